@@ -1,0 +1,1 @@
+Nq'{abc}' "a""b" &&"m" :"OLD_x" 'it''s
