@@ -1,0 +1,401 @@
+#include "SettingsStore.h"
+#include "OsError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Brinvale");
+// Marks a key as existing even while it holds no values, as registry keys do. Real names can
+// never encode to it because "@" is escaped.
+const QString kKeyMarker = QStringLiteral("@");
+
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const QJsonValue v = it.value();
+        if (v.isString())
+            map.insert(it.key(), v.toString());
+        else if (v.isDouble())
+            map.insert(it.key(), static_cast<qint32>(v.toInteger()));
+        else if (v.isBool())
+            map.insert(it.key(), v.toBool());
+        else
+            return false;
+    }
+    return true;
+}
+
+bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject obj;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QVariant &v = it.value();
+        switch (v.typeId()) {
+        case QMetaType::Bool: obj.insert(it.key(), v.toBool()); break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: obj.insert(it.key(), static_cast<qint64>(static_cast<qint32>(v.toLongLong()))); break;
+        default: obj.insert(it.key(), v.toString()); break;
+        }
+    }
+    return device.write(QJsonDocument(obj).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+// QSettings takes "/" (and on some formats "\") as separators; escape them and the few
+// characters we reserve so that every name survives as one key component.
+QString encodeName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("%");
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        switch (c.unicode()) {
+        case '%': out += QLatin1String("%25"); break;
+        case '/': out += QLatin1String("%2F"); break;
+        case '\\': out += QLatin1String("%5C"); break;
+        case '@': out += QLatin1String("%40"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString decodeName(const QString &enc)
+{
+    if (enc == QLatin1String("%"))
+        return QString();
+    QString out;
+    out.reserve(enc.size());
+    for (qsizetype i = 0; i < enc.size(); ++i) {
+        if (enc[i] == QLatin1Char('%') && i + 2 < enc.size()) {
+            bool ok = false;
+            const int code = enc.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += enc[i];
+    }
+    return out;
+}
+
+std::unique_ptr<QSettings> open(const QString &application)
+{
+    auto s = std::make_unique<QSettings>(SettingsStore::Format(), QSettings::UserScope, kOrganisation,
+                                         application);
+    s->setFallbacksEnabled(false);
+    return s;
+}
+
+// The encoded group path of an existing key, matched without regard to case.
+std::optional<QString> resolveKey(QSettings &s, const QStringList &key)
+{
+    QString path;
+    for (const QString &part : key) {
+        s.beginGroup(path);
+        const QStringList groups = s.childGroups();
+        s.endGroup();
+        std::optional<QString> found;
+        for (const QString &g : groups) {
+            if (decodeName(g).compare(part, Qt::CaseInsensitive) == 0) {
+                found = g;
+                break;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+        path = path.isEmpty() ? *found : path + QLatin1Char('/') + *found;
+    }
+    return path;
+}
+
+// The encoded path of a key, existing parts in their stored case, new parts as given.
+QString keyPathForWrite(QSettings &s, const QStringList &key)
+{
+    QString path;
+    bool existing = true;
+    for (const QString &part : key) {
+        QString comp = encodeName(part);
+        if (existing) {
+            s.beginGroup(path);
+            const QStringList groups = s.childGroups();
+            s.endGroup();
+            existing = false;
+            for (const QString &g : groups) {
+                if (decodeName(g).compare(part, Qt::CaseInsensitive) == 0) {
+                    comp = g;
+                    existing = true;
+                    break;
+                }
+            }
+        }
+        path = path.isEmpty() ? comp : path + QLatin1Char('/') + comp;
+    }
+    return path;
+}
+
+std::optional<QString> resolveValue(QSettings &s, const QString &group, const QString &name)
+{
+    s.beginGroup(group);
+    const QStringList keys = s.childKeys();
+    s.endGroup();
+    for (const QString &k : keys) {
+        if (k != kKeyMarker && decodeName(k).compare(name, Qt::CaseInsensitive) == 0)
+            return group + QLatin1Char('/') + k;
+    }
+    return std::nullopt;
+}
+
+// The store file and its folder are private to the user: 0700 folder, 0600 file.
+bool preparePrivateFile(const QString &fileName)
+{
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool syncPrivate(QSettings &s)
+{
+    s.sync();
+    // QSaveFile keeps the rights of the file it replaces; make sure all the same.
+    ::chmod(QFile::encodeName(s.fileName()).constData(), 0600);
+    return s.status() == QSettings::NoError;
+}
+
+// QSettings keeps a parsed copy per file that survives a failed parse, so check the file itself.
+bool fileParses(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QSettings::SettingsMap map;
+    return readJson(f, map);
+}
+
+std::unique_ptr<QSettings> openForWrite(const QString &application)
+{
+    QString fileName;
+    {
+        QSettings probe(SettingsStore::Format(), QSettings::UserScope, kOrganisation, application);
+        fileName = probe.fileName();
+    }
+    if (!preparePrivateFile(fileName))
+        return nullptr;
+    // A file that does not parse is never replaced by what little we would write into it.
+    if (!fileParses(fileName))
+        return nullptr;
+    auto s = open(application);
+    if (s->status() != QSettings::NoError || !s->isWritable())
+        return nullptr;
+    return s;
+}
+
+void createMarkers(QSettings &s, const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString p;
+    for (const QString &part : parts) {
+        p = p.isEmpty() ? part : p + QLatin1Char('/') + part;
+        const QString marker = p + QLatin1Char('/') + kKeyMarker;
+        if (!s.contains(marker))
+            s.setValue(marker, true);
+    }
+}
+
+QString invalidType(const QString &name)
+{
+    return QStringLiteral("Invalid data type for '%1'").arg(name);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString &application) : m_application(application) {}
+
+QSettings::Format SettingsStore::Format()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
+    return format;
+}
+
+QString SettingsStore::FileName() const
+{
+    return open(m_application)->fileName();
+}
+
+bool SettingsStore::KeyExists(const QStringList &key) const
+{
+    auto s = open(m_application);
+    return resolveKey(*s, key).has_value();
+}
+
+bool SettingsStore::CreateKey(const QStringList &key)
+{
+    if (key.isEmpty())
+        return true;
+    auto s = openForWrite(m_application);
+    if (!s)
+        return false;
+    createMarkers(*s, keyPathForWrite(*s, key));
+    return syncPrivate(*s);
+}
+
+bool SettingsStore::DeleteKey(const QStringList &key)
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    if (!path)
+        return true;
+    s.reset();
+    s = openForWrite(m_application);
+    if (!s)
+        return false;
+    if (key.isEmpty()) {
+        s->clear();
+    } else {
+        s->remove(*path);
+    }
+    return syncPrivate(*s);
+}
+
+bool SettingsStore::ValueExists(const QStringList &key, const QString &name) const
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    return path && resolveValue(*s, *path, name).has_value();
+}
+
+std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    if (!path)
+        return std::nullopt;
+    const auto full = resolveValue(*s, *path, name);
+    if (!full)
+        return std::nullopt;
+    const QVariant v = s->value(*full);
+    if (v.typeId() != QMetaType::QString)
+        throw ERegistryException(invalidType(name));
+    return v.toString();
+}
+
+std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const QString &name) const
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    if (!path)
+        return std::nullopt;
+    const auto full = resolveValue(*s, *path, name);
+    if (!full)
+        return std::nullopt;
+    const QVariant v = s->value(*full);
+    if (v.typeId() != QMetaType::Int)
+        throw ERegistryException(invalidType(name));
+    return v.toInt();
+}
+
+void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
+{
+    auto s = openForWrite(m_application);
+    if (!s)
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+    const QString path = keyPathForWrite(*s, key);
+    createMarkers(*s, path);
+    const QString full = resolveValue(*s, path, name).value_or(path + QLatin1Char('/') + encodeName(name));
+    s->setValue(full, value);
+    if (!syncPrivate(*s))
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+}
+
+void SettingsStore::WriteString(const QStringList &key, const QString &name, const QString &value)
+{
+    writeValue(key, name, QVariant(value));
+}
+
+void SettingsStore::WriteInteger(const QStringList &key, const QString &name, qint32 value)
+{
+    writeValue(key, name, QVariant(value));
+}
+
+bool SettingsStore::DeleteValue(const QStringList &key, const QString &name)
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    if (!path)
+        return false;
+    const auto full = resolveValue(*s, *path, name);
+    if (!full)
+        return true;
+    s.reset();
+    s = openForWrite(m_application);
+    if (!s)
+        return false;
+    s->remove(*full);
+    return syncPrivate(*s);
+}
+
+QStringList SettingsStore::ValueNames(const QStringList &key) const
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    QStringList names;
+    if (!path)
+        return names;
+    s->beginGroup(*path);
+    const QStringList keys = s->childKeys();
+    s->endGroup();
+    for (const QString &k : keys)
+        if (k != kKeyMarker)
+            names << decodeName(k);
+    return names;
+}
+
+QStringList SettingsStore::KeyNames(const QStringList &key) const
+{
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    QStringList names;
+    if (!path)
+        return names;
+    s->beginGroup(*path);
+    const QStringList groups = s->childGroups();
+    s->endGroup();
+    for (const QString &g : groups)
+        names << decodeName(g);
+    return names;
+}
+
+} // namespace os

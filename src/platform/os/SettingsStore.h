@@ -1,0 +1,54 @@
+// The per-user settings store: a registry-like tree of keys and typed values kept in one file
+// per program version through QSettings (organisation "Brinvale", application "12").
+// Registry semantics: key and value names are matched without regard to letter case but keep
+// the case they were created with, any character (also "/" and "\") may stand in a value name,
+// and strings and 32-bit integers are distinct types.
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace os {
+
+class SettingsStore
+{
+public:
+    // application is the version folder of the store: "12" for this program, "11" for the
+    // previous major version that the migration readers look at.
+    explicit SettingsStore(const QString &application = QStringLiteral("12"));
+
+    // The QSettings format of every store file (typed values in JSON); tests point its user
+    // path at a scratch folder with QSettings::setPath.
+    static QSettings::Format Format();
+    QString FileName() const;
+
+    // A key is the list of key names below the store root, e.g. {"Forms", "frmMain", "MsgDialogs"}.
+    bool KeyExists(const QStringList &key) const;
+    // Creates the key and every key above it; false when the store cannot be written.
+    bool CreateKey(const QStringList &key);
+    // Deletes the key with everything below it; true when it is gone (also when it never was).
+    bool DeleteKey(const QStringList &key);
+
+    bool ValueExists(const QStringList &key, const QString &name) const;
+    // nullopt when the key or the value is missing; ERegistryException when the stored value
+    // has the other type ("Invalid data type for '<name>'").
+    std::optional<QString> ReadString(const QStringList &key, const QString &name) const;
+    std::optional<qint32> ReadInteger(const QStringList &key, const QString &name) const;
+    // Write into an existing or new key; ERegistryException "Failed to set data for '<name>'"
+    // when the store cannot be written.
+    void WriteString(const QStringList &key, const QString &name, const QString &value);
+    void WriteInteger(const QStringList &key, const QString &name, qint32 value);
+    // Deletes one value; false when the key does not exist or the store cannot be written.
+    bool DeleteValue(const QStringList &key, const QString &name);
+
+    // Names as they were first written; empty when the key does not exist.
+    QStringList ValueNames(const QStringList &key) const;
+    QStringList KeyNames(const QStringList &key) const;
+
+private:
+    void writeValue(const QStringList &key, const QString &name, const QVariant &value);
+    QString m_application;
+};
+
+} // namespace os

@@ -1,0 +1,225 @@
+#include "System.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QUrl>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#ifndef VORN_VERSION
+#define VORN_VERSION "0.0.0"
+#endif
+#ifndef VORN_DESCRIPTION
+#define VORN_DESCRIPTION "Vorn Free"
+#endif
+
+namespace os {
+
+bool ShellOpen(const QString &fileOrUrl)
+{
+    if (fileOrUrl.isEmpty())
+        return false;
+    QUrl url(fileOrUrl);
+    // Local paths (also relative ones and names with a colon) go as file URLs, never guessed.
+    if (url.scheme().size() < 2 || QFileInfo::exists(fileOrUrl))
+        url = QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath());
+    return QDesktopServices::openUrl(url);
+}
+
+int RunProgram(const QString &program, const QStringList &arguments, bool wait, const QString &workingFolder)
+{
+    if (program.isEmpty())
+        return -1;
+    if (!wait)
+        return QProcess::startDetached(program, arguments, workingFolder) ? 0 : -1;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        p.setWorkingDirectory(workingFolder);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start();
+    if (!p.waitForStarted(-1))
+        return -1;
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+QStringList SplitDesktopExec(const QString &exec, const QString &file)
+{
+    // Desktop entry rules: blanks separate arguments, double quotes group, and inside quotes a
+    // backslash escapes the next character.
+    QStringList args;
+    QString cur;
+    bool inQuotes = false, any = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (inQuotes) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+                cur += exec[++i];
+            } else if (c == QLatin1Char('"')) {
+                inQuotes = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            any = true;
+        } else if (c.isSpace()) {
+            if (any || !cur.isEmpty())
+                args << cur;
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.isEmpty())
+        args << cur;
+
+    QStringList out;
+    bool fileUsed = false;
+    for (const QString &a : std::as_const(args)) {
+        if (a == QLatin1String("%f") || a == QLatin1String("%F") || a == QLatin1String("%u")
+            || a == QLatin1String("%U")) {
+            if (!file.isEmpty())
+                out << file;
+            fileUsed = true;
+            continue;
+        }
+        QString r;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i] == QLatin1Char('%') && i + 1 < a.size()) {
+                const QChar code = a[++i];
+                if (code == QLatin1Char('%'))
+                    r += QLatin1Char('%');
+                else if (code == QLatin1Char('f') || code == QLatin1Char('u')) {
+                    r += file;
+                    fileUsed = true;
+                }
+                continue;
+            }
+            r += a[i];
+        }
+        if (!r.isEmpty())
+            out << r;
+    }
+    if (!fileUsed && !file.isEmpty() && !out.isEmpty())
+        out << file;
+    return out;
+}
+
+QString DefaultApplicationExec(const QString &mimeType)
+{
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    const QString desktopId = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
+        return QString();
+    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
+    if (entry.isEmpty())
+        return QString();
+    QFile f(entry);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    bool inMain = false;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMain = line == QLatin1String("[Desktop Entry]");
+        else if (inMain && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5).trimmed();
+    }
+    return QString();
+}
+
+QStringList EditorCommandForFile(const QString &file, const QString &mimeType)
+{
+    const QString exec = DefaultApplicationExec(mimeType);
+    if (!exec.isEmpty()) {
+        const QStringList cmd = SplitDesktopExec(exec, file);
+        if (!cmd.isEmpty())
+            return cmd;
+    }
+    for (const char *var : {"VISUAL", "EDITOR"}) {
+        const QString value = QString::fromLocal8Bit(qgetenv(var)).trimmed();
+        if (value.isEmpty())
+            continue;
+        QStringList cmd = QProcess::splitCommand(value);
+        if (cmd.isEmpty())
+            continue;
+        if (!file.isEmpty())
+            cmd << file;
+        return cmd;
+    }
+    return {};
+}
+
+QString LoginUserName()
+{
+    struct passwd pw{};
+    struct passwd *result = nullptr;
+    char buffer[4096];
+    QString name;
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &result) == 0 && result && result->pw_name)
+        name = QString::fromLocal8Bit(result->pw_name);
+    if (name.isEmpty())
+        name = QString::fromLocal8Bit(qgetenv("USER"));
+    return name.left(256);
+}
+
+bool IsRemoteSession()
+{
+    for (const char *var : {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"})
+        if (!qgetenv(var).isEmpty())
+            return true;
+    return false;
+}
+
+QString ProgramVersion()
+{
+    return QStringLiteral(VORN_VERSION);
+}
+
+QString ProgramDescription()
+{
+    return QStringLiteral(VORN_DESCRIPTION);
+}
+
+QString LibraryFileVersion(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return QString();
+    if (QCoreApplication::instance()
+        && fi.canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+        return ProgramVersion();
+    static const QRegularExpression re(QStringLiteral("\\.so\\.(\\d+(?:\\.\\d+)*)$"));
+    for (const QString &name : {fi.fileName(), QFileInfo(fi.canonicalFilePath()).fileName()}) {
+        const auto m = re.match(name);
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return QString();
+}
+
+} // namespace os

@@ -1,0 +1,6 @@
+#include "UtilsBasics.h"
+
+void Abort()
+{
+    throw EAbort();
+}

@@ -1,0 +1,283 @@
+#include "UtilsRegistry.h"
+#include "UtilsBasics.h"
+#include "platform/os/Folders.h"
+#include "platform/os/SettingsStore.h"
+#include "platform/os/System.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+QString AppDataFolder;
+QString CommonAppDataFolder;
+QString LocalAppDataFolder;
+
+void InitSpecialFolders()
+{
+    AppDataFolder = os::UserAppDataFolder();
+    CommonAppDataFolder = os::CommonAppDataFolder();
+    LocalAppDataFolder = os::LocalAppDataFolder();
+}
+
+namespace {
+
+const QString kStore12 = QStringLiteral("12");
+const QString kStore11 = QStringLiteral("11");
+
+// Key names below the store root: Forms, the form, and the section's own key names (a "\" in a
+// section names a deeper key, as in the registry).
+QStringList keyOf(const QString &AForm, const QString &ASection)
+{
+    QStringList key{QStringLiteral("Forms")};
+    key += AForm.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (!ASection.isEmpty())
+        key += ASection.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return key;
+}
+
+QString keyText(const QString &version, const QString &AForm, const QString &ASection)
+{
+    QString text = QStringLiteral("\\Software\\Brinvale\\") + version + QStringLiteral("\\Forms\\") + AForm;
+    if (!ASection.isEmpty())
+        text += QLatin1Char('\\') + ASection;
+    return text;
+}
+
+// Names of blanks and control characters only are not used.
+bool usableName(const QString &AName)
+{
+    for (QChar c : AName)
+        if (c.unicode() > 32)
+            return true;
+    return false;
+}
+
+QString readString(const QString &version, const QString &AForm, const QString &ASection, const QString &AName,
+                   const QString &ADefault)
+{
+    if (!usableName(AName))
+        return ADefault;
+    const auto v = os::SettingsStore(version).ReadString(keyOf(AForm, ASection), AName);
+    return v && !v->isEmpty() ? *v : ADefault;
+}
+
+void openForWrite(os::SettingsStore &store, const QString &AForm, const QString &ASection)
+{
+    if (!store.CreateKey(keyOf(AForm, ASection)))
+        throw EErrorMessage(QStringLiteral("Could not open registry path \r\n") + RegistryKeyText(AForm, ASection));
+}
+
+void listNames(const QString &version, const QString &AForm, const QString &ASection, QStringList &AList)
+{
+    AList.clear();
+    AList = os::SettingsStore(version).ValueNames(keyOf(AForm, ASection));
+}
+
+QString envValue(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QString normalisedEntry(const QString &entry)
+{
+    if (entry.isEmpty())
+        return entry;
+    return QDir::cleanPath(entry);
+}
+
+} // namespace
+
+QString RegistryKeyText(const QString &AForm, const QString &ASection)
+{
+    return keyText(kStore12, AForm, ASection);
+}
+
+void WriteStringParToReg(const QString &AForm, const QString &ASection, const QString &AName, const QString &AValue)
+{
+    if (!usableName(AName))
+        return;
+    os::SettingsStore store(kStore12);
+    openForWrite(store, AForm, ASection);
+    store.WriteString(keyOf(AForm, ASection), AName, AValue);
+}
+
+QString ReadStringParFromReg(const QString &AForm, const QString &ASection, const QString &AName,
+                             const QString &ADefault)
+{
+    return readString(kStore12, AForm, ASection, AName, ADefault);
+}
+
+QString ReadStringParFromRegV11(const QString &AForm, const QString &ASection, const QString &AName,
+                                const QString &ADefault)
+{
+    return readString(kStore11, AForm, ASection, AName, ADefault);
+}
+
+void WriteIntegerParToReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 AValue)
+{
+    if (!usableName(AName))
+        return;
+    os::SettingsStore store(kStore12);
+    openForWrite(store, AForm, ASection);
+    store.WriteInteger(keyOf(AForm, ASection), AName, AValue);
+}
+
+qint32 ReadIntegerParFromReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 ADefault)
+{
+    if (!usableName(AName))
+        return ADefault;
+    return os::SettingsStore(kStore12).ReadInteger(keyOf(AForm, ASection), AName).value_or(ADefault);
+}
+
+void WriteBoolParToReg(const QString &AForm, const QString &ASection, const QString &AName, bool AValue)
+{
+    WriteIntegerParToReg(AForm, ASection, AName, AValue ? 1 : 0);
+}
+
+bool ReadBoolParFromReg(const QString &AForm, const QString &ASection, const QString &AName, bool ADefault)
+{
+    return ReadIntegerParFromReg(AForm, ASection, AName, ADefault ? 1 : 0) != 0;
+}
+
+void DeleteSectionFromReg(const QString &AForm, const QString &ASection)
+{
+    os::SettingsStore store(kStore12);
+    const QStringList key = keyOf(AForm, ASection);
+    if (store.KeyExists(key) && !store.DeleteKey(key))
+        throw EErrorMessage(QStringLiteral("Could not delete registry path \r\n") + RegistryKeyText(AForm, ASection));
+}
+
+void DeleteParFromReg(const QString &AForm, const QString &ASection, const QString &AName)
+{
+    os::SettingsStore store(kStore12);
+    const QStringList key = keyOf(AForm, ASection);
+    if (!store.KeyExists(key) || !store.DeleteValue(key, AName))
+        throw EErrorMessage(QStringLiteral("Could not open registry path \r\n") + RegistryKeyText(AForm, ASection));
+}
+
+void GetParNamesFromReg(const QString &AForm, const QString &ASection, QStringList &AList)
+{
+    listNames(kStore12, AForm, ASection, AList);
+}
+
+void GetParNamesFromRegV11(const QString &AForm, const QString &ASection, QStringList &AList)
+{
+    listNames(kStore11, AForm, ASection, AList);
+}
+
+void SplitNlsLang(const QString &AText, NlsLangParts &AParts)
+{
+    QString rest = AText;
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        AParts.CharacterSet = rest.mid(dot + 1);
+        rest.truncate(dot);
+    }
+    const qsizetype us = rest.indexOf(QLatin1Char('_'));
+    if (us >= 0) {
+        AParts.Language = rest.left(us);
+        AParts.Territory = rest.mid(us + 1);
+    } else {
+        AParts.Language = rest;
+        AParts.Territory.clear();
+    }
+}
+
+QString GetEnvNlsLang()
+{
+    return envValue("NLS_LANG");
+}
+
+QString GetHomeNlsLang(const TOracleHomeDesc *AHome)
+{
+    // Homes on Windows point into the machine's registry through BIN\oracle.key; there is no
+    // such place here, so a home contributes nothing beyond the environment.
+    Q_UNUSED(AHome);
+    return QString();
+}
+
+QString GetEffectiveNlsLang(const TOracleHomeDesc *AHome)
+{
+    if (!AHome)
+        return QString();
+    NlsLangParts home, env;
+    SplitNlsLang(GetHomeNlsLang(AHome), home);
+    SplitNlsLang(GetEnvNlsLang(), env);
+    const auto pick = [](const QString &e, const QString &h) { return e.isEmpty() ? h : e; };
+    return pick(env.Language, home.Language) + QLatin1Char('_') + pick(env.Territory, home.Territory)
+           + QLatin1Char('.') + pick(env.CharacterSet, home.CharacterSet);
+}
+
+void AddHomeBinToPath(const TOracleHomeDesc *AHome)
+{
+    if (!AHome || AHome->Path.isEmpty())
+        return;
+    const QString bin = normalisedEntry(AHome->Path + QStringLiteral("/bin"));
+    const QStringList entries = envValue("PATH").split(QLatin1Char(':'));
+    if (!entries.isEmpty() && normalisedEntry(entries.first()) == bin) {
+        bool elsewhere = false;
+        for (qsizetype i = 1; i < entries.size(); ++i)
+            elsewhere = elsewhere || normalisedEntry(entries[i]) == bin;
+        if (!elsewhere)
+            return;
+    }
+    QStringList out{bin};
+    for (const QString &e : entries)
+        if (normalisedEntry(e) != bin)
+            out << e;
+    // An unset PATH leaves no empty entry behind (an empty entry would mean the current folder).
+    if (out.size() == 2 && out[1].isEmpty() && qgetenv("PATH").isEmpty())
+        out.removeLast();
+    qputenv("PATH", out.join(QLatin1Char(':')).toLocal8Bit());
+}
+
+void AddFolderToPath(const QString &AFolder)
+{
+    if (AFolder.isEmpty() || !QFileInfo(AFolder).isDir())
+        return;
+    const QString folder = normalisedEntry(AFolder);
+    const QString path = envValue("PATH");
+    const QStringList entries = path.split(QLatin1Char(':'));
+    for (const QString &e : entries)
+        if (normalisedEntry(e) == folder)
+            return;
+    const QString updated = path.isEmpty() ? AFolder : path + QLatin1Char(':') + AFolder;
+    qputenv("PATH", updated.toLocal8Bit());
+}
+
+int OciVersionNumberFromText(const QString &AVersion)
+{
+    static const int weights[] = {100, 10, 1};
+    int result = 0;
+    QString rest = AVersion;
+    for (int w : weights) {
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        if (dot < 0)
+            break;
+        bool ok = false;
+        const int n = rest.left(dot).toInt(&ok);
+        if (!ok)
+            throw os::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(rest.left(dot)));
+        result += w * n;
+        rest = rest.mid(dot + 1);
+    }
+    return result;
+}
+
+int GetOciVersionNumber(const TOracleHomeDesc *AHome)
+{
+    if (!AHome || AHome->OciLibrary.isEmpty() || !QFileInfo::exists(AHome->OciLibrary))
+        return 0;
+    return OciVersionNumberFromText(os::LibraryFileVersion(AHome->OciLibrary));
+}
+
+QString GetLocalComputerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+int GetGdiProcessHandleQuota()
+{
+    return 0;
+}

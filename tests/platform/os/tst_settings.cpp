@@ -1,0 +1,93 @@
+// The settings store back end: key existence, typed values, case-insensitive names that keep
+// their spelling, and names with any character.
+#include "platform/os/OsError.h"
+#include "platform/os/SettingsStore.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<vorntest::ScratchDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<vorntest::ScratchDir>();
+        QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, m_dir->path());
+    }
+
+    void fileLocation()
+    {
+        QCOMPARE(os::SettingsStore().FileName(), m_dir->path() + "/Brinvale/12.json");
+        QCOMPARE(os::SettingsStore("11").FileName(), m_dir->path() + "/Brinvale/11.json");
+    }
+
+    void keys()
+    {
+        os::SettingsStore s;
+        QVERIFY(!s.KeyExists({"Forms", "A"}));
+        QVERIFY(s.CreateKey({"Forms", "A", "B"}));
+        QVERIFY(s.KeyExists({"forms", "a"}));
+        QVERIFY(s.KeyExists({"FORMS", "A", "b"}));
+        QCOMPARE(s.KeyNames({"Forms"}), QStringList{"A"});
+        QVERIFY(s.ValueNames({"Forms", "A", "B"}).isEmpty());
+        QVERIFY(s.DeleteKey({"forms", "a", "B"}));
+        QVERIFY(!s.KeyExists({"Forms", "A", "B"}));
+        QVERIFY(s.KeyExists({"Forms", "A"}));
+        QVERIFY(s.DeleteKey({"Forms", "nosuch"}));
+    }
+
+    void typesKeptApart()
+    {
+        os::SettingsStore s;
+        s.WriteString({"K"}, "text", "12");
+        s.WriteInteger({"K"}, "int", 12);
+        QCOMPARE(s.ReadString({"K"}, "text").value(), QString("12"));
+        QCOMPARE(s.ReadInteger({"K"}, "int").value(), 12);
+        QVERIFY_THROWS_EXCEPTION(os::ERegistryException, s.ReadInteger({"K"}, "text"));
+        QVERIFY_THROWS_EXCEPTION(os::ERegistryException, s.ReadString({"K"}, "int"));
+        // A value changes its type with a write of the other type, as in the registry.
+        s.WriteString({"K"}, "INT", "now text");
+        QCOMPARE(s.ReadString({"K"}, "int").value(), QString("now text"));
+        QVERIFY(!s.ReadString({"K"}, "missing").has_value());
+        QVERIFY(!s.ReadInteger({"Nokey"}, "int").has_value());
+    }
+
+    void reservedCharactersInNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"a/b", "a\\b", "/", "\\", "@", "%", "%2F", "a=b", "[x]", "a;b", "#c", " ", "\"q\"",
+                              "é€😀", "a\nb"})
+            QTest::newRow(n) << QString::fromUtf8(n);
+    }
+
+    void reservedCharactersInNames()
+    {
+        QFETCH(QString, name);
+        os::SettingsStore s;
+        s.WriteString({"Forms", name}, name, name);
+        QCOMPARE(s.ValueNames({"Forms", name}), QStringList{name});
+        QCOMPARE(s.KeyNames({"Forms"}), QStringList{name});
+        QCOMPARE(s.ReadString({"Forms", name}, name).value(), name);
+        QVERIFY(s.DeleteValue({"Forms", name}, name));
+        QVERIFY(s.ValueNames({"Forms", name}).isEmpty());
+    }
+
+    void survivesReopen()
+    {
+        {
+            os::SettingsStore s;
+            s.WriteInteger({"Forms", "frmMain"}, "Width", 1024);
+        }
+        QFile f(os::SettingsStore().FileName());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("1024"));
+        QCOMPARE(os::SettingsStore().ReadInteger({"forms", "FRMMAIN"}, "width").value(), 1024);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
