@@ -1,0 +1,103 @@
+#include "platform/syntax/KeyMapping.h"
+
+#include "platform/syntax/SyntaxMemo.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QKeySequence>
+
+namespace {
+
+QString keyText(int key)
+{
+    return key ? QKeySequence(key).toString(QKeySequence::PortableText) : QString();
+}
+
+bool parseKey(const QString &text, int &key)
+{
+    if (text.isEmpty()) {
+        key = 0;
+        return true;
+    }
+    const QKeySequence seq = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (seq.count() != 1)
+        return false;
+    key = seq[0].toCombined();
+    return QsciCommand::validKey(key);
+}
+
+} // namespace
+
+TSyntKeyMapping::TSyntKeyMapping(QObject *parent) : QObject(parent)
+{
+    // The shipped map is the one a new editor control carries.
+    TSyntaxMemo probe;
+    for (QsciCommand *cmd : probe.standardCommands()->commands())
+        m_bindings.append({int(cmd->command()), cmd->description(), cmd->key(), cmd->alternateKey()});
+}
+
+void TSyntKeyMapping::setBinding(int command, int key, int alternateKey)
+{
+    for (Binding &b : m_bindings) {
+        if (b.command == command) {
+            b.key = key;
+            b.alternateKey = alternateKey;
+            Q_EMIT changed();
+            return;
+        }
+    }
+}
+
+QString TSyntKeyMapping::text() const
+{
+    QString out;
+    for (const Binding &b : m_bindings)
+        out += QString::number(b.command) + u'=' + keyText(b.key) + u'|' + keyText(b.alternateKey) + u'\n';
+    return out;
+}
+
+bool TSyntKeyMapping::setText(const QString &text)
+{
+    QList<Binding> next = m_bindings;
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype bar = line.lastIndexOf(u'|');
+        if (eq <= 0 || bar < eq)
+            return false;
+        bool ok = false;
+        const int command = line.left(eq).toInt(&ok);
+        int key = 0, alt = 0;
+        if (!ok || !parseKey(line.mid(eq + 1, bar - eq - 1), key) || !parseKey(line.mid(bar + 1), alt))
+            return false;
+        for (Binding &b : next) {
+            if (b.command == command) {
+                b.key = key;
+                b.alternateKey = alt;
+            }
+        }
+    }
+    m_bindings = next;
+    Q_EMIT changed();
+    return true;
+}
+
+void TSyntKeyMapping::applyTo(QsciScintilla *editor) const
+{
+    if (!editor)
+        return;
+    QsciCommandSet *set = editor->standardCommands();
+    // Clear first, so that a key moved from one command to another is not bound twice.
+    for (QsciCommand *cmd : set->commands()) {
+        cmd->setKey(0);
+        cmd->setAlternateKey(0);
+    }
+    for (const Binding &b : m_bindings) {
+        if (QsciCommand *cmd = set->find(QsciCommand::Command(b.command))) {
+            cmd->setKey(b.key);
+            cmd->setAlternateKey(b.alternateKey);
+        }
+    }
+}

@@ -1,0 +1,38 @@
+// The key map of every editor: the editor commands with their keys, as one text that can be
+// stored and applied to any number of editors.
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QsciScintilla;
+
+class TSyntKeyMapping : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSyntKeyMapping(QObject *parent = nullptr); // the editor's key map as shipped
+
+    struct Binding
+    {
+        int command = 0; // the editor's command message number
+        QString description;
+        int key = 0;
+        int alternateKey = 0;
+    };
+    const QList<Binding> &bindings() const { return m_bindings; }
+    void setBinding(int command, int key, int alternateKey);
+
+    // One line per command: "<command>=<key>|<alternate key>" in portable key text.
+    QString text() const;
+    // Applies a text of that shape; false (and nothing changed) when it is malformed.
+    bool setText(const QString &text);
+
+    void applyTo(QsciScintilla *editor) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QList<Binding> m_bindings;
+};

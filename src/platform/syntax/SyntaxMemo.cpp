@@ -1,0 +1,747 @@
+#include "platform/syntax/SyntaxMemo.h"
+
+#include "platform/syntax/AutoReplace.h"
+#include "platform/syntax/PlSqlLexer.h"
+#include "platform/syntax/SyntaxManager.h"
+
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
+
+#include <QFile>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <stdexcept>
+
+using SB = QsciScintillaBase;
+using namespace syntax;
+
+namespace {
+
+constexpr int kSearchIndicator = 8;
+constexpr int kFirstUserIndicator = 9;
+constexpr int kLastUserIndicator = 31;
+constexpr int kFirstBookmarkMarker = 0; // bookmark n is marker n
+constexpr int kNumberMargin = 0;
+constexpr int kStateMargin = 1;
+constexpr int kFoldMargin = 2;
+
+QFont editorFont(int pixels)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QColor fromBgr(unsigned v)
+{
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    setFont(editorFont(13));
+    setTabWidth(4);
+    setAutoIndent(true);
+    setBackspaceUnindents(true);
+    setEdgeColor(QColor(0xC0, 0xC0, 0xC0));
+    setCaretLineVisible(false);
+    SendScintilla(SCI_SETENDATLASTLINE, long(false));
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, long(true));
+    setEolMode(EolWindows);
+
+    // Gutter: numbers (text margin), line state with bookmarks, fold buttons.
+    setMarginType(kNumberMargin, TextMarginRightJustified);
+    setMarginWidth(kNumberMargin, 26);
+    setMarginsFont(editorFont(9));
+    setMarginsForegroundColor(fromBgr(13408665));
+    setMarginType(kStateMargin, SymbolMargin);
+    setMarginWidth(kStateMargin, 14);
+    setMarginMarkerMask(kStateMargin, 0x3FF);
+    setMarginSensitivity(kStateMargin, true);
+    setFolding(BoxedTreeFoldStyle, kFoldMargin);
+    setMarginWidth(kFoldMargin, 16);
+    setFoldMarginColors(fromBgr(16119285), fromBgr(16119285));
+    for (int n = 0; n < 10; ++n)
+        markerDefine(char('0' + n), kFirstBookmarkMarker + n);
+
+    SendScintilla(SCI_INDICSETSTYLE, kSearchIndicator, long(INDIC_FULLBOX));
+    SendScintilla(SCI_INDICSETFORE, kSearchIndicator, fromBgr(11075041));
+    SendScintilla(SCI_INDICSETALPHA, kSearchIndicator, 255L);
+    SendScintilla(SCI_INDICSETUNDER, kSearchIndicator, long(true));
+    defineUserStyle(QStringLiteral("ExecOK"), fromBgr(15466475), true);
+    defineUserStyle(QStringLiteral("ExecErr"), fromBgr(15461375), false);
+
+    // Keys the editor frame owns: no duplicate line, no redo or cut line on them.
+    for (const int key : {(Qt::CTRL | Qt::Key_D).toCombined(), (Qt::CTRL | Qt::Key_Y).toCombined(), (Qt::CTRL | Qt::Key_L).toCombined()}) {
+        if (QsciCommand *cmd = standardCommands()->boundTo(key)) {
+            if (cmd->key() == key)
+                cmd->setKey(0);
+            if (cmd->alternateKey() == key)
+                cmd->setAlternateKey(0);
+        }
+    }
+
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { refreshGutter(); });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::onCharAdded);
+    connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int pos, int, int margin) {
+        if (margin == kStateMargin)
+            setCursorPosition(int(SendScintilla(SCI_LINEFROMPOSITION, long(pos))), 0);
+    });
+}
+
+TSyntaxMemo::~TSyntaxMemo() = default;
+
+// ---- positions ---------------------------------------------------------------------------------
+
+int TSyntaxMemo::charCount() const
+{
+    return charFromPos(SendScintilla(SCI_GETLENGTH));
+}
+
+int TSyntaxMemo::charFromPos(long bytePos) const
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePos);
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineChars = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
+    return int(lineChars + SendScintilla(SCI_COUNTCODEUNITS, lineStart, bytePos));
+}
+
+long TSyntaxMemo::posFromChar(int charPos) const
+{
+    if (charPos <= 0)
+        return 0;
+    const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, long(charPos), long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long lineChars = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
+    const long pos = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, long(charPos) - lineChars);
+    return pos < 0 ? SendScintilla(SCI_GETLENGTH) : pos;
+}
+
+int TSyntaxMemo::selStart() const
+{
+    return charFromPos(SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+int TSyntaxMemo::selLength() const
+{
+    return charFromPos(SendScintilla(SCI_GETSELECTIONEND)) - selStart();
+}
+
+void TSyntaxMemo::setSel(int start, int length)
+{
+    const long s = posFromChar(start);
+    const long e = posFromChar(start + qMax(0, length));
+    SendScintilla(SCI_SETSEL, s, e);
+}
+
+QString TSyntaxMemo::textRange(int start, int length) const
+{
+    const long s = posFromChar(start);
+    const long e = posFromChar(start + length);
+    if (e <= s)
+        return QString();
+    const char *p = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, s, e - s));
+    return p ? QString::fromUtf8(p, e - s) : QString();
+}
+
+int TSyntaxMemo::caretLine() const
+{
+    return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+int TSyntaxMemo::caretColumn() const
+{
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, long(caretLine()));
+    return int(SendScintilla(SCI_COUNTCODEUNITS, start, pos));
+}
+
+int TSyntaxMemo::topLine() const
+{
+    return int(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+}
+
+void TSyntaxMemo::setTopLine(int line)
+{
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, SendScintilla(SCI_VISIBLEFROMDOCLINE, long(qMax(0, line))));
+}
+
+int TSyntaxMemo::visibleLineCount() const
+{
+    return int(SendScintilla(SCI_LINESONSCREEN));
+}
+
+// ---- text, files ------------------------------------------------------------------------------
+
+void TSyntaxMemo::setTextCoding(int coding)
+{
+    if (coding == m_coding)
+        return;
+    m_coding = coding;
+    m_writeBom = true; // an explicit choice writes the coding's usual preamble
+}
+
+void TSyntaxMemo::setTextFormat(int format)
+{
+    m_format = format;
+    if (format == tfDefault)
+        return;
+    const EolMode mode = format == tfWindows ? EolWindows : format == tfMac ? EolMac : EolUnix;
+    setEolMode(mode);
+    convertEols(mode);
+}
+
+void TSyntaxMemo::setTextFast(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    SendScintilla(SCI_SETTEXT, utf8.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void TSyntaxMemo::loadFromFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(path, f.errorString()).toStdString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
+                                     .arg(path, f.errorString()).toStdString());
+    DecodedText d = decodeText(bytes);
+    setTextFast(d.text);
+    m_coding = d.coding;
+    m_writeBom = d.bom || d.coding == tcAnsi;
+    m_format = d.format;
+    if (d.format != tfDefault)
+        setEolMode(d.format == tfWindows ? EolWindows : d.format == tfMac ? EolMac : EolUnix);
+}
+
+QByteArray TSyntaxMemo::encodedText(int *lost) const
+{
+    return encodeText(text(), m_coding, m_format, m_writeBom, lost);
+}
+
+void TSyntaxMemo::saveToFile(const QString &path, int *lost) const
+{
+    const QByteArray bytes = encodedText(lost);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
+                                     .arg(path, f.errorString()).toStdString());
+}
+
+// ---- highlighter, tokens ----------------------------------------------------------------------
+
+void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
+{
+    QsciLexer *old = lexer();
+    QsciLexer *lex = library.createLexer(index, this);
+    if (auto *pl = qobject_cast<TPlSqlLexer *>(lex))
+        pl->setBaseFont(font());
+    else if (lex)
+        lex->setDefaultFont(font());
+    setLexer(lex);
+    if (!lex)
+        setFont(font()); // plain text keeps the editor font on every style
+    delete old;
+    m_highlighterIndex = lex ? index : -1;
+    m_lineComment = qobject_cast<TPlSqlLexer *>(lex) ? QStringLiteral("--") : QString();
+    if (lex && !m_lineComment.size()) {
+        const QString lang = QString::fromLatin1(lex->language());
+        if (lang == u"Java" || lang == u"C++" || lang == u"C#" || lang == u"JavaScript")
+            m_lineComment = QStringLiteral("//");
+    }
+    refreshGutter();
+}
+
+QString TSyntaxMemo::lineCommentMarker() const
+{
+    return m_lineComment;
+}
+
+TSyntaxMemo::Token TSyntaxMemo::tokenAt(int charPos) const
+{
+    Token t;
+    const long len = SendScintilla(SCI_GETLENGTH);
+    const long pos = posFromChar(charPos);
+    if (pos < 0 || pos >= len)
+        return t;
+    if (qobject_cast<TPlSqlLexer *>(lexer())) {
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, pos);
+        const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+        const long styled = SendScintilla(SCI_GETENDSTYLED);
+        if (styled <= lineEnd)
+            const_cast<TSyntaxMemo *>(this)->SendScintilla(SCI_COLOURISE, styled, lineEnd + 1);
+        const int style = int(SendScintilla(SCI_GETSTYLEAT, pos));
+        long s = pos, e = pos + 1;
+        while (s > 0 && SendScintilla(SCI_GETSTYLEAT, s - 1) == style)
+            --s;
+        while (e < len && SendScintilla(SCI_GETSTYLEAT, e) == style)
+            ++e;
+        switch (style) {
+        case psDefault: t.type = ttUnknown; break;
+        case psComment: t.type = ttComment; break;
+        case psSymbol: t.type = ttSymbol; break;
+        case psString: t.type = ttString; break;
+        case psNumber: t.type = ttInteger; break;
+        default: t.type = ttName; break;
+        }
+        t.start = charFromPos(s);
+        t.length = charFromPos(e) - t.start;
+    } else {
+        wordRangeAt(charPos, t.start, t.length);
+        t.type = t.length > 0 ? ttName : ttUnknown;
+    }
+    t.text = textRange(t.start, t.length);
+    return t;
+}
+
+void TSyntaxMemo::wordRangeAt(int charPos, int &start, int &length) const
+{
+    const long pos = posFromChar(charPos);
+    const long s = SendScintilla(SCI_WORDSTARTPOSITION, pos, long(true));
+    const long e = SendScintilla(SCI_WORDENDPOSITION, pos, long(true));
+    start = charFromPos(s);
+    length = charFromPos(e) - start;
+}
+
+// ---- user ranges ------------------------------------------------------------------------------
+
+void TSyntaxMemo::defineUserStyle(const QString &name, const QColor &background, bool bold)
+{
+    Q_UNUSED(bold) // an indicator paints the background only
+    int ind = userStyleIndicator(name);
+    if (ind < 0) {
+        ind = kFirstUserIndicator + int(m_userStyles.size());
+        if (ind > kLastUserIndicator)
+            return;
+        m_userStyles.insert(name, ind);
+    }
+    SendScintilla(SCI_INDICSETSTYLE, ind, long(INDIC_FULLBOX));
+    SendScintilla(SCI_INDICSETFORE, ind, background);
+    SendScintilla(SCI_INDICSETALPHA, ind, 255L);
+    SendScintilla(SCI_INDICSETOUTLINEALPHA, ind, 255L);
+    SendScintilla(SCI_INDICSETUNDER, ind, long(true));
+}
+
+int TSyntaxMemo::userStyleIndicator(const QString &name) const
+{
+    return m_userStyles.value(name, -1);
+}
+
+int TSyntaxMemo::addUserRange(int start, int end, const QString &style)
+{
+    const int ind = userStyleIndicator(style);
+    if (ind < 0 || end <= start)
+        return -1;
+    const int id = m_nextRangeId++;
+    const long s = posFromChar(start);
+    const long e = posFromChar(end);
+    SendScintilla(SCI_SETINDICATORCURRENT, ind);
+    SendScintilla(SCI_SETINDICATORVALUE, id);
+    SendScintilla(SCI_INDICATORFILLRANGE, s, e - s);
+    m_rangeStyles.insert(id, style);
+    return id;
+}
+
+bool TSyntaxMemo::userRangeBounds(int id, int &start, int &end) const
+{
+    const int ind = userStyleIndicator(m_rangeStyles.value(id));
+    if (ind < 0)
+        return false;
+    const long len = SendScintilla(SCI_GETLENGTH);
+    long pos = 0;
+    while (pos < len) {
+        const long runEnd = SendScintilla(SCI_INDICATOREND, ind, pos);
+        if (SendScintilla(SCI_INDICATORVALUEAT, ind, pos) == id) {
+            start = charFromPos(pos);
+            end = charFromPos(runEnd > pos ? runEnd : len);
+            return true;
+        }
+        if (runEnd <= pos)
+            break;
+        pos = runEnd;
+    }
+    return false;
+}
+
+void TSyntaxMemo::setUserRangeStyle(int id, const QString &style)
+{
+    int s = 0, e = 0;
+    if (userStyleIndicator(style) < 0 || !userRangeBounds(id, s, e))
+        return;
+    const QString old = m_rangeStyles.value(id);
+    if (old == style)
+        return;
+    SendScintilla(SCI_SETINDICATORCURRENT, userStyleIndicator(old));
+    SendScintilla(SCI_INDICATORCLEARRANGE, posFromChar(s), posFromChar(e) - posFromChar(s));
+    m_rangeStyles.insert(id, style);
+    SendScintilla(SCI_SETINDICATORCURRENT, userStyleIndicator(style));
+    SendScintilla(SCI_SETINDICATORVALUE, id);
+    SendScintilla(SCI_INDICATORFILLRANGE, posFromChar(s), posFromChar(e) - posFromChar(s));
+}
+
+void TSyntaxMemo::deleteUserRange(int id)
+{
+    int s = 0, e = 0;
+    if (userRangeBounds(id, s, e)) {
+        SendScintilla(SCI_SETINDICATORCURRENT, userStyleIndicator(m_rangeStyles.value(id)));
+        SendScintilla(SCI_INDICATORCLEARRANGE, posFromChar(s), posFromChar(e) - posFromChar(s));
+    }
+    m_rangeStyles.remove(id);
+}
+
+void TSyntaxMemo::clearUserRanges()
+{
+    const long len = SendScintilla(SCI_GETLENGTH);
+    for (int ind : std::as_const(m_userStyles)) {
+        SendScintilla(SCI_SETINDICATORCURRENT, ind);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0L, len);
+    }
+    m_rangeStyles.clear();
+}
+
+int TSyntaxMemo::userRangeAt(int charPos) const
+{
+    const long pos = posFromChar(charPos);
+    if (pos >= SendScintilla(SCI_GETLENGTH))
+        return -1;
+    for (int ind : std::as_const(m_userStyles)) {
+        const long v = SendScintilla(SCI_INDICATORVALUEAT, ind, pos);
+        if (v != 0 && m_rangeStyles.contains(int(v)))
+            return int(v);
+    }
+    return -1;
+}
+
+QString TSyntaxMemo::userRangeStyle(int id) const
+{
+    return m_rangeStyles.value(id);
+}
+
+QList<int> TSyntaxMemo::userRanges() const
+{
+    QList<int> ids;
+    for (auto it = m_rangeStyles.begin(); it != m_rangeStyles.end(); ++it) {
+        int s = 0, e = 0;
+        if (userRangeBounds(it.key(), s, e))
+            ids << it.key();
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// ---- bookmarks --------------------------------------------------------------------------------
+
+int TSyntaxMemo::bookmarkLine(int n) const
+{
+    if (n < 0 || n > 9)
+        return -1;
+    return int(SendScintilla(SCI_MARKERNEXT, 0L, long(1u << (kFirstBookmarkMarker + n))));
+}
+
+void TSyntaxMemo::toggleBookmark(int n)
+{
+    if (n < 0 || n > 9)
+        return;
+    const int line = caretLine();
+    const int old = bookmarkLine(n);
+    if (old >= 0)
+        markerDelete(old, kFirstBookmarkMarker + n);
+    if (old != line) {
+        markerAdd(line, kFirstBookmarkMarker + n);
+        Q_EMIT bookmarkSet(n, line);
+    }
+    viewport()->update();
+}
+
+void TSyntaxMemo::gotoBookmark(int n)
+{
+    const int line = bookmarkLine(n);
+    if (line < 0)
+        return;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+}
+
+void TSyntaxMemo::clearBookmarks()
+{
+    for (int n = 0; n < 10; ++n)
+        markerDeleteAll(kFirstBookmarkMarker + n);
+    viewport()->update();
+}
+
+// ---- search -----------------------------------------------------------------------------------
+
+bool TSyntaxMemo::findInRange(const QString &text, const TSearchOptions &opts, long from, long to,
+                              long &foundStart, long &foundEnd) const
+{
+    if (text.isEmpty())
+        return false;
+    long flags = 0;
+    if (opts.caseSensitive)
+        flags |= SCFIND_MATCHCASE;
+    if (opts.wholeWord)
+        flags |= SCFIND_WHOLEWORD;
+    if (opts.regex)
+        flags |= SCFIND_REGEXP | SCFIND_CXX11REGEX;
+    auto *self = const_cast<TSyntaxMemo *>(this);
+    self->SendScintilla(SCI_SETSEARCHFLAGS, flags);
+    self->SendScintilla(SCI_SETTARGETRANGE, from, to);
+    const QByteArray needle = text.toUtf8();
+    const long at = self->SendScintilla(SCI_SEARCHINTARGET, long(needle.size()), needle.constData());
+    if (at < 0)
+        return false;
+    foundStart = SendScintilla(SCI_GETTARGETSTART);
+    foundEnd = SendScintilla(SCI_GETTARGETEND);
+    return true;
+}
+
+bool TSyntaxMemo::find(const QString &text, const TSearchOptions &opts)
+{
+    const long len = SendScintilla(SCI_GETLENGTH);
+    long lo = 0, hi = len;
+    if (opts.selectionOnly) {
+        lo = SendScintilla(SCI_GETSELECTIONSTART);
+        hi = SendScintilla(SCI_GETSELECTIONEND);
+    }
+    long s = 0, e = 0;
+    bool ok;
+    if (!opts.backward) {
+        const long from = (opts.fromCaret && !opts.selectionOnly) ? SendScintilla(SCI_GETSELECTIONEND) : lo;
+        ok = findInRange(text, opts, from, hi, s, e);
+    } else {
+        const long from = (opts.fromCaret && !opts.selectionOnly) ? SendScintilla(SCI_GETSELECTIONSTART) : hi;
+        ok = findInRange(text, opts, from, lo, s, e);
+    }
+    if (!ok)
+        return false;
+    SendScintilla(SCI_SETSEL, s, e);
+    SendScintilla(SCI_SCROLLCARET);
+    return true;
+}
+
+int TSyntaxMemo::replaceAll(const QString &text, const QString &with, const TSearchOptions &opts)
+{
+    long lo = 0, hi = SendScintilla(SCI_GETLENGTH);
+    if (opts.selectionOnly) {
+        lo = SendScintilla(SCI_GETSELECTIONSTART);
+        hi = SendScintilla(SCI_GETSELECTIONEND);
+    }
+    const QByteArray rep = with.toUtf8();
+    int count = 0;
+    long s = 0, e = 0;
+    beginUndoAction();
+    while (lo <= hi && findInRange(text, opts, lo, hi, s, e)) {
+        const long replaced = SendScintilla(opts.regex ? SCI_REPLACETARGETRE : SCI_REPLACETARGET,
+                                            long(rep.size()), rep.constData());
+        hi += replaced - (e - s);
+        lo = s + replaced;
+        if (e == s) // an empty match: step over one character
+            lo = SendScintilla(SCI_POSITIONAFTER, lo);
+        ++count;
+        if (e == s && lo >= hi)
+            break;
+    }
+    endUndoAction();
+    return count;
+}
+
+int TSyntaxMemo::markAll(const QString &text, const TSearchOptions &opts)
+{
+    clearSearchMarks();
+    long lo = 0;
+    const long hi = SendScintilla(SCI_GETLENGTH);
+    long s = 0, e = 0;
+    int count = 0;
+    SendScintilla(SCI_SETINDICATORCURRENT, kSearchIndicator);
+    while (lo < hi && findInRange(text, opts, lo, hi, s, e)) {
+        SendScintilla(SCI_SETINDICATORCURRENT, kSearchIndicator);
+        SendScintilla(SCI_INDICATORFILLRANGE, s, qMax(1L, e - s));
+        ++count;
+        lo = e > s ? e : s + 1;
+    }
+    return count;
+}
+
+void TSyntaxMemo::clearSearchMarks()
+{
+    SendScintilla(SCI_SETINDICATORCURRENT, kSearchIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+}
+
+int TSyntaxMemo::searchMarkCount() const
+{
+    const long len = SendScintilla(SCI_GETLENGTH);
+    int n = 0;
+    long pos = 0;
+    while (pos < len) {
+        const long end = SendScintilla(SCI_INDICATOREND, kSearchIndicator, pos);
+        if (SendScintilla(SCI_INDICATORVALUEAT, kSearchIndicator, pos))
+            ++n;
+        if (end <= pos)
+            break;
+        pos = end;
+    }
+    return n;
+}
+
+void TSyntaxMemo::setKeepSearchMarks(bool on)
+{
+    m_keepSearchMarks = on;
+    if (!on)
+        clearSearchMarks();
+}
+
+// ---- gutter -----------------------------------------------------------------------------------
+
+QString TSyntaxMemo::gutterLabel(int lineNumber1, bool caretLine, bool collapsedStart)
+{
+    if (lineNumber1 % 5 == 0 || caretLine || collapsedStart)
+        return QString::number(lineNumber1);
+    return QStringLiteral(".");
+}
+
+QString TSyntaxMemo::gutterText(int line) const
+{
+    const long level = SendScintilla(SCI_GETFOLDLEVEL, long(line));
+    const bool collapsed = (level & SC_FOLDLEVELHEADERFLAG) && !SendScintilla(SCI_GETFOLDEXPANDED, long(line));
+    return gutterLabel(line + 1, line == caretLine(), collapsed);
+}
+
+void TSyntaxMemo::refreshGutter()
+{
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const long first = topLine();
+    const long count = qMax(1L, SendScintilla(SCI_LINESONSCREEN)) + 1;
+    for (long l = first, shown = 0; l < lines && shown < count; ++shown) {
+        const QByteArray label = gutterText(int(l)).toLatin1();
+        SendScintilla(SCI_MARGINSETTEXT, l, label.constData());
+        l = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_VISIBLEFROMDOCLINE, l) + 1);
+        if (l <= first)
+            break;
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void TSyntaxMemo::executeCommand(int command)
+{
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    if (lineFrom < 0)
+        lineFrom = lineTo = caretLine();
+    else if (lineTo > lineFrom && indexTo == 0)
+        --lineTo; // a selection that ends at a line start leaves that line alone
+    switch (command) {
+    case 337: SendScintilla(SCI_LINEDELETE); break;
+    case 350:
+    case 351:
+        beginUndoAction();
+        for (int l = lineFrom; l <= lineTo; ++l)
+            command == 350 ? indent(l) : unindent(l);
+        endUndoAction();
+        break;
+    case 560: commentLines(true); break;
+    case 561: commentLines(false); break;
+    default: break;
+    }
+}
+
+void TSyntaxMemo::commentLines(bool comment)
+{
+    if (m_lineComment.isEmpty())
+        return;
+    int lineFrom = 0, indexFrom = 0, lineTo = 0, indexTo = 0;
+    getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    if (lineFrom < 0)
+        lineFrom = lineTo = caretLine();
+    else if (lineTo > lineFrom && indexTo == 0)
+        --lineTo;
+    const QByteArray marker = m_lineComment.toUtf8();
+    beginUndoAction();
+    for (int l = lineFrom; l <= lineTo; ++l) {
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, long(l));
+        if (comment) {
+            SendScintilla(SCI_INSERTTEXT, start, marker.constData());
+            continue;
+        }
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, long(l));
+        long p = start;
+        while (p < end && (SendScintilla(SCI_GETCHARAT, p) == ' ' || SendScintilla(SCI_GETCHARAT, p) == '\t'))
+            ++p;
+        if (end - p < marker.size())
+            continue;
+        const char *at = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, p, long(marker.size())));
+        if (at && QByteArray(at, marker.size()) == marker)
+            SendScintilla(SCI_DELETERANGE, p, long(marker.size()));
+    }
+    endUndoAction();
+}
+
+void TSyntaxMemo::setAutoReplace(TSyntAutoReplace *list)
+{
+    m_autoReplace = list;
+}
+
+void TSyntaxMemo::onCharAdded(int ch)
+{
+    if (!m_autoReplace || ch < 0 || (ch < 0x80 && isWordByte(char(ch))) || ch >= 0x80)
+        return;
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long wordEnd = SendScintilla(SCI_POSITIONBEFORE, caret);
+    const long wordStart = SendScintilla(SCI_WORDSTARTPOSITION, wordEnd, long(true));
+    if (wordStart >= wordEnd)
+        return;
+    const char *p = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, wordStart, wordEnd - wordStart));
+    if (!p)
+        return;
+    const QString word = QString::fromUtf8(p, wordEnd - wordStart);
+    const std::optional<QString> rep = m_autoReplace->replacementFor(word);
+    if (!rep)
+        return;
+    const QByteArray bytes = rep->toUtf8();
+    SendScintilla(SCI_SETTARGETRANGE, wordStart, wordEnd);
+    SendScintilla(SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+    SendScintilla(SCI_GOTOPOS, wordStart + long(bytes.size()) + (caret - wordEnd));
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+void TSyntaxMemo::focusInEvent(QFocusEvent *e)
+{
+    SendScintilla(SCI_HIDESELECTION, long(false));
+    QsciScintilla::focusInEvent(e);
+    Q_EMIT focusEntered();
+}
+
+void TSyntaxMemo::mouseMoveEvent(QMouseEvent *e)
+{
+    QsciScintilla::mouseMoveEvent(e);
+    Q_EMIT mouseMoved();
+}
+
+void TSyntaxMemo::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QsciScintilla::mouseDoubleClickEvent(e);
+    const QPoint p = e->position().toPoint();
+    const long pos = SendScintilla(SCI_POSITIONFROMPOINTCLOSE, long(p.x()), long(p.y()));
+    if (pos >= 0)
+        Q_EMIT doubleClickedAt(charFromPos(pos));
+}

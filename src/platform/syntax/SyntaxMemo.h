@@ -1,0 +1,150 @@
+// The syntax editor control: QScintilla with character positions, text codings and line-end
+// formats, user ranges (execution marks) that move with edits, bookmarks 0-9, search marks,
+// the gutter's line-number rule and auto-replace.
+#pragma once
+#include "platform/syntax/SyntaxText.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QHash>
+#include <QPointer>
+
+class TSyntAutoReplace;
+class TSyntaxManager;
+
+// Search options of find, replace and mark-all.
+struct TSearchOptions
+{
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    bool regex = false;
+    bool backward = false;
+    bool selectionOnly = false; // else the entire text
+    bool fromCaret = true;      // else from the start (or end, backward)
+};
+
+class TSyntaxMemo : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit TSyntaxMemo(QWidget *parent = nullptr);
+    ~TSyntaxMemo() override;
+
+    // Positions in characters (UTF-16 code units, as QString counts), from 0.
+    int charCount() const;
+    int charFromPos(long bytePos) const;
+    long posFromChar(int charPos) const;
+    int selStart() const;
+    int selLength() const;
+    void setSel(int start, int length);
+    QString textRange(int start, int length) const;
+    int caretLine() const;
+    int caretColumn() const;
+
+    // Text coding and line-end format (SyntaxText.h numbers).
+    int textCoding() const { return m_coding; }
+    void setTextCoding(int coding);
+    int textFormat() const { return m_format; }
+    // Sets the format for new lines and converts the existing line ends (not for 0).
+    void setTextFormat(int format);
+    bool writeBom() const { return m_writeBom; }
+    void setWriteBom(bool on) { m_writeBom = on; }
+
+    // Loads a file, detecting coding and line ends. Throws std::runtime_error (and keeps the
+    // text) when the file cannot be read.
+    void loadFromFile(const QString &path);
+    // Writes the text in the coding and format, atomically. Throws std::runtime_error.
+    // lost (optional) gets the characters the coding could not hold.
+    void saveToFile(const QString &path, int *lost = nullptr) const;
+    // The bytes saveToFile would write.
+    QByteArray encodedText(int *lost = nullptr) const;
+    // Replaces the whole text without an undo step and marks it unmodified.
+    void setTextFast(const QString &text);
+
+    // Highlighter by index of the library (-1: plain text).
+    void setHighlighter(const TSyntaxManager &library, int index);
+    int highlighterIndex() const { return m_highlighterIndex; }
+    QString lineCommentMarker() const;
+
+    // Token at a character position: its type (PlSqlLexer.h TokenType) and range.
+    struct Token
+    {
+        int type = 0;
+        int start = 0;
+        int length = 0;
+        QString text;
+    };
+    Token tokenAt(int charPos) const;
+    // The word that contains or touches the position.
+    void wordRangeAt(int charPos, int &start, int &length) const;
+
+    // User ranges drawn with a named user style ("ExecOK", "ExecErr", ...).
+    void defineUserStyle(const QString &name, const QColor &background, bool bold = false);
+    int addUserRange(int start, int end, const QString &style);
+    void setUserRangeStyle(int id, const QString &style);
+    void deleteUserRange(int id);
+    void clearUserRanges();
+    int userRangeAt(int charPos) const; // -1 when none covers it
+    bool userRangeBounds(int id, int &start, int &end) const;
+    QString userRangeStyle(int id) const;
+    QList<int> userRanges() const;
+
+    // Bookmarks 0-9.
+    void toggleBookmark(int n);
+    void gotoBookmark(int n);
+    void clearBookmarks();
+    int bookmarkLine(int n) const; // -1 when not set
+
+    // Find, replace and mark-all. find selects the next match; replaceAll returns the count.
+    bool find(const QString &text, const TSearchOptions &opts);
+    int replaceAll(const QString &text, const QString &with, const TSearchOptions &opts);
+    int markAll(const QString &text, const TSearchOptions &opts);
+    void clearSearchMarks();
+    int searchMarkCount() const;
+    bool keepSearchMarks() const { return m_keepSearchMarks; }
+    void setKeepSearchMarks(bool on);
+
+    // Gutter: a line's label ("." unless a multiple of 5, the caret line or a collapsed start).
+    static QString gutterLabel(int lineNumber1, bool caretLine, bool collapsedStart);
+    QString gutterText(int line) const;
+    void refreshGutter();
+
+    void setAutoReplace(TSyntAutoReplace *list);
+    // Line and selection commands by number: 337 delete line, 350 indent, 351 unindent,
+    // 560 comment lines, 561 uncomment lines.
+    void executeCommand(int command);
+
+    // Scrolling: first visible line and the number of lines the view shows.
+    int topLine() const;
+    void setTopLine(int line);
+    int visibleLineCount() const;
+
+Q_SIGNALS:
+    void bookmarkSet(int n, int line);
+    void focusEntered();
+    void mouseMoved();
+    void doubleClickedAt(int charPos);
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void onCharAdded(int ch);
+    void commentLines(bool comment);
+    int userStyleIndicator(const QString &name) const;
+    bool findInRange(const QString &text, const TSearchOptions &opts, long from, long to,
+                     long &foundStart, long &foundEnd) const;
+
+    int m_coding = syntax::tcAnsi;
+    int m_format = syntax::tfDefault;
+    bool m_writeBom = true;
+    int m_highlighterIndex = -1;
+    bool m_keepSearchMarks = false;
+    int m_nextRangeId = 1;
+    QHash<QString, int> m_userStyles; // style name -> indicator
+    QHash<int, QString> m_rangeStyles; // range id -> style
+    QPointer<TSyntAutoReplace> m_autoReplace;
+    QString m_lineComment;
+};

@@ -1,0 +1,129 @@
+// The PL/SQL scanner: token rules, word classes and the states carried across lines.
+#include "platform/syntax/PlSqlLexer.h"
+
+#include <QtTest>
+
+using namespace syntax;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+class TestPlSqlLexer : public QObject
+{
+    Q_OBJECT
+
+    // "text:type:style" of every token, e.g. "select:2:2".
+    static QStringList describe(const QByteArray &src)
+    {
+        QStringList out;
+        for (const PlSqlToken &t : tokenizePlSql(src))
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(QString::fromUtf8(src.mid(t.start, t.length)))
+                       .arg(int(t.type))
+                       .arg(int(t.style));
+        return out;
+    }
+
+private Q_SLOTS:
+    void tokens_data()
+    {
+        QTest::addColumn<QByteArray>("src");
+        QTest::addColumn<QStringList>("expected");
+        auto row = [](const char *name, const char *src, QStringList exp) {
+            QTest::newRow(name) << QByteArray(src) << exp;
+        };
+        row("reserved word any case", "SeLeCt", {"SeLeCt:2:2"});
+        row("identifier", "emp_x1", {"emp_x1:2:1"});
+        row("plsql word", "ELSIF", {"ELSIF:2:7"});
+        row("function", "nvl", {"nvl:2:8"});
+        row("sqlplus command", "prompt", {"prompt:2:9"});
+        row("datatype over reserved", "varchar2 date", {"varchar2:2:10", "date:2:10"});
+        row("exception", "NO_DATA_FOUND", {"NO_DATA_FOUND:2:11"});
+        row("package exception", "utl_file.read_error", {"utl_file.read_error:2:11"});
+        row("package alone", "dbms_lob", {"dbms_lob:2:12"});
+        row("dbms package procedure", "DBMS_OUTPUT.PUT_LINE('x');",
+            {"DBMS_OUTPUT.PUT_LINE:2:12", "(:3:5", "'x':4:3", "):3:5", ";:3:5"});
+        row("unknown dbms package", "dbms_foo.bar", {"dbms_foo.bar:2:12"});
+        row("dbms_ without word is a name", "dbms_.x", {"dbms_:2:1", ".:3:5", "x:2:1"});
+        row("other dotted names", "scott.emp", {"scott:2:1", ".:3:5", "emp:2:1"});
+        row("string with doubled quote", "'it''s'", {"'it':4:3", "'s':4:3"});
+        row("unterminated string", "x := 'abc", {"x:2:1", "::3:5", "=:3:5", "'abc:4:3"});
+        row("national string", "N'abc'", {"N'abc':4:3"});
+        row("q quote brackets", "q'[it's]' x", {"q'[it's]':4:3", "x:2:1"});
+        row("q quote each delimiter", "q'!a'!' q'{b}' q'(c)' q'<d>'",
+            {"q'!a'!':4:3", "q'{b}':4:3", "q'(c)':4:3", "q'<d>':4:3"});
+        row("nq quote", "NQ'#x#'", {"NQ'#x#':4:3"});
+        row("q as a name", "q + 1", {"q:2:1", "+:3:5", "1:5:6"});
+        row("line comment", "a -- c'x\nb", {"a:2:1", "-- c'x:1:4", "b:2:1"});
+        row("block comment", "/* a\n b */e", {"/* a\n b */:1:4", "e:2:1"});
+        row("unterminated block comment", "x /* y", {"x:2:1", "/* y:1:4"});
+        row("integer", "42", {"42:5:6"});
+        row("floats", "1.5 .5 1e10 2.5E-3", {"1.5:6:6", ".5:6:6", "1e10:6:6", "2.5E-3:6:6"});
+        row("range dots", "1..10", {"1:5:6", ".:3:5", ".:3:5", "10:5:6"});
+        row("symbols", "/,.;:()=<>+-", {"/:3:5", ",:3:5", ".:3:5", ";:3:5", "::3:5", "(:3:5", "):3:5",
+                                      "=:3:5", "<:3:5", ">:3:5", "+:3:5", "-:3:5"});
+        row("unknown chars are skipped", "a @ b", {"a:2:1", "b:2:1"});
+    }
+    void tokens()
+    {
+        QFETCH(QByteArray, src);
+        QFETCH(QStringList, expected);
+        QCOMPARE(describe(src), expected);
+    }
+
+    void lineStates_data()
+    {
+        QTest::addColumn<QByteArray>("src");
+        QTest::addColumn<std::vector<int>>("states");
+        QTest::addColumn<int>("endState");
+        QTest::newRow("plain") << QByteArray("a\nb\r\nc\rd") << std::vector<int>{0, 0, 0} << 0;
+        QTest::newRow("comment over lines") << QByteArray("/* a\r\nb\nc */\n")
+                                            << std::vector<int>{1, 1, 0} << 0;
+        QTest::newRow("q quote over lines") << QByteArray("x := q'[a\nb]'\n")
+                                            << std::vector<int>{lsQuoteBase + ']', 0} << 0;
+        QTest::newRow("open string") << QByteArray("'a\nb") << std::vector<int>{lsString} << int(lsString);
+        QTest::newRow("open q quote") << QByteArray("q'<a\n") << std::vector<int>{lsQuoteBase + '>'}
+                                      << lsQuoteBase + '>';
+    }
+    void lineStates()
+    {
+        QFETCH(QByteArray, src);
+        QFETCH(std::vector<int>, states);
+        QFETCH(int, endState);
+        std::vector<unsigned char> styles(std::size_t(src.size()));
+        std::vector<int> got;
+        const int end = PlSqlScanner::instance().scan(src.constData(), std::size_t(src.size()), 0,
+                                                      styles.data(), &got);
+        QCOMPARE(got, states);
+        QCOMPARE(end, endState);
+    }
+
+    // Lexing a line from the state the line before left gives the styles of a whole-text run.
+    void resumeFromState()
+    {
+        const QByteArray src("begin\n  x := q'{a\nb}' || /* c\n d */ 'e\nf';\nend;\n");
+        std::vector<unsigned char> whole(std::size_t(src.size()));
+        std::vector<int> states;
+        PlSqlScanner::instance().scan(src.constData(), std::size_t(src.size()), 0, whole.data(), &states);
+        int state = 0;
+        qsizetype from = 0;
+        std::size_t line = 0;
+        while (from < src.size()) {
+            const qsizetype nl = src.indexOf('\n', from);
+            const qsizetype to = nl < 0 ? src.size() : nl + 1;
+            std::vector<unsigned char> part(std::size_t(to - from));
+            std::vector<int> st;
+            PlSqlScanner::instance().scan(src.constData() + from, std::size_t(to - from), state, part.data(), &st);
+            for (std::size_t i = 0; i < part.size(); ++i)
+                QCOMPARE(int(part[i]), int(whole[std::size_t(from) + i]));
+            if (!st.empty()) {
+                QCOMPARE(st.back(), states[line]);
+                state = st.back();
+            }
+            ++line;
+            from = to;
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlSqlLexer)
+#include "tst_plsqllexer.moc"
