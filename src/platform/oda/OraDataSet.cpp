@@ -254,13 +254,20 @@ void TOraDataSet::Open()
         return;
     emit BeforeOpen();
     ResetCursor();
-    InternalOpen();
+    m_opening = true;
+    try {
+        InternalOpen();
+    } catch (...) {
+        m_opening = false;
+        throw;
+    }
     if (m_state == TDataSetState::Inactive)
         SetState(TDataSetState::Browse);
     if (!m_filter.isEmpty() && m_filtered)
         RebuildView();
-    if (m_rows.empty() && !m_fetchedAll)
+    if (m_rows.empty() && !m_fetchedAll && !DeferFetch())
         FetchMoreRows();
+    m_opening = false;
     SetCurrent(RecordCount() > 0 ? 0 : -1);
     m_bof = true;
     emit AfterOpen();
@@ -411,7 +418,12 @@ void TOraDataSet::NotifyRowsAdded(int before)
         if (m_recIdx >= 0 && m_eof && m_state == TDataSetState::Browse)
             m_eof = false;
         emit RowsFetched(RecordCount());
-        DataEvent();
+        if (m_recIdx < 0 && RecordCount() > 0 && m_state == TDataSetState::Browse && !m_opening) {
+            SetCurrent(0);
+            ScrollEvent();
+        } else {
+            DataEvent();
+        }
     }
 }
 
@@ -512,6 +524,16 @@ void TOraDataSet::SetBufferValueFromServer(int column, const QVariant &v)
 bool TOraDataSet::ColumnModified(int column) const
 {
     return column >= 0 && size_t(column) < m_modified.size() && m_modified[size_t(column)];
+}
+
+void TOraDataSet::StoreCurrentRow(const std::vector<QVariant> &values)
+{
+    if (m_state != TDataSetState::Browse || m_recIdx < 0 || m_recIdx >= RecordCount())
+        return;
+    const RowRef r = m_rows[size_t(StoreIndex(m_recIdx))];
+    for (int c = 0; c < m_columnCount && size_t(c) < values.size(); ++c)
+        StoredRef(r, c) = values[size_t(c)];
+    DataEvent();
 }
 
 bool TOraDataSet::Modified() const

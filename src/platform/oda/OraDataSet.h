@@ -150,6 +150,8 @@ protected:
     virtual void InternalPost(bool inserting) = 0;
     virtual void InternalDelete() = 0;
     virtual void MasterChanged();
+    // True while rows arrive by themselves (a non-blocking run): Open does not fetch.
+    virtual bool DeferFetch() const { return false; }
 
     // Field management for subclasses.
     void SetFields(const std::vector<ColumnDesc> &columns, bool keepProperties);
@@ -174,6 +176,8 @@ public:
     // Replaces stored values of the current record (after a DML refresh).
     void SetBufferValueFromServer(int column, const QVariant &v);
     bool ColumnModified(int column) const;
+    // Replaces the stored values of the current record (a refresh from the server).
+    void StoreCurrentRow(const std::vector<QVariant> &values);
     struct FilterNode; // parsed client filter (internal)
 
 private:
@@ -219,6 +223,7 @@ private:
 
     int m_controlsDisabled = 0;
     bool m_pendingData = false;
+    bool m_opening = false;
 
     QPointer<TOraDataSet> m_master;
     QString m_masterFields, m_detailFields;

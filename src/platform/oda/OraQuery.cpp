@@ -1,0 +1,1035 @@
+#include "platform/oda/OraQuery.h"
+
+#include "platform/oda/OraTokenizer.h"
+#include "platform/oda/OraWorker.h"
+
+#include <QMetaObject>
+
+namespace oda {
+
+namespace {
+const QString kUpdateFailed = QStringLiteral("Update Failed. Found 0 records");
+
+bool IsPseudoColumn(const TOraField &f)
+{
+    return f.IsRowId() || f.FieldName().compare(QLatin1String("ORA_ROWSCN"), Qt::CaseInsensitive) == 0
+        || f.FieldName().compare(QLatin1String("ROWNUM"), Qt::CaseInsensitive) == 0;
+}
+
+QString OnlyUnquoted(const QString &n)
+{
+    return TOraParams::NormalName(n);
+}
+} // namespace
+
+TOraQuery::TOraQuery(QObject *parent) : TOraDataSet(parent) {}
+
+TOraQuery::~TOraQuery()
+{
+    if (m_worker) {
+        if (m_session && m_session->Connection())
+            m_session->Connection()->breakExecution();
+        m_worker->wait();
+        m_worker.reset();
+        if (m_session)
+            m_session->EndExecution(this);
+    }
+    m_stmt.reset();
+    if (m_session) {
+        m_session->UnregisterClient(this);
+        m_session->UnregisterDataSet(this);
+    }
+}
+
+void TOraQuery::SetSession(TOraSession *session)
+{
+    if (m_session == session)
+        return;
+    Close();
+    Unprepare();
+    if (m_session) {
+        m_session->UnregisterClient(this);
+        m_session->UnregisterDataSet(this);
+    }
+    m_session = session;
+    if (session) {
+        session->RegisterClient(this);
+        session->RegisterDataSet(this);
+    }
+}
+
+void TOraQuery::SessionDisconnecting()
+{
+    if (m_worker) {
+        m_worker->wait();
+        TakeWorkerResult();
+    }
+    Close();
+    m_stmt.reset();
+}
+
+// ---------------------------------------------------------------- text, params, macros
+
+void TOraQuery::SetSQL(const QStringList &lines)
+{
+    Close();
+    Unprepare();
+    m_lines = lines;
+    m_parsed = false;
+}
+
+void TOraQuery::SetSQLText(const QString &text)
+{
+    SetSQL(text.split(QLatin1Char('\n')));
+}
+
+void TOraQuery::Parse() const
+{
+    if (m_parsed)
+        return;
+    QStringList names;
+    for (const SqlMacroRef &m : ScanMacros(SQLText()))
+        names << m.name;
+    m_macros.Rebuild(names);
+    m_parsed = true;
+}
+
+TMacros &TOraQuery::Macros()
+{
+    Parse();
+    return m_macros;
+}
+
+QString TOraQuery::FinalSQL() const
+{
+    Parse();
+    const QString text = ExpandMacros(SQLText(), [this](const QString &n) { return m_macros.Expansion(n); }).text;
+    return m_filterSQL.trimmed().isEmpty() ? text : AddWhere(text, m_filterSQL);
+}
+
+void TOraQuery::SetFilterSQL(const QString &condition)
+{
+    if (condition == m_filterSQL)
+        return;
+    m_filterSQL = condition;
+    if (Active()) {
+        Close();
+        Open();
+    }
+}
+
+TOraParams &TOraQuery::Params()
+{
+    QStringList names;
+    for (const SqlBindRef &b : ScanBinds(FinalSQL()))
+        names << (b.quoted ? b.written.mid(1, b.written.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")) : b.written);
+    if (names != m_lastBindNames) {
+        m_params.Rebuild(names);
+        m_lastBindNames = names;
+    }
+    return m_params;
+}
+
+StatementKind TOraQuery::SQLType() const
+{
+    return ParseStatementKind(FinalSQL());
+}
+
+bool TOraQuery::IsPLSQL() const
+{
+    return IsPlSqlUnit(FinalSQL());
+}
+
+QString TOraQuery::GetOrderBy() const
+{
+    return oda::GetOrderBy(SQLText());
+}
+
+void TOraQuery::SetOrderBy(const QString &orderBy)
+{
+    const QString text = oda::SetOrderBy(SQLText(), orderBy);
+    if (text != SQLText()) {
+        const bool wasActive = Active();
+        SetSQLText(text);
+        if (wasActive)
+            Open();
+    }
+}
+
+// ---------------------------------------------------------------- prepare, open, execute
+
+EOraError TOraQuery::Prepared(const EOraError &e) const
+{
+    EOraError m = e;
+    if (ContainsIdentifiedBy(m_expansion.text) || ContainsIdentifiedBy(e.Message()))
+        m.SetMessage(MaskSecrets(e.Message()));
+    return m;
+}
+
+void TOraQuery::Prepare()
+{
+    if (!m_session)
+        throw EOraError(0, QStringLiteral("No session is assigned"));
+    m_session->CheckIdle();
+    Parse();
+    MacroExpansion ex = ExpandMacros(SQLText(), [this](const QString &n) { return m_macros.Expansion(n); });
+    if (!m_filterSQL.trimmed().isEmpty()) {
+        ex.text = AddWhere(ex.text, m_filterSQL);
+    }
+    m_expansion = ex;
+    Params();
+    m_errorOffset = -1;
+    m_stmt.reset();
+    try {
+        auto stmt = m_session->Connection()->createStatement();
+        stmt->prepare(ex.text);
+        m_stmt = std::move(stmt);
+    } catch (const EOraError &e) {
+        EOraError m = Prepared(e);
+        if (e.ErrorOffset() >= 0)
+            m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
+        m_errorOffset = m.ErrorOffset();
+        m_lastError = m;
+        throw m;
+    }
+    m_executed = false;
+}
+
+void TOraQuery::Unprepare()
+{
+    if (m_worker)
+        WaitForExecution();
+    m_stmt.reset();
+    m_expansion = MacroExpansion();
+    m_executed = false;
+}
+
+void TOraQuery::EnsurePrepared()
+{
+    if (!m_stmt || m_expansion.text != FinalSQL())
+        Prepare();
+}
+
+void TOraQuery::FillOrigins(std::vector<ColumnDesc> &cols) const
+{
+    bool need = false;
+    for (const ColumnDesc &c : cols)
+        need = need || c.originColumn.isEmpty();
+    if (!need)
+        return;
+    const auto tables = ParseFromClauseTables(m_expansion.text);
+    if (tables.empty())
+        return;
+    const auto items = ParseSelectList(m_expansion.text);
+    for (size_t i = 0; i < cols.size() && i < items.size(); ++i) {
+        ColumnDesc &c = cols[i];
+        const SqlSelectItem &it = items[i];
+        if (!c.originColumn.isEmpty() || !it.plainColumn || it.column == QLatin1String("ROWID")
+            || it.column == QLatin1String("ORA_ROWSCN") || it.column == QLatin1String("ROWNUM"))
+            continue;
+        const SqlTableRef *t = nullptr;
+        if (it.table.isEmpty()) {
+            if (tables.size() == 1)
+                t = &tables.front();
+        } else {
+            for (const SqlTableRef &r : tables)
+                if ((!r.alias.isEmpty() && r.alias == it.table) || (r.alias.isEmpty() && r.name == it.table)
+                    || (r.name == it.table && (it.owner.isEmpty() || it.owner == r.owner))) {
+                    t = &r;
+                    break;
+                }
+        }
+        if (!t || !t->dbLink.isEmpty())
+            continue;
+        c.originOwner = t->owner;
+        c.originTable = t->name;
+        c.originColumn = it.column;
+    }
+}
+
+void TOraQuery::BuildFields()
+{
+    std::vector<ColumnDesc> cols = m_stmt->describe();
+    FillOrigins(cols);
+    // Keep what callers set on fields of the same name (visibility, formats, tags).
+    bool same = int(cols.size()) == ColumnCount();
+    for (size_t i = 0; same && i < cols.size(); ++i)
+        same = Fields(int(i)) && FindField(cols[i].name) != nullptr;
+    SetFields(cols, true);
+}
+
+void TOraQuery::RefreshFieldDefs()
+{
+    if (Active())
+        return;
+    EnsurePrepared();
+    if (m_stmt->kind() == StatementKind::Select)
+        BuildFields();
+}
+
+void TOraQuery::InternalOpen()
+{
+    if (!m_session)
+        throw EOraError(0, QStringLiteral("No session is assigned"));
+    m_session->CheckIdle();
+    m_lastError.reset();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            EnsurePrepared();
+            if (m_stmt->kind() != StatementKind::Select && m_stmt->kind() != StatementKind::Unknown)
+                throw EOraError(0, QStringLiteral("The statement does not return rows"));
+            BuildFields();
+            if (ColumnCount() == 0 && m_stmt->kind() != StatementKind::Select)
+                throw EOraError(0, QStringLiteral("The statement does not return rows"));
+            m_workerBinds = Params().ToBinds();
+            if (m_nonBlocking) {
+                StartWorker();
+                return;
+            }
+            m_stmt->execute(m_workerBinds);
+            m_executed = true;
+            m_warning = m_stmt->warningCode();
+            m_params.FromBinds(m_workerBinds);
+            if (ColumnCount() == 0)
+                BuildFields();
+            if (m_fetchAll)
+                while (InternalFetch(std::max(FetchSize(), 4096))) {
+                }
+            emit AfterExecute(true);
+            return;
+        } catch (const EOraError &e) {
+            EOraError m = Prepared(e);
+            if (e.ErrorOffset() >= 0)
+                m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
+            m_errorOffset = m.ErrorOffset();
+            m_lastError = m;
+            if (attempt == 0 && m_session && m_session->HandleError(m, TConnLostCause::Open))
+                continue;
+            emit AfterExecute(false);
+            throw m;
+        }
+    }
+}
+
+void TOraQuery::InternalClose()
+{
+    if (m_worker) {
+        if (m_session && m_session->Connection())
+            m_session->Connection()->breakExecution();
+        m_worker->wait();
+        TakeWorkerResult();
+    }
+    if (m_stmt && m_executed)
+        m_stmt->close();
+    m_executed = false;
+}
+
+bool TOraQuery::InternalFetch(int maxRows)
+{
+    if (m_worker)
+        WaitForExecution();
+    if (FetchedAll() || !m_stmt || !m_executed)
+        return false;
+    auto block = std::make_unique<RowBlock>();
+    block->columnCount = ColumnCount();
+    block->values.reserve(size_t(maxRows) * size_t(ColumnCount()));
+    int n = 0;
+    try {
+        n = m_stmt->fetch(*block, maxRows);
+    } catch (const EOraError &e) {
+        SetFetchedAll(true);
+        throw Prepared(e);
+    }
+    if (n <= 0)
+        return false;
+    AddBlock(std::move(block));
+    return true;
+}
+
+void TOraQuery::Execute()
+{
+    if (!m_session)
+        throw EOraError(0, QStringLiteral("No session is assigned"));
+    if (IsQuery() || SQLType() == StatementKind::Unknown) {
+        // A statement that yields rows opens; an unknown one is tried as a query first.
+        if (IsQuery()) {
+            if (Active())
+                Close();
+            Open();
+            return;
+        }
+    }
+    m_session->CheckIdle();
+    if (Active())
+        Close();
+    m_lastError.reset();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            EnsurePrepared();
+            m_workerBinds = Params().ToBinds();
+            if (m_nonBlocking) {
+                StartWorker();
+                return;
+            }
+            m_stmt->execute(m_workerBinds);
+            m_rowsAffected = m_stmt->rowsAffected();
+            m_warning = m_stmt->warningCode();
+            m_params.FromBinds(m_workerBinds);
+            m_session->NoteStatement(m_stmt->kind());
+            if (m_stmt->kind() == StatementKind::Select)
+                m_stmt->close();
+            if (m_autoCommit && m_session->AutoCommit() && IsDmlKind(m_stmt->kind()))
+                m_session->Connection()->commit();
+            emit AfterExecute(true);
+            return;
+        } catch (const EOraError &e) {
+            EOraError m = Prepared(e);
+            if (e.ErrorOffset() >= 0)
+                m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
+            m_errorOffset = m.ErrorOffset();
+            m_lastError = m;
+            if (attempt == 0 && m_session->HandleError(m, TConnLostCause::Execute))
+                continue;
+            emit AfterExecute(false);
+            throw m;
+        }
+    }
+}
+
+qint64 TOraQuery::ServerRecordCount()
+{
+    if (!m_session)
+        return RecordCount();
+    m_session->CheckIdle();
+    auto st = m_session->Connection()->createStatement();
+    const QString base = oda::SetOrderBy(FinalSQL(), QString());
+    st->prepare(QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(base));
+    std::vector<BindParam> binds = Params().ToBinds();
+    st->execute(binds);
+    RowBlock b;
+    b.columnCount = 1;
+    if (st->fetch(b, 1) < 1)
+        return 0;
+    return b.at(0, 0).toLongLong();
+}
+
+// ---------------------------------------------------------------- non-blocking
+
+void TOraQuery::StartWorker()
+{
+    m_session->BeginExecution(this);
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queue.clear();
+        m_workerError.reset();
+        m_workerReachedEnd = false;
+        m_workerExecuted = false;
+        m_drainPosted = false;
+    }
+    IStatement *stmt = m_stmt.get();
+    const int columns = ColumnCount();
+    const int chunk = std::max(FetchSize(), 1);
+    const bool all = m_fetchAll;
+    const bool query = stmt->kind() == StatementKind::Select;
+    m_worker = std::make_unique<OraWorker>([this, stmt, columns, chunk, all, query] {
+        try {
+            stmt->execute(m_workerBinds);
+            {
+                QMutexLocker lock(&m_queueMutex);
+                m_workerExecuted = true;
+            }
+            if (!query)
+                return;
+            int fetched = 0;
+            for (;;) {
+                auto block = std::make_unique<RowBlock>();
+                block->columnCount = columns;
+                const int want = all ? std::max(chunk, 1000) : chunk - fetched;
+                if (want <= 0)
+                    break;
+                const int n = stmt->fetch(*block, want);
+                if (n <= 0) {
+                    QMutexLocker lock(&m_queueMutex);
+                    m_workerReachedEnd = true;
+                    break;
+                }
+                fetched += n;
+                bool post = false;
+                {
+                    QMutexLocker lock(&m_queueMutex);
+                    m_queue.push_back(std::move(block));
+                    post = !m_drainPosted;
+                    m_drainPosted = true;
+                }
+                if (post)
+                    QMetaObject::invokeMethod(this, [this] { DrainQueue(); }, Qt::QueuedConnection);
+            }
+        } catch (const EOraError &e) {
+            QMutexLocker lock(&m_queueMutex);
+            m_workerError = e;
+        } catch (const std::exception &e) {
+            QMutexLocker lock(&m_queueMutex);
+            m_workerError = EOraError(0, QString::fromUtf8(e.what()));
+        }
+    });
+    connect(m_worker.get(), &QThread::finished, this, &TOraQuery::WorkerDone, Qt::QueuedConnection);
+    m_executed = query;
+    m_worker->start();
+}
+
+void TOraQuery::DrainQueue()
+{
+    std::deque<std::unique_ptr<RowBlock>> blocks;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        blocks.swap(m_queue);
+        m_drainPosted = false;
+    }
+    if (blocks.empty() || !Active())
+        return;
+    const int before = RecordCount();
+    for (auto &b : blocks)
+        AddBlock(std::move(b));
+    NotifyRowsAdded(before);
+}
+
+void TOraQuery::WorkerDone()
+{
+    if (!m_worker)
+        return; // already taken in by WaitForExecution
+    m_worker->wait();
+    TakeWorkerResult();
+}
+
+void TOraQuery::WaitForExecution()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    TakeWorkerResult();
+}
+
+void TOraQuery::TakeWorkerResult()
+{
+    if (!m_worker)
+        return;
+    m_worker.reset();
+    if (m_session)
+        m_session->EndExecution(this);
+    DrainQueue();
+    std::optional<EOraError> error;
+    bool reachedEnd = false;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        error = m_workerError;
+        reachedEnd = m_workerReachedEnd;
+        m_workerError.reset();
+    }
+    if (!m_stmt)
+        return;
+    const StatementKind kind = m_stmt->kind();
+    if (error) {
+        // A break or a failure ends the cursor; the rows fetched so far stay.
+        SetFetchedAll(true);
+        EOraError m = Prepared(*error);
+        if (m.ErrorOffset() >= 0)
+            m.SetErrorOffset(m_expansion.toOriginal(m.ErrorOffset()));
+        m_errorOffset = m.ErrorOffset();
+        m_lastError = m;
+        if (m_session)
+            m_session->HandleError(m, kind == StatementKind::Select ? TConnLostCause::Open : TConnLostCause::Execute);
+        emit AfterExecute(false);
+        return;
+    }
+    if (reachedEnd)
+        SetFetchedAll(true);
+    m_rowsAffected = m_stmt->rowsAffected();
+    m_warning = m_stmt->warningCode();
+    m_params.FromBinds(m_workerBinds);
+    if (m_session && kind != StatementKind::Select) {
+        m_session->NoteStatement(kind);
+        if (m_autoCommit && m_session->AutoCommit() && IsDmlKind(kind) && m_session->Connection())
+            m_session->Connection()->commit();
+    }
+    emit AfterExecute(true);
+}
+
+void TOraQuery::BreakExec()
+{
+    if (m_worker && m_session && m_session->Connection())
+        m_session->Connection()->breakExecution();
+}
+
+// ---------------------------------------------------------------- master/detail
+
+void TOraQuery::MasterChanged()
+{
+    TOraDataSet *master = MasterSource();
+    if (!master)
+        return;
+    const QStringList masterNames = MasterFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList detailNames = DetailFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    TOraParams &ps = Params();
+    if (!masterNames.isEmpty()) {
+        for (int i = 0; i < masterNames.size(); ++i) {
+            const QString pname = i < detailNames.size() ? detailNames[i] : masterNames[i];
+            if (TOraParam *p = ps.FindParam(pname.trimmed()))
+                p->SetValue(master->Active() ? master->FieldByName(masterNames[i].trimmed())->Value() : QVariant());
+        }
+    } else {
+        for (int i = 0; i < ps.Count(); ++i)
+            if (TOraField *f = master->FindField(ps.Items(i)->Name()))
+                ps.Items(i)->SetValue(master->Active() ? f->Value() : QVariant());
+    }
+    Close();
+    if (master->Active())
+        Open();
+}
+
+// ---------------------------------------------------------------- updating
+
+bool TOraQuery::CanModify() const
+{
+    return TOraDataSet::CanModify() && m_session && ColumnCount() > 0;
+}
+
+void TOraQuery::TableName(QString &owner, QString &name) const
+{
+    owner.clear();
+    name.clear();
+    QString link;
+    if (!m_updatingTable.trimmed().isEmpty()) {
+        if (!SplitObjectName(m_updatingTable.trimmed(), owner, name, link))
+            throw EOraError(0, QStringLiteral("Invalid updating table name: %1").arg(m_updatingTable));
+    } else {
+        const auto tables = ParseFromClauseTables(m_expansion.text.isEmpty() ? FinalSQL() : m_expansion.text, 1);
+        if (tables.empty())
+            throw EOraError(0, QStringLiteral("Cannot determine the table to update"));
+        owner = tables.front().owner;
+        name = tables.front().name;
+        link = tables.front().dbLink;
+    }
+    if (!link.isEmpty())
+        name += QLatin1Char('@') + link; // kept apart by QuotedTable
+}
+
+QString TOraQuery::QuotedTable() const
+{
+    QString owner, name;
+    TableName(owner, name);
+    QString link;
+    const int at = name.indexOf(QLatin1Char('@'));
+    if (at >= 0) {
+        link = name.mid(at + 1);
+        name = name.left(at);
+    }
+    QString t = owner.isEmpty() ? QuoteName(name) : QuoteName(owner) + QLatin1Char('.') + QuoteName(name);
+    if (!link.isEmpty()) {
+        QStringList parts;
+        for (const QString &p : link.split(QLatin1Char('.')))
+            parts << QuoteName(p);
+        t += QLatin1Char('@') + parts.join(QLatin1Char('.'));
+    }
+    return t;
+}
+
+std::vector<int> TOraQuery::WritableColumns() const
+{
+    QString owner, name;
+    TableName(owner, name);
+    std::vector<int> cols;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TOraField *f = nullptr;
+        for (int i = 0; i < FieldCount(); ++i)
+            if (Fields(i)->Column() == c)
+                f = Fields(i);
+        if (!f || IsPseudoColumn(*f) || f->DataType() == TFieldType::Object || f->DataType() == TFieldType::Cursor)
+            continue;
+        if (!f->OriginTable().isEmpty() && f->OriginTable() != name.section(QLatin1Char('@'), 0, 0))
+            continue;
+        if (f->ReadOnly())
+            continue;
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+bool TOraQuery::ColumnComparable(int column) const
+{
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TOraField *f = Fields(i);
+        if (f->Column() == column)
+            return !f->IsBlobClass() && f->DataType() != TFieldType::Xml && f->DataType() != TFieldType::Object
+                && !IsPseudoColumn(*f);
+    }
+    return false;
+}
+
+ParamType TOraQuery::ParamTypeFor(const TOraField &f)
+{
+    switch (f.DataType()) {
+    case TFieldType::Integer: case TFieldType::LargeInt: return ParamType::Integer;
+    case TFieldType::Float: case TFieldType::Number: return ParamType::Float;
+    case TFieldType::DateTime: return ParamType::DateTime;
+    case TFieldType::Timestamp: return ParamType::Timestamp;
+    case TFieldType::WideString: case TFieldType::FixedWideChar: return ParamType::WideString;
+    case TFieldType::OraClob: case TFieldType::Memo: case TFieldType::WideMemo: return ParamType::Clob;
+    case TFieldType::OraBlob: case TFieldType::Blob: return ParamType::Blob;
+    case TFieldType::VarBytes: return ParamType::Raw;
+    default: return ParamType::String;
+    }
+}
+
+static const TOraField *FieldOfColumn(const TOraDataSet *ds, int column)
+{
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (ds->Fields(i)->Column() == column)
+            return ds->Fields(i);
+    return nullptr;
+}
+
+QString TOraQuery::WhereClause(Dml &dml)
+{
+    QStringList keys = m_keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &k : keys)
+        k = k.trimmed();
+    QStringList conds;
+    auto addCond = [&](const QString &expr, const QVariant &old, const TOraField *f) {
+        if (old.isNull() || !old.isValid()) {
+            conds << expr + QLatin1String(" IS NULL");
+            return;
+        }
+        BindParam b;
+        b.name = QStringLiteral("O%1").arg(dml.binds.size() + 1);
+        b.type = f ? ParamTypeFor(*f) : ParamType::String;
+        b.value = TOraField::ReadLob(old, true);
+        conds << expr + QLatin1String(" = :") + b.name;
+        dml.binds.push_back(std::move(b));
+    };
+    if (keys.size() == 1 && keys.front().compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0) {
+        const TOraField *rf = FindField(QStringLiteral("ROWID"));
+        if (!rf)
+            throw EOraError(0, QStringLiteral("Key field ROWID is not in the result"));
+        addCond(QStringLiteral("ROWID"), OldValue(rf->Column()), rf);
+    } else if (!keys.isEmpty()) {
+        for (const QString &k : keys) {
+            const TOraField *f = FindField(k);
+            if (!f)
+                throw EOraError(0, QStringLiteral("Key field '%1' is not in the result").arg(k));
+            addCond(QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn()), OldValue(f->Column()), f);
+        }
+    } else {
+        // No key: every comparable column of the table identifies the row.
+        for (int c : WritableColumns()) {
+            if (!ColumnComparable(c))
+                continue;
+            const TOraField *f = FieldOfColumn(this, c);
+            addCond(QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn()), OldValue(c), f);
+        }
+        if (conds.isEmpty())
+            throw EOraError(0, QStringLiteral("No columns identify the record"));
+    }
+    return QLatin1String("WHERE ") + conds.join(QLatin1String(" AND "));
+}
+
+void TOraQuery::AddReturning(Dml &dml)
+{
+    QStringList cols, binds;
+    const auto writable = WritableColumns();
+    QString owner, table;
+    TableName(owner, table);
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TOraField *f = FieldOfColumn(this, c);
+        if (!f || f->IsBlobClass() || f->DataType() == TFieldType::Object || f->DataType() == TFieldType::Xml)
+            continue;
+        QString expr;
+        if (f->IsRowId())
+            expr = QStringLiteral("ROWID");
+        else if (!m_dmlRefresh || IsPseudoColumn(*f))
+            continue;
+        else if (f->OriginTable() == table || std::find(writable.begin(), writable.end(), c) != writable.end())
+            expr = QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn());
+        else
+            continue;
+        BindParam b;
+        b.name = QStringLiteral("R%1").arg(dml.returnColumns.size() + 1);
+        b.direction = ParamDirection::Out;
+        b.type = f->IsRowId() ? ParamType::String : ParamTypeFor(*f);
+        b.size = std::max(f->Size(), 4000);
+        cols << expr;
+        binds << QLatin1Char(':') + b.name;
+        dml.binds.push_back(std::move(b));
+        dml.returnColumns.push_back(c);
+    }
+    if (!cols.isEmpty())
+        dml.sql += QLatin1String("\nRETURNING ") + cols.join(QLatin1String(", ")) + QLatin1String(" INTO ") + binds.join(QLatin1String(", "));
+}
+
+TOraQuery::Dml TOraQuery::BuildInsert()
+{
+    Dml d;
+    QStringList cols, vals;
+    const auto writable = WritableColumns();
+    for (int c : writable) {
+        const QVariant v = CurrentValue(c);
+        if ((v.isNull() || !v.isValid()) && !ColumnModified(c))
+            continue; // the column's default applies
+        const TOraField *f = FieldOfColumn(this, c);
+        BindParam b;
+        b.name = QStringLiteral("N%1").arg(d.binds.size() + 1);
+        b.type = ParamTypeFor(*f);
+        b.value = TOraField::ReadLob(v, b.type != ParamType::Blob);
+        cols << QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn());
+        vals << QLatin1Char(':') + b.name;
+        d.binds.push_back(std::move(b));
+    }
+    if (cols.isEmpty() && !writable.empty()) {
+        // Nothing was set: insert NULL into the first column so that defaults fill the rest.
+        const TOraField *f = FieldOfColumn(this, writable.front());
+        cols << QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn());
+        vals << QStringLiteral("NULL");
+    }
+    if (cols.isEmpty())
+        throw EOraError(0, QStringLiteral("No columns to insert"));
+    d.sql = QStringLiteral("INSERT INTO %1\n  (%2)\nVALUES\n  (%3)").arg(QuotedTable(), cols.join(QLatin1String(", ")), vals.join(QLatin1String(", ")));
+    AddReturning(d);
+    return d;
+}
+
+TOraQuery::Dml TOraQuery::BuildUpdate()
+{
+    Dml d;
+    QStringList sets;
+    for (int c : WritableColumns()) {
+        if (!ColumnModified(c))
+            continue;
+        const TOraField *f = FieldOfColumn(this, c);
+        BindParam b;
+        b.name = QStringLiteral("N%1").arg(d.binds.size() + 1);
+        b.type = ParamTypeFor(*f);
+        b.value = TOraField::ReadLob(CurrentValue(c), b.type != ParamType::Blob);
+        sets << QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn()) + QLatin1String(" = :") + b.name;
+        d.binds.push_back(std::move(b));
+    }
+    if (sets.isEmpty())
+        return d;
+    const QString where = WhereClause(d);
+    d.sql = QStringLiteral("UPDATE %1\nSET %2\n%3").arg(QuotedTable(), sets.join(QLatin1String(",\n    ")), where);
+    AddReturning(d);
+    return d;
+}
+
+TOraQuery::Dml TOraQuery::BuildDelete()
+{
+    Dml d;
+    const QString where = WhereClause(d);
+    d.sql = QStringLiteral("DELETE FROM %1\n%2").arg(QuotedTable(), where);
+    return d;
+}
+
+TOraQuery::Dml TOraQuery::BuildCustom(const QStringList &text, StatementKind kind)
+{
+    Q_UNUSED(kind);
+    Dml d;
+    d.sql = text.join(QLatin1Char('\n'));
+    // Binds after RETURNING ... INTO receive values; the others send new or old values.
+    const auto tk = Tokenize(d.sql, TokenizerOptions{false, false});
+    int intoPos = -1;
+    bool returning = false;
+    for (const Token &t : tk) {
+        if (t.kind != TokenKind::Identifier)
+            continue;
+        const QStringView w = TokenText(d.sql, t);
+        if (w.compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("RETURN"), Qt::CaseInsensitive) == 0)
+            returning = true;
+        else if (returning && w.compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+            intoPos = t.pos;
+    }
+    QStringList seen;
+    for (const SqlBindRef &ref : ScanBinds(d.sql)) {
+        const QString raw = ref.quoted ? ref.written.mid(1, ref.written.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""))
+                                       : ref.written;
+        if (seen.contains(OnlyUnquoted(raw)))
+            continue;
+        seen << OnlyUnquoted(raw);
+        BindParam b;
+        b.name = raw;
+        const TOraField *f = FindField(raw);
+        bool old = false;
+        if (!f && raw.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+            f = FindField(raw.mid(4));
+            old = f != nullptr;
+        }
+        if (intoPos >= 0 && ref.pos > intoPos && f) {
+            b.direction = ParamDirection::Out;
+            b.type = f->IsRowId() ? ParamType::String : ParamTypeFor(*f);
+            b.size = std::max(f->Size(), 4000);
+            d.binds.push_back(std::move(b));
+            d.returnColumns.push_back(f->Column());
+            continue;
+        }
+        if (f) {
+            b.type = ParamTypeFor(*f);
+            b.value = TOraField::ReadLob(old ? OldValue(f->Column()) : CurrentValue(f->Column()), b.type != ParamType::Blob);
+        } else if (const TOraParam *p = m_params.FindParam(raw)) {
+            b.type = p->DataType();
+            b.value = p->Value();
+        }
+        d.binds.push_back(std::move(b));
+    }
+    return d;
+}
+
+QString TOraQuery::GenerateInsertSQL() { return BuildInsert().sql; }
+QString TOraQuery::GenerateUpdateSQL() { return BuildUpdate().sql; }
+QString TOraQuery::GenerateDeleteSQL() { return BuildDelete().sql; }
+
+QString TOraQuery::GenerateLockSQL()
+{
+    Dml d;
+    const QString where = WhereClause(d);
+    return QStringLiteral("SELECT * FROM %1\n%2\nFOR UPDATE NOWAIT").arg(QuotedTable(), where);
+}
+
+TOraQuery::Dml TOraQuery::BuildRefresh()
+{
+    Dml d;
+    QStringList cols;
+    const auto writable = WritableColumns();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TOraField *f = FieldOfColumn(this, c);
+        if (f->IsRowId())
+            cols << QStringLiteral("ROWID");
+        else if (!f->OriginColumn().isEmpty() || std::find(writable.begin(), writable.end(), c) != writable.end())
+            cols << QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn());
+        else
+            cols << QStringLiteral("NULL"); // an expression: its old value is kept
+    }
+    const QString where = WhereClause(d);
+    d.sql = QStringLiteral("SELECT %1 FROM %2\n%3").arg(cols.join(QLatin1String(", ")), QuotedTable(), where);
+    return d;
+}
+
+QString TOraQuery::GenerateRefreshSQL() { return BuildRefresh().sql; }
+
+void TOraQuery::RunDml(Dml &dml, bool checkRows, StatementKind kind)
+{
+    if (OnBeforeUpdateExecute)
+        OnBeforeUpdateExecute(kind, dml.binds);
+    auto st = m_session->Connection()->createStatement();
+    try {
+        st->prepare(dml.sql);
+        st->execute(dml.binds);
+    } catch (const EOraError &e) {
+        m_lastError = e;
+        m_session->HandleError(e, TConnLostCause::Apply);
+        throw;
+    }
+    m_session->NoteStatement(kind);
+    if (checkRows && st->rowsAffected() == 0)
+        throw EOraError(0, kUpdateFailed);
+    // Returned values go into the record (RETURNING binds come last).
+    const size_t firstOut = dml.binds.size() - dml.returnColumns.size();
+    for (size_t i = 0; i < dml.returnColumns.size(); ++i)
+        SetBufferValueFromServer(dml.returnColumns[i], dml.binds[firstOut + i].value);
+}
+
+void TOraQuery::LockAndCheck()
+{
+    Dml d;
+    const QString where = WhereClause(d);
+    QStringList cols;
+    std::vector<int> columns;
+    const auto writable = WritableColumns();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!ColumnComparable(c))
+            continue;
+        const TOraField *f = FieldOfColumn(this, c);
+        if (std::find(writable.begin(), writable.end(), c) != writable.end()) {
+            cols << QuoteName(f->OriginColumn().isEmpty() ? f->FieldName() : f->OriginColumn());
+            columns.push_back(c);
+        }
+    }
+    d.sql = SQLLock.isEmpty() ? QStringLiteral("SELECT %1 FROM %2\n%3\nFOR UPDATE NOWAIT")
+                                    .arg(cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1String(", ")), QuotedTable(), where)
+                              : SQLLock.join(QLatin1Char('\n'));
+    if (!SQLLock.isEmpty()) {
+        Dml custom = BuildCustom(SQLLock, StatementKind::Select);
+        d.binds = custom.binds;
+        columns.clear();
+    }
+    auto st = m_session->Connection()->createStatement();
+    st->prepare(d.sql);
+    st->execute(d.binds);
+    RowBlock row;
+    row.columnCount = int(st->describe().size());
+    if (st->fetch(row, 1) < 1) {
+        st->close();
+        throw EOraError(0, QStringLiteral("Record was deleted by another user"));
+    }
+    st->close();
+    if (!m_checkMode)
+        return;
+    for (size_t i = 0; i < columns.size() && int(i) < row.columnCount; ++i) {
+        const TOraField *f = FieldOfColumn(this, columns[i]);
+        if (f->FormatValue(row.at(0, int(i)), false) != f->FormatValue(OldValue(columns[i]), false))
+            throw EOraError(0, QStringLiteral("Record was changed by another user"));
+    }
+}
+
+void TOraQuery::InternalPost(bool inserting)
+{
+    if (!m_session)
+        throw EOraError(0, QStringLiteral("No session is assigned"));
+    m_session->CheckIdle();
+    if (inserting) {
+        Dml d = SQLInsert.isEmpty() ? BuildInsert() : BuildCustom(SQLInsert, StatementKind::Insert);
+        RunDml(d, false, StatementKind::Insert);
+    } else {
+        if (!Modified())
+            return;
+        if (m_checkMode || m_lockMode != TLockMode::None)
+            LockAndCheck();
+        Dml d = SQLUpdate.isEmpty() ? BuildUpdate() : BuildCustom(SQLUpdate, StatementKind::Update);
+        if (d.sql.isEmpty())
+            return;
+        RunDml(d, true, StatementKind::Update);
+    }
+    if (m_autoCommit)
+        m_session->Connection()->commit();
+}
+
+void TOraQuery::InternalDelete()
+{
+    if (!m_session)
+        throw EOraError(0, QStringLiteral("No session is assigned"));
+    m_session->CheckIdle();
+    if (m_checkMode || m_lockMode != TLockMode::None)
+        LockAndCheck();
+    Dml d = SQLDelete.isEmpty() ? BuildDelete() : BuildCustom(SQLDelete, StatementKind::Delete);
+    RunDml(d, true, StatementKind::Delete);
+    if (m_autoCommit)
+        m_session->Connection()->commit();
+}
+
+void TOraQuery::RefreshRecord()
+{
+    if (!Active() || RecordCount() == 0 || State() != TDataSetState::Browse)
+        return;
+    m_session->CheckIdle();
+    Dml d = SQLRefresh.isEmpty() ? BuildRefresh() : BuildCustom(SQLRefresh, StatementKind::Select);
+    auto st = m_session->Connection()->createStatement();
+    st->prepare(d.sql);
+    st->execute(d.binds);
+    RowBlock row;
+    row.columnCount = int(st->describe().size());
+    if (st->fetch(row, 1) < 1)
+        throw EOraError(0, QStringLiteral("Refresh failed. Found 0 records"));
+    st->close();
+    std::vector<QVariant> values(static_cast<size_t>(ColumnCount()));
+    for (int c = 0; c < ColumnCount(); ++c)
+        values[size_t(c)] = c < row.columnCount ? row.at(0, c) : OldValue(c);
+    StoreCurrentRow(values);
+}
+
+} // namespace oda
