@@ -128,7 +128,8 @@ long TSyntaxMemo::posFromChar(int charPos) const
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long lineChars = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
     const long pos = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStart, long(charPos) - lineChars);
-    return pos < 0 ? SendScintilla(SCI_GETLENGTH) : pos;
+    // Past the end Scintilla answers 0.
+    return (pos <= 0 && charPos > lineChars) ? SendScintilla(SCI_GETLENGTH) : pos;
 }
 
 int TSyntaxMemo::selStart() const
@@ -256,6 +257,7 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
         pl->setBaseFont(font());
     else if (lex)
         lex->setDefaultFont(font());
+    library.applyOverrides(index, lex);
     setLexer(lex);
     if (!lex)
         setFont(font()); // plain text keeps the editor font on every style

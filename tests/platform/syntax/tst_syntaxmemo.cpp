@@ -1,0 +1,361 @@
+// The editor control: marks that follow edits, bookmarks, search, gutter, incremental lexing,
+// auto-replace, the key map text and the highlighter library.
+#include "platform/syntax/AutoReplace.h"
+#include "platform/syntax/KeyMapping.h"
+#include "platform/syntax/PlSqlLexer.h"
+#include "platform/syntax/SyntaxManager.h"
+#include "platform/syntax/SyntaxMemo.h"
+#include "support/TestSupport.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QtTest>
+
+using SB = QsciScintillaBase;
+
+class TestSyntaxMemo : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void charPositions()
+    {
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("\u00e9a\n\U0001F600b"));
+        QCOMPARE(m.charCount(), 6);
+        m.setSel(3, 2); // the emoji is two UTF-16 units
+        QCOMPARE(m.selectedText(), QStringLiteral("\U0001F600"));
+        QCOMPARE(m.selStart(), 3);
+        QCOMPARE(m.selLength(), 2);
+        QCOMPARE(m.textRange(0, 2), QStringLiteral("\u00e9a"));
+    }
+
+    void marksFollowEdits_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<int>("removeLen");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        // The mark covers "select" in "xx select yy" (2..8).
+        QTest::newRow("insert before") << 0 << "ab" << 0 << 4 << 10;
+        QTest::newRow("insert inside") << 4 << "ZZ" << 0 << 2 << 10;
+        QTest::newRow("insert after") << 10 << "q" << 0 << 2 << 8;
+        QTest::newRow("delete inside") << 3 << "" << 2 << 2 << 6;
+        QTest::newRow("delete all of it") << 2 << "" << 6 << -1 << -1;
+    }
+    void marksFollowEdits()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, insert);
+        QFETCH(int, removeLen);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("xx select yy"));
+        const int id = m.addUserRange(2, 8, QStringLiteral("ExecOK"));
+        QVERIFY(id > 0);
+        if (removeLen)
+            m.SendScintilla(SB::SCI_DELETERANGE, m.posFromChar(at), long(removeLen));
+        else
+            m.SendScintilla(SB::SCI_INSERTTEXT, static_cast<unsigned long>(m.posFromChar(at)), insert.toUtf8().constData());
+        int s = -1, e = -1;
+        QCOMPARE(m.userRangeBounds(id, s, e), start >= 0);
+        if (start >= 0) {
+            QCOMPARE(s, start);
+            QCOMPARE(e, end);
+            QCOMPARE(m.userRangeAt(s), id);
+        } else {
+            QVERIFY(m.userRanges().isEmpty());
+        }
+    }
+
+    void restyleAndDeleteMarks()
+    {
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("a;\nb;\nc;"));
+        const int a = m.addUserRange(0, 2, QStringLiteral("ExecOK"));
+        const int b = m.addUserRange(3, 5, QStringLiteral("ExecOK"));
+        QCOMPARE(m.addUserRange(0, 1, QStringLiteral("NoSuchStyle")), -1);
+        m.setUserRangeStyle(b, QStringLiteral("ExecErr"));
+        QCOMPARE(m.userRangeStyle(b), QStringLiteral("ExecErr"));
+        QCOMPARE(m.userRangeAt(4), b);
+        QCOMPARE(m.userRangeAt(2), -1); // the line break between them
+        m.deleteUserRange(a);
+        QCOMPARE(m.userRanges(), QList<int>{b});
+        m.clearUserRanges();
+        QVERIFY(m.userRanges().isEmpty());
+        QCOMPARE(m.userRangeAt(4), -1);
+    }
+
+    void bookmarks()
+    {
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("0\n1\n2\n3\n4"));
+        QSignalSpy spy(&m, &TSyntaxMemo::bookmarkSet);
+        m.setCursorPosition(2, 0);
+        m.toggleBookmark(3);
+        QCOMPARE(m.bookmarkLine(3), 2);
+        QCOMPARE(spy.count(), 1);
+        m.setCursorPosition(4, 0);
+        m.toggleBookmark(3); // moves it
+        QCOMPARE(m.bookmarkLine(3), 4);
+        m.toggleBookmark(0);
+        m.setCursorPosition(0, 0);
+        m.gotoBookmark(3);
+        QCOMPARE(m.caretLine(), 4);
+        m.toggleBookmark(3); // on its own line: removes it
+        QCOMPARE(m.bookmarkLine(3), -1);
+        QCOMPARE(m.bookmarkLine(0), 4);
+        m.clearBookmarks();
+        QCOMPARE(m.bookmarkLine(0), -1);
+        m.toggleBookmark(10); // out of range: nothing
+        QCOMPARE(spy.count(), 3);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<QString>("afterReplace");
+        QTest::newRow("any case") << "Emp emp EMP" << "emp" << false << false << 3 << "X X X";
+        QTest::newRow("case") << "Emp emp EMP" << "emp" << true << false << 1 << "Emp X EMP";
+        QTest::newRow("whole word") << "emp emp_id emp" << "emp" << false << true << 2 << "X emp_id X";
+        QTest::newRow("none") << "abc" << "x" << false << false << 0 << "abc";
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, what);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, wholeWord);
+        QFETCH(int, marks);
+        QFETCH(QString, afterReplace);
+        TSyntaxMemo m;
+        m.setText(text);
+        TSearchOptions o;
+        o.caseSensitive = caseSensitive;
+        o.wholeWord = wholeWord;
+        o.fromCaret = false;
+        QCOMPARE(m.markAll(what, o), marks);
+        QCOMPARE(m.searchMarkCount(), marks);
+        m.setKeepSearchMarks(false);
+        QCOMPARE(m.searchMarkCount(), 0);
+        m.setCursorPosition(0, 0);
+        QCOMPARE(m.find(what, o), marks > 0);
+        if (marks > 0)
+            QCOMPARE(m.selectedText().compare(what, Qt::CaseInsensitive), 0);
+        QCOMPARE(m.replaceAll(what, QStringLiteral("X"), o), marks);
+        QCOMPARE(m.text(), afterReplace);
+    }
+
+    void findForwardAndBackward()
+    {
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("a1 a2 a3"));
+        TSearchOptions o;
+        m.setCursorPosition(0, 0);
+        QVERIFY(m.find(QStringLiteral("a"), o));
+        QCOMPARE(m.selStart(), 0);
+        QVERIFY(m.find(QStringLiteral("a"), o));
+        QCOMPARE(m.selStart(), 3);
+        o.backward = true;
+        QVERIFY(m.find(QStringLiteral("a"), o));
+        QCOMPARE(m.selStart(), 0);
+        QVERIFY(!m.find(QStringLiteral("a"), o)); // no wrap
+    }
+
+    void replaceInSelectionOnly()
+    {
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("aa|aa|aa"));
+        m.setSel(3, 2);
+        TSearchOptions o;
+        o.selectionOnly = true;
+        QCOMPARE(m.replaceAll(QStringLiteral("a"), QStringLiteral("bb"), o), 2);
+        QCOMPARE(m.text(), QStringLiteral("aa|bbbb|aa"));
+    }
+
+    void gutter_data()
+    {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("caret on 7") << 6 << ". . . . 5 . 7 . . 10 . .";
+        QTest::newRow("caret on 5") << 4 << ". . . . 5 . . . . 10 . .";
+        QTest::newRow("caret on 1") << 0 << "1 . . . 5 . . . . 10 . .";
+    }
+    void gutter()
+    {
+        QFETCH(int, caret);
+        QFETCH(QString, labels);
+        TSyntaxMemo m;
+        QStringList lines;
+        for (int i = 0; i < 12; ++i)
+            lines << QString::number(i);
+        m.setText(lines.join(u'\n'));
+        m.setCursorPosition(caret, 0);
+        QStringList got;
+        for (int i = 0; i < 12; ++i)
+            got << m.gutterText(i);
+        QCOMPARE(got.join(u' '), labels);
+        QCOMPARE(TSyntaxMemo::gutterLabel(3, false, true), QStringLiteral("3"));
+    }
+
+    // Typing at the end of a big file re-lexes the last line only.
+    void typingAtEndDoesNotRelexAll()
+    {
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        auto *lexer = qobject_cast<TPlSqlLexer *>(m.lexer());
+        QVERIFY(lexer);
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("select col_%1, 'x' from t where a = %1; -- c\n").arg(i);
+        m.setText(text);
+        const long len = m.SendScintilla(SB::SCI_GETLENGTH);
+        m.SendScintilla(SB::SCI_COLOURISE, 0L, -1L);
+        QCOMPARE(m.SendScintilla(SB::SCI_GETENDSTYLED), len);
+        lexer->resetBytesLexed();
+        m.SendScintilla(SB::SCI_GOTOPOS, len);
+        m.SendScintilla(SB::SCI_ADDTEXT, 6L, "begin ");
+        m.SendScintilla(SB::SCI_COLOURISE, m.SendScintilla(SB::SCI_GETENDSTYLED), -1L);
+        QVERIFY2(lexer->bytesLexed() < 200, qPrintable(QString::number(lexer->bytesLexed())));
+        QCOMPARE(int(m.SendScintilla(SB::SCI_GETSTYLEAT, len)), int(syntax::psReserved));
+    }
+
+    // An edit that opens a comment restyles the lines after it.
+    void editChangesLaterLines()
+    {
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, 0);
+        m.setText(QStringLiteral("x\nselect 1\n"));
+        QCOMPARE(m.tokenAt(3).type, int(syntax::ttName));
+        m.SendScintilla(SB::SCI_INSERTTEXT, 0UL, "/*");
+        QCOMPARE(m.tokenAt(5).type, int(syntax::ttComment));
+        const TSyntaxMemo::Token t = m.tokenAt(0);
+        QCOMPARE(t.start, 0);
+        QCOMPARE(t.text, m.text());
+    }
+
+    void autoReplace()
+    {
+        TSyntaxMemo m;
+        TSyntAutoReplace list;
+        list.setLines({QStringLiteral("thsi=this"), QStringLiteral("ad=add"), QStringLiteral("=bad"),
+                       QStringLiteral("noequals")});
+        QCOMPARE(list.entries().size(), std::size_t(2));
+        m.setAutoReplace(&list);
+        m.show();
+        QTest::keyClicks(&m, QStringLiteral("thsi ad adx "));
+        QCOMPARE(m.text(), QStringLiteral("this add adx "));
+    }
+
+    void commentLines()
+    {
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, 0);
+        m.setText(QStringLiteral("a\n  b\nc"));
+        m.setSelection(0, 0, 2, 0);
+        m.executeCommand(560);
+        QCOMPARE(m.text(), QStringLiteral("--a\n--  b\nc"));
+        m.setSelection(0, 0, 1, 3);
+        m.executeCommand(561);
+        QCOMPARE(m.text(), QStringLiteral("a\n  b\nc"));
+        m.setCursorPosition(1, 0);
+        m.executeCommand(337);
+        QCOMPARE(m.text(), QStringLiteral("a\nc"));
+    }
+
+    void keyMapText()
+    {
+        TSyntKeyMapping map;
+        const QString shipped = map.text();
+        QVERIFY(shipped.contains(u'='));
+        QVERIFY(!map.setText(QStringLiteral("garbage line")));
+        QCOMPARE(map.text(), shipped);
+        const int cmd = map.bindings().first().command;
+        QVERIFY(map.setText(QString::number(cmd) + QStringLiteral("=Ctrl+Shift+K|")));
+        TSyntaxMemo m;
+        map.applyTo(&m);
+        const QsciCommand *c = m.standardCommands()->boundTo((Qt::CTRL | Qt::SHIFT | Qt::Key_K).toCombined());
+        QVERIFY(c);
+        QCOMPARE(int(c->command()), cmd);
+        TSyntKeyMapping other;
+        QVERIFY(other.setText(map.text()));
+        QCOMPARE(other.text(), map.text());
+    }
+
+    void extensionMap_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("highlighter");
+        for (const char *e : {"sql", "pkb", "trg", "css", "rpg", "SQL", "x.sql.lnk"})
+            QTest::newRow(e) << QStringLiteral("dummy.") + QLatin1String(e) << "PL/SQL";
+        QTest::newRow("txt") << "dummy.txt" << "Def text";
+        QTest::newRow("log") << "a/b/c.log" << "Def text";
+        QTest::newRow("xml") << "dummy.xml" << "XML documents";
+        QTest::newRow("xsd") << "dummy.xsd" << "XML documents";
+        QTest::newRow("java") << "dummy.java" << "Java Builder";
+        QTest::newRow("unknown") << "dummy.zzz" << "";
+        QTest::newRow("no extension") << "dummy." << "";
+    }
+    void extensionMap()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, highlighter);
+        TSyntaxManager lib;
+        const int i = lib.indexForFileName(file);
+        QCOMPARE(i < 0 ? QString() : lib.highlighters()[std::size_t(i)].name, highlighter);
+    }
+
+    void libraryRoundTrip()
+    {
+        TSyntaxManager lib;
+        QMap<int, TStyleOverride> styles;
+        TStyleOverride o;
+        o.color = QColor(1, 2, 3);
+        o.bold = 1;
+        styles[syntax::psComment] = o;
+        lib.setOverrides(0, styles);
+        TSyntaxManager other;
+        other.load(lib.save());
+        QCOMPARE(other.overrides(0).value(syntax::psComment).color, QColor(1, 2, 3));
+        QCOMPARE(other.overrides(0).value(syntax::psComment).bold, 1);
+        TSyntaxMemo m;
+        m.setHighlighter(other, 0);
+        QCOMPARE(m.lexer()->color(syntax::psComment), QColor(1, 2, 3));
+        QVERIFY(m.lexer()->font(syntax::psComment).bold());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, other.load("not a library"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 other.load("# Vorn highlighter library 1\n[PL/SQL]\nStyle4=bad\n"));
+        QCOMPARE(other.overrides(0).value(syntax::psComment).color, QColor(1, 2, 3));
+    }
+
+    void fileRoundTrip()
+    {
+        vorntest::ScratchDir dir;
+        const QByteArray bytes("\xFF\xFEx\0\r\0\n\0y\0", 10);
+        const QString path = dir.write(QStringLiteral("a.sql"), bytes);
+        TSyntaxMemo m;
+        m.loadFromFile(path);
+        QCOMPARE(m.textCoding(), int(syntax::tcUnicode));
+        QCOMPARE(m.textFormat(), int(syntax::tfWindows));
+        QCOMPARE(m.text(), QStringLiteral("x\r\ny"));
+        QVERIFY(!m.isModified());
+        m.saveToFile(dir.file(QStringLiteral("b.sql")));
+        QFile f(dir.file(QStringLiteral("b.sql")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, m.loadFromFile(dir.file(QStringLiteral("missing.sql"))));
+        QCOMPARE(m.text(), QStringLiteral("x\r\ny")); // a failed load keeps the text
+    }
+};
+
+QTEST_MAIN(TestSyntaxMemo)
+#include "tst_syntaxmemo.moc"
