@@ -649,7 +649,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
                 computeSummaries();
                 return formatSummary(col, c.groupFooterSummary, m_groupSums[size_t(m_items[size_t(row)].ref) * m_columns.size() + size_t(col)]);
             }
-            if (kind == RowKind::Group && col == gc.field)
+            if (kind == RowKind::Group && col == m_groupTextColumn)
                 return gc.caption + QStringLiteral(" : ") + (g.text.isEmpty() ? QStringLiteral("<null>") : g.text) +
                        QStringLiteral(" (") + QString::number(g.count) + QLatin1Char(')');
             return {};

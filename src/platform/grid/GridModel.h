@@ -101,6 +101,8 @@ public:
     void setExpanded(int row, bool expanded);
     void expandAll(bool expanded);
     bool isGrouped() const { return !m_groupCols.empty(); }
+    // The column whose cells carry the group rows' text (the first one shown).
+    void setGroupTextColumn(int col) { m_groupTextColumn = col; }
 
     // Filtering.
     const GridFilterState &filter() const { return m_filter; }
@@ -182,6 +184,7 @@ private:
     std::vector<Item> m_items;  // visible rows when grouped
     QSet<QString> m_expanded;   // group paths
     bool m_allExpanded = false;
+    int m_groupTextColumn = 0;
     mutable bool m_sumsDirty = true;
     mutable std::vector<QVariant> m_footer;      // per column
     mutable std::vector<QVariant> m_groupSums;   // group * columns
