@@ -1,0 +1,706 @@
+#include "GlobalData.h"
+
+#include "platform/os/Folders.h"
+#include "platform/os/OsError.h"
+#include "shell/UtilsBasics.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+
+namespace {
+
+const QString kFileName = QStringLiteral("BVProjects.XML");
+const QString kLocal = QStringLiteral("<local>");
+const QString kOsIdentified = QStringLiteral("<os-identified>");
+const QString kNoName = QStringLiteral("XXX");
+// Marks a Password element whose secret lives in the secret store.
+const QString kStoreAttr = QStringLiteral("Store");
+const QString kStoreKeyring = QStringLiteral("keyring");
+
+// The legacy scrambler's values; earlier files were written with them.
+constexpr quint16 kScrambleKey = 0xA5C3;
+constexpr quint16 kScrambleMul = 0x7B29;
+constexpr quint16 kScrambleAdd = 0x3D51;
+
+TdmGlobal *g_dmGlobal = nullptr;
+
+// First child element with that name, appended when there is none.
+QDomElement child(QDomElement parent, const QString &name)
+{
+    QDomElement e = parent.firstChildElement(name);
+    if (e.isNull()) {
+        e = parent.ownerDocument().createElement(name);
+        parent.appendChild(e);
+    }
+    return e;
+}
+
+void setText(QDomElement parent, const QString &name, const QString &text)
+{
+    QDomElement e = child(parent, name);
+    while (e.hasChildNodes())
+        e.removeChild(e.firstChild());
+    if (!text.isEmpty())
+        e.appendChild(parent.ownerDocument().createTextNode(text));
+}
+
+// Text of an existing child; empty when there is none (nothing is created).
+QString textOf(const QDomElement &parent, const QString &name)
+{
+    return parent.firstChildElement(name).text();
+}
+
+QString serverKey(const QString &server)
+{
+    return TdmGlobal::EncodeXmlChars((server.isEmpty() ? kNoName : server).toUpper());
+}
+
+QString userKey(const QString &user)
+{
+    return TdmGlobal::EncodeXmlChars(user.isEmpty() ? kNoName : user);
+}
+
+QList<QDomElement> childElements(const QDomElement &parent, const QString &name = QString())
+{
+    QList<QDomElement> r;
+    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        r.append(e);
+    return r;
+}
+
+QDomElement findServer(const QDomElement &root, const QString &key)
+{
+    for (const QDomElement &s : childElements(root.firstChildElement(QStringLiteral("Servers")),
+                                              QStringLiteral("Server"))) {
+        if (s.hasAttribute(QStringLiteral("ConnectString"))
+            && s.attribute(QStringLiteral("ConnectString")).toUpper() == key)
+            return s;
+    }
+    return {};
+}
+
+QDomElement findUser(const QDomElement &server, const QString &key)
+{
+    for (const QDomElement &u : childElements(server.firstChildElement(QStringLiteral("Users")),
+                                              QStringLiteral("User"))) {
+        if (u.hasAttribute(QStringLiteral("UserName")) && u.attribute(QStringLiteral("UserName")) == key)
+            return u;
+    }
+    return {};
+}
+
+QDomElement findOrAddServer(QDomElement root, const QString &key)
+{
+    QDomElement s = findServer(root, key);
+    if (s.isNull()) {
+        s = root.ownerDocument().createElement(QStringLiteral("Server"));
+        child(root, QStringLiteral("Servers")).appendChild(s);
+    }
+    s.setAttribute(QStringLiteral("ConnectString"), key);
+    return s;
+}
+
+QDomElement findOrAddUser(QDomElement server, const QString &key)
+{
+    QDomElement u = findUser(server, key);
+    if (u.isNull()) {
+        u = server.ownerDocument().createElement(QStringLiteral("User"));
+        child(server, QStringLiteral("Users")).appendChild(u);
+    }
+    u.setAttribute(QStringLiteral("UserName"), key);
+    return u;
+}
+
+QString connectModeText(TProjConnectMode m)
+{
+    switch (m) {
+    case TProjConnectMode::Normal: return QStringLiteral("normal");
+    case TProjConnectMode::SysOper: return QStringLiteral("as sysoper");
+    case TProjConnectMode::SysDba: return QStringLiteral("as sysdba");
+    case TProjConnectMode::SysAsm: return QStringLiteral("as sysasm");
+    case TProjConnectMode::SysBackup: return QStringLiteral("as sysbackup");
+    case TProjConnectMode::SysDg: return QStringLiteral("as sysdg");
+    case TProjConnectMode::SysKm: return QStringLiteral("as syskm");
+    }
+    return QStringLiteral("normal");
+}
+
+bool textToBool(const QString &t)
+{
+    return t.toLower() == QLatin1String("true");
+}
+
+// "2017-03-16T10:20:30" or "16.03.2017 10:20:30"; an invalid value for an empty text.
+QDateTime textToDateTime(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QString t = text;
+    t.replace(QLatin1Char('-'), QLatin1Char('.'));
+    const int tpos = t.indexOf(QLatin1Char('T'));
+    if (tpos >= 0)
+        t[tpos] = QLatin1Char(' ');
+    for (const char *fmt : {"yyyy.M.d H:m:s", "yyyy.M.d H:m", "yyyy.M.d"}) {
+        const QDateTime d = QDateTime::fromString(t, QLatin1String(fmt));
+        if (d.isValid())
+            return d;
+    }
+    for (const char *fmt : {"d.M.yyyy H:m:s", "d.M.yyyy H:m", "d.M.yyyy"}) {
+        const QDateTime d = QDateTime::fromString(text, QLatin1String(fmt));
+        if (d.isValid())
+            return d;
+    }
+    throw os::EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+}
+
+// The legacy scrambled form: the text as 8-bit characters, scrambled, as 8-bit characters again.
+// Latin-1 stands in for the ANSI code page the earlier version used.
+QString legacyUnscramble(const QString &stored)
+{
+    return QString::fromLatin1(TdmGlobal::UnscrambleText(stored.toLatin1()));
+}
+
+// Serialises all updates of the file between the program's instances.
+class TProjectsLock
+{
+public:
+    explicit TProjectsLock(const QString &fileName) : FLock(fileName + QStringLiteral(".lock"))
+    {
+        os::MakePrivatePath(QFileInfo(fileName).path());
+        FLock.setStaleLockTime(30000);
+        if (FLock.tryLock(20000))
+            return;
+        if (FLock.error() == QLockFile::LockFailedError)
+            throw EErrorMessage(
+                QStringLiteral("The saved-connections file \"%1\" is locked by another program.").arg(fileName));
+        throw EErrorMessage(QStringLiteral("The saved-connections file \"%1\" cannot be locked: the folder is "
+                                           "not writable.")
+                                .arg(fileName));
+    }
+
+private:
+    QLockFile FLock;
+};
+
+void setOwnerOnly(const QString &path, bool folder)
+{
+    QFile::setPermissions(path, folder ? (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+                                       : (QFile::ReadOwner | QFile::WriteOwner));
+}
+
+} // namespace
+
+// ---- the module --------------------------------------------------------------------------------
+
+TdmGlobal *dmGlobal()
+{
+    return g_dmGlobal;
+}
+
+void SetDmGlobal(TdmGlobal *AModule)
+{
+    g_dmGlobal = AModule;
+}
+
+TdmGlobal::TdmGlobal(os::ISecretStore *ASecretStore, const QString &AAppDataFolder)
+    : FSecretStore(ASecretStore ? ASecretStore : &os::SecretStore())
+{
+    const QString base = AAppDataFolder.isEmpty() ? os::UserAppDataFolder() : AAppDataFolder;
+    FFolder = base + QStringLiteral("/Brinvale12/Projects");
+    Now = [] { return QDateTime::currentDateTime(); };
+    Migrate(base);
+    InitStyles();
+}
+
+TdmGlobal::~TdmGlobal()
+{
+    if (g_dmGlobal == this)
+        g_dmGlobal = nullptr;
+}
+
+QString TdmGlobal::ProjectsFileName() const
+{
+    return FFolder + QLatin1Char('/') + kFileName;
+}
+
+void TdmGlobal::Notify(const QString &AMessage)
+{
+    if (OnUserMessage)
+        OnUserMessage(AMessage);
+    else
+        qWarning("%s", qPrintable(AMessage));
+}
+
+void TdmGlobal::Migrate(const QString &AAppDataFolder)
+{
+    // Every failure here is ignored: the program starts with an empty list instead.
+    const QString target = ProjectsFileName();
+    if (QFileInfo::exists(target))
+        return;
+    const QString old = AAppDataFolder + QStringLiteral("/Brinvale11/Projects/") + kFileName;
+    if (!QFileInfo(old).isFile())
+        return;
+    if (!os::MakePrivatePath(FFolder))
+        return;
+    if (QFile::copy(old, target))
+        setOwnerOnly(target, false);
+}
+
+QString TdmGlobal::EncodeXmlChars(const QString &AText)
+{
+    QString r;
+    r.reserve(AText.size());
+    for (const QChar c : AText) {
+        const ushort u = c.unicode();
+        const bool keep = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#'
+                          || u == '+' || u == ',' || u == '-' || u == '.' || u == ':' || u == ';' || u == '_';
+        if (keep)
+            r.append(c);
+        else
+            r += QStringLiteral("&#") + QString::number(u) + QLatin1Char(';');
+    }
+    return r;
+}
+
+QString TdmGlobal::DecodeXmlChars(const QString &AText)
+{
+    QString r;
+    r.reserve(AText.size());
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText[i] == QLatin1Char('&') && i + 1 < AText.size() && AText[i + 1] == QLatin1Char('#')) {
+            const qsizetype semi = AText.indexOf(QLatin1Char(';'), i + 2);
+            bool ok = false;
+            const uint code = semi > i + 2 ? AText.mid(i + 2, semi - i - 2).toUInt(&ok) : 0;
+            if (!ok || code > 0xFFFF)
+                throw os::EConvertError(
+                    QStringLiteral("'%1' is not a valid character reference").arg(AText.mid(i, 12)));
+            r.append(QChar(char16_t(code)));
+            i = semi;
+        } else {
+            r.append(AText[i]);
+        }
+    }
+    return r;
+}
+
+QByteArray TdmGlobal::ScrambleText(const QByteArray &AText)
+{
+    QByteArray r(AText.size(), Qt::Uninitialized);
+    quint16 key = kScrambleKey;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const auto out = quint8(quint8(AText[i]) ^ quint8(key >> 8));
+        r[i] = char(out);
+        key = quint16((quint32(key) + out) * kScrambleMul + kScrambleAdd);
+    }
+    return r;
+}
+
+QByteArray TdmGlobal::UnscrambleText(const QByteArray &AText)
+{
+    QByteArray r(AText.size(), Qt::Uninitialized);
+    quint16 key = kScrambleKey;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const auto in = quint8(AText[i]);
+        r[i] = char(quint8(in ^ quint8(key >> 8)));
+        key = quint16((quint32(key) + in) * kScrambleMul + kScrambleAdd);
+    }
+    return r;
+}
+
+QString TdmGlobal::SecretKey(const QString &AServerKey, const QString &AUserKey)
+{
+    // Both keys are encoded, so neither holds a "/" of its own.
+    return QStringLiteral("BVProjects/") + AServerKey.toUpper() + QLatin1Char('/') + AUserKey;
+}
+
+void TdmGlobal::LoadDocument(QDomDocument &ADoc)
+{
+    if (!os::MakePrivatePath(FFolder))
+        os::EInOutError::RaiseFromErrno(errno, FFolder);
+    setOwnerOnly(FFolder, true);
+    const QString fileName = ProjectsFileName();
+    QFile f(fileName);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw os::EInOutError(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, f.errorString()), 5);
+        const QByteArray bytes = f.readAll();
+        f.close();
+        QString err;
+        int line = 0, col = 0;
+        if (!ADoc.setContent(bytes, &err, &line, &col)) {
+            // Keep the damaged file for the user and go on with an empty list; it is never overwritten.
+            const QString backup = fileName + QStringLiteral(".damaged-")
+                                   + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+            const bool kept = QFile::rename(fileName, backup);
+            ADoc = QDomDocument();
+            if (!kept)
+                throw EErrorMessage(QStringLiteral("The saved-connections file \"%1\" is damaged (%2, line %3) "
+                                                   "and could not be set aside.")
+                                        .arg(fileName, err)
+                                        .arg(line));
+            Notify(QStringLiteral("The saved-connections file \"%1\" is damaged (%2, line %3).\n"
+                                  "It was kept as \"%4\"; the list of saved connections starts empty.")
+                       .arg(fileName, err)
+                       .arg(line)
+                       .arg(backup));
+        }
+    }
+    if (ADoc.documentElement().isNull())
+        ADoc.appendChild(ADoc.createElement(QStringLiteral("Projects")));
+}
+
+void TdmGlobal::SaveDocument(QDomDocument &ADoc)
+{
+    MigrateLegacyPasswords(ADoc);
+    if (!ADoc.firstChild().isProcessingInstruction())
+        ADoc.insertBefore(ADoc.createProcessingInstruction(QStringLiteral("xml"),
+                                                           QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")),
+                          ADoc.firstChild());
+    const QString fileName = ProjectsFileName();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, f.errorString()), 5);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    f.write(ADoc.toByteArray(2));
+    if (!f.commit())
+        throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, f.errorString()), 29);
+    setOwnerOnly(fileName, false);
+}
+
+void TdmGlobal::MigrateLegacyPasswords(QDomDocument &ADoc)
+{
+    // Scrambled passwords of earlier files move into the secret store; the scrambled text is never
+    // written again. Where the store refuses, the old value stays as it was so that nothing is lost.
+    const QDomElement root = ADoc.documentElement();
+    for (const QDomElement &s : childElements(root.firstChildElement(QStringLiteral("Servers")),
+                                              QStringLiteral("Server"))) {
+        if (!s.hasAttribute(QStringLiteral("ConnectString")))
+            continue;
+        for (QDomElement u : childElements(s.firstChildElement(QStringLiteral("Users")), QStringLiteral("User"))) {
+            QDomElement pw = u.firstChildElement(QStringLiteral("Password"));
+            if (pw.isNull() || pw.hasAttribute(kStoreAttr) || pw.text().isEmpty())
+                continue;
+            QString plain;
+            try {
+                plain = legacyUnscramble(DecodeXmlChars(pw.text()));
+            } catch (const os::EConvertError &) {
+                continue;
+            }
+            QString error;
+            const QString key = SecretKey(s.attribute(QStringLiteral("ConnectString")),
+                                          u.attribute(QStringLiteral("UserName"), kNoName));
+            if (!FSecretStore->IsAvailable() || !FSecretStore->SetPassword(key, plain, &error))
+                continue;
+            setText(u, QStringLiteral("Password"), QString());
+            u.firstChildElement(QStringLiteral("Password")).setAttribute(kStoreAttr, kStoreKeyring);
+        }
+    }
+}
+
+void TdmGlobal::ProjSaveConnection(const TProjSession &ASession, const QString &AColorSchema,
+                                   const QString &ABackgroundBitmap, const QString &AShortDescription,
+                                   const QString &ACustomIdentifier, const QString &AHomeName, bool AUseUnicode,
+                                   bool ASavePassword)
+{
+    TProjectsLock lock(ProjectsFileName());
+    QDomDocument doc;
+    LoadDocument(doc);
+    QDomElement root = doc.documentElement();
+    const QString sKey = serverKey(ASession.Server);
+    QDomElement server = findOrAddServer(root, sKey);
+    setText(server, QStringLiteral("ColorSchema"), EncodeXmlChars(AColorSchema));
+    setText(server, QStringLiteral("BackgroundBitmap"), EncodeXmlChars(ABackgroundBitmap));
+    setText(server, QStringLiteral("CustomIdentifier"), EncodeXmlChars(ACustomIdentifier));
+    if (ASession.Direct) {
+        setText(server, QStringLiteral("Homex86"), QString());
+        setText(server, QStringLiteral("Homex64"), QString());
+    } else {
+        setText(server, QStringLiteral("Homex64"), EncodeXmlChars(AHomeName));
+    }
+    setText(server, QStringLiteral("UseUnicode"), AUseUnicode ? QStringLiteral("true") : QStringLiteral("false"));
+    if (ASession.Connected)
+        setText(server, QStringLiteral("OracleVersion"), ASession.ServerVersion);
+
+    const QString uKey = userKey(ASession.Username);
+    QDomElement user = findOrAddUser(server, uKey);
+    const QString secretKey = SecretKey(sKey, uKey);
+    setText(user, QStringLiteral("Password"), QString());
+    QDomElement pw = user.firstChildElement(QStringLiteral("Password"));
+    pw.removeAttribute(kStoreAttr);
+    if (ASavePassword && !ASession.Password.isEmpty()) {
+        QString error;
+        if (!FSecretStore->IsAvailable())
+            error = QStringLiteral("no secret store is available on this desktop");
+        else if (FSecretStore->SetPassword(secretKey, ASession.Password, &error))
+            pw.setAttribute(kStoreAttr, kStoreKeyring);
+        if (!pw.hasAttribute(kStoreAttr))
+            Notify(QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
+    } else {
+        FSecretStore->DeletePassword(secretKey);
+    }
+    setText(user, QStringLiteral("ConnectMode"), connectModeText(ASession.ConnectMode));
+    setText(user, QStringLiteral("Timestamp"), Now().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    setText(user, QStringLiteral("ColorSchema"), EncodeXmlChars(AColorSchema));
+    setText(user, QStringLiteral("BackgroundBitmap"), EncodeXmlChars(ABackgroundBitmap));
+    setText(user, QStringLiteral("UseUnicode"), AUseUnicode ? QStringLiteral("true") : QStringLiteral("false"));
+    setText(user, QStringLiteral("ShortDescription"), EncodeXmlChars(AShortDescription.trimmed()));
+    setText(user, QStringLiteral("CustomIdentifier"), EncodeXmlChars(ACustomIdentifier.trimmed()));
+    SaveDocument(doc);
+}
+
+void TdmGlobal::ProjFillGridView(QList<TRecentConnection> &ARows)
+{
+    QDomDocument doc;
+    {
+        TProjectsLock lock(ProjectsFileName());
+        LoadDocument(doc);
+    }
+    const QDomElement root = doc.documentElement();
+    for (const QDomElement &s : childElements(root.firstChildElement(QStringLiteral("Servers")),
+                                              QStringLiteral("Server"))) {
+        if (!s.hasAttribute(QStringLiteral("ConnectString")))
+            continue;
+        const QString cs = s.attribute(QStringLiteral("ConnectString"));
+        for (const QDomElement &u : childElements(s.firstChildElement(QStringLiteral("Users")))) {
+            if (u.attributes().isEmpty())
+                continue;
+            TRecentConnection r;
+            r.Server = cs == kNoName ? kLocal : DecodeXmlChars(cs);
+            const QString un = u.attribute(QStringLiteral("UserName"));
+            r.User = (un.isEmpty() || un == kNoName) ? kOsIdentified : DecodeXmlChars(un);
+            r.ConnectMode = DecodeXmlChars(textOf(u, QStringLiteral("ConnectMode")));
+            const QDomElement pw = u.firstChildElement(QStringLiteral("Password"));
+            r.HasSavedPassword = !pw.isNull() && (pw.hasAttribute(kStoreAttr) || !pw.text().isEmpty());
+            r.Timestamp = textToDateTime(textOf(u, QStringLiteral("Timestamp")));
+            r.ColorSchema = DecodeXmlChars(textOf(u, QStringLiteral("ColorSchema")));
+            r.BackgroundBitmap = DecodeXmlChars(textOf(u, QStringLiteral("BackgroundBitmap")));
+            r.ShortDescription = DecodeXmlChars(textOf(u, QStringLiteral("ShortDescription")));
+            r.CustomIdentifier = DecodeXmlChars(textOf(u, QStringLiteral("CustomIdentifier")));
+            r.OracleHome = DecodeXmlChars(textOf(s, QStringLiteral("Homex64")));
+            r.OracleVersion = DecodeXmlChars(textOf(s, QStringLiteral("OracleVersion")));
+            const QString uu = textOf(u, QStringLiteral("UseUnicode"));
+            r.UseUnicode = (uu == QLatin1String("true") || uu == QLatin1String("Enforce")
+                            || uu == QLatin1String("Automatic"))
+                               ? QStringLiteral("true")
+                               : QStringLiteral("false");
+            ARows.append(r);
+        }
+    }
+}
+
+QString TdmGlobal::ProjGetSavedPassword(const QString &AServerName, const QString &AUserName)
+{
+    QDomDocument doc;
+    {
+        TProjectsLock lock(ProjectsFileName());
+        LoadDocument(doc);
+    }
+    const QString sKey = AServerName == kLocal ? kNoName : serverKey(AServerName);
+    const QString uKey = AUserName == kOsIdentified ? kNoName : userKey(AUserName);
+    const QDomElement server = findServer(doc.documentElement(), sKey);
+    if (server.isNull())
+        return {};
+    const QDomElement user = findUser(server, uKey);
+    const QDomElement pw = user.firstChildElement(QStringLiteral("Password"));
+    if (pw.isNull())
+        return {};
+    if (pw.hasAttribute(kStoreAttr))
+        return FSecretStore->GetPassword(SecretKey(server.attribute(QStringLiteral("ConnectString")), uKey))
+            .value_or(QString());
+    if (pw.text().isEmpty())
+        return {};
+    return legacyUnscramble(DecodeXmlChars(pw.text()));
+}
+
+bool TdmGlobal::ProjDeleteEntry(const QString &AUserName, const QString &AServerName)
+{
+    TProjectsLock lock(ProjectsFileName());
+    QDomDocument doc;
+    LoadDocument(doc);
+    const QDomElement root = doc.documentElement();
+    const QString sKey = AServerName == kLocal ? kNoName : serverKey(AServerName);
+    const QString uKey = userKey(AUserName);
+    const bool osIdentified = AUserName == kOsIdentified;
+    bool removed = false;
+    QList<QDomElement> servers = childElements(root.firstChildElement(QStringLiteral("Servers")),
+                                               QStringLiteral("Server"));
+    for (auto it = servers.rbegin(); it != servers.rend(); ++it) {
+        QDomElement s = *it;
+        if (!s.hasAttribute(QStringLiteral("ConnectString"))
+            || s.attribute(QStringLiteral("ConnectString")).toUpper() != sKey)
+            continue;
+        QDomElement users = s.firstChildElement(QStringLiteral("Users"));
+        QList<QDomElement> list = childElements(users);
+        for (auto ut = list.rbegin(); ut != list.rend(); ++ut) {
+            const QString name = ut->attribute(QStringLiteral("UserName"));
+            const bool match = (ut->hasAttribute(QStringLiteral("UserName")) && name == uKey)
+                               || (osIdentified && (!ut->hasAttribute(QStringLiteral("UserName")) || name == kNoName));
+            if (!match)
+                continue;
+            if (ut->firstChildElement(QStringLiteral("Password")).hasAttribute(kStoreAttr))
+                FSecretStore->DeletePassword(SecretKey(s.attribute(QStringLiteral("ConnectString")),
+                                                     ut->attribute(QStringLiteral("UserName"), kNoName)));
+            users.removeChild(*ut);
+            removed = true;
+            break;
+        }
+        if (users.isNull() || !users.hasChildNodes())
+            s.parentNode().removeChild(s);
+    }
+    SaveDocument(doc);
+    return removed;
+}
+
+bool TdmGlobal::ProjGetUserDefaults(const QString &AServerName, const QString &AUserName, QString &AColorSchema,
+                                    QString &ABackgroundBitmap, QString &AShortDescription,
+                                    QString &ACustomIdentifier, QString &AHomeName, bool &AUseUnicode)
+{
+    AColorSchema.clear();
+    ABackgroundBitmap.clear();
+    QDomDocument doc;
+    {
+        TProjectsLock lock(ProjectsFileName());
+        LoadDocument(doc);
+    }
+    const QDomElement server = findServer(doc.documentElement(), serverKey(AServerName));
+    if (server.isNull())
+        return false;
+    AColorSchema = DecodeXmlChars(textOf(server, QStringLiteral("ColorSchema")));
+    ABackgroundBitmap = DecodeXmlChars(textOf(server, QStringLiteral("BackgroundBitmap")));
+    ACustomIdentifier = DecodeXmlChars(textOf(server, QStringLiteral("CustomIdentifier")));
+    AHomeName = DecodeXmlChars(textOf(server, QStringLiteral("Homex64")));
+    AUseUnicode = textToBool(textOf(server, QStringLiteral("UseUnicode")));
+    const QDomElement user = findUser(server, userKey(AUserName));
+    if (!user.isNull()) {
+        AColorSchema = DecodeXmlChars(textOf(user, QStringLiteral("ColorSchema")));
+        ABackgroundBitmap = DecodeXmlChars(textOf(user, QStringLiteral("BackgroundBitmap")));
+        AShortDescription = DecodeXmlChars(textOf(user, QStringLiteral("ShortDescription")));
+        ACustomIdentifier = DecodeXmlChars(textOf(user, QStringLiteral("CustomIdentifier")));
+        AUseUnicode = textToBool(textOf(user, QStringLiteral("UseUnicode")));
+    }
+    return true;
+}
+
+void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QString &AXmlTag,
+                                       const QString &AXmlValue, bool ASaveAsDefault)
+{
+    // The tag becomes an element name: refuse what XML cannot hold rather than write a broken file.
+    static const QRegularExpression validTag(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    if (!validTag.match(AXmlTag).hasMatch())
+        throw EErrorMessage(QStringLiteral("\"%1\" cannot be saved as a connection property.").arg(AXmlTag));
+    TProjectsLock lock(ProjectsFileName());
+    QDomDocument doc;
+    LoadDocument(doc);
+    QDomElement root = doc.documentElement();
+    const QString value = EncodeXmlChars(AXmlValue);
+    if (ASaveAsDefault) {
+        // Global follows Servers in a new file.
+        child(root, QStringLiteral("Servers"));
+        setText(child(root, QStringLiteral("Global")), AXmlTag, value);
+    }
+    QDomElement server = findOrAddServer(root, serverKey(ASession.Server));
+    if (ASaveAsDefault)
+        setText(server, AXmlTag, value);
+    // A connection that is not in the file yet gets its entry, so the value is not lost.
+    QDomElement user = findOrAddUser(server, userKey(ASession.Username));
+    setText(user, AXmlTag, value);
+    SaveDocument(doc);
+}
+
+QString TdmGlobal::ProjGetStringProperty(const TProjSession &ASession, const QString &AXmlTag,
+                                         bool AReadGlobalValue, bool AReadServerValue)
+{
+    QString result;
+    QDomDocument doc;
+    {
+        TProjectsLock lock(ProjectsFileName());
+        LoadDocument(doc);
+    }
+    const QDomElement root = doc.documentElement();
+    auto valueOf = [&](const QDomElement &parent) {
+        const QDomElement e = parent.firstChildElement(AXmlTag);
+        return e.isNull() ? QString() : DecodeXmlChars(e.text()).trimmed();
+    };
+    if (AReadGlobalValue) {
+        const QString v = valueOf(root.firstChildElement(QStringLiteral("Global")));
+        if (!v.isEmpty())
+            result = v;
+    }
+    const QDomElement server = findServer(root, serverKey(ASession.Server));
+    if (server.isNull())
+        return result;
+    if (AReadServerValue) {
+        const QString v = valueOf(server);
+        if (!v.isEmpty())
+            result = v;
+    }
+    const QDomElement user = findUser(server, userKey(ASession.Username));
+    if (!user.isNull()) {
+        const QString v = valueOf(user);
+        if (!v.isEmpty())
+            result = v;
+    }
+    return result;
+}
+
+// ---- styles and images -------------------------------------------------------------------------
+
+void TdmGlobal::InitStyles()
+{
+    const QPalette pal = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setStyleHint(QFont::SansSerif);
+    tahoma.setPixelSize(11);
+    QFont underlined = tahoma;
+    underlined.setUnderline(true);
+    QFont bold = tahoma;
+    bold.setBold(true);
+    QFont boldUnderlined = bold;
+    boldUnderlined.setUnderline(true);
+    const QColor window = pal.color(QPalette::Base);
+    const QColor windowText = pal.color(QPalette::Text);
+    const QColor gray = pal.color(QPalette::Mid);
+    const QColor grayText = pal.color(QPalette::Disabled, QPalette::Text);
+    const QColor info = pal.color(QPalette::ToolTipBase);
+    auto add = [this](const QString &name, std::optional<QColor> bg, std::optional<QColor> fg,
+                      std::optional<QFont> font) { FStyles.append(TGridStyle{name, bg, fg, font}); };
+    add(QStringLiteral("cxStyleEven"), window, windowText, tahoma);
+    add(QStringLiteral("cxStyleOdd"), QColor(0xF4, 0xF5, 0xFD), windowText, tahoma);
+    add(QStringLiteral("cxStyleInactive"), gray, window, std::nullopt);
+    add(QStringLiteral("cxStyleGrayText"), QColor(0xF2, 0xF2, 0xF2), grayText, std::nullopt);
+    add(QStringLiteral("cxStyleLookupKeyCol"), info, std::nullopt, std::nullopt);
+    add(QStringLiteral("cxStyleTitleRequiredField"), std::nullopt, std::nullopt, underlined);
+    add(QStringLiteral("cxStyleTitleRequiredKeyField"), std::nullopt, std::nullopt, boldUnderlined);
+    add(QStringLiteral("cxStyleTitleKeyField"), std::nullopt, std::nullopt, bold);
+    add(QStringLiteral("cxStyleGreenText"), QColor(0xC6, 0xEF, 0xCE), QColor(0x00, 0x61, 0x00), std::nullopt);
+    add(QStringLiteral("cxStyleGreenText2"), QColor(0xDF, 0xF4, 0xDA), QColor(0x00, 0x3F, 0x00), std::nullopt);
+    add(QStringLiteral("cxStyleGreenText3"), QColor(0xEF, 0xFA, 0xEC), QColor(0x00, 0x20, 0x00), std::nullopt);
+    const QColor tree[6] = {QColor(0xFF, 0xF2, 0xF2), QColor(0xF2, 0xF2, 0xFF), QColor(0xF2, 0xFF, 0xF2),
+                            QColor(0xFF, 0xFF, 0xF2), QColor(0xFF, 0xF2, 0xFF), QColor(0xF2, 0xFF, 0xFF)};
+    for (int i = 0; i < 6; ++i)
+        add(QStringLiteral("cxStyleTree%1").arg(i + 1), tree[i], std::nullopt, std::nullopt);
+    add(QStringLiteral("cxStyleUnicodeText"), std::nullopt, windowText, tahoma);
+}
+
+const TGridStyle &TdmGlobal::Style(const QString &AName) const
+{
+    for (const TGridStyle &s : FStyles)
+        if (s.Name == AName)
+            return s;
+    static const TGridStyle none;
+    return none;
+}
+
+const TGridStyle &TdmGlobal::TreeLevelStyle(int ALevel) const
+{
+    const int n = ((ALevel % 6) + 6) % 6 + 1;
+    return Style(QStringLiteral("cxStyleTree%1").arg(n));
+}

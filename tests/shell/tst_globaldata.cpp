@@ -1,0 +1,612 @@
+// The saved-connections file: round trips, encoding on disk, precedence, deletion, migration,
+// damaged files, passwords in the secret store and concurrent writers.
+#include "shell/GlobalData.h"
+#include "platform/os/OsError.h"
+#include "shell/UtilsBasics.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+TProjSession session(const QString &server, const QString &user, const QString &password = QString(),
+                     bool direct = false)
+{
+    TProjSession s;
+    s.Server = server;
+    s.Username = user;
+    s.Password = password;
+    s.Direct = direct;
+    s.Connected = true;
+    s.ServerVersion = QStringLiteral("12.2.0.1.0");
+    return s;
+}
+
+struct Fixture
+{
+    vorntest::ScratchDir dir;
+    std::unique_ptr<os::MemorySecretStore> store = std::make_unique<os::MemorySecretStore>();
+    std::unique_ptr<TdmGlobal> dm;
+    QStringList messages;
+
+    Fixture() { reopen(); }
+    void reopen()
+    {
+        dm = std::make_unique<TdmGlobal>(store.get(), dir.path());
+        dm->OnUserMessage = [this](const QString &m) { messages << m; };
+        dm->Now = [] { return QDateTime(QDate(2017, 3, 16), QTime(10, 20, 30)); };
+    }
+    void withoutStore()
+    {
+        store = std::make_unique<os::MemorySecretStore>(false);
+        reopen();
+    }
+    void save(const TProjSession &s, bool savePassword = false, const QString &description = QString())
+    {
+        dm->ProjSaveConnection(s, QStringLiteral("Blue"), QString(), description, QString(),
+                               QStringLiteral("OraHome"), true, savePassword);
+    }
+    QList<TRecentConnection> list()
+    {
+        QList<TRecentConnection> rows;
+        dm->ProjFillGridView(rows);
+        return rows;
+    }
+    void install(const QString &fixture)
+    {
+        const QString target = dm->ProjectsFileName();
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        QVERIFY(QFile::copy(vorntest::testDataPath(QStringLiteral("projects/") + fixture), target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+// A child process saving connections in a loop (see concurrentWriters).
+int runChild(const QString &folder, const QString &id, int count)
+{
+    os::MemorySecretStore store;
+    TdmGlobal dm(&store, folder);
+    for (int i = 0; i < count; ++i) {
+        const TProjSession s = session(QStringLiteral("srv"), QStringLiteral("U%1_%2").arg(id).arg(i));
+        dm.ProjSaveConnection(s, QString(), QString(), QString(), QString(), QString(), false, false);
+        dm.ProjSaveStringProperty(s, QStringLiteral("current_schema"), QStringLiteral("S%1").arg(i), false);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestGlobalData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newFileTree();
+    void roundTrip_data();
+    void roundTrip();
+    void serverCaseFoldsUserCaseKept();
+    void encodingOnDisk();
+    void encodingRoundTrip_data();
+    void encodingRoundTrip();
+    void decodeRejectsMalformed();
+    void passwordInSecretStore();
+    void passwordNotSaved();
+    void noSecretStore();
+    void legacyFile();
+    void legacyPasswordMigrated();
+    void scramblerRoundTrip();
+    void precedence_data();
+    void precedence();
+    void propertyForUnknownUserCreatesEntry();
+    void propertyTagRejected();
+    void userDefaults();
+    void deleteEntry_data();
+    void deleteEntry();
+    void migration();
+    void damagedFile();
+    void permissions();
+    void styles();
+    void concurrentWriters();
+};
+
+void TestGlobalData::newFileTree()
+{
+    Fixture f;
+    QVERIFY(!QFileInfo::exists(f.dm->ProjectsFileName()));
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott")));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(readAll(f.dm->ProjectsFileName())));
+    const QDomElement root = doc.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("Projects"));
+    QVERIFY(root.firstChildElement(QStringLiteral("Global")).isNull());
+    const QDomElement server = root.firstChildElement(QStringLiteral("Servers")).firstChildElement();
+    QCOMPARE(server.tagName(), QStringLiteral("Server"));
+    QCOMPARE(server.attribute(QStringLiteral("ConnectString")), QStringLiteral("ORCL"));
+    QCOMPARE(server.firstChildElement(QStringLiteral("OracleVersion")).text(), QStringLiteral("12.2.0.1.0"));
+    const QDomElement user = server.firstChildElement(QStringLiteral("Users")).firstChildElement();
+    QCOMPARE(user.attribute(QStringLiteral("UserName")), QStringLiteral("Scott"));
+    QCOMPARE(user.firstChildElement(QStringLiteral("Timestamp")).text(), QStringLiteral("16.03.2017 10:20:30"));
+    QCOMPARE(user.firstChildElement(QStringLiteral("ConnectMode")).text(), QStringLiteral("normal"));
+    QVERIFY(user.nextSiblingElement().isNull());
+}
+
+void TestGlobalData::roundTrip_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<QString>("listedServer");
+    QTest::addColumn<QString>("listedUser");
+    QTest::addColumn<QString>("listedHome");
+    QTest::newRow("plain") << "orcl" << "Scott" << false << "ORCL" << "Scott" << "OraHome";
+    QTest::newRow("local") << "" << "scott" << false << "<local>" << "scott" << "OraHome";
+    QTest::newRow("os-identified") << "orcl" << "" << false << "ORCL" << "<os-identified>" << "OraHome";
+    QTest::newRow("both empty") << "" << "" << false << "<local>" << "<os-identified>" << "OraHome";
+    QTest::newRow("direct") << "host:1521/svc" << "hr" << true << "HOST:1521/SVC" << "hr" << "";
+    QTest::newRow("quoted user") << "db" << "\"Mixed Case\"" << false << "DB" << "\"Mixed Case\"" << "OraHome";
+    QTest::newRow("unicode") << "srv" << QString::fromUtf8("Jürgen") << false << "SRV"
+                             << QString::fromUtf8("Jürgen") << "OraHome";
+}
+
+void TestGlobalData::roundTrip()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, user);
+    QFETCH(bool, direct);
+    Fixture f;
+    f.save(session(server, user, QString(), direct), false, QStringLiteral("  my db  "));
+    const auto rows = f.list();
+    QCOMPARE(rows.size(), 1);
+    QTEST(rows[0].Server, "listedServer");
+    QTEST(rows[0].User, "listedUser");
+    QTEST(rows[0].OracleHome, "listedHome");
+    QCOMPARE(rows[0].ShortDescription, QStringLiteral("my db"));
+    QCOMPARE(rows[0].ColorSchema, QStringLiteral("Blue"));
+    QCOMPARE(rows[0].UseUnicode, QStringLiteral("true"));
+    QCOMPARE(rows[0].OracleVersion, QStringLiteral("12.2.0.1.0"));
+    QCOMPARE(rows[0].Timestamp, QDateTime(QDate(2017, 3, 16), QTime(10, 20, 30)));
+    QVERIFY(!rows[0].HasSavedPassword);
+}
+
+void TestGlobalData::serverCaseFoldsUserCaseKept()
+{
+    Fixture f;
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott")));
+    f.save(session(QStringLiteral("ORCL"), QStringLiteral("Scott")));
+    f.save(session(QStringLiteral("Orcl"), QStringLiteral("SCOTT")));
+    const auto rows = f.list();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].User, QStringLiteral("Scott"));
+    QCOMPARE(rows[1].User, QStringLiteral("SCOTT"));
+    QCOMPARE(readAll(f.dm->ProjectsFileName()).count("<Server "), 1);
+}
+
+void TestGlobalData::encodingOnDisk()
+{
+    Fixture f;
+    f.save(session(QStringLiteral("host:1521/svc"), QStringLiteral("hr"), QString(), true), false,
+           QStringLiteral("a b&<c>"));
+    const QByteArray raw = readAll(f.dm->ProjectsFileName());
+    QVERIFY2(raw.contains("ConnectString=\"HOST:1521&amp;#47;SVC\""), raw.constData());
+    QVERIFY2(raw.contains("<ShortDescription>a&amp;#32;b&amp;#38;&amp;#60;c&amp;#62;</ShortDescription>"),
+             raw.constData());
+    QVERIFY(raw.contains("<Homex64/>") || raw.contains("<Homex64></Homex64>"));
+    QVERIFY(raw.startsWith("<?xml"));
+    // Every byte the program writes is ASCII.
+    for (const char c : raw)
+        QVERIFY(uchar(c) < 128);
+}
+
+void TestGlobalData::encodingRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("kept") << "AZaz09#+,-.:;_" << "AZaz09#+,-.:;_";
+    QTest::newRow("blank and slash") << "a b/c" << "a&#32;b&#47;c";
+    QTest::newRow("ampersand") << "&#32;" << "&#38;#32;";
+    QTest::newRow("umlaut") << QString::fromUtf8("ä") << "&#228;";
+    QTest::newRow("surrogates") << QString::fromUtf8("😀") << "&#55357;&#56832;";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestGlobalData::encodingRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QCOMPARE(TdmGlobal::EncodeXmlChars(text), encoded);
+    QCOMPARE(TdmGlobal::DecodeXmlChars(encoded), text);
+}
+
+void TestGlobalData::decodeRejectsMalformed()
+{
+    for (const char *bad : {"&#", "&#;", "&#12", "&#x41;", "a&#99999999;"})
+        QVERIFY_THROWS_EXCEPTION(os::EConvertError, TdmGlobal::DecodeXmlChars(QString::fromLatin1(bad)));
+    QCOMPARE(TdmGlobal::DecodeXmlChars(QStringLiteral("a&b")), QStringLiteral("a&b"));
+}
+
+void TestGlobalData::passwordInSecretStore()
+{
+    Fixture f;
+    const QString secret = QStringLiteral("t1ger s3cret&\"");
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott"), secret), true);
+    const QByteArray raw = readAll(f.dm->ProjectsFileName());
+    QVERIFY(!raw.contains("t1ger"));
+    QVERIFY(!raw.contains("s3cret"));
+    QCOMPARE(f.store->Count(), 1);
+    const auto rows = f.list();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows[0].HasSavedPassword);
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("ORCL"), QStringLiteral("Scott")), secret);
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("ORCL"), QStringLiteral("SCOTT")), QString());
+    QVERIFY(f.messages.isEmpty());
+    // A local, os-identified entry is found by the texts of the list as well.
+    f.save(session(QString(), QString(), QStringLiteral("pw")), true);
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("<local>"), QStringLiteral("<os-identified>")),
+             QStringLiteral("pw"));
+}
+
+void TestGlobalData::passwordNotSaved()
+{
+    Fixture f;
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott"), QStringLiteral("tiger")), true);
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott"), QStringLiteral("tiger")), false);
+    QCOMPARE(f.store->Count(), 0);
+    QDomDocument doc;
+    QVERIFY(doc.setContent(readAll(f.dm->ProjectsFileName())));
+    const QDomElement pw = doc.elementsByTagName(QStringLiteral("Password")).at(0).toElement();
+    QVERIFY(pw.text().isEmpty());
+    QVERIFY(!pw.hasAttribute(QStringLiteral("Store")));
+    QVERIFY(!f.list()[0].HasSavedPassword);
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("ORCL"), QStringLiteral("Scott")), QString());
+}
+
+void TestGlobalData::noSecretStore()
+{
+    Fixture f;
+    f.withoutStore();
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott"), QStringLiteral("tiger")), true);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(QStringLiteral("not saved")));
+    QVERIFY(!readAll(f.dm->ProjectsFileName()).contains("tiger"));
+    QVERIFY(!f.list()[0].HasSavedPassword);
+}
+
+void TestGlobalData::legacyFile()
+{
+    Fixture f;
+    f.install(QStringLiteral("legacy.xml"));
+    const auto rows = f.list();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].Server, QStringLiteral("ORCL"));
+    QCOMPARE(rows[0].User, QStringLiteral("SCOTT"));
+    QCOMPARE(rows[0].UseUnicode, QStringLiteral("true")); // "Enforce"
+    QCOMPARE(rows[0].ShortDescription, QStringLiteral("Sales data"));
+    QCOMPARE(rows[0].OracleHome, QStringLiteral("OraClient11g_home1"));
+    QCOMPARE(rows[0].OracleVersion, QStringLiteral("11.2.0.4.0"));
+    QCOMPARE(rows[0].Timestamp, QDateTime(QDate(2017, 3, 16), QTime(10, 20, 30)));
+    QVERIFY(rows[0].HasSavedPassword);
+    QCOMPARE(rows[1].User, QStringLiteral("HR"));
+    QCOMPARE(rows[1].ConnectMode, QStringLiteral("as sysdba"));
+    QCOMPARE(rows[1].UseUnicode, QStringLiteral("true")); // "Automatic"
+    QCOMPARE(rows[1].Timestamp, QDateTime(QDate(2016, 12, 1), QTime(8, 0, 0)));
+    QCOMPARE(rows[2].Server, QStringLiteral("<local>"));
+    QCOMPARE(rows[2].User, QStringLiteral("<os-identified>"));
+    QVERIFY(!rows[2].Timestamp.isValid());
+}
+
+void TestGlobalData::legacyPasswordMigrated()
+{
+    Fixture f;
+    f.install(QStringLiteral("legacy.xml"));
+    const QString expected = QString::fromUtf8("tiger/Pässwort");
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("orcl"), QStringLiteral("SCOTT")), expected);
+    QCOMPARE(f.store->Count(), 0); // reading moves nothing
+    // The next save of any kind moves it into the store; the scrambled text is gone from the file.
+    f.dm->ProjSaveStringProperty(session(QStringLiteral("other"), QStringLiteral("x")),
+                                 QStringLiteral("ScratchpadRoot"), QStringLiteral("/tmp"), false);
+    const QByteArray raw = readAll(f.dm->ProjectsFileName());
+    QVERIFY(!raw.contains("&amp;#209;n"));
+    QCOMPARE(f.store->Count(), 1);
+    QCOMPARE(f.store->GetPassword(TdmGlobal::SecretKey(QStringLiteral("ORCL"), QStringLiteral("SCOTT"))), expected);
+    QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("ORCL"), QStringLiteral("SCOTT")), expected);
+    QVERIFY(f.list()[0].HasSavedPassword);
+
+    // Without a store the old value stays where it is instead of being lost.
+    Fixture g;
+    g.withoutStore();
+    g.install(QStringLiteral("legacy.xml"));
+    g.dm->ProjSaveStringProperty(session(QStringLiteral("other"), QStringLiteral("x")),
+                                 QStringLiteral("ScratchpadRoot"), QStringLiteral("/tmp"), false);
+    QCOMPARE(g.dm->ProjGetSavedPassword(QStringLiteral("ORCL"), QStringLiteral("SCOTT")), expected);
+}
+
+void TestGlobalData::scramblerRoundTrip()
+{
+    auto *rng = QRandomGenerator::global();
+    for (int n = 0; n < 200; ++n) {
+        QByteArray b(rng->bounded(0, 300), Qt::Uninitialized);
+        for (char &c : b)
+            c = char(rng->bounded(256));
+        const QByteArray s = TdmGlobal::ScrambleText(b);
+        QCOMPARE(s.size(), b.size());
+        QCOMPARE(TdmGlobal::UnscrambleText(s), b);
+        if (b.size() > 4)
+            QVERIFY(s != b);
+    }
+}
+
+void TestGlobalData::precedence_data()
+{
+    QTest::addColumn<bool>("globalSet");
+    QTest::addColumn<bool>("serverSet");
+    QTest::addColumn<bool>("userSet");
+    QTest::addColumn<bool>("readGlobal");
+    QTest::addColumn<bool>("readServer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user wins") << true << true << true << true << true << "user";
+    QTest::newRow("server over global") << true << true << false << true << true << "server";
+    QTest::newRow("server not read") << true << true << false << true << false << "global";
+    QTest::newRow("global only") << true << false << false << true << true << "global";
+    QTest::newRow("global not read") << true << false << false << false << true << "";
+    QTest::newRow("nothing") << false << false << false << true << true << "";
+    QTest::newRow("user without reads") << true << true << true << false << false << "user";
+}
+
+void TestGlobalData::precedence()
+{
+    QFETCH(bool, globalSet);
+    QFETCH(bool, serverSet);
+    QFETCH(bool, userSet);
+    QFETCH(bool, readGlobal);
+    QFETCH(bool, readServer);
+    Fixture f;
+    const TProjSession me = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
+    const TProjSession other = session(QStringLiteral("other"), QStringLiteral("Scott"));
+    f.save(me);
+    const QString tag = QStringLiteral("ScratchpadRoot");
+    // Values of another server and user never leak into this connection's answer.
+    f.dm->ProjSaveStringProperty(session(QStringLiteral("orcl"), QStringLiteral("Jones")), tag,
+                                 QStringLiteral("jones"), false);
+    // A default is saved globally as well, so the server's goes first.
+    if (serverSet)
+        f.dm->ProjSaveStringProperty(me, tag, QStringLiteral(" server "), true);
+    if (globalSet)
+        f.dm->ProjSaveStringProperty(other, tag, QStringLiteral("global"), true);
+    if (userSet)
+        f.dm->ProjSaveStringProperty(me, tag, QStringLiteral("user"), false);
+    else if (serverSet)
+        f.dm->ProjSaveStringProperty(me, tag, QString(), false); // the user's own value stays empty
+    QTEST(f.dm->ProjGetStringProperty(me, tag, readGlobal, readServer), "expected");
+    // An unknown server gives the global value at most.
+    QCOMPARE(f.dm->ProjGetStringProperty(session(QStringLiteral("nowhere"), QStringLiteral("Scott")), tag,
+                                         readGlobal, readServer),
+             (globalSet && readGlobal) ? QStringLiteral("global") : QString());
+}
+
+void TestGlobalData::propertyForUnknownUserCreatesEntry()
+{
+    Fixture f;
+    const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
+    f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), QStringLiteral("HR"), false);
+    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), QStringLiteral("HR"));
+    const auto rows = f.list();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].User, QStringLiteral("Scott"));
+}
+
+void TestGlobalData::propertyTagRejected()
+{
+    Fixture f;
+    const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
+    for (const char *tag : {"", "a b", "<x>", "1abc"})
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage,
+                                 f.dm->ProjSaveStringProperty(s, QString::fromLatin1(tag), QStringLiteral("v"), true));
+    QVERIFY(!QFileInfo::exists(f.dm->ProjectsFileName()));
+}
+
+void TestGlobalData::userDefaults()
+{
+    Fixture f;
+    f.install(QStringLiteral("legacy.xml"));
+    QString color = QStringLiteral("keep"), bitmap = QStringLiteral("keep"), descr = QStringLiteral("keep"),
+            ident = QStringLiteral("keep"), home = QStringLiteral("keep");
+    bool unicode = true;
+    QVERIFY(f.dm->ProjGetUserDefaults(QStringLiteral("orcl"), QStringLiteral("SCOTT"), color, bitmap, descr, ident,
+                                      home, unicode));
+    QCOMPARE(color, QStringLiteral("Green"));
+    QCOMPARE(bitmap, QString());
+    QCOMPARE(descr, QStringLiteral("Sales data"));
+    QCOMPARE(ident, QString());
+    QCOMPARE(home, QStringLiteral("OraClient11g_home1"));
+    QVERIFY(!unicode); // "Enforce" is not true here
+    // Unknown user: the server's values.
+    QVERIFY(f.dm->ProjGetUserDefaults(QStringLiteral("ORCL"), QStringLiteral("nobody"), color, bitmap, descr,
+                                      ident, home, unicode));
+    QCOMPARE(color, QStringLiteral("Blue"));
+    QCOMPARE(bitmap, QStringLiteral("C:\\pics\\sky.jpg"));
+    QCOMPARE(ident, QStringLiteral("Prod"));
+    QVERIFY(unicode);
+    // Unknown server: colour and picture cleared, the rest as passed in.
+    descr = QStringLiteral("keep");
+    QVERIFY(!f.dm->ProjGetUserDefaults(QStringLiteral("nowhere"), QStringLiteral("SCOTT"), color, bitmap, descr,
+                                       ident, home, unicode));
+    QCOMPARE(color, QString());
+    QCOMPARE(bitmap, QString());
+    QCOMPARE(descr, QStringLiteral("keep"));
+}
+
+void TestGlobalData::deleteEntry_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QStringList>("remaining"); // server/user of the rows left
+    QTest::newRow("one of two") << "HR" << "orcl" << true << QStringList{"ORCL/SCOTT", "<local>/<os-identified>"};
+    QTest::newRow("local by marker") << "<os-identified>" << "<local>" << true
+                                     << QStringList{"ORCL/SCOTT", "ORCL/HR"};
+    QTest::newRow("local by name") << "XXX" << "<local>" << true << QStringList{"ORCL/SCOTT", "ORCL/HR"};
+    QTest::newRow("user case") << "scott" << "ORCL" << false
+                               << QStringList{"ORCL/SCOTT", "ORCL/HR", "<local>/<os-identified>"};
+    QTest::newRow("unknown server") << "SCOTT" << "nowhere" << false
+                                    << QStringList{"ORCL/SCOTT", "ORCL/HR", "<local>/<os-identified>"};
+}
+
+void TestGlobalData::deleteEntry()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, server);
+    QFETCH(QStringList, remaining);
+    Fixture f;
+    f.install(QStringLiteral("legacy.xml"));
+    QTEST(f.dm->ProjDeleteEntry(user, server), "removed");
+    QStringList left;
+    for (const auto &r : f.list())
+        left << r.Server + QLatin1Char('/') + r.User;
+    QCOMPARE(left, remaining);
+    // The last user of a server takes the server element with it.
+    if (server == QLatin1String("<local>"))
+        QVERIFY(!readAll(f.dm->ProjectsFileName()).contains("ConnectString=\"XXX\""));
+}
+
+void TestGlobalData::migration()
+{
+    {   // Only the old file: copied once.
+        vorntest::ScratchDir dir;
+        const QByteArray old = readAll(vorntest::testDataPath(QStringLiteral("projects/legacy.xml")));
+        dir.write(QStringLiteral("Brinvale11/Projects/BVProjects.XML"), old);
+        os::MemorySecretStore store;
+        TdmGlobal dm(&store, dir.path());
+        QCOMPARE(readAll(dm.ProjectsFileName()), old);
+        QList<TRecentConnection> rows;
+        dm.ProjFillGridView(rows);
+        QCOMPARE(rows.size(), 3);
+    }
+    {   // Both files: the new one is kept.
+        vorntest::ScratchDir dir;
+        dir.write(QStringLiteral("Brinvale11/Projects/BVProjects.XML"), "<Projects/>");
+        const QString newer = dir.write(QStringLiteral("Brinvale12/Projects/BVProjects.XML"), "<Projects><Servers/></Projects>");
+        os::MemorySecretStore store;
+        TdmGlobal dm(&store, dir.path());
+        QCOMPARE(readAll(newer), QByteArray("<Projects><Servers/></Projects>"));
+    }
+    {   // An unreadable old file is ignored.
+        vorntest::ScratchDir dir;
+        const QString old = dir.write(QStringLiteral("Brinvale11/Projects/BVProjects.XML"), "<Projects/>");
+        QFile::setPermissions(old, QFileDevice::Permissions());
+        os::MemorySecretStore store;
+        TdmGlobal dm(&store, dir.path());
+        if (::geteuid() != 0)
+            QVERIFY(!QFileInfo::exists(dm.ProjectsFileName()));
+        QList<TRecentConnection> rows;
+        dm.ProjFillGridView(rows);
+        QVERIFY(rows.isEmpty());
+    }
+}
+
+void TestGlobalData::damagedFile()
+{
+    Fixture f;
+    f.install(QStringLiteral("malformed.xml"));
+    const QByteArray damaged = readAll(f.dm->ProjectsFileName());
+    QVERIFY(f.list().isEmpty());
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(QStringLiteral("damaged")));
+    const QStringList backups = QDir(QFileInfo(f.dm->ProjectsFileName()).path())
+                                    .entryList({QStringLiteral("BVProjects.XML.damaged-*")}, QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(readAll(QFileInfo(f.dm->ProjectsFileName()).path() + QLatin1Char('/') + backups[0]), damaged);
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott")));
+    QCOMPARE(f.list().size(), 1);
+    QCOMPARE(f.messages.size(), 1);
+}
+
+void TestGlobalData::permissions()
+{
+    Fixture f;
+    f.save(session(QStringLiteral("orcl"), QStringLiteral("Scott")));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(f.dm->ProjectsFileName()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(f.dm->ProjectsFileName()).path()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+}
+
+void TestGlobalData::styles()
+{
+    Fixture f;
+    QCOMPARE(f.dm->Styles().size(), 18);
+    QCOMPARE(f.dm->Style(QStringLiteral("cxStyleOdd")).Background, std::optional<QColor>(QColor(0xF4, 0xF5, 0xFD)));
+    QCOMPARE(f.dm->Style(QStringLiteral("cxStyleEven")).Font->pixelSize(), 11);
+    QVERIFY(f.dm->Style(QStringLiteral("cxStyleTitleRequiredKeyField")).Font->bold());
+    QVERIFY(f.dm->Style(QStringLiteral("cxStyleTitleRequiredKeyField")).Font->underline());
+    QVERIFY(!f.dm->Style(QStringLiteral("cxStyleLookupKeyCol")).TextColor.has_value());
+    QCOMPARE(f.dm->TreeLevelStyle(0).Name, QStringLiteral("cxStyleTree1"));
+    QCOMPARE(f.dm->TreeLevelStyle(5).Name, QStringLiteral("cxStyleTree6"));
+    QCOMPARE(f.dm->TreeLevelStyle(6).Name, QStringLiteral("cxStyleTree1"));
+    QCOMPARE(f.dm->TreeLevelStyle(6).Background, std::optional<QColor>(QColor(0xFF, 0xF2, 0xF2)));
+}
+
+void TestGlobalData::concurrentWriters()
+{
+    vorntest::ScratchDir dir;
+    const int count = 25;
+    QList<QProcess *> children;
+    for (const char *id : {"A", "B"}) {
+        auto *p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--child"), dir.path(), QString::fromLatin1(id), QString::number(count)});
+        QVERIFY(p->waitForStarted());
+        children << p;
+    }
+    for (QProcess *p : children) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    os::MemorySecretStore store;
+        TdmGlobal dm(&store, dir.path());
+    QDomDocument doc;
+    QVERIFY(doc.setContent(readAll(dm.ProjectsFileName())));
+    QList<TRecentConnection> rows;
+    dm.ProjFillGridView(rows);
+    QCOMPARE(rows.size(), 2 * count);
+    for (const char *id : {"A", "B"})
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(dm.ProjGetStringProperty(session(QStringLiteral("SRV"), QStringLiteral("U%1_%2")
+                                                                                  .arg(QLatin1String(id))
+                                                                                  .arg(i)),
+                                              QStringLiteral("current_schema"), false, false),
+                     QStringLiteral("S%1").arg(i));
+    QVERIFY(!QFileInfo::exists(dm.ProjectsFileName() + QStringLiteral(".lock")));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0) {
+        QGuiApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    }
+    QApplication app(argc, argv);
+    TestGlobalData tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_globaldata.moc"
