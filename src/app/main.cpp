@@ -1,14 +1,69 @@
-// The program routine: creates the application and its main window and runs the message loop.
-#include <QApplication>
-#include <QMainWindow>
+// The program routine: start-up in the fixed creation order behind the splash window, then the
+// message loop until the main window closes.
+#include "platform/os/System.h"
+#include "shell/AnyMain.h"
+#include "shell/Main.h"
+#include "shell/ProcessManager.h"
+#include "shell/Settings.h"
+#include "shell/Splash.h"
+#include "shell/UtilsRegistry.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <cstdlib>
+#include <ctime>
+
+// The administrator's restriction lives in the machine-wide configuration, never the user's.
+static std::optional<bool> readCannotReconnect()
+{
+    QSettings machine(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Brinvale"),
+                      QStringLiteral("VornFree"));
+    machine.setFallbacksEnabled(false);
+    const QVariant v = machine.value(QStringLiteral("Restrictions/cannot reconnect"));
+    if (!v.isValid())
+        return std::nullopt;
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true");
+}
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Unit start: the data folders, the random seed and the running-instance manager.
+    TVornApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    InitSpecialFolders();
+    std::srand(unsigned(std::time(nullptr)));
+    auto processManager = std::make_unique<TProcessManager>();
+    ProcessManager = processManager.get();
+
+    QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Not Connected - Vorn Free 12"));
-    w.resize(1200, 800);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationVersion(os::ProgramVersion());
+    ShellServices().ReadCannotReconnect = readCannotReconnect;
+
+    std::unique_ptr<TfrmMain> mainWindow;
+    std::unique_ptr<TdlgSettings> settings;
+    {
+        // Freed on every path out of this block, also when a creation throws.
+        auto splash = std::make_unique<TfrmSplash>();
+        splash->show();
+        splash->repaint();
+        QCoreApplication::processEvents();
+
+        mainWindow = std::make_unique<TfrmMain>();
+        splash->repaint();
+        // The editor template holder, the global data module, the connect dialog and the SQL
+        // history dialog are created here in this order once their units exist.
+        settings = std::make_unique<TdlgSettings>(mainWindow.get());
+        dlgSettings = settings.get();
+        splash->close();
+    }
+    ProcessManager->StartServer();
+    mainWindow->show();
+    const int rc = app.exec();
+    // Reverse order of creation: dialogs first, the main window last.
+    dlgSettings = nullptr;
+    settings.reset();
+    mainWindow.reset();
+    return rc;
 }

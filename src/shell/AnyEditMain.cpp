@@ -1,0 +1,123 @@
+#include "shell/AnyEditMain.h"
+
+#include "shell/AnyMdiChild.h"
+
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+TfrmAnyEditMain::TfrmAnyEditMain(QWidget *parent) : TfrmAnyMain(parent)
+{
+    const int widths[] = {20, 20, 90, 20, 60, 120};
+    const char *names[] = {"StatusPanelContainer", "StatusPanelPlain", "StatusPanelKeyboard",
+                           "StatusPanelModified", "StatusPanelEncoding", "StatusPanelRowInfo"};
+    for (int i = 0; i < 6; ++i) {
+        auto *l = new QLabel(FStatusBar);
+        l->setObjectName(QString::fromLatin1(names[i]));
+        l->setTextFormat(Qt::PlainText);
+        l->setMinimumWidth(widths[i]);
+        if (i >= 3)
+            l->setAlignment(Qt::AlignCenter);
+        FStatusBar->insertWidget(i, l);
+        FPanels << l;
+    }
+}
+
+TfrmAnyEditMain::~TfrmAnyEditMain() = default;
+
+QDockWidget *TfrmAnyEditMain::DockPanelSqlQuery()
+{
+    if (!FDockPanelSqlQuery) {
+        auto *dock = new QDockWidget(QStringLiteral("SQL Query Result Set"), this);
+        dock->setObjectName(QStringLiteral("DockPanelSqlQuery"));
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable |
+                          QDockWidget::DockWidgetMovable);
+        dock->setAllowedAreas(Qt::BottomDockWidgetArea);
+        // Title bar with the maximize and close buttons.
+        auto *title = new QWidget(dock);
+        auto *lay = new QHBoxLayout(title);
+        lay->setContentsMargins(4, 1, 2, 1);
+        auto *caption = new QLabel(dock->windowTitle(), title);
+        caption->setTextFormat(Qt::PlainText);
+        lay->addWidget(caption, 1);
+        auto *maxButton = new QToolButton(title);
+        maxButton->setObjectName(QStringLiteral("btnMaximize"));
+        maxButton->setAutoRaise(true);
+        maxButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+        auto *closeButton = new QToolButton(title);
+        closeButton->setObjectName(QStringLiteral("btnClose"));
+        closeButton->setAutoRaise(true);
+        closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        lay->addWidget(maxButton);
+        lay->addWidget(closeButton);
+        dock->setTitleBarWidget(title);
+        connect(maxButton, &QToolButton::clicked, this, [this, dock] {
+            Guarded([&] {
+                const int full = height() - (FStatusBar ? FStatusBar->height() : 0) - 80;
+                const bool big = dock->height() >= full - 10;
+                resizeDocks({dock}, {big ? 350 : full}, Qt::Vertical);
+            });
+        });
+        connect(closeButton, &QToolButton::clicked, this, [this, dock] {
+            Guarded([&] {
+                dock->hide();
+                DockPanelSqlQueryClose();
+            });
+        });
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        dock->setMinimumHeight(120);
+        resizeDocks({dock}, {350}, Qt::Vertical);
+        dock->hide();
+        FDockPanelSqlQuery = dock;
+    }
+    return FDockPanelSqlQuery;
+}
+
+void TfrmAnyEditMain::DockPanelSqlQueryClose()
+{
+    if (auto *child = ActiveMdiChild())
+        child->ShowSqlQueryWindow(false);
+}
+
+void TfrmAnyEditMain::ShowSqlQueryWindow(bool show)
+{
+    QDockWidget *dock = DockPanelSqlQuery();
+    if (!show) {
+        dock->hide();
+        return;
+    }
+    try {
+        dock->show();
+        if (dock->isFloating()) {
+            dock->move(geometry().left() + 50, geometry().top() + 100);
+        } else {
+            resizeDocks({dock}, {std::max(350, dock->height())}, Qt::Vertical);
+            dock->raise();
+        }
+    } catch (const std::exception &e) {
+        qDebug("result panel: %s", e.what());
+    }
+}
+
+void TfrmAnyEditMain::SetStatusEditorMdified(bool modified)
+{
+    FPanels[FStatusPanelColEditorModified]->setText(modified ? QStringLiteral("*") : QString());
+}
+
+void TfrmAnyEditMain::SetStatusEncodingInfo(const QString &encoding)
+{
+    FPanels[FStatusPanelColEncodingInfo]->setText(encoding);
+}
+
+void TfrmAnyEditMain::SetStatusRowInfo(const QString &text)
+{
+    FPanels[FStatusPanelColRowInfo]->setText(text);
+}
+
+QString TfrmAnyEditMain::StatusPanelText(int index) const
+{
+    return index >= 0 && index < FPanels.size() ? FPanels[index]->text() : QString();
+}

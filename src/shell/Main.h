@@ -1,0 +1,191 @@
+// The main window: menus, toolbars and the schema box with their commands, the connect request
+// and the sequence after every logon, the idle Commit/Rollback check, the administrator
+// restriction, the running instances, the window list and tab strip, and the shut-down.
+#pragma once
+#include "shell/AnyEditMain.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+class QListWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QSplitter;
+class QTabBar;
+class QToolBar;
+class QToolBox;
+class QToolButton;
+class TfrmAnyMdiChild;
+
+// The navigation bar: groups of links, each link bound to an action.
+class TNavBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TNavBar(QWidget *parent = nullptr);
+    int AddGroup(const QString &caption);
+    void AddLink(int group, QAction *action);
+    int GroupCount() const { return int(FGroups.size()); }
+    int LinkCount(int group) const;
+    QAction *Link(int group, int index) const;
+    int ActiveGroup() const;
+    void SetActiveGroup(int group);
+    int SelectedLinkIndex(int group) const;
+    void SelectLink(int group, int index); // -1 selects none
+    void SetSmall(bool small);
+
+private:
+    struct Group
+    {
+        QString caption;
+        QListWidget *view = nullptr;
+        QList<QPointer<QAction>> links;
+    };
+    QToolBox *FBox;
+    std::vector<Group> FGroups;
+};
+
+// The schema box: fills its list when it is opened.
+class TSchemaComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnInitPopup;
+    void showPopup() override;
+};
+
+class TfrmMain : public TfrmAnyEditMain
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Called by other units.
+    void EnableCommitRollback() { FDunnoInTransaction = true; }
+    void ForceAutoRefreshOff();
+    void ForceAllPageButtonsUp();
+    QToolBar *AddContextBar(const QString &caption);
+    void RemoveContextBars(bool hideOnly) override;
+    void ArrangeContextBars();
+    void actSqlExecute();
+    void actDataContentsBrowserExecute();
+    void UpdateCaption();
+    bool CanSelectDbaViews() const { return FCanSelectDbaViews; }
+    bool TransactionStateUnknown() const { return FDunnoInTransaction; }
+
+    // The commands (public so that tests and the menus run the same code).
+    void ConnectRequest();
+    bool CheckDictionaryAccess();
+    void EnableConnectionCommands(bool enabled);
+    void FillSchemaBox();
+    void cmbSchemaPropertiesInitPopup();
+    void cmbSchemaPropertiesChange();
+    void mnuConnectClick();
+    void mnuDisconnectClick();
+    void mnuVornConnectionsClick();
+    void mnuNewVornConnectionClick();
+    void actCommitExecute();
+    void actRollbackExecute();
+    void actRefreshExecute();
+    void mnuHardcopyClick();
+    void mnuPrinterSetupClick();
+    void mnuViewSpeedbarClick();
+    void mnuWindowListClick();
+    void mnuViewNavigationBarClick();
+    void SetSidebarWidth(int width);
+    void mnuSettingsClick();
+    void mnuHelpAboutClick();
+    void CloseAllChildren();
+    void ApplyRestrictions();
+    void AppIdle() override;
+    // Closing: the commit question; false keeps the program running.
+    bool FormCloseQuery();
+
+    // Child windows.
+    QMdiSubWindow *AddMdiChild(TfrmAnyMdiChild *child);
+    void ShowMdiChild(TfrmAnyMdiChild *child);
+    QList<TfrmAnyMdiChild *> MdiChildren() const override;
+    TfrmAnyMdiChild *ActiveMdiChild() const override;
+    void WindowListAdd(const QString &title, TfrmAnyMdiChild *child);
+    void WindowListRemove(TfrmAnyMdiChild *child);
+    QStringList WindowListTitles() const;
+    int TabAdd(const QString &title, TfrmAnyMdiChild *child);
+    void TabRemove(TfrmAnyMdiChild *child);
+    int TabIndexOf(const TfrmAnyMdiChild *child) const;
+    void TabSetTitle(TfrmAnyMdiChild *child, const QString &title, int imageIndex);
+    QIcon ImageListIcon(int index) const;
+
+    // Components other units reach.
+    QMdiArea *mdiArea = nullptr;
+    TSchemaComboBox *cmbSchema = nullptr;
+    TNavBar *dxNavBarMain = nullptr;
+    QWidget *plOutBar = nullptr;
+    QTabBar *cxTabControlWindows = nullptr;
+    QToolBar *tbMain = nullptr;
+    QToolBar *tbOpenWindows = nullptr;
+    QToolButton *btnConnect = nullptr;
+    QToolButton *btnConnectSubmenu = nullptr;
+    QMenu *mnuFile = nullptr, *mnuView = nullptr, *mnuSchema = nullptr, *mnuWindow = nullptr,
+          *mnuExtras = nullptr, *mnuHelp = nullptr;
+    QMenu *mnuVornConnections = nullptr;      // File > Active Connections
+    QMenu *dxBarListActiveConnections2 = nullptr; // the toolbar's drop-down
+    QMenu *mnuViewStandard = nullptr, *mnuSidebar = nullptr;
+    QAction *actSql = nullptr, *actDataContentsBrowser = nullptr, *actCommit = nullptr, *actRollback = nullptr,
+            *actRefresh = nullptr, *actFileNew = nullptr, *actFileOpen = nullptr;
+    QAction *mnuConnect = nullptr, *mnuDisconnect = nullptr, *mnuNewVornConnection = nullptr,
+            *btnNewConnection = nullptr, *mnuPrinterSetup = nullptr, *mnuHardcopy = nullptr;
+    QAction *mnuViewSpeedbar = nullptr, *mnuWindowList = nullptr, *mnuViewNavigationBar = nullptr,
+            *mnuSQLPreview = nullptr, *mnuSidebarNormal = nullptr, *mnuSidebarSmall = nullptr,
+            *mnuSidebarHidden = nullptr;
+    QAction *mnuChangePassword = nullptr, *mnuTileHorizontally = nullptr, *mnuTileVertically = nullptr,
+            *mnuCascade = nullptr, *mnuCloseAll = nullptr, *mnuArrangeIcons = nullptr, *mnuSettings = nullptr;
+    QMenu *dxBarListWindows = nullptr; // Window > "Windows list"
+    QTimer TimerAutorefresh;
+
+protected:
+    QString GetCurrentSchema() const override;
+    QString GetHelpTopic() const override;
+    bool MayBeInTransaction() const override;
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void FirstShow();
+    void SaveWindowState();
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolbars();
+    void buildNavigation();
+    void buildStatusBar();
+    void fillActiveConnections(QMenu *menu);
+    void fillWindowList();
+    void subWindowActivated(QMdiSubWindow *w);
+    void tileChildren(bool horizontally);
+    void openStartWindow(int item);
+    QString sessionUser() const;
+
+    bool bFirstShow = true;
+    bool FCanSelectDbaViews = false;
+    bool FDunnoInTransaction = false;
+    bool FInSchemaChange = false;
+    bool FClosingAccepted = false;
+    struct WindowEntry
+    {
+        QString title;
+        QPointer<TfrmAnyMdiChild> child;
+    };
+    QList<WindowEntry> FWindowList;
+    QPointer<TfrmAnyMdiChild> FActiveChild;
+    QPointer<TfrmAnyMdiChild> FSqlPage, FDataBrowser;
+    QSplitter *FSplitter = nullptr;
+    QHash<int, QIcon> FImages;
+};
+
+// A caption without its hot-key markers ("&&" gives "&").
+QString StripHotKeyMarks(const QString &caption);
+
+// The one main window of the process.
+extern TfrmMain *frmMain;
