@@ -35,7 +35,7 @@ TOraSession::~TOraSession()
 
 QString TOraSession::DriverKind() const
 {
-    return TOraHomes::DriverKindOf(m_homeName);
+    return m_driverKind.isEmpty() ? TOraHomes::DriverKindOf(m_homeName) : m_driverKind;
 }
 
 ConnectParams TOraSession::MakeParams() const

@@ -65,8 +65,9 @@ public:
     // The Oracle home by name (see TOraHomes); empty for the default home.
     const QString &HomeName() const { return m_homeName; }
     void SetHomeName(const QString &name) { m_homeName = name; }
-    // The driver kind the home maps to ("embedded", "oci").
+    // The driver kind the home maps to ("embedded", "oci"), unless set explicitly.
     QString DriverKind() const;
+    void SetDriverKind(const QString &kind) { m_driverKind = kind; }
     // Statements not run by a data set are committed after each run when on.
     bool AutoCommit() const { return m_autoCommit; }
     void SetAutoCommit(bool on) { m_autoCommit = on; }
@@ -129,7 +130,7 @@ private:
     ConnectParams MakeParams() const;
     void AfterLogon();
 
-    QString m_server, m_username, m_password, m_homeName;
+    QString m_server, m_username, m_password, m_homeName, m_driverKind;
     ConnectMode m_mode = ConnectMode::Normal;
     TOraSessionOptions m_options;
     bool m_autoCommit = false;

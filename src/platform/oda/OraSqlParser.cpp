@@ -515,7 +515,7 @@ QString AddWhere(QStringView sql, const QString &condition)
     const int d0 = depth[from];
     size_t where = std::string::npos, end = tk.size();
     for (size_t i = from + 1; i < tk.size(); ++i) {
-        if (depth[i] < d0 || IsSym(sql, tk[i], QLatin1StringView(";")) || (depth[i] == d0 && IsSym(sql, tk[i], QLatin1StringView(")")))) {
+        if (depth[i] < d0 || IsSym(sql, tk[i], QLatin1StringView(";"))) {
             end = i;
             break;
         }
