@@ -631,6 +631,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &GridModel::groupingChanged, this, &DataGrid::updateGroupBox);
     connect(m_model, &GridModel::filterChanged, this, &DataGrid::updateFilterBox);
+    connect(m_model, &GridModel::sortChanged, this, [this] {
+        if (m_opt.focusTopRowAfterSorting && m_model->rowCount() > 0)
+            m_view->setCurrentIndex(m_model->index(0, qMax(focusedField(), 0)));
+    });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical < m_model->columnCountRaw())
             m_model->column(logical).width = size;

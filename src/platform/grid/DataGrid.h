@@ -48,6 +48,7 @@ struct GridOptions
     bool horizontalGridLines = true;
     bool tabMovesToNextCell = true;
     int gridModeBufferCount = 50;
+    bool focusTopRowAfterSorting = false;
     QColor evenColor, oddColor, inactiveSelectionColor;
 };
 

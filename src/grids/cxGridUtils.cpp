@@ -1,0 +1,701 @@
+#include "grids/cxGridUtils.h"
+#include "shell/UtilsRegistry.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QPainter>
+#include <QSplitter>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QTabWidget>
+#include <stdexcept>
+
+using namespace vgrid;
+
+namespace {
+const QColor kHeaderBack[] = {QColor(), QColor(4, 155, 229), QColor(86, 112, 124), QColor(250, 69, 20), QColor(84, 139, 46), QColor(250, 226, 45)};
+const QColor kHeaderText[] = {QColor(), QColor(255, 255, 255), QColor(253, 217, 54), QColor(207, 213, 1), QColor(255, 255, 255), QColor(48, 69, 83)};
+
+TGridSettings settingsOr(const TGridSettings *s) { return s ? *s : TGridSettings::Read(); }
+
+// Identifier quoting for ORDER BY: quotes only when the name is not a plain upper-case
+// identifier; inner double quotes are doubled so that a name cannot end the quoted text.
+QString quoteName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+    static const QStringList reserved = {"ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR",
+        "CHECK", "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE", "DECIMAL", "DEFAULT", "DELETE",
+        "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM", "GRANT", "GROUP", "HAVING",
+        "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT", "INTEGER", "INTERSECT", "INTO", "IS", "LEVEL",
+        "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS", "MLSLABEL", "MODE", "MODIFY", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT",
+        "NULL", "NUMBER", "OF", "OFFLINE", "ON", "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PUBLIC", "RAW", "RENAME",
+        "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT", "SESSION", "SET", "SHARE", "SIZE", "SMALLINT", "START",
+        "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER",
+        "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH"};
+    if (plain.match(name).hasMatch() && (name == QLatin1String("ROWID") || !reserved.contains(name)))
+        return name;
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+int fieldDisplayWidth(const GridField &f)
+{
+    if (f.displayWidth > 0)
+        return f.displayWidth;
+    return f.size > 0 ? f.size : 10;
+}
+
+bool isFloatField(const GridField &f) { return f.kind == FieldKind::Float; }
+
+bool orderBy(DataGrid *AGrid, QString &AOrderBy, bool skipClientOnly)
+{
+    GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+    if (!src || !src->isOpen())
+        return false;
+    QString text;
+    for (const SortSpec &s : AGrid->model()->sortSpecs()) {
+        if (s.field < 0 || s.field >= src->fieldCount())
+            continue;
+        const GridField &f = src->field(s.field);
+        if (f.isBlobClass() || f.kind == FieldKind::Object) {
+            if (skipClientOnly)
+                continue;
+            throw std::runtime_error(f.kind == FieldKind::Object ? "Cannot order by object field except in memory mode"
+                                                                 : "Cannot order by blob field except in memory mode");
+        }
+        if (f.kind == FieldKind::VarBytes) {
+            if (skipClientOnly)
+                continue;
+            throw std::runtime_error("Cannot order by varbytes field except in memory mode");
+        }
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += quoteName(f.name);
+        if (s.order == SortOrder::Descending)
+            text += QStringLiteral(" DESC");
+    }
+    AOrderBy = text;
+    return true;
+}
+} // namespace
+
+QColor CaptionHeaderBackground(TColorSchema ASchema)
+{
+    if (ASchema == csNone)
+        return QApplication::palette().color(QPalette::Button);
+    return kHeaderBack[ASchema];
+}
+
+QColor CaptionHeaderTextColor(TColorSchema ASchema)
+{
+    if (ASchema == csNone)
+        return QApplication::palette().color(QPalette::Highlight);
+    return kHeaderText[ASchema];
+}
+
+TGridSettings TGridSettings::Read()
+{
+    TGridSettings s;
+    s.FilterCaseSensitive = ReadBoolParFromReg("Shared", "Behavior", "Filter Case Sensitive", true);
+    s.FilterMaxValueListCount = ReadIntegerParFromReg("Shared", "Behavior", "Filter Max Value List Count", 70);
+    s.UnlimitedBestFitColumnWidth = ReadBoolParFromReg("Shared", "Behavior", "UnlimitedBestFitColumnWidth", false);
+    s.CellTextMaxLineCount = ReadIntegerParFromReg("Shared", "Data Contents", "Cell Text Max Line Count", 5);
+    s.HeaderHeight = ReadIntegerParFromReg("Shared", "Data Contents", "Header Height", 3);
+    s.ShowClobContent = ReadBoolParFromReg("Shared", "Data Contents", "ShowClobContent", false);
+    return s;
+}
+
+// ---------------------------------------------------------------- TGridColInfo
+
+TGridColInfo::TGridColInfo(const DataGrid &AGrid, int AField)
+{
+    auto &g = const_cast<DataGrid &>(AGrid);
+    const GridColumn &c = g.column(AField);
+    FIndex = g.visualIndex(AField);
+    FWidth = g.columnWidth(AField);
+    FSortIndex = c.sortOrder == SortOrder::None ? -1 : c.sortIndex;
+    FSortOrder = c.sortOrder;
+    FGroupIndex = c.groupIndex;
+    FVisible = g.isColumnVisible(AField);
+}
+
+void TGridColInfo::ApplyToCol(DataGrid &AGrid, int AField) const
+{
+    if (AField < 0 || AField >= AGrid.columnCount())
+        return;
+    AGrid.moveColumn(AField, FIndex);
+    AGrid.setColumnWidth(AField, FWidth);
+    std::vector<SortSpec> specs = AGrid.model()->sortSpecs();
+    specs.erase(std::remove_if(specs.begin(), specs.end(), [AField](const SortSpec &s) { return s.field == AField; }), specs.end());
+    if (FSortOrder != SortOrder::None && FSortIndex >= 0)
+        specs.insert(specs.begin() + qMin<ptrdiff_t>(FSortIndex, ptrdiff_t(specs.size())), SortSpec{AField, FSortOrder});
+    AGrid.model()->setSortMarks(specs);
+    if (AGrid.column(AField).groupIndex != FGroupIndex)
+        AGrid.setGroupIndex(AField, FGroupIndex);
+    AGrid.setColumnVisible(AField, FVisible);
+}
+
+// ---------------------------------------------------------------- styling
+
+void StyleTabControl(QTabBar *ATabs)
+{
+    if (ATabs)
+        ATabs->setDocumentMode(true); // flat tabs, no gradient
+}
+
+void StylePageControl(QTabWidget *APages)
+{
+    if (APages)
+        APages->setDocumentMode(true);
+}
+
+void StyleCaptionHeader(QWidget *AHeader, TColorSchema ASchema)
+{
+    if (!AHeader)
+        return;
+    const bool hasCaption = !AHeader->property("caption").toString().isEmpty();
+    AHeader->setFixedHeight(hasCaption ? 30 : 9);
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPointSize(10);
+    AHeader->setFont(f);
+    AHeader->setProperty("colorSchema", int(ASchema));
+    if (ASchema != csNone) {
+        QPalette p = AHeader->palette();
+        p.setColor(QPalette::Window, CaptionHeaderBackground(ASchema));
+        p.setColor(QPalette::WindowText, CaptionHeaderTextColor(ASchema));
+        AHeader->setPalette(p);
+        AHeader->setAutoFillBackground(true);
+    } else {
+        AHeader->setPalette(QPalette());
+        AHeader->setAutoFillBackground(false);
+    }
+    AHeader->update();
+}
+
+void StyleSplitter(QSplitter *ASplitter)
+{
+    if (ASplitter)
+        ASplitter->setHandleWidth(6);
+}
+
+void StyleGrid(DataGrid *AGrid, TColorSchema)
+{
+    // The grid's hit-zone menus stand in for the context-menu component: an owner registers its
+    // menus with setZoneMenu; the grid's own popup property is not used.
+    if (AGrid)
+        AGrid->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+static void styleView(DataGrid *AGrid, bool AIsDataGrid, bool banded, const TGridStyles *AStyles, const TGridSettings *ASettings)
+{
+    if (!AGrid)
+        return;
+    const TGridSettings s = settingsOr(ASettings);
+    AGrid->setUpdatesEnabled(false);
+    GridOptions &o = AGrid->options();
+    o.filterCaseSensitive = s.FilterCaseSensitive;
+    if (banded)
+        o.filterMaxValueListCount = s.FilterMaxValueListCount;
+    o.recentFilterCount = 5;
+    o.filterRowImmediate = true;
+    o.columnHiding = true;
+    o.bestFitMaxRows = 250;
+    o.incrementalSearch = true;
+    o.immediateEditor = false;
+    o.tabMovesToNextCell = true;
+    o.cellTextMaxLineCount = AIsDataGrid ? s.CellTextMaxLineCount : 3;
+    o.groupByBoxVisible = false;
+    o.horizontalGridLines = AIsDataGrid && !banded;
+    o.indicatorWidth = 16;
+    if (banded && !AIsDataGrid) {
+        o.allowInsert = false;
+        o.allowDelete = false;
+    }
+    if (AStyles) {
+        o.evenColor = AStyles->cxStyleEven;
+        o.oddColor = AStyles->cxStyleOdd;
+        o.inactiveSelectionColor = AStyles->cxStyleInactive;
+    }
+    AGrid->applyOptions();
+    AGrid->setUpdatesEnabled(true);
+}
+
+void StyleTableView(DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles, const TGridSettings *ASettings)
+{
+    styleView(AGrid, AIsDataGrid, false, AStyles, ASettings);
+}
+
+void StyleBandedTableView(DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles, const TGridSettings *ASettings)
+{
+    styleView(AGrid, AIsDataGrid, true, AStyles, ASettings);
+}
+
+void StyleGridView(DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles, const TGridSettings *ASettings)
+{
+    if (AGrid && !AGrid->bands().empty())
+        StyleBandedTableView(AGrid, AIsDataGrid, AStyles, ASettings);
+    else
+        StyleTableView(AGrid, AIsDataGrid, AStyles, ASettings);
+}
+
+void StyleGroupBox(QGroupBox *ABox, TColorSchema ASchema, bool AIsDataGrid)
+{
+    if (!ABox)
+        return;
+    ABox->setFlat(true);
+    for (QObject *o : ABox->children())
+        if (auto *w = qobject_cast<QWidget *>(o))
+            StyleFormControls(w, ASchema, AIsDataGrid, true);
+}
+
+void StyleFormControls(QWidget *AOwner, TColorSchema ASchema, bool AIsDataGrid, bool AStyleHeaders, const TGridStyles *AStyles,
+                       const TGridSettings *ASettings)
+{
+    if (!AOwner)
+        return;
+    const TGridSettings s = settingsOr(ASettings);
+    auto visit = [&](QWidget *w) {
+        if (auto *g = qobject_cast<DataGrid *>(w)) {
+            StyleGrid(g, ASchema);
+            StyleGridView(g, AIsDataGrid, AStyles, &s);
+        } else if (w->property("captionHeader").toBool()) {
+            if (AStyleHeaders)
+                StyleCaptionHeader(w, ASchema);
+        } else if (auto *sp = qobject_cast<QSplitter *>(w)) {
+            StyleSplitter(sp);
+        } else if (auto *tw = qobject_cast<QTabWidget *>(w)) {
+            StylePageControl(tw);
+        } else if (auto *tb = qobject_cast<QTabBar *>(w)) {
+            StyleTabControl(tb);
+        } else if (auto *gb = qobject_cast<QGroupBox *>(w)) {
+            gb->setFlat(true);
+        }
+    };
+    visit(AOwner);
+    // Grids own their inner widgets; they are styled as a whole.
+    const QList<QWidget *> all = AOwner->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        bool insideGrid = false;
+        for (QWidget *p = w->parentWidget(); p && p != AOwner; p = p->parentWidget())
+            if (qobject_cast<DataGrid *>(p))
+                insideGrid = true;
+        if (!insideGrid)
+            visit(w);
+    }
+}
+
+// ---------------------------------------------------------------- data modes
+
+void SetTableViewDataMode(DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfterSorting, const TGridSettings *ASettings)
+{
+    if (!AGrid)
+        return;
+    const TGridSettings s = settingsOr(ASettings);
+    AGrid->setUpdatesEnabled(false);
+    GridOptions &o = AGrid->options();
+    o.focusTopRowAfterSorting = AFocusTopRowAfterSorting;
+    o.groupByBoxVisible = AInMemory;
+    o.groupFootersVisible = AInMemory;
+    o.footerVisible = AInMemory;
+    o.filterRowImmediate = AInMemory;
+    o.gridModeBufferCount = AInMemory ? 0 : 50;
+    o.headerHeight = s.HeaderHeight * 14 + 6;
+    o.showIndicator = true;
+    o.indicatorWidth = 16;
+    o.cellTextMaxLineCount = s.CellTextMaxLineCount;
+    o.immediateEditor = true;
+    o.bestFitMaxRows = 250;
+    o.incrementalSearch = true;
+    o.tabMovesToNextCell = true;
+    o.allowInsert = true;
+    for (int i = 0; i < AGrid->columnCount(); ++i) {
+        GridColumn &c = AGrid->column(i);
+        const GridField *f = AGrid->dataSource() && i < AGrid->dataSource()->fieldCount() ? &AGrid->dataSource()->field(i) : nullptr;
+        if (f && (f->tag & flNumericScale)) {
+            c.summaryFormat = f->displayFormat;
+            c.footerSummary = SummaryKind::Sum;
+            c.groupFooterSummary = SummaryKind::Sum;
+        } else {
+            c.footerSummary = SummaryKind::None;
+            c.groupFooterSummary = SummaryKind::None;
+        }
+    }
+    // Every grouped column goes back into the row, shown.
+    for (int i = 0; i < AGrid->columnCount(); ++i)
+        if (AGrid->column(i).groupIndex >= 0) {
+            AGrid->setGroupIndex(i, -1);
+            AGrid->setColumnVisible(i, true);
+        }
+    AGrid->setInMemory(AInMemory);
+    AGrid->applyOptions();
+    AGrid->setUpdatesEnabled(true);
+}
+
+void SetBandedTableViewDataMode(DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfterSorting, const TGridSettings *ASettings)
+{
+    SetTableViewDataMode(AGrid, AInMemory, AFocusTopRowAfterSorting, ASettings);
+}
+
+void SetVerticalGridDataMode(RecordView *, bool)
+{
+    // The record view always reads the current row of its source: grid mode whatever the flag.
+}
+
+// ---------------------------------------------------------------- editors
+
+void SetupColumnEditors(DataGrid *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject, bool AKeepWidths,
+                        const TGridSettings *ASettings)
+{
+    GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+    if (!src)
+        return;
+    const TGridSettings s = settingsOr(ASettings);
+    for (int i = 0; i < src->fieldCount() && i < AGrid->columnCount(); ++i) {
+        const GridField &f = src->field(i);
+        GridColumn &c = AGrid->column(i);
+        c.minWidth = 40;
+        if (!AKeepWidths)
+            c.width = qMin(fieldDisplayWidth(f) * 8, 300);
+        c.editor = EditorKind::Default;
+        c.editorReadOnly = false;
+        c.deleteClears = false;
+        c.buttonHandler = nullptr;
+        if (f.isNumeric()) {
+            if (isFloatField(f) && !(f.tag & flIndexed)) {
+                c.editor = EditorKind::Calc;
+                c.minWidth = 75;
+                c.width = 120;
+            } else {
+                c.editor = EditorKind::Masked;
+            }
+        }
+        c.bestFitMaxWidth = s.UnlimitedBestFitColumnWidth ? 0 : c.width;
+        const bool clobish = f.kind == FieldKind::Memo || f.kind == FieldKind::WideMemo || f.kind == FieldKind::Xml ||
+                             (f.kind == FieldKind::Blob && (f.blobType == BlobSubtype::Memo || f.blobType == BlobSubtype::OraClob));
+        if (f.tag & flForeignKey) {
+            c.editor = EditorKind::Button;
+            c.buttonHandler = ALookup;
+            c.deleteClears = true;
+        } else if (f.kind == FieldKind::DateTime) {
+            c.editor = EditorKind::DateTime;
+            c.deleteClears = true;
+            if (!AKeepWidths)
+                c.width = 100;
+        } else if (f.kind == FieldKind::Timestamp || f.kind == FieldKind::Interval) {
+            c.editor = EditorKind::Text;
+            if (!AKeepWidths) {
+                c.width = 200;
+                c.minWidth = 100;
+            }
+        } else if (f.isStringClass() && f.size < 30) {
+            // keep
+        } else if (f.isStringClass()) {
+            c.editor = EditorKind::Memo;
+        } else if (clobish && s.ShowClobContent) {
+            c.editor = EditorKind::BlobPopup;
+            c.buttonHandler = ABlob;
+            c.deleteClears = true;
+        } else if ((f.kind == FieldKind::Blob && f.blobType == BlobSubtype::OraClob) || f.kind == FieldKind::Xml) {
+            c.editor = EditorKind::Button;
+            c.buttonHandler = ABlob;
+            c.editorReadOnly = true;
+            c.deleteClears = true;
+        } else if (f.kind == FieldKind::Memo || f.kind == FieldKind::WideMemo || (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::Memo)) {
+            c.editor = EditorKind::BlobPopup;
+            c.buttonHandler = ABlob;
+            c.deleteClears = true;
+        } else if (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::OraBlob) {
+            c.editor = EditorKind::Button;
+            c.buttonHandler = ABlob;
+            c.deleteClears = true;
+        } else if (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::Binary) {
+            c.editor = EditorKind::BlobPopup;
+            c.buttonHandler = ABlob;
+            c.deleteClears = true;
+        } else if (f.kind == FieldKind::VarBytes) {
+            c.editor = EditorKind::Text;
+        } else if (f.kind == FieldKind::Object) {
+            c.editor = EditorKind::Button;
+            c.buttonHandler = AObject;
+            if (!AKeepWidths)
+                c.bestFitMaxWidth = 500;
+        } else if (f.readOnly) {
+            c.editor = EditorKind::Text;
+            c.editorReadOnly = true;
+        }
+    }
+    AGrid->syncColumns();
+}
+
+void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
+                           const TGridStyles *AStyles, const TGridSettings *ASettings)
+{
+    GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+    if (!src)
+        return;
+    const TGridSettings s = settingsOr(ASettings);
+    std::vector<RecordRow> rows;
+    for (int i = 0; i < src->fieldCount(); ++i) {
+        const GridField &f = src->field(i);
+        RecordRow r;
+        r.field = i;
+        r.caption = f.label();
+        r.visible = f.visible;
+        if (AStyles) {
+            if (f.tag & flRequired)
+                r.captionColor = AStyles->cxStyleTitleRequiredField;
+            r.contentColor = i % 2 ? AStyles->cxStyleOdd : AStyles->cxStyleEven;
+        } else if (f.tag & flRequired) {
+            r.captionColor = QColor(Qt::darkBlue);
+        }
+        if (f.isNumeric()) {
+            r.editor = isFloatField(f) && !(f.tag & flIndexed) ? EditorKind::Calc : EditorKind::Masked;
+            r.alignment = Qt::AlignLeft;
+        }
+        const bool clobish = f.kind == FieldKind::Memo || f.kind == FieldKind::WideMemo || f.kind == FieldKind::Xml ||
+                             (f.kind == FieldKind::Blob && (f.blobType == BlobSubtype::Memo || f.blobType == BlobSubtype::OraClob));
+        if (f.tag & flForeignKey) {
+            r.editor = EditorKind::Button;
+            r.buttonHandler = ALookup;
+            r.alignment = Qt::AlignLeft;
+            r.deleteClears = true;
+        } else if (f.kind == FieldKind::DateTime) {
+            r.editor = EditorKind::DateTime;
+            r.deleteClears = true;
+        } else if (f.kind == FieldKind::Timestamp) {
+            r.editor = EditorKind::Text;
+        } else if (f.kind == FieldKind::Interval) {
+            // keep
+        } else if (f.isStringClass() && f.size >= 255) {
+            r.editor = EditorKind::BlobPopup;
+            r.buttonHandler = ABlob;
+            r.popupResizable = true;
+        } else if (f.isStringClass()) {
+            // keep
+        } else if (clobish && s.ShowClobContent) {
+            r.editor = EditorKind::BlobPopup;
+            r.buttonHandler = ABlob;
+            r.deleteClears = true;
+            r.popupResizable = true;
+        } else if ((f.kind == FieldKind::Blob && f.blobType == BlobSubtype::OraClob) || f.kind == FieldKind::Xml) {
+            r.editor = EditorKind::Button;
+            r.buttonHandler = ABlob;
+            r.editorReadOnly = true;
+            r.deleteClears = true;
+        } else if (f.kind == FieldKind::Memo || f.kind == FieldKind::WideMemo || (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::Memo)) {
+            r.editor = EditorKind::BlobPopup;
+            r.buttonHandler = ABlob;
+            r.deleteClears = true;
+            r.popupResizable = true;
+        } else if (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::OraBlob) {
+            r.editor = EditorKind::Button;
+            r.buttonHandler = ABlob;
+            r.deleteClears = true;
+        } else if (f.kind == FieldKind::Blob && f.blobType == BlobSubtype::Binary) {
+            r.editor = EditorKind::BlobPopup;
+            r.buttonHandler = ABlob;
+            r.deleteClears = true;
+            r.popupResizable = true;
+        } else if (f.kind == FieldKind::VarBytes) {
+            r.editor = EditorKind::Text;
+        } else if (f.kind == FieldKind::Object) {
+            r.editor = EditorKind::Button;
+            r.buttonHandler = AObject;
+        }
+        rows.push_back(std::move(r));
+    }
+    AGrid->recordModel()->setRows(std::move(rows));
+}
+
+void ClearVerticalGridRows(RecordView *AGrid)
+{
+    if (AGrid)
+        AGrid->recordModel()->setRows({});
+}
+
+// ---------------------------------------------------------------- ORDER BY
+
+bool GetTableViewOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, false); }
+bool GetBandedTableViewOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, false); }
+bool GetServerOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, true); }
+
+std::vector<TOrderByItem> ParseOrderByList(const QString &AOrderBy)
+{
+    // Tokens: quoted names, words (letters, digits, _ $ # .), punctuation; items end at top-level commas.
+    std::vector<TOrderByItem> out;
+    struct Tok { QString text; bool quoted; };
+    std::vector<Tok> item;
+    int depth = 0;
+    bool expression = false;
+    auto finish = [&] {
+        TOrderByItem it;
+        std::vector<Tok> t = item;
+        item.clear();
+        const bool expr = expression;
+        expression = false;
+        auto upper = [](const Tok &k) { return k.quoted ? QString() : k.text.toUpper(); };
+        // NULLS FIRST / NULLS LAST are kept apart from the name.
+        if (t.size() >= 2 && upper(t[t.size() - 2]) == QLatin1String("NULLS") &&
+            (upper(t.back()) == QLatin1String("FIRST") || upper(t.back()) == QLatin1String("LAST")))
+            t.resize(t.size() - 2);
+        if (!t.empty() && (upper(t.back()) == QLatin1String("ASC") || upper(t.back()) == QLatin1String("DESC"))) {
+            it.Descending = upper(t.back()) == QLatin1String("DESC");
+            t.pop_back();
+        }
+        // A qualified name T.NAME names NAME.
+        if (!expr && !t.empty()) {
+            std::vector<Tok> parts;
+            bool ok = true;
+            for (size_t i = 0; i < t.size(); ++i) {
+                if (i % 2 == 1) {
+                    if (t[i].quoted || t[i].text != QLatin1String("."))
+                        ok = false;
+                } else if (!t[i].quoted && (t[i].text == QLatin1String(".") || t[i].text.isEmpty())) {
+                    ok = false;
+                } else {
+                    parts.push_back(t[i]);
+                }
+            }
+            if (ok && t.size() % 2 == 1 && !parts.empty()) {
+                it.Name = parts.back().quoted ? parts.back().text : parts.back().text.toUpper();
+                it.Quoted = parts.back().quoted;
+            }
+        }
+        out.push_back(it);
+    };
+    const QString s = AOrderBy;
+    int i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c.isSpace()) { ++i; continue; }
+        if (c == QLatin1Char('"')) {
+            QString name;
+            ++i;
+            while (i < s.size()) {
+                if (s[i] == QLatin1Char('"')) {
+                    if (i + 1 < s.size() && s[i + 1] == QLatin1Char('"')) { name += QLatin1Char('"'); i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                name += s[i++];
+            }
+            if (depth == 0)
+                item.push_back({name, true});
+            continue;
+        }
+        if (c == QLatin1Char('(')) { ++depth; expression = true; ++i; continue; }
+        if (c == QLatin1Char(')')) { depth = qMax(0, depth - 1); ++i; continue; }
+        if (c == QLatin1Char(',') && depth == 0) { finish(); ++i; continue; }
+        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#')) {
+            const int st = i;
+            while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') || s[i] == QLatin1Char('$') || s[i] == QLatin1Char('#')))
+                ++i;
+            if (depth == 0)
+                item.push_back({s.mid(st, i - st), false});
+            continue;
+        }
+        if (depth == 0) {
+            if (c != QLatin1Char('.'))
+                expression = true;
+            item.push_back({QString(c), false});
+        }
+        ++i;
+    }
+    if (!item.empty() || expression)
+        finish();
+    return out;
+}
+
+void ApplyOrderByToTableView(DataGrid *AGrid)
+{
+    try {
+        GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+        if (!src)
+            return;
+        std::vector<SortSpec> specs;
+        for (const TOrderByItem &it : ParseOrderByList(src->orderBy())) {
+            if (it.Name.isEmpty())
+                continue;
+            int f = -1;
+            bool isNumber = false;
+            const int pos = it.Name.toInt(&isNumber);
+            if (!it.Quoted && isNumber) {
+                f = pos >= 1 && pos <= src->fieldCount() ? pos - 1 : -1; // ORDER BY 2: the second select item
+            } else {
+                for (int k = 0; k < src->fieldCount() && f < 0; ++k)
+                    if (it.Quoted ? src->field(k).name == it.Name : src->field(k).name.toUpper() == it.Name)
+                        f = k;
+            }
+            if (f >= 0 && std::none_of(specs.begin(), specs.end(), [f](const SortSpec &s) { return s.field == f; }))
+                specs.push_back({f, it.Descending ? SortOrder::Descending : SortOrder::Ascending});
+        }
+        AGrid->model()->setSortMarks(specs);
+    } catch (...) {
+        // The sort marks stay as far as they got.
+    }
+}
+
+// ---------------------------------------------------------------- focused fields
+
+const GridField *GetFocusedField(DataGrid *AGrid)
+{
+    if (!AGrid || !AGrid->dataSource())
+        return nullptr;
+    const int f = AGrid->focusedField();
+    if (f < 0)
+        return nullptr;
+    if (f >= AGrid->dataSource()->fieldCount())
+        throw std::runtime_error("DataBinding not supported");
+    return &AGrid->dataSource()->field(f);
+}
+
+QString GetFocusedFieldName(DataGrid *AGrid)
+{
+    const GridField *f = GetFocusedField(AGrid);
+    return f ? f->name : QString();
+}
+
+const GridField *GetVerticalGridFocusedField(RecordView *AGrid)
+{
+    if (!AGrid || !AGrid->dataSource())
+        return nullptr;
+    const int f = AGrid->focusedField();
+    return f < 0 || f >= AGrid->dataSource()->fieldCount() ? nullptr : &AGrid->dataSource()->field(f);
+}
+
+// ---------------------------------------------------------------- header painting
+
+void DrawHeaderSection(QPainter &APainter, const QRect &ARect, const QString &ACaption, const QFont &AFont, TColorSchema ASchema,
+                       int AHeaderWidth, int AHeaderHeight, const QPixmap &ABitmap, bool ADrawBitmap)
+{
+    if (ASchema != csNone) {
+        APainter.fillRect(ARect, CaptionHeaderBackground(ASchema));
+        APainter.setFont(AFont);
+        APainter.setPen(CaptionHeaderTextColor(ASchema));
+        APainter.drawText(ARect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ACaption);
+    } else {
+        QStyleOptionHeader opt;
+        opt.rect = ARect;
+        opt.text = ACaption;
+        opt.palette = QApplication::palette();
+        QApplication::style()->drawControl(QStyle::CE_Header, &opt, &APainter);
+    }
+    if (ADrawBitmap && !ABitmap.isNull() && ABitmap.height() < AHeaderHeight) {
+        APainter.save();
+        const QRect frame(QPoint(ARect.left() + AHeaderWidth - ABitmap.width() - 4, ARect.top() + 1),
+                          QPoint(ARect.left() + AHeaderWidth - 2, ARect.bottom() - 1));
+        APainter.setPen(QApplication::palette().color(QPalette::Dark));
+        APainter.drawLine(frame.topLeft(), frame.topRight());
+        APainter.drawLine(frame.topLeft(), frame.bottomLeft());
+        APainter.setPen(QApplication::palette().color(QPalette::Light));
+        APainter.drawLine(frame.bottomLeft(), frame.bottomRight());
+        APainter.drawLine(frame.topRight(), frame.bottomRight());
+        APainter.drawPixmap(frame.topLeft() + QPoint(1, 1), ABitmap);
+        APainter.restore();
+    }
+}
+
+bool ThemesActive() { return true; }
+
+void FormGridsDone() {}

@@ -1,0 +1,126 @@
+// Grid helpers: one look and one behaviour for every grid, caption header, splitter, tab control
+// and group box; switching a view between grid mode and in-memory mode; the editor of each column
+// and record-view row; the ORDER BY read from and written back to a view; remembered column state.
+#pragma once
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/RecordView.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class QPainter;
+class QWidget;
+class QSplitter;
+class QTabWidget;
+class QTabBar;
+class QGroupBox;
+
+enum TColorSchema { csNone, csBlue, csGray, csRed, csGreen, csYellow };
+
+// Caption-header colours of a schema (csNone: the system's button face and hot-light colours).
+QColor CaptionHeaderBackground(TColorSchema ASchema);
+QColor CaptionHeaderTextColor(TColorSchema ASchema);
+
+// The shared grid styles of the global data module, handed in as plain data.
+struct TGridStyles
+{
+    QColor cxStyleEven, cxStyleOdd, cxStyleInactive;
+    QColor cxStyleTitleRequiredField; // header text colour of required fields
+};
+
+// Options read from the settings store (form "Shared"); the defaults are the store's defaults.
+struct TGridSettings
+{
+    bool FilterCaseSensitive = true;
+    int FilterMaxValueListCount = 70;
+    bool UnlimitedBestFitColumnWidth = false;
+    int CellTextMaxLineCount = 5;
+    int HeaderHeight = 3;
+    bool ShowClobContent = false;
+    static TGridSettings Read();
+};
+
+using TGridHandler = std::function<void(int ARow, int AField)>;
+
+// Remembered state of one grid column.
+class TGridColInfo
+{
+public:
+    TGridColInfo(const vgrid::DataGrid &AGrid, int AField);
+    void ApplyToCol(vgrid::DataGrid &AGrid, int AField) const;
+    int Index() const { return FIndex; }
+    int Width() const { return FWidth; }
+    int SortIndex() const { return FSortIndex; }
+    vgrid::SortOrder SortOrder() const { return FSortOrder; }
+    int GroupIndex() const { return FGroupIndex; }
+    bool Visible() const { return FVisible; }
+
+private:
+    qint32 FIndex;
+    qint32 FWidth;
+    qint32 FSortIndex;
+    vgrid::SortOrder FSortOrder;
+    qint32 FGroupIndex;
+    bool FVisible;
+};
+
+void StyleFormControls(QWidget *AOwner, TColorSchema ASchema, bool AIsDataGrid, bool AStyleHeaders,
+                       const TGridStyles *AStyles = nullptr, const TGridSettings *ASettings = nullptr);
+void StyleTabControl(QTabBar *ATabs);
+void StylePageControl(QTabWidget *APages);
+// A caption header is any widget marked with the property "captionHeader" (its text in "caption").
+void StyleCaptionHeader(QWidget *AHeader, TColorSchema ASchema);
+void StyleSplitter(QSplitter *ASplitter);
+void StyleGrid(vgrid::DataGrid *AGrid, TColorSchema ASchema);
+void StyleGridView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
+                   const TGridSettings *ASettings = nullptr);
+void StyleTableView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
+                    const TGridSettings *ASettings = nullptr);
+void StyleBandedTableView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
+                          const TGridSettings *ASettings = nullptr);
+void StyleGroupBox(QGroupBox *ABox, TColorSchema ASchema, bool AIsDataGrid);
+
+void SetTableViewDataMode(vgrid::DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfterSorting,
+                          const TGridSettings *ASettings = nullptr);
+void SetBandedTableViewDataMode(vgrid::DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfterSorting,
+                                const TGridSettings *ASettings = nullptr);
+void SetVerticalGridDataMode(vgrid::RecordView *AGrid, bool AInMemory);
+
+// Width and editor of every column, by field kind and flags.
+void SetupColumnEditors(vgrid::DataGrid *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
+                        bool AKeepWidths, const TGridSettings *ASettings = nullptr);
+// One editor row per field in the record view.
+void BuildVerticalGridRows(vgrid::RecordView *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
+                           const TGridStyles *AStyles = nullptr, const TGridSettings *ASettings = nullptr);
+void ClearVerticalGridRows(vgrid::RecordView *AGrid);
+
+// False when the view's data set is not open (the text stays); raises for LOB, RAW, XML and
+// object columns, which the server cannot sort by.
+bool GetTableViewOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
+bool GetBandedTableViewOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
+// The same list without the columns that only the client can sort by.
+bool GetServerOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
+// Sort marks from the data set's ORDER BY; never raises.
+void ApplyOrderByToTableView(vgrid::DataGrid *AGrid);
+// The name items of an ORDER BY list: (name, descending, quoted); expressions give an empty name.
+struct TOrderByItem
+{
+    QString Name;
+    bool Descending = false;
+    bool Quoted = false;
+};
+std::vector<TOrderByItem> ParseOrderByList(const QString &AOrderBy);
+
+const vgrid::GridField *GetFocusedField(vgrid::DataGrid *AGrid);
+QString GetFocusedFieldName(vgrid::DataGrid *AGrid);
+const vgrid::GridField *GetVerticalGridFocusedField(vgrid::RecordView *AGrid);
+
+// Paints one caption-header section (schema colours, or the standard look with csNone) and the
+// header bitmap at the right end when it is lower than the header.
+void DrawHeaderSection(QPainter &APainter, const QRect &ARect, const QString &ACaption, const QFont &AFont,
+                       TColorSchema ASchema, int AHeaderWidth, int AHeaderHeight, const QPixmap &ABitmap,
+                       bool ADrawBitmap);
+bool ThemesActive();
+void FormGridsDone();
