@@ -1,0 +1,337 @@
+#include "Utils.h"
+#include "UtilsRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TDialogResponder &responder()
+{
+    static TDialogResponder r;
+    return r;
+}
+
+const QString kDontShowAgain = QStringLiteral("Do not show this message again.");
+
+QWidget *ownerWindow()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    return w;
+}
+
+int resultOfBox(QMessageBox &box, int answer)
+{
+    if (answer != mrNone)
+        return answer;
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+    }
+}
+
+// Runs a message box: the responder's answer, or the button the user pressed (Escape and the
+// close box count as Cancel).
+int runBox(QMessageBox &box)
+{
+    if (responder())
+        return resultOfBox(box, responder()(box));
+    box.exec();
+    return resultOfBox(box, mrNone);
+}
+
+void prepareBox(QMessageBox &box, QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    box.setIcon(icon);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
+
+} // namespace
+
+void SetDialogResponder(TDialogResponder AResponder)
+{
+    responder() = std::move(AResponder);
+}
+
+int ExecDialog(QDialog &ADialog)
+{
+    if (responder())
+        return responder()(ADialog);
+    return ADialog.exec();
+}
+
+int ShowWarningOnce(const QString &AMessage, bool AWithCancel, const QString &AKey)
+{
+    const QString form = QString::fromLatin1(MainFormName);
+    if (ReadBoolParFromReg(form, QStringLiteral("MsgDialogs"), AKey, false))
+        return mrNone;
+    QMessageBox box(ownerWindow());
+    prepareBox(box, QMessageBox::Warning, QStringLiteral("Warning"), AMessage);
+    box.setStandardButtons(AWithCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (!AWithCancel)
+        box.setEscapeButton(QMessageBox::Ok);
+    auto *check = new QCheckBox(kDontShowAgain);
+    box.setCheckBox(check);
+    int result = runBox(box);
+    if (!AWithCancel && result == mrCancel)
+        result = mrOk;
+    WriteBoolParToReg(form, QStringLiteral("MsgDialogs"), AKey, check->isChecked());
+    return result;
+}
+
+int ShowChoiceOnce(const QString &AQuestion, bool AWithCancel, const QString &AKey)
+{
+    const QString shared = QStringLiteral("Shared");
+    const QString value = QStringLiteral("ShowChoiceDialog");
+    if (!ReadBoolParFromReg(shared, AKey, value, true))
+        return mrNone;
+    QMessageBox box(ownerWindow());
+    prepareBox(box, QMessageBox::Question, QStringLiteral("Confirmation"), AQuestion);
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (AWithCancel)
+        buttons |= QMessageBox::Cancel;
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (!AWithCancel)
+        box.setEscapeButton(QMessageBox::No);
+    auto *check = new QCheckBox(kDontShowAgain);
+    box.setCheckBox(check);
+    int result = runBox(box);
+    if (!AWithCancel && result == mrCancel)
+        result = mrNo;
+    WriteBoolParToReg(shared, AKey, value, !check->isChecked());
+    return result;
+}
+
+void ConfirmOrAbort(const QString &AQuestion)
+{
+    QMessageBox box(ownerWindow());
+    prepareBox(box, QMessageBox::Question, QStringLiteral("Confirmation"), AQuestion);
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    if (runBox(box) != mrOk)
+        Abort();
+}
+
+namespace {
+
+struct ButtonDef
+{
+    TMsgDlgBtn flag;
+    const char *caption;
+    int result;
+};
+
+const ButtonDef kButtons[] = {
+    {mbYes, "&Yes", mrYes},           {mbNo, "&No", mrNo},
+    {mbOK, "OK", mrOk},               {mbCancel, "Cancel", mrCancel},
+    {mbAbort, "&Abort", mrAbort},     {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore},  {mbAll, "&All", mrAll},
+    {mbNoToAll, "N&o to All", mrNoToAll}, {mbYesToAll, "Yes to &All", mrYesToAll},
+    {mbHelp, "&Help", mrHelp},        {mbClose, "&Close", mrClose},
+};
+
+QString captionOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+    case TMsgDlgType::mtError: return QStringLiteral("Error");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirmation");
+    default: return QStringLiteral("Message dialog");
+    }
+}
+
+QStyle::StandardPixmap iconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgType::mtError: return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgType::mtConfirmation: return QStyle::SP_MessageBoxQuestion;
+    default: return QStyle::SP_MessageBoxInformation;
+    }
+}
+
+} // namespace
+
+int ShowOraErrorDialog(const QString &AMessage, TMsgDlgType ADlgType, TMsgDlgButtons AButtons,
+                       const QString &AErrorNumber, TOraDialogHandler ADocumentationHandler,
+                       TOraDialogHandler ACopyHandler)
+{
+    if (!AButtons)
+        AButtons = mbOK;
+    QDialog dlg(ownerWindow());
+    dlg.setObjectName(QStringLiteral("OraErrorDialog"));
+    dlg.setWindowTitle(captionOf(ADlgType));
+    dlg.setMinimumWidth(400);
+
+    auto *errNo = new QLabel(AErrorNumber, &dlg);
+    errNo->setObjectName(QStringLiteral("LabelErrNo"));
+    errNo->setTextFormat(Qt::PlainText);
+    errNo->setVisible(false);
+    errNo->move(5, 5);
+
+    auto *top = new QHBoxLayout;
+    if (ADlgType != TMsgDlgType::mtCustom) {
+        auto *icon = new QLabel(&dlg);
+        icon->setObjectName(QStringLiteral("Image"));
+        const int size = dlg.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dlg);
+        icon->setPixmap(dlg.style()->standardIcon(iconOf(ADlgType), nullptr, &dlg).pixmap(size, size));
+        icon->setAlignment(Qt::AlignTop);
+        top->addWidget(icon);
+    }
+    auto *message = new QLabel(AMessage, &dlg);
+    message->setObjectName(QStringLiteral("Message"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(message, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton *first = nullptr;
+    bool hasCancel = false;
+    for (const ButtonDef &b : kButtons) {
+        if (!AButtons.testFlag(b.flag))
+            continue;
+        auto *btn = new QPushButton(QString::fromLatin1(b.caption), &dlg);
+        const int result = b.result;
+        QObject::connect(btn, &QPushButton::clicked, &dlg, [&dlg, result] { dlg.done(result); });
+        if (!first) {
+            first = btn;
+            btn->setDefault(true);
+        }
+        hasCancel = hasCancel || b.flag == mbCancel;
+        buttons->addWidget(btn);
+    }
+    buttons->addStretch();
+
+    auto *line = new QFrame(&dlg);
+    line->setObjectName(QStringLiteral("Bevel"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto *extra = new QHBoxLayout;
+    extra->addStretch();
+    auto *lookup = new QPushButton(QStringLiteral("Lookup Oracle Documentation ..."), &dlg);
+    lookup->setObjectName(QStringLiteral("btnLookup"));
+    lookup->setToolTip(QStringLiteral("Show Oracle Error Documentation from ")
+                       + QString::fromLatin1(OracleDocumentationHost));
+    lookup->setFixedSize(220, 22);
+    lookup->setAutoDefault(false);
+    QObject::connect(lookup, &QPushButton::clicked, &dlg, [&dlg, ADocumentationHandler] {
+        if (ADocumentationHandler)
+            ADocumentationHandler(dlg);
+    });
+    auto *copy = new QPushButton(QStringLiteral("Copy Message"), &dlg);
+    copy->setObjectName(QStringLiteral("btnCopy"));
+    copy->setToolTip(QStringLiteral("Copy Error Message to Clipboard"));
+    copy->setFixedSize(110, 22);
+    copy->setAutoDefault(false);
+    copy->setEnabled(false);
+    Q_UNUSED(ACopyHandler);
+    extra->addWidget(lookup);
+    extra->addWidget(copy);
+    extra->setSpacing(0);
+    extra->addStretch();
+
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->addLayout(top);
+    layout->addSpacing(10);
+    layout->addLayout(buttons);
+    layout->addSpacing(10);
+    layout->addWidget(line);
+    layout->addLayout(extra);
+
+    const int result = ExecDialog(dlg);
+    if (result != QDialog::Rejected)
+        return result;
+    // Escape and the close box press the dialog's cancel button: Cancel, else No, else OK.
+    if (hasCancel)
+        return mrCancel;
+    if (AButtons.testFlag(mbNo))
+        return mrNo;
+    if (AButtons.testFlag(mbOK))
+        return mrOk;
+    return mrCancel;
+}
+
+namespace {
+
+// The window or data module that owns a toolbar action.
+QObject *ownerOf(QAction *action)
+{
+    QObject *p = action->parent();
+    if (auto *w = qobject_cast<QWidget *>(p))
+        return w->window();
+    return p;
+}
+
+} // namespace
+
+void SaveDownState(QAction *AButton)
+{
+    if (!AButton)
+        return;
+    QObject *owner = ownerOf(AButton);
+    if (!owner || owner->objectName().isEmpty() || AButton->objectName().isEmpty())
+        return;
+    WriteBoolParToReg(owner->objectName(), QStringLiteral("Menus"), AButton->objectName(), AButton->isChecked());
+}
+
+void RestoreDownState(QAction *AButton, bool AFireClick)
+{
+    if (!AButton)
+        return;
+    QObject *owner = ownerOf(AButton);
+    if (!owner || owner->objectName().isEmpty() || AButton->objectName().isEmpty())
+        return;
+    const bool down = ReadBoolParFromReg(owner->objectName(), QStringLiteral("Menus"), AButton->objectName(),
+                                         AButton->isChecked());
+    if (down != AButton->isChecked())
+        AButton->setChecked(down);
+    if (AFireClick)
+        emit AButton->triggered(AButton->isChecked());
+}
+
+void SetMinimumPanelSizes(QWidget *AForm)
+{
+    if (!AForm)
+        return;
+    const auto containers = AForm->findChildren<QWidget *>();
+    for (QWidget *c : containers) {
+        const bool panel = qobject_cast<QFrame *>(c) || qobject_cast<QTabWidget *>(c->parentWidget());
+        if (!panel || c->layout())
+            continue;
+        int w = c->minimumWidth(), h = c->minimumHeight();
+        for (QObject *o : c->children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            if (!child || child->isWindow())
+                continue;
+            const QRect g = child->geometry();
+            if (w < g.right() + 1)
+                w = g.right() + 1 + 10;
+            if (h < g.bottom() + 1)
+                h = g.bottom() + 1 + 10;
+        }
+        c->setMinimumSize(w, h);
+    }
+}
