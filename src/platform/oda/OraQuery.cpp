@@ -27,8 +27,7 @@ TOraQuery::TOraQuery(QObject *parent) : TOraDataSet(parent) {}
 TOraQuery::~TOraQuery()
 {
     if (m_worker) {
-        if (m_session && m_session->Connection())
-            m_session->Connection()->breakExecution();
+        BreakExec();
         m_worker->wait();
         m_worker.reset();
         if (m_session)
@@ -292,9 +291,11 @@ void TOraQuery::InternalOpen()
             m_params.FromBinds(m_workerBinds);
             if (ColumnCount() == 0)
                 BuildFields();
-            if (m_fetchAll)
+            if (m_fetchAll) {
                 while (InternalFetch(std::max(FetchSize(), 4096))) {
                 }
+                SetFetchedAll(true);
+            }
             emit AfterExecute(true);
             return;
         } catch (const EOraError &e) {
@@ -314,8 +315,7 @@ void TOraQuery::InternalOpen()
 void TOraQuery::InternalClose()
 {
     if (m_worker) {
-        if (m_session && m_session->Connection())
-            m_session->Connection()->breakExecution();
+        BreakExec();
         m_worker->wait();
         TakeWorkerResult();
     }
@@ -426,6 +426,7 @@ void TOraQuery::StartWorker()
         m_workerExecuted = false;
         m_drainPosted = false;
     }
+    m_cancel = false;
     IStatement *stmt = m_stmt.get();
     const int columns = ColumnCount();
     const int chunk = std::max(FetchSize(), 1);
@@ -442,6 +443,9 @@ void TOraQuery::StartWorker()
                 return;
             int fetched = 0;
             for (;;) {
+                // A break that came between driver calls stops the run here.
+                if (m_cancel.load())
+                    throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
                 auto block = std::make_unique<RowBlock>();
                 block->columnCount = columns;
                 const int want = all ? std::max(chunk, 1000) : chunk - fetched;
@@ -556,7 +560,10 @@ void TOraQuery::TakeWorkerResult()
 
 void TOraQuery::BreakExec()
 {
-    if (m_worker && m_session && m_session->Connection())
+    if (!m_worker)
+        return;
+    m_cancel = true;
+    if (m_session && m_session->Connection())
         m_session->Connection()->breakExecution();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/oda/OraSqlParser.h"
 
 #include <QMutex>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -195,6 +196,7 @@ private:
     bool m_workerReachedEnd = false;
     bool m_workerExecuted = false;
     bool m_drainPosted = false;
+    std::atomic<bool> m_cancel{false};
 };
 
 // The updatable query of the Parts; the same as TOraQuery here.

@@ -81,7 +81,6 @@ public:
     }
     void execute(std::vector<oda::BindParam> &params) override
     {
-        m_s->broken = false;
         {
             QMutexLocker l(&m_s->mutex);
             m_s->log.push_back({m_sql, params});
