@@ -1,0 +1,1135 @@
+#include "UtilsOracle.h"
+
+#include "platform/oda/OraError.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraQuery.h"
+#include "platform/oda/OraSession.h"
+#include "platform/oda/OraTokenizer.h"
+#include "shell/UtilsBasics.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextOption>
+
+#include <memory>
+
+TServerVersion ServerVersion;
+
+namespace {
+
+// Shows the wait cursor for the life of the object unless one is already showing.
+class TSqlWaitCursor
+{
+public:
+    TSqlWaitCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            if (!c || c->shape() != Qt::WaitCursor) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                FSet = true;
+            }
+        }
+    }
+    ~TSqlWaitCursor()
+    {
+        if (FSet)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    TSqlWaitCursor(const TSqlWaitCursor &) = delete;
+    TSqlWaitCursor &operator=(const TSqlWaitCursor &) = delete;
+
+private:
+    bool FSet = false;
+};
+
+bool g_qyTempInUse = false;
+
+// One use of the shared query. A nested use would close the query under its first user, so it
+// fails loudly instead.
+class TQyTempUse
+{
+public:
+    TQyTempUse()
+    {
+        oda::TOraQuery *q = UtilsOracleContext().qyTemp;
+        if (!q)
+            throw EErrorMessage(QStringLiteral("Internal error: the shared query is not set."));
+        if (g_qyTempInUse || q->Active())
+            throw EErrorMessage(QStringLiteral("Internal error: the shared query is already in use."));
+        g_qyTempInUse = true;
+        q->SetSession(CurrentOraSession());
+        FQuery = q;
+    }
+    ~TQyTempUse()
+    {
+        try {
+            FQuery->Close();
+            if (FQuery->Prepared())
+                FQuery->Unprepare();
+        } catch (...) {
+        }
+        g_qyTempInUse = false;
+    }
+    oda::TOraQuery &Query() { return *FQuery; }
+
+private:
+    oda::TOraQuery *FQuery = nullptr;
+};
+
+void bindText(oda::TOraParams &params, int index, const QVariant &value)
+{
+    if (index >= params.Count())
+        return;
+    params.Items(index)->SetAsString(value.toString());
+}
+
+bool isReservedForQuoting(const QString &upper)
+{
+    static const QStringList words = {
+        QStringLiteral("ACCESS"),   QStringLiteral("ALL"),       QStringLiteral("COLUMN"),  QStringLiteral("COMMENT"),
+        QStringLiteral("CREATE"),   QStringLiteral("DATE"),      QStringLiteral("DEFAULT"), QStringLiteral("DESC"),
+        QStringLiteral("FILE"),     QStringLiteral("FROM"),      QStringLiteral("GROUP"),   QStringLiteral("IN"),
+        QStringLiteral("INDEX"),    QStringLiteral("MODIFY"),    QStringLiteral("NUMBER"),  QStringLiteral("ORDER"),
+        QStringLiteral("RESOURCE"), QStringLiteral("ROW"),       QStringLiteral("SESSION"), QStringLiteral("SIZE"),
+        QStringLiteral("TABLE"),    QStringLiteral("TEMPORARY"), QStringLiteral("TO")};
+    // The server's own reserved words too: an unquoted LEVEL or USER column would not parse.
+    return words.contains(upper) || oda::IsReservedWord(upper);
+}
+
+// The session user as a schema name: a user typed in double quotes keeps its case.
+QString plainUserName(const QString &user)
+{
+    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
+        return user.mid(1, user.size() - 2);
+    return user;
+}
+
+void runOnSessionSql(const QString &text)
+{
+    oda::TOraSession *s = CurrentOraSession();
+    if (!s)
+        throw EErrorMessage(QStringLiteral("Internal error: no database session."));
+    oda::TOraSQL *sql = s->SQL();
+    sql->SetSQLText(text);
+    sql->Params().Clear();
+    sql->SetNonBlocking(false);
+    sql->Execute();
+}
+
+void enableCommitRollback()
+{
+    if (UtilsOracleContext().EnableCommitRollback)
+        UtilsOracleContext().EnableCommitRollback();
+}
+
+} // namespace
+
+// ---- server version ------------------------------------------------------------------------------
+
+TServerVersion ParseServerVersion(const QString &AText)
+{
+    QString text = AText.trimmed();
+    if (text.startsWith(QLatin1String("0.")))
+        text.prepend(QLatin1Char('1'));
+    qint32 parts[5] = {0, 0, 0, 0, 0};
+    for (qint32 &p : parts) {
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        const QString part = dot < 0 ? text : text.left(dot);
+        text = dot < 0 ? QString() : text.mid(dot + 1);
+        bool ok = false;
+        const int v = part.toInt(&ok);
+        p = ok ? v : 0;
+    }
+    return {parts[0], parts[1], parts[2], parts[3], parts[4]};
+}
+
+QString VersionToString(const TServerVersion &AVersion, int AParts)
+{
+    const qint32 parts[5] = {AVersion.Major, AVersion.Minor, AVersion.Release, AVersion.Patch, AVersion.PortPatch};
+    QString r = QString::number(parts[0]);
+    for (int i = 1; i < std::min(AParts, 5); ++i)
+        r += QLatin1Char('.') + QString::number(parts[i]);
+    return r;
+}
+
+QString ServerVersionWarning(const TServerVersion &AVersion, const TServerVersion &AMin, const TServerVersion &AMax)
+{
+    auto key = [](const TServerVersion &v) { return std::tuple(v.Major, v.Minor, v.Release); };
+    if (key(AVersion) >= key(AMin) && key(AVersion) <= key(AMax))
+        return {};
+    return QStringLiteral("Vorn supports Oracle server version from ") + VersionToString(AMin, 3)
+           + QStringLiteral(" to ") + VersionToString(AMax, 3) + QStringLiteral("\r\nThe connected server version ")
+           + VersionToString(AVersion, 5)
+           + QStringLiteral(" is unsupported.\r\nThis will cause that some system views may not be found.");
+}
+
+TServerVersion CheckServerVersion(oda::TOraSession &ASession, const TServerVersion &AMin, const TServerVersion &AMax)
+{
+    ASession.SQL()->SetSQLText(QString());
+    const TServerVersion v = ParseServerVersion(ASession.ServerVersion());
+    const QString warning = ServerVersionWarning(v, AMin, AMax);
+    if (!warning.isEmpty()) {
+        if (UtilsOracleContext().ShowWarning)
+            UtilsOracleContext().ShowWarning(warning);
+        else
+            QMessageBox::warning(nullptr, QStringLiteral("Warning"), warning);
+    }
+    return v;
+}
+
+bool IsOra73() { return ServerVersion.Major > 7 || (ServerVersion.Major == 7 && ServerVersion.Minor > 2); }
+bool IsOra8() { return ServerVersion.Major > 7; }
+bool IsOra9() { return ServerVersion.Major > 8; }
+bool IsOra81() { return IsOra9() || (IsOra8() && ServerVersion.Minor > 0); }
+bool IsOra816()
+{
+    return IsOra9()
+           || (IsOra8() && (ServerVersion.Minor > 1 || (ServerVersion.Minor == 1 && ServerVersion.Release > 5)));
+}
+bool IsOra817()
+{
+    return IsOra9()
+           || (IsOra8() && (ServerVersion.Minor > 1 || (ServerVersion.Minor == 1 && ServerVersion.Release > 6)));
+}
+bool IsOra92() { return ServerVersion.Major > 9 || (ServerVersion.Major == 9 && ServerVersion.Minor > 1); }
+bool IsOra10() { return ServerVersion.Major > 9; }
+bool IsOra11() { return ServerVersion.Major > 10; }
+bool IsOra12() { return ServerVersion.Major > 11; }
+
+bool IsKnownBugVersion()
+{
+    const TServerVersion &v = ServerVersion;
+    if (v.Major == 10 && v.Minor == 2 && v.Release == 0 && v.Patch == 4)
+        return true;
+    if (v.Major == 11 && v.Minor == 1 && v.Release == 0)
+        return v.Patch == 6 || (v.Patch == 7 && v.PortPatch == 0);
+    return false;
+}
+
+// ---- names and texts -----------------------------------------------------------------------------
+
+const QStringList &PredefinedOracleUsers()
+{
+    static const QStringList users = QStringLiteral(
+        "ANONYMOUS ADAMS APEX_040000 APEX_040100 APEX_040200 AUDSYS AURORA$JIS$UTILITY$ "
+        "AURORA$ORB$UNAUTHENTICATED CLARK BLAKE APEX_030200 APEX_PUBLIC_USER APPQOSSYS AWR_STAGE BI CSMIG "
+        "CTXSYS DBSNMP DEMO DIP DMSYS DSSYS DVSYS EXFSYS FLOWS_FILES FLOWS_030000 HR IX JONES LBACSYS MDDATA "
+        "MDSYS MGMT_VIEW OE OLAPSYS OJVMSYS ORACLE_OCM ORDDATA ORDPLUGINS ORDSYS OSE$HTTP$ADMIN OUTLN OWBSYS "
+        "OWBSYS_AUDIT PERFSTAT PDBADMIN PM PUBLIC REPADMIN SCOTT SH SI_INFORMTN_SCHEMA SPATIAL_CSW_ADMIN_USR "
+        "SPATIAL_WFS_ADMIN_USR SYS SYSBACKUP SYSDG SYSKM SYSMAN SYSTEM TRACESVR TSMSYS WK_TEST WKPROXY WKSYS "
+        "WMSYS XDB XS$NULL").split(QLatin1Char(' '));
+    return users;
+}
+
+bool IsPredefinedOracleUser(const QString &AName)
+{
+    return PredefinedOracleUsers().contains(AName, Qt::CaseInsensitive);
+}
+
+QString QuoteIdentifier(const QString &AName, bool AForce)
+{
+    if (!AName.isEmpty() && AName.front() == QLatin1Char('"') && AName.back() == QLatin1Char('"'))
+        return AName;
+    bool needed = AForce;
+    if (!needed && !AName.isEmpty()) {
+        const QChar first = AName.front();
+        needed = !(first >= QLatin1Char('A') && first <= QLatin1Char('Z'));
+        for (const QChar c : AName) {
+            if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                  || c == QLatin1Char('_')))
+                needed = true;
+        }
+        needed = needed || isReservedForQuoting(AName.toUpper());
+    }
+    if (!needed)
+        return AName;
+    QString inner = AName;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString QuoteIdentifierList(const QString &AText, bool AForce)
+{
+    // Comma-text rules: items separated by commas or blanks; "..." may hold both, "" is one quote.
+    QStringList items;
+    const qsizetype n = AText.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && AText[i].unicode() <= ' ')
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (AText[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (AText[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && AText[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += AText[i++];
+            }
+        } else {
+            while (i < n && AText[i] != QLatin1Char(',') && AText[i].unicode() > ' ')
+                item += AText[i++];
+        }
+        items << item;
+        skipBlanks();
+        if (i < n && AText[i] == QLatin1Char(',')) {
+            ++i;
+            skipBlanks();
+            if (i >= n)
+                items << QString();
+        }
+    }
+    for (QString &item : items)
+        item = QuoteIdentifier(item, AForce);
+    return items.join(QLatin1Char(','));
+}
+
+int ParseFromClauseTables(const QString &AText, QList<TTableName> &ATables)
+{
+    ATables.clear();
+    oda::TokenizerOptions opt;
+    opt.keepComments = false;
+    const std::vector<oda::Token> tokens = oda::Tokenize(AText, opt);
+    size_t pos = 0;
+    auto upper = [&](const oda::Token &t) { return oda::TokenText(AText, t).toString().toUpper(); };
+    // Words that follow a table but never are its alias.
+    static const QStringList notAlias = {QStringLiteral("JOIN"),    QStringLiteral("INNER"),
+                                         QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+                                         QStringLiteral("FULL"),    QStringLiteral("CROSS"),
+                                         QStringLiteral("NATURAL"), QStringLiteral("OUTER"),
+                                         QStringLiteral("USING"),   QStringLiteral("PARTITION"),
+                                         QStringLiteral("SAMPLE"),  QStringLiteral("PIVOT"),
+                                         QStringLiteral("UNPIVOT"), QStringLiteral("FETCH"),
+                                         QStringLiteral("OFFSET")};
+    auto isIdentifier = [&](const oda::Token &t) {
+        if (t.kind == oda::TokenKind::QuotedIdentifier)
+            return true;
+        return t.kind == oda::TokenKind::Identifier && !t.reserved;
+    };
+    auto isSymbol = [&](const oda::Token &t, QLatin1Char c) {
+        return t.kind == oda::TokenKind::Symbol && t.len == 1 && AText[t.pos] == c;
+    };
+    while (pos < tokens.size()
+           && !(tokens[pos].kind == oda::TokenKind::Identifier && upper(tokens[pos]) == QLatin1String("FROM")))
+        ++pos;
+    if (pos >= tokens.size())
+        return 0;
+    ++pos;
+    auto text = [&](const oda::Token &t) { return oda::TokenText(AText, t).toString(); };
+    while (true) {
+        if (pos >= tokens.size() || !isIdentifier(tokens[pos]))
+            break;
+        QString name = text(tokens[pos++]);
+        bool broken = false;
+        if (pos < tokens.size() && isSymbol(tokens[pos], QLatin1Char('.'))) {
+            if (pos + 1 >= tokens.size() || !isIdentifier(tokens[pos + 1])) {
+                broken = true;
+            } else {
+                name += QLatin1Char('.') + text(tokens[pos + 1]);
+                pos += 2;
+                if (pos < tokens.size() && isSymbol(tokens[pos], QLatin1Char('@'))) {
+                    if (pos + 1 >= tokens.size() || !isIdentifier(tokens[pos + 1]))
+                        broken = true;
+                    else {
+                        name += QLatin1Char('@') + text(tokens[pos + 1]);
+                        pos += 2;
+                    }
+                }
+            }
+        } else if (pos < tokens.size() && isSymbol(tokens[pos], QLatin1Char('@'))) {
+            if (pos + 1 >= tokens.size() || !isIdentifier(tokens[pos + 1]))
+                broken = true;
+            else {
+                name += QLatin1Char('@') + text(tokens[pos + 1]);
+                pos += 2;
+            }
+        }
+        if (broken)
+            break;
+        QString alias;
+        if (pos < tokens.size() && isIdentifier(tokens[pos])
+            && !(tokens[pos].kind == oda::TokenKind::Identifier && notAlias.contains(upper(tokens[pos]))))
+            alias = text(tokens[pos++]);
+        if (ATables.size() >= MaxFromClauseTables)
+            throw EErrorMessage(QStringLiteral("Internal error: more than %1 tables in the FROM clause.")
+                                    .arg(MaxFromClauseTables));
+        ATables.append({name, alias});
+        if (pos < tokens.size() && isSymbol(tokens[pos], QLatin1Char(','))) {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    return int(ATables.size());
+}
+
+bool IsKeywordAbbreviation(const QString &AText, const QString &AKeyword, int AMinLength, int &AWordLength)
+{
+    const QString upper = AText.toUpper();
+    qsizetype end = 0;
+    while (end < upper.size() && upper[end].unicode() > 32)
+        ++end;
+    const QString word = upper.left(end);
+    AWordLength = int(word.size());
+    return AWordLength >= AMinLength && AKeyword.size() >= AMinLength && AKeyword.left(AWordLength) == word
+           && AWordLength <= AKeyword.size();
+}
+
+void NumericFormatsFromPrecisionScale(int APrecision, int AScale, QString &ADisplayFormat, QString &AEditFormat)
+{
+    ADisplayFormat.clear();
+    AEditFormat.clear();
+    if (APrecision <= 0 || AScale <= 0)
+        return;
+    ADisplayFormat = QStringLiteral("0");
+    AEditFormat = QStringLiteral("0");
+    for (int i = 1; i <= APrecision - AScale - 1; ++i) {
+        if (i > 1 && i % 3 == 0)
+            ADisplayFormat.prepend(QLatin1Char(','));
+        ADisplayFormat.prepend(QLatin1Char('#'));
+        AEditFormat.prepend(QLatin1Char('#'));
+    }
+    const QString decimals = QLatin1Char('.') + QString(AScale, QLatin1Char('0'));
+    ADisplayFormat += decimals;
+    AEditFormat += decimals;
+}
+
+QString DecimalSeparatorToPoint(const QString &AText)
+{
+    const QString sep = QLocale().decimalPoint();
+    if (sep == QLatin1String("."))
+        return AText;
+    QString r = AText;
+    return r.replace(sep, QLatin1String("."));
+}
+
+QString GetTnsAdminDir()
+{
+    QString dir = qEnvironmentVariable("TNS_ADMIN");
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
+void ParseOrderByList(const QString &AText, QList<TOrderByItem> &AList)
+{
+    AList.clear();
+    QString text = AText.trimmed();
+    if (text.toUpper().startsWith(QLatin1String("NLSSORT"))) {
+        text = text.mid(7).trimmed();
+        text = text.mid(1).trimmed();
+    }
+    while (!text.isEmpty()) {
+        const qsizetype comma = text.indexOf(QLatin1Char(','));
+        QString item = (comma < 0 ? text : text.left(comma)).trimmed();
+        text = comma < 0 ? QString() : text.mid(comma + 1);
+        const QString up = item.toUpper();
+        if (up.startsWith(QLatin1String("'NLS_SORT")))
+            break;
+        const qsizetype dot = item.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            item = item.mid(dot + 1);
+        const QString u = item.toUpper();
+        const qsizetype desc = u.indexOf(QLatin1String(" DESC"));
+        const qsizetype asc = u.indexOf(QLatin1String(" ASC"));
+        if (item.size() >= 5 && desc >= 0 && desc + 5 == u.size())
+            AList.append({item.left(desc).trimmed(), true});
+        else if (item.size() >= 4 && asc >= 0 && asc + 4 == u.size())
+            AList.append({item.left(asc).trimmed(), false});
+        else
+            AList.append({item, false});
+    }
+}
+
+bool StatementHoldsPassword(const QString &ASql)
+{
+    static const QRegularExpression re(QStringLiteral("\\bIDENTIFIED\\s+BY\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(ASql).hasMatch();
+}
+
+// ---- context -------------------------------------------------------------------------------------
+
+TUtilsOracleContext &UtilsOracleContext()
+{
+    static TUtilsOracleContext context;
+    return context;
+}
+
+oda::TOraSession *CurrentOraSession()
+{
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    return c.CurrentOraSession ? c.CurrentOraSession : c.OraSession;
+}
+
+// ---- queries and statements ----------------------------------------------------------------------
+
+QString SelectSingleValue(const QString &ASql, const QVariant &AParam, const QString &ADisplayFormat)
+{
+    oda::TOraSession *main = UtilsOracleContext().OraSession;
+    if (!main || !main->Connected())
+        return {};
+    TSqlWaitCursor cursor;
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(ASql);
+    q.Prepare();
+    if (!(AParam.isNull() || (AParam.typeId() == QMetaType::QString && AParam.toString().isEmpty())))
+        bindText(q.Params(), 0, AParam);
+    q.Open();
+    if (q.FieldCount() == 0 || q.Eof())
+        return {};
+    oda::TOraField *f = q.Fields(0);
+    if (!ADisplayFormat.isEmpty() && f->DataType() == oda::TFieldType::Float)
+        f->SetDisplayFormat(ADisplayFormat);
+    if (f->IsNull())
+        return {};
+    if (f->IsMemo())
+        return f->AsString();
+    return f->DataType() == oda::TFieldType::Float ? f->DisplayText() : f->Text();
+}
+
+QVariant SelectSingleValueAsVariant(const QString &ASql, const QVariant &AParam)
+{
+    TSqlWaitCursor cursor;
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(ASql);
+    if (!(AParam.isNull() || (AParam.typeId() == QMetaType::QString && AParam.toString().isEmpty())))
+        bindText(q.Params(), 0, AParam);
+    q.Open();
+    if (q.FieldCount() == 0 || q.Eof())
+        return {};
+    oda::TOraField *f = q.Fields(0);
+    if (f->IsNull())
+        return {};
+    if (f->IsMemo())
+        return f->AsString();
+    return f->Value();
+}
+
+QString SelectSingleValueWithParams(const QString &ASql, const QVariantList &AParams)
+{
+    TSqlWaitCursor cursor;
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(ASql);
+    for (int i = 0; i < AParams.size(); ++i)
+        bindText(q.Params(), i, AParams[i]);
+    q.Open();
+    if (q.FieldCount() == 0 || q.Eof() || q.Fields(0)->IsNull())
+        return {};
+    return q.Fields(0)->IsMemo() ? q.Fields(0)->AsString() : q.Fields(0)->Text();
+}
+
+namespace {
+void fillFromQuery(QStringList &AList, bool ANoEmptyItem, const QString &ASql, const QVariantList &AParams)
+{
+    TSqlWaitCursor cursor;
+    QStringList result;
+    if (!ANoEmptyItem)
+        result << QString();
+    auto q = std::make_unique<oda::TOraQuery>();
+    q->SetSession(CurrentOraSession());
+    q->SetSQLText(ASql);
+    for (int i = 0; i < AParams.size(); ++i)
+        bindText(q->Params(), i, AParams[i]);
+    q->Open();
+    while (!q->Eof()) {
+        result << (q->Fields(0)->IsMemo() ? q->Fields(0)->AsString() : q->Fields(0)->Text());
+        q->Next();
+    }
+    q->Close();
+    AList = result;
+}
+} // namespace
+
+void FillStringsFromQuery(QStringList &AList, bool ANoEmptyItem, const QString &ASql)
+{
+    fillFromQuery(AList, ANoEmptyItem, ASql, {});
+}
+
+void FillOwnerList(QStringList &AList)
+{
+    oda::TOraSession *s = CurrentOraSession();
+    fillFromQuery(AList, true,
+                  QStringLiteral("SELECT /*+ALL_ROWS*/ DISTINCT OWNER FROM ALL_TABLES\n"
+                                 "UNION\nSELECT 'PUBLIC' FROM DUAL\n"
+                                 "UNION\nSELECT :USERNAME FROM DUAL\n"
+                                 "ORDER BY 1"),
+                  {plainUserName(s ? s->Username() : QString())});
+}
+
+QString GetSelectedSchema()
+{
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    const QString selected = c.SelectedSchemaText ? c.SelectedSchemaText() : QString();
+    if (!selected.isEmpty())
+        return selected;
+    return SelectSingleValue(QStringLiteral("SELECT USER FROM DUAL"));
+}
+
+void GetKeyColumns(const QString &AOwner, const QString &ATable, QStringList &AList, bool &AIsKey)
+{
+    AList.clear();
+    AIsKey = false;
+    TSqlWaitCursor cursor;
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(QStringLiteral("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE\n"
+                                "FROM ALL_CONSTRAINTS\n"
+                                "WHERE OWNER = :OWNER\n"
+                                "AND TABLE_NAME = :TABLE_NAME\n"
+                                "AND CONSTRAINT_TYPE IN ('P','U')\n"
+                                "AND STATUS IN ('ENABLED')\n"
+                                "ORDER BY 2"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
+    q.Open();
+    if (!q.Eof()) {
+        const QString constraint = q.Fields(0)->AsString();
+        q.Close();
+        q.SetSQLText(QStringLiteral("SELECT SUBSTR(cc.COLUMN_NAME,1,30) COLUMN_NAME, NULLABLE\n"
+                                    "FROM ALL_CONS_COLUMNS cc, ALL_TAB_COLUMNS TC\n"
+                                    "WHERE cc.OWNER = :OWNER\n"
+                                    "AND tc.OWNER = :OWNER\n"
+                                    "AND cc.CONSTRAINT_NAME = :CONSTRAINT_NAME\n"
+                                    "AND tc.TABLE_NAME = cc.TABLE_NAME\n"
+                                    "AND tc.COLUMN_NAME = cc.COLUMN_NAME\n"
+                                    "ORDER BY POSITION"));
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+        q.ParamByName(QStringLiteral("CONSTRAINT_NAME"))->SetAsString(constraint);
+        q.Open();
+        AIsKey = !q.Eof();
+        while (!q.Eof()) {
+            AList << q.Fields(0)->AsString();
+            if (q.Fields(1)->AsString() == QLatin1String("Y"))
+                AIsKey = false;
+            q.Next();
+        }
+        return;
+    }
+    q.Close();
+    QString sql = QStringLiteral("SELECT u.COLUMN_NAME\n"
+                                 "FROM ALL_UPDATABLE_COLUMNS u, %1 t\n"
+                                 "WHERE u.OWNER = :OWNER\n"
+                                 "AND u.TABLE_NAME = :TABLE_NAME\n"
+                                 "AND t.OWNER = :OWNER\n"
+                                 "AND t.TABLE_NAME = :TABLE_NAME\n"
+                                 "AND t.COLUMN_NAME = u.COLUMN_NAME\n"
+                                 "AND t.DATA_TYPE NOT IN ('CLOB', 'BLOB', 'LONG', 'LONG RAW', 'SDO_GEOMETRY', "
+                                 "'MDSYS.SDO_GEOMETRY')\n"
+                                 "AND u.UPDATABLE = 'YES'\n")
+                      .arg(IsOra11() ? QStringLiteral("ALL_TAB_COLS") : QStringLiteral("ALL_TAB_COLUMNS"));
+    if (IsOra12())
+        sql += QStringLiteral("AND t.VIRTUAL_COLUMN = 'NO'\nAND t.USER_GENERATED = 'YES'\n");
+    else if (IsOra11())
+        sql += QStringLiteral("AND t.VIRTUAL_COLUMN = 'NO'\nAND t.HIDDEN_COLUMN = 'NO'\n");
+    sql += QStringLiteral("ORDER BY COLUMN_ID");
+    q.SetSQLText(sql);
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
+    q.Open();
+    while (!q.Eof()) {
+        AList << q.Fields(0)->AsString();
+        q.Next();
+    }
+}
+
+QVariant GetInitParameter(const QString &AName)
+{
+    oda::TOraSession *main = UtilsOracleContext().OraSession;
+    if (!main || !main->Connected())
+        return QString();
+    try {
+        TQyTempUse use;
+        oda::TOraQuery &q = use.Query();
+        q.SetSQLText(QStringLiteral("SELECT VALUE FROM SYS.V_$PARAMETER WHERE NAME = :NAME"));
+        q.ParamByName(QStringLiteral("NAME"))->SetAsString(AName.toLower());
+        q.Open();
+        if (q.Eof() || q.Fields(0)->IsNull())
+            return QString();
+        return q.Fields(0)->Value();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
+QString GetNlsLengthSemantics(bool AInstance)
+{
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(AInstance ? QStringLiteral("select value from nls_instance_parameters where parameter = "
+                                            "'NLS_LENGTH_SEMANTICS'")
+                           : QStringLiteral("select value from nls_session_parameters where parameter = "
+                                            "'NLS_LENGTH_SEMANTICS'"));
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0)->AsString();
+}
+
+bool DictionaryStatisticsAreFresh()
+{
+    const QString days = SelectSingleValue(
+        QStringLiteral("select to_char(trunc(sysdate-max(last_analyzed))) from all_tables where owner = 'SYS' "
+                       "and table_name like '%$'"));
+    if (days.isEmpty())
+        return false;
+    bool ok = false;
+    const int n = days.toInt(&ok);
+    if (!ok)
+        throw os::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(days));
+    return n <= 60;
+}
+
+void ExecSql(const QString &ASql)
+{
+    // Line feeds stay: a "--" comment must end at its line, not swallow the rest.
+    QString text = ASql;
+    for (QChar &c : text)
+        if (c.unicode() < 32 && c != QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    TSqlWaitCursor cursor;
+    try {
+        runOnSessionSql(text);
+    } catch (...) {
+        enableCommitRollback();
+        throw;
+    }
+    enableCommitRollback();
+}
+
+bool ExecuteDdl(const QString &ASql)
+{
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    QString text = ASql;
+    bool previewed = false;
+    if ((!c.SqlPreview || c.SqlPreview()) && c.ShowSqlPreview && !StatementHoldsPassword(text)) {
+        previewed = true;
+        if (!c.ShowSqlPreview(text))
+            Abort();
+    }
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    for (QChar &ch : text)
+        if (ch.unicode() < 32 && ch != QLatin1Char('\n'))
+            ch = QLatin1Char(' ');
+    TSqlWaitCursor cursor;
+    try {
+        runOnSessionSql(text);
+    } catch (const oda::EOraError &e) {
+        if (e.ErrorCode() != 24344) {
+            enableCommitRollback();
+            throw;
+        }
+    } catch (...) {
+        enableCommitRollback();
+        throw;
+    }
+    enableCommitRollback();
+    return previewed;
+}
+
+bool IsInTransaction()
+{
+    oda::TOraSession *s = CurrentOraSession();
+    if (!s || !s->Connected())
+        return false;
+    if (IsOra817())
+        return !SelectSingleValue(QStringLiteral("select Dbms_transaction.LOCAL_TRANSACTION_ID  from dual")).isEmpty();
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    if (c.CanSelectDbaViews && c.CanSelectDbaViews())
+        return !SelectSingleValue(
+                    QStringLiteral("select taddr from sys.v_$session where audsid = userenv('SESSIONID')"))
+                    .isEmpty();
+    return true;
+}
+
+void SetCurrentSchema(bool AUseSelectedSchema)
+{
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    QString schema;
+    const QString current = c.CurrentSchema ? c.CurrentSchema() : QString();
+    if (AUseSelectedSchema && current != QLatin1String("PUBLIC") && !current.isEmpty())
+        schema = current;
+    else {
+        oda::TOraSession *s = CurrentOraSession();
+        schema = plainUserName(s ? s->Username() : QString());
+        if (schema.isEmpty())
+            schema = SelectSingleValue(QStringLiteral("SELECT USER FROM DUAL"));
+    }
+    if (schema.contains(QLatin1Char('"')))
+        throw EErrorMessage(QStringLiteral("The schema name %1 holds a double quote and cannot be set.").arg(schema));
+    try {
+        ExecSql(QStringLiteral("ALTER SESSION SET CURRENT_SCHEMA = \"") + schema + QLatin1Char('"'));
+    } catch (const std::exception &) {
+        return;
+    }
+    try {
+        if (c.SaveConnectionProperty)
+            c.SaveConnectionProperty(QStringLiteral("current_schema"), schema);
+    } catch (const std::exception &) {
+    }
+}
+
+void SetModuleAndAction(const QString &AModule, const QString &AAction)
+{
+    oda::TOraSession *s = CurrentOraSession();
+    if (!s || !s->Connected() || !IsOra73())
+        return;
+    TSqlWaitCursor cursor;
+    try {
+        oda::TOraSQL *sql = s->SQL();
+        if (!AModule.isEmpty()) {
+            sql->SetSQLText(QStringLiteral("BEGIN dbms_application_info.set_module(:MODULE, :ACTION); END;"));
+            sql->ParamByName(QStringLiteral("MODULE"))->SetAsString(AModule);
+        } else {
+            sql->SetSQLText(QStringLiteral("BEGIN dbms_application_info.set_action(:ACTION); END;"));
+        }
+        sql->ParamByName(QStringLiteral("ACTION"))->SetAsString(AAction);
+        sql->SetNonBlocking(false);
+        sql->Execute();
+    } catch (const std::exception &e) {
+        enableCommitRollback();
+        if (UtilsOracleContext().ShowException)
+            UtilsOracleContext().ShowException(e);
+        return;
+    }
+    enableCommitRollback();
+}
+
+void SetClientInfo(const QString &AText)
+{
+    oda::TOraSession *s = CurrentOraSession();
+    if (!s || !s->Connected() || !IsOra8())
+        return;
+    try {
+        oda::TOraSQL *sql = s->SQL();
+        sql->SetSQLText(QStringLiteral("BEGIN dbms_application_info.set_client_info(:INFO); END;"));
+        sql->ParamByName(QStringLiteral("INFO"))->SetAsString(AText);
+        sql->SetNonBlocking(false);
+        sql->Execute();
+    } catch (const std::exception &) {
+    }
+}
+
+void SetRuleHintMacro(oda::TOraQuery &AQuery)
+{
+    oda::TMacro *m = AQuery.Macros().MacroByName(QStringLiteral("HINT"));
+    if (!m)
+        return;
+    const bool rule = UtilsOracleContext().UseRuleHint && UtilsOracleContext().UseRuleHint();
+    m->SetValue(rule ? QStringLiteral("/*+RULE*/") : QString());
+}
+
+void ExplainConstraintError(oda::EOraError &AError)
+{
+    const int code = AError.ErrorCode();
+    if (code != 2290 && code != 2291 && code != 2292)
+        return;
+    const QString msg = AError.Message();
+    const qsizetype open = msg.indexOf(QLatin1Char('('));
+    const qsizetype close = msg.indexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open)
+        return;
+    const QString inner = msg.mid(open + 1, close - open - 1);
+    const qsizetype dot = inner.indexOf(QLatin1Char('.'));
+    const QString owner = dot < 0 ? QString() : inner.left(dot);
+    const QString name = dot < 0 ? inner : inner.mid(dot + 1);
+    QString explanation;
+    if (code == 2290) {
+        explanation = QStringLiteral("CHECK (")
+                      + SelectSingleValueWithParams(QStringLiteral("SELECT SEARCH_CONDITION FROM SYS.ALL_CONSTRAINTS "
+                                                                   "WHERE OWNER = :1 AND CONSTRAINT_NAME = :2"),
+                                                    {owner, name})
+                            .trimmed()
+                      + QLatin1Char(')');
+    } else if (code == 2291) {
+        explanation = QStringLiteral("(Parent table: ")
+                      + SelectSingleValueWithParams(
+                          QStringLiteral("SELECT PK.TABLE_NAME FROM SYS.ALL_CONSTRAINTS PK, SYS.ALL_CONSTRAINTS FK\n"
+                                         "WHERE FK.OWNER = :1\nAND FK.CONSTRAINT_NAME = :2\n"
+                                         "AND FK.CONSTRAINT_TYPE = 'R'\nAND PK.OWNER = FK.R_OWNER\n"
+                                         "AND PK.CONSTRAINT_NAME = FK.R_CONSTRAINT_NAME\n"
+                                         "AND PK.CONSTRAINT_TYPE IN ('P','U')"),
+                          {owner, name})
+                      + QLatin1Char(')');
+    } else {
+        // The owner in the message is the foreign key's own, so the child is looked up by it.
+        explanation = QStringLiteral("(Child table: ")
+                      + SelectSingleValueWithParams(QStringLiteral("SELECT TABLE_NAME FROM ALL_CONSTRAINTS\n"
+                                                                   "WHERE OWNER = :1\nAND CONSTRAINT_NAME = :2"),
+                                                    {owner, name})
+                      + QLatin1Char(')');
+    }
+    AError.SetMessage(msg + QStringLiteral("\r\n") + explanation);
+}
+
+// ---- DML text, NLS lines, tabbed text --------------------------------------------------------------
+
+void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
+                    bool AHasInsteadOfTriggers, QStringList &AReadOnlyColumns)
+{
+    AReadOnlyColumns.clear();
+    TSqlWaitCursor cursor;
+    const QString comparable = QStringLiteral(
+        "  DECODE( c.DATA_TYPE, 'LONG', 'NO', 'LONG RAW', 'NO', 'CLOB', 'NO', 'BLOB', 'NO', 'XMLTYPE', 'NO', "
+        "'YES') COMPARABLE,");
+    const QString tabCols = IsOra11() ? QStringLiteral("ALL_TAB_COLS") : QStringLiteral("ALL_TAB_COLUMNS");
+    QStringList sql;
+    sql << QStringLiteral("SELECT c.COLUMN_NAME, c.DATA_TYPE,") << comparable;
+    if (AHasInsteadOfTriggers) {
+        sql << QStringLiteral("  decode( t.column_name, null, 'NO', 'YES') UPDATABLE")
+            << QStringLiteral("FROM %1 c,").arg(tabCols) << QStringLiteral("  ( SELECT distinct  C.COLUMN_NAME")
+            << QStringLiteral("    FROM ALL_TRIGGER_COLS C, ALL_TRIGGERS T")
+            << QStringLiteral("    WHERE C.TABLE_OWNER = :OWNER") << QStringLiteral("    AND C.TABLE_NAME = :TABLE_NAME")
+            << QStringLiteral("    AND T.OWNER = C.TRIGGER_OWNER")
+            << QStringLiteral("    AND T.TRIGGER_NAME = C.TRIGGER_NAME")
+            << QStringLiteral("    AND TRIGGER_TYPE = 'INSTEAD OF'") << QStringLiteral("    AND STATUS = 'ENABLED'")
+            << QStringLiteral("    AND COLUMN_USAGE = 'NEW IN'") << QStringLiteral("    ORDER BY COLUMN_NAME")
+            << QStringLiteral("  ) t") << QStringLiteral("WHERE c.OWNER = :OWNER")
+            << QStringLiteral("AND c.TABLE_NAME = :TABLE_NAME") << QStringLiteral("AND c.COLUMN_NAME = t.COLUMN_NAME(+)");
+    } else {
+        if (IsOra11())
+            sql << QStringLiteral("DECODE( c.VIRTUAL_COLUMN, 'YES', 'NO',  ")
+                << QStringLiteral("  DECODE( u.INSERTABLE, 'YES', 'YES', ")
+                << QStringLiteral("    DECODE( u.UPDATABLE, 'YES', 'YES', ")
+                << QStringLiteral("      DECODE( u.DELETABLE, 'YES', 'YES','NO')))) UPDATABLE ");
+        else if (IsOra8())
+            sql << QStringLiteral("  DECODE( u.INSERTABLE, 'YES', 'YES', ")
+                << QStringLiteral("    DECODE( u.UPDATABLE, 'YES', 'YES', ")
+                << QStringLiteral("      DECODE( u.DELETABLE, 'YES', 'YES','NO'))) UPDATABLE ");
+        else
+            sql << QStringLiteral("  u.UPDATABLE");
+        sql << QStringLiteral("FROM ALL_UPDATABLE_COLUMNS u, %1 c").arg(tabCols) << QStringLiteral("WHERE u.OWNER = :OWNER")
+            << QStringLiteral("AND u.TABLE_NAME = :TABLE_NAME") << QStringLiteral("AND c.OWNER = :OWNER")
+            << QStringLiteral("AND c.TABLE_NAME = :TABLE_NAME") << QStringLiteral("AND u.OWNER = c.OWNER")
+            << QStringLiteral("AND u.TABLE_NAME = c.TABLE_NAME") << QStringLiteral("AND u.COLUMN_NAME = c.COLUMN_NAME");
+    }
+    struct Col
+    {
+        QString name, type;
+        bool comparable, updatable;
+    };
+    QList<Col> cols;
+    {
+        auto q = std::make_unique<oda::TOraQuery>();
+        q->SetSession(CurrentOraSession());
+        q->SetSQL(sql);
+        q->ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+        q->ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
+        q->Open();
+        while (!q->Eof()) {
+            cols.append({q->Fields(0)->AsString(), q->Fields(1)->AsString(),
+                         q->Fields(2)->AsString() == QLatin1String("YES"),
+                         q->Fields(3)->AsString() == QLatin1String("YES")});
+            q->Next();
+        }
+    }
+    const QString target = QuoteIdentifier(AOwner) + QLatin1Char('.') + QuoteIdentifier(ATable);
+    QStringList ins{QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (")};
+    QStringList upd{QStringLiteral("UPDATE ") + target + QStringLiteral(" SET")};
+    QStringList del{QStringLiteral("DELETE FROM ") + target};
+    int nIns = 0, nSet = 0;
+    for (const Col &c : cols) {
+        if (!c.updatable) {
+            AReadOnlyColumns << c.name;
+            continue;
+        }
+        const QString q = QuoteIdentifier(c.name);
+        ins << (nIns++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + q;
+        // LOB content is bound like any value, so an edit of another column never empties it.
+        upd << (nSet++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + q + QStringLiteral(" = :") + q;
+    }
+    ins << QStringLiteral(") VALUES (");
+    int nVal = 0, nUpdCond = 0, nDelCond = 0;
+    for (const Col &c : cols) {
+        const QString q = QuoteIdentifier(c.name);
+        if (c.updatable)
+            ins << (nVal++ ? QStringLiteral(",   :") : QStringLiteral("  :")) + q;
+        const QString old = QuoteIdentifier(QStringLiteral("OLD_") + c.name);
+        const QString cond = QStringLiteral("((") + q + QStringLiteral(" = :") + old + QStringLiteral(") OR (") + q
+                             + QStringLiteral(" IS NULL AND :") + old + QStringLiteral(" IS NULL))");
+        // Longer names would give a bind name beyond the server's 30 characters.
+        const bool shortName = c.name.size() <= 26;
+        if (c.updatable && c.comparable && shortName)
+            upd << (nUpdCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
+        if (c.comparable && shortName)
+            del << (nDelCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
+    }
+    ins << QStringLiteral(")");
+    if (AQuery.DMLRefresh() && !cols.isEmpty()) {
+        QStringList names, binds;
+        for (const Col &c : cols) {
+            names << QuoteIdentifier(c.name);
+            binds << QLatin1Char(':') + QuoteIdentifier(c.name);
+        }
+        const QString ret = QStringLiteral("RETURNING ") + names.join(QStringLiteral(", "));
+        const QString into = QStringLiteral("INTO ") + binds.join(QStringLiteral(", "));
+        ins << ret << into;
+        upd << ret << into;
+    }
+    if (nIns == 0)
+        ins.clear();
+    if (nUpdCond == 0)
+        upd.clear();
+    if (nDelCond == 0)
+        del.clear();
+    AQuery.SQLInsert = ins;
+    AQuery.SQLUpdate = upd;
+    AQuery.SQLDelete = del;
+}
+
+void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines)
+{
+    const QLocale loc;
+    QString dateFormat = loc.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + loc.timeFormat(QLocale::LongFormat);
+    QString tsFormat;
+    bool decimals = false, dates = false, timestamps = false, tzTimestamps = false;
+    for (int i = 0; i < ADataSet.FieldCount(); ++i) {
+        const oda::TOraField *f = ADataSet.Fields(i);
+        const oda::TFieldType t = f->DataType();
+        if (t == oda::TFieldType::Float || t == oda::TFieldType::Number || t == oda::TFieldType::LargeInt) {
+            decimals = true;
+        } else if (t == oda::TFieldType::DateTime) {
+            dateFormat = f->DisplayFormat();
+            dates = true;
+        } else if (t == oda::TFieldType::Timestamp) {
+            tsFormat = f->DisplayFormat();
+            if (f->OracleType() == oda::OraType::Timestamp)
+                timestamps = true;
+            else
+                tzTimestamps = true;
+        }
+    }
+    const QString us = QStringLiteral("M/d/yyyy h:mm:ss AMPM");
+    if (decimals)
+        ALines << QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,';");
+    if (dates) {
+        if (dateFormat == us)
+            ALines << QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';");
+        else if (dateFormat == QLatin1String("dd/MM/yyyy hh:mm:ss"))
+            ALines << QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY HH24:MI:SS';");
+        else
+            ALines << QStringLiteral("-- ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';")
+                   << QStringLiteral("-- ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY HH24:MI:SS';");
+    }
+    if (timestamps) {
+        if (!tsFormat.isEmpty())
+            ALines << QStringLiteral("ALTER SESSION SET NLS_TIMESTAMP_FORMAT = '") + tsFormat + QStringLiteral("';");
+        else if (dateFormat == us)
+            ALines << QStringLiteral("ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'M/D/YYYY H:MI:SSXFF AM';");
+        else if (dateFormat == QLatin1String("dd.MM.yyyy hh:mm:ss"))
+            ALines << QStringLiteral("ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'DD.MM.YYYY HH24:MI:SSXFF';");
+        else
+            ALines << QStringLiteral("-- ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'MM/DD/YYYY HH:MI:SSXFF AM';")
+                   << QStringLiteral("-- ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'DD.MM.YYYY HH24:MI:SSXFF';");
+    }
+    if (tzTimestamps) {
+        if (dateFormat == us)
+            ALines << QStringLiteral("ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'M/D/YYYY H:MI:SSXFF AM TZR';");
+        else if (dateFormat == QLatin1String("dd.MM.yyyy hh:mm:ss"))
+            ALines << QStringLiteral("ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'DD.MM.YYYY HH24:MI:SSXFF TZR';");
+        else
+            ALines << QStringLiteral("-- ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'MM/DD/YYYY HH:MI:SSXFF AM TZR';")
+                   << QStringLiteral("-- ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'DD.MM.YYYY HH24:MI:SSXFF TZR';");
+    }
+}
+
+void DataSetToTabbedText(oda::TOraDataSet &ADataSet, QStringList &ALines, QPlainTextEdit *ATextView)
+{
+    ADataSet.DisableControls();
+    struct Enable
+    {
+        oda::TOraDataSet &ds;
+        ~Enable() { ds.EnableControls(); }
+    } enable{ADataSet};
+    ADataSet.First();
+    const int n = ADataSet.FieldCount();
+    QList<int> widths(n, 0);
+    QStringList header;
+    for (int i = 0; i < n; ++i) {
+        const oda::TOraField *f = ADataSet.Fields(i);
+        if (!f->Visible())
+            continue;
+        header << f->FieldName();
+        widths[i] = int(f->FieldName().size());
+    }
+    QStringList lines{header.join(QLatin1Char('\t'))};
+    while (!ADataSet.Eof()) {
+        QStringList cells;
+        for (int i = 0; i < n; ++i) {
+            const oda::TOraField *f = ADataSet.Fields(i);
+            if (!f->Visible())
+                continue;
+            QString t = f->IsMemo() ? f->AsString() : f->Text();
+            t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            // A tab inside a value would shift every later column.
+            t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+                t.chop(1);
+            widths[i] = std::max(widths[i], int(t.size()));
+            cells << t;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+        ADataSet.Next();
+    }
+    ALines = lines;
+    if (ATextView && n > 0) {
+        QList<QTextOption::Tab> tabs;
+        const qreal charWidth = ATextView->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        int stop = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i == 0)
+                stop = widths[0] + 1;
+            else if (ADataSet.Fields(i)->Visible())
+                stop += widths[i] + 1;
+            tabs.append(QTextOption::Tab(stop * charWidth, QTextOption::LeftTab));
+        }
+        QTextOption opt = ATextView->document()->defaultTextOption();
+        opt.setTabs(tabs);
+        ATextView->document()->setDefaultTextOption(opt);
+    }
+}
+
+bool RefreshFieldDefs(oda::TOraDataSet &ADataSet)
+{
+    auto *q = qobject_cast<oda::TOraQuery *>(&ADataSet);
+    if (q) {
+        try {
+            q->RefreshFieldDefs();
+        } catch (const std::exception &) {
+            try {
+                if (q->Prepared())
+                    q->Unprepare();
+                q->Prepare();
+                q->Unprepare();
+            } catch (const std::exception &) {
+            }
+        }
+        if (q->FieldCount() == 0) {
+            try {
+                q->RefreshFieldDefs();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    for (int i = 0; i < ADataSet.FieldCount(); ++i)
+        if (ADataSet.Fields(i)->DataType() == oda::TFieldType::Cursor
+            || ADataSet.Fields(i)->DataType() == oda::TFieldType::Object)
+            ADataSet.Fields(i)->SetVisible(false);
+    return ADataSet.FieldCount() > 0;
+}
