@@ -1,0 +1,157 @@
+// The editor frame: the one text editor of the program with its context menu, files in four
+// codings and three line-end formats, external-change detection, the per-folder scroll-position
+// file, bookmarks, find and replace, case, indent and comment commands, printing, execution
+// marks and the hooks that statement execution and code insight fill.
+#pragma once
+#include "platform/syntax/SyntaxMemo.h"
+
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+class TfraEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfraEditor(QWidget *parent = nullptr);
+    ~TfraEditor() override;
+
+    QString FileName() const { return FFileName; }
+    QDateTime LastModification() const { return FLastModification; }
+    bool QueryLooseChangesAborted();
+    bool ReadOnly() const { return SyntaxMemo->isReadOnly(); }
+    void SetReadOnly(bool AValue) { SyntaxMemo->setReadOnly(AValue); }
+    QStringList Lines() const;
+    QString Text() const { return SyntaxMemo->text(); }
+    QFont Font() const { return SyntaxMemo->font(); }
+    int SmTag() const { return FSmTag; }
+    void SetSmTag(int ATag) { FSmTag = ATag; }
+    bool Modified() const { return SyntaxMemo->isModified(); }
+    void SetModified(bool AValue);
+    bool WordWrap() const { return SyntaxMemo->wrapMode() != QsciScintilla::WrapNone; }
+    void SetWordWrap(bool AValue);
+    int SelStart() const { return SyntaxMemo->selStart(); }
+    void SetSelStart(int AValue) { SyntaxMemo->setSel(AValue, 0); }
+    int SelLength() const { return SyntaxMemo->selLength(); }
+    void SetSelLength(int AValue) { SyntaxMemo->setSel(SyntaxMemo->selStart(), AValue); }
+    QString SelText() const { return SyntaxMemo->selectedText(); }
+    void SetSelText(const QString &AText) { SyntaxMemo->replaceSelectedText(AText); }
+    QWidget *AsWinControl() const { return SyntaxMemo; }
+    bool WriteIniFiles() const { return FWriteIniFiles; }
+    void SetWriteIniFiles(bool AValue) { FWriteIniFiles = AValue; }
+    int CaretXPos() const { return SyntaxMemo->caretColumn(); }
+    int CaretYPos() const { return SyntaxMemo->caretLine(); }
+    bool CtrlSpaceDown() const { return FCtrlSpaceDown; }
+
+    void OnCreate();
+    void OnDestroy();
+    // Loads a file; the frame takes the name only when the load succeeded (throws otherwise).
+    void OpenFile(const QString &AFileName);
+    void CreateFile(const QString &AFileName);
+    void CloseFile();
+    void SaveFile();
+    void FileRenamed(const QString &ANewFileName);
+    void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax);
+    void ClearLines();
+    void SetSyntax(const QString &AFileExt);
+    bool IsEditorModified() const { return Modified(); }
+    bool LooseChangesOrAbort();
+    void SaveCaretPosition();
+    void RestoreCaretPosition();
+    void GotoLine(int ALineNo, int ACol, bool ASetFocus);
+    void HighlightErrorPosition(int ALineNo, int ACol, bool AChangeRowStyle);
+    void SelectWordAtCaretPos();
+    void SetStatusInfo();
+    void UpdatePopupMenu();
+    void ResetLineColors();
+
+    // The per-folder scroll-position file of a file: "$" + the kept computer-name characters + ".ini".
+    static QString ScrollPosIniName(const QString &AComputerName);
+    static QString ScrollPosIniFile(const QString &AFileName);
+    void SaveScrollPosToIni();
+    void LoadScrollPosFromIni();
+
+    // The editor's text encoding (0 ANSI, 1 Unicode, 2 Swapped Unicode, 3 UTF-8) and line ends.
+    int Encoding() const { return SyntaxMemo->textCoding(); }
+    int LineEndFormat() const { return SyntaxMemo->textFormat(); }
+    void ChooseEncoding(int AValue);
+    void ChooseLineEnds(int AValue);
+    static QString EncodingStatusText(int AValue);
+
+    // The change check when the editor gets the focus.
+    void EditorEnter();
+    void AttachTemplateComponents();
+    // Marks every whole-word occurrence of the token last double-clicked.
+    void MarkWordOccurrences();
+    bool HandleDoubleClick(int ACharPos);
+
+    // Copy and cut with their tray hints.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void ChangeCase(int AMode); // 0 lower, 1 upper, 2 capitalize
+    void CommentBlock();
+    void ShowFind();
+    void SearchAgain();
+    void ShowReplace();
+    void GotoLineDialog();
+    void Print();
+
+    // Questions, prompts and hints; tests replace them.
+    std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel
+    std::function<bool(const QString &caption, const QString &prompt, QString &value)> InputQuery;
+    std::function<bool(QString &fileName)> SaveAsDialog;
+    std::function<bool(QString &fileName)> OpenDialog;
+    std::function<void(const QString &caption, const QString &text)> TrayHint;
+    std::function<void(const QString &text)> ShowMessage;
+
+    // Hooks that execution, code insight, the result frame, history and query builder fill.
+    std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
+        OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp, OnEditorOptions, OnKeyMapping,
+        OnAutoReplace;
+
+    TSyntaxMemo *SyntaxMemo = nullptr;
+    QMenu *pmEditor = nullptr;
+    QAction *actFileOpen = nullptr, *actFileSave = nullptr, *actFileSaveAs = nullptr, *actPrint = nullptr,
+            *actExecute = nullptr, *actExecuteScript = nullptr, *actResetBackgroundColors = nullptr,
+            *actQueryBuilder = nullptr, *actSqlHistory = nullptr, *actShowSqlResult = nullptr,
+            *actDescribe = nullptr, *actUndo = nullptr, *actRedo = nullptr, *actCut = nullptr,
+            *actCopy = nullptr, *actPaste = nullptr, *actSelectAll = nullptr, *actDeleteLine = nullptr,
+            *actOracleHelp = nullptr, *actFind = nullptr, *actSearchAgain = nullptr, *actReplace = nullptr,
+            *actGotoLine = nullptr, *actClearBookmarks = nullptr, *actDecreaseIndent = nullptr,
+            *actIncreaseIndent = nullptr, *actQuoteBlock = nullptr, *actUnquoteBlock = nullptr,
+            *actCommentBlock = nullptr, *actLowerCase = nullptr, *actCapitalize = nullptr,
+            *actUpperCase = nullptr, *actEditorOptions = nullptr, *actKeyMapping = nullptr,
+            *actAutoReplace = nullptr;
+    QMenu *mnuQuery = nullptr;
+    QActionGroup *agEncoding = nullptr;
+    QActionGroup *agLineEnds = nullptr;
+
+public Q_SLOTS:
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actFileOpenExecute();
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void BuildActions();
+    void WriteFile();
+    void SyntaxMemoChange();
+    void UpdateEditActions();
+
+    QString FFileName;
+    QDateTime FLastModification;
+    bool FWriteIniFiles = false;
+    int FSavedRow = 0;
+    int FSavedCol = 0;
+    QString FTokenName;
+    bool FQueryLooseChangesAborted = false;
+    bool FCtrlSpaceDown = false;
+    int FSmTag = 0;
+    bool FRegistered = false;
+};
