@@ -9,22 +9,8 @@
 #include "shell/UtilsRegistry.h"
 
 #include <QLocale>
-#include <QSettings>
 #include <cstdlib>
 #include <ctime>
-
-// The administrator's restriction lives in the machine-wide configuration, never the user's.
-static std::optional<bool> readCannotReconnect()
-{
-    QSettings machine(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Brinvale"),
-                      QStringLiteral("VornFree"));
-    machine.setFallbacksEnabled(false);
-    const QVariant v = machine.value(QStringLiteral("Restrictions/cannot reconnect"));
-    if (!v.isValid())
-        return std::nullopt;
-    const QString t = v.toString().trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true");
-}
 
 int main(int argc, char *argv[])
 {
@@ -39,7 +25,6 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
     QApplication::setApplicationVersion(os::ProgramVersion());
-    ShellServices().ReadCannotReconnect = readCannotReconnect;
 
     std::unique_ptr<TfrmMain> mainWindow;
     std::unique_ptr<TdlgSettings> settings;

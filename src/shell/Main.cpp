@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "platform/os/MachineSettings.h"
 #include "platform/os/OsError.h"
 #include "platform/oda/OraError.h"
 #include "shell/AboutBox.h"
@@ -1291,8 +1292,9 @@ void TfrmMain::ApplyRestrictions()
     const auto &read = ShellServices().ReadCannotReconnect;
     std::optional<bool> restricted;
     try {
-        if (read)
-            restricted = read();
+        restricted = read ? read()
+                          : std::optional<bool>(os::ReadMachineBool(QStringLiteral("Restrictions"),
+                                                                    QStringLiteral("cannot reconnect"), false));
     } catch (...) {
         restricted.reset();
     }
