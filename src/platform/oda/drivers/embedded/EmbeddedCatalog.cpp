@@ -1,0 +1,316 @@
+// The engine's catalog (tables in the database file) and the dictionary views built on it (temporary
+// views made per connection, so that they can read the session's own rows and settings).
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace oda::embedded {
+
+void CreateCatalog(sqlite3 *db)
+{
+    // Declared types are Oracle type names so that describe reports the dictionary's types.
+    static const char *const ddl[] = {
+        "CREATE TABLE ora_props(name TEXT PRIMARY KEY, value TEXT)",
+        "CREATE TABLE ora_users(user_id INTEGER PRIMARY KEY, username VARCHAR2(128) UNIQUE NOT NULL,"
+        " salt BLOB, hash BLOB, external INTEGER DEFAULT 0, account_status VARCHAR2(32) DEFAULT 'OPEN',"
+        " lock_date DATE, expiry_date DATE, created DATE, default_tablespace VARCHAR2(30) DEFAULT 'USERS',"
+        " temporary_tablespace VARCHAR2(30) DEFAULT 'TEMP', profile VARCHAR2(128) DEFAULT 'DEFAULT')",
+        "CREATE TABLE ora_roles(role VARCHAR2(128) PRIMARY KEY)",
+        "CREATE TABLE ora_sys_privs(grantee VARCHAR2(128), privilege VARCHAR2(40), admin_option VARCHAR2(3) DEFAULT 'NO',"
+        " PRIMARY KEY(grantee, privilege))",
+        "CREATE TABLE ora_role_privs(grantee VARCHAR2(128), granted_role VARCHAR2(128), PRIMARY KEY(grantee, granted_role))",
+        "CREATE TABLE ora_tab_privs(grantee VARCHAR2(128), owner VARCHAR2(128), table_name VARCHAR2(128),"
+        " privilege VARCHAR2(40), grantor VARCHAR2(128), PRIMARY KEY(grantee, owner, table_name, privilege))",
+        "CREATE TABLE ora_objects(object_id INTEGER PRIMARY KEY, owner VARCHAR2(128) NOT NULL,"
+        " object_name VARCHAR2(128) NOT NULL, subobject_name VARCHAR2(128), object_type VARCHAR2(23) NOT NULL,"
+        " created DATE, last_ddl_time DATE, status VARCHAR2(7) DEFAULT 'VALID', temporary VARCHAR2(1) DEFAULT 'N',"
+        " UNIQUE(owner, object_name, object_type))",
+        "CREATE TABLE ora_tables(owner VARCHAR2(128), table_name VARCHAR2(128), read_only VARCHAR2(3) DEFAULT 'NO',"
+        " last_analyzed DATE, num_rows NUMBER, temporary VARCHAR2(1) DEFAULT 'N', PRIMARY KEY(owner, table_name))",
+        "CREATE TABLE ora_columns(owner VARCHAR2(128), table_name VARCHAR2(128), column_id NUMBER,"
+        " column_name VARCHAR2(128), data_type VARCHAR2(128), data_type_owner VARCHAR2(128), data_length NUMBER,"
+        " data_precision NUMBER, data_scale NUMBER, char_length NUMBER, char_used VARCHAR2(1),"
+        " nullable VARCHAR2(1), data_default LONG, virtual_column VARCHAR2(3) DEFAULT 'NO',"
+        " hidden_column VARCHAR2(3) DEFAULT 'NO', identity_column VARCHAR2(3) DEFAULT 'NO',"
+        " user_generated VARCHAR2(3) DEFAULT 'YES', PRIMARY KEY(owner, table_name, column_name))",
+        "CREATE TABLE ora_constraints(owner VARCHAR2(128), constraint_name VARCHAR2(128), constraint_type VARCHAR2(1),"
+        " table_name VARCHAR2(128), search_condition LONG, r_owner VARCHAR2(128), r_constraint_name VARCHAR2(128),"
+        " delete_rule VARCHAR2(9), status VARCHAR2(8) DEFAULT 'ENABLED', generated VARCHAR2(14) DEFAULT 'USER NAME',"
+        " last_change DATE, index_name VARCHAR2(128), PRIMARY KEY(owner, constraint_name))",
+        "CREATE INDEX ora_constraints_t ON ora_constraints(owner, table_name)",
+        "CREATE INDEX ora_constraints_r ON ora_constraints(r_owner, r_constraint_name)",
+        "CREATE TABLE ora_cons_columns(owner VARCHAR2(128), constraint_name VARCHAR2(128), table_name VARCHAR2(128),"
+        " column_name VARCHAR2(4000), position NUMBER, PRIMARY KEY(owner, constraint_name, position))",
+        "CREATE INDEX ora_cons_columns_t ON ora_cons_columns(owner, table_name)",
+        "CREATE TABLE ora_comments(owner VARCHAR2(128), table_name VARCHAR2(128), column_name VARCHAR2(128),"
+        " comments VARCHAR2(4000), PRIMARY KEY(owner, table_name, column_name))",
+        "CREATE TABLE ora_synonyms(owner VARCHAR2(128), synonym_name VARCHAR2(128), table_owner VARCHAR2(128),"
+        " table_name VARCHAR2(128), db_link VARCHAR2(128), PRIMARY KEY(owner, synonym_name))",
+        "CREATE TABLE ora_sequences(owner VARCHAR2(128), sequence_name VARCHAR2(128), min_value NUMBER,"
+        " max_value NUMBER, increment_by NUMBER, cycle_flag VARCHAR2(1), cache_size NUMBER, last_number NUMBER,"
+        " PRIMARY KEY(owner, sequence_name))",
+        "CREATE TABLE ora_views(owner VARCHAR2(128), view_name VARCHAR2(128), text LONG, read_only VARCHAR2(1),"
+        " PRIMARY KEY(owner, view_name))",
+        "CREATE TABLE ora_indexes(owner VARCHAR2(128), index_name VARCHAR2(128), table_owner VARCHAR2(128),"
+        " table_name VARCHAR2(128), uniqueness VARCHAR2(9), status VARCHAR2(8) DEFAULT 'VALID',"
+        " PRIMARY KEY(owner, index_name))",
+        "CREATE TABLE ora_ind_columns(index_owner VARCHAR2(128), index_name VARCHAR2(128),"
+        " table_owner VARCHAR2(128), table_name VARCHAR2(128), column_name VARCHAR2(4000),"
+        " column_position NUMBER, descend VARCHAR2(4) DEFAULT 'ASC', PRIMARY KEY(index_owner, index_name, column_position))",
+        "CREATE INDEX ora_ind_columns_t ON ora_ind_columns(table_owner, table_name)",
+        "CREATE TABLE ora_triggers(owner VARCHAR2(128), trigger_name VARCHAR2(128), trigger_type VARCHAR2(16),"
+        " triggering_event VARCHAR2(246), table_owner VARCHAR2(128), base_object_type VARCHAR2(18),"
+        " table_name VARCHAR2(128), referencing_names VARCHAR2(422), when_clause VARCHAR2(4000),"
+        " status VARCHAR2(8) DEFAULT 'ENABLED', description VARCHAR2(4000), trigger_body LONG,"
+        " PRIMARY KEY(owner, trigger_name))",
+        "CREATE TABLE ora_trigger_cols(trigger_owner VARCHAR2(128), trigger_name VARCHAR2(128),"
+        " table_owner VARCHAR2(128), table_name VARCHAR2(128), column_name VARCHAR2(4000),"
+        " column_list VARCHAR2(3), column_usage VARCHAR2(17))",
+        "CREATE TABLE ora_source(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12), line NUMBER,"
+        " text VARCHAR2(4000), PRIMARY KEY(owner, name, type, line))",
+        "CREATE TABLE ora_arguments(owner VARCHAR2(128), object_name VARCHAR2(128), package_name VARCHAR2(128),"
+        " object_id NUMBER, overload VARCHAR2(40), subprogram_id NUMBER, argument_name VARCHAR2(128),"
+        " position NUMBER, sequence NUMBER, data_level NUMBER, data_type VARCHAR2(30), defaulted VARCHAR2(1),"
+        " in_out VARCHAR2(9), data_length NUMBER, data_precision NUMBER, data_scale NUMBER)",
+        "CREATE TABLE ora_db_links(owner VARCHAR2(128), db_link VARCHAR2(128), username VARCHAR2(128),"
+        " host VARCHAR2(2000), created DATE, PRIMARY KEY(owner, db_link))",
+        "CREATE TABLE ora_scn_log(scn INTEGER PRIMARY KEY, time TIMESTAMP)",
+        "CREATE TABLE ora_external_tables(owner VARCHAR2(128), table_name VARCHAR2(128), type_owner VARCHAR2(128),"
+        " type_name VARCHAR2(128), default_directory_name VARCHAR2(128), PRIMARY KEY(owner, table_name))",
+        "INSERT INTO ora_roles VALUES ('CONNECT'),('RESOURCE'),('DBA'),('SELECT_CATALOG_ROLE'),('PUBLIC')",
+        "INSERT INTO ora_sys_privs(grantee, privilege) VALUES ('CONNECT','CREATE SESSION'),"
+        " ('RESOURCE','CREATE TABLE'),('RESOURCE','CREATE SEQUENCE'),('RESOURCE','CREATE PROCEDURE'),"
+        " ('RESOURCE','CREATE TRIGGER'),('RESOURCE','CREATE VIEW'),('RESOURCE','CREATE SYNONYM'),"
+        " ('DBA','CREATE SESSION'),('DBA','SELECT ANY TABLE'),('DBA','SELECT ANY DICTIONARY'),"
+        " ('DBA','ALTER USER'),('DBA','CREATE USER'),('DBA','DROP USER'),('DBA','CREATE ANY TABLE'),"
+        " ('DBA','INSERT ANY TABLE'),('DBA','UPDATE ANY TABLE'),('DBA','DELETE ANY TABLE'),('DBA','DROP ANY TABLE'),"
+        " ('DBA','CREATE PUBLIC SYNONYM'),('DBA','DROP PUBLIC SYNONYM'),('DBA','GRANT ANY PRIVILEGE'),"
+        " ('DBA','CREATE ANY VIEW'),('DBA','CREATE ANY SEQUENCE'),('DBA','CREATE ANY INDEX'),"
+        " ('DBA','ALTER ANY TABLE'),('DBA','COMMENT ANY TABLE'),('DBA','SELECT ANY SEQUENCE'),"
+        " ('SELECT_CATALOG_ROLE','SELECT ANY DICTIONARY')",
+        // SYS owns the dictionary; it cannot log on (no password is built in).
+        "INSERT INTO ora_users(user_id, username, account_status, created) VALUES (0,'SYS','LOCKED',datetime('now','localtime'))",
+        "INSERT INTO ora_props VALUES ('version','12.2.0.1.0'),('scn','1000'),('next_object_id','1000'),"
+        "('ddl_gen','0'),('next_session','1')",
+        "INSERT INTO ora_scn_log VALUES (1000, strftime('%Y-%m-%d %H:%M:%f','now','localtime'))",
+        "CREATE TABLE \"SYS.DUAL\"(DUMMY VARCHAR2(1))",
+        "INSERT INTO \"SYS.DUAL\" VALUES ('X')",
+        "INSERT INTO ora_objects(object_id, owner, object_name, object_type, created, last_ddl_time)"
+        " VALUES (100,'SYS','DUAL','TABLE',datetime('now','localtime'),datetime('now','localtime'))",
+        "INSERT INTO ora_tables(owner, table_name) VALUES ('SYS','DUAL')",
+        "INSERT INTO ora_columns(owner,table_name,column_id,column_name,data_type,data_length,char_length,char_used,nullable)"
+        " VALUES ('SYS','DUAL',1,'DUMMY','VARCHAR2',1,1,'B','Y')",
+        "INSERT INTO ora_tab_privs VALUES ('PUBLIC','SYS','DUAL','SELECT','SYS')",
+        "INSERT INTO ora_synonyms VALUES ('PUBLIC','DUAL','SYS','DUAL',NULL)",
+    };
+    for (const char *s : ddl)
+        Exec(db, QString::fromUtf8(s));
+}
+
+namespace {
+
+struct DictView
+{
+    const char *name;
+    const char *sql;
+};
+
+// ora_visible(owner, name) is true when the session may see the object (own, granted, or the
+// SELECT ANY privileges); the ALL_ views show nothing else.
+const DictView kViews[] = {
+    {"ALL_USERS", "SELECT username AS USERNAME, user_id AS USER_ID, created AS CREATED, 'N' AS COMMON,"
+                  " 'NO' AS ORACLE_MAINTAINED FROM ora_users"},
+    {"USER_USERS", "SELECT username AS USERNAME, user_id AS USER_ID, account_status AS ACCOUNT_STATUS,"
+                   " lock_date AS LOCK_DATE, expiry_date AS EXPIRY_DATE, default_tablespace AS DEFAULT_TABLESPACE,"
+                   " temporary_tablespace AS TEMPORARY_TABLESPACE, created AS CREATED"
+                   " FROM ora_users WHERE username = ora_user()"},
+    {"DBA_USERS", "SELECT username AS USERNAME, user_id AS USER_ID, account_status AS ACCOUNT_STATUS,"
+                  " lock_date AS LOCK_DATE, expiry_date AS EXPIRY_DATE, default_tablespace AS DEFAULT_TABLESPACE,"
+                  " created AS CREATED, profile AS PROFILE FROM ora_users WHERE ora_has_priv('SELECT ANY DICTIONARY')"},
+    {"ALL_OBJECTS", "SELECT owner AS OWNER, object_name AS OBJECT_NAME, subobject_name AS SUBOBJECT_NAME,"
+                    " object_id AS OBJECT_ID, NULL AS DATA_OBJECT_ID, object_type AS OBJECT_TYPE, created AS CREATED,"
+                    " last_ddl_time AS LAST_DDL_TIME, strftime('%Y-%m-%d:%H:%M:%S', last_ddl_time) AS TIMESTAMP,"
+                    " status AS STATUS, temporary AS TEMPORARY, 'N' AS GENERATED, 'N' AS SECONDARY"
+                    " FROM ora_objects WHERE ora_visible(owner, object_name)"},
+    {"USER_OBJECTS", "SELECT object_name AS OBJECT_NAME, subobject_name AS SUBOBJECT_NAME, object_id AS OBJECT_ID,"
+                     " NULL AS DATA_OBJECT_ID, object_type AS OBJECT_TYPE, created AS CREATED,"
+                     " last_ddl_time AS LAST_DDL_TIME, status AS STATUS, temporary AS TEMPORARY,"
+                     " 'N' AS GENERATED, 'N' AS SECONDARY FROM ora_objects WHERE owner = ora_user()"},
+    {"ALL_TABLES", "SELECT t.owner AS OWNER, t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME,"
+                   " NULL AS CLUSTER_NAME, NULL AS IOT_NAME, 'VALID' AS STATUS, t.num_rows AS NUM_ROWS,"
+                   " t.last_analyzed AS LAST_ANALYZED, NULL AS IOT_TYPE, t.temporary AS TEMPORARY,"
+                   " 'N' AS SECONDARY, 'NO' AS NESTED, 'NO' AS DROPPED, 'NO' AS PARTITIONED,"
+                   " t.read_only AS READ_ONLY, 'NO' AS EXTERNAL FROM ora_tables t WHERE ora_visible(t.owner, t.table_name)"},
+    {"USER_TABLES", "SELECT t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME, 'VALID' AS STATUS,"
+                    " t.num_rows AS NUM_ROWS, t.last_analyzed AS LAST_ANALYZED, t.temporary AS TEMPORARY,"
+                    " 'NO' AS NESTED, 'NO' AS DROPPED, t.read_only AS READ_ONLY FROM ora_tables t WHERE t.owner = ora_user()"},
+    {"ALL_VIEWS", "SELECT v.owner AS OWNER, v.view_name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH, v.text AS TEXT,"
+                  " v.read_only AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
+    {"ALL_TAB_COLS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
+                     " c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,"
+                     " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
+                     " c.nullable AS NULLABLE, c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH,"
+                     " c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED,"
+                     " c.char_length AS CHAR_COL_DECL_LENGTH, c.hidden_column AS HIDDEN_COLUMN,"
+                     " c.virtual_column AS VIRTUAL_COLUMN, c.column_id AS SEGMENT_COLUMN_ID,"
+                     " c.column_id AS INTERNAL_COLUMN_ID, c.user_generated AS USER_GENERATED,"
+                     " c.identity_column AS IDENTITY_COLUMN"
+                     " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"},
+    {"ALL_TAB_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
+                        " c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,"
+                        " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
+                        " c.nullable AS NULLABLE, c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH,"
+                        " c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED,"
+                        " c.identity_column AS IDENTITY_COLUMN"
+                        " FROM ora_columns c WHERE c.hidden_column = 'NO' AND ora_visible(c.owner, c.table_name)"},
+    {"USER_TAB_COLUMNS", "SELECT c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.data_type AS DATA_TYPE,"
+                         " c.data_type_owner AS DATA_TYPE_OWNER, c.data_length AS DATA_LENGTH,"
+                         " c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE, c.nullable AS NULLABLE,"
+                         " c.column_id AS COLUMN_ID, c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH,"
+                         " c.char_used AS CHAR_USED FROM ora_columns c WHERE c.hidden_column = 'NO' AND c.owner = ora_user()"},
+    {"ALL_TAB_COMMENTS", "SELECT o.owner AS OWNER, o.object_name AS TABLE_NAME, o.object_type AS TABLE_TYPE,"
+                         " m.comments AS COMMENTS FROM ora_objects o LEFT JOIN ora_comments m"
+                         " ON m.owner = o.owner AND m.table_name = o.object_name AND m.column_name = ''"
+                         " WHERE o.object_type IN ('TABLE','VIEW') AND ora_visible(o.owner, o.object_name)"},
+    {"ALL_COL_COMMENTS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
+                         " m.comments AS COMMENTS FROM ora_columns c LEFT JOIN ora_comments m"
+                         " ON m.owner = c.owner AND m.table_name = c.table_name AND m.column_name = c.column_name"
+                         " WHERE ora_visible(c.owner, c.table_name)"},
+    {"ALL_CONSTRAINTS", "SELECT c.owner AS OWNER, c.constraint_name AS CONSTRAINT_NAME,"
+                        " c.constraint_type AS CONSTRAINT_TYPE, c.table_name AS TABLE_NAME,"
+                        " c.search_condition AS SEARCH_CONDITION, c.r_owner AS R_OWNER,"
+                        " c.r_constraint_name AS R_CONSTRAINT_NAME, c.delete_rule AS DELETE_RULE, c.status AS STATUS,"
+                        " 'NOT DEFERRABLE' AS DEFERRABLE, 'IMMEDIATE' AS DEFERRED,"
+                        " CASE c.status WHEN 'ENABLED' THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED,"
+                        " c.generated AS GENERATED, c.last_change AS LAST_CHANGE, c.owner AS INDEX_OWNER,"
+                        " c.index_name AS INDEX_NAME"
+                        " FROM ora_constraints c WHERE ora_visible(c.owner, c.table_name)"},
+    {"ALL_CONS_COLUMNS", "SELECT c.owner AS OWNER, c.constraint_name AS CONSTRAINT_NAME, c.table_name AS TABLE_NAME,"
+                         " c.column_name AS COLUMN_NAME, CASE WHEN k.constraint_type IN ('P','U','R') THEN c.position END AS POSITION"
+                         " FROM ora_cons_columns c JOIN ora_constraints k ON k.owner = c.owner"
+                         " AND k.constraint_name = c.constraint_name WHERE ora_visible(c.owner, c.table_name)"},
+    {"ALL_INDEXES", "SELECT i.owner AS OWNER, i.index_name AS INDEX_NAME, 'NORMAL' AS INDEX_TYPE,"
+                    " i.table_owner AS TABLE_OWNER, i.table_name AS TABLE_NAME, 'TABLE' AS TABLE_TYPE,"
+                    " i.uniqueness AS UNIQUENESS, i.status AS STATUS FROM ora_indexes i"
+                    " WHERE ora_visible(i.table_owner, i.table_name)"},
+    {"ALL_IND_COLUMNS", "SELECT c.index_owner AS INDEX_OWNER, c.index_name AS INDEX_NAME, c.table_owner AS TABLE_OWNER,"
+                        " c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.column_position AS COLUMN_POSITION,"
+                        " c.descend AS DESCEND FROM ora_ind_columns c WHERE ora_visible(c.table_owner, c.table_name)"},
+    {"ALL_TRIGGERS", "SELECT t.owner AS OWNER, t.trigger_name AS TRIGGER_NAME, t.trigger_type AS TRIGGER_TYPE,"
+                     " t.triggering_event AS TRIGGERING_EVENT, t.table_owner AS TABLE_OWNER,"
+                     " t.base_object_type AS BASE_OBJECT_TYPE, t.table_name AS TABLE_NAME, NULL AS COLUMN_NAME,"
+                     " t.referencing_names AS REFERENCING_NAMES, t.when_clause AS WHEN_CLAUSE, t.status AS STATUS,"
+                     " t.description AS DESCRIPTION, 'PL/SQL' AS ACTION_TYPE, t.trigger_body AS TRIGGER_BODY"
+                     " FROM ora_triggers t WHERE ora_visible(t.owner, t.trigger_name) OR ora_visible(t.table_owner, t.table_name)"},
+    {"ALL_TRIGGER_COLS", "SELECT c.trigger_owner AS TRIGGER_OWNER, c.trigger_name AS TRIGGER_NAME,"
+                         " c.table_owner AS TABLE_OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
+                         " c.column_list AS COLUMN_LIST, c.column_usage AS COLUMN_USAGE FROM ora_trigger_cols c"
+                         " WHERE ora_visible(c.table_owner, c.table_name)"},
+    {"ALL_UPDATABLE_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
+                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
+                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
+                              " CASE WHEN v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS DELETABLE"
+                              " FROM ora_columns c LEFT JOIN ora_views v ON v.owner = c.owner AND v.view_name = c.table_name"
+                              " WHERE ora_visible(c.owner, c.table_name)"},
+    {"ALL_EXTERNAL_TABLES", "SELECT owner AS OWNER, table_name AS TABLE_NAME, type_owner AS TYPE_OWNER,"
+                            " type_name AS TYPE_NAME, 'SYS' AS DEFAULT_DIRECTORY_OWNER,"
+                            " default_directory_name AS DEFAULT_DIRECTORY_NAME FROM ora_external_tables"
+                            " WHERE ora_visible(owner, table_name)"},
+    {"ALL_SYNONYMS", "SELECT s.owner AS OWNER, s.synonym_name AS SYNONYM_NAME, s.table_owner AS TABLE_OWNER,"
+                     " s.table_name AS TABLE_NAME, s.db_link AS DB_LINK FROM ora_synonyms s"
+                     " WHERE s.owner IN ('PUBLIC', ora_user()) OR ora_visible(s.table_owner, s.table_name)"
+                     " OR ora_has_priv('SELECT ANY DICTIONARY')"},
+    {"USER_SYNONYMS", "SELECT s.synonym_name AS SYNONYM_NAME, s.table_owner AS TABLE_OWNER, s.table_name AS TABLE_NAME,"
+                      " s.db_link AS DB_LINK FROM ora_synonyms s WHERE s.owner = ora_user()"},
+    {"ALL_SEQUENCES", "SELECT owner AS SEQUENCE_OWNER, sequence_name AS SEQUENCE_NAME, min_value AS MIN_VALUE,"
+                      " max_value AS MAX_VALUE, increment_by AS INCREMENT_BY, cycle_flag AS CYCLE_FLAG,"
+                      " 'N' AS ORDER_FLAG, cache_size AS CACHE_SIZE, last_number AS LAST_NUMBER"
+                      " FROM ora_sequences WHERE ora_visible(owner, sequence_name)"},
+    {"ALL_SOURCE", "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT"
+                   " FROM ora_source WHERE ora_visible(owner, name)"},
+    {"USER_SOURCE", "SELECT name AS NAME, type AS TYPE, line AS LINE, text AS TEXT FROM ora_source WHERE owner = ora_user()"},
+    {"ALL_ARGUMENTS", "SELECT owner AS OWNER, object_name AS OBJECT_NAME, package_name AS PACKAGE_NAME,"
+                      " object_id AS OBJECT_ID, overload AS OVERLOAD, subprogram_id AS SUBPROGRAM_ID,"
+                      " argument_name AS ARGUMENT_NAME, position AS POSITION, sequence AS SEQUENCE,"
+                      " data_level AS DATA_LEVEL, data_type AS DATA_TYPE, defaulted AS DEFAULTED, in_out AS IN_OUT,"
+                      " data_length AS DATA_LENGTH, data_precision AS DATA_PRECISION, data_scale AS DATA_SCALE"
+                      " FROM ora_arguments WHERE ora_visible(owner, coalesce(package_name, object_name))"},
+    {"ALL_DB_LINKS", "SELECT owner AS OWNER, db_link AS DB_LINK, username AS USERNAME, host AS HOST, created AS CREATED"
+                     " FROM ora_db_links WHERE owner IN ('PUBLIC', ora_user())"},
+    {"USER_DB_LINKS", "SELECT db_link AS DB_LINK, username AS USERNAME, NULL AS PASSWORD, host AS HOST,"
+                      " created AS CREATED FROM ora_db_links WHERE owner = ora_user()"},
+    {"SESSION_ROLES", "WITH RECURSIVE r(role) AS (SELECT granted_role FROM ora_role_privs WHERE grantee = ora_user()"
+                      " UNION SELECT p.granted_role FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                      " SELECT role AS ROLE FROM r"},
+    {"SESSION_PRIVS", "WITH RECURSIVE r(role) AS (SELECT ora_user() UNION SELECT 'PUBLIC'"
+                      " UNION SELECT p.granted_role FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                      " SELECT DISTINCT privilege AS PRIVILEGE FROM ora_sys_privs s JOIN r ON s.grantee = r.role"},
+    {"NLS_SESSION_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls"},
+    {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
+    {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
+    {"V_$PARAMETER", "SELECT num AS NUM, name AS NAME, type AS TYPE, value AS VALUE, value AS DISPLAY_VALUE,"
+                     " isdefault AS ISDEFAULT, 'TRUE' AS ISSES_MODIFIABLE, description AS DESCRIPTION"
+                     " FROM temp.ora_parameter"},
+    {"V_$PARAMETER_VALID_VALUES", "SELECT num AS NUM, name AS NAME, ordinal AS ORDINAL, value AS VALUE,"
+                                  " isdefault AS ISDEFAULT FROM temp.ora_parameter_valid"},
+    {"V_$SESSION", "SELECT sid AS SID, serial AS \"SERIAL#\", audsid AS AUDSID, taddr AS TADDR,"
+                   " username AS USERNAME, schemaname AS SCHEMANAME, status AS STATUS, osuser AS OSUSER,"
+                   " machine AS MACHINE, program AS PROGRAM, module AS MODULE, action AS ACTION,"
+                   " client_info AS CLIENT_INFO, logon_time AS LOGON_TIME FROM temp.ora_session"},
+    {"V_$VERSION", "SELECT banner AS BANNER FROM temp.ora_version"},
+    {"V_$INSTANCE", "SELECT 1 AS INSTANCE_NUMBER, 'EMBEDDED' AS INSTANCE_NAME, 'localhost' AS HOST_NAME,"
+                    " version AS VERSION, 'OPEN' AS STATUS FROM temp.ora_version"},
+};
+
+} // namespace
+
+void CreateDictionaryViews(sqlite3 *db)
+{
+    // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
+    static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
+    for (const DictView &v : kViews) {
+        QString sql = QString::fromUtf8(v.sql);
+        sql.replace(alias, QStringLiteral(" AS \"\\1\""));
+        Exec(db, QStringLiteral("CREATE TEMP VIEW \"SYS.%1\" AS %2").arg(QString::fromLatin1(v.name), sql));
+    }
+}
+
+bool IsDictionaryView(const QString &name, QString &canonical)
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const DictView &v : kViews) {
+            const QString n = QString::fromLatin1(v.name);
+            m.insert(n, n);
+            if (n.startsWith(QLatin1String("V_$")))
+                m.insert(QStringLiteral("V$") + n.mid(3), n);
+        }
+        m.insert(QStringLiteral("DBA_OBJECTS"), QStringLiteral("ALL_OBJECTS"));
+        m.insert(QStringLiteral("DBA_TABLES"), QStringLiteral("ALL_TABLES"));
+        m.insert(QStringLiteral("ALL_COLUMNS"), QStringLiteral("ALL_TAB_COLUMNS"));
+        m.insert(QStringLiteral("COLS"), QStringLiteral("USER_TAB_COLUMNS"));
+        m.insert(QStringLiteral("TABS"), QStringLiteral("USER_TABLES"));
+        return m;
+    }();
+    auto it = map.constFind(name);
+    if (it == map.constEnd())
+        return false;
+    canonical = *it;
+    return true;
+}
+
+QByteArray NewSalt()
+{
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
+    return salt;
+}
+
+QByteArray HashPassword(const QString &password, const QByteArray &salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32);
+}
+
+} // namespace oda::embedded

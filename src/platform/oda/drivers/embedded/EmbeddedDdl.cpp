@@ -1,0 +1,2907 @@
+// Statements that are not queries or DML: Oracle DDL kept in the engine's catalog, transaction
+// control, ALTER SESSION, ALTER USER, GRANT, and the anonymous blocks the program sends.
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/EmbeddedParser.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace oda::embedded {
+
+namespace {
+
+using Action = std::function<void(Session &, std::vector<BindParam> &)>;
+
+struct ColumnDef
+{
+    ColumnInfo info;
+    QString virtualExpr;
+    int pos = 0;
+};
+
+struct ConstraintDef
+{
+    QString name;
+    QString type; // P U R C
+    QStringList columns;
+    QString rOwner, rTable;
+    QStringList rColumns;
+    QString deleteRule = QStringLiteral("NO ACTION");
+    QString condition;
+    bool enabled = true;
+    bool generated = false;
+};
+
+BindParam *FindBind(std::vector<BindParam> &params, const QString &name)
+{
+    for (BindParam &p : params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+class Ddl : public Parser
+{
+public:
+    Ddl(Session &s, const QString &sql, Translation &t)
+        : Parser(sql), S(s), T(t)
+    {
+    }
+
+    bool run()
+    {
+        const QString w = word();
+        if (w == QLatin1String("COMMIT")) {
+            next();
+            acceptW("WORK");
+            endOrFail();
+            T.kind = StatementKind::Transaction;
+            T.action = [](Session &s, std::vector<BindParam> &) { s.commit(); };
+            return true;
+        }
+        if (w == QLatin1String("ROLLBACK")) {
+            next();
+            acceptW("WORK");
+            T.kind = StatementKind::Transaction;
+            if (acceptW("TO")) {
+                acceptW("SAVEPOINT");
+                const QString sp = ident();
+                endOrFail();
+                T.action = [sp](Session &s, std::vector<BindParam> &) { s.rollbackTo(sp); };
+                return true;
+            }
+            endOrFail();
+            T.action = [](Session &s, std::vector<BindParam> &) { s.rollback(); };
+            return true;
+        }
+        if (w == QLatin1String("SAVEPOINT")) {
+            next();
+            const QString sp = ident();
+            endOrFail();
+            T.kind = StatementKind::Transaction;
+            T.action = [sp](Session &s, std::vector<BindParam> &) { s.savepoint(sp); };
+            return true;
+        }
+        if (w == QLatin1String("SET") && atW("TRANSACTION", 1)) {
+            while (!atEnd())
+                next();
+            T.kind = StatementKind::Transaction;
+            T.action = [](Session &s, std::vector<BindParam> &) { s.beginTransaction(); };
+            return true;
+        }
+        if (w == QLatin1String("ALTER") && atW("SESSION", 1))
+            return alterSession();
+        if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE"))
+            return block();
+        if (w == QLatin1String("CALL") || w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
+            fail(6550, QStringLiteral("line 1, column 1:\nPLS-00103: Encountered the symbol \"%1\"").arg(w), 0);
+        if (w == QLatin1String("CREATE"))
+            return create();
+        if (w == QLatin1String("DROP"))
+            return drop();
+        if (w == QLatin1String("ALTER") && atW("TABLE", 1))
+            return alterTable();
+        if (w == QLatin1String("ALTER") && atW("USER", 1))
+            return alterUser();
+        if (w == QLatin1String("ALTER") && (atW("SEQUENCE", 1) || atW("INDEX", 1) || atW("VIEW", 1) || atW("TRIGGER", 1)
+                                             || atW("PROCEDURE", 1) || atW("FUNCTION", 1) || atW("PACKAGE", 1)))
+            return alterOther();
+        if (w == QLatin1String("COMMENT"))
+            return comment();
+        if (w == QLatin1String("GRANT"))
+            return grant(false);
+        if (w == QLatin1String("REVOKE"))
+            return grant(true);
+        if (w == QLatin1String("TRUNCATE"))
+            return truncate();
+        if (w == QLatin1String("RENAME"))
+            return rename();
+        if (w == QLatin1String("ANALYZE")) {
+            while (!atEnd())
+                next();
+            ddl([](Session &) {});
+            return true;
+        }
+        if (w == QLatin1String("MERGE") || w == QLatin1String("LOCK") || w == QLatin1String("EXPLAIN")
+            || w == QLatin1String("FLASHBACK") || w == QLatin1String("PURGE"))
+            fail(3001, QStringLiteral("unimplemented feature"), 0);
+        return false;
+    }
+
+private:
+    Session &S;
+    Translation &T;
+
+    void endOrFail()
+    {
+        if (!atEnd())
+            fail(933, QStringLiteral("SQL command not properly ended"));
+    }
+
+    void ddl(std::function<void(Session &)> f)
+    {
+        endOrFail();
+        T.kind = StatementKind::Ddl;
+        T.action = [f = std::move(f)](Session &s, std::vector<BindParam> &) { s.runDdl([&] { f(s); }); };
+    }
+
+    void qualifiedName(QString &owner, QString &name)
+    {
+        const Token &t = cur();
+        if (atEnd() || (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier))
+            fail(903, QStringLiteral("invalid table name"));
+        name = ident();
+        owner.clear();
+        if (acceptS(".")) {
+            owner = name;
+            name = ident();
+        }
+        if (owner.isEmpty())
+            owner = S.schema();
+    }
+
+    static void requireCreate(Session &s, const QString &owner, const QString &what)
+    {
+        if (s.isAdmin())
+            return;
+        if (owner != s.user()) {
+            if (!s.hasSysPriv(QStringLiteral("CREATE ANY ") + what))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            return;
+        }
+        if (!s.hasSysPriv(QStringLiteral("CREATE ") + what))
+            Throw(1031, QStringLiteral("insufficient privileges"));
+    }
+
+    static bool nameUsed(Session &s, const QString &owner, const QString &name)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                         " AND object_type NOT IN ('INDEX','TRIGGER','PACKAGE BODY','TYPE BODY')"));
+        q.bind(1, owner).bind(2, name);
+        return q.step();
+    }
+
+    static qint64 addObject(Session &s, const QString &owner, const QString &name, const QString &type)
+    {
+        if (!s.userExists(owner))
+            Throw(1918, QStringLiteral("user '%1' does not exist").arg(owner));
+        const qint64 id = s.newObjectId();
+        SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_objects(object_id, owner, object_name, object_type, created, last_ddl_time)"
+                                         " VALUES (?, ?, ?, ?, ?, ?)"));
+        const QString now = NowText();
+        q.bind(1, id).bind(2, owner).bind(3, name).bind(4, type).bind(5, now).bind(6, now);
+        q.step();
+        return id;
+    }
+
+    // ---- ALTER SESSION
+    bool alterSession()
+    {
+        next();
+        next();
+        T.kind = StatementKind::Session;
+        if (acceptW("SET")) {
+            QList<QPair<QString, QString>> settings;
+            while (!atEnd()) {
+                const QString name = ident().toUpper();
+                expectS("=");
+                QString value;
+                const Token &v = cur();
+                if (v.kind == TokenKind::String)
+                    value = StringValue(text(), v);
+                else if (v.kind == TokenKind::QuotedIdentifier)
+                    value = IdentifierValue(text(), v);
+                else if (v.kind == TokenKind::Identifier || v.kind == TokenKind::Number)
+                    value = TokenText(text(), v).toString();
+                else
+                    fail(2248, QStringLiteral("invalid option for ALTER SESSION"));
+                next();
+                settings.append({name, value});
+            }
+            T.action = [settings](Session &s, std::vector<BindParam> &) {
+                for (const auto &kv : settings) {
+                    const QString &n = kv.first;
+                    const QString &v = kv.second;
+                    if (n == QLatin1String("CURRENT_SCHEMA")) {
+                        const QString schema = v;
+                        if (!s.userExists(schema.toUpper()) && !s.userExists(schema))
+                            Throw(1435, QStringLiteral("user does not exist"));
+                        s.setSchema(s.userExists(schema) ? schema : schema.toUpper());
+                        continue;
+                    }
+                    if (n.startsWith(QLatin1String("NLS_"))) {
+                        if (!s.nls.contains(n))
+                            Throw(922, QStringLiteral("missing or invalid option"));
+                        if (n == QLatin1String("NLS_NUMERIC_CHARACTERS") && v.size() != 2)
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        if (n == QLatin1String("NLS_DATE_FORMAT") || n == QLatin1String("NLS_TIMESTAMP_FORMAT")
+                            || n == QLatin1String("NLS_TIMESTAMP_TZ_FORMAT")) {
+                            bool ok = true;
+                            FormatDate(QDateTime::currentDateTime(), v, &ok);
+                            if (!ok)
+                                Throw(1821, QStringLiteral("date format not recognized"));
+                        }
+                        s.nls[n] = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY") ? v.toUpper() : v;
+                        continue;
+                    }
+                    const QString key = n.toLower();
+                    if (key == QLatin1String("optimizer_mode")) {
+                        static const QStringList modes = {QStringLiteral("ALL_ROWS"), QStringLiteral("FIRST_ROWS"),
+                                                          QStringLiteral("FIRST_ROWS_1"), QStringLiteral("FIRST_ROWS_10"),
+                                                          QStringLiteral("FIRST_ROWS_100"), QStringLiteral("FIRST_ROWS_1000"),
+                                                          QStringLiteral("RULE"), QStringLiteral("CHOOSE")};
+                        if (!modes.contains(v.toUpper()))
+                            Throw(96, QStringLiteral("invalid value %1 for parameter optimizer_mode, must be from among %2")
+                                          .arg(v, modes.join(QStringLiteral(", "))));
+                        s.parameters[key] = v.toUpper();
+                        continue;
+                    }
+                    if (key == QLatin1String("cursor_sharing") || key == QLatin1String("plscope_settings")
+                        || key == QLatin1String("statistics_level") || key == QLatin1String("sql_trace")
+                        || key == QLatin1String("time_zone") || key == QLatin1String("edition")
+                        || key == QLatin1String("events") || key == QLatin1String("tracefile_identifier")) {
+                        s.parameters[key] = v.toUpper();
+                        continue;
+                    }
+                    Throw(2248, QStringLiteral("invalid option for ALTER SESSION"));
+                }
+                s.refreshSessionRow();
+            };
+            return true;
+        }
+        // ENABLE/DISABLE COMMIT IN PROCEDURE, PARALLEL ... are accepted as they change nothing here.
+        while (!atEnd())
+            next();
+        T.action = [](Session &, std::vector<BindParam> &) {};
+        return true;
+    }
+
+    // ---- anonymous blocks: NULL; :x := expr; package calls the program makes; DML; COMMIT.
+    bool block()
+    {
+        T.kind = StatementKind::PlSqlBlock;
+        if (acceptW("DECLARE")) {
+            while (!atEnd() && !atW("BEGIN"))
+                next();
+        }
+        expectW("BEGIN");
+        struct Step
+        {
+            int start, end;
+        };
+        std::vector<Step> steps;
+        int depth = 0;
+        int start = curPos();
+        int startIndex = index();
+        while (!atEnd()) {
+            if (atW("BEGIN") || atW("CASE") || (atW("IF") && !atW("END", -1)) || (atW("LOOP") && !atW("END", -1)))
+                ++depth;
+            if (atW("END") && depth == 0)
+                break;
+            if (atW("END"))
+                --depth;
+            if (atS(";") && depth == 0) {
+                if (index() > startIndex)
+                    steps.push_back({start, cur().pos});
+                next();
+                start = curPos();
+                startIndex = index();
+                continue;
+            }
+            next();
+        }
+        if (index() > startIndex && !atW("END"))
+            steps.push_back({start, curPos()});
+        expectW("END");
+        if (cur().kind == TokenKind::Identifier)
+            next();
+        acceptS(";");
+        acceptS("/");
+        if (!atEnd())
+            fail(6550, QStringLiteral("line 1, column %1:\nPLS-00103: Encountered the symbol \"%2\"")
+                           .arg(curPos() + 1).arg(TokenText(text(), cur()).toString()));
+        std::vector<Action> actions;
+        for (const Step &st : steps)
+            actions.push_back(blockStep(text().mid(st.start, st.end - st.start), st.start));
+        T.action = [actions](Session &s, std::vector<BindParam> &params) {
+            for (const Action &a : actions)
+                a(s, params);
+        };
+        return true;
+    }
+
+    Action blockStep(const QString &stmt, int offset)
+    {
+        Parser p(stmt);
+        auto plsFail = [&](const QString &what, int at) {
+            fail(6550, QStringLiteral("line 1, column %1:\nPLS-00201: identifier '%2' must be declared").arg(offset + at + 1).arg(what),
+                 offset + at);
+        };
+        if (p.atW("NULL") && p.tokens().size() == 1)
+            return [](Session &, std::vector<BindParam> &) {};
+        if (p.cur().kind == TokenKind::Bind && p.atS(":=", 1)) {
+            const QString target = IdentifierValue(p.text(), p.cur());
+            const QString expr = stmt.mid(p.cur(2).pos);
+            auto tr = TranslateExpressionWithBinds(S, expr);
+            return [tr, target](Session &s, std::vector<BindParam> &params) {
+                SqlStmt q(s.db(), tr->sql);
+                for (int i = 0; i < tr->binds.size(); ++i) {
+                    BindParam *b = FindBind(params, tr->binds[i]);
+                    if (!b)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    q.bind(i + 1, b->value);
+                }
+                QVariant v;
+                if (q.step())
+                    v = q.value(0);
+                BindParam *out = FindBind(params, target);
+                if (!out)
+                    Throw(1008, QStringLiteral("not all variables bound"));
+                if (!v.isNull() && !tr->columnTypes.empty() && tr->columnTypes[0] == OraType::Date) {
+                    QDateTime dt;
+                    const QByteArray b = v.toString().toUtf8();
+                    if (ParseDateText(b.constData(), int(b.size()), dt))
+                        v = dt;
+                }
+                out->value = v;
+            };
+        }
+        const QString w = p.word();
+        if (w == QLatin1String("COMMIT"))
+            return [](Session &s, std::vector<BindParam> &) { s.commit(); };
+        if (w == QLatin1String("ROLLBACK"))
+            return [](Session &s, std::vector<BindParam> &) { s.rollback(); };
+        if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE")) {
+            auto tr = TranslateStatement(S, stmt);
+            return [tr](Session &s, std::vector<BindParam> &params) {
+                s.beginTransaction();
+                SqlStmt q(s.db(), tr->sql);
+                for (int i = 0; i < tr->binds.size(); ++i) {
+                    BindParam *b = FindBind(params, tr->binds[i]);
+                    if (!b)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    q.bind(i + 1, b->value);
+                }
+                while (q.step()) {
+                }
+            };
+        }
+        // package.procedure(args)
+        QStringList parts;
+        if (p.cur().kind == TokenKind::Identifier) {
+            parts << p.ident();
+            while (p.acceptS("."))
+                parts << p.ident();
+        }
+        if (parts.size() == 2) {
+            const QString pkg = parts[0], proc = parts[1];
+            std::vector<std::shared_ptr<Translation>> args;
+            if (p.acceptS("(")) {
+                int depth = 0, argStart = p.curPos();
+                while (!p.atEnd()) {
+                    if (p.atS("("))
+                        ++depth;
+                    if ((p.atS(",") || p.atS(")")) && depth == 0) {
+                        args.push_back(TranslateExpressionWithBinds(S, stmt.mid(argStart, p.cur().pos - argStart)));
+                        if (p.atS(")"))
+                            break;
+                        p.next();
+                        argStart = p.curPos();
+                        continue;
+                    }
+                    if (p.atS(")"))
+                        --depth;
+                    p.next();
+                }
+            }
+            auto eval = [args](Session &s, std::vector<BindParam> &params, size_t i) -> QString {
+                if (i >= args.size())
+                    return {};
+                SqlStmt q(s.db(), args[i]->sql);
+                for (int k = 0; k < args[i]->binds.size(); ++k) {
+                    BindParam *b = FindBind(params, args[i]->binds[k]);
+                    if (!b)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    q.bind(k + 1, b->value);
+                }
+                return q.step() ? q.text(0) : QString();
+            };
+            // The server cuts module to 48 bytes and action and client info to 32 and 64.
+            auto cut = [](const QString &v, int bytes) {
+                QString r = v;
+                while (r.toUtf8().size() > bytes)
+                    r.chop(1);
+                return r;
+            };
+            if (pkg == QLatin1String("DBMS_APPLICATION_INFO")) {
+                if (proc == QLatin1String("SET_MODULE"))
+                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
+                        s.module = cut(eval(s, params, 0), 48);
+                        s.action = cut(eval(s, params, 1), 32);
+                        s.refreshSessionRow();
+                    };
+                if (proc == QLatin1String("SET_ACTION"))
+                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
+                        s.action = cut(eval(s, params, 0), 32);
+                        s.refreshSessionRow();
+                    };
+                if (proc == QLatin1String("SET_CLIENT_INFO"))
+                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
+                        s.clientInfo = cut(eval(s, params, 0), 64);
+                        s.refreshSessionRow();
+                    };
+            }
+            if (pkg == QLatin1String("DBMS_OUTPUT"))
+                return [](Session &, std::vector<BindParam> &) {};
+            if (pkg == QLatin1String("DBMS_SESSION") && proc == QLatin1String("SET_ROLE"))
+                return [](Session &, std::vector<BindParam> &) {};
+            if (pkg == QLatin1String("DBMS_LOCK") && proc == QLatin1String("SLEEP"))
+                return [eval](Session &s, std::vector<BindParam> &params) {
+                    // Breakable sleep, so that tests can interrupt a running statement.
+                    const double secs = eval(s, params, 0).toDouble();
+                    QElapsedTimer t;
+                    t.start();
+                    while (t.elapsed() < qint64(secs * 1000)) {
+                        if (s.breakRequested())
+                            Throw(1013, QStringLiteral("user requested cancel of current operation"));
+                        QThread::msleep(5);
+                    }
+                };
+        }
+        plsFail(parts.isEmpty() ? stmt.trimmed().section(QLatin1Char(' '), 0, 0) : parts.join(QLatin1Char('.')), 0);
+        return {};
+    }
+
+    // ---- CREATE
+    bool create()
+    {
+        next();
+        bool orReplace = false;
+        if (acceptW("OR")) {
+            expectW("REPLACE");
+            orReplace = true;
+        }
+        acceptW("EDITIONABLE");
+        acceptW("NONEDITIONABLE");
+        acceptW("FORCE");
+        acceptW("NOFORCE");
+        if (atW("GLOBAL")) {
+            next();
+            expectW("TEMPORARY");
+        }
+        if (acceptW("TABLE"))
+            return createTable();
+        if (atW("UNIQUE") || atW("BITMAP") || atW("INDEX")) {
+            const bool unique = acceptW("UNIQUE");
+            acceptW("BITMAP");
+            expectW("INDEX");
+            return createIndex(unique);
+        }
+        if (acceptW("VIEW"))
+            return createView(orReplace);
+        if (acceptW("SEQUENCE"))
+            return createSequence();
+        if (atW("PUBLIC") || atW("SYNONYM")) {
+            const bool pub = acceptW("PUBLIC");
+            expectW("SYNONYM");
+            return createSynonym(pub, orReplace);
+        }
+        if (acceptW("USER"))
+            return createUser();
+        if (acceptW("ROLE")) {
+            const QString role = ident();
+            while (!atEnd())
+                next();
+            ddl([role](Session &s) {
+                if (!s.hasSysPriv(QStringLiteral("CREATE USER")))
+                    Throw(1031, QStringLiteral("insufficient privileges"));
+                SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_roles VALUES (?)"));
+                q.bind(1, role);
+                try {
+                    q.step();
+                } catch (const EOraError &) {
+                    Throw(1921, QStringLiteral("role name '%1' conflicts with another user or role name").arg(role));
+                }
+            });
+            return true;
+        }
+        if (atW("TRIGGER") || atW("PROCEDURE") || atW("FUNCTION") || atW("PACKAGE") || atW("TYPE"))
+            return createStored(orReplace);
+        if (atW("DATABASE") && atW("LINK", 1))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        if (acceptW("PROFILE") || acceptW("TABLESPACE") || acceptW("DIRECTORY")) {
+            while (!atEnd())
+                next();
+            ddl([](Session &) {});
+            return true;
+        }
+        fail(901, QStringLiteral("invalid CREATE command"));
+    }
+
+    // The Oracle type of a column and its SQLite affinity.
+    void parseType(ColumnInfo &c)
+    {
+        const Token &tt = cur();
+        QString t = ident();
+        auto num = [&]() -> int {
+            const Token &n = cur();
+            if (n.kind != TokenKind::Number)
+                fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
+            next();
+            return TokenText(text(), n).toInt();
+        };
+        c.precision = -1;
+        c.scale = -1;
+        if (t == QLatin1String("VARCHAR2") || t == QLatin1String("VARCHAR") || t == QLatin1String("NVARCHAR2")
+            || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR") || t == QLatin1String("RAW")
+            || t == QLatin1String("CHARACTER")) {
+            if (t == QLatin1String("VARCHAR"))
+                t = QStringLiteral("VARCHAR2");
+            if (t == QLatin1String("CHARACTER"))
+                t = QStringLiteral("CHAR");
+            int n = 1;
+            bool charSem = S.nls.value(QStringLiteral("NLS_LENGTH_SEMANTICS")) == QLatin1String("CHAR");
+            if (acceptS("(")) {
+                n = num();
+                if (acceptW("CHAR"))
+                    charSem = true;
+                else if (acceptW("BYTE"))
+                    charSem = false;
+                expectS(")");
+            } else if (t == QLatin1String("VARCHAR2") || t == QLatin1String("NVARCHAR2") || t == QLatin1String("RAW")) {
+                fail(906, QStringLiteral("missing left parenthesis"));
+            }
+            const bool national = t.startsWith(QLatin1Char('N'));
+            if (national)
+                charSem = true;
+            if ((t.contains(QLatin1String("VARCHAR")) && n > 32767) || n < 1 || (t == QLatin1String("CHAR") && n > 2000))
+                fail(910, QStringLiteral("specified length too long for its datatype"), tt.pos);
+            c.dataType = t;
+            c.charLength = t == QLatin1String("RAW") ? 0 : n;
+            c.charUsed = charSem && t != QLatin1String("RAW");
+            c.length = t == QLatin1String("RAW") ? n : (charSem ? n * (national ? 2 : 4) : n);
+            if (national)
+                c.length = n * 2;
+            return;
+        }
+        if (t == QLatin1String("NUMBER") || t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("DEC")) {
+            c.dataType = QStringLiteral("NUMBER");
+            c.length = 22;
+            if (acceptS("(")) {
+                if (acceptS("*"))
+                    c.precision = -1;
+                else
+                    c.precision = num();
+                if (c.precision > 38 || (c.precision < 1 && c.precision != -1))
+                    fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
+                c.scale = 0;
+                if (acceptS(",")) {
+                    bool neg = acceptS("-");
+                    c.scale = num() * (neg ? -1 : 1);
+                }
+                expectS(")");
+            } else if (t != QLatin1String("NUMBER")) {
+                c.precision = 38;
+                c.scale = 0;
+            }
+            return;
+        }
+        if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") || t == QLatin1String("SMALLINT")) {
+            c.dataType = QStringLiteral("NUMBER");
+            c.length = 22;
+            c.scale = 0;
+            return;
+        }
+        if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL") || t == QLatin1String("DOUBLE")) {
+            if (t == QLatin1String("DOUBLE"))
+                expectW("PRECISION");
+            c.dataType = QStringLiteral("FLOAT");
+            c.length = 22;
+            c.precision = t == QLatin1String("REAL") ? 63 : 126;
+            if (acceptS("(")) {
+                c.precision = num();
+                expectS(")");
+            }
+            return;
+        }
+        if (t == QLatin1String("BINARY_FLOAT") || t == QLatin1String("BINARY_DOUBLE")) {
+            c.dataType = t;
+            c.length = t == QLatin1String("BINARY_FLOAT") ? 4 : 8;
+            return;
+        }
+        if (t == QLatin1String("DATE")) {
+            c.dataType = t;
+            c.length = 7;
+            return;
+        }
+        if (t == QLatin1String("TIMESTAMP")) {
+            int frac = 6;
+            if (acceptS("(")) {
+                frac = num();
+                expectS(")");
+            }
+            QString full = QStringLiteral("TIMESTAMP(%1)").arg(frac);
+            c.length = 11;
+            if (acceptW("WITH")) {
+                if (acceptW("LOCAL")) {
+                    full += QStringLiteral(" WITH LOCAL TIME ZONE");
+                } else {
+                    full += QStringLiteral(" WITH TIME ZONE");
+                    c.length = 13;
+                }
+                expectW("TIME");
+                expectW("ZONE");
+            }
+            c.dataType = full;
+            c.scale = frac;
+            return;
+        }
+        if (t == QLatin1String("CLOB") || t == QLatin1String("NCLOB") || t == QLatin1String("BLOB") || t == QLatin1String("BFILE")) {
+            c.dataType = t;
+            c.length = 4000;
+            return;
+        }
+        if (t == QLatin1String("LONG")) {
+            c.dataType = acceptW("RAW") ? QStringLiteral("LONG RAW") : QStringLiteral("LONG");
+            c.length = 0;
+            return;
+        }
+        if (t == QLatin1String("ROWID") || t == QLatin1String("UROWID")) {
+            c.dataType = t;
+            c.length = 10;
+            if (acceptS("(")) {
+                num();
+                expectS(")");
+            }
+            return;
+        }
+        if (t == QLatin1String("XMLTYPE") || (t == QLatin1String("SYS") && acceptS(".") && ident() == QLatin1String("XMLTYPE"))) {
+            c.dataType = QStringLiteral("XMLTYPE");
+            c.length = 2000;
+            return;
+        }
+        fail(902, QStringLiteral("invalid datatype"), tt.pos);
+    }
+
+    static QString Affinity(const QString &dataType)
+    {
+        const OraType t = TypeFromName(dataType);
+        switch (t) {
+        case OraType::Number:
+        case OraType::BinaryDouble:
+        case OraType::BinaryFloat:
+            return QStringLiteral("NUMERIC");
+        case OraType::Raw:
+        case OraType::LongRaw:
+        case OraType::Blob:
+            return QStringLiteral("BLOB");
+        default:
+            return QStringLiteral("TEXT");
+        }
+    }
+
+    // Text of the tokens from index a to the cursor.
+    QString sourceFrom(int startPos) const { return text().mid(startPos, prevEnd() - startPos).trimmed(); }
+
+    QString parseDefaultText()
+    {
+        // Up to the next column constraint or the end of the column.
+        const int start = curPos();
+        int depth = 0;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (atS(",") || atW("CONSTRAINT") || atW("NOT") || atW("NULL") || atW("PRIMARY")
+                                      || atW("UNIQUE") || atW("CHECK") || atW("REFERENCES") || atW("ENABLE") || atW("DISABLE")))
+                break;
+            next();
+        }
+        return text().mid(start, prevEnd() - start).trimmed();
+    }
+
+    void parseReferences(ConstraintDef &c)
+    {
+        expectW("REFERENCES");
+        QString o, n;
+        qualifiedName(o, n);
+        c.rOwner = o;
+        c.rTable = n;
+        if (acceptS("(")) {
+            do {
+                c.rColumns << ident();
+            } while (acceptS(","));
+            expectS(")");
+        }
+        if (acceptW("ON")) {
+            expectW("DELETE");
+            if (acceptW("CASCADE"))
+                c.deleteRule = QStringLiteral("CASCADE");
+            else {
+                expectW("SET");
+                expectW("NULL");
+                c.deleteRule = QStringLiteral("SET NULL");
+            }
+        }
+    }
+
+    void parseConstraintState(ConstraintDef &c)
+    {
+        for (;;) {
+            if (acceptW("ENABLE"))
+                c.enabled = true;
+            else if (acceptW("DISABLE"))
+                c.enabled = false;
+            else if (acceptW("VALIDATE") || acceptW("NOVALIDATE") || acceptW("RELY") || acceptW("NORELY")
+                     || acceptW("DEFERRABLE") || acceptW("IMMEDIATE") || acceptW("DEFERRED")) {
+            } else if (atW("NOT") && atW("DEFERRABLE", 1)) {
+                next();
+                next();
+            } else if (atW("INITIALLY")) {
+                next();
+                next();
+            } else if (atW("USING") && atW("INDEX", 1)) {
+                next();
+                next();
+                skipOptions();
+            } else
+                break;
+        }
+    }
+
+    // Storage clauses and other physical options that change nothing here.
+    void skipOptions()
+    {
+        static const QSet<QString> words = {
+            QStringLiteral("TABLESPACE"), QStringLiteral("PCTFREE"), QStringLiteral("PCTUSED"), QStringLiteral("INITRANS"),
+            QStringLiteral("MAXTRANS"), QStringLiteral("STORAGE"), QStringLiteral("LOGGING"), QStringLiteral("NOLOGGING"),
+            QStringLiteral("COMPRESS"), QStringLiteral("NOCOMPRESS"), QStringLiteral("CACHE"), QStringLiteral("NOCACHE"),
+            QStringLiteral("PARALLEL"), QStringLiteral("NOPARALLEL"), QStringLiteral("MONITORING"), QStringLiteral("NOMONITORING"),
+            QStringLiteral("SEGMENT"), QStringLiteral("ONLINE"), QStringLiteral("COMPUTE"), QStringLiteral("STATISTICS"),
+            QStringLiteral("ROWDEPENDENCIES"), QStringLiteral("NOROWDEPENDENCIES"), QStringLiteral("LOB"), QStringLiteral("ORGANIZATION"),
+            QStringLiteral("HEAP"), QStringLiteral("CREATION"), QStringLiteral("DEFERRED"), QStringLiteral("IMMEDIATE"),
+            QStringLiteral("REVERSE"), QStringLiteral("VISIBLE"), QStringLiteral("INVISIBLE"), QStringLiteral("ON"),
+            QStringLiteral("COMMIT"), QStringLiteral("DELETE"), QStringLiteral("PRESERVE"), QStringLiteral("ROWS"),
+            QStringLiteral("FLASHBACK"), QStringLiteral("ARCHIVE"), QStringLiteral("RESULT_CACHE"), QStringLiteral("STORE"),
+            QStringLiteral("AS"), QStringLiteral("SECUREFILE"), QStringLiteral("BASICFILE"), QStringLiteral("ENABLE"),
+            QStringLiteral("DISABLE"), QStringLiteral("ROW"), QStringLiteral("MOVEMENT"), QStringLiteral("CHUNK"),
+            QStringLiteral("RETENTION"), QStringLiteral("PCTVERSION"), QStringLiteral("FREEPOOLS"), QStringLiteral("BUFFER_POOL"),
+            QStringLiteral("DEFAULT"), QStringLiteral("INITIAL"), QStringLiteral("NEXT"), QStringLiteral("MINEXTENTS"),
+            QStringLiteral("MAXEXTENTS"), QStringLiteral("PCTINCREASE"), QStringLiteral("FREELISTS"), QStringLiteral("UNLIMITED"),
+            QStringLiteral("INDEX"), QStringLiteral("NOSORT"), QStringLiteral("READS"), QStringLiteral("KEEP"),
+            QStringLiteral("RECYCLE"), QStringLiteral("FOR"), QStringLiteral("OLTP"), QStringLiteral("BASIC"),
+        };
+        while (!atEnd()) {
+            if (atS("(")) {
+                int depth = 0;
+                do {
+                    if (atS("("))
+                        ++depth;
+                    else if (atS(")"))
+                        --depth;
+                    next();
+                } while (!atEnd() && depth > 0);
+                continue;
+            }
+            if (cur().kind == TokenKind::Number || cur().kind == TokenKind::String) {
+                next();
+                continue;
+            }
+            if (cur().kind == TokenKind::Identifier && words.contains(word())) {
+                next();
+                continue;
+            }
+            if (cur().kind == TokenKind::Identifier && !atEnd() && atS("(", 1) == false && words.contains(word(-1))) {
+                next(); // a tablespace or buffer pool name
+                continue;
+            }
+            break;
+        }
+    }
+
+    void parseOutOfLine(std::vector<ConstraintDef> &cons)
+    {
+        ConstraintDef c;
+        if (acceptW("CONSTRAINT"))
+            c.name = ident();
+        if (acceptW("PRIMARY")) {
+            expectW("KEY");
+            c.type = QStringLiteral("P");
+        } else if (acceptW("UNIQUE")) {
+            c.type = QStringLiteral("U");
+        } else if (acceptW("FOREIGN")) {
+            expectW("KEY");
+            c.type = QStringLiteral("R");
+        } else if (acceptW("CHECK")) {
+            c.type = QStringLiteral("C");
+            expectS("(");
+            const int start = curPos();
+            int depth = 0;
+            while (!atEnd() && !(atS(")") && depth == 0)) {
+                if (atS("("))
+                    ++depth;
+                if (atS(")"))
+                    --depth;
+                next();
+            }
+            c.condition = text().mid(start, curPos() - start).trimmed();
+            expectS(")");
+            parseConstraintState(c);
+            cons.push_back(c);
+            return;
+        } else {
+            fail(902, QStringLiteral("invalid datatype"));
+        }
+        expectS("(");
+        do {
+            c.columns << ident();
+        } while (acceptS(","));
+        expectS(")");
+        if (c.type == QLatin1String("R"))
+            parseReferences(c);
+        parseConstraintState(c);
+        cons.push_back(c);
+    }
+
+    void parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons, bool typeOptional = false)
+    {
+        ColumnDef d;
+        d.info.name = ident();
+        if (!typeOptional || !(atW("DEFAULT") || atW("NOT") || atW("NULL") || atS(",") || atS(")") || atEnd()))
+            parseType(d.info);
+        for (;;) {
+            if (acceptW("DEFAULT")) {
+                if (atW("ON") && atW("NULL", 1)) {
+                    next();
+                    next();
+                }
+                d.info.defaultText = parseDefaultText();
+                continue;
+            }
+            if (atW("GENERATED") || atW("AS")) {
+                if (acceptW("GENERATED")) {
+                    if (acceptW("ALWAYS")) {
+                    } else if (acceptW("BY")) {
+                        expectW("DEFAULT");
+                        if (acceptW("ON"))
+                            expectW("NULL");
+                    }
+                }
+                expectW("AS");
+                if (acceptW("IDENTITY")) {
+                    d.info.identity = true;
+                    if (acceptS("(")) {
+                        while (!atEnd() && !atS(")"))
+                            next();
+                        expectS(")");
+                    }
+                    continue;
+                }
+                expectS("(");
+                const int start = curPos();
+                int depth = 0;
+                while (!atEnd() && !(atS(")") && depth == 0)) {
+                    if (atS("("))
+                        ++depth;
+                    if (atS(")"))
+                        --depth;
+                    next();
+                }
+                d.virtualExpr = text().mid(start, curPos() - start).trimmed();
+                expectS(")");
+                acceptW("VIRTUAL");
+                d.info.virtualCol = true;
+                continue;
+            }
+            QString cname;
+            if (acceptW("CONSTRAINT"))
+                cname = ident();
+            if (atW("NOT") && atW("NULL", 1)) {
+                next();
+                next();
+                d.info.nullable = false;
+                ConstraintDef c;
+                c.name = cname;
+                c.type = QStringLiteral("C");
+                c.condition = QuoteName(d.info.name) + QStringLiteral(" IS NOT NULL");
+                c.columns << d.info.name;
+                parseConstraintState(c);
+                cons.push_back(c);
+                continue;
+            }
+            if (acceptW("NULL"))
+                continue;
+            if (acceptW("PRIMARY")) {
+                expectW("KEY");
+                ConstraintDef c;
+                c.name = cname;
+                c.type = QStringLiteral("P");
+                c.columns << d.info.name;
+                parseConstraintState(c);
+                cons.push_back(c);
+                continue;
+            }
+            if (acceptW("UNIQUE")) {
+                ConstraintDef c;
+                c.name = cname;
+                c.type = QStringLiteral("U");
+                c.columns << d.info.name;
+                parseConstraintState(c);
+                cons.push_back(c);
+                continue;
+            }
+            if (atW("REFERENCES")) {
+                ConstraintDef c;
+                c.name = cname;
+                c.type = QStringLiteral("R");
+                c.columns << d.info.name;
+                parseReferences(c);
+                parseConstraintState(c);
+                cons.push_back(c);
+                continue;
+            }
+            if (acceptW("CHECK")) {
+                ConstraintDef c;
+                c.name = cname;
+                c.type = QStringLiteral("C");
+                expectS("(");
+                const int start = curPos();
+                int depth = 0;
+                while (!atEnd() && !(atS(")") && depth == 0)) {
+                    if (atS("("))
+                        ++depth;
+                    if (atS(")"))
+                        --depth;
+                    next();
+                }
+                c.condition = text().mid(start, curPos() - start).trimmed();
+                expectS(")");
+                parseConstraintState(c);
+                cons.push_back(c);
+                continue;
+            }
+            if (!cname.isEmpty())
+                fail(902, QStringLiteral("invalid datatype"));
+            if (atW("ENABLE") || atW("DISABLE") || atW("SORT") || atW("ENCRYPT") || atW("INVISIBLE") || atW("VISIBLE")) {
+                next();
+                continue;
+            }
+            break;
+        }
+        if (d.info.identity) {
+            d.info.nullable = false;
+            ConstraintDef c;
+            c.type = QStringLiteral("C");
+            c.condition = QuoteName(d.info.name) + QStringLiteral(" IS NOT NULL");
+            c.columns << d.info.name;
+            cons.push_back(c);
+        }
+        cols.push_back(d);
+    }
+
+    bool createTable()
+    {
+        QString owner, name;
+        qualifiedName(owner, name);
+        std::vector<ColumnDef> cols;
+        std::vector<ConstraintDef> cons;
+        QString asSelect;
+        if (acceptS("(")) {
+            do {
+                if (atW("CONSTRAINT") || atW("PRIMARY") || atW("UNIQUE") || atW("FOREIGN") || atW("CHECK"))
+                    parseOutOfLine(cons);
+                else
+                    parseColumn(cols, cons);
+            } while (acceptS(","));
+            expectS(")");
+        }
+        skipOptions();
+        if (atW("SELECT") || atW("WITH") || (atS("(") && atW("SELECT", 1))) {
+            asSelect = text().mid(curPos());
+            while (!atEnd())
+                next();
+        } else if (cols.empty()) {
+            fail(906, QStringLiteral("missing left parenthesis"));
+        }
+        endOrFail();
+        ddl([=](Session &s) mutable {
+            requireCreate(s, owner, QStringLiteral("TABLE"));
+            if (nameUsed(s, owner, name))
+                Throw(955, QStringLiteral("name is already used by an existing object"));
+            if (!asSelect.isEmpty()) {
+                auto t = TranslateStatement(s, asSelect);
+                SqlStmt probe(s.db(), t->sql);
+                const int n = sqlite3_column_count(probe.handle());
+                for (int i = 0; i < n; ++i) {
+                    ColumnDef d;
+                    d.info.name = QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
+                    const OraType ty = size_t(i) < t->columnTypes.size() ? t->columnTypes[size_t(i)] : OraType::Unknown;
+                    d.info.dataType = ty == OraType::Number ? QStringLiteral("NUMBER") : ty == OraType::Date ? QStringLiteral("DATE")
+                                                                                                          : QStringLiteral("VARCHAR2");
+                    d.info.length = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 22;
+                    d.info.charLength = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 0;
+                    if (ty == OraType::Date)
+                        d.info.length = 7;
+                    cols.push_back(d);
+                }
+            }
+            const qint64 id = addObject(s, owner, name, QStringLiteral("TABLE"));
+            Q_UNUSED(id);
+            QStringList defs;
+            for (size_t i = 0; i < cols.size(); ++i) {
+                ColumnDef &d = cols[i];
+                for (size_t k = 0; k < i; ++k)
+                    if (cols[k].info.name == d.info.name)
+                        Throw(957, QStringLiteral("duplicate column name"));
+                QString def = QuoteName(d.info.name) + QLatin1Char(' ') + Affinity(d.info.dataType);
+                if (d.info.virtualCol)
+                    def += QStringLiteral(" GENERATED ALWAYS AS (") + TranslateCondition(s, d.virtualExpr, owner, name) + QStringLiteral(") VIRTUAL");
+                defs << def;
+            }
+            Exec(s.db(), QStringLiteral("CREATE TABLE ") + PhysicalName(owner, name) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            {
+                SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_tables(owner, table_name) VALUES (?, ?)"));
+                q.bind(1, owner).bind(2, name);
+                q.step();
+            }
+            int pos = 1;
+            for (ColumnDef &d : cols) {
+                if (d.info.identity) {
+                    const QString seq = QStringLiteral("ISEQ$$_%1").arg(s.newObjectId());
+                    createSequenceRow(s, owner, seq, 1, 1, 1, 1e28, false, 20);
+                    d.info.defaultText = QuoteName(owner) + QLatin1Char('.') + QuoteName(seq) + QStringLiteral(".NEXTVAL");
+                }
+                insertColumn(s, owner, name, d, pos++);
+            }
+            if (!asSelect.isEmpty()) {
+                auto t = TranslateStatement(s, asSelect);
+                Exec(s.db(), QStringLiteral("INSERT INTO ") + PhysicalName(owner, name) + QStringLiteral(" ") + t->sql);
+            }
+            for (ConstraintDef &c : cons)
+                addConstraint(s, owner, name, c);
+            RebuildConstraintObjects(s, owner, name);
+        });
+        return true;
+    }
+
+    static void insertColumn(Session &s, const QString &owner, const QString &table, const ColumnDef &d, int pos)
+    {
+        SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_columns(owner, table_name, column_id, column_name, data_type, data_length,"
+                                         " data_precision, data_scale, char_length, char_used, nullable, data_default,"
+                                         " virtual_column, identity_column) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        const ColumnInfo &c = d.info;
+        const bool isChar = c.charLength > 0;
+        q.bind(1, owner).bind(2, table).bind(3, pos).bind(4, c.name).bind(5, c.dataType).bind(6, c.length);
+        q.bind(7, c.precision < 0 ? QVariant() : QVariant(c.precision)).bind(8, c.scale < 0 && c.dataType == QLatin1String("NUMBER") && c.precision < 0 ? QVariant() : (c.scale == -1 ? QVariant() : QVariant(c.scale)));
+        q.bind(9, isChar ? c.charLength : 0).bind(10, isChar ? QVariant(c.charUsed ? QStringLiteral("C") : QStringLiteral("B")) : QVariant());
+        q.bind(11, c.nullable ? QStringLiteral("Y") : QStringLiteral("N"));
+        q.bind(12, d.info.virtualCol ? QVariant(d.virtualExpr) : (c.defaultText.isEmpty() ? QVariant() : QVariant(c.defaultText)));
+        q.bind(13, c.virtualCol ? QStringLiteral("YES") : QStringLiteral("NO"));
+        q.bind(14, c.identity ? QStringLiteral("YES") : QStringLiteral("NO"));
+        try {
+            q.step();
+        } catch (const EOraError &) {
+            Throw(957, QStringLiteral("duplicate column name"));
+        }
+    }
+
+    static QString generatedName(Session &s) { return QStringLiteral("SYS_C%1").arg(s.newObjectId(), 7, 10, QLatin1Char('0')); }
+
+    static void addConstraint(Session &s, const QString &owner, const QString &table, ConstraintDef &c)
+    {
+        if (c.name.isEmpty()) {
+            c.name = generatedName(s);
+            c.generated = true;
+        }
+        {
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+            q.bind(1, owner).bind(2, c.name);
+            if (q.step())
+                Throw(2264, QStringLiteral("name already used by an existing constraint"));
+        }
+        const std::vector<ColumnInfo> cols = s.columns(owner, table);
+        auto hasCol = [&](const QString &n) {
+            for (const ColumnInfo &ci : cols)
+                if (ci.name == n)
+                    return true;
+            return false;
+        };
+        for (const QString &col : c.columns)
+            if (!hasCol(col))
+                Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
+        if (c.type == QLatin1String("P")) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
+            q.bind(1, owner).bind(2, table);
+            if (q.step())
+                Throw(2260, QStringLiteral("table can have only one primary key"));
+            for (const QString &col : c.columns) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                u.bind(1, owner).bind(2, table).bind(3, col);
+                u.step();
+            }
+        }
+        QString rCons;
+        if (c.type == QLatin1String("R")) {
+            ResolvedObject target;
+            if (!s.resolve(c.rOwner == s.schema() ? QString() : c.rOwner, c.rTable, target) && !s.resolve(c.rOwner, c.rTable, target))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            if (target.type != QLatin1String("TABLE"))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            c.rOwner = target.owner;
+            c.rTable = target.name;
+            SqlStmt q(s.db(), QStringLiteral("SELECT k.constraint_name, (SELECT group_concat(column_name, ',') FROM (SELECT column_name"
+                                             " FROM ora_cons_columns cc WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name"
+                                             " ORDER BY position)) FROM ora_constraints k WHERE owner = ? AND table_name = ?"
+                                             " AND constraint_type IN ('P','U') ORDER BY constraint_type"));
+            q.bind(1, c.rOwner).bind(2, c.rTable);
+            while (q.step()) {
+                const QStringList kc = q.text(1).split(QLatin1Char(','));
+                if (c.rColumns.isEmpty() || kc == c.rColumns) {
+                    rCons = q.text(0);
+                    if (c.rColumns.isEmpty())
+                        c.rColumns = kc;
+                    break;
+                }
+            }
+            if (rCons.isEmpty())
+                Throw(2270, QStringLiteral("no matching unique or primary key for this column-list"));
+            if (c.rColumns.size() != c.columns.size())
+                Throw(2256, QStringLiteral("number of referencing columns must match referenced columns"));
+            if (c.rOwner != owner && !s.isAdmin() && !s.canAccess(c.rOwner, c.rTable, QStringLiteral("REFERENCES")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+        }
+        SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_constraints(owner, constraint_name, constraint_type, table_name, search_condition,"
+                                         " r_owner, r_constraint_name, delete_rule, status, generated, last_change, index_name)"
+                                         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+        q.bind(1, owner).bind(2, c.name).bind(3, c.type).bind(4, table);
+        q.bind(5, c.type == QLatin1String("C") ? QVariant(c.condition) : QVariant());
+        q.bind(6, c.type == QLatin1String("R") ? QVariant(c.rOwner) : QVariant());
+        q.bind(7, c.type == QLatin1String("R") ? QVariant(rCons) : QVariant());
+        q.bind(8, c.type == QLatin1String("R") ? QVariant(c.deleteRule) : QVariant());
+        q.bind(9, c.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
+        q.bind(10, c.generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME"));
+        q.bind(11, NowText());
+        q.bind(12, (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.name) : QVariant());
+        q.step();
+        int pos = 1;
+        for (const QString &col : c.columns) {
+            SqlStmt cc(s.db(), QStringLiteral("INSERT INTO ora_cons_columns VALUES (?,?,?,?,?)"));
+            cc.bind(1, owner).bind(2, c.name).bind(3, table).bind(4, col).bind(5, pos++);
+            cc.step();
+        }
+        if (c.type == QLatin1String("P") || c.type == QLatin1String("U")) {
+            SqlStmt iq(s.db(), QStringLiteral("INSERT OR IGNORE INTO ora_indexes(owner, index_name, table_owner, table_name, uniqueness)"
+                                              " VALUES (?,?,?,?,'UNIQUE')"));
+            iq.bind(1, owner).bind(2, c.name).bind(3, owner).bind(4, table);
+            iq.step();
+            int p2 = 1;
+            for (const QString &col : c.columns) {
+                SqlStmt ic(s.db(), QStringLiteral("INSERT OR IGNORE INTO ora_ind_columns(index_owner, index_name, table_owner, table_name,"
+                                                  " column_name, column_position) VALUES (?,?,?,?,?,?)"));
+                ic.bind(1, owner).bind(2, c.name).bind(3, owner).bind(4, table).bind(5, col).bind(6, p2++);
+                ic.step();
+            }
+        }
+        if (c.type == QLatin1String("R"))
+            RebuildConstraintObjects(s, c.rOwner, c.rTable);
+    }
+
+    bool createIndex(bool unique)
+    {
+        QString owner, name;
+        qualifiedName(owner, name);
+        expectW("ON");
+        QString towner, table;
+        qualifiedName(towner, table);
+        expectS("(");
+        QStringList cols, desc;
+        do {
+            const Token &ct = cur();
+            if (ct.kind != TokenKind::Identifier && ct.kind != TokenKind::QuotedIdentifier)
+                fail(3001, QStringLiteral("unimplemented feature"));
+            cols << ident();
+            if (acceptW("DESC"))
+                desc << QStringLiteral("DESC");
+            else {
+                acceptW("ASC");
+                desc << QStringLiteral("ASC");
+            }
+        } while (acceptS(","));
+        expectS(")");
+        skipOptions();
+        ddl([=](Session &s) {
+            requireCreate(s, owner, QStringLiteral("INDEX"));
+            ResolvedObject t;
+            if (!s.resolve(towner, table, t) || t.type != QLatin1String("TABLE"))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_indexes WHERE owner = ? AND index_name = ?"));
+            q.bind(1, owner).bind(2, name);
+            if (q.step())
+                Throw(955, QStringLiteral("name is already used by an existing object"));
+            const std::vector<ColumnInfo> tc = s.columns(t.owner, t.name);
+            for (const QString &c : cols) {
+                bool found = false;
+                for (const ColumnInfo &ci : tc)
+                    found = found || ci.name == c;
+                if (!found)
+                    Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+            }
+            addObject(s, owner, name, QStringLiteral("INDEX"));
+            SqlStmt iq(s.db(), QStringLiteral("INSERT INTO ora_indexes(owner, index_name, table_owner, table_name, uniqueness) VALUES (?,?,?,?,?)"));
+            iq.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"));
+            iq.step();
+            for (int i = 0; i < cols.size(); ++i) {
+                SqlStmt ic(s.db(), QStringLiteral("INSERT INTO ora_ind_columns(index_owner, index_name, table_owner, table_name,"
+                                                  " column_name, column_position, descend) VALUES (?,?,?,?,?,?,?)"));
+                ic.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, cols[i]).bind(6, i + 1).bind(7, desc[i]);
+                ic.step();
+            }
+            QStringList qc;
+            for (int i = 0; i < cols.size(); ++i)
+                qc << QuoteName(cols[i]) + QLatin1Char(' ') + desc[i];
+            try {
+                Exec(s.db(), QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                 .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteName(QStringLiteral("I.") + owner + QLatin1Char('.') + name),
+                                      PhysicalName(t.owner, t.name), qc.join(QStringLiteral(", "))));
+            } catch (const EOraError &) {
+                Throw(1452, QStringLiteral("cannot CREATE UNIQUE INDEX; duplicate keys found"));
+            }
+            s.bumpDdl(t.owner, t.name, QStringLiteral("TABLE"));
+        });
+        return true;
+    }
+
+    bool createView(bool orReplace)
+    {
+        QString owner, name;
+        qualifiedName(owner, name);
+        QStringList colNames;
+        if (acceptS("(")) {
+            do {
+                colNames << ident();
+            } while (acceptS(","));
+            expectS(")");
+        }
+        expectW("AS");
+        const int start = curPos();
+        // WITH READ ONLY / WITH CHECK OPTION end the query.
+        int end = int(text().size());
+        bool readOnly = false;
+        while (!atEnd()) {
+            if (atW("WITH") && (atW("READ", 1) || atW("CHECK", 1))) {
+                end = cur().pos;
+                readOnly = atW("READ", 1);
+                while (!atEnd())
+                    next();
+                break;
+            }
+            next();
+        }
+        const QString query = text().mid(start, end - start).trimmed();
+        ddl([=](Session &s) {
+            requireCreate(s, owner, QStringLiteral("VIEW"));
+            ResolvedObject existing;
+            SqlStmt q(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type NOT IN ('INDEX','TRIGGER','PACKAGE BODY')"));
+            q.bind(1, owner).bind(2, name);
+            if (q.step()) {
+                if (!orReplace || q.text(0) != QLatin1String("VIEW"))
+                    Throw(955, QStringLiteral("name is already used by an existing object"));
+                Exec(s.db(), QStringLiteral("DROP VIEW IF EXISTS ") + PhysicalName(owner, name));
+                SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?"));
+                d.bind(1, owner).bind(2, name);
+                d.step();
+                SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_views WHERE owner = ? AND view_name = ?"));
+                d2.bind(1, owner).bind(2, name);
+                d2.step();
+                s.bumpDdl(owner, name, QStringLiteral("VIEW"));
+            } else {
+                addObject(s, owner, name, QStringLiteral("VIEW"));
+            }
+            // The view's query resolves names in the owner's schema.
+            const QString saved = s.schema();
+            std::shared_ptr<Translation> t;
+            s.setSchema(owner);
+            try {
+                t = TranslateStatement(s, query);
+            } catch (...) {
+                s.setSchema(saved);
+                throw;
+            }
+            s.setSchema(saved);
+            if (t->kind != StatementKind::Select)
+                Throw(928, QStringLiteral("missing SELECT keyword"));
+            if (!t->binds.isEmpty())
+                Throw(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+            QString cols;
+            if (!colNames.isEmpty()) {
+                QStringList qn;
+                for (const QString &c : colNames)
+                    qn << QuoteName(c);
+                cols = QStringLiteral("(") + qn.join(QLatin1Char(',')) + QStringLiteral(") ");
+            }
+            // Views read the dictionary's temporary views: SQLite wants those views temporary too.
+            const bool temp = t->sql.contains(QLatin1String("temp."));
+            if (temp)
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            Exec(s.db(), QStringLiteral("CREATE VIEW ") + PhysicalName(owner, name) + QLatin1Char(' ') + cols + QStringLiteral("AS ") + t->sql);
+            SqlStmt probe(s.db(), QStringLiteral("SELECT * FROM ") + PhysicalName(owner, name) + QStringLiteral(" LIMIT 0"));
+            const int n = sqlite3_column_count(probe.handle());
+            for (int i = 0; i < n; ++i) {
+                ColumnDef d;
+                d.info.name = QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
+                const OraType ty = size_t(i) < t->columnTypes.size() ? t->columnTypes[size_t(i)] : OraType::Unknown;
+                // A view column that comes from a table column takes its type.
+                const char *ot = sqlite3_column_table_name(probe.handle(), i);
+                const char *oc = sqlite3_column_origin_name(probe.handle(), i);
+                bool typed = false;
+                if (ot && oc) {
+                    const QString phys = QString::fromUtf8(ot);
+                    const int dot = phys.indexOf(QLatin1Char('.'));
+                    if (dot > 0) {
+                        for (const ColumnInfo &ci : s.columns(phys.left(dot), phys.mid(dot + 1)))
+                            if (ci.name.compare(QString::fromUtf8(oc), Qt::CaseInsensitive) == 0) {
+                                const QString nm = d.info.name;
+                                d.info = ci;
+                                d.info.name = nm;
+                                d.info.defaultText.clear();
+                                d.info.identity = false;
+                                typed = true;
+                            }
+                    }
+                }
+                if (!typed) {
+                    d.info.dataType = ty == OraType::Number ? QStringLiteral("NUMBER") : ty == OraType::Date ? QStringLiteral("DATE") : QStringLiteral("VARCHAR2");
+                    d.info.length = ty == OraType::Number ? 22 : ty == OraType::Date ? 7 : 4000;
+                    d.info.charLength = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 0;
+                }
+                insertColumn(s, owner, name, d, i + 1);
+            }
+            SqlStmt v(s.db(), QStringLiteral("INSERT INTO ora_views VALUES (?, ?, ?, ?)"));
+            v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : QStringLiteral("N"));
+            v.step();
+        });
+        return true;
+    }
+
+    static void createSequenceRow(Session &s, const QString &owner, const QString &name, double start, double inc, double minv,
+                                  double maxv, bool cycle, int cache)
+    {
+        SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_sequences VALUES (?,?,?,?,?,?,?,?)"));
+        q.bind(1, owner).bind(2, name).bind(3, minv).bind(4, maxv).bind(5, inc).bind(6, cycle ? QStringLiteral("Y") : QStringLiteral("N"));
+        q.bind(7, cache).bind(8, qlonglong(start));
+        q.step();
+        addObject(s, owner, name, QStringLiteral("SEQUENCE"));
+    }
+
+    bool createSequence()
+    {
+        QString owner, name;
+        qualifiedName(owner, name);
+        double start = 1, inc = 1, minv = 1, maxv = 9999999999999999999999999999.0;
+        bool startSet = false, minSet = false, maxSet = false, cycle = false;
+        int cache = 20;
+        auto number = [&]() {
+            bool neg = acceptS("-");
+            const Token &t = cur();
+            if (t.kind != TokenKind::Number)
+                fail(1722, QStringLiteral("invalid number"));
+            next();
+            return TokenText(text(), t).toDouble() * (neg ? -1 : 1);
+        };
+        while (!atEnd()) {
+            if (acceptW("START")) { expectW("WITH"); start = number(); startSet = true; }
+            else if (acceptW("INCREMENT")) { expectW("BY"); inc = number(); }
+            else if (acceptW("MINVALUE")) { minv = number(); minSet = true; }
+            else if (acceptW("MAXVALUE")) { maxv = number(); maxSet = true; }
+            else if (acceptW("NOMINVALUE") || acceptW("NOMAXVALUE") || acceptW("ORDER") || acceptW("NOORDER") || acceptW("NOCYCLE")) {}
+            else if (acceptW("CYCLE")) cycle = true;
+            else if (acceptW("CACHE")) cache = int(number());
+            else if (acceptW("NOCACHE")) cache = 0;
+            else fail(933, QStringLiteral("SQL command not properly ended"));
+        }
+        if (inc == 0)
+            fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
+        if (inc < 0) {
+            if (!maxSet) maxv = -1;
+            if (!minSet) minv = -9999999999999999999999999999.0;
+            if (!startSet) start = maxv;
+        } else if (!startSet) {
+            start = minv;
+        }
+        ddl([=](Session &s) {
+            requireCreate(s, owner, QStringLiteral("SEQUENCE"));
+            if (nameUsed(s, owner, name))
+                Throw(955, QStringLiteral("name is already used by an existing object"));
+            createSequenceRow(s, owner, name, start, inc, minv, maxv, cycle, cache);
+        });
+        return true;
+    }
+
+    bool createSynonym(bool pub, bool orReplace)
+    {
+        QString owner, name;
+        qualifiedName(owner, name);
+        if (pub)
+            owner = QStringLiteral("PUBLIC");
+        expectW("FOR");
+        QString towner, tname, link;
+        const Token &tt = cur();
+        tname = ident();
+        if (acceptS(".")) {
+            towner = tname;
+            tname = ident();
+        }
+        if (acceptS("@")) {
+            link = ident();
+            while (acceptS("."))
+                link += QLatin1Char('.') + ident();
+        }
+        Q_UNUSED(tt);
+        ddl([=](Session &s) {
+            if (pub ? !s.hasSysPriv(QStringLiteral("CREATE PUBLIC SYNONYM")) : (owner != s.user() && !s.hasSysPriv(QStringLiteral("CREATE ANY SYNONYM"))))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            if (!pub)
+                requireCreate(s, owner, QStringLiteral("SYNONYM"));
+            const QString to = towner.isEmpty() ? s.schema() : towner;
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_synonyms WHERE owner = ? AND synonym_name = ?"));
+            q.bind(1, owner).bind(2, name);
+            if (q.step()) {
+                if (!orReplace)
+                    Throw(955, QStringLiteral("name is already used by an existing object"));
+                SqlStmt d(s.db(), QStringLiteral("UPDATE ora_synonyms SET table_owner = ?, table_name = ?, db_link = ? WHERE owner = ? AND synonym_name = ?"));
+                d.bind(1, to).bind(2, tname).bind(3, link.isEmpty() ? QVariant() : QVariant(link)).bind(4, owner).bind(5, name);
+                d.step();
+                s.bumpDdl(owner, name, QStringLiteral("SYNONYM"));
+                return;
+            }
+            if (!pub && nameUsed(s, owner, name))
+                Throw(955, QStringLiteral("name is already used by an existing object"));
+            SqlStmt ins(s.db(), QStringLiteral("INSERT INTO ora_synonyms VALUES (?,?,?,?,?)"));
+            ins.bind(1, owner).bind(2, name).bind(3, to).bind(4, tname).bind(5, link.isEmpty() ? QVariant() : QVariant(link));
+            ins.step();
+            if (pub) {
+                // PUBLIC is no user; its synonyms are listed as objects of PUBLIC all the same.
+                const qint64 id = s.newObjectId();
+                SqlStmt o(s.db(), QStringLiteral("INSERT INTO ora_objects(object_id, owner, object_name, object_type, created, last_ddl_time)"
+                                                 " VALUES (?, 'PUBLIC', ?, 'SYNONYM', ?, ?)"));
+                o.bind(1, id).bind(2, name).bind(3, NowText()).bind(4, NowText());
+                o.step();
+            } else {
+                addObject(s, owner, name, QStringLiteral("SYNONYM"));
+            }
+        });
+        return true;
+    }
+
+    bool createUser()
+    {
+        const QString user = ident();
+        QString password;
+        bool external = false, expire = false, lock = false;
+        while (!atEnd()) {
+            if (acceptW("IDENTIFIED")) {
+                if (acceptW("EXTERNALLY") || acceptW("GLOBALLY")) {
+                    external = true;
+                    if (acceptW("AS"))
+                        next();
+                } else {
+                    expectW("BY");
+                    password = passwordToken();
+                }
+            } else if (acceptW("PASSWORD")) {
+                expectW("EXPIRE");
+                expire = true;
+            } else if (acceptW("ACCOUNT")) {
+                lock = acceptW("LOCK");
+                if (!lock)
+                    expectW("UNLOCK");
+            } else if (acceptW("DEFAULT") || acceptW("TEMPORARY")) {
+                expectW("TABLESPACE");
+                ident();
+            } else if (acceptW("QUOTA")) {
+                if (!acceptW("UNLIMITED"))
+                    next();
+                if (cur().kind == TokenKind::Identifier && !atW("ON"))
+                    next();
+                expectW("ON");
+                ident();
+            } else if (acceptW("PROFILE")) {
+                ident();
+            } else {
+                fail(922, QStringLiteral("missing or invalid option"));
+            }
+        }
+        ddl([=](Session &s) {
+            if (!s.hasSysPriv(QStringLiteral("CREATE USER")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            if (s.userExists(user))
+                Throw(1920, QStringLiteral("user name '%1' conflicts with another user or role name").arg(user));
+            SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_roles WHERE role = ?"));
+            r.bind(1, user);
+            if (r.step())
+                Throw(1920, QStringLiteral("user name '%1' conflicts with another user or role name").arg(user));
+            const QByteArray salt = NewSalt();
+            SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_users(user_id, username, salt, hash, external, account_status, created)"
+                                             " VALUES ((SELECT max(user_id) + 1 FROM ora_users), ?, ?, ?, ?, ?, ?)"));
+            QString status = QStringLiteral("OPEN");
+            if (expire && lock)
+                status = QStringLiteral("EXPIRED & LOCKED");
+            else if (expire)
+                status = QStringLiteral("EXPIRED");
+            else if (lock)
+                status = QStringLiteral("LOCKED");
+            q.bind(1, user).bind(2, salt).bind(3, external ? QVariant() : QVariant(HashPassword(password, salt)));
+            q.bind(4, external ? 1 : 0).bind(5, status).bind(6, NowText());
+            q.step();
+        });
+        return true;
+    }
+
+    QString passwordToken()
+    {
+        const Token &t = cur();
+        if (atEnd())
+            fail(988, QStringLiteral("missing or invalid password(s)"));
+        QString v;
+        if (t.kind == TokenKind::QuotedIdentifier)
+            v = IdentifierValue(text(), t);
+        else if (t.kind == TokenKind::Identifier || t.kind == TokenKind::Number)
+            v = TokenText(text(), t).toString();
+        else
+            fail(988, QStringLiteral("missing or invalid password(s)"));
+        next();
+        if (v.isEmpty())
+            fail(988, QStringLiteral("missing or invalid password(s)"));
+        return v;
+    }
+
+    bool alterUser()
+    {
+        next();
+        next();
+        const QString user = ident();
+        QString password, oldPassword;
+        bool hasPassword = false, hasReplace = false, external = false, expire = false;
+        int lock = -1;
+        while (!atEnd()) {
+            if (acceptW("IDENTIFIED")) {
+                if (acceptW("EXTERNALLY") || acceptW("GLOBALLY")) {
+                    external = true;
+                } else {
+                    expectW("BY");
+                    password = passwordToken();
+                    hasPassword = true;
+                    if (acceptW("REPLACE")) {
+                        oldPassword = passwordToken();
+                        hasReplace = true;
+                    }
+                }
+            } else if (acceptW("PASSWORD")) {
+                expectW("EXPIRE");
+                expire = true;
+            } else if (acceptW("ACCOUNT")) {
+                lock = acceptW("LOCK") ? 1 : 0;
+                if (lock == 0)
+                    expectW("UNLOCK");
+            } else if (acceptW("DEFAULT") || acceptW("TEMPORARY")) {
+                if (acceptW("ROLE")) {
+                    while (!atEnd())
+                        next();
+                } else {
+                    expectW("TABLESPACE");
+                    ident();
+                }
+            } else if (acceptW("PROFILE") || acceptW("QUOTA")) {
+                while (!atEnd())
+                    next();
+            } else {
+                fail(922, QStringLiteral("missing or invalid option"));
+            }
+        }
+        ddl([=](Session &s) {
+            if (!s.userExists(user))
+                Throw(1918, QStringLiteral("user '%1' does not exist").arg(user));
+            const bool self = user == s.user();
+            const bool mayAlter = s.hasSysPriv(QStringLiteral("ALTER USER"));
+            // Changing one's own password needs the old one; other changes need ALTER USER.
+            if (!mayAlter && !(self && hasPassword && !expire && lock < 0))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            if (self && !mayAlter && !hasReplace)
+                Throw(28221, QStringLiteral("REPLACE not specified"));
+            if (hasReplace) {
+                SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
+                q.bind(1, user);
+                if (!q.step() || q.isNull(1) || HashPassword(oldPassword, q.value(0).toByteArray()) != q.value(1).toByteArray())
+                    Throw(28008, QStringLiteral("invalid old password"));
+            }
+            if (hasPassword) {
+                const QByteArray salt = NewSalt();
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, external = 0, expiry_date = NULL,"
+                                                 " account_status = CASE WHEN account_status LIKE '%LOCKED%' THEN 'LOCKED' ELSE 'OPEN' END"
+                                                 " WHERE username = ?"));
+                u.bind(1, salt).bind(2, HashPassword(password, salt)).bind(3, user);
+                u.step();
+            }
+            if (external) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET hash = NULL, external = 1 WHERE username = ?"));
+                u.bind(1, user);
+                u.step();
+            }
+            if (expire) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET account_status = CASE WHEN account_status LIKE '%LOCKED%'"
+                                                 " THEN 'EXPIRED & LOCKED' ELSE 'EXPIRED' END WHERE username = ?"));
+                u.bind(1, user);
+                u.step();
+            }
+            if (lock >= 0) {
+                SqlStmt u(s.db(), lock ? QStringLiteral("UPDATE ora_users SET account_status = CASE WHEN account_status LIKE 'EXPIRED%'"
+                                                        " THEN 'EXPIRED & LOCKED' ELSE 'LOCKED' END, lock_date = ? WHERE username = ?")
+                                       : QStringLiteral("UPDATE ora_users SET account_status = CASE WHEN account_status LIKE 'EXPIRED%'"
+                                                        " THEN 'EXPIRED' ELSE 'OPEN' END, lock_date = NULL WHERE username = ? AND ? IS NOT NULL"));
+                if (lock)
+                    u.bind(1, NowText()).bind(2, user);
+                else
+                    u.bind(1, user).bind(2, 1);
+                u.step();
+            }
+        });
+        return true;
+    }
+
+    bool comment()
+    {
+        next();
+        expectW("ON");
+        const bool column = atW("COLUMN");
+        if (!acceptW("TABLE") && !acceptW("COLUMN") && !acceptW("MATERIALIZED"))
+            fail(905, QStringLiteral("missing keyword"));
+        QStringList parts;
+        parts << ident();
+        while (acceptS("."))
+            parts << ident();
+        expectW("IS");
+        if (cur().kind != TokenKind::String)
+            fail(1780, QStringLiteral("string literal required"));
+        const QString text = StringValue(this->text(), cur());
+        next();
+        QString owner, table, col;
+        if (column) {
+            if (parts.size() < 2)
+                fail(904, QStringLiteral("invalid identifier"));
+            col = parts.takeLast();
+        }
+        table = parts.takeLast();
+        owner = parts.isEmpty() ? QString() : parts.last();
+        ddl([=](Session &s) {
+            ResolvedObject o;
+            if (!s.resolve(owner, table, o) || (o.type != QLatin1String("TABLE") && o.type != QLatin1String("VIEW")))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("COMMENT ANY TABLE")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            if (column) {
+                bool found = false;
+                for (const ColumnInfo &c : s.columns(o.owner, o.name))
+                    found = found || c.name == col;
+                if (!found)
+                    Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
+            }
+            SqlStmt q(s.db(), QStringLiteral("INSERT OR REPLACE INTO ora_comments VALUES (?,?,?,?)"));
+            q.bind(1, o.owner).bind(2, o.name).bind(3, column ? col : QStringLiteral("")).bind(4, text);
+            q.step();
+        });
+        return true;
+    }
+
+    bool grant(bool revoke)
+    {
+        next();
+        QStringList privs;
+        do {
+            QStringList words;
+            while (!atEnd() && !atS(",") && !atW("ON") && !atW("TO") && !atW("FROM"))
+                words << ident();
+            privs << words.join(QLatin1Char(' '));
+        } while (acceptS(","));
+        QString owner, object;
+        bool onObject = false;
+        if (acceptW("ON")) {
+            onObject = true;
+            qualifiedName(owner, object);
+            owner = owner == S.schema() ? QString() : owner;
+        }
+        if (revoke)
+            expectW("FROM");
+        else
+            expectW("TO");
+        QStringList grantees;
+        do {
+            grantees << ident();
+        } while (acceptS(","));
+        while (!atEnd())
+            next(); // WITH ADMIN/GRANT OPTION
+        ddl([=](Session &s) {
+            if (onObject) {
+                ResolvedObject o;
+                if (!s.resolve(owner, object, o) && !s.resolve(owner.isEmpty() ? s.schema() : owner, object, o))
+                    Throw(942, QStringLiteral("table or view does not exist"));
+                if (o.type == QLatin1String("DICT"))
+                    return;
+                if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
+                    Throw(1031, QStringLiteral("insufficient privileges"));
+                for (const QString &g : grantees)
+                    for (QString p : privs) {
+                        if (p == QLatin1String("ALL PRIVILEGES"))
+                            p = QStringLiteral("ALL");
+                        SqlStmt q(s.db(), revoke ? QStringLiteral("DELETE FROM ora_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND privilege = ?")
+                                                 : QStringLiteral("INSERT OR IGNORE INTO ora_tab_privs VALUES (?,?,?,?,?)"));
+                        q.bind(1, g).bind(2, o.owner).bind(3, o.name).bind(4, p);
+                        if (!revoke)
+                            q.bind(5, s.user());
+                        q.step();
+                    }
+                return;
+            }
+            if (!s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            for (const QString &g : grantees) {
+                SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_roles WHERE role = ?"));
+                r.bind(1, g);
+                if (!s.userExists(g) && !r.step())
+                    Throw(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
+                for (const QString &p : privs) {
+                    SqlStmt isRole(s.db(), QStringLiteral("SELECT 1 FROM ora_roles WHERE role = ?"));
+                    isRole.bind(1, p);
+                    if (isRole.step()) {
+                        SqlStmt q(s.db(), revoke ? QStringLiteral("DELETE FROM ora_role_privs WHERE grantee = ? AND granted_role = ?")
+                                                 : QStringLiteral("INSERT OR IGNORE INTO ora_role_privs VALUES (?,?)"));
+                        q.bind(1, g).bind(2, p);
+                        q.step();
+                    } else {
+                        SqlStmt q(s.db(), revoke ? QStringLiteral("DELETE FROM ora_sys_privs WHERE grantee = ? AND privilege = ?")
+                                                 : QStringLiteral("INSERT OR IGNORE INTO ora_sys_privs(grantee, privilege) VALUES (?,?)"));
+                        q.bind(1, g).bind(2, p);
+                        q.step();
+                    }
+                }
+            }
+        });
+        return true;
+    }
+
+    // ---- DROP
+    bool drop()
+    {
+        next();
+        const bool pub = acceptW("PUBLIC");
+        QString kind = word();
+        next();
+        if (kind == QLatin1String("PACKAGE") && acceptW("BODY"))
+            kind = QStringLiteral("PACKAGE BODY");
+        if (kind == QLatin1String("USER")) {
+            const QString user = ident();
+            const bool cascade = acceptW("CASCADE");
+            ddl([=](Session &s) {
+                if (!s.hasSysPriv(QStringLiteral("DROP USER")))
+                    Throw(1031, QStringLiteral("insufficient privileges"));
+                if (!s.userExists(user))
+                    Throw(1918, QStringLiteral("user '%1' does not exist").arg(user));
+                SqlStmt q(s.db(), QStringLiteral("SELECT object_name, object_type FROM ora_objects WHERE owner = ?"));
+                q.bind(1, user);
+                QList<QPair<QString, QString>> objs;
+                while (q.step())
+                    objs.append({q.text(0), q.text(1)});
+                if (!objs.isEmpty() && !cascade)
+                    Throw(1922, QStringLiteral("CASCADE must be specified to drop '%1'").arg(user));
+                for (const auto &o : objs)
+                    dropObject(s, user, o.first, o.second, true);
+                for (const char *t : {"DELETE FROM ora_users WHERE username = ?", "DELETE FROM ora_sys_privs WHERE grantee = ?",
+                                      "DELETE FROM ora_role_privs WHERE grantee = ?", "DELETE FROM ora_tab_privs WHERE grantee = ?"}) {
+                    SqlStmt d(s.db(), QString::fromLatin1(t));
+                    d.bind(1, user);
+                    d.step();
+                }
+            });
+            return true;
+        }
+        QString owner, name;
+        qualifiedName(owner, name);
+        bool cascade = false;
+        if (acceptW("CASCADE")) {
+            acceptW("CONSTRAINTS");
+            cascade = true;
+        }
+        acceptW("PURGE");
+        acceptW("FORCE");
+        if (pub)
+            owner = QStringLiteral("PUBLIC");
+        static const QSet<QString> kinds = {QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("INDEX"),
+                                            QStringLiteral("SEQUENCE"), QStringLiteral("SYNONYM"), QStringLiteral("TRIGGER"),
+                                            QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("PACKAGE"),
+                                            QStringLiteral("PACKAGE BODY"), QStringLiteral("TYPE")};
+        if (!kinds.contains(kind))
+            fail(950, QStringLiteral("invalid DROP option"));
+        ddl([=](Session &s) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
+            q.bind(1, owner).bind(2, name).bind(3, kind);
+            if (!q.step()) {
+                if (kind == QLatin1String("TABLE") || kind == QLatin1String("VIEW"))
+                    Throw(942, QStringLiteral("table or view does not exist"));
+                if (kind == QLatin1String("SEQUENCE"))
+                    Throw(2289, QStringLiteral("sequence does not exist"));
+                if (kind == QLatin1String("INDEX"))
+                    Throw(1418, QStringLiteral("specified index does not exist"));
+                if (kind == QLatin1String("SYNONYM"))
+                    Throw(1434, QStringLiteral("private synonym to be dropped does not exist"));
+                if (kind == QLatin1String("TRIGGER"))
+                    Throw(4080, QStringLiteral("trigger '%1' does not exist").arg(name));
+                Throw(4043, QStringLiteral("object %1 does not exist").arg(name));
+            }
+            if (owner != s.user() && !s.isAdmin() && !(owner == QLatin1String("PUBLIC") && s.hasSysPriv(QStringLiteral("DROP PUBLIC SYNONYM")))
+                && !s.hasSysPriv(QStringLiteral("DROP ANY TABLE")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            if (kind == QLatin1String("TABLE") && !cascade) {
+                SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints fk JOIN ora_constraints pk ON pk.owner = fk.r_owner"
+                                                 " AND pk.constraint_name = fk.r_constraint_name WHERE fk.constraint_type = 'R'"
+                                                 " AND pk.owner = ? AND pk.table_name = ? AND NOT (fk.owner = pk.owner AND fk.table_name = pk.table_name)"));
+                r.bind(1, owner).bind(2, name);
+                if (r.step())
+                    Throw(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
+            }
+            dropObject(s, owner, name, kind, cascade);
+        });
+        return true;
+    }
+
+public:
+    static void dropObject(Session &s, const QString &owner, const QString &name, const QString &kind, bool cascade)
+    {
+        auto del = [&](const char *sql) {
+            SqlStmt d(s.db(), QString::fromLatin1(sql));
+            d.bind(1, owner).bind(2, name);
+            d.step();
+        };
+        if (kind == QLatin1String("TABLE")) {
+            // Foreign keys of other tables that point here go with it (CASCADE CONSTRAINTS).
+            QList<QPair<QString, QString>> children;
+            {
+                SqlStmt r(s.db(), QStringLiteral("SELECT fk.owner, fk.constraint_name, fk.table_name FROM ora_constraints fk JOIN ora_constraints pk"
+                                                 " ON pk.owner = fk.r_owner AND pk.constraint_name = fk.r_constraint_name"
+                                                 " WHERE fk.constraint_type = 'R' AND pk.owner = ? AND pk.table_name = ?"));
+                r.bind(1, owner).bind(2, name);
+                while (r.step()) {
+                    SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
+                    d.bind(1, r.text(0)).bind(2, r.text(1));
+                    d.step();
+                    SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+                    d2.bind(1, r.text(0)).bind(2, r.text(1));
+                    d2.step();
+                    children.append({r.text(0), r.text(2)});
+                }
+            }
+            Q_UNUSED(cascade);
+            // SQLite triggers and indexes of the table go with the table.
+            SqlStmt tr(s.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"));
+            tr.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, name));
+            QStringList trig;
+            while (tr.step())
+                trig << tr.text(0);
+            for (const QString &t : trig)
+                Exec(s.db(), QStringLiteral("DROP TRIGGER IF EXISTS ") + QuoteName(t));
+            Exec(s.db(), QStringLiteral("DROP TABLE IF EXISTS ") + PhysicalName(owner, name));
+            del("DELETE FROM ora_tables WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_cons_columns WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_comments WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_tab_privs WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_ind_columns WHERE table_owner = ? AND table_name = ?");
+            {
+                SqlStmt ix(s.db(), QStringLiteral("SELECT owner, index_name FROM ora_indexes WHERE table_owner = ? AND table_name = ?"));
+                ix.bind(1, owner).bind(2, name);
+                while (ix.step()) {
+                    SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'INDEX'"));
+                    d.bind(1, ix.text(0)).bind(2, ix.text(1));
+                    d.step();
+                }
+            }
+            del("DELETE FROM ora_indexes WHERE table_owner = ? AND table_name = ?");
+            {
+                SqlStmt tg(s.db(), QStringLiteral("SELECT owner, trigger_name FROM ora_triggers WHERE table_owner = ? AND table_name = ?"));
+                tg.bind(1, owner).bind(2, name);
+                while (tg.step())
+                    dropObject(s, tg.text(0), tg.text(1), QStringLiteral("TRIGGER"), false);
+            }
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'TABLE'");
+            for (const auto &c : children)
+                if (!(c.first == owner && c.second == name))
+                    RebuildConstraintObjects(s, c.first, c.second);
+            return;
+        }
+        if (kind == QLatin1String("VIEW")) {
+            Exec(s.db(), QStringLiteral("DROP VIEW IF EXISTS ") + PhysicalName(owner, name));
+            del("DELETE FROM ora_views WHERE owner = ? AND view_name = ?");
+            del("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_comments WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_tab_privs WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'VIEW'");
+            return;
+        }
+        if (kind == QLatin1String("INDEX")) {
+            SqlStmt c(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND index_name = ?"));
+            c.bind(1, owner).bind(2, name);
+            if (c.step())
+                Throw(2429, QStringLiteral("cannot drop index used for enforcement of unique/primary key"));
+            Exec(s.db(), QStringLiteral("DROP INDEX IF EXISTS ") + QuoteName(QStringLiteral("I.") + owner + QLatin1Char('.') + name));
+            del("DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?");
+            del("DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?");
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'INDEX'");
+            return;
+        }
+        if (kind == QLatin1String("SEQUENCE")) {
+            del("DELETE FROM ora_sequences WHERE owner = ? AND sequence_name = ?");
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'SEQUENCE'");
+            return;
+        }
+        if (kind == QLatin1String("SYNONYM")) {
+            del("DELETE FROM ora_synonyms WHERE owner = ? AND synonym_name = ?");
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'SYNONYM'");
+            return;
+        }
+        if (kind == QLatin1String("TRIGGER")) {
+            del("DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?");
+            del("DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?");
+            del("DELETE FROM ora_source WHERE owner = ? AND name = ? AND type = 'TRIGGER'");
+            del("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'TRIGGER'");
+            return;
+        }
+        // Stored units.
+        SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_source WHERE owner = ? AND name = ? AND (type = ? OR (? = 'PACKAGE' AND type = 'PACKAGE BODY'))"));
+        d.bind(1, owner).bind(2, name).bind(3, kind).bind(4, kind);
+        d.step();
+        SqlStmt o(s.db(), QStringLiteral("DELETE FROM ora_objects WHERE owner = ? AND object_name = ? AND (object_type = ? OR (? = 'PACKAGE' AND object_type = 'PACKAGE BODY'))"));
+        o.bind(1, owner).bind(2, name).bind(3, kind).bind(4, kind);
+        o.step();
+        if (kind != QLatin1String("PACKAGE BODY")) {
+            SqlStmt a(s.db(), QStringLiteral("DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"));
+            a.bind(1, owner).bind(2, name);
+            a.step();
+        }
+    }
+
+private:
+    bool truncate()
+    {
+        next();
+        expectW("TABLE");
+        QString owner, name;
+        qualifiedName(owner, name);
+        while (!atEnd())
+            next();
+        ddl([=](Session &s) {
+            ResolvedObject o;
+            if (!s.resolve(owner, name, o) || o.type != QLatin1String("TABLE"))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("DROP ANY TABLE")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints fk JOIN ora_constraints pk ON pk.owner = fk.r_owner"
+                                             " AND pk.constraint_name = fk.r_constraint_name WHERE fk.constraint_type = 'R' AND fk.status = 'ENABLED'"
+                                             " AND pk.owner = ? AND pk.table_name = ? AND NOT (fk.owner = pk.owner AND fk.table_name = pk.table_name)"));
+            r.bind(1, o.owner).bind(2, o.name);
+            if (r.step())
+                Throw(2266, QStringLiteral("unique/primary keys in table referenced by enabled foreign keys"));
+            // The parent-side triggers must not fire for a truncate.
+            Exec(s.db(), QStringLiteral("DELETE FROM ") + o.physical);
+            s.bumpDdl(o.owner, o.name, QStringLiteral("TABLE"));
+        });
+        return true;
+    }
+
+    bool rename()
+    {
+        next();
+        const QString from = ident();
+        expectW("TO");
+        const QString to = ident();
+        ddl([=](Session &s) { renameTable(s, s.schema(), from, to); });
+        return true;
+    }
+
+    static void renameTable(Session &s, const QString &owner, const QString &from, const QString &to)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'TABLE'"));
+        q.bind(1, owner).bind(2, from);
+        if (!q.step())
+            Throw(942, QStringLiteral("table or view does not exist"));
+        if (nameUsed(s, owner, to))
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+        Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(PhysicalName(owner, from), PhysicalName(owner, to)));
+        for (const char *t : {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
+                              "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_comments SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_ind_columns SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_tab_privs SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_triggers SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2"}) {
+            SqlStmt u(s.db(), QString::fromLatin1(t));
+            u.bind(1, owner).bind(2, from).bind(3, to);
+            u.step();
+        }
+        RebuildConstraintObjects(s, owner, to);
+        s.bumpDdl(owner, to, QStringLiteral("TABLE"));
+    }
+
+    // ---- ALTER TABLE
+    bool alterTable()
+    {
+        next();
+        next();
+        QString owner, name;
+        qualifiedName(owner, name);
+        std::vector<std::function<void(Session &, const ResolvedObject &)>> ops;
+        if (acceptW("ADD")) {
+            std::vector<ColumnDef> cols;
+            std::vector<ConstraintDef> cons;
+            const bool paren = acceptS("(");
+            do {
+                if (atW("CONSTRAINT") || atW("PRIMARY") || atW("UNIQUE") || atW("FOREIGN") || atW("CHECK"))
+                    parseOutOfLine(cons);
+                else
+                    parseColumn(cols, cons);
+            } while (paren && acceptS(","));
+            if (paren)
+                expectS(")");
+            ops.push_back([cols, cons](Session &s, const ResolvedObject &o) mutable {
+                int pos = int(s.columns(o.owner, o.name).size()) + 1;
+                for (ColumnDef &d : cols) {
+                    QString def = QuoteName(d.info.name) + QLatin1Char(' ') + Affinity(d.info.dataType);
+                    if (d.info.virtualCol)
+                        def += QStringLiteral(" GENERATED ALWAYS AS (") + TranslateCondition(s, d.virtualExpr, o.owner, o.name) + QStringLiteral(") VIRTUAL");
+                    for (const ColumnInfo &c : s.columns(o.owner, o.name))
+                        if (c.name == d.info.name)
+                            Throw(1430, QStringLiteral("column being added already exists in table"));
+                    if (!d.info.nullable) {
+                        SqlStmt cnt(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical);
+                        cnt.step();
+                        if (cnt.integer(0) > 0 && d.info.defaultText.isEmpty())
+                            Throw(1758, QStringLiteral("table must be empty to add mandatory (NOT NULL) column"));
+                    }
+                    Exec(s.db(), QStringLiteral("ALTER TABLE ") + o.physical + QStringLiteral(" ADD COLUMN ") + def);
+                    insertColumn(s, o.owner, o.name, d, pos++);
+                    if (!d.info.defaultText.isEmpty() && !d.info.virtualCol)
+                        Exec(s.db(), QStringLiteral("UPDATE %1 SET %2 = %3").arg(o.physical, QuoteName(d.info.name), TranslateExpression(s, d.info.defaultText)));
+                }
+                for (ConstraintDef &c : cons) {
+                    addConstraint(s, o.owner, o.name, c);
+                    validateConstraint(s, o, c.name);
+                }
+            });
+        } else if (acceptW("MODIFY")) {
+            if (acceptW("CONSTRAINT")) {
+                const QString cn = ident();
+                const bool enable = atW("ENABLE");
+                if (!acceptW("ENABLE"))
+                    expectW("DISABLE");
+                ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+            } else {
+                std::vector<ColumnDef> cols;
+                std::vector<ConstraintDef> cons;
+                const bool paren = acceptS("(");
+                do {
+                    parseColumn(cols, cons, true);
+                } while (paren && acceptS(","));
+                if (paren)
+                    expectS(")");
+                const QString src = text();
+                ops.push_back([cols, cons, src](Session &s, const ResolvedObject &o) mutable {
+                    for (ColumnDef &d : cols) {
+                        bool found = false;
+                        for (const ColumnInfo &c : s.columns(o.owner, o.name))
+                            found = found || c.name == d.info.name;
+                        if (!found)
+                            Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(d.info.name));
+                        if (!d.info.dataType.isEmpty()) {
+                            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_type = ?, data_length = ?, data_precision = ?,"
+                                                             " data_scale = ?, char_length = ?, char_used = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                            const bool isChar = d.info.charLength > 0;
+                            u.bind(1, d.info.dataType).bind(2, d.info.length).bind(3, d.info.precision < 0 ? QVariant() : QVariant(d.info.precision));
+                            u.bind(4, d.info.scale < 0 ? QVariant() : QVariant(d.info.scale)).bind(5, isChar ? d.info.charLength : 0);
+                            u.bind(6, isChar ? QVariant(d.info.charUsed ? QStringLiteral("C") : QStringLiteral("B")) : QVariant());
+                            u.bind(7, o.owner).bind(8, o.name).bind(9, d.info.name);
+                            u.step();
+                        }
+                        if (!d.info.defaultText.isEmpty()) {
+                            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_default = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                            u.bind(1, d.info.defaultText).bind(2, o.owner).bind(3, o.name).bind(4, d.info.name);
+                            u.step();
+                        }
+                    }
+                    for (ConstraintDef &c : cons) {
+                        if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
+                            SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
+                            n.step();
+                            if (n.integer(0) > 0)
+                                Throw(2296, QStringLiteral("cannot enable (%1.) - null values found").arg(o.owner));
+                            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                            u.bind(1, o.owner).bind(2, o.name).bind(3, c.columns.value(0));
+                            u.step();
+                        }
+                        addConstraint(s, o.owner, o.name, c);
+                    }
+                    Q_UNUSED(src);
+                });
+                // "MODIFY (c NULL)" drops the NOT NULL.
+                for (const ColumnDef &d : cols) {
+                    const QString cname = d.info.name;
+                    bool mentionsNull = false;
+                    for (int i = 0; i < int(tokens().size()) - 1; ++i)
+                        if (IdentifierValue(text(), tokens()[size_t(i)]) == cname && i + 1 < int(tokens().size())
+                            && TokenText(text(), tokens()[size_t(i + 1)]).compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+                            mentionsNull = true;
+                    if (mentionsNull)
+                        ops.push_back([cname](Session &s, const ResolvedObject &o) {
+                            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                            u.bind(1, o.owner).bind(2, o.name).bind(3, cname);
+                            u.step();
+                            SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"
+                                                             " AND search_condition = ?"));
+                            d.bind(1, o.owner).bind(2, o.name).bind(3, QuoteName(cname) + QStringLiteral(" IS NOT NULL"));
+                            d.step();
+                        });
+                }
+            }
+        } else if (atW("ENABLE") || atW("DISABLE")) {
+            const bool enable = acceptW("ENABLE");
+            if (!enable)
+                expectW("DISABLE");
+            acceptW("VALIDATE");
+            acceptW("NOVALIDATE");
+            expectW("CONSTRAINT");
+            const QString cn = ident();
+            acceptW("CASCADE");
+            ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+        } else if (acceptW("DROP")) {
+            if (acceptW("CONSTRAINT")) {
+                const QString cn = ident();
+                acceptW("CASCADE");
+                ops.push_back([cn](Session &s, const ResolvedObject &o) {
+                    SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+                    q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+                    if (!q.step())
+                        Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
+                    dropConstraint(s, o, cn);
+                });
+            } else if (atW("PRIMARY")) {
+                next();
+                expectW("KEY");
+                ops.push_back([](Session &s, const ResolvedObject &o) {
+                    SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
+                    q.bind(1, o.owner).bind(2, o.name);
+                    if (!q.step())
+                        Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
+                    dropConstraint(s, o, q.text(0));
+                });
+            } else {
+                QStringList cols;
+                if (acceptW("COLUMN")) {
+                    cols << ident();
+                } else {
+                    expectS("(");
+                    do {
+                        cols << ident();
+                    } while (acceptS(","));
+                    expectS(")");
+                }
+                acceptW("CASCADE");
+                acceptW("CONSTRAINTS");
+                ops.push_back([cols](Session &s, const ResolvedObject &o) {
+                    for (const QString &c : cols) {
+                        bool found = false;
+                        for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                            found = found || ci.name == c;
+                        if (!found)
+                            Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+                        SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT constraint_name FROM ora_cons_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                        q.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        QStringList cn;
+                        while (q.step())
+                            cn << q.text(0);
+                        for (const QString &n : cn)
+                            dropConstraint(s, o, n);
+                        SqlStmt ix(s.db(), QStringLiteral("SELECT DISTINCT index_owner, index_name FROM ora_ind_columns WHERE table_owner = ? AND table_name = ? AND column_name = ?"));
+                        ix.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        QList<QPair<QString, QString>> idx;
+                        while (ix.step())
+                            idx.append({ix.text(0), ix.text(1)});
+                        for (const auto &i : idx)
+                            dropObject(s, i.first, i.second, QStringLiteral("INDEX"), false);
+                        RebuildConstraintObjects(s, o.owner, o.name);
+                        Exec(s.db(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(o.physical, QuoteName(c)));
+                        SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                        d.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        d.step();
+                        SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_comments WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                        d2.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        d2.step();
+                        SqlStmt r(s.db(), QStringLiteral("UPDATE ora_columns SET column_id = (SELECT count(*) FROM ora_columns c2 WHERE c2.owner = ora_columns.owner"
+                                                         " AND c2.table_name = ora_columns.table_name AND c2.column_id <= ora_columns.column_id)"
+                                                         " WHERE owner = ? AND table_name = ?"));
+                        r.bind(1, o.owner).bind(2, o.name);
+                        r.step();
+                    }
+                });
+            }
+        } else if (acceptW("RENAME")) {
+            if (acceptW("COLUMN")) {
+                const QString from = ident();
+                expectW("TO");
+                const QString to = ident();
+                ops.push_back([from, to](Session &s, const ResolvedObject &o) {
+                    bool found = false;
+                    for (const ColumnInfo &ci : s.columns(o.owner, o.name)) {
+                        if (ci.name == to)
+                            Throw(957, QStringLiteral("duplicate column name"));
+                        found = found || ci.name == from;
+                    }
+                    if (!found)
+                        Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(from));
+                    Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(o.physical, QuoteName(from), QuoteName(to)));
+                    for (const char *t : {"UPDATE ora_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                                          "UPDATE ora_cons_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                                          "UPDATE ora_comments SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                                          "UPDATE ora_ind_columns SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND column_name = ?3"}) {
+                        SqlStmt u(s.db(), QString::fromLatin1(t));
+                        u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);
+                        u.step();
+                    }
+                });
+            } else if (acceptW("CONSTRAINT")) {
+                const QString from = ident();
+                expectW("TO");
+                const QString to = ident();
+                ops.push_back([from, to](Session &s, const ResolvedObject &o) {
+                    for (const char *t : {"UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                          "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                          "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"}) {
+                        SqlStmt u(s.db(), QString::fromLatin1(t));
+                        u.bind(1, o.owner).bind(2, from).bind(3, to);
+                        u.step();
+                    }
+                });
+            } else {
+                expectW("TO");
+                const QString to = ident();
+                ops.push_back([to](Session &s, const ResolvedObject &o) { renameTable(s, o.owner, o.name, to); });
+            }
+        } else if (atW("READ")) {
+            next();
+            const bool ro = acceptW("ONLY");
+            if (!ro)
+                expectW("WRITE");
+            ops.push_back([ro](Session &s, const ResolvedObject &o) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_tables SET read_only = ? WHERE owner = ? AND table_name = ?"));
+                u.bind(1, ro ? QStringLiteral("YES") : QStringLiteral("NO")).bind(2, o.owner).bind(3, o.name);
+                u.step();
+                s.setProp(QStringLiteral("ro:") + o.owner + QLatin1Char('.') + o.name, ro ? QStringLiteral("YES") : QStringLiteral("NO"));
+            });
+        } else {
+            skipOptions();
+            if (!atEnd())
+                fail(1735, QStringLiteral("invalid ALTER TABLE option"));
+        }
+        ddl([=](Session &s) {
+            ResolvedObject o;
+            if (!s.resolve(owner == s.schema() ? QString() : owner, name, o) && !s.resolve(owner, name, o))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            if (o.type != QLatin1String("TABLE"))
+                Throw(942, QStringLiteral("table or view does not exist"));
+            if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("ALTER ANY TABLE")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            for (const auto &op : ops)
+                op(s, o);
+            RebuildConstraintObjects(s, o.owner, o.name);
+            s.bumpDdl(o.owner, o.name, QStringLiteral("TABLE"));
+        });
+        return true;
+    }
+
+    static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn)
+    {
+        SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE r_owner = ? AND r_constraint_name = ?"));
+        ref.bind(1, o.owner).bind(2, cn);
+        if (ref.step())
+            Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+        SqlStmt ty(s.db(), QStringLiteral("SELECT constraint_type, search_condition, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+        ty.bind(1, o.owner).bind(2, cn);
+        QString parentOwner, parentTable;
+        if (ty.step()) {
+            if (ty.text(0) == QLatin1String("C") && ty.text(1).endsWith(QLatin1String(" IS NOT NULL"))) {
+                SqlStmt cc(s.db(), QStringLiteral("SELECT column_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
+                cc.bind(1, o.owner).bind(2, cn);
+                if (cc.step()) {
+                    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                    u.bind(1, o.owner).bind(2, o.name).bind(3, cc.text(0));
+                    u.step();
+                }
+            }
+            if (ty.text(0) == QLatin1String("R")) {
+                SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+                p.bind(1, ty.text(2)).bind(2, ty.text(3));
+                if (p.step()) {
+                    parentOwner = p.text(0);
+                    parentTable = p.text(1);
+                }
+            }
+        }
+        for (const char *t : {"DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?",
+                              "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?",
+                              "DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
+                              "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
+            SqlStmt d(s.db(), QString::fromLatin1(t));
+            d.bind(1, o.owner).bind(2, cn);
+            d.step();
+        }
+        RebuildConstraintObjects(s, o.owner, o.name);
+        if (!parentTable.isEmpty())
+            RebuildConstraintObjects(s, parentOwner, parentTable);
+    }
+
+    static void validateConstraint(Session &s, const ResolvedObject &o, const QString &cn)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type, search_condition, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+        q.bind(1, o.owner).bind(2, cn);
+        if (!q.step())
+            return;
+        const QString type = q.text(0);
+        if (type == QLatin1String("C")) {
+            const QString cond = TranslateCondition(s, q.text(1), o.owner, o.name);
+            SqlStmt c(s.db(), QStringLiteral("SELECT 1 FROM %1 WHERE NOT ifnull((%2), 1) LIMIT 1").arg(o.physical, cond));
+            if (c.step())
+                Throw(2293, QStringLiteral("cannot validate (%1.%2) - check constraint violated").arg(o.owner, cn));
+        } else if (type == QLatin1String("R")) {
+            SqlStmt cols(s.db(), QStringLiteral("SELECT a.column_name, b.column_name, pk.table_name FROM ora_cons_columns a"
+                                                " JOIN ora_constraints pk ON pk.owner = ? AND pk.constraint_name = ?"
+                                                " JOIN ora_cons_columns b ON b.owner = pk.owner AND b.constraint_name = pk.constraint_name AND b.position = a.position"
+                                                " WHERE a.owner = ? AND a.constraint_name = ? ORDER BY a.position"));
+            cols.bind(1, q.text(2)).bind(2, q.text(3)).bind(3, o.owner).bind(4, cn);
+            QStringList notNull, match;
+            QString parent;
+            while (cols.step()) {
+                notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteName(cols.text(0)));
+                match << QStringLiteral("p.%1 = c.%2").arg(QuoteName(cols.text(1)), QuoteName(cols.text(0)));
+                parent = PhysicalName(q.text(2), cols.text(2));
+            }
+            if (parent.isEmpty())
+                return;
+            SqlStmt c(s.db(), QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
+                                  .arg(o.physical, notNull.join(QStringLiteral(" AND ")), parent, match.join(QStringLiteral(" AND "))));
+            if (c.step())
+                Throw(2298, QStringLiteral("cannot validate (%1.%2) - parent keys not found").arg(o.owner, cn));
+        } else {
+            SqlStmt cols(s.db(), QStringLiteral("SELECT column_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ? ORDER BY position"));
+            cols.bind(1, o.owner).bind(2, cn);
+            QStringList names, notNull;
+            while (cols.step()) {
+                names << QuoteName(cols.text(0));
+                notNull << QuoteName(cols.text(0)) + QStringLiteral(" IS NOT NULL");
+            }
+            SqlStmt c(s.db(), QStringLiteral("SELECT 1 FROM %1 WHERE %2 GROUP BY %3 HAVING count(*) > 1 LIMIT 1")
+                                  .arg(o.physical, notNull.join(QStringLiteral(" AND ")), names.join(QLatin1Char(','))));
+            if (c.step())
+                Throw(type == QLatin1String("P") ? 2437 : 2299,
+                      type == QLatin1String("P") ? QStringLiteral("cannot validate (%1.%2) - primary key violated").arg(o.owner, cn)
+                                                 : QStringLiteral("cannot validate (%1.%2) - duplicate keys found").arg(o.owner, cn));
+        }
+    }
+
+    static void setConstraintState(Session &s, const ResolvedObject &o, const QString &cn, bool enable)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+        q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+        if (!q.step())
+            Throw(2430, QStringLiteral("cannot enable constraint (%1) - no such constraint").arg(cn));
+        if (enable)
+            validateConstraint(s, o, cn);
+        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
+        u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
+        u.step();
+        if (q.text(0) == QLatin1String("R")) {
+            SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
+            p.bind(1, q.text(1)).bind(2, q.text(2));
+            if (p.step())
+                RebuildConstraintObjects(s, p.text(0), p.text(1));
+        }
+    }
+
+    bool alterOther()
+    {
+        next();
+        const QString kind = word();
+        next();
+        QString owner, name;
+        qualifiedName(owner, name);
+        if (kind == QLatin1String("TRIGGER")) {
+            const bool enable = acceptW("ENABLE");
+            if (!enable && !acceptW("DISABLE")) {
+                while (!atEnd())
+                    next();
+                ddl([](Session &) {});
+                return true;
+            }
+            ddl([=](Session &s) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_triggers SET status = ? WHERE owner = ? AND trigger_name = ?"));
+                u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, owner).bind(3, name);
+                u.step();
+                if (sqlite3_changes(s.db()) == 0)
+                    Throw(4080, QStringLiteral("trigger '%1' does not exist").arg(name));
+                s.bumpDdl(owner, name, QStringLiteral("TRIGGER"));
+            });
+            return true;
+        }
+        if (kind == QLatin1String("SEQUENCE")) {
+            double inc = 0;
+            bool incSet = false;
+            while (!atEnd()) {
+                if (acceptW("INCREMENT")) {
+                    expectW("BY");
+                    const bool neg = acceptS("-");
+                    inc = TokenText(text(), cur()).toDouble() * (neg ? -1 : 1);
+                    next();
+                    incSet = true;
+                } else {
+                    next();
+                }
+            }
+            ddl([=](Session &s) {
+                if (incSet) {
+                    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_sequences SET increment_by = ? WHERE owner = ? AND sequence_name = ?"));
+                    u.bind(1, inc).bind(2, owner).bind(3, name);
+                    u.step();
+                }
+                s.bumpDdl(owner, name, QStringLiteral("SEQUENCE"));
+            });
+            return true;
+        }
+        while (!atEnd())
+            next();
+        ddl([=](Session &s) { s.bumpDdl(owner, name); });
+        return true;
+    }
+
+    // ---- stored units: kept as source and metadata, never run.
+    bool createStored(bool orReplace)
+    {
+        const int unitStart = cur().pos;
+        QString kind = word();
+        next();
+        if (kind == QLatin1String("PACKAGE") && acceptW("BODY"))
+            kind = QStringLiteral("PACKAGE BODY");
+        if (kind == QLatin1String("TYPE") && acceptW("BODY"))
+            kind = QStringLiteral("TYPE BODY");
+        QString owner, name;
+        qualifiedName(owner, name);
+        // The stored text starts with the unit kind, as ALL_SOURCE shows it.
+        QString source = text().mid(unitStart).trimmed();
+        if (source.endsWith(QLatin1Char('/')))
+            source.chop(1);
+        source = source.trimmed();
+        // Trigger metadata.
+        QString trigType, trigEvent, tOwner, tTable, when, baseType = QStringLiteral("TABLE");
+        QStringList updateCols;
+        if (kind == QLatin1String("TRIGGER")) {
+            QString timing;
+            if (acceptW("BEFORE"))
+                timing = QStringLiteral("BEFORE");
+            else if (acceptW("AFTER"))
+                timing = QStringLiteral("AFTER");
+            else if (acceptW("INSTEAD")) {
+                expectW("OF");
+                timing = QStringLiteral("INSTEAD OF");
+                baseType = QStringLiteral("VIEW");
+            } else if (acceptW("FOR")) {
+                timing = QStringLiteral("COMPOUND");
+            }
+            QStringList events;
+            while (!atEnd() && !atW("ON")) {
+                if (atW("INSERT") || atW("UPDATE") || atW("DELETE")) {
+                    events << word();
+                    next();
+                    if (events.last() == QLatin1String("UPDATE") && acceptW("OF")) {
+                        do {
+                            updateCols << ident();
+                        } while (acceptS(","));
+                    }
+                } else {
+                    next();
+                }
+            }
+            trigEvent = events.join(QStringLiteral(" OR "));
+            expectW("ON");
+            qualifiedName(tOwner, tTable);
+            bool forEachRow = false;
+            while (!atEnd() && !atW("BEGIN") && !atW("DECLARE")) {
+                if (atW("FOR") && atW("EACH", 1) && atW("ROW", 2))
+                    forEachRow = true;
+                if (acceptW("WHEN")) {
+                    const int ws = curPos();
+                    int depth = 0;
+                    do {
+                        if (atS("("))
+                            ++depth;
+                        if (atS(")"))
+                            --depth;
+                        next();
+                    } while (!atEnd() && depth > 0);
+                    when = text().mid(ws, prevEnd() - ws).trimmed();
+                    if (when.startsWith(QLatin1Char('(')) && when.endsWith(QLatin1Char(')')))
+                        when = when.mid(1, when.size() - 2);
+                    continue;
+                }
+                next();
+            }
+            if (timing == QLatin1String("INSTEAD OF"))
+                forEachRow = true;
+            trigType = timing == QLatin1String("COMPOUND") ? QStringLiteral("COMPOUND")
+                                                           : timing + (forEachRow ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
+            if (timing == QLatin1String("INSTEAD OF"))
+                trigType = QStringLiteral("INSTEAD OF");
+        }
+        // Arguments of procedures, functions and package specs for ALL_ARGUMENTS.
+        struct Arg
+        {
+            QString object, name, type, inOut;
+            int position;
+            bool defaulted;
+            int subprogram;
+        };
+        std::vector<Arg> args;
+        if (kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION"))
+            parseSignature(name, kind == QLatin1String("FUNCTION"), 1, args);
+        if (kind == QLatin1String("PACKAGE")) {
+            int sub = 1;
+            while (!atEnd()) {
+                if (atW("PROCEDURE") || atW("FUNCTION")) {
+                    const bool fn = atW("FUNCTION");
+                    next();
+                    const QString n = ident();
+                    parseSignature(n, fn, sub++, args);
+                    continue;
+                }
+                next();
+            }
+        }
+        while (!atEnd())
+            next();
+        const QString src = source;
+        ddl([=](Session &s) {
+            requireCreate(s, owner, kind == QLatin1String("TRIGGER") ? QStringLiteral("TRIGGER") : QStringLiteral("PROCEDURE"));
+            SqlStmt q(s.db(), QStringLiteral("SELECT object_id FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
+            q.bind(1, owner).bind(2, name).bind(3, kind);
+            qint64 objectId = 0;
+            if (q.step()) {
+                if (!orReplace)
+                    Throw(955, QStringLiteral("name is already used by an existing object"));
+                objectId = q.integer(0);
+                SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_source WHERE owner = ? AND name = ? AND type = ?"));
+                d.bind(1, owner).bind(2, name).bind(3, kind);
+                d.step();
+                if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TRIGGER")) {
+                    SqlStmt a(s.db(), QStringLiteral("DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"));
+                    a.bind(1, owner).bind(2, name);
+                    a.step();
+                }
+                if (kind == QLatin1String("TRIGGER")) {
+                    SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?"));
+                    d2.bind(1, owner).bind(2, name);
+                    d2.step();
+                    SqlStmt d3(s.db(), QStringLiteral("DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"));
+                    d3.bind(1, owner).bind(2, name);
+                    d3.step();
+                }
+                s.bumpDdl(owner, name, kind);
+            } else {
+                if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TYPE BODY") && kind != QLatin1String("TRIGGER") && nameUsed(s, owner, name))
+                    Throw(955, QStringLiteral("name is already used by an existing object"));
+                if (kind == QLatin1String("PACKAGE BODY")) {
+                    SqlStmt spec(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'PACKAGE'"));
+                    spec.bind(1, owner).bind(2, name);
+                    if (!spec.step())
+                        Throw(4043, QStringLiteral("object %1 does not exist").arg(name));
+                }
+                objectId = addObject(s, owner, name, kind);
+            }
+            const QStringList lines = src.split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                SqlStmt l(s.db(), QStringLiteral("INSERT INTO ora_source VALUES (?,?,?,?,?)"));
+                l.bind(1, owner).bind(2, name).bind(3, kind).bind(4, i + 1).bind(5, lines[i] + (i + 1 < lines.size() ? QStringLiteral("\n") : QString()));
+                l.step();
+            }
+            if (kind == QLatin1String("TRIGGER")) {
+                ResolvedObject t;
+                if (!s.resolve(tOwner == s.schema() ? QString() : tOwner, tTable, t) && !s.resolve(tOwner, tTable, t))
+                    Throw(942, QStringLiteral("table or view does not exist"));
+                if (baseType == QLatin1String("VIEW") && t.type != QLatin1String("VIEW"))
+                    Throw(25002, QStringLiteral("cannot create INSTEAD OF triggers on tables"));
+                SqlStmt tr(s.db(), QStringLiteral("INSERT INTO ora_triggers(owner, trigger_name, trigger_type, triggering_event, table_owner,"
+                                                  " base_object_type, table_name, referencing_names, when_clause, status, description, trigger_body)"
+                                                  " VALUES (?,?,?,?,?,?,?,'REFERENCING NEW AS NEW OLD AS OLD',?,'ENABLED',?,?)"));
+                tr.bind(1, owner).bind(2, name).bind(3, trigType).bind(4, trigEvent).bind(5, t.owner).bind(6, baseType).bind(7, t.name);
+                tr.bind(8, when.isEmpty() ? QVariant() : QVariant(when)).bind(9, src.section(QLatin1Char('\n'), 0, 0)).bind(10, src);
+                tr.step();
+                // Columns the body reads as :NEW / :OLD.
+                QSet<QString> newCols, oldCols;
+                static const QRegularExpression re(QStringLiteral(":(NEW|OLD)\\.(\"[^\"]+\"|[A-Za-z][A-Za-z0-9_$#]*)"), QRegularExpression::CaseInsensitiveOption);
+                auto it = re.globalMatch(src);
+                while (it.hasNext()) {
+                    const auto m = it.next();
+                    QString c = m.captured(2);
+                    c = c.startsWith(QLatin1Char('"')) ? c.mid(1, c.size() - 2) : c.toUpper();
+                    (m.captured(1).toUpper() == QLatin1String("NEW") ? newCols : oldCols).insert(c);
+                }
+                for (const ColumnInfo &c : s.columns(t.owner, t.name)) {
+                    const bool n = newCols.contains(c.name), o = oldCols.contains(c.name);
+                    if (!n && !o && !updateCols.contains(c.name))
+                        continue;
+                    const QString usage = n && o ? QStringLiteral("NEW IN OLD IN") : n ? QStringLiteral("NEW IN") : o ? QStringLiteral("OLD IN") : QString();
+                    SqlStmt tc(s.db(), QStringLiteral("INSERT INTO ora_trigger_cols VALUES (?,?,?,?,?,?,?)"));
+                    tc.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, c.name);
+                    tc.bind(6, updateCols.contains(c.name) ? QStringLiteral("YES") : QStringLiteral("NO"));
+                    tc.bind(7, usage.isEmpty() ? QVariant() : QVariant(usage));
+                    tc.step();
+                }
+            }
+            for (const Arg &a : args) {
+                SqlStmt aq(s.db(), QStringLiteral("INSERT INTO ora_arguments(owner, object_name, package_name, object_id, subprogram_id,"
+                                                  " argument_name, position, sequence, data_level, data_type, defaulted, in_out)"
+                                                  " VALUES (?,?,?,?,?,?,?,?,0,?,?,?)"));
+                aq.bind(1, owner).bind(2, a.object).bind(3, kind == QLatin1String("PACKAGE") ? QVariant(name) : QVariant());
+                aq.bind(4, objectId).bind(5, a.subprogram).bind(6, a.name.isEmpty() ? QVariant() : QVariant(a.name));
+                aq.bind(7, a.position).bind(8, a.position + 1).bind(9, a.type).bind(10, a.defaulted ? QStringLiteral("Y") : QStringLiteral("N"));
+                aq.bind(11, a.inOut);
+                aq.step();
+            }
+        });
+        return true;
+    }
+
+    template <typename ArgVec>
+    void parseSignature(const QString &object, bool function, int subprogram, ArgVec &args)
+    {
+        int position = 1;
+        if (acceptS("(")) {
+            do {
+                typename ArgVec::value_type a;
+                a.object = object;
+                a.subprogram = subprogram;
+                a.name = ident();
+                a.inOut = QStringLiteral("IN");
+                if (acceptW("IN")) {
+                    if (acceptW("OUT"))
+                        a.inOut = QStringLiteral("IN/OUT");
+                } else if (acceptW("OUT")) {
+                    a.inOut = QStringLiteral("OUT");
+                }
+                acceptW("NOCOPY");
+                QStringList type;
+                while (!atEnd() && !atS(",") && !atS(")") && !atW("DEFAULT") && !atS(":=")) {
+                    type << TokenText(text(), cur()).toString().toUpper();
+                    next();
+                }
+                a.type = type.join(QString());
+                if (a.type.endsWith(QLatin1String("%TYPE")) || a.type.endsWith(QLatin1String("%ROWTYPE")))
+                    a.type = a.type.contains(QLatin1String("ROWTYPE")) ? QStringLiteral("PL/SQL RECORD") : QStringLiteral("VARCHAR2");
+                a.defaulted = false;
+                if (acceptW("DEFAULT") || acceptS(":=")) {
+                    a.defaulted = true;
+                    int depth = 0;
+                    while (!atEnd() && !((atS(",") || atS(")")) && depth == 0)) {
+                        if (atS("("))
+                            ++depth;
+                        if (atS(")"))
+                            --depth;
+                        next();
+                    }
+                }
+                a.position = position++;
+                args.push_back(a);
+            } while (acceptS(","));
+            expectS(")");
+        }
+        if (function && acceptW("RETURN")) {
+            typename ArgVec::value_type a;
+            a.object = object;
+            a.subprogram = subprogram;
+            a.inOut = QStringLiteral("OUT");
+            a.type = word();
+            next();
+            a.position = 0;
+            a.defaulted = false;
+            args.push_back(a);
+        }
+        if (!function && position == 1) {
+            typename ArgVec::value_type a;
+            a.object = object;
+            a.subprogram = subprogram;
+            a.position = 1;
+            a.defaulted = false;
+            a.inOut = QStringLiteral("IN");
+            a.type.clear();
+            args.push_back(a); // a procedure without arguments has one row with no name
+        }
+    }
+};
+
+} // namespace
+
+bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks, Translation &t)
+{
+    Q_UNUSED(toks);
+    Ddl d(s, sql, t);
+    return d.run();
+}
+
+void RebuildConstraintObjects(Session &s, const QString &owner, const QString &table)
+{
+    sqlite3 *db = s.db();
+    {
+        SqlStmt old(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR type = 'index') AND name LIKE ?"));
+        old.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, table));
+        QStringList drops;
+        while (old.step())
+            drops << QStringLiteral("DROP %1 IF EXISTS %2").arg(old.text(0).toUpper(), QuoteName(old.text(1)));
+        for (const QString &d : drops)
+            Exec(db, d);
+    }
+    SqlStmt exists(db, QStringLiteral("SELECT 1 FROM ora_tables WHERE owner = ? AND table_name = ?"));
+    exists.bind(1, owner).bind(2, table);
+    if (!exists.step())
+        return;
+    const QString phys = PhysicalName(owner, table);
+    const QString prefix = QStringLiteral("C.%1.%2.").arg(owner, table);
+    struct Cons
+    {
+        QString name, type, cond, rOwner, rName, rule;
+        QStringList cols;
+    };
+    auto load = [&](const QString &where, const QVariantList &binds) {
+        std::vector<Cons> out;
+        SqlStmt q(db, QStringLiteral("SELECT owner, constraint_name, constraint_type, search_condition, r_owner, r_constraint_name, delete_rule,"
+                                     " (SELECT group_concat(column_name, char(1)) FROM (SELECT column_name FROM ora_cons_columns cc"
+                                     " WHERE cc.owner = c.owner AND cc.constraint_name = c.constraint_name ORDER BY position)), table_name"
+                                     " FROM ora_constraints c WHERE status = 'ENABLED' AND ") + where);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bind(i + 1, binds[i]);
+        while (q.step()) {
+            Cons c;
+            c.name = q.text(0) + QLatin1Char('.') + q.text(1);
+            c.type = q.text(2);
+            c.cond = q.text(3);
+            c.rOwner = q.text(4);
+            c.rName = q.text(5);
+            c.rule = q.text(6);
+            c.cols = q.text(7).split(QChar(1));
+            c.rOwner += QChar(2) + q.text(8); // child table for parent-side rules
+            out.push_back(c);
+        }
+        return out;
+    };
+    int n = 0;
+    auto trigName = [&]() { return QuoteName(prefix + QString::number(++n)); };
+    const std::vector<ColumnInfo> cols = s.columns(owner, table);
+    QStringList newRow, oldRow;
+    for (const ColumnInfo &c : cols) {
+        newRow << QStringLiteral("NEW.%1 AS %1").arg(QuoteName(c.name));
+        oldRow << QStringLiteral("OLD.%1 AS %1").arg(QuoteName(c.name));
+    }
+    // Unique and primary keys: unique indexes.
+    for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type IN ('P','U')"), {owner, table})) {
+        QStringList qc;
+        for (const QString &col : c.cols)
+            qc << QuoteName(col);
+        try {
+            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(','))));
+        } catch (const EOraError &) {
+            Throw(c.type == QLatin1String("P") ? 2437 : 2299,
+                  QStringLiteral("cannot validate (%1) - %2").arg(c.name, c.type == QLatin1String("P") ? QStringLiteral("primary key violated") : QStringLiteral("duplicate keys found")));
+        }
+    }
+    // Check constraints (NOT NULL is checked where the values are written).
+    for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type = 'C'"), {owner, table})) {
+        if (c.cond.endsWith(QLatin1String(" IS NOT NULL")) && c.cols.size() == 1 && c.cond.startsWith(QuoteName(c.cols[0])))
+            continue;
+        const QString cond = TranslateCondition(s, c.cond, owner, table);
+        for (const char *ev : {"INSERT", "UPDATE"}) {
+            Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, %4) FROM (SELECT %5) WHERE NOT ifnull((%6), 1); END")
+                         .arg(trigName(), QLatin1String(ev), phys, QuoteLiteral(QStringLiteral("ORA-02290:") + c.name), newRow.join(QStringLiteral(", ")), cond));
+        }
+    }
+    // Foreign keys of this table: the parent row must exist.
+    auto keyCols = [&](const QString &o, const QString &name) {
+        SqlStmt q(db, QStringLiteral("SELECT column_name, table_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ? ORDER BY position"));
+        q.bind(1, o).bind(2, name);
+        QStringList out;
+        QString t;
+        while (q.step()) {
+            out << q.text(0);
+            t = q.text(1);
+        }
+        out.prepend(t);
+        return out;
+    };
+    for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type = 'R'"), {owner, table})) {
+        const QString rOwner = c.rOwner.section(QChar(2), 0, 0);
+        QStringList pk = keyCols(rOwner, c.rName);
+        if (pk.size() < 2)
+            continue;
+        const QString parent = PhysicalName(rOwner, pk.takeFirst());
+        QStringList notNull, match, changed;
+        for (int i = 0; i < c.cols.size() && i < pk.size(); ++i) {
+            notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(QuoteName(c.cols[i]));
+            match << QStringLiteral("p.%1 = NEW.%2").arg(QuoteName(pk[i]), QuoteName(c.cols[i]));
+            changed << QuoteName(c.cols[i]);
+        }
+        const QString body = QStringLiteral("BEGIN SELECT RAISE(ABORT, %1) WHERE NOT EXISTS (SELECT 1 FROM %2 p WHERE %3); END")
+                                 .arg(QuoteLiteral(QStringLiteral("ORA-02291:") + c.name), parent, match.join(QStringLiteral(" AND ")));
+        Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 %4").arg(trigName(), phys, notNull.join(QStringLiteral(" AND ")), body));
+        Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 %5")
+                     .arg(trigName(), changed.join(QLatin1Char(',')), phys, notNull.join(QStringLiteral(" AND ")), body));
+    }
+    // Foreign keys pointing at this table: children block deletes, or go with them.
+    for (const Cons &c : load(QStringLiteral("constraint_type = 'R' AND r_owner = ? AND r_constraint_name IN (SELECT constraint_name FROM ora_constraints"
+                                             " WHERE owner = ? AND table_name = ? AND constraint_type IN ('P','U'))"),
+                              {owner, owner, table})) {
+        QStringList pk = keyCols(owner, c.rName);
+        if (pk.size() < 2)
+            continue;
+        pk.removeFirst();
+        const QString childOwner = c.name.section(QLatin1Char('.'), 0, 0);
+        const QString child = PhysicalName(childOwner, c.rOwner.section(QChar(2), 1));
+        QStringList match, plain, keyChanged, setNull;
+        for (int i = 0; i < c.cols.size() && i < pk.size(); ++i) {
+            match << QStringLiteral("ch.%1 = OLD.%2").arg(QuoteName(c.cols[i]), QuoteName(pk[i]));
+            plain << QStringLiteral("%1 = OLD.%2").arg(QuoteName(c.cols[i]), QuoteName(pk[i]));
+            keyChanged << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(QuoteName(pk[i]));
+            setNull << QStringLiteral("%1 = NULL").arg(QuoteName(c.cols[i]));
+        }
+        const QString m = match.join(QStringLiteral(" AND "));
+        const QString raise = QStringLiteral("SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM %2 ch WHERE %3);")
+                                  .arg(QuoteLiteral(QStringLiteral("ORA-02292:") + c.name), child, m);
+        if (c.rule == QLatin1String("CASCADE"))
+            Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN DELETE FROM %3 WHERE %4; END").arg(trigName(), phys, child, plain.join(QStringLiteral(" AND "))));
+        else if (c.rule == QLatin1String("SET NULL"))
+            Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN UPDATE %3 SET %4 WHERE %5; END")
+                         .arg(trigName(), phys, child, setNull.join(QStringLiteral(", ")), plain.join(QStringLiteral(" AND "))));
+        else
+            Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN %3 END").arg(trigName(), phys, raise));
+        Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE ON %2 WHEN %3 BEGIN %4 END")
+                     .arg(trigName(), phys, keyChanged.join(QStringLiteral(" OR ")), raise));
+    }
+}
+
+} // namespace oda::embedded

@@ -1,0 +1,774 @@
+// The embedded driver: IDriver/IConnection/IStatement over the engine's sessions, the database
+// folder, database creation from scripts, and the test hooks.
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+static void InitEmbeddedResources() { Q_INIT_RESOURCE(embedded); }
+
+namespace oda::embedded {
+
+namespace {
+
+QMutex g_folderMutex;
+QString g_folder;
+std::atomic<int> g_failNext{0};
+
+QString LostText(int code)
+{
+    switch (code) {
+    case 3113: return QStringLiteral("end-of-file on communication channel");
+    case 3114: return QStringLiteral("not connected to ORACLE");
+    case 3135: return QStringLiteral("connection lost contact");
+    case 1012: return QStringLiteral("not logged on");
+    case 28: return QStringLiteral("your session has been killed");
+    case 12571: return QStringLiteral("TNS:packet writer failure");
+    case 12560: return QStringLiteral("TNS:protocol adapter error");
+    default: return QStringLiteral("connection lost");
+    }
+}
+
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob };
+
+OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
+
+class EmbeddedStatement;
+
+// Shared by a connection and its statements, so that a statement may outlive its connection.
+struct ConnState
+{
+    std::unique_ptr<Session> session;
+    std::atomic<bool> dead{false};
+
+    void check()
+    {
+        const int code = g_failNext.exchange(0);
+        if (code) {
+            dead = true;
+            Throw(code, LostText(code));
+        }
+        if (dead)
+            Throw(3114, LostText(3114));
+    }
+};
+
+BindParam *FindParam(std::vector<BindParam> &params, const QString &name, bool quoted)
+{
+    for (BindParam &p : params) {
+        if (quoted ? p.name == name : p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    if (quoted) // the layer may hand quoted names upper-cased or as written
+        for (BindParam &p : params)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
+    return nullptr;
+}
+
+class EmbeddedStatement : public IStatement
+{
+public:
+    explicit EmbeddedStatement(std::shared_ptr<ConnState> c)
+        : m_conn(std::move(c))
+    {
+    }
+    ~EmbeddedStatement() override { finalize(); }
+
+    void prepare(const QString &sql) override
+    {
+        m_conn->check();
+        finalize();
+        m_sql = sql;
+        m_t = m_conn->session->translate(sql);
+    }
+
+    StatementKind kind() const override { return m_t ? m_t->kind : StatementKind::Unknown; }
+    QStringList bindNames() const override
+    {
+        if (!m_t)
+            return {};
+        QStringList names = m_t->binds;
+        for (const QString &r : m_t->returningInto)
+            if (!names.contains(r, Qt::CaseInsensitive))
+                names << r;
+        return names;
+    }
+
+    void execute(std::vector<BindParam> &params) override
+    {
+        m_conn->check();
+        if (!m_t)
+            Throw(1003, QStringLiteral("no statement parsed"));
+        Session &s = *m_conn->session;
+        closeCursor();
+        s.clearBreak();
+        m_rows = 0;
+        m_warning = 0;
+        if (m_t->action) {
+            m_t->action(s, params);
+            // DDL may have changed what later statements mean.
+            return;
+        }
+        if (m_t->isDml || m_t->forUpdate)
+            s.beginTransaction(m_t->nowait);
+        if (!m_stmt || m_stmtSql != m_t->sql) {
+            finalize();
+            const QByteArray u = m_t->sql.toUtf8();
+            const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &m_stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                m_stmt = nullptr;
+                ThrowMapped(s, rc, m_t->sql, m_sql);
+            }
+            m_stmtSql = m_t->sql;
+            m_described = false;
+        } else {
+            sqlite3_reset(m_stmt);
+        }
+        sqlite3_clear_bindings(m_stmt);
+        for (int i = 0; i < m_t->binds.size(); ++i) {
+            BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
+            if (!p)
+                Throw(1008, QStringLiteral("not all variables bound"));
+            BindValue(m_stmt, i + 1, p->value);
+        }
+        s.rownumCounter = 0;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_reset(m_stmt);
+            ThrowMapped(s, rc, m_t->sql, m_sql);
+        }
+        if (m_t->kind == StatementKind::Select) {
+            m_hasRow = rc == SQLITE_ROW;
+            m_open = true;
+            if (!m_described)
+                describeColumns();
+            return;
+        }
+        // DML
+        if (!m_t->returningInto.isEmpty()) {
+            if (rc == SQLITE_ROW) {
+                const int n = sqlite3_column_count(m_stmt);
+                for (int i = 0; i < n && i < m_t->returningInto.size(); ++i) {
+                    BindParam *p = FindParam(params, m_t->returningInto[i], false);
+                    if (!p)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    p->value = convertReturning(i, p->type);
+                }
+            }
+            int r = rc;
+            while (r == SQLITE_ROW)
+                r = sqlite3_step(m_stmt);
+            if (r != SQLITE_DONE) {
+                sqlite3_reset(m_stmt);
+                ThrowMapped(s, r, m_t->sql, m_sql);
+            }
+        }
+        m_rows = sqlite3_changes64(s.db());
+        sqlite3_reset(m_stmt);
+    }
+
+    std::vector<ColumnDesc> describe() override
+    {
+        m_conn->check();
+        if (!m_t || m_t->kind != StatementKind::Select)
+            return {};
+        if (!m_stmt) {
+            const QByteArray u = m_t->sql.toUtf8();
+            const int rc = sqlite3_prepare_v2(m_conn->session->db(), u.constData(), int(u.size()), &m_stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                m_stmt = nullptr;
+                ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            }
+            m_stmtSql = m_t->sql;
+        }
+        if (!m_described)
+            describeColumns();
+        return m_desc;
+    }
+
+    int fetch(RowBlock &out, int maxRows) override
+    {
+        m_conn->check();
+        if (!m_open || !m_hasRow)
+            return 0;
+        const int n = int(m_conv.size());
+        out.columnCount = n;
+        int count = 0;
+        out.values.reserve(out.values.size() + size_t(maxRows) * size_t(n));
+        while (m_hasRow && count < maxRows) {
+            for (int i = 0; i < n; ++i)
+                out.values.push_back(convert(i));
+            ++count;
+            ++m_rows;
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW)
+                continue;
+            m_hasRow = false;
+            if (rc != SQLITE_DONE) {
+                // Rows already converted stay in the block; the error follows.
+                out.values.resize(size_t(out.rowCount() - 1 + 1) * size_t(n));
+                const int r = rc;
+                sqlite3_reset(m_stmt);
+                m_open = false;
+                ThrowMapped(*m_conn->session, r, m_t->sql, m_sql);
+            }
+            sqlite3_reset(m_stmt);
+        }
+        return count;
+    }
+
+    qint64 rowsAffected() const override { return m_rows; }
+    void close() override { closeCursor(); }
+    int warningCode() const override { return m_warning; }
+
+private:
+    void closeCursor()
+    {
+        if (m_stmt && m_open)
+            sqlite3_reset(m_stmt);
+        m_open = false;
+        m_hasRow = false;
+    }
+
+    void finalize()
+    {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_open = m_hasRow = false;
+        m_stmtSql.clear();
+        m_described = false;
+    }
+
+    void describeColumns()
+    {
+        Session &s = *m_conn->session;
+        const int n = sqlite3_column_count(m_stmt);
+        m_desc.clear();
+        m_conv.clear();
+        for (int i = 0; i < n; ++i) {
+            ColumnDesc d;
+            d.name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            OraType t = size_t(i) < m_t->columnTypes.size() ? m_t->columnTypes[size_t(i)] : OraType::Unknown;
+            const char *ot = sqlite3_column_table_name(m_stmt, i);
+            const char *oc = sqlite3_column_origin_name(m_stmt, i);
+            bool fromCatalog = false;
+            if (ot && oc) {
+                const QString phys = QString::fromUtf8(ot);
+                const int dot = phys.indexOf(QLatin1Char('.'));
+                if (dot > 0 && !phys.startsWith(QLatin1String("ora_"))) {
+                    const QString owner = phys.left(dot), table = phys.mid(dot + 1);
+                    const QString col = QString::fromUtf8(oc);
+                    for (const ColumnInfo &c : s.columns(owner, table)) {
+                        if (c.name.compare(col, Qt::CaseInsensitive) != 0)
+                            continue;
+                        d.typeName = c.dataType;
+                        d.dataSize = c.length;
+                        d.charLength = c.charLength;
+                        d.charSemantics = c.charUsed;
+                        d.precision = c.precision < 0 ? 0 : c.precision;
+                        d.scale = c.precision < 0 && c.scale < 0 ? -127 : (c.scale < 0 ? 0 : c.scale);
+                        d.nullable = c.nullable;
+                        d.originOwner = owner;
+                        d.originTable = table;
+                        d.originColumn = c.name;
+                        if (t == OraType::Unknown || t == TypeOfCatalogColumn(c) || t == OraType::Varchar2 || t == OraType::Number)
+                            t = TypeOfCatalogColumn(c);
+                        fromCatalog = true;
+                        break;
+                    }
+                }
+            }
+            if (t == OraType::Unknown) {
+                const char *decl = sqlite3_column_decltype(m_stmt, i);
+                if (decl)
+                    t = TypeFromName(QString::fromUtf8(decl));
+            }
+            if (t == OraType::Unknown && m_hasRow) {
+                switch (sqlite3_column_type(m_stmt, i)) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    t = OraType::Number;
+                    break;
+                case SQLITE_BLOB:
+                    t = OraType::Raw;
+                    break;
+                case SQLITE_TEXT: {
+                    QDateTime dt;
+                    t = ParseDateText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), dt)
+                        ? OraType::Date
+                        : OraType::Varchar2;
+                    break;
+                }
+                default:
+                    t = OraType::Varchar2;
+                }
+            }
+            if (t == OraType::Unknown)
+                t = OraType::Varchar2;
+            d.type = t;
+            if (!fromCatalog) {
+                switch (t) {
+                case OraType::Number: d.typeName = QStringLiteral("NUMBER"); d.dataSize = 22; d.scale = -127; break;
+                case OraType::Date: d.typeName = QStringLiteral("DATE"); d.dataSize = 7; break;
+                case OraType::Timestamp: d.typeName = QStringLiteral("TIMESTAMP"); d.dataSize = 11; d.scale = 6; break;
+                case OraType::TimestampTZ: d.typeName = QStringLiteral("TIMESTAMP WITH TIME ZONE"); d.dataSize = 13; d.scale = 6; break;
+                case OraType::Raw: d.typeName = QStringLiteral("RAW"); d.dataSize = 2000; break;
+                case OraType::Blob: d.typeName = QStringLiteral("BLOB"); d.dataSize = 4000; break;
+                case OraType::Clob: d.typeName = QStringLiteral("CLOB"); d.dataSize = 4000; break;
+                case OraType::Long: d.typeName = QStringLiteral("LONG"); d.dataSize = 0; break;
+                case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
+                default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
+                }
+            }
+            Conv cv = Conv::Any;
+            switch (t) {
+            case OraType::Number: case OraType::BinaryDouble: case OraType::BinaryFloat: cv = Conv::Number; break;
+            case OraType::Date: case OraType::Timestamp: case OraType::TimestampTZ: case OraType::TimestampLTZ: cv = Conv::Date; break;
+            case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
+            case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
+            case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
+            default: break;
+            }
+            m_desc.push_back(d);
+            m_conv.push_back(cv);
+        }
+        m_described = true;
+    }
+
+    QVariant convert(int i) const
+    {
+        const int st = sqlite3_column_type(m_stmt, i);
+        if (st == SQLITE_NULL)
+            return QVariant();
+        switch (m_conv[size_t(i)]) {
+        case Conv::Number:
+            if (st == SQLITE_INTEGER)
+                return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+            if (st == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(m_stmt, i);
+                if (std::floor(d) == d && std::fabs(d) < 9.0e15)
+                    return QVariant(qlonglong(d));
+                return QVariant(d);
+            }
+            break;
+        case Conv::Date:
+            if (st == SQLITE_TEXT) {
+                QDateTime dt;
+                if (ParseDateText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), dt))
+                    return QVariant(dt);
+            }
+            break;
+        case Conv::Text:
+            if (st == SQLITE_TEXT)
+                return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            if (st == SQLITE_INTEGER)
+                return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
+            if (st == SQLITE_FLOAT)
+                return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            break;
+        case Conv::Blob:
+            if (st == SQLITE_BLOB)
+                return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            break;
+        default:
+            break;
+        }
+        return ColumnValue(m_stmt, i);
+    }
+
+    QVariant convertReturning(int i, ParamType type) const
+    {
+        QVariant v = ColumnValue(m_stmt, i);
+        if (v.typeId() == QMetaType::QString) {
+            QDateTime dt;
+            const QByteArray b = v.toString().toUtf8();
+            if ((type == ParamType::Date || type == ParamType::DateTime || type == ParamType::Timestamp || type == ParamType::Unknown)
+                && ParseDateText(b.constData(), int(b.size()), dt))
+                return QVariant(dt);
+        }
+        return v;
+    }
+
+    std::shared_ptr<ConnState> m_conn;
+    QString m_sql;
+    std::shared_ptr<Translation> m_t;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_stmtSql;
+    bool m_open = false, m_hasRow = false, m_described = false;
+    qint64 m_rows = 0;
+    int m_warning = 0;
+    std::vector<ColumnDesc> m_desc;
+    std::vector<Conv> m_conv;
+};
+
+class EmbeddedConnection : public IConnection
+{
+public:
+    EmbeddedConnection(std::shared_ptr<ConnState> c, LogonInfo info)
+        : m_conn(std::move(c)), m_info(std::move(info))
+    {
+    }
+
+    std::unique_ptr<IStatement> createStatement() override
+    {
+        m_conn->check();
+        return std::make_unique<EmbeddedStatement>(m_conn);
+    }
+    void commit() override
+    {
+        m_conn->check();
+        m_conn->session->commit();
+    }
+    void rollback() override
+    {
+        m_conn->check();
+        m_conn->session->rollback();
+    }
+    void breakExecution() override { m_conn->session->breakExecution(); }
+    QString serverVersion() const override { return m_conn->session->serverVersion(); }
+    QString serverVersionBanner() const override
+    {
+        const QString v = m_conn->session->serverVersion();
+        return QStringLiteral("Oracle Database %1c Embedded Edition Release %2 - Production").arg(v.section(QLatin1Char('.'), 0, 0), v);
+    }
+    LogonInfo logonInfo() const override { return m_info; }
+    void changePassword(const QString &oldPassword, const QString &newPassword) override
+    {
+        m_conn->check();
+        Session &s = *m_conn->session;
+        SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
+        q.bind(1, s.user());
+        if (!q.step() || HashPassword(oldPassword, q.value(0).toByteArray()) != q.value(1).toByteArray())
+            Throw(28008, QStringLiteral("invalid old password"));
+        if (newPassword.isEmpty())
+            Throw(988, QStringLiteral("missing or invalid password(s)"));
+        s.runDdl([&] {
+            const QByteArray salt = NewSalt();
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
+            u.bind(1, salt).bind(2, HashPassword(newPassword, salt)).bind(3, s.user());
+            u.step();
+        });
+    }
+    bool isAlive() const override { return !m_conn->dead; }
+
+private:
+    std::shared_ptr<ConnState> m_conn;
+    LogonInfo m_info;
+};
+
+bool ValidName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,63}$"));
+    return re.match(name).hasMatch();
+}
+
+QString ServerName(const QString &server)
+{
+    QString s = server.trimmed();
+    if (s.startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive))
+        s = s.mid(9);
+    return s;
+}
+
+class EmbeddedDriver : public IDriver
+{
+public:
+    QString name() const override { return QStringLiteral("embedded"); }
+
+    std::unique_ptr<IConnection> connect(const ConnectParams &params) override { return open(params, nullptr); }
+
+    std::unique_ptr<IConnection> changePasswordAndConnect(const ConnectParams &params, const QString &newPassword) override
+    {
+        if (newPassword.isEmpty())
+            Throw(988, QStringLiteral("missing or invalid password(s)"));
+        return open(params, &newPassword);
+    }
+
+    QStringList knownServers() const override { return DatabaseNames(); }
+
+private:
+    std::unique_ptr<IConnection> open(const ConnectParams &params, const QString *newPassword)
+    {
+        const int code = g_failNext.exchange(0);
+        if (code)
+            Throw(code, LostText(code));
+        const QString dbName = ServerName(params.server).toUpper();
+        if (dbName.isEmpty() || !ValidName(dbName))
+            Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+        if (!DatabaseExists(dbName)) {
+            if (dbName == QLatin1String("DEMO"))
+                EnsureDemoDatabase();
+            else
+                Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+        }
+        if (params.mode != ConnectMode::Normal)
+            Throw(1031, QStringLiteral("insufficient privileges"));
+        auto state = std::make_shared<ConnState>();
+        state->session = std::make_unique<Session>(dbName, DatabaseFile(dbName));
+        const LogonInfo info = state->session->logon(params.userName, params.password, newPassword);
+        return std::make_unique<EmbeddedConnection>(state, info);
+    }
+};
+
+// Splits a script into statements: ";" ends SQL, a line with "/" alone ends a PL/SQL unit.
+QStringList SplitScript(const QString &script)
+{
+    QStringList out;
+    const std::vector<Token> toks = Tokenize(script);
+    size_t i = 0;
+    auto lineAlone = [&](const Token &t) {
+        int a = t.pos - 1;
+        while (a >= 0 && script[a] != QLatin1Char('\n')) {
+            if (!script[a].isSpace())
+                return false;
+            --a;
+        }
+        int b = t.end();
+        while (b < script.size() && script[b] != QLatin1Char('\n')) {
+            if (!script[b].isSpace())
+                return false;
+            ++b;
+        }
+        return true;
+    };
+    while (i < toks.size()) {
+        while (i < toks.size() && toks[i].isComment())
+            ++i;
+        if (i >= toks.size())
+            break;
+        const size_t start = i;
+        // Is it a PL/SQL unit?
+        QStringList words;
+        for (size_t k = i; k < toks.size() && words.size() < 5; ++k)
+            if (!toks[k].isComment() && toks[k].kind == TokenKind::Identifier)
+                words << TokenText(script, toks[k]).toString().toUpper();
+            else if (!toks[k].isComment())
+                break;
+        bool plsql = !words.isEmpty() && (words[0] == QLatin1String("BEGIN") || words[0] == QLatin1String("DECLARE"));
+        if (!words.isEmpty() && words[0] == QLatin1String("CREATE")) {
+            int w = 1;
+            if (words.value(w) == QLatin1String("OR"))
+                w += 2;
+            const QString k = words.value(w);
+            plsql = k == QLatin1String("PROCEDURE") || k == QLatin1String("FUNCTION") || k == QLatin1String("PACKAGE")
+                || k == QLatin1String("TRIGGER") || k == QLatin1String("TYPE");
+        }
+        size_t end = i;
+        bool found = false;
+        for (; end < toks.size(); ++end) {
+            const Token &t = toks[end];
+            if (t.kind == TokenKind::Symbol && TokenText(script, t) == u"/" && lineAlone(t)) {
+                found = true;
+                break;
+            }
+            if (!plsql && t.kind == TokenKind::Symbol && TokenText(script, t) == u";") {
+                found = true;
+                break;
+            }
+        }
+        const int from = toks[start].pos;
+        const int to = end < toks.size() ? toks[end].pos : int(script.size());
+        const QString stmt = script.mid(from, to - from).trimmed();
+        if (!stmt.isEmpty())
+            out << stmt;
+        i = found ? end + 1 : end;
+    }
+    return out;
+}
+
+void RunScript(Session &s, const QString &script)
+{
+    std::vector<BindParam> none;
+    int line = 1;
+    for (const QString &stmt : SplitScript(script)) {
+        Q_UNUSED(line);
+        try {
+            auto t = TranslateStatement(s, stmt);
+            if (t->action) {
+                t->action(s, none);
+                continue;
+            }
+            if (t->isDml)
+                s.beginTransaction();
+            SqlStmt q(s.db(), t->sql);
+            while (q.step()) {
+            }
+        } catch (EOraError &e) {
+            e.SetMessage(e.Message() + QStringLiteral("\nin: ") + stmt.left(200));
+            throw;
+        }
+    }
+    s.commit();
+}
+
+} // namespace
+
+void RegisterEmbeddedDriver()
+{
+    RegisterDriver(QStringLiteral("embedded"), [] { return std::make_unique<EmbeddedDriver>(); });
+}
+
+void SetDatabaseFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_folderMutex);
+    g_folder = folder;
+}
+
+QString DatabaseFolder()
+{
+    QMutexLocker lock(&g_folderMutex);
+    if (!g_folder.isEmpty())
+        return g_folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brinvale12/Databases");
+}
+
+QString DatabaseFile(const QString &name)
+{
+    // Only plain names: the name picks a file and must not reach outside the folder.
+    if (!ValidName(name))
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    return DatabaseFolder() + QLatin1Char('/') + name.toUpper() + QStringLiteral(".vdb");
+}
+
+bool DatabaseExists(const QString &name) { return ValidName(name) && QFileInfo::exists(DatabaseFile(name)); }
+
+QStringList DatabaseNames()
+{
+    QStringList out;
+    const QDir dir(DatabaseFolder());
+    for (const QString &f : dir.entryList({QStringLiteral("*.vdb")}, QDir::Files, QDir::Name)) {
+        const QString n = f.left(f.size() - 4);
+        if (ValidName(n))
+            out << n.toUpper();
+    }
+    if (!out.contains(QStringLiteral("DEMO")))
+        out.prepend(QStringLiteral("DEMO"));
+    return out;
+}
+
+void CreateDatabase(const QString &name, const QString &script)
+{
+    const QString file = DatabaseFile(name);
+    const QString folder = DatabaseFolder();
+    if (!QDir().mkpath(folder))
+        Throw(1119, QStringLiteral("error in creating database file '%1'").arg(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFileInfo::exists(file))
+        Throw(1501, QStringLiteral("CREATE DATABASE failed: database %1 already exists").arg(name.toUpper()));
+    // Built under a temporary name so that a failed script leaves no half database behind.
+    const QString tmp = file + QStringLiteral(".new");
+    for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
+        QFile::remove(f);
+    {
+        QFile touch(tmp);
+        if (!touch.open(QIODevice::WriteOnly))
+            Throw(1119, QStringLiteral("error in creating database file '%1'").arg(tmp));
+        touch.close();
+        QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        sqlite3 *db = nullptr;
+        const QByteArray path = tmp.toUtf8();
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            Throw(1119, QStringLiteral("error in creating database file '%1'").arg(tmp));
+        }
+        try {
+            Exec(db, QStringLiteral("PRAGMA journal_mode=WAL; BEGIN"));
+            CreateCatalog(db);
+            Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+        sqlite3_close_v2(db);
+        {
+            Session s(name.toUpper(), tmp);
+            s.logonAsAdmin();
+            RunScript(s, script);
+            Exec(s.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+    } catch (...) {
+        for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
+            QFile::remove(f);
+        throw;
+    }
+    QFile::remove(tmp + QStringLiteral("-wal"));
+    QFile::remove(tmp + QStringLiteral("-shm"));
+    if (!QFile::rename(tmp, file)) {
+        QFile::remove(tmp);
+        Throw(1501, QStringLiteral("CREATE DATABASE failed: database %1 already exists").arg(name.toUpper()));
+    }
+}
+
+void RunAdminScript(const QString &name, const QString &script)
+{
+    if (!DatabaseExists(name))
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    Session s(name.toUpper(), DatabaseFile(name));
+    s.logonAsAdmin();
+    RunScript(s, script);
+}
+
+void EnsureDemoDatabase()
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (DatabaseExists(QStringLiteral("DEMO")))
+        return;
+    InitEmbeddedResources();
+    QFile f(QStringLiteral(":/vorn/embedded/demo.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (demo script missing)"));
+    const QString script = QString::fromUtf8(f.readAll());
+    try {
+        CreateDatabase(QStringLiteral("DEMO"), script);
+    } catch (const EOraError &e) {
+        if (e.ErrorCode() != 1501) // another process made it meanwhile
+            throw;
+    }
+    // The demo has a user in the grace period of an expired password.
+    try {
+        SetAccountStatus(QStringLiteral("DEMO"), QStringLiteral("GRACE"), QStringLiteral("EXPIRED(GRACE)"), 5);
+    } catch (const EOraError &) {
+    }
+}
+
+void SetServerVersion(const QString &name, const QString &version)
+{
+    Session s(name.toUpper(), DatabaseFile(name));
+    s.setServerVersion(version);
+}
+
+QString ServerVersion(const QString &name)
+{
+    Session s(name.toUpper(), DatabaseFile(name));
+    return s.serverVersion();
+}
+
+void SetAccountStatus(const QString &name, const QString &user, const QString &status, int graceDays)
+{
+    static const QStringList allowed = {QStringLiteral("OPEN"), QStringLiteral("EXPIRED"), QStringLiteral("EXPIRED(GRACE)"),
+                                        QStringLiteral("LOCKED"), QStringLiteral("EXPIRED & LOCKED")};
+    if (!allowed.contains(status))
+        Throw(922, QStringLiteral("missing or invalid option"));
+    Session s(name.toUpper(), DatabaseFile(name));
+    SqlStmt q(s.db(), QStringLiteral("UPDATE ora_users SET account_status = ?, expiry_date = ? WHERE username = ?"));
+    q.bind(1, status);
+    q.bind(2, status == QLatin1String("EXPIRED(GRACE)") ? QVariant(DateText(QDateTime::currentDateTime().addDays(graceDays).addSecs(60))) : QVariant());
+    q.bind(3, user.toUpper());
+    q.step();
+    if (sqlite3_changes(s.db()) == 0)
+        Throw(1918, QStringLiteral("user '%1' does not exist").arg(user.toUpper()));
+}
+
+void FailNextCall(int oraCode) { g_failNext = oraCode; }
+
+} // namespace oda::embedded

@@ -1,0 +1,46 @@
+// The embedded Oracle-dialect database: a small server inside the process on SQLite. This header
+// is what the program and the tests use: registering the driver, where the database files live,
+// creating a database from a script, and the hooks that tests need.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace oda::embedded {
+
+// Registers the driver kind "embedded" with oda::RegisterDriver.
+void RegisterEmbeddedDriver();
+
+// The folder of the embedded databases. Default: the per-user data folder + "/Brinvale12/Databases".
+// The folder is created with owner-only rights (0700) when a database is made in it.
+void SetDatabaseFolder(const QString &folder);
+QString DatabaseFolder();
+
+// The file of a database; EOraError 12154 when the name is not a plain database name.
+QString DatabaseFile(const QString &name);
+bool DatabaseExists(const QString &name);
+// Names of the databases in the folder (upper case).
+QStringList DatabaseNames();
+
+// Creates a fresh database (replacing nothing: EOraError 1501 when it exists) and runs the
+// script as the database administrator. The script holds statements ended by ";" and PL/SQL
+// units ended by a line with "/" alone.
+void CreateDatabase(const QString &name, const QString &script);
+// Runs a script as the administrator on an existing database.
+void RunAdminScript(const QString &name, const QString &script);
+
+// Creates the demo database "DEMO" when it does not exist yet (logon demo/demo).
+void EnsureDemoDatabase();
+
+// The version text the database reports, five dotted numbers (default "12.2.0.1.0").
+void SetServerVersion(const QString &name, const QString &version);
+QString ServerVersion(const QString &name);
+
+// Sets an account's status as a profile would have: "OPEN", "EXPIRED", "EXPIRED(GRACE)",
+// "LOCKED"; graceDays is the time left for EXPIRED(GRACE).
+void SetAccountStatus(const QString &name, const QString &user, const QString &status, int graceDays = 0);
+
+// Test hook: the next driver call on any embedded connection fails with this lost-connection code
+// (3113, 3114, 12571, ...); the connection is dead afterwards. 0 clears it.
+void FailNextCall(int oraCode);
+
+} // namespace oda::embedded

@@ -1,0 +1,198 @@
+// Internals of the embedded database shared by its units: the SQLite helpers, the session (one
+// SQLite connection per Oracle session) and the translated statement.
+#pragma once
+#include "platform/oda/OdaDriver.h"
+#include "platform/oda/OraTokenizer.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace oda::embedded {
+
+[[noreturn]] void Throw(int code, const QString &text, int offset = -1);
+
+// A prepared SQLite statement with small conveniences; throws EOraError on failure.
+class SqlStmt
+{
+public:
+    SqlStmt(sqlite3 *db, const QString &sql);
+    ~SqlStmt();
+    SqlStmt(const SqlStmt &) = delete;
+    SqlStmt &operator=(const SqlStmt &) = delete;
+    SqlStmt &bind(int i, const QVariant &v);
+    bool step();                 // true while a row is ready
+    void reset();
+    QVariant value(int i) const;
+    QString text(int i) const;
+    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    bool isNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v);
+QVariant ColumnValue(sqlite3_stmt *stmt, int i);
+[[noreturn]] void ThrowSqlite(sqlite3 *db, int rc, const QString &sql = {});
+void Exec(sqlite3 *db, const QString &sql);
+
+QString QuoteName(const QString &name);     // "name" for SQLite
+QString QuoteLiteral(const QString &text);  // 'text' for SQLite
+QString PhysicalName(const QString &owner, const QString &name); // the SQLite table of OWNER.NAME
+QString NowText();                          // the current time as stored dates are
+QString DateText(const QDateTime &dt, bool fraction = false);
+bool ParseDateText(const char *s, int len, QDateTime &out);
+
+// What a name in a FROM clause or a DML target resolved to.
+struct ResolvedObject
+{
+    QString owner, name, type; // type: TABLE, VIEW, SEQUENCE, DICT (a dictionary view)
+    qint64 objectId = 0;
+    QString physical;          // the SQLite table or view
+};
+
+struct ColumnInfo
+{
+    QString name;
+    QString dataType;  // VARCHAR2, NUMBER, DATE, ...
+    int length = 0, precision = -1, scale = -1, charLength = 0;
+    bool charUsed = false, nullable = true, virtualCol = false, identity = false;
+    QString defaultText;
+};
+
+class Session;
+
+// The result of translating one statement.
+struct Translation
+{
+    StatementKind kind = StatementKind::Unknown;
+    QString sql;                 // SQLite text (queries and DML)
+    QStringList binds;           // distinct bind names, index i is ?i+1
+    std::vector<bool> bindQuoted;
+    std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
+    QStringList returningInto;   // out binds of RETURNING INTO, in order
+    bool forUpdate = false, nowait = false;
+    bool usesRownum = false;
+    bool isDml = false;
+    std::function<void(Session &, std::vector<BindParam> &)> action; // DDL, blocks, session statements
+};
+
+// One Oracle session.
+class Session
+{
+public:
+    Session(const QString &dbName, const QString &file);
+    ~Session();
+    sqlite3 *db() const { return m_db; }
+
+    // Logs on; EOraError 1017, 28000, 28001; returns the logon warning.
+    LogonInfo logon(const QString &user, const QString &password, const QString *newPassword = nullptr);
+    void logonAsAdmin();
+
+    QString user() const { return m_user; }
+    QString schema() const { return m_schema; }
+    void setSchema(const QString &s);
+    bool isAdmin() const { return m_admin; }
+    int sessionId() const { return m_sessionId; }
+    QString dbName() const { return m_dbName; }
+
+    // Transactions in Oracle's way: the first DML opens one.
+    void beginTransaction(bool nowait = false);
+    bool inTransaction() const { return m_inTxn; }
+    void commit();
+    void rollback();
+    void savepoint(const QString &name);
+    void rollbackTo(const QString &name);
+    QString localTransactionId() const { return m_inTxn ? m_txId : QString(); }
+    qint64 pendingScn();
+    // DDL commits before and after: runs f inside its own SQLite transaction.
+    void runDdl(const std::function<void()> &f);
+    void bumpDdl(const QString &owner, const QString &name, const QString &type = {});
+
+    // Catalog look-ups.
+    bool resolve(const QString &owner, const QString &name, ResolvedObject &out, bool followSynonyms = true);
+    std::vector<ColumnInfo> columns(const QString &owner, const QString &table);
+    bool userExists(const QString &user);
+    bool hasSysPriv(const QString &priv);
+    bool canAccess(const QString &owner, const QString &name, const QString &priv);
+    QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
+    qint64 newObjectId();
+
+    // Sequences.
+    qint64 nextVal(const QString &owner, const QString &name);
+    qint64 currVal(const QString &owner, const QString &name);
+
+    // The session's settings.
+    QMap<QString, QString> nls;          // NLS_DATE_FORMAT, ...
+    QMap<QString, QString> parameters;   // optimizer_mode, cursor_sharing, plscope_settings ...
+    QString module, action, clientInfo;
+    void refreshSessionRow();
+    QString serverVersion();
+    void setServerVersion(const QString &v);
+
+    // Translation cache keyed by text and schema; cleared by DDL.
+    std::shared_ptr<Translation> translate(const QString &sql);
+
+    // Interrupt support.
+    void breakExecution();
+    void clearBreak() { m_break = false; }
+    bool breakRequested() const { return m_break; }
+    qint64 rownumCounter = 0;
+
+    QString prop(const QString &name);
+    void setProp(const QString &name, const QString &value);
+
+private:
+    void openFile(const QString &file);
+    void createSessionObjects();
+    void finishLogon(const QString &user);
+
+    QString m_dbName;
+    sqlite3 *m_db = nullptr;
+    QString m_user, m_schema;
+    bool m_admin = false;
+    int m_sessionId = 0;
+    bool m_inTxn = false;
+    QString m_txId;
+    QStringList m_savepoints;
+    QMap<QString, qint64> m_currval;
+    std::atomic<bool> m_break{false};
+    std::map<QString, std::shared_ptr<Translation>> m_cache;
+    QHash<QString, QStringList> m_dictCols;
+    QHash<QString, std::vector<QString>> m_dictTypes;
+    qint64 m_cacheGen = -1;
+};
+
+// Catalog (EmbeddedCatalog.cpp)
+void CreateCatalog(sqlite3 *db);
+void CreateDictionaryViews(sqlite3 *db);
+bool IsDictionaryView(const QString &name, QString &canonical);
+QByteArray HashPassword(const QString &password, const QByteArray &salt);
+QByteArray NewSalt();
+
+// Functions (EmbeddedFunctions.cpp)
+void RegisterFunctions(sqlite3 *db, Session *session);
+QString FormatOraNumber(double d);
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr);
+bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode);
+
+// Translation (EmbeddedTranslator.cpp)
+std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);
+OraType TypeFromName(const QString &typeName);
+
+// DDL and other statements that run as actions (EmbeddedDdl.cpp)
+bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks, Translation &t);
+// Regenerates the SQLite triggers and indexes that carry a table's constraints.
+void RebuildConstraintObjects(Session &s, const QString &owner, const QString &table);
+
+// Maps an SQLite error to EOraError in Oracle's terms.
+[[noreturn]] void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original);
+
+} // namespace oda::embedded

@@ -1,0 +1,1569 @@
+// Oracle's SQL functions and operators as SQLite functions: NULL semantics ('' is NULL, || skips
+// NULL), DATE arithmetic on the stored "yyyy-MM-dd HH:mm:ss" texts, format models, and the
+// session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUuid>
+#include <cmath>
+
+namespace oda::embedded {
+
+namespace {
+
+Session *S(sqlite3_context *ctx) { return static_cast<Session *>(sqlite3_user_data(ctx)); }
+
+void ResultError(sqlite3_context *ctx, int code, const QString &text)
+{
+    const QByteArray m = EOraError::Format(code, text).toUtf8();
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+void ResultText(sqlite3_context *ctx, const QString &s)
+{
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx); // Oracle has no empty string
+        return;
+    }
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+bool IsNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+QString Text(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+bool ValueIsDate(sqlite3_value *v, QDateTime &dt)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return ParseDateText(p, sqlite3_value_bytes(v), dt);
+}
+
+void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false)
+{
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray b = DateText(dt, fraction && dt.time().msec() != 0).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void ResultNumber(sqlite3_context *ctx, double d)
+{
+    if (std::isnan(d) || std::isinf(d)) {
+        ResultError(ctx, 1426, QStringLiteral("numeric overflow"));
+        return;
+    }
+    if (std::floor(d) == d && std::fabs(d) < 9.0e15)
+        sqlite3_result_int64(ctx, sqlite3_int64(d));
+    else
+        sqlite3_result_double(ctx, d);
+}
+
+// A number from a value as Oracle's implicit conversion reads it; false: ORA-01722.
+bool ToNumber(sqlite3_value *v, double &out, bool &isInt, qint64 &iv)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        iv = sqlite3_value_int64(v);
+        out = double(iv);
+        isInt = true;
+        return true;
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        isInt = false;
+        return true;
+    case SQLITE_TEXT: {
+        const QString s = Text(v).trimmed();
+        bool ok = false;
+        iv = s.toLongLong(&ok);
+        if (ok) {
+            out = double(iv);
+            isInt = true;
+            return true;
+        }
+        out = s.toDouble(&ok);
+        isInt = false;
+        return ok && !s.isEmpty();
+    }
+    default:
+        return false;
+    }
+}
+
+bool NumArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
+{
+    bool isInt;
+    qint64 iv;
+    if (!ToNumber(v, out, isInt, iv)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FormatOraNumber(double d)
+{
+    if (std::floor(d) == d && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    QString s = QString::number(d, 'g', 15);
+    if (s.contains(QLatin1Char('e')))
+        return s.toUpper();
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    return s;
+}
+
+namespace {
+
+QString ValueAsText(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return FormatOraNumber(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+    case SQLITE_NULL:
+        return {};
+    default:
+        return Text(v);
+    }
+}
+
+const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+QString CaseLike(const QString &value, const QString &pattern)
+{
+    // "Mon" gives "Jan", "MON" gives "JAN", "mon" gives "jan".
+    if (pattern.size() >= 2 && pattern[0].isUpper() && pattern[1].isLower())
+        return value.left(1).toUpper() + value.mid(1).toLower();
+    if (pattern[0].isLower())
+        return value.toLower();
+    return value;
+}
+
+} // namespace
+
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
+{
+    QString out;
+    const QString f = format;
+    const QString u = f.toUpper();
+    bool fm = false;
+    int i = 0;
+    if (ok)
+        *ok = true;
+    auto pad = [&](qint64 v, int w) { return fm ? QString::number(v) : QString::number(v).rightJustified(w, QLatin1Char('0')); };
+    while (i < f.size()) {
+        auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        if (f[i] == QLatin1Char('"')) {
+            const int e = f.indexOf(QLatin1Char('"'), i + 1);
+            out += f.mid(i + 1, (e < 0 ? f.size() : e) - i - 1);
+            i = e < 0 ? f.size() : e + 1;
+            continue;
+        }
+        if (at("FM")) { fm = !fm; i += 2; continue; }
+        if (at("YYYY") || at("SYYYY") || at("RRRR")) { out += pad(dt.date().year(), 4); i += at("SYYYY") ? 5 : 4; continue; }
+        if (at("YYY")) { out += pad(dt.date().year() % 1000, 3); i += 3; continue; }
+        if (at("YY") || at("RR")) { out += pad(dt.date().year() % 100, 2); i += 2; continue; }
+        if (at("MONTH")) { QString m = CaseLike(QLatin1String(kMonths[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : m.leftJustified(9); i += 5; continue; }
+        if (at("MON")) { out += CaseLike(QString::fromLatin1(kMonths[dt.date().month() - 1]).left(3), f.mid(i, 2)); i += 3; continue; }
+        if (at("MM")) { out += pad(dt.date().month(), 2); i += 2; continue; }
+        if (at("MI")) { out += pad(dt.time().minute(), 2); i += 2; continue; }
+        if (at("DDD")) { out += pad(dt.date().dayOfYear(), 3); i += 3; continue; }
+        if (at("DAY")) { QString d = CaseLike(QLatin1String(kDays[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : d.leftJustified(9); i += 3; continue; }
+        if (at("DY")) { out += CaseLike(QString::fromLatin1(kDays[dt.date().dayOfWeek() - 1]).left(3), f.mid(i, 2)); i += 2; continue; }
+        if (at("DD")) { out += pad(dt.date().day(), 2); i += 2; continue; }
+        if (at("D")) { out += QString::number(dt.date().dayOfWeek() % 7 + 1); i += 1; continue; }
+        if (at("HH24")) { out += pad(dt.time().hour(), 2); i += 4; continue; }
+        if (at("HH12")) { int h = dt.time().hour() % 12; out += pad(h ? h : 12, 2); i += 4; continue; }
+        if (at("HH")) { int h = dt.time().hour() % 12; out += pad(h ? h : 12, 2); i += 2; continue; }
+        if (at("SSSSS")) { out += QString::number(dt.time().msecsSinceStartOfDay() / 1000); i += 5; continue; }
+        if (at("SS")) { out += pad(dt.time().second(), 2); i += 2; continue; }
+        if (at("AM") || at("PM")) { const bool pm = dt.time().hour() >= 12; out += CaseLike(pm ? QStringLiteral("PM") : QStringLiteral("AM"), f.mid(i, 2)); i += 2; continue; }
+        if (at("A.M.") || at("P.M.")) { out += dt.time().hour() >= 12 ? QStringLiteral("P.M.") : QStringLiteral("A.M."); i += 4; continue; }
+        if (at("FF")) {
+            int n = 6;
+            i += 2;
+            if (i < f.size() && f[i].isDigit()) { n = f[i].digitValue(); ++i; }
+            out += QString::number(dt.time().msec()).rightJustified(3, QLatin1Char('0')).append(QStringLiteral("000000")).left(n);
+            continue;
+        }
+        if (at("X")) { out += QLatin1Char('.'); i += 1; continue; }
+        if (at("TZR")) { out += QStringLiteral("+00:00"); i += 3; continue; }
+        if (at("TZH")) { out += QStringLiteral("+00"); i += 3; continue; }
+        if (at("TZM")) { out += QStringLiteral("00"); i += 3; continue; }
+        if (at("Q")) { out += QString::number((dt.date().month() - 1) / 3 + 1); i += 1; continue; }
+        if (at("WW")) { out += pad((dt.date().dayOfYear() - 1) / 7 + 1, 2); i += 2; continue; }
+        if (at("IW")) { out += pad(dt.date().weekNumber(), 2); i += 2; continue; }
+        if (at("J")) { out += QString::number(dt.date().toJulianDay()); i += 1; continue; }
+        const QChar c = f[i];
+        if (c.isLetterOrNumber()) {
+            if (ok)
+                *ok = false;
+            return {};
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode)
+{
+    const QString text = textIn.trimmed();
+    const QString u = format.toUpper();
+    int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
+    bool pm = false, hasAmPm = false;
+    {
+        const QDate today = QDate::currentDate();
+        y = today.year();
+        mo = today.month();
+    }
+    int i = 0, p = 0;
+    auto skipSep = [&]() {
+        while (p < text.size() && !text[p].isLetterOrNumber())
+            ++p;
+    };
+    auto readNum = [&](int maxDigits, int &v) {
+        skipSep();
+        int start = p;
+        bool neg = false;
+        if (p < text.size() && (text[p] == QLatin1Char('-') || text[p] == QLatin1Char('+'))) {
+            neg = text[p] == QLatin1Char('-');
+            ++p;
+        }
+        while (p < text.size() && p - start < maxDigits && text[p].isDigit())
+            ++p;
+        if (p == start) {
+            errCode = 1858;
+            return false;
+        }
+        v = text.mid(start, p - start).toInt();
+        if (neg)
+            v = -v;
+        return true;
+    };
+    while (i < u.size()) {
+        auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        if (u[i] == QLatin1Char('"')) {
+            const int e = u.indexOf(QLatin1Char('"'), i + 1);
+            const int n = (e < 0 ? u.size() : e) - i - 1;
+            p += n;
+            i = e < 0 ? u.size() : e + 1;
+            continue;
+        }
+        if (at("FX") || at("FM")) { i += 2; continue; }
+        if (at("YYYY") || at("RRRR") || at("SYYYY")) { if (!readNum(4, y)) return false; i += at("SYYYY") ? 5 : 4; continue; }
+        if (at("YY") || at("RR")) {
+            const bool rr = at("RR");
+            int start = p;
+            skipSep();
+            start = p;
+            if (!readNum(4, y)) return false;
+            if (p - start <= 2) {
+                const int cur = QDate::currentDate().year();
+                if (rr) {
+                    const int c = cur / 100 * 100;
+                    y += (cur % 100 < 50) ? (y < 50 ? c : c - 100) : (y < 50 ? c + 100 : c);
+                } else {
+                    y += cur / 100 * 100;
+                }
+            }
+            i += 2;
+            continue;
+        }
+        if (at("MONTH") || at("MON")) {
+            skipSep();
+            bool found = false;
+            for (int m = 0; m < 12 && !found; ++m) {
+                const QString full = QLatin1String(kMonths[m]);
+                if (text.mid(p, full.size()).compare(full, Qt::CaseInsensitive) == 0) {
+                    mo = m + 1;
+                    p += full.size();
+                    found = true;
+                } else if (text.mid(p, 3).compare(full.left(3), Qt::CaseInsensitive) == 0) {
+                    mo = m + 1;
+                    p += 3;
+                    found = true;
+                }
+            }
+            if (!found) {
+                errCode = 1843;
+                return false;
+            }
+            i += at("MONTH") ? 5 : 3;
+            continue;
+        }
+        if (at("MM")) { if (!readNum(2, mo)) return false; if (mo < 1 || mo > 12) { errCode = 1843; return false; } i += 2; continue; }
+        if (at("MI")) { if (!readNum(2, mi)) return false; if (mi > 59) { errCode = 1851; return false; } i += 2; continue; }
+        if (at("DDD")) { int dd; if (!readNum(3, dd)) return false; i += 3; mo = 1; d = dd; continue; }
+        if (at("DAY") || at("DY")) { skipSep(); while (p < text.size() && text[p].isLetter()) ++p; i += at("DAY") ? 3 : 2; continue; }
+        if (at("DD")) { if (!readNum(2, d)) return false; if (d < 1 || d > 31) { errCode = 1847; return false; } i += 2; continue; }
+        if (at("HH24")) { if (!readNum(2, h)) return false; if (h > 23) { errCode = 1850; return false; } i += 4; continue; }
+        if (at("HH12") || at("HH")) { if (!readNum(2, h)) return false; if (h < 1 || h > 12) { errCode = 1849; return false; } hasAmPm = true; i += at("HH12") ? 4 : 2; continue; }
+        if (at("SSSSS")) { int sec; if (!readNum(5, sec)) return false; h = sec / 3600; mi = sec / 60 % 60; s = sec % 60; i += 5; continue; }
+        if (at("SS")) { if (!readNum(2, s)) return false; if (s > 59) { errCode = 1852; return false; } i += 2; continue; }
+        if (at("AM") || at("PM") || at("A.M.") || at("P.M.")) {
+            skipSep();
+            const QString t2 = text.mid(p, 2).toUpper();
+            pm = t2 == QLatin1String("PM") || text.mid(p, 4).toUpper() == QLatin1String("P.M.");
+            p += text.mid(p, 4).contains(QLatin1Char('.')) ? 4 : 2;
+            i += at("AM") || at("PM") ? 2 : 4;
+            continue;
+        }
+        if (at("FF")) {
+            i += 2;
+            if (i < u.size() && u[i].isDigit())
+                ++i;
+            skipSep();
+            int start = p;
+            while (p < text.size() && text[p].isDigit())
+                ++p;
+            const QString frac = text.mid(start, p - start);
+            ms = (frac + QStringLiteral("000")).left(3).toInt();
+            continue;
+        }
+        if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; continue; }
+        if (at("TZR") || at("TZH") || at("TZM")) { while (p < text.size() && !text[p].isSpace()) ++p; i += 3; continue; }
+        if (at("J")) { int j; if (!readNum(7, j)) return false; const QDate jd = QDate::fromJulianDay(j); y = jd.year(); mo = jd.month(); d = jd.day(); i += 1; continue; }
+        if (u[i].isLetterOrNumber()) {
+            errCode = 1821;
+            return false;
+        }
+        // Punctuation in the model matches any punctuation (or none) in the text.
+        if (p < text.size() && !text[p].isLetterOrNumber())
+            ++p;
+        ++i;
+    }
+    while (p < text.size() && text[p].isSpace())
+        ++p;
+    if (p < text.size()) {
+        errCode = 1830;
+        return false;
+    }
+    if (hasAmPm) {
+        if (pm && h < 12)
+            h += 12;
+        if (!pm && h == 12)
+            h = 0;
+    }
+    QDate date(y, mo, 1);
+    if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
+        errCode = 1841;
+        return false;
+    }
+    if (d > date.daysInMonth()) {
+        errCode = 1839;
+        return false;
+    }
+    date = QDate(y, mo, d);
+    out = QDateTime(date, QTime(h, mi, s, ms));
+    return true;
+}
+
+namespace {
+
+// Number format models: 9, 0, ',', '.', G, D, $, S, MI, FM, EEEE (simple forms).
+QString FormatNumberModel(double v, const QString &model, bool &ok)
+{
+    ok = true;
+    QString m = model.toUpper();
+    bool fm = false, sign = false, mi = false, dollar = false;
+    if (m.startsWith(QLatin1String("FM"))) { fm = true; m = m.mid(2); }
+    if (m.startsWith(QLatin1Char('S'))) { sign = true; m = m.mid(1); }
+    if (m.endsWith(QLatin1String("MI"))) { mi = true; m.chop(2); }
+    if (m.contains(QLatin1Char('$'))) { dollar = true; m.remove(QLatin1Char('$')); }
+    m.replace(QLatin1Char('G'), QLatin1Char(',')).replace(QLatin1Char('D'), QLatin1Char('.'));
+    for (QChar c : m)
+        if (c != QLatin1Char('9') && c != QLatin1Char('0') && c != QLatin1Char(',') && c != QLatin1Char('.')) {
+            ok = false;
+            return {};
+        }
+    const int dot = m.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? m : m.left(dot);
+    const QString fracPart = dot < 0 ? QString() : m.mid(dot + 1);
+    const int decimals = int(fracPart.size());
+    const double a = std::fabs(v);
+    QString digits = QString::number(a, 'f', decimals);
+    QString id = digits.section(QLatin1Char('.'), 0, 0), fd = digits.section(QLatin1Char('.'), 1);
+    int intDigits = 0;
+    for (QChar c : intPart)
+        if (c.isDigit())
+            ++intDigits;
+    if (id == QLatin1String("0") && !intPart.contains(QLatin1Char('0')))
+        id.clear();
+    if (id.size() > intDigits)
+        return QString(m.size() + 2, QLatin1Char('#'));
+    // Lay the digits into the integer mask from the right.
+    QString res;
+    int di = int(id.size()) - 1;
+    const int firstZero = int(intPart.indexOf(QLatin1Char('0')));
+    for (int k = int(intPart.size()) - 1; k >= 0; --k) {
+        const QChar c = intPart[k];
+        if (c == QLatin1Char(',')) {
+            if (di >= 0 || (firstZero >= 0 && k > firstZero))
+                res.prepend(QLatin1Char(','));
+            else if (!fm)
+                res.prepend(QLatin1Char(' '));
+            continue;
+        }
+        if (di >= 0)
+            res.prepend(id[di--]);
+        else if (c == QLatin1Char('0') || (firstZero >= 0 && k >= firstZero))
+            res.prepend(QLatin1Char('0'));
+        else if (!fm)
+            res.prepend(QLatin1Char(' '));
+    }
+    if (dot >= 0)
+        res += QLatin1Char('.') + fd;
+    if (fm && dot >= 0) {
+        // FM drops trailing zeros that came from 9s.
+        int keep = int(res.size());
+        for (int k = decimals - 1; k >= 0 && fracPart[k] == QLatin1Char('9') && res[keep - 1] == QLatin1Char('0'); --k)
+            --keep;
+        res.truncate(keep);
+    }
+    const bool neg = v < 0;
+    QString body = (dollar ? QStringLiteral("$") : QString()) + res.trimmed();
+    QString lead = fm ? QString() : QString(res.size() - res.trimmed().size(), QLatin1Char(' '));
+    if (sign)
+        return lead + (neg ? QStringLiteral("-") : QStringLiteral("+")) + body;
+    if (mi)
+        return lead + body + (neg ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" ")));
+    return (fm ? QString() : (neg ? lead : lead + QLatin1Char(' '))) + (neg ? QStringLiteral("-") : QString()) + body;
+}
+
+QString DateFormatOf(Session *s, bool ts) { return s->nls.value(ts ? QStringLiteral("NLS_TIMESTAMP_FORMAT") : QStringLiteral("NLS_DATE_FORMAT")); }
+
+void DateError(sqlite3_context *ctx, int code)
+{
+    switch (code) {
+    case 1830: ResultError(ctx, 1830, QStringLiteral("date format picture ends before converting entire input string")); break;
+    case 1840: ResultError(ctx, 1840, QStringLiteral("input value not long enough for date format")); break;
+    case 1841: ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0")); break;
+    case 1843: ResultError(ctx, 1843, QStringLiteral("not a valid month")); break;
+    case 1847: ResultError(ctx, 1847, QStringLiteral("day of month must be between 1 and last day of month")); break;
+    case 1839: ResultError(ctx, 1839, QStringLiteral("date not valid for month specified")); break;
+    case 1849: ResultError(ctx, 1849, QStringLiteral("hour must be between 1 and 12")); break;
+    case 1850: ResultError(ctx, 1850, QStringLiteral("hour must be between 0 and 23")); break;
+    case 1851: ResultError(ctx, 1851, QStringLiteral("minutes must be between 0 and 59")); break;
+    case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
+    case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
+    default: ResultError(ctx, 1858, QStringLiteral("a non-numeric character was found where a numeric was expected")); break;
+    }
+}
+
+bool ArgDate(sqlite3_context *ctx, sqlite3_value *v, QDateTime &dt)
+{
+    if (ValueIsDate(v, dt))
+        return true;
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        int code = 0;
+        if (ParseDate(Text(v), DateFormatOf(S(ctx), false), dt, code))
+            return true;
+        DateError(ctx, code);
+        return false;
+    }
+    ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    return false;
+}
+
+// ---- the functions
+
+void fnUser(sqlite3_context *ctx, int, sqlite3_value **) { ResultText(ctx, S(ctx)->user()); }
+
+void fnUid(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    SqlStmt q(S(ctx)->db(), QStringLiteral("SELECT user_id FROM ora_users WHERE username = ?"));
+    q.bind(1, S(ctx)->user());
+    sqlite3_result_int64(ctx, q.step() ? q.integer(0) : 0);
+}
+
+void fnVisible(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Session *s = S(ctx);
+    const QString owner = Text(argv[0]);
+    if (s->isAdmin() || owner == s->user()) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    if (s->hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || s->hasSysPriv(QStringLiteral("SELECT ANY TABLE"))) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const QString name = Text(argv[1]);
+    sqlite3_result_int(ctx, s->canAccess(owner, name, QStringLiteral("SELECT")) || s->canAccess(owner, name, QStringLiteral("INSERT"))
+                                || s->canAccess(owner, name, QStringLiteral("UPDATE")) || s->canAccess(owner, name, QStringLiteral("DELETE"))
+                                || s->canAccess(owner, name, QStringLiteral("EXECUTE")));
+}
+
+void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_int(ctx, S(ctx)->hasSysPriv(Text(argv[0]))); }
+
+void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QString out;
+    for (int i = 0; i < argc; ++i) {
+        QDateTime dt;
+        if (ValueIsDate(argv[i], dt) && sqlite3_value_bytes(argv[i]) == 19)
+            out += FormatDate(dt, DateFormatOf(S(ctx), false));
+        else
+            out += ValueAsText(argv[i]);
+    }
+    ResultText(ctx, out);
+}
+
+void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime d0, d1;
+    const bool isD0 = ValueIsDate(argv[0], d0), isD1 = ValueIsDate(argv[1], d1);
+    if (isD0 || isD1) {
+        if (op == '-' && isD0 && isD1) {
+            ResultNumber(ctx, double(d1.msecsTo(d0)) / 86400000.0);
+            return;
+        }
+        if (isD1 && op == '-') {
+            ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+            return;
+        }
+        double n;
+        if (!NumArg(ctx, isD0 ? argv[1] : argv[0], n))
+            return;
+        const QDateTime base = isD0 ? d0 : d1;
+        const qint64 ms = qint64(std::llround(n * 86400000.0));
+        ResultDate(ctx, base.addMSecs(op == '-' ? -ms : ms));
+        return;
+    }
+    bool i0, i1;
+    qint64 a0, a1;
+    double f0, f1;
+    if (!ToNumber(argv[0], f0, i0, a0) || !ToNumber(argv[1], f1, i1, a1)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (i0 && i1) {
+        qint64 r;
+        const bool overflow = op == '+' ? __builtin_add_overflow(a0, a1, &r)
+            : op == '-'                 ? __builtin_sub_overflow(a0, a1, &r)
+                                        : __builtin_mul_overflow(a0, a1, &r);
+        if (!overflow) {
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    ResultNumber(ctx, op == '+' ? f0 + f1 : op == '-' ? f0 - f1 : f0 * f1);
+}
+
+void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '+'); }
+void fnSub(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '-'); }
+void fnMul(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '*'); }
+
+void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    if (b == 0) {
+        ResultError(ctx, 1476, QStringLiteral("divisor is equal to zero"));
+        return;
+    }
+    ResultNumber(ctx, a / b);
+}
+
+void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = ValueAsText(argv[0]), p = ValueAsText(argv[1]);
+    QChar esc;
+    if (!IsNull(argv[2])) {
+        const QString e = Text(argv[2]);
+        if (e.size() != 1) {
+            ResultError(ctx, 1425, QStringLiteral("escape character must be character string of length 1"));
+            return;
+        }
+        esc = e[0];
+    }
+    // Case-sensitive LIKE with % and _ (SQLite's own LIKE ignores case).
+    std::function<bool(int, int)> match = [&](int si, int pi) -> bool {
+        while (pi < p.size()) {
+            QChar c = p[pi];
+            if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
+                if (si >= s.size() || s[si] != p[pi + 1])
+                    return false;
+                ++si;
+                pi += 2;
+                continue;
+            }
+            if (c == QLatin1Char('%')) {
+                while (pi < p.size() && p[pi] == QLatin1Char('%'))
+                    ++pi;
+                if (pi == p.size())
+                    return true;
+                for (int k = si; k <= s.size(); ++k)
+                    if (match(k, pi))
+                        return true;
+                return false;
+            }
+            if (si >= s.size())
+                return false;
+            if (c != QLatin1Char('_') && c != s[si])
+                return false;
+            ++si;
+            ++pi;
+        }
+        return si == s.size();
+    };
+    sqlite3_result_int(ctx, match(0, 0));
+}
+
+void fnRowid(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    // A stable text: object id and row number, 18 characters like Oracle's.
+    const QString r = QStringLiteral("AA%1%2").arg(sqlite3_value_int64(argv[0]), 6, 36, QLatin1Char('0')).arg(sqlite3_value_int64(argv[1]), 10, 36, QLatin1Char('0')).toUpper();
+    ResultText(ctx, r);
+}
+
+void fnRowidNum(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString r = Text(argv[0]);
+    bool ok = false;
+    if (r.size() == 18 && r.startsWith(QLatin1String("AA"))) {
+        const qint64 obj = r.mid(2, 6).toLongLong(&ok, 36);
+        if (ok && obj == sqlite3_value_int64(argv[1])) {
+            const qint64 row = r.mid(8).toLongLong(&ok, 36);
+            if (ok) {
+                sqlite3_result_int64(ctx, row);
+                return;
+            }
+        }
+    }
+    if (!IsNull(argv[0]) && r.size() != 18) {
+        ResultError(ctx, 1410, QStringLiteral("invalid ROWID"));
+        return;
+    }
+    sqlite3_result_null(ctx);
+}
+
+void fnRownum(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int64(ctx, ++S(ctx)->rownumCounter); }
+
+void fnNextval(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    try {
+        sqlite3_result_int64(ctx, S(ctx)->nextVal(Text(argv[0]), Text(argv[1])));
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
+void fnCurrval(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    try {
+        sqlite3_result_int64(ctx, S(ctx)->currVal(Text(argv[0]), Text(argv[1])));
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
+void fnLocalTxid(sqlite3_context *ctx, int, sqlite3_value **) { ResultText(ctx, S(ctx)->localTransactionId()); }
+
+void fnScn(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, S(ctx)->prop(QStringLiteral("scn")).toLongLong());
+}
+
+void fnScnToTimestamp(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    SqlStmt q(S(ctx)->db(), QStringLiteral("SELECT time FROM ora_scn_log WHERE scn <= ? ORDER BY scn DESC LIMIT 1"));
+    q.bind(1, qlonglong(sqlite3_value_int64(argv[0])));
+    SqlStmt mx(S(ctx)->db(), QStringLiteral("SELECT max(scn), min(scn) FROM ora_scn_log"));
+    mx.step();
+    const qint64 v = sqlite3_value_int64(argv[0]);
+    if (v > mx.integer(0) || v < mx.integer(1) || !q.step()) {
+        ResultError(ctx, 8181, QStringLiteral("specified number is not a valid system change number"));
+        return;
+    }
+    ResultText(ctx, q.text(0));
+}
+
+void fnTimestampToScn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    SqlStmt q(S(ctx)->db(), QStringLiteral("SELECT max(scn) FROM ora_scn_log WHERE time <= ?"));
+    q.bind(1, Text(argv[0]));
+    if (!q.step() || q.isNull(0)) {
+        ResultError(ctx, 8180, QStringLiteral("no snapshot found based on specified time"));
+        return;
+    }
+    sqlite3_result_int64(ctx, q.integer(0));
+}
+
+void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QDateTime::currentDateTime()); }
+
+void fnSystimestamp(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QDateTime::currentDateTime(), true); }
+
+void fnGreatest(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool greatest)
+{
+    int best = 0;
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    for (int i = 1; i < argc; ++i) {
+        double a, b;
+        bool ia, ib;
+        qint64 x, y;
+        int cmp;
+        if (sqlite3_value_type(argv[0]) != SQLITE_TEXT && ToNumber(argv[best], a, ia, x) && ToNumber(argv[i], b, ib, y))
+            cmp = a < b ? -1 : a > b ? 1 : 0;
+        else
+            cmp = ValueAsText(argv[best]).compare(ValueAsText(argv[i]));
+        if ((greatest && cmp < 0) || (!greatest && cmp > 0))
+            best = i;
+    }
+    sqlite3_result_value(ctx, argv[best]);
+}
+void fnGreatestF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnGreatest(ctx, argc, argv, true); }
+void fnLeastF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnGreatest(ctx, argc, argv, false); }
+
+void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = ValueAsText(argv[0]);
+    double fp, fl = 0;
+    if (!NumArg(ctx, argv[1], fp) || (argc > 2 && !NumArg(ctx, argv[2], fl)))
+        return;
+    qint64 pos = qint64(fp);
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (argc > 2 && fl < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    ResultText(ctx, argc > 2 ? s.mid(int(pos - 1), int(std::min<double>(fl, 1e9))) : s.mid(int(pos - 1)));
+}
+
+void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    // DBMS_LOB.SUBSTR(lob, amount, offset)
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = ValueAsText(argv[0]);
+    const int amount = argc > 1 ? int(sqlite3_value_int64(argv[1])) : 32767;
+    const int offset = argc > 2 ? int(sqlite3_value_int64(argv[2])) : 1;
+    ResultText(ctx, s.mid(offset - 1, amount));
+}
+
+void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    const QString s = ValueAsText(argv[0]), sub = ValueAsText(argv[1]);
+    qint64 pos = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
+    qint64 nth = argc > 3 ? sqlite3_value_int64(argv[3]) : 1;
+    if (pos == 0 || nth <= 0) {
+        if (nth <= 0)
+            ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(nth));
+        else
+            sqlite3_result_int(ctx, 0);
+        return;
+    }
+    int found = 0;
+    if (pos > 0) {
+        int i = int(pos - 1);
+        while ((i = int(s.indexOf(sub, i))) >= 0) {
+            if (++found == nth) {
+                sqlite3_result_int(ctx, i + 1);
+                return;
+            }
+            ++i;
+        }
+    } else {
+        int i = int(s.size() + pos);
+        while (i >= 0 && (i = int(s.lastIndexOf(sub, i))) >= 0) {
+            if (++found == nth) {
+                sqlite3_result_int(ctx, i + 1);
+                return;
+            }
+            --i;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+void fnLength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+        return;
+    }
+    sqlite3_result_int64(ctx, ValueAsText(argv[0]).size());
+}
+
+void fnLengthb(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, ValueAsText(argv[0]).toUtf8().size());
+}
+
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, ValueAsText(argv[0]).toUpper()); }
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, ValueAsText(argv[0]).toLower()); }
+
+void fnInitcap(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = ValueAsText(argv[0]).toLower();
+    bool start = true;
+    for (QChar &c : s) {
+        if (c.isLetterOrNumber()) {
+            if (start)
+                c = c.toUpper();
+            start = false;
+        } else {
+            start = true;
+        }
+    }
+    ResultText(ctx, s);
+}
+
+QString TrimSide(const QString &s, const QString &set, bool left, bool right)
+{
+    int b = 0, e = int(s.size());
+    if (left)
+        while (b < e && set.contains(s[b]))
+            ++b;
+    if (right)
+        while (e > b && set.contains(s[e - 1]))
+            --e;
+    return s.mid(b, e - b);
+}
+
+void fnLtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, TrimSide(ValueAsText(argv[0]), argc > 1 ? ValueAsText(argv[1]) : QStringLiteral(" "), true, false));
+}
+void fnRtrim(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, TrimSide(ValueAsText(argv[0]), argc > 1 ? ValueAsText(argv[1]) : QStringLiteral(" "), false, true));
+}
+void fnTrim(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    const QString set = ValueAsText(argv[1]);
+    if (set.size() != 1) {
+        ResultError(ctx, 30001, QStringLiteral("trim set should have only one character"));
+        return;
+    }
+    const QString mode = Text(argv[2]);
+    ResultText(ctx, TrimSide(ValueAsText(argv[0]), set, mode != QLatin1String("TRAILING"), mode != QLatin1String("LEADING")));
+}
+
+void Pad(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) { sqlite3_result_null(ctx); return; }
+    const QString s = ValueAsText(argv[0]);
+    double n;
+    if (!NumArg(ctx, argv[1], n))
+        return;
+    const int len = int(std::min(n, 32767.0));
+    if (len <= 0) { sqlite3_result_null(ctx); return; }
+    const QString fill = argc > 2 ? ValueAsText(argv[2]) : QStringLiteral(" ");
+    if (s.size() >= len) { ResultText(ctx, s.left(len)); return; }
+    QString padding;
+    while (padding.size() < len - s.size())
+        padding += fill;
+    padding.truncate(len - int(s.size()));
+    ResultText(ctx, left ? padding + s : s + padding);
+}
+void fnLpad(sqlite3_context *ctx, int argc, sqlite3_value **argv) { Pad(ctx, argc, argv, true); }
+void fnRpad(sqlite3_context *ctx, int argc, sqlite3_value **argv) { Pad(ctx, argc, argv, false); }
+
+void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QString s = ValueAsText(argv[0]);
+    if (IsNull(argv[1])) { ResultText(ctx, s); return; }
+    s.replace(ValueAsText(argv[1]), argc > 2 ? ValueAsText(argv[2]) : QString());
+    ResultText(ctx, s);
+}
+
+void fnTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1]) || IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
+    const QString s = ValueAsText(argv[0]), from = ValueAsText(argv[1]), to = ValueAsText(argv[2]);
+    QString out;
+    for (QChar c : s) {
+        const int i = int(from.indexOf(c));
+        if (i < 0)
+            out += c;
+        else if (i < to.size())
+            out += to[i];
+    }
+    ResultText(ctx, out);
+}
+
+QDateTime TruncDate(const QDateTime &dt, const QString &fmt)
+{
+    const QString f = fmt.toUpper();
+    const QDate d = dt.date();
+    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
+        return QDateTime(d, QTime(0, 0));
+    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
+        return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
+    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y") || f == QLatin1String("RR"))
+        return QDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
+    if (f == QLatin1String("Q"))
+        return QDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12"))
+        return QDateTime(d, QTime(dt.time().hour(), 0));
+    if (f == QLatin1String("MI"))
+        return QDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
+    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY"))
+        return QDateTime(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
+    if (f == QLatin1String("IW"))
+        return QDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
+    return {};
+}
+
+void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (ValueIsDate(argv[0], dt)) {
+        const QString fmt = argc > 1 ? Text(argv[1]) : QString();
+        QDateTime r = TruncDate(dt, fmt);
+        if (!r.isValid()) {
+            ResultError(ctx, 1898, QStringLiteral("too many precision specifiers"));
+            return;
+        }
+        if (round && (fmt.isEmpty() || fmt.toUpper() == QLatin1String("DD")) && dt.time().hour() >= 12)
+            r = r.addDays(1);
+        ResultDate(ctx, r);
+        return;
+    }
+    double v, places = 0;
+    if (!NumArg(ctx, argv[0], v) || (argc > 1 && !IsNull(argv[1]) && !NumArg(ctx, argv[1], places)))
+        return;
+    if (argc > 1 && IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    const double m = std::pow(10.0, std::trunc(places));
+    double r;
+    if (round)
+        r = (v < 0 ? -std::floor(-v * m + 0.5 + 1e-9) : std::floor(v * m + 0.5 + 1e-9)) / m;
+    else
+        r = std::trunc(v * m + (v < 0 ? -1e-9 : 1e-9)) / m;
+    ResultNumber(ctx, r);
+}
+void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
+void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
+
+void fnTruncSec(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!ValueIsDate(argv[0], dt)) { sqlite3_result_value(ctx, argv[0]); return; }
+    ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+}
+
+void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    ResultNumber(ctx, b == 0 ? a : std::fmod(a, b));
+}
+void fnRemainder(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    if (b == 0) { ResultError(ctx, 1476, QStringLiteral("divisor is equal to zero")); return; }
+    ResultNumber(ctx, std::remainder(a, b));
+}
+
+template <double (*F)(double)>
+void fnMath1(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    double a;
+    if (!NumArg(ctx, argv[0], a))
+        return;
+    ResultNumber(ctx, F(a));
+}
+double Floor(double d) { return std::floor(d); }
+double Ceil(double d) { return std::ceil(d); }
+double Sqrt(double d) { return std::sqrt(d); }
+double Exp(double d) { return std::exp(d); }
+double Ln(double d) { return std::log(d); }
+
+void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    ResultNumber(ctx, std::pow(a, b));
+}
+
+void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (ValueIsDate(argv[0], dt)) {
+        const bool ts = sqlite3_value_bytes(argv[0]) > 19;
+        bool ok = true;
+        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok);
+        if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
+        ResultText(ctx, r);
+        return;
+    }
+    const int t = sqlite3_value_type(argv[0]);
+    if (argc > 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_TEXT)) {
+        double v;
+        if (!NumArg(ctx, argv[0], v))
+            return;
+        bool ok;
+        const QString r = FormatNumberModel(v, Text(argv[1]), ok);
+        if (!ok) { ResultError(ctx, 1481, QStringLiteral("invalid number format model")); return; }
+        ResultText(ctx, r);
+        return;
+    }
+    ResultText(ctx, ValueAsText(argv[0]));
+}
+
+void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (ValueIsDate(argv[0], dt) && argc == 1) {
+        ResultDate(ctx, dt, ts);
+        return;
+    }
+    int code = 0;
+    const QString fmt = argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts);
+    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code)) {
+        if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
+        DateError(ctx, code);
+        return;
+    }
+    ResultDate(ctx, dt, ts);
+}
+void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, false); }
+void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
+
+void fnDateLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    int code = 0;
+    const QString t = Text(argv[0]);
+    if (!ParseDate(t, t.contains(QLatin1Char(':')) ? QStringLiteral("YYYY-MM-DD HH24:MI:SS") : QStringLiteral("YYYY-MM-DD"), dt, code)) {
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        return;
+    }
+    ResultDate(ctx, dt);
+}
+
+void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    int code = 0;
+    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code)
+        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code)) {
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        return;
+    }
+    ResultDate(ctx, dt, true);
+}
+
+void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    QString s = ValueAsText(argv[0]).trimmed();
+    if (argc > 1) {
+        // Drop the group separators and currency the model allows.
+        s.remove(QLatin1Char(',')).remove(QLatin1Char('$'));
+    }
+    bool ok = false;
+    const qint64 iv = s.toLongLong(&ok);
+    if (ok) { sqlite3_result_int64(ctx, iv); return; }
+    const double d = s.toDouble(&ok);
+    if (!ok) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
+    ResultNumber(ctx, d);
+}
+
+void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const qint64 c = sqlite3_value_int64(argv[0]);
+    if (c <= 0 || c > 0x10FFFF) { sqlite3_result_null(ctx); return; }
+    const char32_t cp = char32_t(c);
+    ResultText(ctx, QString::fromUcs4(&cp, 1));
+}
+
+void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString s = ValueAsText(argv[0]);
+    if (s.isEmpty()) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, s.at(0).unicode());
+}
+
+void fnHextoraw(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const QByteArray hex = ValueAsText(argv[0]).toLatin1();
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) { ResultError(ctx, 1465, QStringLiteral("invalid hex number")); return; }
+    const QByteArray b = QByteArray::fromHex(hex);
+    sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void fnRawtohex(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        ResultText(ctx, QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0])).toHex().toUpper()));
+        return;
+    }
+    ResultText(ctx, QString::fromLatin1(ValueAsText(argv[0]).toUtf8().toHex().toUpper()));
+}
+
+void fnCastToRaw(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const QByteArray b = ValueAsText(argv[0]).toUtf8();
+    sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void fnCastToVarchar2(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, QString::fromUtf8(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0])));
+}
+
+void fnRawConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QByteArray out;
+    for (int i = 0; i < argc; ++i)
+        if (!IsNull(argv[i]))
+            out += QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]));
+    if (out.isEmpty()) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// Empty LOBs are stored as empty values (not NULL), as Oracle keeps them apart from NULL.
+void fnEmptyBlob(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_zeroblob(ctx, 0); }
+void fnEmptyClob(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_text(ctx, "", 0, SQLITE_STATIC); }
+
+void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    double n;
+    if (!ArgDate(ctx, argv[0], dt) || !NumArg(ctx, argv[1], n))
+        return;
+    const QDate d = dt.date();
+    QDate r = d.addMonths(int(n));
+    if (d.day() == d.daysInMonth())
+        r = QDate(r.year(), r.month(), r.daysInMonth());
+    ResultDate(ctx, QDateTime(r, dt.time()));
+}
+
+void fnMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QDateTime a, b;
+    if (!ArgDate(ctx, argv[0], a) || !ArgDate(ctx, argv[1], b))
+        return;
+    const int months = (a.date().year() - b.date().year()) * 12 + a.date().month() - b.date().month();
+    const bool bothLast = a.date().day() == a.date().daysInMonth() && b.date().day() == b.date().daysInMonth();
+    if (a.date().day() == b.date().day() || bothLast) {
+        sqlite3_result_int(ctx, months);
+        return;
+    }
+    const double secsA = a.date().day() * 86400.0 + a.time().msecsSinceStartOfDay() / 1000.0;
+    const double secsB = b.date().day() * 86400.0 + b.time().msecsSinceStartOfDay() / 1000.0;
+    ResultNumber(ctx, months + (secsA - secsB) / (31 * 86400.0));
+}
+
+void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (!ArgDate(ctx, argv[0], dt))
+        return;
+    ResultDate(ctx, QDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time()));
+}
+
+void fnExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (!ArgDate(ctx, argv[1], dt))
+        return;
+    const QString f = Text(argv[0]);
+    if (f == QLatin1String("YEAR")) sqlite3_result_int(ctx, dt.date().year());
+    else if (f == QLatin1String("MONTH")) sqlite3_result_int(ctx, dt.date().month());
+    else if (f == QLatin1String("DAY")) sqlite3_result_int(ctx, dt.date().day());
+    else if (f == QLatin1String("HOUR")) sqlite3_result_int(ctx, dt.time().hour());
+    else if (f == QLatin1String("MINUTE")) sqlite3_result_int(ctx, dt.time().minute());
+    else if (f == QLatin1String("SECOND")) ResultNumber(ctx, dt.time().second() + dt.time().msec() / 1000.0);
+    else ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
+}
+
+QString SessionContext(Session *s, const QString &key)
+{
+    const QString k = key.toUpper();
+    if (k == QLatin1String("SESSIONID") || k == QLatin1String("SID")) return QString::number(s->sessionId());
+    if (k == QLatin1String("SESSION_USER") || k == QLatin1String("CURRENT_USER")) return s->user();
+    if (k == QLatin1String("CURRENT_SCHEMA")) return s->schema();
+    if (k == QLatin1String("DB_NAME") || k == QLatin1String("INSTANCE_NAME") || k == QLatin1String("SERVICE_NAME")) return s->dbName();
+    if (k == QLatin1String("MODULE")) return s->module;
+    if (k == QLatin1String("ACTION")) return s->action;
+    if (k == QLatin1String("CLIENT_INFO")) return s->clientInfo;
+    if (k == QLatin1String("LANGUAGE")) return s->nls.value(QStringLiteral("NLS_LANGUAGE")) + QLatin1Char('_') + s->nls.value(QStringLiteral("NLS_TERRITORY")) + QStringLiteral(".AL32UTF8");
+    if (k == QLatin1String("LANG")) return QStringLiteral("US");
+    if (k == QLatin1String("TERMINAL") || k == QLatin1String("HOST")) return QStringLiteral("localhost");
+    if (k == QLatin1String("OS_USER")) return qEnvironmentVariable("USER");
+    if (k == QLatin1String("ISDBA")) return s->isAdmin() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (k == QLatin1String("INSTANCE")) return QStringLiteral("1");
+    return QString();
+}
+
+void fnUserenv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString k = Text(argv[0]).toUpper();
+    if (k == QLatin1String("SESSIONID")) { sqlite3_result_int(ctx, S(ctx)->sessionId()); return; }
+    ResultText(ctx, SessionContext(S(ctx), k));
+}
+
+void fnSysContext(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (Text(argv[0]).toUpper() != QLatin1String("USERENV")) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, SessionContext(S(ctx), Text(argv[1])));
+}
+
+void fnSysGuid(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray b = QUuid::createUuid().toRfc4122();
+    sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void fnRegexpLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QRegularExpression::PatternOptions o;
+    if (argc > 2 && Text(argv[2]).contains(QLatin1Char('i')))
+        o |= QRegularExpression::CaseInsensitiveOption;
+    QRegularExpression re(Text(argv[1]), o);
+    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
+    sqlite3_result_int(ctx, re.match(ValueAsText(argv[0])).hasMatch());
+}
+
+void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    QRegularExpression re(Text(argv[1]));
+    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
+    QString s = ValueAsText(argv[0]);
+    s.replace(re, argc > 2 ? ValueAsText(argv[2]) : QString());
+    ResultText(ctx, s);
+}
+
+void fnRegexpSubstr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QRegularExpression re(Text(argv[1]));
+    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
+    ResultText(ctx, re.match(ValueAsText(argv[0])).captured(0));
+}
+
+// ora_cv(value, kind, p, s, notNullMode, label): the value written into a column.
+// kind 0 text (p length, s&1 char semantics, s&2 CHAR padding), 1 number(p,s), 2 date,
+// 3 timestamp, 4 raw/blob (p length), 5 other.
+void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const int kind = sqlite3_value_int(argv[1]);
+    const int p = sqlite3_value_int(argv[2]), s = sqlite3_value_int(argv[3]);
+    const int nullMode = sqlite3_value_int(argv[4]);
+    const int vt = sqlite3_value_type(v);
+    const bool empty = vt == SQLITE_NULL || (vt == SQLITE_TEXT && sqlite3_value_bytes(v) == 0 && kind != 5);
+    if (empty) {
+        if (nullMode == 1) {
+            ResultError(ctx, 1400, QStringLiteral("cannot insert NULL into (%1)").arg(Text(argv[5])));
+            return;
+        }
+        if (nullMode == 2) {
+            ResultError(ctx, 1407, QStringLiteral("cannot update (%1) to NULL").arg(Text(argv[5])));
+            return;
+        }
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (kind) {
+    case 0: {
+        if (p > 0) {
+            QString t;
+            qint64 len;
+            if (vt == SQLITE_TEXT && !(s & 1)) {
+                len = sqlite3_value_bytes(v);
+            } else {
+                QDateTime dt;
+                t = ValueIsDate(v, dt) ? FormatDate(dt, DateFormatOf(S(ctx), false)) : ValueAsText(v);
+                len = (s & 1) ? t.size() : t.toUtf8().size();
+                if (len <= p && !(s & 2)) {
+                    ResultText(ctx, t);
+                    return;
+                }
+            }
+            if (len > p) {
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(len).arg(p));
+                return;
+            }
+            if (s & 2) {
+                if (t.isEmpty())
+                    t = ValueAsText(v);
+                const qint64 have = (s & 1) ? t.size() : t.toUtf8().size();
+                ResultText(ctx, t + QString(int(p - have), QLatin1Char(' ')));
+                return;
+            }
+        }
+        if (vt == SQLITE_TEXT) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+        ResultText(ctx, ValueAsText(v));
+        return;
+    }
+    case 1: {
+        double d;
+        bool isInt;
+        qint64 iv;
+        if (!ToNumber(v, d, isInt, iv)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        if (s != -127) {
+            const double m = std::pow(10.0, s);
+            const double r = std::floor(std::fabs(d) * m + 0.5) / m;
+            d = d < 0 ? -r : r;
+            isInt = isInt && s >= 0;
+        }
+        if (p > 0 && std::fabs(d) >= std::pow(10.0, p - (s == -127 ? 0 : s))) {
+            ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
+            return;
+        }
+        if (isInt)
+            sqlite3_result_int64(ctx, iv);
+        else
+            ResultNumber(ctx, d);
+        return;
+    }
+    case 2:
+    case 3: {
+        QDateTime dt;
+        if (ValueIsDate(v, dt)) {
+            if (kind == 2 && sqlite3_value_bytes(v) != 19)
+                ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+            else
+                sqlite3_result_value(ctx, v);
+            return;
+        }
+        if (vt != SQLITE_TEXT) {
+            ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+            return;
+        }
+        int code = 0;
+        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code)) {
+            DateError(ctx, code);
+            return;
+        }
+        ResultDate(ctx, dt, kind == 3);
+        return;
+    }
+    case 4: {
+        if (vt == SQLITE_TEXT) {
+            const QByteArray hex = ValueAsText(v).toLatin1();
+            for (char c : hex)
+                if (!std::isxdigit(static_cast<unsigned char>(c))) {
+                    ResultError(ctx, 1465, QStringLiteral("invalid hex number"));
+                    return;
+                }
+            const QByteArray b = QByteArray::fromHex(hex);
+            if (p > 0 && b.size() > p) {
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(b.size()).arg(p));
+                return;
+            }
+            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        if (p > 0 && sqlite3_value_bytes(v) > p) {
+            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(sqlite3_value_bytes(v)).arg(p));
+            return;
+        }
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    default:
+        sqlite3_result_value(ctx, v);
+    }
+}
+
+struct Fn
+{
+    const char *name;
+    int args;
+    void (*f)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+} // namespace
+
+void RegisterFunctions(sqlite3 *db, Session *session)
+{
+    static const Fn fns[] = {
+        {"ora_user", 0, fnUser, false},
+        {"ora_uid", 0, fnUid, false},
+        {"ora_visible", 2, fnVisible, false},
+        {"ora_has_priv", 1, fnHasPriv, false},
+        {"ora_concat", -1, fnConcat, true},
+        {"ora_add", 2, fnAdd, true},
+        {"ora_sub", 2, fnSub, true},
+        {"ora_mul", 2, fnMul, true},
+        {"ora_div", 2, fnDiv, true},
+        {"ora_like", 3, fnLike, true},
+        {"ora_rowid", 2, fnRowid, true},
+        {"ora_rowid_num", 2, fnRowidNum, true},
+        {"ora_rownum", 0, fnRownum, false},
+        {"ora_nextval", 2, fnNextval, false},
+        {"ora_currval", 2, fnCurrval, false},
+        {"ora_local_txid", -1, fnLocalTxid, false},
+        {"ora_scn", 0, fnScn, false},
+        {"ora_scn_to_timestamp", 1, fnScnToTimestamp, false},
+        {"ora_timestamp_to_scn", 1, fnTimestampToScn, false},
+        {"ora_sysdate", 0, fnSysdate, false},
+        {"ora_systimestamp", 0, fnSystimestamp, false},
+        {"ora_greatest", -1, fnGreatestF, true},
+        {"ora_least", -1, fnLeastF, true},
+        {"ora_substr", -1, fnSubstr, true},
+        {"ora_lob_substr", -1, fnLobSubstr, true},
+        {"ora_instr", -1, fnInstr, true},
+        {"ora_length", 1, fnLength, true},
+        {"ora_lengthb", 1, fnLengthb, true},
+        {"ora_upper", 1, fnUpper, true},
+        {"ora_lower", 1, fnLower, true},
+        {"ora_initcap", 1, fnInitcap, true},
+        {"ora_ltrim", -1, fnLtrim, true},
+        {"ora_rtrim", -1, fnRtrim, true},
+        {"ora_trim", 3, fnTrim, true},
+        {"ora_lpad", -1, fnLpad, true},
+        {"ora_rpad", -1, fnRpad, true},
+        {"ora_replace", -1, fnReplace, true},
+        {"ora_translate", 3, fnTranslate, true},
+        {"ora_round", -1, fnRound, true},
+        {"ora_trunc", -1, fnTrunc, true},
+        {"ora_trunc_sec", 1, fnTruncSec, true},
+        {"ora_mod", 2, fnMod, true},
+        {"ora_remainder", 2, fnRemainder, true},
+        {"ora_num_floor", 1, fnMath1<Floor>, true},
+        {"ora_num_ceil", 1, fnMath1<Ceil>, true},
+        {"ora_sqrt", 1, fnMath1<Sqrt>, true},
+        {"ora_exp", 1, fnMath1<Exp>, true},
+        {"ora_ln", 1, fnMath1<Ln>, true},
+        {"ora_power", 2, fnPower, true},
+        {"ora_to_char", -1, fnToChar, false},
+        {"ora_to_date", -1, fnToDateF, false},
+        {"ora_to_timestamp", -1, fnToTimestampF, false},
+        {"ora_date_literal", 1, fnDateLiteral, true},
+        {"ora_ts_literal", 1, fnTsLiteral, true},
+        {"ora_to_number", -1, fnToNumber, true},
+        {"ora_chr", 1, fnChr, true},
+        {"ora_ascii", 1, fnAscii, true},
+        {"ora_hextoraw", 1, fnHextoraw, true},
+        {"ora_rawtohex", 1, fnRawtohex, true},
+        {"ora_cast_to_raw", 1, fnCastToRaw, true},
+        {"ora_cast_to_varchar2", 1, fnCastToVarchar2, true},
+        {"ora_raw_concat", -1, fnRawConcat, true},
+        {"ora_empty_blob", 0, fnEmptyBlob, true},
+        {"ora_empty_clob", 0, fnEmptyClob, true},
+        {"ora_add_months", 2, fnAddMonths, true},
+        {"ora_months_between", 2, fnMonthsBetween, true},
+        {"ora_last_day", 1, fnLastDay, true},
+        {"ora_extract", 2, fnExtract, true},
+        {"ora_userenv", 1, fnUserenv, false},
+        {"ora_sys_context", -1, fnSysContext, false},
+        {"ora_sys_guid", 0, fnSysGuid, false},
+        {"ora_regexp_like", -1, fnRegexpLike, true},
+        {"ora_regexp_replace", -1, fnRegexpReplace, true},
+        {"ora_regexp_substr", -1, fnRegexpSubstr, true},
+        {"ora_cv", 6, fnCv, false},
+    };
+    for (const Fn &f : fns) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(db, f.name, f.args, flags, session, f.f, nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace oda::embedded

@@ -1,0 +1,862 @@
+// The session: SQLite connection, logon, Oracle's implicit transactions, catalog look-ups,
+// sequences, the per-session dictionary rows, and the mapping of SQLite errors.
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <atomic>
+
+namespace oda::embedded {
+
+void Throw(int code, const QString &text, int offset)
+{
+    throw EOraError(code, EOraError::Format(code, text), offset);
+}
+
+// ---- SQLite helpers
+
+void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return;
+    case QMetaType::ULongLong:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray b = DateText(v.toDateTime(), v.toDateTime().time().msec() != 0).toUtf8();
+        sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray b = DateText(v.toDate().startOfDay()).toUtf8();
+        sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString s = v.toString();
+        if (s.isEmpty()) { // '' is NULL in Oracle, for binds too
+            sqlite3_bind_null(stmt, index);
+            return;
+        }
+        const QByteArray b = s.toUtf8();
+        sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant();
+    }
+}
+
+void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc == SQLITE_INTERRUPT)
+        Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (msg.startsWith(QLatin1String("ORA-")))
+        throw EOraError(msg.mid(4, 5).toInt(), msg);
+    Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]%2")
+                   .arg(msg, sql.isEmpty() ? QString() : QStringLiteral(", [") + sql.left(200) + QLatin1Char(']')));
+}
+
+void Exec(sqlite3 *db, const QString &sql)
+{
+    char *err = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_exec(db, u.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(err);
+        ThrowSqlite(db, rc, sql);
+    }
+}
+
+SqlStmt::SqlStmt(sqlite3 *db, const QString &sql)
+    : m_db(db)
+{
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(db, rc, sql);
+}
+
+SqlStmt::~SqlStmt() { sqlite3_finalize(m_stmt); }
+
+SqlStmt &SqlStmt::bind(int i, const QVariant &v)
+{
+    BindValue(m_stmt, i, v);
+    return *this;
+}
+
+bool SqlStmt::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    ThrowSqlite(m_db, rc);
+}
+
+void SqlStmt::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+QVariant SqlStmt::value(int i) const { return ColumnValue(m_stmt, i); }
+
+QString SqlStmt::text(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
+
+QString QuoteName(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString QuoteLiteral(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString PhysicalName(const QString &owner, const QString &name) { return QuoteName(owner + QLatin1Char('.') + name); }
+
+QString DateText(const QDateTime &dt, bool fraction)
+{
+    return dt.toString(fraction ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString NowText() { return DateText(QDateTime::currentDateTime()); }
+
+bool ParseDateText(const char *s, int len, QDateTime &out)
+{
+    // yyyy-MM-dd HH:mm:ss[.fff...]
+    if (len < 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
+        return false;
+    auto num = [&](int pos, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = s[pos + i];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return false;
+    int ms = 0;
+    if (len > 20 && s[19] == '.') {
+        int scale = 100;
+        for (int i = 20; i < len && i < 23; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            ms += (s[i] - '0') * scale;
+            scale /= 10;
+        }
+    } else if (len != 19) {
+        return false;
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    out = QDateTime(date, QTime(h, mi, se, ms));
+    return true;
+}
+
+// ---- Session
+
+namespace {
+std::atomic<int> g_nextSessionId{1000};
+}
+
+Session::Session(const QString &dbName, const QString &file)
+    : m_dbName(dbName)
+{
+    openFile(file);
+}
+
+Session::~Session()
+{
+    if (m_db) {
+        if (m_inTxn)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+}
+
+void Session::openFile(const QString &file)
+{
+    const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(msg));
+    }
+    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_extended_result_codes(m_db, 0);
+    Exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+                              " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
+    RegisterFunctions(m_db, this);
+    m_sessionId = g_nextSessionId++;
+    nls = {
+        {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("AMERICAN")},
+        {QStringLiteral("NLS_TERRITORY"), QStringLiteral("AMERICA")},
+        {QStringLiteral("NLS_CURRENCY"), QStringLiteral("$")},
+        {QStringLiteral("NLS_ISO_CURRENCY"), QStringLiteral("AMERICA")},
+        {QStringLiteral("NLS_NUMERIC_CHARACTERS"), QStringLiteral(".,")},
+        {QStringLiteral("NLS_CALENDAR"), QStringLiteral("GREGORIAN")},
+        {QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("DD-MON-RR")},
+        {QStringLiteral("NLS_DATE_LANGUAGE"), QStringLiteral("AMERICAN")},
+        {QStringLiteral("NLS_SORT"), QStringLiteral("BINARY")},
+        {QStringLiteral("NLS_TIME_FORMAT"), QStringLiteral("HH.MI.SSXFF AM")},
+        {QStringLiteral("NLS_TIMESTAMP_FORMAT"), QStringLiteral("DD-MON-RR HH.MI.SSXFF AM")},
+        {QStringLiteral("NLS_TIME_TZ_FORMAT"), QStringLiteral("HH.MI.SSXFF AM TZR")},
+        {QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"), QStringLiteral("DD-MON-RR HH.MI.SSXFF AM TZR")},
+        {QStringLiteral("NLS_DUAL_CURRENCY"), QStringLiteral("$")},
+        {QStringLiteral("NLS_COMP"), QStringLiteral("BINARY")},
+        {QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("BYTE")},
+        {QStringLiteral("NLS_NCHAR_CONV_EXCP"), QStringLiteral("FALSE")},
+    };
+    parameters = {
+        {QStringLiteral("optimizer_mode"), QStringLiteral("ALL_ROWS")},
+        {QStringLiteral("cursor_sharing"), QStringLiteral("EXACT")},
+        {QStringLiteral("plscope_settings"), QStringLiteral("IDENTIFIERS:NONE")},
+        {QStringLiteral("nls_length_semantics"), QStringLiteral("BYTE")},
+        {QStringLiteral("compatible"), QStringLiteral("12.2.0")},
+        {QStringLiteral("db_name"), m_dbName},
+        {QStringLiteral("o7_dictionary_accessibility"), QStringLiteral("FALSE")},
+    };
+}
+
+void Session::createSessionObjects()
+{
+    Exec(m_db, QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS ora_nls(parameter VARCHAR2(30), value VARCHAR2(64));"
+        "CREATE TEMP TABLE IF NOT EXISTS ora_nls_instance(parameter VARCHAR2(30), value VARCHAR2(64));"
+        "CREATE TEMP TABLE IF NOT EXISTS ora_parameter(num NUMBER, name VARCHAR2(80), type NUMBER, value VARCHAR2(4000),"
+        " isdefault VARCHAR2(9), description VARCHAR2(255));"
+        "CREATE TEMP TABLE IF NOT EXISTS ora_parameter_valid(num NUMBER, name VARCHAR2(64), ordinal NUMBER,"
+        " value VARCHAR2(255), isdefault VARCHAR2(64));"
+        "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
+        " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
+        " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
+        " client_info VARCHAR2(64), logon_time DATE);"
+        "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
+    CreateDictionaryViews(m_db);
+    {
+        SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+        const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
+                                  QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
+                                  QStringLiteral("NLS_COMP"), QStringLiteral("NLS_SORT")};
+        for (const QString &p : inst) {
+            ins.bind(1, p).bind(2, nls.value(p));
+            ins.step();
+            ins.reset();
+        }
+        SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_parameter_valid VALUES (?, 'optimizer_mode', ?, ?, ?)"));
+        const QStringList modes = {QStringLiteral("FIRST_ROWS_1"), QStringLiteral("FIRST_ROWS_10"),
+                                   QStringLiteral("FIRST_ROWS_100"), QStringLiteral("FIRST_ROWS_1000"),
+                                   QStringLiteral("FIRST_ROWS"), QStringLiteral("ALL_ROWS")};
+        for (int i = 0; i < modes.size(); ++i) {
+            v.bind(1, 1).bind(2, i + 1).bind(3, modes[i]).bind(4, modes[i] == QLatin1String("ALL_ROWS") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            v.step();
+            v.reset();
+        }
+    }
+    refreshSessionRow();
+}
+
+void Session::refreshSessionRow()
+{
+    Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
+                              " DELETE FROM temp.ora_version"));
+    SqlStmt n(m_db, QStringLiteral("INSERT INTO temp.ora_nls VALUES (?, ?)"));
+    for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
+        n.bind(1, it.key()).bind(2, it.value());
+        n.step();
+        n.reset();
+    }
+    SqlStmt p(m_db, QStringLiteral("INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)"));
+    int num = 1;
+    QMap<QString, QString> all = parameters;
+    for (auto it = nls.cbegin(); it != nls.cend(); ++it)
+        all.insert(it.key().toLower(), it.value());
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
+        p.step();
+        p.reset();
+    }
+    SqlStmt s(m_db, QStringLiteral("INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?)"));
+    s.bind(1, m_sessionId).bind(2, 1).bind(3, m_sessionId);
+    s.bind(4, m_inTxn ? QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0'))) : QVariant());
+    s.bind(5, m_user).bind(6, m_schema).bind(7, qEnvironmentVariable("USER")).bind(8, QSysInfo::machineHostName());
+    s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, NowText());
+    s.step();
+    const QString ver = serverVersion();
+    SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_version VALUES (?, ?)"));
+    v.bind(1, QStringLiteral("Oracle Database %1 Embedded Edition Release %2 - Production").arg(ver.section(QLatin1Char('.'), 0, 0) + QStringLiteral("c"), ver)).bind(2, ver);
+    v.step();
+}
+
+QString Session::prop(const QString &name)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT value FROM ora_props WHERE name = ?"));
+    q.bind(1, name);
+    return q.step() ? q.text(0) : QString();
+}
+
+void Session::setProp(const QString &name, const QString &value)
+{
+    SqlStmt q(m_db, QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES (?, ?)"));
+    q.bind(1, name).bind(2, value);
+    q.step();
+}
+
+QString Session::serverVersion() { return prop(QStringLiteral("version")); }
+
+void Session::setServerVersion(const QString &v)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    if (!re.match(v).hasMatch())
+        Throw(2248, QStringLiteral("invalid option for ALTER SESSION"));
+    setProp(QStringLiteral("version"), v);
+}
+
+void Session::logonAsAdmin()
+{
+    m_admin = true;
+    m_user = m_schema = QStringLiteral("SYS");
+    createSessionObjects();
+}
+
+LogonInfo Session::logon(const QString &userIn, const QString &password, const QString *newPassword)
+{
+    QString user = userIn.trimmed();
+    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
+        user = user.mid(1, user.size() - 2);
+    else
+        user = user.toUpper();
+    SqlStmt q(m_db, QStringLiteral("SELECT salt, hash, account_status, expiry_date, external FROM ora_users WHERE username = ?"));
+    q.bind(1, user);
+    if (!q.step() || q.isNull(1) || q.integer(4) != 0)
+        Throw(1017, QStringLiteral("invalid username/password; logon denied"));
+    const QByteArray salt = q.value(0).toByteArray(), hash = q.value(1).toByteArray();
+    if (HashPassword(password, salt) != hash)
+        Throw(1017, QStringLiteral("invalid username/password; logon denied"));
+    QString status = q.text(2);
+    const QString expiry = q.text(3);
+    if (status.contains(QLatin1String("LOCKED")))
+        Throw(28000, QStringLiteral("the account is locked"));
+    LogonInfo info;
+    if (status == QLatin1String("EXPIRED(GRACE)") && !expiry.isEmpty() && expiry < NowText()) {
+        // The grace time is over.
+        status = QStringLiteral("EXPIRED");
+        SqlStmt u(m_db, QStringLiteral("UPDATE ora_users SET account_status = 'EXPIRED' WHERE username = ?"));
+        u.bind(1, user);
+        u.step();
+    }
+    if (status == QLatin1String("EXPIRED")) {
+        if (!newPassword)
+            Throw(28001, QStringLiteral("the password has expired"));
+        const QByteArray s2 = NewSalt();
+        SqlStmt u(m_db, QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
+        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2)).bind(3, user);
+        u.step();
+    } else if (newPassword) {
+        const QByteArray s2 = NewSalt();
+        SqlStmt u(m_db, QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
+        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2)).bind(3, user);
+        u.step();
+    } else if (status == QLatin1String("EXPIRED(GRACE)")) {
+        QDateTime exp;
+        const QByteArray e = expiry.toUtf8();
+        int days = 0;
+        if (ParseDateText(e.constData(), int(e.size()), exp))
+            days = int(std::max<qint64>(0, QDateTime::currentDateTime().daysTo(exp)));
+        info.warningCode = 28002;
+        info.warningMessage = EOraError::Format(28002, QStringLiteral("the password will expire within %1 days").arg(days));
+    }
+    m_user = m_schema = user;
+    m_admin = false;
+    createSessionObjects();
+    if (!hasSysPriv(QStringLiteral("CREATE SESSION")))
+        Throw(1045, QStringLiteral("user %1 lacks CREATE SESSION privilege; logon denied").arg(user));
+    return info;
+}
+
+void Session::setSchema(const QString &s)
+{
+    if (!userExists(s))
+        Throw(1435, QStringLiteral("user does not exist"));
+    m_schema = s;
+    refreshSessionRow();
+}
+
+bool Session::userExists(const QString &user)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM ora_users WHERE username = ?"));
+    q.bind(1, user);
+    return q.step();
+}
+
+bool Session::hasSysPriv(const QString &priv)
+{
+    if (m_admin)
+        return true;
+    SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+                                   " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                                   " SELECT 1 FROM ora_sys_privs s JOIN r ON s.grantee = r.role WHERE s.privilege = ?"));
+    q.bind(1, m_user).bind(2, priv);
+    return q.step();
+}
+
+bool Session::canAccess(const QString &owner, const QString &name, const QString &priv)
+{
+    if (m_admin || owner == m_user)
+        return true;
+    SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+                                   " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                                   " SELECT 1 FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
+                                   " WHERE t.owner = ? AND t.table_name = ? AND (t.privilege = ? OR t.privilege = 'ALL')"));
+    q.bind(1, m_user).bind(2, owner).bind(3, name).bind(4, priv);
+    if (q.step())
+        return true;
+    if (owner == QLatin1String("SYS"))
+        return false;
+    return hasSysPriv(priv + QStringLiteral(" ANY TABLE"));
+}
+
+bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObject &out, bool followSynonyms)
+{
+    QString canonical;
+    if ((ownerIn.isEmpty() || ownerIn == QLatin1String("SYS") || ownerIn == QLatin1String("PUBLIC")) && IsDictionaryView(name, canonical)) {
+        // The owner's own object of that name comes first.
+        bool own = false;
+        if (ownerIn.isEmpty()) {
+            SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?"));
+            q.bind(1, m_schema).bind(2, name);
+            own = q.step();
+        }
+        if (!own) {
+            out.owner = QStringLiteral("SYS");
+            out.name = canonical;
+            out.type = QStringLiteral("DICT");
+            out.objectId = 0;
+            out.physical = QStringLiteral("temp.") + PhysicalName(QStringLiteral("SYS"), canonical);
+            return true;
+        }
+    }
+    const QString owner = ownerIn.isEmpty() ? m_schema : ownerIn;
+    SqlStmt q(m_db, QStringLiteral("SELECT object_id, object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                   " AND object_type IN ('TABLE','VIEW','SEQUENCE','SYNONYM')"));
+    q.bind(1, owner).bind(2, name);
+    if (q.step()) {
+        const QString type = q.text(1);
+        if (type == QLatin1String("SYNONYM")) {
+            if (!followSynonyms)
+                return false;
+            SqlStmt s(m_db, QStringLiteral("SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?"));
+            s.bind(1, owner).bind(2, name);
+            if (!s.step())
+                return false;
+            if (!s.isNull(2))
+                Throw(2019, QStringLiteral("connection description for remote database not found"));
+            const QString to = s.text(0), tn = s.text(1);
+            if (to == owner && tn == name)
+                return false;
+            return resolve(to, tn, out, true);
+        }
+        out.owner = owner;
+        out.name = name;
+        out.type = type;
+        out.objectId = q.integer(0);
+        out.physical = PhysicalName(owner, name);
+        if (type != QLatin1String("SEQUENCE") && !canAccess(owner, name, QStringLiteral("SELECT"))
+            && !canAccess(owner, name, QStringLiteral("INSERT")) && !canAccess(owner, name, QStringLiteral("UPDATE"))
+            && !canAccess(owner, name, QStringLiteral("DELETE")))
+            return false;
+        return true;
+    }
+    if (!ownerIn.isEmpty() || !followSynonyms)
+        return false;
+    // Public synonyms come last.
+    SqlStmt s(m_db, QStringLiteral("SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?"));
+    s.bind(1, name);
+    if (!s.step())
+        return false;
+    if (!s.isNull(2))
+        Throw(2019, QStringLiteral("connection description for remote database not found"));
+    const QString to = s.text(0), tn = s.text(1);
+    if (to == QLatin1String("PUBLIC"))
+        return false;
+    return resolve(to, tn, out, true);
+}
+
+std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &table)
+{
+    std::vector<ColumnInfo> out;
+    SqlStmt q(m_db, QStringLiteral("SELECT column_name, data_type, data_length, data_precision, data_scale, char_length,"
+                                   " char_used, nullable, data_default, virtual_column, identity_column"
+                                   " FROM ora_columns WHERE owner = ? AND table_name = ? ORDER BY column_id"));
+    q.bind(1, owner).bind(2, table);
+    while (q.step()) {
+        ColumnInfo c;
+        c.name = q.text(0);
+        c.dataType = q.text(1);
+        c.length = int(q.integer(2));
+        c.precision = q.isNull(3) ? -1 : int(q.integer(3));
+        c.scale = q.isNull(4) ? -1 : int(q.integer(4));
+        c.charLength = int(q.integer(5));
+        c.charUsed = q.text(6) == QLatin1String("C");
+        c.nullable = q.text(7) != QLatin1String("N");
+        c.defaultText = q.text(8);
+        c.virtualCol = q.text(9) == QLatin1String("YES");
+        c.identity = q.text(10) == QLatin1String("YES");
+        out.push_back(c);
+    }
+    return out;
+}
+
+QStringList Session::dictColumns(const QString &view, std::vector<QString> *types)
+{
+    auto it = m_dictCols.constFind(view);
+    if (it == m_dictCols.constEnd()) {
+        SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
+        QStringList cols;
+        std::vector<QString> ty;
+        const int n = sqlite3_column_count(q.handle());
+        for (int i = 0; i < n; ++i) {
+            cols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
+            const char *d = sqlite3_column_decltype(q.handle(), i);
+            ty.push_back(d ? QString::fromUtf8(d) : QString());
+        }
+        m_dictCols.insert(view, cols);
+        m_dictTypes.insert(view, ty);
+        it = m_dictCols.constFind(view);
+    }
+    if (types)
+        *types = m_dictTypes.value(view);
+    return *it;
+}
+
+qint64 Session::newObjectId()
+{
+    SqlStmt q(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'next_object_id' RETURNING value"));
+    q.step();
+    return q.integer(0);
+}
+
+// ---- transactions
+
+void Session::beginTransaction(bool nowait)
+{
+    if (m_inTxn)
+        return;
+    if (nowait)
+        sqlite3_busy_timeout(m_db, 0);
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (nowait)
+        sqlite3_busy_timeout(m_db, 10000);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(m_db, rc);
+    m_inTxn = true;
+    const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
+    m_txId = QStringLiteral("%1.%2.%3").arg(m_sessionId % 100).arg(scn % 100000).arg(QRandomGenerator::global()->bounded(1, 100000));
+}
+
+qint64 Session::pendingScn() { return prop(QStringLiteral("scn")).toLongLong() + (m_inTxn ? 1 : 0); }
+
+void Session::commit()
+{
+    if (!m_inTxn)
+        return;
+    // The commit gets the next SCN; the log maps SCNs to times for SCN_TO_TIMESTAMP.
+    Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'scn';"
+                              " INSERT INTO ora_scn_log SELECT value, strftime('%Y-%m-%d %H:%M:%f','now','localtime') FROM ora_props WHERE name = 'scn';"
+                              " DELETE FROM ora_scn_log WHERE scn < (SELECT value - 10000 FROM ora_props WHERE name = 'scn')"));
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(m_db, rc);
+    m_inTxn = false;
+    m_savepoints.clear();
+}
+
+void Session::rollback()
+{
+    if (!m_inTxn)
+        return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_inTxn = false;
+    m_savepoints.clear();
+}
+
+void Session::savepoint(const QString &name)
+{
+    beginTransaction();
+    Exec(m_db, QStringLiteral("SAVEPOINT ") + QuoteName(name));
+    m_savepoints.removeAll(name);
+    m_savepoints << name;
+}
+
+void Session::rollbackTo(const QString &name)
+{
+    if (!m_inTxn || !m_savepoints.contains(name))
+        Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
+    while (!m_savepoints.isEmpty() && m_savepoints.last() != name)
+        m_savepoints.removeLast();
+}
+
+void Session::runDdl(const std::function<void()> &f)
+{
+    commit();
+    beginTransaction();
+    try {
+        f();
+        Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'ddl_gen'"));
+    } catch (...) {
+        rollback();
+        m_cache.clear();
+        throw;
+    }
+    commit();
+    m_cache.clear();
+    m_dictCols.clear();
+}
+
+void Session::bumpDdl(const QString &owner, const QString &name, const QString &type)
+{
+    // LAST_DDL_TIME strictly advances, also for two DDLs within one second.
+    SqlStmt q(m_db, QStringLiteral("SELECT last_ddl_time FROM ora_objects WHERE owner = ? AND object_name = ?")
+                        + (type.isEmpty() ? QString() : QStringLiteral(" AND object_type = ?")));
+    q.bind(1, owner).bind(2, name);
+    if (!type.isEmpty())
+        q.bind(3, type);
+    QString now = NowText();
+    if (q.step()) {
+        const QString last = q.text(0);
+        if (!last.isEmpty() && last >= now) {
+            QDateTime dt;
+            const QByteArray b = last.toUtf8();
+            if (ParseDateText(b.constData(), int(b.size()), dt))
+                now = DateText(dt.addSecs(1));
+        }
+    }
+    SqlStmt u(m_db, QStringLiteral("UPDATE ora_objects SET last_ddl_time = ? WHERE owner = ? AND object_name = ?")
+                        + (type.isEmpty() ? QString() : QStringLiteral(" AND object_type = ?")));
+    u.bind(1, now).bind(2, owner).bind(3, name);
+    if (!type.isEmpty())
+        u.bind(4, type);
+    u.step();
+}
+
+// ---- sequences
+
+qint64 Session::nextVal(const QString &owner, const QString &name)
+{
+    if (!m_inTxn && !m_admin) {
+        // A sequence moves on outside transactions too; keep it out of the user's transaction state.
+    }
+    SqlStmt q(m_db, QStringLiteral("SELECT last_number, increment_by, min_value, max_value, cycle_flag FROM ora_sequences"
+                                   " WHERE owner = ? AND sequence_name = ?"));
+    q.bind(1, owner).bind(2, name);
+    if (!q.step())
+        Throw(2289, QStringLiteral("sequence does not exist"));
+    qint64 value = q.integer(0);
+    const qint64 inc = q.integer(1);
+    const double minv = q.value(2).toDouble(), maxv = q.value(3).toDouble();
+    const bool cycle = q.text(4) == QLatin1String("Y");
+    if ((inc > 0 && double(value) > maxv) || (inc < 0 && double(value) < minv)) {
+        if (!cycle)
+            Throw(8004, QStringLiteral("sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated").arg(name));
+        value = qint64(inc > 0 ? minv : maxv);
+    }
+    SqlStmt u(m_db, QStringLiteral("UPDATE ora_sequences SET last_number = ? WHERE owner = ? AND sequence_name = ?"));
+    u.bind(1, value + inc).bind(2, owner).bind(3, name);
+    u.step();
+    m_currval.insert(owner + QLatin1Char('.') + name, value);
+    return value;
+}
+
+qint64 Session::currVal(const QString &owner, const QString &name)
+{
+    auto it = m_currval.constFind(owner + QLatin1Char('.') + name);
+    if (it == m_currval.constEnd())
+        Throw(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
+    return *it;
+}
+
+// ---- translation cache
+
+std::shared_ptr<Translation> Session::translate(const QString &sql)
+{
+    const qint64 gen = prop(QStringLiteral("ddl_gen")).toLongLong();
+    if (gen != m_cacheGen) {
+        m_cache.clear();
+        m_dictCols.clear();
+        m_cacheGen = gen;
+    }
+    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char('\x01') + sql;
+    auto it = m_cache.find(key);
+    if (it != m_cache.end())
+        return it->second;
+    auto t = TranslateStatement(*this, sql);
+    if (!t->action) {
+        if (m_cache.size() > 500)
+            m_cache.clear();
+        m_cache.emplace(key, t);
+    }
+    return t;
+}
+
+void Session::breakExecution()
+{
+    m_break = true;
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+// ---- error mapping
+
+namespace {
+QString ConstraintByColumns(Session &s, const QString &phys, const QString &cols)
+{
+    // phys is OWNER.TABLE; cols "OWNER.TABLE.C1, OWNER.TABLE.C2"
+    const int dot = phys.indexOf(QLatin1Char('.'));
+    const QString owner = phys.left(dot), table = phys.mid(dot + 1);
+    QStringList names;
+    for (const QString &c : cols.split(QStringLiteral(", ")))
+        names << c.section(QLatin1Char('.'), -1);
+    SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name, (SELECT group_concat(column_name, ',') FROM (SELECT column_name"
+                                     " FROM ora_cons_columns cc WHERE cc.owner = c.owner AND cc.constraint_name = c.constraint_name"
+                                     " ORDER BY position)) FROM ora_constraints c WHERE owner = ? AND table_name = ?"
+                                     " AND constraint_type IN ('P','U')"
+                                     " UNION ALL SELECT index_name, (SELECT group_concat(column_name, ',') FROM (SELECT column_name"
+                                     " FROM ora_ind_columns ic WHERE ic.index_owner = i.owner AND ic.index_name = i.index_name"
+                                     " ORDER BY column_position)) FROM ora_indexes i WHERE table_owner = ? AND table_name = ?"
+                                     " AND uniqueness = 'UNIQUE'"));
+    q.bind(1, owner).bind(2, table).bind(3, owner).bind(4, table);
+    const QString want = names.join(QLatin1Char(','));
+    while (q.step())
+        if (q.text(1) == want)
+            return owner + QLatin1Char('.') + q.text(0);
+    return owner + QStringLiteral(".SYS_C00") + table;
+}
+} // namespace
+
+void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(s.db()));
+    if (rc == SQLITE_INTERRUPT || s.breakRequested())
+        Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    if (msg.startsWith(QLatin1String("ORA-"))) {
+        const int code = msg.mid(4, 5).toInt();
+        const QString arg = msg.mid(10);
+        switch (code) {
+        case 2290:
+            Throw(code, QStringLiteral("check constraint (%1) violated").arg(arg));
+        case 2291:
+            Throw(code, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(arg));
+        case 2292:
+            Throw(code, QStringLiteral("integrity constraint (%1) violated - child record found").arg(arg));
+        default:
+            throw EOraError(code, msg);
+        }
+    }
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
+        const QString cols = msg.mid(26);
+        const QString phys = cols.section(QLatin1Char(','), 0, 0).trimmed();
+        const int last = phys.lastIndexOf(QLatin1Char('.'));
+        Throw(1, QStringLiteral("unique constraint (%1) violated").arg(ConstraintByColumns(s, phys.left(last), cols)));
+    }
+    auto offsetOf = [&](const QString &name) {
+        const QString n = name.section(QLatin1Char('.'), -1);
+        const int i = original.indexOf(QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(n) + QStringLiteral("\\b"),
+                                                          QRegularExpression::CaseInsensitiveOption));
+        return i;
+    };
+    if (msg.startsWith(QLatin1String("no such column: "))) {
+        QString c = msg.mid(16);
+        QStringList parts = c.split(QLatin1Char('.'));
+        for (QString &p : parts)
+            p = QLatin1Char('"') + p + QLatin1Char('"');
+        Throw(904, QStringLiteral("%1: invalid identifier").arg(parts.join(QLatin1Char('.'))), offsetOf(c));
+    }
+    if (msg.startsWith(QLatin1String("ambiguous column name: "))) {
+        Throw(918, QStringLiteral("column ambiguously defined"), offsetOf(msg.mid(23)));
+    }
+    if (msg.contains(QLatin1String("misuse of aggregate")) || msg.contains(QLatin1String("aggregate functions are not allowed")))
+        Throw(934, QStringLiteral("group function is not allowed here"));
+    if (msg.contains(QLatin1String("ORDER BY term does not match")))
+        Throw(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
+    if (msg.contains(QLatin1String("SELECTs to the left and right of")))
+        Throw(1789, QStringLiteral("query block has incorrect number of result columns"));
+    if (msg.contains(QLatin1String("row value misused")) || msg.contains(QLatin1String("sub-select returns")))
+        Throw(913, QStringLiteral("too many values"));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+        Throw(1578, QStringLiteral("ORACLE data block corrupted (%1)").arg(msg));
+    if (rc == SQLITE_FULL)
+        Throw(1653, QStringLiteral("unable to extend table (%1)").arg(msg));
+    if (rc == SQLITE_READONLY)
+        Throw(16000, QStringLiteral("database open for read-only access"));
+    if (rc == SQLITE_ABORT)
+        Throw(1002, QStringLiteral("fetch out of sequence"));
+    Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]").arg(msg));
+    Q_UNUSED(sql);
+}
+
+} // namespace oda::embedded

@@ -1,0 +1,2017 @@
+// Translates Oracle SQL (queries and DML) into SQLite SQL: names resolved through the catalog,
+// Oracle functions and operators as the engine's SQLite functions, (+) joins, ROWNUM, MINUS,
+// NULL ordering, binds numbered by name. DDL and other statements are handed to TranslateDdl.
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/EmbeddedParser.h"
+
+namespace oda::embedded {
+
+OraType TypeFromName(const QString &typeName)
+{
+    const QString t = typeName.toUpper();
+    if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("TEXT")))
+        return OraType::Varchar2;
+    if (t.startsWith(QLatin1String("NVARCHAR")))
+        return OraType::NVarchar2;
+    if (t.startsWith(QLatin1String("NCHAR")))
+        return OraType::NChar;
+    if (t.startsWith(QLatin1String("CHAR")))
+        return OraType::Char;
+    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("FLOAT"))
+        || t.startsWith(QLatin1String("DEC")) || t.startsWith(QLatin1String("NUMERIC")) || t == QLatin1String("REAL"))
+        return OraType::Number;
+    if (t.startsWith(QLatin1String("BINARY_FLOAT")))
+        return OraType::BinaryFloat;
+    if (t.startsWith(QLatin1String("BINARY_DOUBLE")))
+        return OraType::BinaryDouble;
+    if (t == QLatin1String("DATE"))
+        return OraType::Date;
+    if (t.startsWith(QLatin1String("TIMESTAMP"))) {
+        if (t.contains(QLatin1String("LOCAL")))
+            return OraType::TimestampLTZ;
+        if (t.contains(QLatin1String("ZONE")))
+            return OraType::TimestampTZ;
+        return OraType::Timestamp;
+    }
+    if (t == QLatin1String("LONG RAW"))
+        return OraType::LongRaw;
+    if (t == QLatin1String("LONG"))
+        return OraType::Long;
+    if (t.startsWith(QLatin1String("RAW")))
+        return OraType::Raw;
+    if (t == QLatin1String("CLOB"))
+        return OraType::Clob;
+    if (t == QLatin1String("NCLOB"))
+        return OraType::NClob;
+    if (t == QLatin1String("BLOB"))
+        return OraType::Blob;
+    if (t == QLatin1String("ROWID"))
+        return OraType::RowId;
+    if (t.contains(QLatin1String("XMLTYPE")))
+        return OraType::XmlType;
+    return OraType::Unknown;
+}
+
+namespace {
+
+bool IsDateType(OraType t)
+{
+    return t == OraType::Date || t == OraType::Timestamp || t == OraType::TimestampTZ || t == OraType::TimestampLTZ;
+}
+
+bool IsCharType(OraType t)
+{
+    return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar
+        || t == OraType::Long || t == OraType::Clob || t == OraType::NClob;
+}
+
+// Words that end a table reference or a select item instead of being its alias.
+bool IsClauseWord(const QString &w)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+        QStringLiteral("CONNECT"), QStringLiteral("START"), QStringLiteral("UNION"), QStringLiteral("MINUS"),
+        QStringLiteral("INTERSECT"), QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"), QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("NATURAL"),
+        QStringLiteral("ON"), QStringLiteral("USING"), QStringLiteral("FOR"), QStringLiteral("PARTITION"),
+        QStringLiteral("SAMPLE"), QStringLiteral("MODEL"), QStringLiteral("FETCH"), QStringLiteral("OFFSET"),
+        QStringLiteral("FROM"), QStringLiteral("SET"), QStringLiteral("VALUES"), QStringLiteral("RETURNING"),
+        QStringLiteral("RETURN"), QStringLiteral("INTO"), QStringLiteral("LOG"), QStringLiteral("WITH"),
+        QStringLiteral("OUTER"), QStringLiteral("AS"), QStringLiteral("SELECT"), QStringLiteral("AND"),
+        QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IS"), QStringLiteral("IN"),
+        QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("ESCAPE"), QStringLiteral("WINDOW"),
+    };
+    return words.contains(w);
+}
+
+struct Ex
+{
+    QString sql;
+    OraType type = OraType::Unknown;
+    bool isColumn = false;
+    QString colName;          // for the heading of a bare column
+    QString plusAlias;        // a column of this table carries (+)
+    bool hasPlus = false;
+    bool isRownum = false;
+    bool isRowid = false;
+    QString rowidSql;         // the SQLite rowid expression behind an Oracle ROWID
+    qint64 rowidObject = 0;
+    bool isNullLit = false;
+    bool isStringLit = false;
+    bool aggregate = false;
+    std::vector<Ex> conj;     // the parts of a top-level AND
+};
+
+struct ScopeTable
+{
+    QString alias;
+    ResolvedObject obj;
+    bool base = false;        // a table with a rowid
+    QStringList cols;
+    std::vector<OraType> types;
+};
+
+struct Scope
+{
+    std::vector<ScopeTable> tables;
+    Scope *parent = nullptr;
+};
+
+class Translator : public Parser
+{
+public:
+    Translator(Session &s, const QString &sql, Translation &t)
+        : Parser(sql), S(s), T(t)
+    {
+    }
+
+    void run()
+    {
+        const QString w = word();
+        if (w == QLatin1String("SELECT") || w == QLatin1String("WITH") || atS("(")) {
+            T.kind = StatementKind::Select;
+            QStringList headings;
+            T.sql = parseQuery(nullptr, &headings, &T.columnTypes, true);
+            if (!atEnd() && atS(";"))
+                next();
+        } else if (w == QLatin1String("INSERT")) {
+            T.kind = StatementKind::Insert;
+            T.sql = parseInsert();
+        } else if (w == QLatin1String("UPDATE")) {
+            T.kind = StatementKind::Update;
+            T.sql = parseUpdate();
+        } else if (w == QLatin1String("DELETE")) {
+            T.kind = StatementKind::Delete;
+            T.sql = parseDelete();
+        } else {
+            fail(900, QStringLiteral("invalid SQL statement"));
+        }
+        if (T.kind != StatementKind::Select)
+            T.isDml = true;
+        if (!atEnd())
+            fail(933, QStringLiteral("SQL command not properly ended"));
+    }
+
+    // Expressions for CHECK constraints, DEFAULT values and virtual columns.
+    QString expressionOnly(OraType *type = nullptr)
+    {
+        Scope sc;
+        Ex e = parseExpr(&sc);
+        if (!atEnd())
+            fail(933, QStringLiteral("SQL command not properly ended"));
+        if (type)
+            *type = e.type;
+        return e.sql;
+    }
+
+    QString conditionForColumns(const QString &owner, const QString &table)
+    {
+        Scope sc;
+        ScopeTable st;
+        st.alias = table;
+        st.obj.owner = owner;
+        st.obj.name = table;
+        for (const ColumnInfo &c : S.columns(owner, table)) {
+            st.cols << c.name;
+            st.types.push_back(TypeFromName(c.dataType));
+        }
+        sc.tables.push_back(st);
+        Ex e = parseExpr(&sc);
+        if (!atEnd())
+            fail(933, QStringLiteral("SQL command not properly ended"));
+        return e.sql;
+    }
+
+private:
+    Session &S;
+    Translation &T;
+    QHash<QString, int> m_bindIndex;
+    QSet<QString> m_ctes;
+
+    // ---- binds
+    QString bindRef(const Token &t)
+    {
+        const QString name = IdentifierValue(text(), t);
+        const bool quoted = TokenText(text(), t).mid(1).startsWith(QLatin1Char('"'));
+        const QString key = quoted ? QStringLiteral("\"") + name : name.toUpper();
+        auto it = m_bindIndex.find(key);
+        int idx;
+        if (it == m_bindIndex.end()) {
+            idx = int(T.binds.size());
+            m_bindIndex.insert(key, idx);
+            T.binds << name;
+            T.bindQuoted.push_back(quoted);
+        } else {
+            idx = *it;
+        }
+        return QStringLiteral("?%1").arg(idx + 1);
+    }
+
+    // ---- queries
+    QString parseQuery(Scope *outer, QStringList *headings, std::vector<OraType> *types, bool top)
+    {
+        QString with;
+        if (acceptW("WITH")) {
+            QStringList parts;
+            do {
+                const Token &nt = cur();
+                if (nt.kind != TokenKind::Identifier && nt.kind != TokenKind::QuotedIdentifier)
+                    fail(903, QStringLiteral("invalid table name"));
+                const QString name = IdentifierValue(text(), nt);
+                next();
+                QString colList;
+                if (atS("(") && !atW("SELECT", 1)) {
+                    next();
+                    QStringList cols;
+                    do {
+                        cols << QuoteName(ident());
+                    } while (acceptS(","));
+                    expectS(")");
+                    colList = QStringLiteral("(") + cols.join(QLatin1Char(',')) + QStringLiteral(")");
+                }
+                expectW("AS");
+                expectS("(");
+                const QString q = parseQuery(outer, nullptr, nullptr, false);
+                expectS(")");
+                m_ctes.insert(name);
+                parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
+            } while (acceptS(","));
+            with = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ');
+        }
+        QStringList members;
+        QStringList ops;
+        QStringList firstHeadings;
+        std::vector<OraType> firstTypes;
+        bool anyLimit = false;
+        std::vector<bool> limited;
+        for (;;) {
+            QStringList h;
+            std::vector<OraType> ty;
+            bool lim = false;
+            QString m;
+            if (atS("(")) {
+                next();
+                m = QStringLiteral("SELECT * FROM (") + parseQuery(outer, &h, &ty, false) + QLatin1Char(')');
+                expectS(")");
+            } else {
+                m = parseSelectCore(outer, h, ty, lim, members.isEmpty());
+            }
+            if (members.isEmpty()) {
+                firstHeadings = h;
+                firstTypes = ty;
+            }
+            anyLimit = anyLimit || lim;
+            limited.push_back(lim);
+            members << m;
+            if (acceptW("UNION")) {
+                ops << (acceptW("ALL") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
+            } else if (acceptW("INTERSECT")) {
+                ops << QStringLiteral(" INTERSECT ");
+            } else if (acceptW("MINUS") || acceptW("EXCEPT")) {
+                ops << QStringLiteral(" EXCEPT ");
+            } else {
+                break;
+            }
+        }
+        QString sql;
+        if (members.size() == 1) {
+            sql = members.first();
+        } else {
+            for (int i = 0; i < members.size(); ++i) {
+                if (i)
+                    sql += ops[i - 1];
+                // A member with its own ORDER BY or LIMIT must stand as a sub-select in SQLite.
+                if (limited[size_t(i)] || members[i].contains(QLatin1String(" ORDER BY ")))
+                    sql += QStringLiteral("SELECT * FROM (") + members[i] + QLatin1Char(')');
+                else
+                    sql += members[i];
+            }
+            QString order = parseOrderBy(nullptr, firstHeadings);
+            sql += order;
+            QString fetch = parseFetchFirst();
+            sql += fetch;
+        }
+        if (headings)
+            *headings = firstHeadings;
+        if (types)
+            *types = firstTypes;
+        if (top)
+            parseForUpdate();
+        return with + sql;
+    }
+
+    QString parseFetchFirst()
+    {
+        QString offset, limit;
+        if (atW("OFFSET")) {
+            next();
+            Scope sc;
+            offset = parseAdd(&sc).sql;
+            if (!acceptW("ROWS"))
+                acceptW("ROW");
+        }
+        if (atW("FETCH")) {
+            next();
+            if (!acceptW("FIRST"))
+                expectW("NEXT");
+            Scope sc;
+            limit = parseAdd(&sc).sql;
+            if (!acceptW("ROWS"))
+                acceptW("ROW");
+            expectW("ONLY");
+        }
+        if (limit.isEmpty() && offset.isEmpty())
+            return {};
+        return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? QStringLiteral("-1") : limit)
+            + (offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + offset);
+    }
+
+    void parseForUpdate()
+    {
+        if (!atW("FOR"))
+            return;
+        next();
+        expectW("UPDATE");
+        T.forUpdate = true;
+        if (acceptW("OF")) {
+            do {
+                ident();
+                while (acceptS("."))
+                    ident();
+            } while (acceptS(","));
+        }
+        if (acceptW("NOWAIT")) {
+            T.nowait = true;
+        } else if (acceptW("WAIT")) {
+            next();
+        } else if (acceptW("SKIP")) {
+            expectW("LOCKED");
+        }
+    }
+
+    QString parseOrderBy(Scope *sc, const QStringList &headings)
+    {
+        if (!atW("ORDER"))
+            return {};
+        next();
+        acceptW("SIBLINGS");
+        expectW("BY");
+        QStringList items;
+        do {
+            Scope dummy;
+            Ex e = parseExpr(sc ? sc : &dummy);
+            QString dir;
+            bool desc = false;
+            if (acceptW("DESC")) {
+                desc = true;
+                dir = QStringLiteral(" DESC");
+            } else if (acceptW("ASC")) {
+                dir = QStringLiteral(" ASC");
+            }
+            QString nulls;
+            if (acceptW("NULLS")) {
+                if (acceptW("FIRST"))
+                    nulls = QStringLiteral(" NULLS FIRST");
+                else {
+                    expectW("LAST");
+                    nulls = QStringLiteral(" NULLS LAST");
+                }
+            } else {
+                // Oracle sorts NULL as the largest value.
+                nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            }
+            items << e.sql + dir + nulls;
+        } while (acceptS(","));
+        Q_UNUSED(headings);
+        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    }
+
+    QString parseSelectCore(Scope *outer, QStringList &headings, std::vector<OraType> &types, bool &limited,
+                            bool first)
+    {
+        Q_UNUSED(first);
+        const Token &selTok = cur();
+        expectW("SELECT");
+        QString distinct;
+        if (acceptW("DISTINCT") || acceptW("UNIQUE"))
+            distinct = QStringLiteral("DISTINCT ");
+        else
+            acceptW("ALL");
+
+        // The select list refers to the FROM clause, which comes later: skip ahead to parse FROM
+        // first, then come back.
+        const int listStart = index();
+        skipSelectList();
+        Scope sc;
+        sc.parent = outer;
+        QString from;
+        std::vector<QString> fromGroups;      // comma-separated items as SQLite text
+        std::vector<QStringList> groupAliases;
+        if (acceptW("FROM")) {
+            parseFromList(&sc, fromGroups, groupAliases);
+        } else {
+            fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
+        }
+        const int afterFrom = index();
+
+        // Select list
+        seek(listStart);
+        QStringList items;
+        bool anyAggregate = false;
+        do {
+            if (atS("*")) {
+                next();
+                items << QStringLiteral("*");
+                for (const ScopeTable &t : sc.tables) {
+                    headings << t.cols;
+                    types.insert(types.end(), t.types.begin(), t.types.end());
+                }
+                continue;
+            }
+            if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
+                && atS("*", 2)) {
+                const QString alias = IdentifierValue(text(), cur());
+                next();
+                next();
+                next();
+                const ScopeTable *t = findAlias(&sc, alias, false);
+                if (!t)
+                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(alias), tokens()[size_t(index() - 3)].pos);
+                items << QuoteName(alias) + QStringLiteral(".*");
+                headings << t->cols;
+                types.insert(types.end(), t->types.begin(), t->types.end());
+                continue;
+            }
+            const int startPos = cur().pos;
+            Ex e = parseExpr(&sc);
+            anyAggregate = anyAggregate || e.aggregate;
+            const int endPos = prevEnd();
+            QString heading;
+            if (acceptW("AS")) {
+                heading = ident();
+            } else if ((cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
+                       || cur().kind == TokenKind::QuotedIdentifier) {
+                heading = ident();
+            } else if (e.isColumn) {
+                heading = e.colName;
+            } else {
+                heading = headingText(startPos, endPos);
+            }
+            headings << heading;
+            types.push_back(e.type);
+            items << e.sql + QStringLiteral(" AS ") + QuoteName(heading);
+        } while (acceptS(","));
+        if (index() != afterFrom - 0 && !atW("FROM"))
+            fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
+        seek(afterFrom);
+
+        // WHERE
+        std::vector<Ex> conjuncts;
+        if (acceptW("WHERE")) {
+            Ex w = parseExpr(&sc);
+            if (!w.conj.empty())
+                conjuncts = std::move(w.conj);
+            else
+                conjuncts.push_back(std::move(w));
+        }
+        if (atW("CONNECT") || atW("START"))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        QString limit;
+        QStringList where;
+        QMap<QString, QStringList> outerOn;
+        for (Ex &c : conjuncts) {
+            if (c.isRownum) {
+                limit = c.sql;
+                limited = true;
+                continue;
+            }
+            if (c.hasPlus && !c.plusAlias.isEmpty()) {
+                outerOn[c.plusAlias] << c.sql;
+                continue;
+            }
+            where << c.sql;
+        }
+        // (+) joins become LEFT JOINs after the inner tables.
+        QStringList inner, outerJoins;
+        for (size_t g = 0; g < fromGroups.size(); ++g) {
+            bool isOuter = false;
+            for (const QString &a : groupAliases[g]) {
+                if (outerOn.contains(a)) {
+                    if (groupAliases[g].size() != 1)
+                        fail(1417, QStringLiteral("a table may be outer joined to at most one other table"));
+                    outerJoins << QStringLiteral(" LEFT JOIN ") + fromGroups[g] + QStringLiteral(" ON ")
+                                      + outerOn[a].join(QStringLiteral(" AND "));
+                    outerOn.remove(a);
+                    isOuter = true;
+                }
+            }
+            if (!isOuter)
+                inner << fromGroups[g];
+        }
+        if (inner.isEmpty())
+            fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
+        from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
+
+        QString sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (atW("GROUP")) {
+            next();
+            expectW("BY");
+            QStringList g;
+            do {
+                g << parseExpr(&sc).sql;
+            } while (acceptS(","));
+            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+        }
+        if (acceptW("HAVING"))
+            sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
+        if (atW("ORDER"))
+            sql += parseOrderBy(&sc, headings);
+        QString fetch = parseFetchFirst();
+        if (!limit.isEmpty())
+            sql += QStringLiteral(" LIMIT ") + limit;
+        else if (!fetch.isEmpty()) {
+            sql += fetch;
+            limited = true;
+        }
+        Q_UNUSED(selTok);
+        Q_UNUSED(anyAggregate);
+        return sql;
+    }
+
+    // Oracle's heading for an expression: its text upper-cased without blanks (quoted parts kept).
+    QString headingText(int start, int end)
+    {
+        QString out;
+        const QString s = text().mid(start, end - start);
+        QChar quote;
+        for (QChar c : s) {
+            if (!quote.isNull()) {
+                out += c;
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+                out += c;
+                continue;
+            }
+            if (c.isSpace())
+                continue;
+            out += c.toUpper();
+        }
+        return out;
+    }
+
+    void skipSelectList()
+    {
+        int depth = 0;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")")) {
+                if (depth == 0)
+                    return;
+                --depth;
+            } else if (depth == 0 && atW("FROM"))
+                return;
+            else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";")))
+                return;
+            next();
+        }
+    }
+
+    void parseFromList(Scope *sc, std::vector<QString> &groups, std::vector<QStringList> &aliases)
+    {
+        do {
+            QStringList a;
+            QString g = parseFromItem(sc, a);
+            // ANSI joins
+            for (;;) {
+                QString kind;
+                if (atW("JOIN") || (atW("INNER") && atW("JOIN", 1))) {
+                    acceptW("INNER");
+                    kind = QStringLiteral(" JOIN ");
+                } else if ((atW("LEFT") || atW("RIGHT") || atW("FULL"))) {
+                    kind = QLatin1Char(' ') + word() + QStringLiteral(" JOIN ");
+                    next();
+                    acceptW("OUTER");
+                } else if (atW("CROSS")) {
+                    next();
+                    kind = QStringLiteral(" CROSS JOIN ");
+                } else if (atW("NATURAL")) {
+                    next();
+                    kind = QStringLiteral(" NATURAL ");
+                    if (atW("LEFT") || atW("RIGHT") || atW("FULL") || atW("INNER")) {
+                        kind += word() + QLatin1Char(' ');
+                        next();
+                        acceptW("OUTER");
+                    }
+                    kind += QStringLiteral("JOIN ");
+                } else {
+                    break;
+                }
+                expectW("JOIN");
+                QString right = parseFromItem(sc, a);
+                g += kind + right;
+                if (acceptW("ON")) {
+                    g += QStringLiteral(" ON ") + parseExpr(sc).sql;
+                } else if (acceptW("USING")) {
+                    expectS("(");
+                    QStringList cols;
+                    do {
+                        cols << QuoteName(ident());
+                    } while (acceptS(","));
+                    expectS(")");
+                    g += QStringLiteral(" USING (") + cols.join(QLatin1Char(',')) + QLatin1Char(')');
+                }
+            }
+            groups.push_back(g);
+            aliases.push_back(a);
+        } while (acceptS(","));
+    }
+
+    QString parseFromItem(Scope *sc, QStringList &aliases)
+    {
+        if (atS("(")) {
+            next();
+            if (atW("SELECT") || atW("WITH") || atS("(")) {
+                QStringList h;
+                std::vector<OraType> ty;
+                const QString q = parseQuery(sc->parent, &h, &ty, false);
+                expectS(")");
+                QString alias;
+                if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
+                    || cur().kind == TokenKind::QuotedIdentifier)
+                    alias = ident();
+                ScopeTable st;
+                st.alias = alias;
+                st.cols = h;
+                st.types = ty;
+                sc->tables.push_back(st);
+                if (!alias.isEmpty())
+                    aliases << alias;
+                return QLatin1Char('(') + q + QLatin1Char(')') + (alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(alias));
+            }
+            fail(903, QStringLiteral("invalid table name"));
+        }
+        if (atW("TABLE") && atS("(", 1))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        const Token &nameTok = cur();
+        if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier)
+            || (nameTok.kind == TokenKind::Identifier && nameTok.reserved))
+            fail(903, QStringLiteral("invalid table name"), atEnd() ? text().size() : nameTok.pos);
+        QString owner, name = ident();
+        if (acceptS(".")) {
+            owner = name;
+            name = ident();
+        }
+        if (atS("@"))
+            fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+        QString alias;
+        if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
+            || cur().kind == TokenKind::QuotedIdentifier)
+            alias = ident();
+        ScopeTable st;
+        st.alias = alias.isEmpty() ? name : alias;
+        QString physical;
+        if (owner.isEmpty() && m_ctes.contains(name)) {
+            physical = QuoteName(name);
+        } else {
+            if (!S.resolve(owner, name, st.obj))
+                fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
+            if (st.obj.type == QLatin1String("SEQUENCE"))
+                fail(2201, QStringLiteral("sequence not allowed here"), nameTok.pos);
+            physical = st.obj.physical;
+            st.base = st.obj.type == QLatin1String("TABLE");
+            if (st.obj.type == QLatin1String("DICT")) {
+                std::vector<QString> ty;
+                st.cols = S.dictColumns(st.obj.name, &ty);
+                for (const QString &t : ty)
+                    st.types.push_back(TypeFromName(t));
+            } else {
+                for (const ColumnInfo &c : S.columns(st.obj.owner, st.obj.name)) {
+                    if (c.name.startsWith(QLatin1String("SYS_NC")))
+                        continue;
+                    st.cols << c.name;
+                    st.types.push_back(TypeFromName(c.dataType));
+                }
+            }
+        }
+        sc->tables.push_back(st);
+        aliases << st.alias;
+        return physical + QStringLiteral(" AS ") + QuoteName(st.alias);
+    }
+
+    const ScopeTable *findAlias(Scope *sc, const QString &alias, bool outerToo)
+    {
+        for (Scope *s = sc; s; s = outerToo ? s->parent : nullptr) {
+            for (const ScopeTable &t : s->tables)
+                if (t.alias.compare(alias, Qt::CaseInsensitive) == 0)
+                    return &t;
+            if (!outerToo)
+                break;
+        }
+        return nullptr;
+    }
+
+    const ScopeTable *findColumn(Scope *sc, const QString &col, OraType &type)
+    {
+        for (Scope *s = sc; s; s = s->parent) {
+            for (const ScopeTable &t : s->tables) {
+                const int i = t.cols.indexOf(col);
+                if (i >= 0) {
+                    type = size_t(i) < t.types.size() ? t.types[size_t(i)] : OraType::Unknown;
+                    return &t;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // ---- DML
+    struct Target
+    {
+        ResolvedObject obj;
+        QString alias;
+        std::vector<ColumnInfo> cols;
+        Scope scope;
+    };
+
+    void parseTarget(Target &t, const char *privilege)
+    {
+        const Token &nameTok = cur();
+        if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier))
+            fail(903, QStringLiteral("invalid table name"), atEnd() ? text().size() : nameTok.pos);
+        QString owner, name = ident();
+        if (acceptS(".")) {
+            owner = name;
+            name = ident();
+        }
+        if (atS("@"))
+            fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+        if (!S.resolve(owner, name, t.obj))
+            fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
+        if (t.obj.type == QLatin1String("VIEW") || t.obj.type == QLatin1String("DICT"))
+            fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
+        if (t.obj.type != QLatin1String("TABLE"))
+            fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
+        if (!S.canAccess(t.obj.owner, t.obj.name, QString::fromLatin1(privilege)))
+            fail(1031, QStringLiteral("insufficient privileges"), nameTok.pos);
+        if (S.prop(QStringLiteral("ro:") + t.obj.owner + QLatin1Char('.') + t.obj.name) == QLatin1String("YES"))
+            fail(12081, QStringLiteral("update operation not allowed on table \"%1\".\"%2\"").arg(t.obj.owner, t.obj.name),
+                 nameTok.pos);
+        if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
+            || cur().kind == TokenKind::QuotedIdentifier)
+            t.alias = ident();
+        t.cols = S.columns(t.obj.owner, t.obj.name);
+        ScopeTable st;
+        st.alias = t.alias.isEmpty() ? t.obj.name : t.alias;
+        st.obj = t.obj;
+        st.base = true;
+        for (const ColumnInfo &c : t.cols) {
+            st.cols << c.name;
+            st.types.push_back(TypeFromName(c.dataType));
+        }
+        t.scope.tables.push_back(st);
+    }
+
+    // The value written into a column, checked and converted as Oracle would.
+    QString coerce(const Target &t, const ColumnInfo &c, const QString &value, int nullMode)
+    {
+        const OraType ty = TypeFromName(c.dataType);
+        int kind = 5;
+        int p = 0, s = 0;
+        if (ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar) {
+            kind = 0;
+            p = c.charUsed ? c.charLength : c.length;
+            s = c.charUsed ? 1 : 0;
+            if (ty == OraType::Char || ty == OraType::NChar)
+                s |= 2;
+        } else if (ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat) {
+            kind = 1;
+            p = c.precision < 0 ? 0 : c.precision;
+            s = c.scale < 0 ? -127 : c.scale;
+        } else if (ty == OraType::Date) {
+            kind = 2;
+        } else if (IsDateType(ty)) {
+            kind = 3;
+        } else if (ty == OraType::Raw || ty == OraType::Blob || ty == OraType::LongRaw) {
+            kind = 4;
+            p = ty == OraType::Raw ? c.length : 0;
+        }
+        if (c.nullable && kind == 5)
+            return value;
+        const QString label = QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(t.obj.owner, t.obj.name, c.name);
+        return QStringLiteral("ora_cv(%1,%2,%3,%4,%5,%6)")
+            .arg(value)
+            .arg(kind)
+            .arg(p)
+            .arg(s)
+            .arg(c.nullable ? 0 : nullMode)
+            .arg(QuoteLiteral(label));
+    }
+
+    QString translateDefault(const Target &t, const ColumnInfo &c)
+    {
+        if (c.defaultText.trimmed().isEmpty())
+            return QStringLiteral("NULL");
+        Translation sub;
+        Translator tr(S, c.defaultText, sub);
+        QString sql = tr.expressionOnly();
+        Q_UNUSED(t);
+        return sql;
+    }
+
+    QString parseReturning(Target &t)
+    {
+        if (!acceptW("RETURNING") && !acceptW("RETURN"))
+            return {};
+        QStringList items;
+        do {
+            Ex e = parseExpr(&t.scope);
+            if (e.isRowid)
+                items << QStringLiteral("ora_rowid(%1, rowid)").arg(t.obj.objectId);
+            else
+                items << e.sql;
+        } while (acceptS(","));
+        expectW("INTO");
+        do {
+            if (cur().kind != TokenKind::Bind)
+                fail(1008, QStringLiteral("not all variables bound"), atEnd() ? text().size() : cur().pos);
+            T.returningInto << IdentifierValue(text(), cur());
+            next();
+        } while (acceptS(","));
+        // RETURNING items may not refer to the table alias in SQLite.
+        QString r = QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
+        if (!t.alias.isEmpty())
+            r.replace(QuoteName(t.alias) + QLatin1Char('.'), QString());
+        r.replace(QuoteName(t.obj.name) + QLatin1Char('.'), QString());
+        return r;
+    }
+
+    QString parseInsert()
+    {
+        expectW("INSERT");
+        expectW("INTO");
+        Target t;
+        parseTarget(t, "INSERT");
+        QStringList names;
+        std::vector<const ColumnInfo *> listed;
+        if (atS("(") && !atW("SELECT", 1)) {
+            next();
+            do {
+                const Token &ct = cur();
+                QString c = ident();
+                if (acceptS(".")) // alias.column
+                    c = ident();
+                const ColumnInfo *ci = nullptr;
+                for (const ColumnInfo &x : t.cols)
+                    if (x.name == c)
+                        ci = &x;
+                if (!ci)
+                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+                if (ci->virtualCol)
+                    fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
+                listed.push_back(ci);
+            } while (acceptS(","));
+            expectS(")");
+        } else {
+            for (const ColumnInfo &x : t.cols)
+                if (!x.virtualCol)
+                    listed.push_back(&x);
+        }
+        QString sql;
+        if (acceptW("VALUES")) {
+            expectS("(");
+            std::vector<QString> values;
+            Scope sc;
+            do {
+                values.push_back(parseExpr(&sc).sql);
+            } while (acceptS(","));
+            expectS(")");
+            if (values.size() < listed.size())
+                fail(947, QStringLiteral("not enough values"));
+            if (values.size() > listed.size())
+                fail(913, QStringLiteral("too many values"));
+            QStringList cols, vals;
+            for (size_t i = 0; i < listed.size(); ++i) {
+                cols << QuoteName(listed[i]->name);
+                vals << coerce(t, *listed[i], values[i], 1);
+            }
+            // Columns left out get their default, and NOT NULL still holds for them.
+            for (const ColumnInfo &c : t.cols) {
+                if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
+                    continue;
+                if (c.defaultText.isEmpty() && c.nullable)
+                    continue;
+                cols << QuoteName(c.name);
+                vals << coerce(t, c, translateDefault(t, c), 1);
+            }
+            sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
+                + QStringLiteral(") VALUES (") + vals.join(QLatin1Char(',')) + QLatin1Char(')');
+        } else if (atW("SELECT") || atW("WITH") || atS("(")) {
+            QStringList h;
+            std::vector<OraType> ty;
+            const QString q = parseQuery(nullptr, &h, &ty, false);
+            if (size_t(h.size()) < listed.size())
+                fail(947, QStringLiteral("not enough values"));
+            if (size_t(h.size()) > listed.size())
+                fail(913, QStringLiteral("too many values"));
+            QStringList cols, vals;
+            bool named = QSet<QString>(h.begin(), h.end()).size() == h.size();
+            for (size_t i = 0; i < listed.size(); ++i) {
+                cols << QuoteName(listed[i]->name);
+                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1) : QString());
+            }
+            if (named)
+                sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
+                    + QStringLiteral(") SELECT ") + vals.join(QLatin1Char(',')) + QStringLiteral(" FROM (") + q
+                    + QStringLiteral(") AS src WHERE 1");
+            else
+                sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
+                    + QStringLiteral(") SELECT * FROM (") + q + QStringLiteral(") WHERE 1");
+        } else {
+            fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
+        }
+        sql += parseReturning(t);
+        return sql;
+    }
+
+    QString parseUpdate()
+    {
+        expectW("UPDATE");
+        Target t;
+        parseTarget(t, "UPDATE");
+        expectW("SET");
+        QStringList sets;
+        do {
+            if (atS("(")) {
+                next();
+                QStringList cols;
+                do {
+                    cols << QuoteName(ident());
+                } while (acceptS(","));
+                expectS(")");
+                expectS("=");
+                expectS("(");
+                const QString q = parseQuery(&t.scope, nullptr, nullptr, false);
+                expectS(")");
+                sets << QLatin1Char('(') + cols.join(QLatin1Char(',')) + QStringLiteral(") = (") + q + QLatin1Char(')');
+                continue;
+            }
+            const Token &ct = cur();
+            QString c = ident();
+            if (acceptS("."))
+                c = ident();
+            const ColumnInfo *ci = nullptr;
+            for (const ColumnInfo &x : t.cols)
+                if (x.name == c)
+                    ci = &x;
+            if (!ci)
+                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+            if (ci->virtualCol)
+                fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            expectS("=");
+            QString v;
+            if (acceptW("DEFAULT"))
+                v = translateDefault(t, *ci);
+            else
+                v = parseExpr(&t.scope).sql;
+            sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+        } while (acceptS(","));
+        QString sql = QStringLiteral("UPDATE ") + t.obj.physical
+            + (t.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(t.alias)) + QStringLiteral(" SET ")
+            + sets.join(QStringLiteral(", "));
+        if (acceptW("WHERE"))
+            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+        sql += parseReturning(t);
+        return sql;
+    }
+
+    QString whereWithRownum(const Ex &e)
+    {
+        if (e.isRownum)
+            fail(3001, QStringLiteral("unimplemented feature"));
+        return e.sql;
+    }
+
+    QString parseDelete()
+    {
+        expectW("DELETE");
+        acceptW("FROM");
+        Target t;
+        parseTarget(t, "DELETE");
+        QString sql = QStringLiteral("DELETE FROM ") + t.obj.physical
+            + (t.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(t.alias));
+        if (acceptW("WHERE"))
+            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+        sql += parseReturning(t);
+        return sql;
+    }
+
+    // ---- expressions
+    Ex parseExpr(Scope *sc) { return parseOr(sc); }
+
+    Ex parseOr(Scope *sc)
+    {
+        Ex l = parseAnd(sc);
+        if (!atW("OR"))
+            return l;
+        QStringList parts{l.sql};
+        bool plus = l.hasPlus;
+        while (acceptW("OR")) {
+            Ex r = parseAnd(sc);
+            plus = plus || r.hasPlus;
+            parts << r.sql;
+        }
+        if (plus)
+            fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+        Ex e;
+        e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        e.type = OraType::Number;
+        return e;
+    }
+
+    Ex parseAnd(Scope *sc)
+    {
+        Ex l = parseNot(sc);
+        if (!atW("AND"))
+            return l;
+        Ex e;
+        e.conj.push_back(l);
+        while (acceptW("AND"))
+            e.conj.push_back(parseNot(sc));
+        QStringList parts;
+        for (Ex &c : e.conj) {
+            if (c.isRownum)
+                parts << QStringLiteral("1"); // only meaningful at the top of a WHERE clause
+            else
+                parts << c.sql;
+        }
+        e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        return e;
+    }
+
+    Ex parseNot(Scope *sc)
+    {
+        if (acceptW("NOT")) {
+            Ex x = parseNot(sc);
+            Ex e;
+            e.sql = QStringLiteral("(NOT ") + x.sql + QLatin1Char(')');
+            return e;
+        }
+        return parsePredicate(sc);
+    }
+
+    static bool isCompare(const QString &s)
+    {
+        return s == QLatin1String("=") || s == QLatin1String("<>") || s == QLatin1String("!=") || s == QLatin1String("^=")
+            || s == QLatin1String("~=") || s == QLatin1String("<") || s == QLatin1String(">") || s == QLatin1String("<=")
+            || s == QLatin1String(">=");
+    }
+
+    // A text literal compared with a date is read with the session's date format.
+    void alignDates(Ex &l, Ex &r)
+    {
+        if (IsDateType(l.type) && r.isStringLit)
+            r.sql = QStringLiteral("ora_to_date(") + r.sql + QLatin1Char(')');
+        else if (IsDateType(r.type) && l.isStringLit)
+            l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
+    }
+
+    Ex parsePredicate(Scope *sc)
+    {
+        if (acceptW("EXISTS")) {
+            expectS("(");
+            const QString q = parseQuery(sc, nullptr, nullptr, false);
+            expectS(")");
+            Ex e;
+            e.sql = QStringLiteral("EXISTS (") + q + QLatin1Char(')');
+            return e;
+        }
+        Ex l = parseAdd(sc);
+        Ex e;
+        e.hasPlus = l.hasPlus;
+        e.plusAlias = l.plusAlias;
+        const QString sym = cur().kind == TokenKind::Symbol ? TokenText(text(), cur()).toString() : QString();
+        if (isCompare(sym)) {
+            const Token &opTok = cur();
+            next();
+            QString op = sym;
+            if (op == QLatin1String("!=") || op == QLatin1String("^=") || op == QLatin1String("~="))
+                op = QStringLiteral("<>");
+            if (atW("ANY") || atW("SOME") || atW("ALL")) {
+                const bool all = atW("ALL");
+                next();
+                expectS("(");
+                QString rhs;
+                if (atW("SELECT") || atW("WITH")) {
+                    rhs = parseQuery(sc, nullptr, nullptr, false);
+                } else {
+                    QStringList vals;
+                    do {
+                        vals << QStringLiteral("SELECT ") + parseExpr(sc).sql;
+                    } while (acceptS(","));
+                    rhs = vals.join(QStringLiteral(" UNION ALL "));
+                }
+                expectS(")");
+                // x op ANY (q): EXISTS a row that satisfies; ALL: no row that fails.
+                if (all)
+                    e.sql = QStringLiteral("(NOT EXISTS (SELECT 1 FROM (%1) AS q(v) WHERE NOT (%2 %3 q.v)))");
+                else
+                    e.sql = QStringLiteral("(EXISTS (SELECT 1 FROM (%1) AS q(v) WHERE %2 %3 q.v))");
+                // SQLite has no column list on sub-select aliases: name the column instead.
+                e.sql = all ? QStringLiteral("(NOT EXISTS (SELECT 1 FROM (SELECT * FROM (%1)) AS q WHERE NOT (%2 %3 (SELECT 1))))")
+                            : QString();
+                e.sql = all ? QStringLiteral("(%2 %3 ALL_UNSUPPORTED)") : QString();
+                Q_UNUSED(rhs);
+                fail(3001, QStringLiteral("unimplemented feature"), opTok.pos);
+            }
+            Ex r = parseAdd(sc);
+            alignDates(l, r);
+            e.hasPlus = l.hasPlus || r.hasPlus;
+            e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
+            if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
+                fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), opTok.pos);
+            if (l.isRownum || r.isRownum) {
+                // ROWNUM <= n, ROWNUM < n, ROWNUM = 1 become a LIMIT.
+                const Ex &n = l.isRownum ? r : l;
+                QString o = op;
+                if (r.isRownum) {
+                    if (o == QLatin1String("<")) o = QStringLiteral(">");
+                    else if (o == QLatin1String(">")) o = QStringLiteral("<");
+                    else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
+                    else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
+                }
+                if (o == QLatin1String("<=")) {
+                    e.isRownum = true;
+                    e.sql = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n.sql);
+                    return e;
+                }
+                if (o == QLatin1String("<")) {
+                    e.isRownum = true;
+                    e.sql = QStringLiteral("max(0, CAST(ora_num_ceil(%1) AS INTEGER) - 1)").arg(n.sql);
+                    return e;
+                }
+                if (o == QLatin1String("=")) {
+                    e.isRownum = true;
+                    e.sql = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n.sql);
+                    return e;
+                }
+                e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+                return e;
+            }
+            if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
+                const Ex &rid = l.isRowid ? l : r;
+                const Ex &val = l.isRowid ? r : l;
+                e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql).arg(rid.rowidObject);
+                return e;
+            }
+            e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+            return e;
+        }
+        if (atW("IS")) {
+            next();
+            const bool neg = acceptW("NOT");
+            expectW("NULL");
+            e.sql = QStringLiteral("(%1 IS %2NULL)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString());
+            return e;
+        }
+        bool neg = false;
+        if (atW("NOT") && (atW("LIKE", 1) || atW("IN", 1) || atW("BETWEEN", 1))) {
+            next();
+            neg = true;
+        }
+        if (atW("LIKE") || atW("LIKEC") || atW("LIKE2") || atW("LIKE4")) {
+            next();
+            Ex pat = parseAdd(sc);
+            QString esc = QStringLiteral("NULL");
+            if (acceptW("ESCAPE"))
+                esc = parseAdd(sc).sql;
+            e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), l.sql, pat.sql, esc);
+            return e;
+        }
+        if (atW("IN")) {
+            next();
+            expectS("(");
+            QString inner;
+            if (atW("SELECT") || atW("WITH")) {
+                inner = parseQuery(sc, nullptr, nullptr, false);
+            } else {
+                QStringList vals;
+                do {
+                    Ex v = parseExpr(sc);
+                    alignDates(l, v);
+                    vals << v.sql;
+                } while (acceptS(","));
+                inner = vals.join(QStringLiteral(", "));
+            }
+            expectS(")");
+            if (l.hasPlus)
+                fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+            e.sql = QStringLiteral("(%1 %2IN (%3))").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), inner);
+            return e;
+        }
+        if (atW("BETWEEN")) {
+            next();
+            Ex lo = parseAdd(sc);
+            expectW("AND");
+            Ex hi = parseAdd(sc);
+            alignDates(l, lo);
+            alignDates(l, hi);
+            e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
+            return e;
+        }
+        return l;
+    }
+
+    Ex parseAdd(Scope *sc)
+    {
+        Ex l = parseMul(sc);
+        for (;;) {
+            if (atS("||")) {
+                QStringList parts{l.sql};
+                bool plus = l.hasPlus;
+                QString plusAlias = l.plusAlias;
+                while (acceptS("||")) {
+                    Ex r = parseMul(sc);
+                    parts << r.sql;
+                    if (r.hasPlus) {
+                        plus = true;
+                        plusAlias = r.plusAlias;
+                    }
+                }
+                Ex e;
+                e.sql = QStringLiteral("ora_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+                e.type = OraType::Varchar2;
+                e.hasPlus = plus;
+                e.plusAlias = plusAlias;
+                l = e;
+                continue;
+            }
+            if (atS("+") || atS("-")) {
+                const bool add = atS("+");
+                next();
+                Ex r = parseMul(sc);
+                Ex e;
+                e.hasPlus = l.hasPlus || r.hasPlus;
+                e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
+                const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
+                if (ln && rn) {
+                    e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, add ? QStringLiteral("+") : QStringLiteral("-"), r.sql);
+                    e.type = OraType::Number;
+                } else {
+                    e.sql = QStringLiteral("%1(%2, %3)").arg(add ? QStringLiteral("ora_add") : QStringLiteral("ora_sub"), l.sql, r.sql);
+                    if (IsDateType(l.type) && IsDateType(r.type))
+                        e.type = OraType::Number;
+                    else if (IsDateType(l.type) || IsDateType(r.type))
+                        e.type = OraType::Date;
+                    else if ((ln || rn) && !(IsDateType(l.type) || IsDateType(r.type)) && (l.type != OraType::Unknown && r.type != OraType::Unknown))
+                        e.type = OraType::Number;
+                }
+                l = e;
+                continue;
+            }
+            return l;
+        }
+    }
+
+    Ex parseMul(Scope *sc)
+    {
+        Ex l = parseUnary(sc);
+        while (atS("*") || atS("/")) {
+            const bool mul = atS("*");
+            next();
+            Ex r = parseUnary(sc);
+            Ex e;
+            e.hasPlus = l.hasPlus || r.hasPlus;
+            e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
+            e.sql = mul ? QStringLiteral("ora_mul(%1, %2)").arg(l.sql, r.sql) : QStringLiteral("ora_div(%1, %2)").arg(l.sql, r.sql);
+            e.type = OraType::Number;
+            l = e;
+        }
+        return l;
+    }
+
+    Ex parseUnary(Scope *sc)
+    {
+        if (atS("-")) {
+            next();
+            Ex x = parseUnary(sc);
+            x.sql = QStringLiteral("(-") + x.sql + QLatin1Char(')');
+            x.isColumn = false;
+            return x;
+        }
+        if (atS("+")) {
+            next();
+            return parseUnary(sc);
+        }
+        if (atW("PRIOR"))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        return parsePrimary(sc);
+    }
+
+    Ex parseArgsCall(Scope *sc, const QString &fn, const QString &sqlName, OraType type, int minArgs, int maxArgs)
+    {
+        const Token &nameTok = tokens()[size_t(index() - 1)];
+        expectS("(");
+        QStringList args;
+        std::vector<Ex> ex;
+        if (!atS(")")) {
+            do {
+                ex.push_back(parseExpr(sc));
+                args << ex.back().sql;
+            } while (acceptS(","));
+        }
+        expectS(")");
+        if (args.size() < minArgs || (maxArgs >= 0 && args.size() > maxArgs))
+            fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+        Ex e;
+        e.sql = sqlName + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        e.type = type;
+        for (const Ex &a : ex)
+            if (a.hasPlus) {
+                e.hasPlus = true;
+                e.plusAlias = a.plusAlias;
+            }
+        // Type follows an argument for these.
+        if (type == OraType::Unknown && !ex.empty()) {
+            if (fn == QLatin1String("NVL") || fn == QLatin1String("COALESCE") || fn == QLatin1String("GREATEST")
+                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF"))
+                e.type = ex[0].type;
+            else if (fn == QLatin1String("NVL2") && ex.size() > 1)
+                e.type = ex[1].type;
+            else if ((fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")))
+                e.type = IsDateType(ex[0].type) ? OraType::Date : OraType::Number;
+        }
+        return e;
+    }
+
+    Ex parseAggregate(Scope *sc, const QString &fn)
+    {
+        expectS("(");
+        Ex e;
+        e.aggregate = true;
+        QString distinct;
+        if (acceptW("DISTINCT") || acceptW("UNIQUE"))
+            distinct = QStringLiteral("DISTINCT ");
+        else
+            acceptW("ALL");
+        QString arg;
+        OraType argType = OraType::Unknown;
+        if (fn == QLatin1String("COUNT") && atS("*")) {
+            next();
+            arg = QStringLiteral("*");
+        } else {
+            Ex a = parseExpr(sc);
+            arg = a.sql;
+            argType = a.type;
+        }
+        QString extra;
+        if (fn == QLatin1String("LISTAGG") && acceptS(","))
+            extra = QStringLiteral(", ") + parseExpr(sc).sql;
+        expectS(")");
+        if (fn == QLatin1String("LISTAGG")) {
+            QString order;
+            if (acceptW("WITHIN")) {
+                expectW("GROUP");
+                expectS("(");
+                order = parseOrderBy(sc, {});
+                expectS(")");
+            }
+            e.sql = QStringLiteral("group_concat(%1%2%3%4)").arg(distinct, arg, extra.isEmpty() ? QStringLiteral(", ''") : extra, order);
+            e.type = OraType::Varchar2;
+            return e;
+        }
+        QString name = fn;
+        if (fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
+        e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
+        if (atW("OVER"))
+            e.sql += parseOver(sc);
+        return e;
+    }
+
+    QString parseOver(Scope *sc)
+    {
+        expectW("OVER");
+        expectS("(");
+        QString out = QStringLiteral(" OVER (");
+        if (acceptW("PARTITION")) {
+            expectW("BY");
+            QStringList p;
+            do {
+                p << parseExpr(sc).sql;
+            } while (acceptS(","));
+            out += QStringLiteral("PARTITION BY ") + p.join(QStringLiteral(", "));
+        }
+        if (atW("ORDER"))
+            out += parseOrderBy(sc, {});
+        expectS(")");
+        return out + QLatin1Char(')');
+    }
+
+    Ex parseCase(Scope *sc)
+    {
+        QString out = QStringLiteral("(CASE");
+        Ex e;
+        if (!atW("WHEN"))
+            out += QLatin1Char(' ') + parseExpr(sc).sql;
+        bool typed = false;
+        while (acceptW("WHEN")) {
+            out += QStringLiteral(" WHEN ") + parseExpr(sc).sql;
+            expectW("THEN");
+            Ex r = parseExpr(sc);
+            if (!typed && !r.isNullLit) {
+                e.type = r.type;
+                typed = true;
+            }
+            out += QStringLiteral(" THEN ") + r.sql;
+        }
+        if (acceptW("ELSE")) {
+            Ex r = parseExpr(sc);
+            if (!typed)
+                e.type = r.type;
+            out += QStringLiteral(" ELSE ") + r.sql;
+        }
+        expectW("END");
+        e.sql = out + QStringLiteral(" END)");
+        return e;
+    }
+
+    Ex parseDecode(Scope *sc)
+    {
+        expectS("(");
+        std::vector<Ex> a;
+        do {
+            a.push_back(parseExpr(sc));
+        } while (acceptS(","));
+        expectS(")");
+        if (a.size() < 3)
+            fail(938, QStringLiteral("not enough arguments for function"));
+        // DECODE matches NULL with NULL, hence IS.
+        QString out = QStringLiteral("(CASE");
+        Ex e;
+        bool typed = false;
+        size_t i = 1;
+        for (; i + 1 < a.size(); i += 2) {
+            out += QStringLiteral(" WHEN %1 IS %2 THEN %3").arg(a[0].sql, a[i].sql, a[i + 1].sql);
+            if (!typed && !a[i + 1].isNullLit) {
+                e.type = a[i + 1].type;
+                typed = true;
+            }
+        }
+        if (i < a.size())
+            out += QStringLiteral(" ELSE ") + a[i].sql;
+        e.sql = out + QStringLiteral(" END)");
+        for (const Ex &x : a)
+            if (x.hasPlus) {
+                e.hasPlus = true;
+                e.plusAlias = x.plusAlias;
+            }
+        return e;
+    }
+
+    Ex columnRef(Scope *sc, const QString &qualifier, const QString &col, int pos)
+    {
+        Ex e;
+        e.isColumn = true;
+        e.colName = col;
+        const ScopeTable *t = nullptr;
+        if (!qualifier.isEmpty()) {
+            for (Scope *s = sc; s && !t; s = s->parent)
+                for (const ScopeTable &x : s->tables)
+                    if (x.alias == qualifier) {
+                        t = &x;
+                        break;
+                    }
+            if (!t)
+                fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            const int i = t->cols.indexOf(col);
+            if (i < 0 && !t->cols.isEmpty())
+                fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            if (i >= 0 && size_t(i) < t->types.size())
+                e.type = t->types[size_t(i)];
+            e.sql = QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
+        } else {
+            t = findColumn(sc, col, e.type);
+            if (!t) {
+                bool opaque = false; // a scope whose columns we do not know
+                for (Scope *s = sc; s; s = s->parent)
+                    for (const ScopeTable &x : s->tables)
+                        if (x.cols.isEmpty())
+                            opaque = true;
+                if (!opaque)
+                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col), pos);
+            }
+            e.sql = QuoteName(col);
+        }
+        if (atS("(") && atS("+", 1) && atS(")", 2)) {
+            next();
+            next();
+            next();
+            e.hasPlus = true;
+            e.plusAlias = t ? t->alias : qualifier;
+        }
+        return e;
+    }
+
+    Ex rowidRef(Scope *sc, const QString &qualifier, int pos)
+    {
+        const ScopeTable *t = nullptr;
+        if (!qualifier.isEmpty()) {
+            t = findAlias(sc, qualifier, true);
+        } else {
+            for (const ScopeTable &x : sc->tables)
+                if (x.base) {
+                    if (t)
+                        fail(918, QStringLiteral("column ambiguously defined"), pos);
+                    t = &x;
+                }
+        }
+        if (!t || !t->base)
+            fail(1445, QStringLiteral("cannot select ROWID from, or sample, a join view without a key-preserved table"), pos);
+        Ex e;
+        e.isRowid = true;
+        e.rowidSql = QuoteName(t->alias) + QStringLiteral(".rowid");
+        e.rowidObject = t->obj.objectId;
+        e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(t->obj.objectId).arg(e.rowidSql);
+        e.type = OraType::RowId;
+        e.isColumn = true;
+        e.colName = QStringLiteral("ROWID");
+        return e;
+    }
+
+    Ex sequenceRef(const QString &owner, const QString &name, bool nextval, int pos)
+    {
+        ResolvedObject o;
+        if (!S.resolve(owner, name, o) || o.type != QLatin1String("SEQUENCE"))
+            fail(2289, QStringLiteral("sequence does not exist"), pos);
+        Ex e;
+        e.sql = QStringLiteral("%1(%2, %3)").arg(nextval ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
+                                               QuoteLiteral(o.owner), QuoteLiteral(o.name));
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = nextval ? QStringLiteral("NEXTVAL") : QStringLiteral("CURRVAL");
+        return e;
+    }
+
+    Ex parsePrimary(Scope *sc)
+    {
+        if (atEnd())
+            fail(936, QStringLiteral("missing expression"), text().size());
+        const Token t = cur();
+        Ex e;
+        switch (t.kind) {
+        case TokenKind::Number: {
+            next();
+            QString n = TokenText(text(), t).toString();
+            if (n.endsWith(QLatin1Char('f'), Qt::CaseInsensitive) || n.endsWith(QLatin1Char('d'), Qt::CaseInsensitive))
+                n.chop(1);
+            if (n.startsWith(QLatin1Char('.')))
+                n.prepend(QLatin1Char('0'));
+            if (n.endsWith(QLatin1Char('.')))
+                n.chop(1);
+            e.sql = n;
+            e.type = OraType::Number;
+            return e;
+        }
+        case TokenKind::String: {
+            next();
+            const QString v = StringValue(text(), t);
+            if (v.isEmpty()) {
+                e.sql = QStringLiteral("NULL"); // '' is NULL in Oracle
+                e.isNullLit = true;
+            } else {
+                e.sql = QuoteLiteral(v);
+                e.isStringLit = true;
+            }
+            e.type = OraType::Varchar2;
+            return e;
+        }
+        case TokenKind::Bind:
+            next();
+            e.sql = bindRef(t);
+            return e;
+        case TokenKind::Symbol:
+            if (atS("(")) {
+                next();
+                if (atW("SELECT") || atW("WITH")) {
+                    std::vector<OraType> ty;
+                    const QString q = parseQuery(sc, nullptr, &ty, false);
+                    expectS(")");
+                    e.sql = QLatin1Char('(') + q + QLatin1Char(')');
+                    e.type = ty.empty() ? OraType::Unknown : ty[0];
+                    return e;
+                }
+                Ex x = parseExpr(sc);
+                if (atS(",")) {
+                    QStringList parts{x.sql};
+                    while (acceptS(","))
+                        parts << parseExpr(sc).sql;
+                    expectS(")");
+                    e.sql = QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    return e;
+                }
+                expectS(")");
+                x.isColumn = false;
+                x.sql = QLatin1Char('(') + x.sql + QLatin1Char(')');
+                return x;
+            }
+            if (atS("*"))
+                fail(936, QStringLiteral("missing expression"), t.pos);
+            fail(936, QStringLiteral("missing expression"), t.pos);
+        case TokenKind::QuotedIdentifier:
+        case TokenKind::Identifier:
+            break;
+        default:
+            fail(911, QStringLiteral("invalid character"), t.pos);
+        }
+
+        const bool quoted = t.kind == TokenKind::QuotedIdentifier;
+        const QString w = IdentifierValue(text(), t);
+        next();
+        if (!quoted) {
+            if (w == QLatin1String("NULL")) {
+                e.sql = QStringLiteral("NULL");
+                e.isNullLit = true;
+                return e;
+            }
+            if (w == QLatin1String("CASE"))
+                return parseCase(sc);
+            if (w == QLatin1String("DATE") && cur().kind == TokenKind::String) {
+                const QString lit = StringValue(text(), cur());
+                next();
+                e.sql = QStringLiteral("ora_date_literal(%1)").arg(QuoteLiteral(lit));
+                e.type = OraType::Date;
+                return e;
+            }
+            if (w == QLatin1String("TIMESTAMP") && cur().kind == TokenKind::String) {
+                const QString lit = StringValue(text(), cur());
+                next();
+                e.sql = QStringLiteral("ora_ts_literal(%1)").arg(QuoteLiteral(lit));
+                e.type = OraType::Timestamp;
+                return e;
+            }
+            if (w == QLatin1String("ROWNUM")) {
+                e.isRownum = true;
+                T.usesRownum = true;
+                e.sql = QStringLiteral("ora_rownum()");
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("ROWID"))
+                return rowidRef(sc, {}, t.pos);
+            if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE")) {
+                e.sql = QStringLiteral("ora_sysdate()");
+                e.type = OraType::Date;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") || w == QLatin1String("LOCALTIMESTAMP")) {
+                if (acceptS("(")) {
+                    next();
+                    expectS(")");
+                }
+                e.sql = QStringLiteral("ora_systimestamp()");
+                e.type = w == QLatin1String("LOCALTIMESTAMP") ? OraType::Timestamp : OraType::TimestampTZ;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("USER") && !atS("(")) {
+                e.sql = QStringLiteral("ora_user()");
+                e.type = OraType::Varchar2;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("UID") && !atS("(")) {
+                e.sql = QStringLiteral("ora_uid()");
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("ORA_ROWSCN") && !atS(".")) {
+                e.sql = QStringLiteral("ora_scn()");
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if (w == QLatin1String("LEVEL") && !atS("("))
+                fail(3001, QStringLiteral("unimplemented feature"), t.pos);
+        }
+        // Dotted names
+        QStringList parts{w};
+        std::vector<int> partPos{t.pos};
+        while (atS(".") && (cur(1).kind == TokenKind::Identifier || cur(1).kind == TokenKind::QuotedIdentifier)) {
+            next();
+            partPos.push_back(cur().pos);
+            parts << ident();
+        }
+        if (atS("@"))
+            fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+        if (parts.size() == 1 && !quoted && atS("("))
+            return parseFunction(sc, w, t.pos);
+        if (parts.size() >= 2) {
+            const QString last = parts.last();
+            if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
+                if (parts.size() == 2)
+                    return sequenceRef({}, parts[0], last == QLatin1String("NEXTVAL"), t.pos);
+                return sequenceRef(parts[0], parts[1], last == QLatin1String("NEXTVAL"), t.pos);
+            }
+            const QString pkg = parts[parts.size() - 2];
+            if (pkg == QLatin1String("DBMS_TRANSACTION") && last == QLatin1String("LOCAL_TRANSACTION_ID")) {
+                if (acceptS("("))
+                    expectS(")");
+                e.sql = QStringLiteral("ora_local_txid()");
+                e.type = OraType::Varchar2;
+                e.isColumn = true;
+                e.colName = last;
+                return e;
+            }
+            if (atS("(") && !(atS("+", 1) && atS(")", 2)))
+                return parsePackageFunction(sc, pkg, last, t.pos);
+            if (last == QLatin1String("ROWID"))
+                return rowidRef(sc, parts[parts.size() - 2], t.pos);
+            if (last == QLatin1String("ORA_ROWSCN")) {
+                e.sql = QStringLiteral("ora_scn()");
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = last;
+                return e;
+            }
+            if (parts.size() == 3) // owner.table.column
+                return columnRef(sc, parts[1], parts[2], t.pos);
+            if (parts.size() > 3)
+                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
+            return columnRef(sc, parts[0], parts[1], t.pos);
+        }
+        return columnRef(sc, {}, w, t.pos);
+    }
+
+    Ex parsePackageFunction(Scope *sc, const QString &pkg, const QString &fn, int pos)
+    {
+        if (pkg == QLatin1String("DBMS_LOB")) {
+            if (fn == QLatin1String("GETLENGTH"))
+                return parseArgsCall(sc, fn, QStringLiteral("ora_length"), OraType::Number, 1, 1);
+            if (fn == QLatin1String("SUBSTR"))
+                return parseArgsCall(sc, fn, QStringLiteral("ora_lob_substr"), OraType::Varchar2, 1, 3);
+            if (fn == QLatin1String("INSTR"))
+                return parseArgsCall(sc, fn, QStringLiteral("ora_instr"), OraType::Number, 2, 4);
+        }
+        if (pkg == QLatin1String("UTL_RAW") && fn == QLatin1String("CAST_TO_RAW"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_cast_to_raw"), OraType::Raw, 1, 1);
+        if (pkg == QLatin1String("UTL_RAW") && fn == QLatin1String("CAST_TO_VARCHAR2"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_cast_to_varchar2"), OraType::Varchar2, 1, 1);
+        if (pkg == QLatin1String("UTL_RAW") && fn == QLatin1String("CONCAT"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_raw_concat"), OraType::Raw, 1, -1);
+        if (pkg == QLatin1String("DBMS_TRANSACTION") && fn == QLatin1String("LOCAL_TRANSACTION_ID"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_local_txid"), OraType::Varchar2, 0, 1);
+        if (pkg == QLatin1String("SYS") || pkg == QLatin1String("STANDARD"))
+            return parseFunction(sc, fn, pos);
+        fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(pkg, fn), pos);
+    }
+
+    Ex parseFunction(Scope *sc, const QString &fn, int pos)
+    {
+        struct F
+        {
+            const char *name;
+            const char *sql;
+            OraType type;
+            int minArgs, maxArgs;
+        };
+        static const F table[] = {
+            {"NVL", "ifnull", OraType::Unknown, 2, 2},
+            {"COALESCE", "coalesce", OraType::Unknown, 2, -1},
+            {"NULLIF", "nullif", OraType::Unknown, 2, 2},
+            {"GREATEST", "ora_greatest", OraType::Unknown, 1, -1},
+            {"LEAST", "ora_least", OraType::Unknown, 1, -1},
+            {"SUBSTR", "ora_substr", OraType::Varchar2, 2, 3},
+            {"SUBSTRB", "ora_substr", OraType::Varchar2, 2, 3},
+            {"INSTR", "ora_instr", OraType::Number, 2, 4},
+            {"LENGTH", "ora_length", OraType::Number, 1, 1},
+            {"LENGTHB", "ora_lengthb", OraType::Number, 1, 1},
+            {"UPPER", "ora_upper", OraType::Varchar2, 1, 1},
+            {"LOWER", "ora_lower", OraType::Varchar2, 1, 1},
+            {"INITCAP", "ora_initcap", OraType::Varchar2, 1, 1},
+            {"LTRIM", "ora_ltrim", OraType::Varchar2, 1, 2},
+            {"RTRIM", "ora_rtrim", OraType::Varchar2, 1, 2},
+            {"LPAD", "ora_lpad", OraType::Varchar2, 2, 3},
+            {"RPAD", "ora_rpad", OraType::Varchar2, 2, 3},
+            {"REPLACE", "ora_replace", OraType::Varchar2, 2, 3},
+            {"TRANSLATE", "ora_translate", OraType::Varchar2, 3, 3},
+            {"CONCAT", "ora_concat", OraType::Varchar2, 2, 2},
+            {"ROUND", "ora_round", OraType::Unknown, 1, 2},
+            {"TRUNC", "ora_trunc", OraType::Unknown, 1, 2},
+            {"MOD", "ora_mod", OraType::Number, 2, 2},
+            {"REMAINDER", "ora_remainder", OraType::Number, 2, 2},
+            {"ABS", "abs", OraType::Number, 1, 1},
+            {"SIGN", "sign", OraType::Number, 1, 1},
+            {"CEIL", "ora_num_ceil", OraType::Number, 1, 1},
+            {"FLOOR", "ora_num_floor", OraType::Number, 1, 1},
+            {"POWER", "ora_power", OraType::Number, 2, 2},
+            {"SQRT", "ora_sqrt", OraType::Number, 1, 1},
+            {"EXP", "ora_exp", OraType::Number, 1, 1},
+            {"LN", "ora_ln", OraType::Number, 1, 1},
+            {"TO_CHAR", "ora_to_char", OraType::Varchar2, 1, 3},
+            {"TO_NCHAR", "ora_to_char", OraType::NVarchar2, 1, 3},
+            {"TO_CLOB", "ora_to_char", OraType::Clob, 1, 1},
+            {"TO_DATE", "ora_to_date", OraType::Date, 1, 3},
+            {"TO_TIMESTAMP", "ora_to_timestamp", OraType::Timestamp, 1, 3},
+            {"TO_NUMBER", "ora_to_number", OraType::Number, 1, 3},
+            {"CHR", "ora_chr", OraType::Varchar2, 1, 1},
+            {"ASCII", "ora_ascii", OraType::Number, 1, 1},
+            {"HEXTORAW", "ora_hextoraw", OraType::Raw, 1, 1},
+            {"RAWTOHEX", "ora_rawtohex", OraType::Varchar2, 1, 1},
+            {"EMPTY_BLOB", "ora_empty_blob", OraType::Blob, 0, 0},
+            {"EMPTY_CLOB", "ora_empty_clob", OraType::Clob, 0, 0},
+            {"ADD_MONTHS", "ora_add_months", OraType::Date, 2, 2},
+            {"MONTHS_BETWEEN", "ora_months_between", OraType::Number, 2, 2},
+            {"LAST_DAY", "ora_last_day", OraType::Date, 1, 1},
+            {"USERENV", "ora_userenv", OraType::Varchar2, 1, 1},
+            {"SYS_CONTEXT", "ora_sys_context", OraType::Varchar2, 2, 3},
+            {"SCN_TO_TIMESTAMP", "ora_scn_to_timestamp", OraType::Timestamp, 1, 1},
+            {"TIMESTAMP_TO_SCN", "ora_timestamp_to_scn", OraType::Number, 1, 1},
+            {"SYS_GUID", "ora_sys_guid", OraType::Raw, 0, 0},
+            {"VSIZE", "ora_lengthb", OraType::Number, 1, 1},
+            {"DUMP", "ora_to_char", OraType::Varchar2, 1, 1},
+            {"REGEXP_LIKE", "ora_regexp_like", OraType::Number, 2, 3},
+            {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 3},
+            {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 2},
+            {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
+            {"RANK", "rank", OraType::Number, 0, 0},
+            {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},
+        };
+        if (fn == QLatin1String("COUNT") || fn == QLatin1String("SUM") || fn == QLatin1String("MIN")
+            || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
+            || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
+            return parseAggregate(sc, fn);
+        if (fn == QLatin1String("DECODE"))
+            return parseDecode(sc);
+        if (fn == QLatin1String("NVL2")) {
+            expectS("(");
+            Ex a = parseExpr(sc);
+            expectS(",");
+            Ex b = parseExpr(sc);
+            expectS(",");
+            Ex c = parseExpr(sc);
+            expectS(")");
+            Ex e;
+            e.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a.sql, b.sql, c.sql);
+            e.type = b.isNullLit ? c.type : b.type;
+            return e;
+        }
+        if (fn == QLatin1String("CAST")) {
+            expectS("(");
+            Ex a = parseExpr(sc);
+            expectW("AS");
+            const QString typeName = parseTypeName();
+            expectS(")");
+            Ex e;
+            const OraType ty = TypeFromName(typeName);
+            e.type = ty;
+            if (ty == OraType::Number)
+                e.sql = QStringLiteral("ora_to_number(%1)").arg(a.sql);
+            else if (ty == OraType::Date)
+                e.sql = IsDateType(a.type) ? QStringLiteral("ora_trunc_sec(%1)").arg(a.sql) : QStringLiteral("ora_to_date(%1)").arg(a.sql);
+            else if (IsDateType(ty))
+                e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
+            else if (IsCharType(ty))
+                e.sql = QStringLiteral("ora_to_char(%1)").arg(a.sql);
+            else
+                e.sql = a.sql;
+            return e;
+        }
+        if (fn == QLatin1String("EXTRACT")) {
+            expectS("(");
+            const QString field = ident();
+            expectW("FROM");
+            Ex a = parseExpr(sc);
+            expectS(")");
+            Ex e;
+            e.sql = QStringLiteral("ora_extract(%1, %2)").arg(QuoteLiteral(field), a.sql);
+            e.type = OraType::Number;
+            return e;
+        }
+        if (fn == QLatin1String("TRIM")) {
+            expectS("(");
+            QString mode = QStringLiteral("BOTH");
+            if (atW("LEADING") || atW("TRAILING") || atW("BOTH")) {
+                mode = word();
+                next();
+            }
+            QString chars = QStringLiteral("' '");
+            Ex first = parseExpr(sc);
+            Ex e;
+            if (acceptW("FROM")) {
+                chars = first.sql;
+                Ex s = parseExpr(sc);
+                e.sql = QStringLiteral("ora_trim(%1, %2, %3)").arg(s.sql, chars, QuoteLiteral(mode));
+            } else {
+                e.sql = QStringLiteral("ora_trim(%1, %2, %3)").arg(first.sql, chars, QuoteLiteral(mode));
+            }
+            expectS(")");
+            e.type = OraType::Varchar2;
+            return e;
+        }
+        if (fn == QLatin1String("XMLSERIALIZE")) {
+            expectS("(");
+            acceptW("CONTENT");
+            acceptW("DOCUMENT");
+            Ex a = parseExpr(sc);
+            expectS(")");
+            a.isColumn = false;
+            return a;
+        }
+        for (const F &f : table) {
+            if (fn == QLatin1String(f.name)) {
+                Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
+                if (atW("OVER"))
+                    e.sql += parseOver(sc);
+                return e;
+            }
+        }
+        fail(904, QStringLiteral("\"%1\": invalid identifier").arg(fn), pos);
+    }
+
+    QString parseTypeName()
+    {
+        QString name = ident();
+        if (name == QLatin1String("DOUBLE") && acceptW("PRECISION"))
+            name = QStringLiteral("FLOAT");
+        if (name == QLatin1String("LONG") && acceptW("RAW"))
+            name = QStringLiteral("LONG RAW");
+        if (acceptS("(")) {
+            while (!atEnd() && !atS(")"))
+                next();
+            expectS(")");
+        }
+        if (atW("WITH")) {
+            next();
+            if (acceptW("LOCAL"))
+                name += QStringLiteral(" WITH LOCAL");
+            expectW("TIME");
+            expectW("ZONE");
+            name += QStringLiteral(" TIME ZONE");
+        }
+        return name;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql)
+{
+    auto t = std::make_shared<Translation>();
+    Parser probe(sql);
+    const QString first = probe.word();
+    if (probe.atEnd())
+        Throw(900, QStringLiteral("invalid SQL statement"), 0);
+    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") || first == QLatin1String("INSERT")
+        || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE") || probe.atS("(")) {
+        Translator tr(s, sql, *t);
+        tr.run();
+        return t;
+    }
+    if (!TranslateDdl(s, sql, probe.tokens(), *t))
+        Throw(900, QStringLiteral("invalid SQL statement"), probe.atEnd() ? 0 : probe.cur().pos);
+    return t;
+}
+
+QString TranslateExpression(Session &s, const QString &expr, OraType *type)
+{
+    Translation t;
+    Translator tr(s, expr, t);
+    return tr.expressionOnly(type);
+}
+
+QString TranslateCondition(Session &s, const QString &expr, const QString &owner, const QString &table)
+{
+    Translation t;
+    Translator tr(s, expr, t);
+    return tr.conditionForColumns(owner, table);
+}
+
+std::shared_ptr<Translation> TranslateExpressionWithBinds(Session &s, const QString &expr)
+{
+    auto t = std::make_shared<Translation>();
+    Translator tr(s, expr, *t);
+    OraType ty = OraType::Unknown;
+    t->sql = QStringLiteral("SELECT ") + tr.expressionOnly(&ty);
+    t->columnTypes.push_back(ty);
+    t->kind = StatementKind::Select;
+    return t;
+}
+
+} // namespace oda::embedded
