@@ -5,11 +5,14 @@
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
 #include "shell/Main.h"
+#include "platform/os/System.h"
 #include "shell/Settings.h"
+#include "shell/Splash.h"
 #include "shell/UtilsRegistry.h"
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -133,6 +136,20 @@ private slots:
         const QString shot = qEnvironmentVariable("VORN_SCREENSHOT");
         if (!shot.isEmpty())
             QVERIFY(w->grab().save(shot));
+    }
+
+    void splash()
+    {
+        TfrmSplash splash;
+        QCOMPARE(splash.size(), QSize(400, 220));
+        QCOMPARE(splash.lblVersion->text(), QStringLiteral("Version ") + os::ProgramVersion());
+        QCOMPARE(splash.lblBits->text(), QStringLiteral("64-bit Edition"));
+        const QImage image = splash.grab().toImage();
+        // Cream background where nothing else is drawn.
+        QCOMPARE(image.pixelColor(390, 110), QColor(0xFF, 0xF8, 0xE1));
+        const QString shot = qEnvironmentVariable("VORN_SPLASH_SCREENSHOT");
+        if (!shot.isEmpty())
+            QVERIFY(image.save(shot));
     }
 
     void postConnect_data()
