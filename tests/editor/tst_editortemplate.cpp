@@ -1,0 +1,121 @@
+// The shared editor configuration: which files are read, the fall-back to the program folder,
+// and that a damaged file neither stops the others nor gets overwritten.
+#include "editor/EditorTemplate.h"
+#include "shell/SaveStreams.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+class TestEditorTemplate : public QObject
+{
+    Q_OBJECT
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+private Q_SLOTS:
+    void init() { TfrmEditorTemplate::LoadErrorHandler() = [](const QString &) {}; }
+
+    void firstStartWritesAllButLibrary()
+    {
+        vorntest::ScratchDir settings, exe;
+        exe.write(QStringLiteral("SyntAutoReplace.ari"), "abc=alphabet\r\n");
+        {
+            TfrmEditorTemplate t(nullptr, settings.file(QStringLiteral("cfg")), exe.path());
+            QVERIFY(QFileInfo(settings.file(QStringLiteral("cfg"))).isDir());
+            QCOMPARE(t.SyntAutoReplace1->lines(), QStringList{QStringLiteral("abc=alphabet")});
+            QCOMPARE(frmEditorTemplate, &t);
+        }
+        QCOMPARE(frmEditorTemplate, nullptr);
+        const QDir dir(settings.file(QStringLiteral("cfg")));
+        QStringList files = dir.entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{"SharedStyles.ess", "SyntAutoReplace.ari", "SyntKeyMapping.eck",
+                                     "SyntProps.ini", "SyntStyles.ecs", "ecDictionary.ini"}));
+        TSaveStream s(read(dir.filePath(QStringLiteral("SyntKeyMapping.eck"))));
+        QVERIFY(!s.ReadString().isEmpty());
+    }
+
+    void defaultsAndRoundTrip()
+    {
+        vorntest::ScratchDir settings;
+        {
+            TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+            QCOMPARE(t.SyntAutoReplace1->lines(),
+                     (QStringList{"ad=add", "thsi=this", "gte=get"}));
+            QVERIFY(t.SharedStyles.contains(QStringLiteral("ExecOK")));
+            QCOMPARE(t.SharedStyles.value(QStringLiteral("ExecErr")).Background, QColor(255, 235, 235));
+            t.PropsManager1.Options.RightMargin = 99;
+            t.SyntAutoReplace1->setLines({QStringLiteral("x=y")});
+        }
+        TfrmEditorTemplate again(nullptr, settings.path(), settings.path());
+        QCOMPARE(again.PropsManager1.Options.RightMargin, 99);
+        QCOMPARE(again.SyntAutoReplace1->lines(), QStringList{QStringLiteral("x=y")});
+        QVERIFY(again.FailedFiles().isEmpty());
+    }
+
+    void damagedFileIsKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("props") << "SyntProps.ini" << QByteArray("[PropsManager1]\nno pair here\n");
+        QTest::newRow("styles") << "SharedStyles.ess" << QByteArray("garbage\n");
+        QTest::newRow("library") << "LexLib.LXL" << QByteArray("not a library");
+        QTest::newRow("key map") << "SyntKeyMapping.eck" << QByteArray("\x01\x02");
+        QTest::newRow("dictionary") << "ecDictionary.ini" << QByteArray("x\n");
+    }
+    void damagedFileIsKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        vorntest::ScratchDir settings;
+        settings.write(file, bytes);
+        settings.write(QStringLiteral("SyntAutoReplace.ari"), "keep=me\r\n");
+        {
+            TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+            QVERIFY(t.FailedFiles().contains(file));
+            // The other files still load.
+            QCOMPARE(t.SyntAutoReplace1->lines(), QStringList{QStringLiteral("keep=me")});
+        }
+        QCOMPARE(read(settings.file(file)), bytes);
+        QVERIFY(QFileInfo::exists(settings.file(QStringLiteral("SyntStyles.ecs"))));
+    }
+
+    void keyMapFile()
+    {
+        vorntest::ScratchDir settings;
+        QString changed;
+        {
+            TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+            const int cmd = t.SyntKeyMapping1->bindings().first().command;
+            t.SyntKeyMapping1->setBinding(cmd, (Qt::CTRL | Qt::SHIFT | Qt::Key_K).toCombined(), 0);
+            changed = t.SyntKeyMapping1->text();
+        }
+        TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+        QCOMPARE(t.SyntKeyMapping1->text(), changed);
+    }
+
+    void emptyKeyMapStringKeepsShipped()
+    {
+        vorntest::ScratchDir settings;
+        TSaveStream s;
+        s.WriteString(QString());
+        s.SaveToFile(settings.file(QStringLiteral("SyntKeyMapping.eck")));
+        TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+        QCOMPARE(t.SyntKeyMapping1->text(), TSyntKeyMapping().text());
+        QVERIFY(t.FailedFiles().isEmpty());
+    }
+
+    void iniText()
+    {
+        const TIniText ini = TIniText::parse("; c\r\n[A b]\r\nk=v=w\r\n\r\n[B]\nx= 1\n");
+        QCOMPARE(ini.value(QStringLiteral("a B"), QStringLiteral("K")), QStringLiteral("v=w"));
+        QCOMPARE(ini.value(QStringLiteral("B"), QStringLiteral("x")), QStringLiteral(" 1"));
+        QCOMPARE(TIniText::parse(ini.toBytes()).toBytes(), ini.toBytes());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, TIniText::parse("[A]\n=v\n"));
+    }
+};
+
+QTEST_MAIN(TestEditorTemplate)
+#include "tst_editortemplate.moc"
