@@ -3,6 +3,7 @@
 // (continue or abort).
 #pragma once
 #include "platform/oda/OraError.h"
+#include "platform/oda/OraSession.h"
 
 #include <QObject>
 #include <QPointer>
