@@ -2,17 +2,28 @@
 
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
+#include "platform/os/System.h"
 #include "shell/UtilsBasics.h"
+#include "shell/UtilsRegistry.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
 #include <QLockFile>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSaveFile>
+
+#include <xlsxwriter.h>
 
 
 namespace {
@@ -703,4 +714,281 @@ const TGridStyle &TdmGlobal::TreeLevelStyle(int ALevel) const
 {
     const int n = ((ALevel % 6) + 6) % 6 + 1;
     return Style(QStringLiteral("cxStyleTree%1").arg(n));
+}
+
+// ---- spreadsheet export ------------------------------------------------------------------------
+
+namespace {
+
+// Shows the wait cursor while an export runs, also when it fails.
+class TExportCursor
+{
+public:
+    TExportCursor()
+    {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            FSet = true;
+        }
+    }
+    ~TExportCursor()
+    {
+        if (FSet)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool FSet = false;
+};
+
+// A table name may hold "/" or "..": keep it a plain file name inside the export folder.
+QString safeFileStem(QString name)
+{
+    name.remove(QLatin1Char('/')).remove(QLatin1Char('\\')).remove(QChar(0));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    return name.left(120);
+}
+
+int significantDigits(qulonglong v)
+{
+    int n = 0;
+    do {
+        ++n;
+        v /= 10;
+    } while (v);
+    return n;
+}
+
+lxw_datetime toLxw(const QDateTime &d)
+{
+    lxw_datetime r{};
+    r.year = d.date().year();
+    r.month = d.date().month();
+    r.day = d.date().day();
+    r.hour = d.time().hour();
+    r.min = d.time().minute();
+    r.sec = d.time().second() + d.time().msec() / 1000.0;
+    return r;
+}
+
+void check(lxw_error e, const QString &fileName)
+{
+    if (e != LXW_NO_ERROR)
+        throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromUtf8(lxw_strerror(e))),
+                              29);
+}
+
+} // namespace
+
+void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileName)
+{
+    if (!AGrid || !AGrid->model())
+        throw EErrorMessage(QStringLiteral("There is no grid to export."));
+    QAbstractItemModel *model = AGrid->model();
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    // Only the columns the user sees, in the order they are shown: hidden columns may hold
+    // values (such as keys or passwords) that must not leave the program.
+    QList<int> columns;
+    const QHeaderView *header = nullptr;
+    if (auto *tv = qobject_cast<QTableView *>(AGrid))
+        header = tv->horizontalHeader();
+    else if (auto *tr = qobject_cast<QTreeView *>(AGrid))
+        header = tr->header();
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int logical = header ? header->logicalIndex(v) : v;
+        if (logical < 0 || (header && header->isSectionHidden(logical)))
+            continue;
+        columns << logical;
+    }
+    const int rows = model->rowCount();
+    if (rows + 1 > 1048576)
+        throw EErrorMessage(QStringLiteral("The grid has %1 rows; a spreadsheet holds at most 1048575 below its "
+                                           "header.")
+                                .arg(rows));
+    const QByteArray path = QFile::encodeName(AFileName);
+    lxw_workbook *wb = workbook_new(path.constData());
+    if (!wb)
+        throw os::EInOutError(QStringLiteral("Cannot create \"%1\".").arg(AFileName), 5);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format *dateFmt = workbook_add_format(wb);
+    format_set_num_format(dateFmt, "yyyy-mm-dd");
+    lxw_format *dateTimeFmt = workbook_add_format(wb);
+    format_set_num_format(dateTimeFmt, "yyyy-mm-dd hh:mm:ss");
+    auto text = [](const QString &s) { return s.toUtf8(); };
+    for (int c = 0; c < columns.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c),
+                               text(model->headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString()).constData(),
+                               bold);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QModelIndex idx = model->index(r, columns[c]);
+            QVariant v = model->data(idx, Qt::EditRole);
+            if (!v.isValid())
+                v = model->data(idx, Qt::DisplayRole);
+            if (!v.isValid() || v.isNull())
+                continue;
+            const auto row = lxw_row_t(r + 1);
+            const auto col = lxw_col_t(c);
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::Long: {
+                const qlonglong n = v.toLongLong();
+                // A spreadsheet keeps 15 significant digits; longer numbers stay exact as text.
+                if (significantDigits(qulonglong(n < 0 ? -n : n)) > 15)
+                    worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
+                else
+                    worksheet_write_number(ws, row, col, double(n), nullptr);
+                break;
+            }
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::UShort:
+            case QMetaType::ULong: {
+                const qulonglong n = v.toULongLong();
+                if (significantDigits(n) > 15)
+                    worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
+                else
+                    worksheet_write_number(ws, row, col, double(n), nullptr);
+                break;
+            }
+            case QMetaType::Double:
+            case QMetaType::Float:
+                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+                break;
+            case QMetaType::QDate: {
+                lxw_datetime d = toLxw(QDateTime(v.toDate(), QTime(0, 0)));
+                worksheet_write_datetime(ws, row, col, &d, dateFmt);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                lxw_datetime d = toLxw(v.toDateTime());
+                worksheet_write_datetime(ws, row, col, &d, dateTimeFmt);
+                break;
+            }
+            case QMetaType::QByteArray:
+                worksheet_write_string(ws, row, col, v.toByteArray().toHex().constData(), nullptr);
+                break;
+            default: {
+                const QByteArray s = text(v.toString());
+                if (!s.isEmpty())
+                    worksheet_write_string(ws, row, col, s.constData(), nullptr);
+                break;
+            }
+            }
+        }
+    }
+    check(workbook_close(wb), AFileName);
+    setOwnerOnly(AFileName, false);
+}
+
+QString TdmGlobal::ExcelExport(QAbstractItemView *AGrid, const QString &AFilenameWithoutPath)
+{
+    TExportCursor cursor;
+    QString folder;
+    if (ExportFolder) {
+        folder = ExportFolder();
+    } else {
+        const QString temp = os::PrivateTempFolder();
+        folder = ReadStringParFromReg(QStringLiteral("dlgSettings"), QStringLiteral("Directories"),
+                                      QStringLiteral("ExcelExport"), temp);
+        if (!QFileInfo(folder).isDir())
+            folder = temp;
+    }
+    if (folder.isEmpty())
+        throw EErrorMessage(QStringLiteral("There is no folder to export to."));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    // Only XLSX can be written here, whatever the "Excel97 export" setting says.
+    const QString stem = safeFileStem(AFilenameWithoutPath);
+    const QString base = folder + (stem.isEmpty() ? QString() : stem + QLatin1Char('_'))
+                         + Now().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString fileName = base + QStringLiteral(".xlsx");
+    // Two exports in the same second must not overwrite each other.
+    for (int i = 1; QFileInfo::exists(fileName); ++i)
+        fileName = base + QStringLiteral("_%1.xlsx").arg(i);
+    ExportViewToXlsx(AGrid, fileName);
+    const auto open = OpenPath ? OpenPath : [](const QString &p) { return os::ShellOpen(p); };
+    if (!open(fileName))
+        open(QFileInfo(fileName).absolutePath());
+    return fileName;
+}
+
+// ---- toolbar images ----------------------------------------------------------------------------
+
+namespace {
+constexpr int kSpeedBarCount = 193;
+
+// Bookmark images 13 to 22 carry their digit, as the editor's gutter shows them.
+QIcon bookmarkIcon(int digit)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2E, 0x6D, 0xB4));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(digit));
+    return QIcon(pm);
+}
+} // namespace
+
+int TdmGlobal::ilSpeedBarCount() const
+{
+    return kSpeedBarCount;
+}
+
+QIcon TdmGlobal::ilSpeedBar(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= kSpeedBarCount || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return {};
+    if (AIndex >= 13 && AIndex <= 22)
+        return bookmarkIcon(AIndex - 13);
+    const char *resource = nullptr;
+    switch (AIndex) {
+    case 79: resource = ":/icons/connect.png"; break;
+    case 94: resource = ":/icons/sql.png"; break;
+    case 154: resource = ":/icons/commit.png"; break;
+    case 155: resource = ":/icons/rollback.png"; break;
+    case 171: resource = ":/icons/browser.png"; break;
+    case 192: resource = ":/icons/refresh.png"; break;
+    default: break;
+    }
+    if (resource && QFile::exists(QLatin1String(resource)))
+        return QIcon(QLatin1String(resource));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return {};
+    QStyle *st = QApplication::style();
+    switch (AIndex) {
+    case 0: return st->standardIcon(QStyle::SP_FileDialogDetailedView); // table
+    case 1: return st->standardIcon(QStyle::SP_FileDialogContentsView); // view
+    case 2: return st->standardIcon(QStyle::SP_DirIcon);
+    case 3: return st->standardIcon(QStyle::SP_DirOpenIcon);
+    case 45: return st->standardIcon(QStyle::SP_DialogSaveButton);
+    case 46: return st->standardIcon(QStyle::SP_DialogOpenButton);
+    case 79: return st->standardIcon(QStyle::SP_DriveNetIcon);
+    case 94: return st->standardIcon(QStyle::SP_FileIcon);
+    case 154: return st->standardIcon(QStyle::SP_DialogApplyButton);
+    case 155: return st->standardIcon(QStyle::SP_DialogCancelButton);
+    case 171: return st->standardIcon(QStyle::SP_FileDialogListView);
+    case 180: return st->standardIcon(QStyle::SP_ArrowRight);
+    case 182: return st->standardIcon(QStyle::SP_DialogDiscardButton);
+    case 192: return st->standardIcon(QStyle::SP_BrowserReload);
+    default: return {};
+    }
 }

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardItemModel>
+#include <QHeaderView>
+#include <QTableView>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -92,6 +95,36 @@ int runChild(const QString &folder, const QString &id, int count)
     return 0;
 }
 
+// The cells of the first worksheet of an XLSX file: cell reference -> (type, text).
+QMap<QString, QPair<QString, QString>> xlsxCells(const QString &file)
+{
+    auto unzip = [&](const QString &member) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    QStringList shared;
+    QDomDocument ss;
+    ss.setContent(unzip(QStringLiteral("xl/sharedStrings.xml")));
+    const QDomNodeList sis = ss.elementsByTagName(QStringLiteral("si"));
+    for (int i = 0; i < sis.size(); ++i)
+        shared << sis.at(i).toElement().text();
+    QDomDocument sheet;
+    sheet.setContent(unzip(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QMap<QString, QPair<QString, QString>> cells;
+    const QDomNodeList cs = sheet.elementsByTagName(QStringLiteral("c"));
+    for (int i = 0; i < cs.size(); ++i) {
+        const QDomElement c = cs.at(i).toElement();
+        const QString t = c.attribute(QStringLiteral("t"), QStringLiteral("n"));
+        QString v = c.firstChildElement(QStringLiteral("v")).text();
+        if (t == QLatin1String("s"))
+            v = shared.value(v.toInt());
+        cells.insert(c.attribute(QStringLiteral("r")), {t, v});
+    }
+    return cells;
+}
+
 } // namespace
 
 class TestGlobalData : public QObject
@@ -123,6 +156,10 @@ private slots:
     void damagedFile();
     void permissions();
     void styles();
+    void speedBarImages();
+    void excelExport();
+    void excelExportNames_data();
+    void excelExportNames();
     void concurrentWriters();
 };
 
@@ -561,6 +598,95 @@ void TestGlobalData::styles()
     QCOMPARE(f.dm->TreeLevelStyle(5).Name, QStringLiteral("cxStyleTree6"));
     QCOMPARE(f.dm->TreeLevelStyle(6).Name, QStringLiteral("cxStyleTree1"));
     QCOMPARE(f.dm->TreeLevelStyle(6).Background, std::optional<QColor>(QColor(0xFF, 0xF2, 0xF2)));
+}
+
+void TestGlobalData::speedBarImages()
+{
+    Fixture f;
+    QCOMPARE(f.dm->ilSpeedBarCount(), 193);
+    for (int i : {13, 22, 79, 94, 154, 155, 171, 180, 182, 192})
+        QVERIFY2(!f.dm->ilSpeedBar(i).isNull(), qPrintable(QString::number(i)));
+    QVERIFY(f.dm->ilSpeedBar(-1).isNull());
+    QVERIFY(f.dm->ilSpeedBar(193).isNull());
+}
+
+void TestGlobalData::excelExport()
+{
+    Fixture f;
+    vorntest::ScratchDir out;
+    QStringList opened;
+    f.dm->ExportFolder = [&] { return out.path(); };
+    f.dm->OpenPath = [&](const QString &p) {
+        opened << p;
+        return false; // no viewer: the folder is opened instead
+    };
+    QStandardItemModel model(0, 7);
+    model.setHorizontalHeaderLabels({"EMPNO", "ENAME", "PASSWORD", "BIG", "SAL", "HIREDATE", "ACTIVE"});
+    auto addRow = [&](const QList<QVariant> &values) {
+        QList<QStandardItem *> items;
+        for (const QVariant &v : values) {
+            auto *it = new QStandardItem;
+            it->setData(v, Qt::EditRole);
+            items << it;
+        }
+        model.appendRow(items);
+    };
+    addRow({7369, "SMITH", "tiger", qlonglong(1234567890123456789LL), 800.5, QDate(1980, 12, 17), true});
+    addRow({7499, QVariant(), "lion", qlonglong(123456789012345LL), -1600.0, QDateTime(QDate(1981, 2, 20), QTime(8, 30)), false});
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnHidden(2, true);
+    view.horizontalHeader()->moveSection(1, 0); // ENAME shown first
+    const QString file = f.dm->ExcelExport(&view, QStringLiteral("EMP"));
+    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("EMP_20170316102030.xlsx"));
+    QCOMPARE(opened, (QStringList{file, QFileInfo(file).absolutePath()}));
+    const auto cells = xlsxCells(file);
+    QCOMPARE(cells.value("A1").second, QStringLiteral("ENAME"));
+    QCOMPARE(cells.value("B1").second, QStringLiteral("EMPNO"));
+    QCOMPARE(cells.value("C1").second, QStringLiteral("BIG"));
+    QVERIFY(!cells.contains("G1")); // six visible columns
+    for (const auto &c : cells)
+        QVERIFY(c.second != QLatin1String("tiger") && c.second != QLatin1String("PASSWORD"));
+    QCOMPARE(cells.value("A2"), qMakePair(QStringLiteral("s"), QStringLiteral("SMITH")));
+    QCOMPARE(cells.value("B2"), qMakePair(QStringLiteral("n"), QStringLiteral("7369")));
+    QCOMPARE(cells.value("C2"), qMakePair(QStringLiteral("s"), QStringLiteral("1234567890123456789")));
+    QCOMPARE(cells.value("C3"), qMakePair(QStringLiteral("n"), QStringLiteral("123456789012345")));
+    QCOMPARE(cells.value("D2"), qMakePair(QStringLiteral("n"), QStringLiteral("800.5")));
+    QCOMPARE(cells.value("D3"), qMakePair(QStringLiteral("n"), QStringLiteral("-1600")));
+    QCOMPARE(cells.value("E2").first, QStringLiteral("n")); // dates are serial numbers
+    QCOMPARE(cells.value("E2").second.toDouble(), 29572.0);
+    QVERIFY(qAbs(cells.value("E3").second.toDouble() - (29637.0 + 8.5 / 24)) < 1e-6);
+    QCOMPARE(cells.value("F2"), qMakePair(QStringLiteral("b"), QStringLiteral("1")));
+    QVERIFY(!cells.contains("A3")); // NULL stays blank
+    // The same second again: a new file, the first one kept.
+    const QString second = f.dm->ExcelExport(&view, QStringLiteral("EMP"));
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("EMP_20170316102030_1.xlsx"));
+    QVERIFY(QFileInfo::exists(file));
+}
+
+void TestGlobalData::excelExportNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("empty") << "" << "20170316102030.xlsx";
+    QTest::newRow("path parts removed") << "../../etc/passwd" << "etcpasswd_20170316102030.xlsx";
+    QTest::newRow("quoted name") << "My Table" << "My Table_20170316102030.xlsx";
+}
+
+void TestGlobalData::excelExportNames()
+{
+    QFETCH(QString, name);
+    Fixture f;
+    vorntest::ScratchDir out;
+    f.dm->ExportFolder = [&] { return out.path(); };
+    f.dm->OpenPath = [](const QString &) { return true; };
+    QStandardItemModel model(1, 1);
+    QTableView view;
+    view.setModel(&model);
+    const QString file = f.dm->ExcelExport(&view, name);
+    QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
+    QTEST(QFileInfo(file).fileName(), "fileName");
+    QVERIFY(QFileInfo(file).size() > 0);
 }
 
 void TestGlobalData::concurrentWriters()
