@@ -327,13 +327,54 @@ void GridModel::sortOrder(std::vector<int> &order, const std::vector<SortSpec> &
                 else
                     key.num[size_t(r)] = v.toDouble();
             } else if (v.typeId() == QMetaType::QString) {
-                key.text[size_t(r)] = v.toString();
+                key.text[size_t(r)] = v.toString().toCaseFolded();
             } else {
-                key.text[size_t(r)] = m_src->displayText(r, f);
+                key.text[size_t(r)] = m_src->displayText(r, f).toCaseFolded();
             }
         }
     }
-    // Oracle's order: NULLs last ascending, first descending; text without regard to case.
+    // Oracle's order: NULLs last ascending, first descending; text without regard to case (the
+    // keys are case-folded). One key: sort compact (key, position) entries, which keeps the
+    // comparisons in cache; ties keep their previous order through the position.
+    if (keys.size() == 1) {
+        const SortKey &k = keys[0];
+        std::vector<int> nulls, out;
+        out.reserve(order.size());
+        if (k.kind == SortKey::Num) {
+            struct E { double v; int pos; };
+            std::vector<E> e;
+            e.reserve(order.size());
+            for (size_t i = 0; i < order.size(); ++i) {
+                const int r = order[i];
+                if (k.null[size_t(r)]) nulls.push_back(r); else e.push_back({k.num[size_t(r)], int(i)});
+            }
+            if (k.desc)
+                std::sort(e.begin(), e.end(), [](const E &a, const E &b) { return a.v != b.v ? a.v > b.v : a.pos < b.pos; });
+            else
+                std::sort(e.begin(), e.end(), [](const E &a, const E &b) { return a.v != b.v ? a.v < b.v : a.pos < b.pos; });
+            for (const E &x : e) out.push_back(order[size_t(x.pos)]);
+        } else {
+            struct E { const QChar *p; int len; int pos; };
+            std::vector<E> e;
+            e.reserve(order.size());
+            for (size_t i = 0; i < order.size(); ++i) {
+                const int r = order[i];
+                if (k.null[size_t(r)]) nulls.push_back(r);
+                else e.push_back({k.text[size_t(r)].constData(), int(k.text[size_t(r)].size()), int(i)});
+            }
+            const bool desc = k.desc;
+            std::sort(e.begin(), e.end(), [desc](const E &a, const E &b) {
+                const int c = QStringView(a.p, a.len).compare(QStringView(b.p, b.len));
+                if (c != 0) return desc ? c > 0 : c < 0;
+                return a.pos < b.pos;
+            });
+            for (const E &x : e) out.push_back(order[size_t(x.pos)]);
+        }
+        if (k.desc) out.insert(out.begin(), nulls.begin(), nulls.end());
+        else out.insert(out.end(), nulls.begin(), nulls.end());
+        order.swap(out);
+        return;
+    }
     auto less = [&keys](int a, int b) {
         for (const SortKey &k : keys) {
             const bool na = k.null[size_t(a)], nb = k.null[size_t(b)];
@@ -343,7 +384,7 @@ void GridModel::sortOrder(std::vector<int> &order, const std::vector<SortSpec> &
             else if (k.kind == SortKey::Num)
                 c = k.num[size_t(a)] < k.num[size_t(b)] ? -1 : (k.num[size_t(b)] < k.num[size_t(a)] ? 1 : 0);
             else
-                c = k.text[size_t(a)].compare(k.text[size_t(b)], Qt::CaseInsensitive);
+                c = k.text[size_t(a)].compare(k.text[size_t(b)]);
             if (c != 0)
                 return k.desc ? c > 0 : c < 0;
         }
