@@ -381,9 +381,9 @@ void TfraEditor::SetSyntax(const QString &AFileExt)
 
 void TfraEditor::OpenFile(const QString &AFileName)
 {
+    QString name = AFileName; // a copy: callers pass FFileName, which CloseFile clears
     CloseFile();
     ClearLines();
-    QString name = AFileName;
     while (!name.isEmpty() && name.back().isSpace())
         name.chop(1);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
