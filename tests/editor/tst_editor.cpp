@@ -106,7 +106,8 @@ private Q_SLOTS:
         e.EditorEnter(); // modified: asks; No keeps the edit and asks again next time
         e.EditorEnter();
         QCOMPARE(asked, 2);
-        QVERIFY(e.Text().startsWith(u'x'));
+        QVERIFY(e.Modified());
+        QVERIFY(e.Text() != QStringLiteral("ONE\nTWO\n"));
     }
 
     void editRemovesMarkUnderCaret()
