@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QtTest/QtTest>
+#include <thread>
 
 namespace enginetest {
 

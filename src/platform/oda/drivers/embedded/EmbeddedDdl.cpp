@@ -1308,7 +1308,9 @@ private:
             SqlStmt q(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type NOT IN ('INDEX','TRIGGER','PACKAGE BODY')"));
             q.bind(1, owner).bind(2, name);
             if (q.step()) {
-                if (!orReplace || q.text(0) != QLatin1String("VIEW"))
+                const bool isView = q.text(0) == QLatin1String("VIEW");
+                q.reset();
+                if (!orReplace || !isView)
                     Throw(955, QStringLiteral("name is already used by an existing object"));
                 Exec(s.db(), QStringLiteral("DROP VIEW IF EXISTS ") + PhysicalName(owner, name));
                 SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?"));
@@ -1847,7 +1849,10 @@ private:
         ddl([=](Session &s) {
             SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
             q.bind(1, owner).bind(2, name).bind(3, kind);
-            if (!q.step()) {
+            // A statement left on a row would keep SQLite from dropping tables.
+            const bool found = q.step();
+            q.reset();
+            if (!found) {
                 if (kind == QLatin1String("TABLE") || kind == QLatin1String("VIEW"))
                     Throw(942, QStringLiteral("table or view does not exist"));
                 if (kind == QLatin1String("SEQUENCE"))
@@ -2034,7 +2039,9 @@ private:
     {
         SqlStmt q(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'TABLE'"));
         q.bind(1, owner).bind(2, from);
-        if (!q.step())
+        const bool found = q.step();
+        q.reset();
+        if (!found)
             Throw(942, QStringLiteral("table or view does not exist"));
         if (nameUsed(s, owner, to))
             Throw(955, QStringLiteral("name is already used by an existing object"));
@@ -2089,7 +2096,9 @@ private:
                     if (!d.info.nullable) {
                         SqlStmt cnt(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical);
                         cnt.step();
-                        if (cnt.integer(0) > 0 && d.info.defaultText.isEmpty())
+                        const qint64 rowsThere = cnt.integer(0);
+                        cnt.reset();
+                        if (rowsThere > 0 && d.info.defaultText.isEmpty())
                             Throw(1758, QStringLiteral("table must be empty to add mandatory (NOT NULL) column"));
                     }
                     Exec(s.db(), QStringLiteral("ALTER TABLE ") + o.physical + QStringLiteral(" ADD COLUMN ") + def);
@@ -2193,7 +2202,9 @@ private:
                 ops.push_back([cn](Session &s, const ResolvedObject &o) {
                     SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
                     q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
-                    if (!q.step())
+                    const bool found = q.step();
+                    q.reset();
+                    if (!found)
                         Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
                     dropConstraint(s, o, cn);
                 });
@@ -2205,7 +2216,9 @@ private:
                     q.bind(1, o.owner).bind(2, o.name);
                     if (!q.step())
                         Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
-                    dropConstraint(s, o, q.text(0));
+                    const QString pk = q.text(0);
+                    q.reset();
+                    dropConstraint(s, o, pk);
                 });
             } else {
                 QStringList cols;

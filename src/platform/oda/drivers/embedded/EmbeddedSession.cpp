@@ -93,7 +93,7 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
     if (rc == SQLITE_INTERRUPT)
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired") + (qEnvironmentVariableIsSet("VORN_ENGINE_DEBUG") ? sql : QString()));
     if (msg.startsWith(QLatin1String("ORA-")))
         throw EOraError(msg.mid(4, 5).toInt(), msg);
     Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]%2")
@@ -246,7 +246,15 @@ void Session::openFile(const QString &file)
     }
     sqlite3_busy_timeout(m_db, 10000);
     sqlite3_extended_result_codes(m_db, 0);
-    Exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+    // Asking for WAL again while another session writes would fail with SQLITE_BUSY.
+    {
+        SqlStmt mode(m_db, QStringLiteral("PRAGMA journal_mode"));
+        if (!mode.step() || mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            mode.reset();
+            Exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        }
+    }
+    Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
     m_sessionId = g_nextSessionId++;

@@ -93,6 +93,7 @@ struct Ex
     QString plusAlias;        // a column of this table carries (+)
     bool hasPlus = false;
     bool isRownum = false;
+    QString rownumFilter;     // the ROWNUM condition as a per-row test, for grouped queries
     bool isRowid = false;
     QString rowidSql;         // the SQLite rowid expression behind an Oracle ROWID
     qint64 rowidObject = 0;
@@ -187,6 +188,7 @@ private:
     Translation &T;
     QHash<QString, int> m_bindIndex;
     QSet<QString> m_ctes;
+    QStringList m_orderHeadings; // select-list aliases that ORDER BY may name
 
     // ---- binds
     QString bindRef(const Token &t)
@@ -353,6 +355,14 @@ private:
     {
         if (!atW("ORDER"))
             return {};
+        const QStringList savedHeadings = m_orderHeadings;
+        m_orderHeadings = headings;
+        struct Restore
+        {
+            QStringList &ref;
+            QStringList saved;
+            ~Restore() { ref = saved; }
+        } restore{m_orderHeadings, savedHeadings};
         next();
         acceptW("SIBLINGS");
         expectW("BY");
@@ -410,7 +420,23 @@ private:
         if (acceptW("FROM")) {
             parseFromList(&sc, fromGroups, groupAliases);
         } else {
-            fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
+            // Errors inside the select list come first, as the server reports them.
+            const int failAt = curPos();
+            seek(listStart);
+            Scope opaque;
+            opaque.tables.push_back(ScopeTable{});
+            do {
+                if (atS("*")) {
+                    next();
+                    continue;
+                }
+                parseExpr(&opaque);
+                if (acceptW("AS") || (cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
+                    || cur().kind == TokenKind::QuotedIdentifier)
+                    if (!atEnd() && !atW("FROM"))
+                        next();
+            } while (acceptS(","));
+            fail(923, QStringLiteral("FROM keyword not found where expected"), failAt);
         }
         const int afterFrom = index();
 
@@ -479,10 +505,17 @@ private:
         QString limit;
         QStringList where;
         QMap<QString, QStringList> outerOn;
+        // ROWNUM counts rows before grouping: a LIMIT would count groups.
+        const bool grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
+        QString rownumFilter;
         for (Ex &c : conjuncts) {
             if (c.isRownum) {
-                limit = c.sql;
-                limited = true;
+                if (grouped) {
+                    rownumFilter = c.rownumFilter;
+                } else {
+                    limit = c.sql;
+                    limited = true;
+                }
                 continue;
             }
             if (c.hasPlus && !c.plusAlias.isEmpty()) {
@@ -513,6 +546,8 @@ private:
         from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
 
         QString sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+        if (!rownumFilter.isEmpty())
+            where << rownumFilter; // last, so that it counts only rows that pass the rest
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         if (atW("GROUP")) {
@@ -577,7 +612,8 @@ private:
                 --depth;
             } else if (depth == 0 && atW("FROM"))
                 return;
-            else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";")))
+            else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";") || atW("WHERE")
+                                    || atW("GROUP") || atW("HAVING") || atW("INTO")))
                 return;
             next();
         }
@@ -983,7 +1019,7 @@ private:
             sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
         } while (acceptS(","));
         QString sql = QStringLiteral("UPDATE ") + t.obj.physical
-            + (t.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(t.alias)) + QStringLiteral(" SET ")
+            + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias) + QStringLiteral(" SET ")
             + sets.join(QStringLiteral(", "));
         if (acceptW("WHERE"))
             sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
@@ -1005,7 +1041,7 @@ private:
         Target t;
         parseTarget(t, "DELETE");
         QString sql = QStringLiteral("DELETE FROM ") + t.obj.physical
-            + (t.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(t.alias));
+            + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
         if (acceptW("WHERE"))
             sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
         sql += parseReturning(t);
@@ -1146,6 +1182,7 @@ private:
                     else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
                     else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
                 }
+                e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
                 if (o == QLatin1String("<=")) {
                     e.isRownum = true;
                     e.sql = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n.sql);
@@ -1499,6 +1536,10 @@ private:
             e.sql = QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
         } else {
             t = findColumn(sc, col, e.type);
+            if (!t && m_orderHeadings.contains(col)) {
+                e.sql = QuoteName(col);
+                return e;
+            }
             if (!t) {
                 bool opaque = false; // a scope whose columns we do not know
                 for (Scope *s = sc; s; s = s->parent)
@@ -1709,6 +1750,8 @@ private:
             }
             if (w == QLatin1String("LEVEL") && !atS("("))
                 fail(3001, QStringLiteral("unimplemented feature"), t.pos);
+            if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR"))
+                fail(936, QStringLiteral("missing expression"), t.pos);
         }
         // Dotted names
         QStringList parts{w};
