@@ -1,0 +1,1 @@
+SELECT d.ID, e.NAME FROM T d, T e WHERE d.ID = e.P(+) AND ROWNUM <= 5
