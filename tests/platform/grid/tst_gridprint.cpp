@@ -1,7 +1,7 @@
 // Printing and export of a grid: pages split in width and height, hidden columns left out.
 #include "platform/grid/GridPrinter.h"
 #include "platform/grid/MemoryDataSource.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QPdfWriter>
 #include <QtTest>
