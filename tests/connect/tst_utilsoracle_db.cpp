@@ -1,0 +1,455 @@
+// The Oracle toolbox on the embedded database: single values and lists on the shared query,
+// statements, transactions, key columns, DML text, constraint explanations, schema and version.
+#include "connect/UtilsOracle.h"
+#include "platform/oda/OraError.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraQuery.h"
+#include "platform/oda/OraSession.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "shell/UtilsBasics.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+namespace {
+
+const char *kScript = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE USER HR IDENTIFIED BY hr;
+GRANT CONNECT, RESOURCE TO HR;
+CREATE TABLE SCOTT.DEPT (
+  DEPTNO NUMBER(2) CONSTRAINT PK_DEPT PRIMARY KEY,
+  DNAME VARCHAR2(14) NOT NULL CONSTRAINT UK_DNAME UNIQUE,
+  LOC VARCHAR2(13)
+);
+CREATE TABLE SCOTT.EMP (
+  EMPNO NUMBER(4) CONSTRAINT PK_EMP PRIMARY KEY,
+  ENAME VARCHAR2(10),
+  SAL NUMBER(7,2) CONSTRAINT CK_EMP_SAL CHECK (SAL > 0),
+  DEPTNO NUMBER(2) CONSTRAINT FK_EMP_DEPT REFERENCES SCOTT.DEPT
+);
+CREATE TABLE SCOTT.UK_NULL (A NUMBER CONSTRAINT UK_NULL_A UNIQUE, B VARCHAR2(5));
+CREATE TABLE SCOTT.NO_KEY (A NUMBER, B VARCHAR2(5), C CLOB);
+CREATE TABLE SCOTT.DOCS (ID NUMBER CONSTRAINT PK_DOCS PRIMARY KEY,
+  LONG_COLUMN_NAME_OF_27_CHAR NUMBER, M_BODY CLOB, N_PIC BLOB, "title" VARCHAR2(20));
+CREATE TABLE HR.EMP_HIST (ID NUMBER PRIMARY KEY,
+  DEPTNO NUMBER(2) CONSTRAINT FK_HIST_DEPT REFERENCES SCOTT.DEPT);
+CREATE VIEW SCOTT.EMP_V AS SELECT EMPNO, ENAME, DEPTNO FROM SCOTT.EMP;
+CREATE OR REPLACE TRIGGER SCOTT.EMP_V_IOU INSTEAD OF UPDATE ON SCOTT.EMP_V FOR EACH ROW
+BEGIN
+  UPDATE SCOTT.EMP SET ENAME = :NEW.ENAME WHERE EMPNO = :OLD.EMPNO;
+END;
+/
+INSERT INTO SCOTT.DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK');
+INSERT INTO SCOTT.DEPT VALUES (20, 'RESEARCH', 'DALLAS');
+INSERT INTO SCOTT.DEPT VALUES (30, 'SALES', NULL);
+INSERT INTO SCOTT.EMP VALUES (7839, 'KING', 5000, 10);
+INSERT INTO SCOTT.EMP VALUES (7369, 'SMITH', 800.5, 20);
+INSERT INTO HR.EMP_HIST VALUES (1, 30);
+GRANT SELECT, REFERENCES ON SCOTT.DEPT TO HR;
+GRANT SELECT ON HR.EMP_HIST TO SCOTT;
+)";
+
+} // namespace
+
+class TestUtilsOracleDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void singleValues();
+    void notConnected();
+    void nestedUseFails();
+    void ownerList();
+    void selectedSchema();
+    void keyColumns_data();
+    void keyColumns();
+    void transactions();
+    void execSqlKeepsLineFeeds();
+    void executeDdlPreview();
+    void currentSchema();
+    void moduleAndClientInfo();
+    void constraintErrors_data();
+    void constraintErrors();
+    void updateSqlTableWithLobs();
+    void updateSqlInsteadOfView();
+    void tabbedText();
+    void serverVersion();
+
+private:
+    std::unique_ptr<vorntest::ScratchDir> FDir;
+    std::unique_ptr<oda::TOraSession> FSession;
+    std::unique_ptr<oda::TOraQuery> FTemp;
+    QStringList FWarnings;
+    QList<QPair<QString, QString>> FSaved;
+};
+
+void TestUtilsOracleDb::initTestCase()
+{
+    FDir = std::make_unique<vorntest::ScratchDir>();
+    oda::embedded::SetDatabaseFolder(FDir->path() + QStringLiteral("/dbs"));
+    oda::embedded::RegisterEmbeddedDriver();
+    try {
+        oda::embedded::CreateDatabase(QStringLiteral("UTILDB"), QString::fromUtf8(kScript));
+    } catch (const oda::EOraError &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+    FSession = std::make_unique<oda::TOraSession>();
+    FSession->SetDriverKind(QStringLiteral("embedded"));
+    FSession->SetServer(QStringLiteral("UTILDB"));
+    FSession->SetUsername(QStringLiteral("SCOTT"));
+    FSession->SetPassword(QStringLiteral("tiger"));
+    FSession->Connect();
+    FTemp = std::make_unique<oda::TOraQuery>();
+    FTemp->SetSession(FSession.get());
+}
+
+void TestUtilsOracleDb::cleanupTestCase()
+{
+    UtilsOracleContext() = {};
+    FTemp.reset();
+    FSession.reset();
+}
+
+void TestUtilsOracleDb::init()
+{
+    ServerVersion = ParseServerVersion(FSession->ServerVersion());
+    TUtilsOracleContext &c = UtilsOracleContext();
+    c = {};
+    c.OraSession = FSession.get();
+    c.qyTemp = FTemp.get();
+    c.ShowWarning = [this](const QString &w) { FWarnings << w; };
+    c.SaveConnectionProperty = [this](const QString &t, const QString &v) { FSaved.append({t, v}); };
+    FWarnings.clear();
+    FSaved.clear();
+}
+
+void TestUtilsOracleDb::cleanup()
+{
+    if (FSession->Connected())
+        FSession->Rollback();
+    FTemp->Close();
+}
+
+void TestUtilsOracleDb::singleValues()
+{
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT DNAME FROM DEPT WHERE DEPTNO = :1"), QStringLiteral("10")),
+             QStringLiteral("ACCOUNTING"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT DNAME FROM DEPT WHERE DEPTNO = 99")), QString());
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QString());
+    QCOMPARE(SelectSingleValueWithParams(QStringLiteral("SELECT ENAME FROM EMP WHERE DEPTNO = :1 AND SAL > :2"),
+                                         {20, 500}),
+             QStringLiteral("SMITH"));
+    QCOMPARE(SelectSingleValueAsVariant(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QVariant());
+    QCOMPARE(SelectSingleValueAsVariant(QStringLiteral("SELECT SAL FROM EMP WHERE EMPNO = 7369")).toDouble(), 800.5);
+    QStringList list{QStringLiteral("stale")};
+    FillStringsFromQuery(list, false, QStringLiteral("SELECT DNAME FROM DEPT ORDER BY DEPTNO"));
+    QCOMPARE(list, (QStringList{"", "ACCOUNTING", "RESEARCH", "SALES"}));
+    FillStringsFromQuery(list, true, QStringLiteral("SELECT DNAME FROM DEPT WHERE 1 = 0"));
+    QVERIFY(list.isEmpty());
+    QVERIFY(!FTemp->Active());
+    // A server error passes to the caller and leaves the shared query usable.
+    QVERIFY_THROWS_EXCEPTION(oda::EOraError, SelectSingleValue(QStringLiteral("SELECT NOPE FROM DEPT")));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT USER FROM DUAL")), QStringLiteral("SCOTT"));
+    QCOMPARE(GetNlsLengthSemantics(false).isEmpty(), false);
+    QCOMPARE(GetInitParameter(QStringLiteral("NO_SUCH_PARAMETER")), QVariant(QString()));
+}
+
+void TestUtilsOracleDb::notConnected()
+{
+    oda::TOraSession idle;
+    UtilsOracleContext().OraSession = &idle;
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT 1 FROM DUAL")), QString());
+    QVERIFY(!IsInTransaction());
+    QCOMPARE(GetInitParameter(QStringLiteral("open_cursors")), QVariant(QString()));
+    SetModuleAndAction(QStringLiteral("m"), QStringLiteral("a"));
+    SetClientInfo(QStringLiteral("x"));
+}
+
+void TestUtilsOracleDb::nestedUseFails()
+{
+    FTemp->SetSQLText(QStringLiteral("SELECT DEPTNO FROM DEPT"));
+    FTemp->Open();
+    QVERIFY_THROWS_EXCEPTION(EErrorMessage, SelectSingleValue(QStringLiteral("SELECT 1 FROM DUAL")));
+    bool isKey = false;
+    QStringList cols;
+    QVERIFY_THROWS_EXCEPTION(EErrorMessage, GetKeyColumns(QStringLiteral("SCOTT"), QStringLiteral("DEPT"), cols, isKey));
+    // The first user's rows are untouched.
+    QVERIFY(FTemp->Active());
+    QCOMPARE(FTemp->Fields(0)->AsString(), QStringLiteral("10"));
+    FTemp->Close();
+}
+
+void TestUtilsOracleDb::ownerList()
+{
+    QStringList owners;
+    FillOwnerList(owners);
+    QVERIFY(owners.contains(QStringLiteral("SCOTT")));
+    QVERIFY(owners.contains(QStringLiteral("HR")));
+    QVERIFY(owners.contains(QStringLiteral("PUBLIC")));
+    QCOMPARE(owners.count(QStringLiteral("SCOTT")), 1);
+    QStringList sorted = owners;
+    sorted.sort();
+    QCOMPARE(owners, sorted);
+}
+
+void TestUtilsOracleDb::selectedSchema()
+{
+    QCOMPARE(GetSelectedSchema(), QStringLiteral("SCOTT"));
+    UtilsOracleContext().SelectedSchemaText = [] { return QStringLiteral("HR"); };
+    QCOMPARE(GetSelectedSchema(), QStringLiteral("HR"));
+}
+
+void TestUtilsOracleDb::keyColumns_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<bool>("isKey");
+    QTest::newRow("primary before unique") << "12.2.0.1.0" << "DEPT" << QStringList{"DEPTNO"} << true;
+    QTest::newRow("nullable unique") << "12.2.0.1.0" << "UK_NULL" << QStringList{"A"} << false;
+    QTest::newRow("no key, 12") << "12.2.0.1.0" << "NO_KEY" << QStringList{"A", "B"} << false;
+    QTest::newRow("no key, 11") << "11.2.0.4.0" << "NO_KEY" << QStringList{"A", "B"} << false;
+    QTest::newRow("no key, 10") << "10.2.0.5.0" << "NO_KEY" << QStringList{"A", "B"} << false;
+}
+
+void TestUtilsOracleDb::keyColumns()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, table);
+    ServerVersion = ParseServerVersion(version);
+    QFETCH(bool, isKey);
+    QStringList cols{QStringLiteral("stale")};
+    bool got = !isKey;
+    GetKeyColumns(QStringLiteral("SCOTT"), table, cols, got);
+    QTEST(cols, "columns");
+    QCOMPARE(got, isKey);
+    QVERIFY(!FTemp->Active());
+}
+
+void TestUtilsOracleDb::transactions()
+{
+    try {
+        SelectSingleValue(QStringLiteral("select Dbms_transaction.LOCAL_TRANSACTION_ID  from dual"));
+    } catch (const oda::EOraError &e) {
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks DBMS_TRANSACTION.LOCAL_TRANSACTION_ID: ")
+                         + e.Message()));
+    }
+    QVERIFY(!IsInTransaction());
+    ExecSql(QStringLiteral("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 30"));
+    QVERIFY(IsInTransaction());
+    FSession->Commit();
+    QVERIFY(!IsInTransaction());
+    ExecSql(QStringLiteral("DELETE FROM EMP WHERE EMPNO = 7369"));
+    QVERIFY(IsInTransaction());
+    FSession->Rollback();
+    QVERIFY(!IsInTransaction());
+    // Before 8.1.7 without the dictionary views the state cannot be read: treated as open.
+    ServerVersion = ParseServerVersion(QStringLiteral("8.1.6"));
+    QVERIFY(IsInTransaction());
+    ServerVersion = ParseServerVersion(FSession->ServerVersion());
+    ExecSql(QStringLiteral("UPDATE DEPT SET LOC = NULL WHERE DEPTNO = 30"));
+    QVERIFY(IsInTransaction());
+    ExecSql(QStringLiteral("CREATE TABLE TX_DDL (A NUMBER)")); // DDL commits
+    QVERIFY(!IsInTransaction());
+}
+
+void TestUtilsOracleDb::execSqlKeepsLineFeeds()
+{
+    int enabled = 0;
+    UtilsOracleContext().EnableCommitRollback = [&] { ++enabled; };
+    ExecSql(QStringLiteral("UPDATE DEPT SET LOC = 'Y' -- only one row\r\nWHERE DEPTNO = 30"));
+    QCOMPARE(FSession->SQL()->RowsAffected(), 1);
+    QCOMPARE(enabled, 1);
+    QVERIFY_THROWS_EXCEPTION(oda::EOraError, ExecSql(QStringLiteral("UPDATE NOPE SET A = 1")));
+    QCOMPARE(enabled, 2);
+}
+
+void TestUtilsOracleDb::executeDdlPreview()
+{
+    TUtilsOracleContext &c = UtilsOracleContext();
+    QStringList shown;
+    bool answer = false;
+    c.ShowSqlPreview = [&](QString &sql) {
+        shown << sql;
+        return answer;
+    };
+    // No: nothing runs, the action ends silently.
+    QVERIFY_THROWS_EXCEPTION(EAbort, ExecuteDdl(QStringLiteral("CREATE TABLE PV1 (A NUMBER)")));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM USER_TABLES WHERE TABLE_NAME = 'PV1'")),
+             QStringLiteral("0"));
+    // Yes runs the text as edited.
+    c.ShowSqlPreview = [&](QString &sql) {
+        shown << sql;
+        sql = QStringLiteral("CREATE TABLE PV2 (A NUMBER)  \n");
+        return true;
+    };
+    QVERIFY(ExecuteDdl(QStringLiteral("CREATE TABLE PV1 (A NUMBER)")));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM USER_TABLES WHERE TABLE_NAME = 'PV2'")),
+             QStringLiteral("1"));
+    // A password is never shown.
+    const int before = int(shown.size());
+    QVERIFY(!ExecuteDdl(QStringLiteral("ALTER USER SCOTT identified\n  by tiger REPLACE tiger")));
+    QCOMPARE(shown.size(), before);
+    // Preview switched off.
+    c.SqlPreview = [] { return false; };
+    QVERIFY(!ExecuteDdl(QStringLiteral("DROP TABLE PV2")));
+    QCOMPARE(shown.size(), before);
+}
+
+void TestUtilsOracleDb::currentSchema()
+{
+    UtilsOracleContext().CurrentSchema = [] { return QStringLiteral("HR"); };
+    SetCurrentSchema(true);
+    QCOMPARE(FSaved, (QList<QPair<QString, QString>>{{QStringLiteral("current_schema"), QStringLiteral("HR")}}));
+    // Names now resolve in HR, which has no DEPT of its own.
+    QVERIFY_THROWS_EXCEPTION(oda::EOraError, SelectSingleValue(QStringLiteral("SELECT count(*) FROM DEPT")));
+    SetCurrentSchema(false);
+    QCOMPARE(FSaved.last().second, QStringLiteral("SCOTT"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM DEPT")), QStringLiteral("3"));
+    // "PUBLIC" is no schema to work in.
+    UtilsOracleContext().CurrentSchema = [] { return QStringLiteral("PUBLIC"); };
+    SetCurrentSchema(true);
+    QCOMPARE(FSaved.last().second, QStringLiteral("SCOTT"));
+    // A name with a double quote is refused loudly instead of being skipped.
+    UtilsOracleContext().CurrentSchema = [] { return QStringLiteral("A\"B"); };
+    QVERIFY_THROWS_EXCEPTION(EErrorMessage, SetCurrentSchema(true));
+}
+
+void TestUtilsOracleDb::moduleAndClientInfo()
+{
+    QStringList errors;
+    UtilsOracleContext().ShowException = [&](const std::exception &e) { errors << QString::fromUtf8(e.what()); };
+    SetModuleAndAction(QStringLiteral("Vorn Free 12"), QStringLiteral("Connect"));
+    SetModuleAndAction(QString(), QStringLiteral("SQL"));
+    SetClientInfo(QStringLiteral("test"));
+    if (!errors.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks DBMS_APPLICATION_INFO: ") + errors.first()));
+    const QString module = SelectSingleValue(
+        QStringLiteral("SELECT MODULE FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"));
+    QCOMPARE(module, QStringLiteral("Vorn Free 12"));
+}
+
+void TestUtilsOracleDb::constraintErrors_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("explanation");
+    QTest::newRow("check") << "INSERT INTO EMP VALUES (1, 'X', -1, 10)" << 2290 << "CHECK (SAL > 0)";
+    QTest::newRow("parent") << "INSERT INTO EMP VALUES (2, 'X', 1, 99)" << 2291 << "(Parent table: DEPT)";
+    QTest::newRow("child same schema") << "DELETE FROM DEPT WHERE DEPTNO = 10" << 2292 << "(Child table: EMP)";
+    QTest::newRow("child other schema") << "DELETE FROM DEPT WHERE DEPTNO = 30" << 2292 << "(Child table: EMP_HIST)";
+    QTest::newRow("not null untouched") << "INSERT INTO DEPT (DEPTNO) VALUES (50)" << 1400 << "";
+}
+
+void TestUtilsOracleDb::constraintErrors()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, code);
+    QFETCH(QString, explanation);
+    try {
+        ExecSql(sql);
+        QFAIL("the statement did not fail");
+    } catch (oda::EOraError &e) {
+        QCOMPARE(e.ErrorCode(), code);
+        const QString before = e.Message();
+        ExplainConstraintError(e);
+        if (explanation.isEmpty())
+            QCOMPARE(e.Message(), before);
+        else
+            QCOMPARE(e.Message(), before + QStringLiteral("\r\n") + explanation);
+    }
+}
+
+void TestUtilsOracleDb::updateSqlTableWithLobs()
+{
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetDMLRefresh(false);
+    QStringList readOnly{QStringLiteral("stale")};
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), q, false, readOnly);
+    QVERIFY(readOnly.isEmpty());
+    const QString cond = QStringLiteral("((ID = :OLD_ID) OR (ID IS NULL AND :OLD_ID IS NULL))");
+    const QString condTitle =
+        QStringLiteral("((\"title\" = :\"OLD_title\") OR (\"title\" IS NULL AND :\"OLD_title\" IS NULL))");
+    QCOMPARE(q.SQLInsert, (QStringList{"INSERT INTO SCOTT.DOCS (", "  ID", ",   LONG_COLUMN_NAME_OF_27_CHAR", ",   M_BODY",
+                                       ",   N_PIC", ",   \"title\"", ") VALUES (", "  :ID", ",   :LONG_COLUMN_NAME_OF_27_CHAR",
+                                       ",   :M_BODY", ",   :N_PIC", ",   :\"title\"", ")"}));
+    // LOBs are written from their bound content; the 27-character column stays out of the conditions.
+    QCOMPARE(q.SQLUpdate, (QStringList{"UPDATE SCOTT.DOCS SET", "  ID = :ID",
+                                       ",   LONG_COLUMN_NAME_OF_27_CHAR = :LONG_COLUMN_NAME_OF_27_CHAR",
+                                       ",   M_BODY = :M_BODY", ",   N_PIC = :N_PIC", ",   \"title\" = :\"title\"",
+                                       "WHERE " + cond, "AND " + condTitle}));
+    QCOMPARE(q.SQLDelete, (QStringList{"DELETE FROM SCOTT.DOCS", "WHERE " + cond, "AND " + condTitle}));
+    q.SetDMLRefresh(true);
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), q, false, readOnly);
+    const QStringList refresh{"RETURNING ID, LONG_COLUMN_NAME_OF_27_CHAR, M_BODY, N_PIC, \"title\"",
+                              "INTO :ID, :LONG_COLUMN_NAME_OF_27_CHAR, :M_BODY, :N_PIC, :\"title\""};
+    QCOMPARE(q.SQLInsert.mid(q.SQLInsert.size() - 2), refresh);
+    QCOMPARE(q.SQLUpdate.mid(q.SQLUpdate.size() - 2), refresh);
+    QCOMPARE(q.SQLDelete.size(), 3);
+    // A table of LOB and LONG columns only has nothing to compare: UPDATE and DELETE are left to the query.
+    ExecSql(QStringLiteral("CREATE TABLE LOBS_ONLY (B CLOB, C BLOB)"));
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("LOBS_ONLY"), q, false, readOnly);
+    QVERIFY(q.SQLUpdate.isEmpty());
+    QVERIFY(q.SQLDelete.isEmpty());
+    QCOMPARE(q.SQLInsert.first(), QStringLiteral("INSERT INTO SCOTT.LOBS_ONLY ("));
+    QCOMPARE(q.SQLInsert.last(), QStringLiteral("INTO :B, :C"));
+}
+
+void TestUtilsOracleDb::updateSqlInsteadOfView()
+{
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    QStringList readOnly;
+    try {
+        BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"), q, true, readOnly);
+    } catch (const oda::EOraError &e) {
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks ALL_TRIGGER_COLS: ") + e.Message()));
+    }
+    // The trigger only reads ENAME as a new value; the other columns cannot be written.
+    QEXPECT_FAIL("", "embedded database lacks column order in an unordered dictionary join", Continue);
+    QCOMPARE(readOnly, (QStringList{"EMPNO", "DEPTNO"}));
+    std::sort(readOnly.begin(), readOnly.end());
+    QCOMPARE(readOnly, (QStringList{"DEPTNO", "EMPNO"}));
+    QCOMPARE(q.SQLUpdate, (QStringList{"UPDATE SCOTT.EMP_V SET", "  ENAME = :ENAME",
+                                       "WHERE ((ENAME = :OLD_ENAME) OR (ENAME IS NULL AND :OLD_ENAME IS NULL))"}));
+    QCOMPARE(q.SQLDelete.size(), 4);
+}
+
+void TestUtilsOracleDb::tabbedText()
+{
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT DEPTNO, DNAME, LOC FROM DEPT ORDER BY DEPTNO"));
+    q.Open();
+    q.Fields(1)->SetVisible(false);
+    QStringList lines;
+    DataSetToTabbedText(q, lines);
+    QCOMPARE(lines, (QStringList{"DEPTNO\tLOC", "10\tNEW YORK", "20\tDALLAS", "30\t"}));
+    QVERIFY(q.Eof());
+    oda::TOraQuery empty;
+    empty.SetSession(FSession.get());
+    empty.SetSQLText(QStringLiteral("SELECT DEPTNO, DNAME FROM DEPT WHERE 1 = 0"));
+    empty.Open();
+    DataSetToTabbedText(empty, lines);
+    QCOMPARE(lines, (QStringList{"DEPTNO\tDNAME"}));
+}
+
+void TestUtilsOracleDb::serverVersion()
+{
+    const TServerVersion v = CheckServerVersion(*FSession, MinServerVersion, MaxServerVersion);
+    QCOMPARE(VersionToString(v, 5), ParseServerVersion(FSession->ServerVersion()) == v ? VersionToString(v, 5) : QString());
+    QVERIFY(v.Major >= 7);
+    QVERIFY(FWarnings.isEmpty());
+    CheckServerVersion(*FSession, MinServerVersion, TServerVersion{9, 2, 0, 0, 0});
+    QCOMPARE(FWarnings.size(), v.Major > 9 ? 1 : 0);
+}
+
+QTEST_MAIN(TestUtilsOracleDb)
+#include "tst_utilsoracle_db.moc"
