@@ -4,6 +4,8 @@
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
+#include "shell/Utils.h"
+#include "shell/UtilsBasics.h"
 #include "shell/UtilsRegistry.h"
 
 #include <QAbstractEventDispatcher>
@@ -217,8 +219,9 @@ TExceptionAction ClassifyException(std::exception_ptr error)
     } catch (const os::EInOutError &e) {
         a.kind = TExceptionAction::ErrorDialog;
         a.message = e.Message();
-        if (ShellServices().InOutErrorText) {
-            const QString t = ShellServices().InOutErrorText(e.ErrorCode());
+        {
+            const QString t = ShellServices().InOutErrorText ? ShellServices().InOutErrorText(e.ErrorCode())
+                                                             : InOutErrorText(e.ErrorCode());
             if (!t.isEmpty())
                 a.message += QLatin1String("\r\n") + t;
         }
@@ -536,8 +539,8 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
             if (s.ShowOraError)
                 s.ShowOraError(a.message, errNo, help);
             else
-                askUser(TShellServices::MsgError, QStringLiteral("Error"), a.message + QLatin1String("\n\n") + errNo,
-                        QMessageBox::Ok);
+                ShowOraErrorDialog(a.message, TMsgDlgType::mtError, TMsgDlgButtons(mbOK), errNo,
+                                   [help](QDialog &) { help(); });
             if (a.recovery) {
                 ConnectionLossRecovery();
             } else if (a.rollback2067) {

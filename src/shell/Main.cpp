@@ -8,6 +8,7 @@
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
 #include "platform/os/System.h"
+#include "shell/Utils.h"
 #include "shell/UtilsBasics.h"
 #include "shell/UtilsRegistry.h"
 
@@ -73,17 +74,7 @@ static void warningOnce(const QString &text, const QString &key)
         s.ShowWarningOnce(text, key);
         return;
     }
-    if (ReadBoolParFromReg(kForm, QStringLiteral("MsgDialogs"), key, false))
-        return;
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("Warning"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    auto *check = new QCheckBox(QStringLiteral("Do not show this message again."), &box);
-    box.setCheckBox(check);
-    box.exec();
-    WriteBoolParToReg(kForm, QStringLiteral("MsgDialogs"), key, check->isChecked());
+    ShowWarningOnce(text, false, key);
 }
 
 // ---- navigation bar --------------------------------------------------------------------------
