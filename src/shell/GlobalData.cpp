@@ -1,5 +1,6 @@
 #include "GlobalData.h"
 
+#include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
@@ -208,6 +209,23 @@ void setOwnerOnly(const QString &path, bool folder)
 }
 
 } // namespace
+
+static_assert(int(oda::ConnectMode::Normal) == int(TProjConnectMode::Normal)
+              && int(oda::ConnectMode::SysAsm) == int(TProjConnectMode::SysAsm)
+              && int(oda::ConnectMode::SysKm) == int(TProjConnectMode::SysKm));
+
+TProjSession ProjSessionOf(const oda::TOraSession &ASession)
+{
+    TProjSession s;
+    s.Server = ASession.Server();
+    s.Username = ASession.Username();
+    s.Password = ASession.Password();
+    s.ConnectMode = TProjConnectMode(int(ASession.GetConnectMode()));
+    s.Direct = ASession.Options().Direct;
+    s.Connected = ASession.Connected();
+    s.ServerVersion = s.Connected ? ASession.ServerVersion() : QString();
+    return s;
+}
 
 // ---- the module --------------------------------------------------------------------------------
 

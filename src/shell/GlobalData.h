@@ -34,6 +34,12 @@ struct TProjSession
     QString ServerVersion; // the version text the session reports
 };
 
+namespace oda {
+class TOraSession;
+}
+// The values of a data-access session that the saved-connections operations read.
+TProjSession ProjSessionOf(const oda::TOraSession &ASession);
+
 // One row of the recent-connections list. It never carries a password: the connect dialog asks
 // for the one it uses with ProjGetSavedPassword.
 struct TRecentConnection

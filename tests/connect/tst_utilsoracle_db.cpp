@@ -78,6 +78,8 @@ private slots:
     void updateSqlTableWithLobs();
     void updateSqlInsteadOfView();
     void tabbedText();
+    void nlsSettings_data();
+    void nlsSettings();
     void serverVersion();
 
 private:
@@ -449,6 +451,44 @@ void TestUtilsOracleDb::serverVersion()
     QVERIFY(FWarnings.isEmpty());
     CheckServerVersion(*FSession, MinServerVersion, TServerVersion{9, 2, 0, 0, 0});
     QCOMPARE(FWarnings.size(), v.Major > 9 ? 1 : 0);
+}
+
+void TestUtilsOracleDb::nlsSettings_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("format"); // display format given to every date and timestamp field
+    QTest::addColumn<QStringList>("lines");
+    const QString us = QStringLiteral("M/d/yyyy h:mm:ss AMPM");
+    QTest::newRow("text only") << "SELECT DNAME FROM DEPT" << "" << QStringList{};
+    QTest::newRow("decimals") << "SELECT SAL FROM EMP" << "" << QStringList{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,';"};
+    QTest::newRow("date us") << "SELECT SYSDATE D FROM DUAL" << us
+                             << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';"};
+    QTest::newRow("date slashes") << "SELECT SYSDATE D FROM DUAL" << "dd/MM/yyyy hh:mm:ss"
+                                  << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY HH24:MI:SS';"};
+    QTest::newRow("date other") << "SELECT SYSDATE D FROM DUAL" << "yyyy-MM-dd"
+                                << QStringList{"-- ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';",
+                                               "-- ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY HH24:MI:SS';"};
+    QTest::newRow("timestamp with format") << "SELECT CAST(SYSDATE AS TIMESTAMP) T FROM DUAL" << "dd.MM.yyyy hh:mm:ss.zzz"
+                                           << QStringList{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'dd.MM.yyyy hh:mm:ss.zzz';"};
+    QTest::newRow("tz timestamp, date us") << "SELECT SYSDATE D, SYSTIMESTAMP T FROM DUAL" << us
+                                           << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';",
+                                                          "ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'M/D/YYYY H:MI:SSXFF AM TZR';"};
+}
+
+void TestUtilsOracleDb::nlsSettings()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, format);
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(sql);
+    q.Open();
+    for (int i = 0; i < q.FieldCount(); ++i)
+        if (q.Fields(i)->DataType() == oda::TFieldType::DateTime || q.Fields(i)->DataType() == oda::TFieldType::Timestamp)
+            q.Fields(i)->SetDisplayFormat(format);
+    QStringList lines;
+    AddNlsSettingsForDataSet(q, lines);
+    QTEST(lines, "lines");
 }
 
 QTEST_MAIN(TestUtilsOracleDb)
