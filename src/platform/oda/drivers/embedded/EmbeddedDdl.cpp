@@ -1711,7 +1711,8 @@ private:
                 if (!found)
                     Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
             }
-            SqlStmt q(s.db(), QStringLiteral("INSERT OR REPLACE INTO ora_comments VALUES (?,?,?,?)"));
+            // A table's own comment has the column name '' (a bound '' would arrive as NULL).
+            SqlStmt q(s.db(), QStringLiteral("INSERT OR REPLACE INTO ora_comments VALUES (?1, ?2, ifnull(?3, ''), ?4)"));
             q.bind(1, o.owner).bind(2, o.name).bind(3, column ? col : QStringLiteral("")).bind(4, text);
             q.step();
         });

@@ -93,7 +93,7 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
     if (rc == SQLITE_INTERRUPT)
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired") + (qEnvironmentVariableIsSet("VORN_ENGINE_DEBUG") ? sql : QString()));
+        Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("ORA-")))
         throw EOraError(msg.mid(4, 5).toInt(), msg);
     Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]%2")
