@@ -402,7 +402,8 @@ void TOraDataSet::AddBlock(std::unique_ptr<RowBlock> block)
     const auto b = uint32_t(m_blocks.size());
     const int n = block->rowCount();
     const int before = int(m_rows.size());
-    m_rows.reserve(m_rows.size() + size_t(n));
+    if (m_rows.capacity() < m_rows.size() + size_t(n))
+        m_rows.reserve(std::max(m_rows.size() * 2, m_rows.size() + size_t(n))); // keep growth geometric
     for (int r = 0; r < n; ++r)
         m_rows.push_back({b, uint32_t(r)});
     m_blocks.push_back(std::move(block));
