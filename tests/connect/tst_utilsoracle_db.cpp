@@ -9,6 +9,8 @@
 #include "shell/UtilsBasics.h"
 #include "support/TestSupport.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
     void updateSqlTableWithLobs();
     void updateSqlInsteadOfView();
     void tabbedText();
+    void ruleHintAndStatistics();
+    void tabStops();
     void nlsSettings_data();
     void nlsSettings();
     void serverVersion();
@@ -451,6 +455,43 @@ void TestUtilsOracleDb::serverVersion()
     QVERIFY(FWarnings.isEmpty());
     CheckServerVersion(*FSession, MinServerVersion, TServerVersion{9, 2, 0, 0, 0});
     QCOMPARE(FWarnings.size(), v.Major > 9 ? 1 : 0);
+}
+
+void TestUtilsOracleDb::ruleHintAndStatistics()
+{
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT &HINT count(*) FROM DEPT"));
+    bool rule = true;
+    UtilsOracleContext().UseRuleHint = [&] { return rule; };
+    SetRuleHintMacro(q);
+    QCOMPARE(q.MacroByName(QStringLiteral("HINT"))->Value(), QStringLiteral("/*+RULE*/"));
+    rule = false;
+    SetRuleHintMacro(q);
+    QCOMPARE(q.MacroByName(QStringLiteral("HINT"))->Value(), QString());
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("3"));
+    // Without analysed dictionary tables the statistics are not fresh; no error either way.
+    DictionaryStatisticsAreFresh();
+}
+
+void TestUtilsOracleDb::tabStops()
+{
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT DEPTNO, DNAME, LOC FROM DEPT ORDER BY DEPTNO"));
+    q.Open();
+    q.Fields(1)->SetVisible(false);
+    QPlainTextEdit view;
+    QStringList lines;
+    DataSetToTabbedText(q, lines, &view);
+    const QList<QTextOption::Tab> tabs = view.document()->defaultTextOption().tabs();
+    QCOMPARE(tabs.size(), 3);
+    const qreal w = view.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // DEPTNO is 6 wide, the hidden DNAME adds nothing, LOC grows to "NEW YORK".
+    QCOMPARE(tabs[0].position, 7 * w);
+    QCOMPARE(tabs[1].position, 7 * w);
+    QCOMPARE(tabs[2].position, (7 + 9) * w);
 }
 
 void TestUtilsOracleDb::nlsSettings_data()
