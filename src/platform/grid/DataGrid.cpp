@@ -663,7 +663,16 @@ void DataGrid::reportError(const QString &message)
 
 void DataGrid::setDataSource(GridDataSource *src)
 {
+    if (GridDataSource *old = m_model->source())
+        disconnect(old, &GridDataSource::currentRowChanged, this, nullptr);
     m_model->setSource(src);
+    if (src) {
+        // A source whose record moves by itself (a data set's Locate or Next) moves the grid.
+        connect(src, &GridDataSource::currentRowChanged, this, [this](int row) {
+            if (row >= 0 && row != currentSourceRow())
+                setCurrentSourceRow(row);
+        });
+    }
     m_recent.clear();
     syncColumns();
     updateFilterBox();
