@@ -541,11 +541,17 @@ QString GetAssociatedProgram(const QString &AExtension, bool APerUser)
         return QString();
     const QMimeDatabase db;
     QMimeType mime = db.mimeTypeForFile(QStringLiteral("x.") + AExtension, QMimeDatabase::MatchExtension);
-    // Extensions the desktop does not know (such as "ora") are plain text files.
-    if (!mime.isValid() || mime.isDefault())
-        mime = db.mimeTypeForName(QStringLiteral("text/plain"));
-    const QStringList cmd = os::SplitDesktopExec(os::DefaultApplicationExec(mime.name()), QString());
-    return cmd.isEmpty() ? QString() : cmd.first().trimmed();
+    // Oracle's ".ora" files (tnsnames.ora) are text, although the desktop knows the extension
+    // as an image format; unknown extensions are text too.
+    QStringList types{QStringLiteral("text/plain")};
+    if (mime.isValid() && !mime.isDefault() && AExtension.compare(QLatin1String("ora"), Qt::CaseInsensitive) != 0)
+        types = QStringList{mime.name()} + mime.allAncestors();
+    for (const QString &type : std::as_const(types)) {
+        const QStringList cmd = os::SplitDesktopExec(os::DefaultApplicationExec(type), QString());
+        if (!cmd.isEmpty())
+            return cmd.first().trimmed();
+    }
+    return QString();
 }
 
 QString GetDefaultEditor()

@@ -399,6 +399,27 @@ private slots:
         QCOMPARE(GetFileVersion(dir.write("plain.txt", "x")), QString());
     }
 
+    void associatedProgram()
+    {
+        vorntest::ScratchDir dir;
+        dir.write("data/applications/ed.desktop", "[Desktop Entry]\nExec=/usr/bin/my-ed %f\n");
+        dir.write("config/mimeapps.list", "[Default Applications]\ntext/plain=ed.desktop\n");
+        const QList<QByteArray> vars{"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"};
+        QList<QByteArray> saved;
+        for (const auto &v : vars)
+            saved << qgetenv(v.constData());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", (dir.path() + "/none").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toLocal8Bit());
+        // "ora" files are unknown to the desktop and open as plain text.
+        QCOMPARE(GetAssociatedProgram("ORA", true), QString("/usr/bin/my-ed"));
+        QCOMPARE(GetAssociatedProgram("txt", false), QString("/usr/bin/my-ed"));
+        QCOMPARE(GetAssociatedProgram("", true), QString());
+        QCOMPARE(GetDefaultEditor(), QString("/usr/bin/my-ed"));
+        for (int i = 0; i < vars.size(); ++i)
+            saved[i].isNull() ? qunsetenv(vars[i].constData()) : qputenv(vars[i].constData(), saved[i]);
+    }
+
     void loginUser() { QVERIFY(!GetLoginUserName().isEmpty()); }
 
     void abortIsSilentAbort()

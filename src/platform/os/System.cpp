@@ -120,16 +120,11 @@ QStringList SplitDesktopExec(const QString &exec, const QString &file)
     return out;
 }
 
-QString DefaultApplicationExec(const QString &mimeType)
+namespace {
+
+// The Exec= value of a desktop entry found in the applications folders; empty when none.
+QString desktopEntryExec(const QString &desktopId)
 {
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return QString();
-    QProcess p;
-    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString();
-    const QString desktopId = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
         return QString();
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
@@ -148,6 +143,68 @@ QString DefaultApplicationExec(const QString &mimeType)
             return line.mid(5).trimmed();
     }
     return QString();
+}
+
+// The default applications listed for a MIME type in one mimeapps.list file.
+QStringList defaultsInList(const QString &file, const QString &mimeType)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool inDefaults = false;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inDefaults = line == QLatin1String("[Default Applications]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inDefaults && eq > 0 && line.left(eq).trimmed() == mimeType)
+            return line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+// The mimeapps.list files in the order the desktop consults them.
+QStringList mimeAppsLists()
+{
+    QStringList desktops;
+    for (const QString &d : QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        desktops << d.toLower();
+    QStringList files;
+    const auto add = [&](const QStringList &dirs) {
+        for (const QString &dir : dirs) {
+            for (const QString &d : std::as_const(desktops))
+                files << dir + QLatin1Char('/') + d + QStringLiteral("-mimeapps.list");
+            files << dir + QStringLiteral("/mimeapps.list");
+        }
+    };
+    add(QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation));
+    add(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    return files;
+}
+
+} // namespace
+
+QString DefaultApplicationExec(const QString &mimeType)
+{
+    for (const QString &list : mimeAppsLists()) {
+        for (const QString &id : defaultsInList(list, mimeType)) {
+            const QString exec = desktopEntryExec(id.trimmed());
+            if (!exec.isEmpty())
+                return exec;
+        }
+    }
+    // Desktops that keep their defaults elsewhere still answer through xdg-mime.
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return desktopEntryExec(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
 }
 
 QStringList EditorCommandForFile(const QString &file, const QString &mimeType)

@@ -111,6 +111,40 @@ private slots:
         QCOMPARE(os::SplitDesktopExec(exec, "/t/a b.sql"), expected);
     }
 
+    void desktopDefaults()
+    {
+        vorntest::ScratchDir dir;
+        dir.write("data/applications/myedit.desktop",
+                  "[Desktop Entry]\nName=My Editor\nExec=\"/opt/My Ed/ed\" --new %F\n[Desktop Action x]\nExec=wrong\n");
+        dir.write("data/applications/other.desktop", "[Desktop Entry]\nExec=other %u\n");
+        dir.write("config/mimeapps.list", "[Added Associations]\ntext/plain=other.desktop;\n"
+                                          "[Default Applications]\ntext/plain=missing.desktop;myedit.desktop;\n"
+                                          "text/x-sql=other.desktop\n");
+        const QList<QByteArray> vars{"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                                     "XDG_CURRENT_DESKTOP"};
+        QList<QByteArray> saved;
+        for (const auto &v : vars)
+            saved << qgetenv(v.constData());
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", (dir.path() + "/none").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", (dir.path() + "/none").toLocal8Bit());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+
+        QCOMPARE(os::DefaultApplicationExec("text/plain"), QString("\"/opt/My Ed/ed\" --new %F"));
+        QCOMPARE(os::DefaultApplicationExec("text/x-sql"), QString("other %u"));
+        QCOMPARE(os::DefaultApplicationExec("image/png"), QString());
+        QCOMPARE(os::EditorCommandForFile("/t/a b.sql"), (QStringList{"/opt/My Ed/ed", "--new", "/t/a b.sql"}));
+
+        // A desktop's own list comes first.
+        dir.write("config/xfce-mimeapps.list", "[Default Applications]\ntext/plain=other.desktop\n");
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        QCOMPARE(os::DefaultApplicationExec("text/plain"), QString("other %u"));
+
+        for (int i = 0; i < vars.size(); ++i)
+            saved[i].isNull() ? qunsetenv(vars[i].constData()) : qputenv(vars[i].constData(), saved[i]);
+    }
+
     void editorFromEnvironment()
     {
         if (!os::DefaultApplicationExec("text/plain").isEmpty())
