@@ -955,6 +955,7 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
     }
     ins << QStringLiteral(") VALUES (");
     int nVal = 0, nUpdCond = 0, nDelCond = 0;
+    QStringList updWhere, delWhere;
     for (const Col &c : cols) {
         const QString q = QuoteIdentifier(c.name);
         if (c.updatable)
@@ -964,10 +965,14 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
                              + QStringLiteral(" IS NULL AND :") + old + QStringLiteral(" IS NULL))");
         // Longer names would give a bind name beyond the server's 30 characters.
         const bool shortName = c.name.size() <= 26;
-        if (c.updatable && c.comparable && shortName)
+        if (c.updatable && c.comparable && shortName) {
             upd << (nUpdCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
-        if (c.comparable && shortName)
+            updWhere << upd.last();
+        }
+        if (c.comparable && shortName) {
             del << (nDelCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
+            delWhere << del.last();
+        }
     }
     ins << QStringLiteral(")");
     if (AQuery.DMLRefresh() && !cols.isEmpty()) {
@@ -990,6 +995,52 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
     AQuery.SQLInsert = ins;
     AQuery.SQLUpdate = upd;
     AQuery.SQLDelete = del;
+    // Without a key the conditions compare old values, which duplicate rows share: a change that
+    // would reach more (or fewer) rows than the one edited is refused before it is sent.
+    if (!AQuery.property("vornSingleRowCheck").toBool()) {
+        AQuery.setProperty("vornSingleRowCheck", true);
+        auto previous = AQuery.OnBeforeUpdateExecute;
+        oda::TOraQuery *query = &AQuery;
+        AQuery.OnBeforeUpdateExecute = [previous, query](oda::StatementKind kind, std::vector<oda::BindParam> &binds) {
+            if (previous)
+                previous(kind, binds);
+            const QVariant where = query->property(kind == oda::StatementKind::Update   ? "vornUpdateWhere"
+                                                   : kind == oda::StatementKind::Delete ? "vornDeleteWhere"
+                                                                                        : "vornNone");
+            const QVariant target = query->property("vornTarget");
+            if (where.toStringList().isEmpty() || !query->Session())
+                return;
+            CheckSingleRowChange(*query->Session(), target.toString(), where.toStringList(), binds,
+                                 kind == oda::StatementKind::Update);
+        };
+    }
+    AQuery.setProperty("vornTarget", target);
+    AQuery.setProperty("vornUpdateWhere", upd.isEmpty() ? QStringList() : updWhere);
+    AQuery.setProperty("vornDeleteWhere", del.isEmpty() ? QStringList() : delWhere);
+}
+
+void CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
+                          const std::vector<oda::BindParam> &ABinds, bool AUpdate)
+{
+    oda::TOraQuery q;
+    q.SetSession(&ASession);
+    q.SetSQL(QStringList{QStringLiteral("SELECT COUNT(*) FROM ") + ATarget} + AWhere);
+    for (const oda::BindParam &b : ABinds) {
+        if (oda::TOraParam *p = q.Params().FindParam(b.name)) {
+            p->SetDataType(b.type);
+            p->SetValue(b.value);
+        }
+    }
+    q.Open();
+    const qint64 rows = q.Eof() ? 0 : q.Fields(0)->AsInteger();
+    q.Close();
+    if (rows == 1)
+        return;
+    throw EErrorMessage(QStringLiteral("The %1 would change %2 rows of %3 instead of the one edited; nothing was "
+                                       "changed.\nThe table has no key, and other rows hold the same values.")
+                            .arg(AUpdate ? QStringLiteral("update") : QStringLiteral("delete"))
+                            .arg(rows)
+                            .arg(ATarget));
 }
 
 void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines)

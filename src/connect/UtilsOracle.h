@@ -8,10 +8,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 class QPlainTextEdit;
 
 namespace oda {
+struct BindParam;
 class TOraSession;
 class TOraQuery;
 class TOraDataSet;
@@ -144,6 +146,10 @@ void SetRuleHintMacro(oda::TOraQuery &AQuery);
 
 void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
                     bool AHasInsteadOfTriggers, QStringList &AReadOnlyColumns);
+// Refuses (EErrorMessage) a generated UPDATE or DELETE whose conditions match other than exactly
+// one row; BuildUpdateSql installs it on the query.
+void CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
+                          const std::vector<oda::BindParam> &ABinds, bool AUpdate);
 void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines);
 void DataSetToTabbedText(oda::TOraDataSet &ADataSet, QStringList &ALines, QPlainTextEdit *ATextView = nullptr);
 bool RefreshFieldDefs(oda::TOraDataSet &ADataSet);

@@ -79,6 +79,7 @@ private slots:
     void constraintErrors();
     void updateSqlTableWithLobs();
     void updateSqlInsteadOfView();
+    void duplicateRowsRefused();
     void tabbedText();
     void ruleHintAndStatistics();
     void tabStops();
@@ -426,6 +427,40 @@ void TestUtilsOracleDb::updateSqlInsteadOfView()
     QCOMPARE(q.SQLUpdate, (QStringList{"UPDATE SCOTT.EMP_V SET", "  ENAME = :ENAME",
                                        "WHERE ((ENAME = :OLD_ENAME) OR (ENAME IS NULL AND :OLD_ENAME IS NULL))"}));
     QCOMPARE(q.SQLDelete.size(), 4);
+}
+
+void TestUtilsOracleDb::duplicateRowsRefused()
+{
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (1, 'x')"));
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (1, 'x')"));
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (2, NULL)"));
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT A, B FROM SCOTT.NO_KEY ORDER BY A"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.NO_KEY"));
+    QStringList readOnly;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("NO_KEY"), q, false, readOnly);
+    q.Open();
+    // One of two equal rows: the change would reach both.
+    q.Edit();
+    q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("y"));
+    try {
+        q.Post();
+        QFAIL("the update of a duplicated row was sent");
+    } catch (const EErrorMessage &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("2 rows")), qPrintable(e.Message()));
+    }
+    q.Cancel();
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE B = 'y'")), QStringLiteral("0"));
+    // A row of its own (with a NULL among its values) is changed as usual.
+    q.Last();
+    q.Edit();
+    q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("z"));
+    q.Post();
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 2 AND B = 'z'")), QStringLiteral("1"));
+    q.First();
+    QVERIFY_THROWS_EXCEPTION(EErrorMessage, q.Delete());
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY")), QStringLiteral("3"));
 }
 
 void TestUtilsOracleDb::tabbedText()
