@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -281,6 +282,25 @@ private slots:
         orphan.setObjectName("actOrphan");
         SaveDownState(&orphan);
         QVERIFY(!os::SettingsStore().KeyExists({"Forms"}));
+    }
+
+    void minimumPanelSizes()
+    {
+        QWidget form;
+        auto *panel = new QFrame(&form);
+        auto *child = new QLabel("x", panel);
+        child->setGeometry(20, 30, 100, 40);
+        auto *laidOut = new QFrame(&form);
+        auto *layout = new QVBoxLayout(laidOut);
+        layout->addWidget(new QLabel("y"));
+        const QSize laidOutMin = laidOut->minimumSize();
+        SetMinimumPanelSizes(&form);
+        QCOMPARE(panel->minimumSize(), QSize(20 + 100 + 10, 30 + 40 + 10));
+        QCOMPARE(laidOut->minimumSize(), laidOutMin);
+        // A container already large enough keeps its minimum.
+        panel->setMinimumSize(500, 500);
+        SetMinimumPanelSizes(&form);
+        QCOMPARE(panel->minimumSize(), QSize(500, 500));
     }
 };
 
