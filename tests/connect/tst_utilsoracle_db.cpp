@@ -70,6 +70,7 @@ private slots:
     void selectedSchema();
     void keyColumns_data();
     void keyColumns();
+    void keyColumnsDisabledAndVirtual();
     void transactions();
     void execSqlKeepsLineFeeds();
     void executeDdlPreview();
@@ -236,6 +237,30 @@ void TestUtilsOracleDb::keyColumns()
     QTEST(cols, "columns");
     QCOMPARE(got, isKey);
     QVERIFY(!FTemp->Active());
+}
+
+void TestUtilsOracleDb::keyColumnsDisabledAndVirtual()
+{
+    try {
+        ExecSql(QStringLiteral("CREATE TABLE DIS_PK (A NUMBER, B VARCHAR2(5), CONSTRAINT PK_DIS PRIMARY KEY (A) DISABLE)"));
+    } catch (const oda::EOraError &e) {
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks disabled constraints: ") + e.Message()));
+    }
+    QStringList cols;
+    bool isKey = true;
+    GetKeyColumns(QStringLiteral("SCOTT"), QStringLiteral("DIS_PK"), cols, isKey);
+    QCOMPARE(cols, (QStringList{"A", "B"}));
+    QVERIFY(!isKey);
+    try {
+        ExecSql(QStringLiteral("CREATE TABLE VIRT (A NUMBER, B NUMBER GENERATED ALWAYS AS (A * 2) VIRTUAL, C VARCHAR2(5))"));
+    } catch (const oda::EOraError &e) {
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks virtual columns: ") + e.Message()));
+    }
+    for (const char *version : {"12.2.0.1.0", "11.2.0.4.0"}) {
+        ServerVersion = ParseServerVersion(QString::fromLatin1(version));
+        GetKeyColumns(QStringLiteral("SCOTT"), QStringLiteral("VIRT"), cols, isKey);
+        QCOMPARE(cols, (QStringList{"A", "C"}));
+    }
 }
 
 void TestUtilsOracleDb::transactions()
