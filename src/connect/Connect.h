@@ -1,0 +1,227 @@
+// The connect dialog: logon values, the optional look of a connection, the recent connections
+// and the Oracle home panel; DoConnect sets up and opens the session, handles expiring
+// passwords and saves the connection. Also the command-line logon and the shell's connect seams.
+#pragma once
+#include "shell/AnyMain.h"
+#include "platform/oda/OraSession.h"
+#include "shell/AnyModal.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QToolButton;
+class QPushButton;
+class QFrame;
+class QMenu;
+struct TRecentConnection;
+
+namespace oda {
+class TOraSession;
+}
+namespace vgrid {
+class DataGrid;
+class MemoryDataSource;
+} // namespace vgrid
+
+// ---- pure rules, shared with the tests -------------------------------------------------------
+
+// A logon given as the last program parameter: user/password@service [AS SYSDBA|SYSOPER|SYSASM].
+struct TCommandLineLogon
+{
+    QString User;
+    QString Password;
+    QString Service;
+    int ConnectMode = 0; // index in the connect-mode list: 0 Normal, 1 SYSOPER, 2 SYSDBA, 3 SYSASM
+};
+// False when the last parameter is no logon (none, holds "\" or names an existing file).
+bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon,
+                           const std::function<bool(const QString &)> &AFileExists);
+// The logon text split into its parts (the rules of the parameter itself).
+TCommandLineLogon SplitLogonText(const QString &AText);
+// Direct mode: the trimmed service holds ":" and no "/".
+bool IsDirectService(const QString &AService);
+// Trimmed, upper-cased unless written in double quotes.
+QString NormalizeUserName(const QString &AUser);
+// The connect-mode entry for a stored mode text ("as sysdba" gives 2; unknown texts 0).
+int ConnectModeIndexOfText(const QString &AText);
+
+// Age classes of a recent connection's timestamp.
+enum class TRecentAge { None, Day, Week, Fortnight };
+TRecentAge RecentAgeOf(const QDateTime &ATimestamp, const QDateTime &ANow);
+// The global style of an age class ("cxStyleGreenText", ...); empty for None.
+QString RecentAgeStyleName(TRecentAge AAge);
+// Background and text of a cell of that age; swapped for a selected cell. False for None.
+bool RecentAgeColors(TRecentAge AAge, bool ASelected, QColor &ABackground, QColor &AText);
+
+// Caption colours of a colour scheme (1 Blue ... 5 Yellow); false for none.
+bool ConnectSchemeColors(int AScheme, QColor &ABackground, QColor &AText);
+
+// tnsnames.ora becomes tnsnames.~or.
+QString TnsBackupFileName(const QString &AFileName);
+QString TnsEditWarning(const QString &AFileName);
+
+// Reads a logo (JPEG when the extension is ".JPG" in any case, else a bitmap file) with an
+// allocation limit; a null image when it cannot be read.
+QImage LoadLogoPicture(const QString &AFileName);
+// The main window's logo: 27 pixels high, the width in proportion.
+QImage ScaleLogo(const QImage &APicture);
+
+// The last program parameter, and a way to wipe a password from the process's own argument memory.
+void SetConnectCommandLine(int argc, char **argv);
+// Overwrites the password inside the last argument (so process listings no longer show it).
+void WipeCommandLinePassword(char *AArg);
+
+// ---- the dialog ------------------------------------------------------------------------------
+
+class TdlgConnect : public TdlgAnyModal
+{
+    Q_OBJECT
+public:
+    explicit TdlgConnect(QWidget *parent = nullptr);
+    ~TdlgConnect() override;
+
+    // Returns after a successful logon; raises the silent abort on Cancel, the logon error otherwise.
+    void DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QImage &ABackgroundBitmap,
+                   QString &ACustomIdentifier, QString &AShortDescription);
+    bool FirstShow() const { return FFirstShow; }
+    void ApplyUserDefaults();
+    void FillHomesList();
+
+    // Hooks, replaced by tests.
+    std::function<QStringList()> CommandLineParams;     // the program's parameters (no program name)
+    std::function<void()> WipeCommandLine;              // wipes the password read from them
+    std::function<bool(const QString &)> ShellOpen;
+    std::function<bool(const QString &, const QStringList &)> StartProgram;
+    std::function<void(const QString &)> ShowInformation;
+    std::function<void(const std::exception &)> ShowException;
+    std::function<QDateTime()> Now;
+    std::function<int()> IPVersion;                     // 4 or 6
+
+    // ---- controls (form dlgConnect)
+    QComboBox *cmbUser = nullptr;
+    QLineEdit *edPassword = nullptr;
+    QToolButton *btnDefaultPassword = nullptr;
+    QCheckBox *cbSavePassword = nullptr;
+    QComboBox *cmbConnect = nullptr;
+    QComboBox *cmbConnectMode = nullptr;
+    QCheckBox *cbUseUnicode = nullptr;
+    QComboBox *cmbCustomIdentifier = nullptr;
+    QLineEdit *edShortDescription = nullptr;
+    QComboBox *cmbColorSchema = nullptr;
+    QLineEdit *edBackgroundBitmap = nullptr;
+    QToolButton *btnLogoFileName = nullptr;
+    QLabel *imBackgroundBitmap = nullptr;
+    vgrid::DataGrid *GridRecent = nullptr;
+    QTabBar *tcSort = nullptr;
+    QToolButton *btnPrint = nullptr, *btnExcel = nullptr, *btnEditXML = nullptr, *btnExploreXML = nullptr;
+    QMenu *pmRecent = nullptr;
+    QAction *mnuRemove = nullptr;
+    QFrame *plAdvanced = nullptr;
+    QLabel *lblHomes = nullptr;
+    QComboBox *cmbHomes = nullptr;
+    QToolButton *btnExplorer = nullptr, *btnTnsNames = nullptr, *btnClearHome = nullptr;
+    QLineEdit *edOciPath = nullptr;
+    QLineEdit *edOciVersion = nullptr;
+    QPushButton *btnAdvanced = nullptr;
+
+    // Fields of the recent grid's data source.
+    enum RecentField {
+        rfServer, rfUser, rfConnectMode, rfTimestamp, rfCustomIdentifier, rfColorSchema,
+        rfBackgroundBitmap, rfShortDescription, rfOracleHome, rfOracleVersion, rfUseUnicode, rfCount
+    };
+    int RecentRowCount() const;
+    // The logon itself (btnOkClick without closing the dialog).
+    void Logon();
+
+    // ---- event handlers
+    void btnOkClick() override;
+    void tcSortChange();
+    void GridRecentTableView1FocusedRecordChanged();
+    void GridRecentTableView1CellDblClick();
+    void mnuRemoveClick();
+    void btnPrintClick();
+    void btnExcelClick();
+    void btnEditXMLClick();
+    void btnExploreXMLClick();
+    void btnAdvancedClick();
+    void cmbHomesPropertiesChange();
+    void btnClearHomeClick();
+    void btnExplorerClick();
+    void btnTnsNamesClick();
+    void cmbConnectPropertiesInitPopup();
+    void cmbUserChange();
+    void cmbConnectChange();
+    void btnDefaultPasswordClick();
+    void btnLogoFileNameClick();
+    void edBackgroundBitmapChange();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FillRecentGrid();
+    void FillRecentRows(const QList<TRecentConnection> &ARows);
+    void LoadLogoPreview();
+    void SetColorSchemaText(const QString &AName);
+    void SetLogoTextColor(bool AOk);
+    void SetConnectText(const QString &AText);
+    void SetUserText(const QString &AText);
+    // The selected home, null for the default home; AFound false when a name is selected but unknown.
+    QString SelectedHomeName() const;
+
+    QList<QPointer<oda::TOraSession>> FSessionList;
+    QPointer<oda::TOraSession> FSession;
+    bool FFirstShow = true;
+    qint32 FFullHeight = 0;
+    qint32 FReducedHeight = 0;
+    qint32 PlAdvancedFullHeight = 0;
+    bool FAdvancedShown = true;
+    vgrid::MemoryDataSource *FRecentSource = nullptr;
+    QList<TRecentConnection> *FRecentRows = nullptr;
+    bool FUpdatingFocus = false;
+};
+
+TdlgConnect *dlgConnect();
+TdlgConnect *CreateConnectDialog(QWidget *parent = nullptr);
+void FreeConnectDialog();
+
+// ---- the shell's seams -------------------------------------------------------------------------
+
+// The program's data-access session as the main window sees it.
+class TConnectMainSession : public IMainSession
+{
+public:
+    explicit TConnectMainSession(oda::TOraSession *ASession) : FSession(ASession) {}
+    oda::TOraSession *Session() const { return FSession; }
+    bool Connected() const override;
+    QString Username() const override;
+    QString Server() const override;
+    QString HomeName() const override;
+    QString ServerVersionText() const override;
+    void Disconnect() override;
+    void ExecSql(const QString &sql) override;
+    QVariant SelectSingleValue(const QString &sql) override;
+    QStringList SelectColumn(const QString &sql) override;
+
+private:
+    QPointer<oda::TOraSession> FSession;
+};
+
+// Fills DoConnect and IsConnectDialogVisible; DoConnect runs the connect dialog on the
+// TOraSession behind a TConnectMainSession.
+void InstallConnectServices(TShellServices &AServices);
