@@ -493,13 +493,15 @@ QString SelectSingleValue(const QString &ASql, const QVariant &AParam, const QSt
     if (q.FieldCount() == 0 || q.Eof())
         return {};
     oda::TOraField *f = q.Fields(0);
-    if (!ADisplayFormat.isEmpty() && f->DataType() == oda::TFieldType::Float)
+    // NUMBER with decimals is this layer's Number kind; both are floating-point to the caller.
+    const bool floating = f->DataType() == oda::TFieldType::Float || f->DataType() == oda::TFieldType::Number;
+    if (!ADisplayFormat.isEmpty() && floating)
         f->SetDisplayFormat(ADisplayFormat);
     if (f->IsNull())
         return {};
     if (f->IsMemo())
         return f->AsString();
-    return f->DataType() == oda::TFieldType::Float ? f->DisplayText() : f->Text();
+    return floating && !ADisplayFormat.isEmpty() ? f->DisplayText() : f->Text();
 }
 
 QVariant SelectSingleValueAsVariant(const QString &ASql, const QVariant &AParam)

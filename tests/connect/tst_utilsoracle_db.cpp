@@ -148,6 +148,9 @@ void TestUtilsOracleDb::singleValues()
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT DNAME FROM DEPT WHERE DEPTNO = :1"), QStringLiteral("10")),
              QStringLiteral("ACCOUNTING"));
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT DNAME FROM DEPT WHERE DEPTNO = 99")), QString());
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT SAL FROM EMP WHERE EMPNO = 7369"), QString(), QStringLiteral("0.000")),
+             QStringLiteral("800.500"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT SAL FROM EMP WHERE EMPNO = 7369")), QStringLiteral("800.5"));
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QString());
     QCOMPARE(SelectSingleValueWithParams(QStringLiteral("SELECT ENAME FROM EMP WHERE DEPTNO = :1 AND SAL > :2"),
                                          {20, 500}),
