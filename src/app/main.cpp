@@ -1,7 +1,10 @@
 // The program routine: start-up in the fixed creation order behind the splash window, then the
 // message loop until the main window closes.
+#include "editor/EditorTemplate.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
+#include "shell/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
@@ -11,6 +14,12 @@
 #include <QLocale>
 #include <cstdlib>
 #include <ctime>
+
+// The connect dialog and its seams (DoConnect, IsConnectDialogVisible) are installed here, after
+// the settings dialog; until that unit lands the program starts not connected.
+static void InstallConnectDialog()
+{
+}
 
 int main(int argc, char *argv[])
 {
@@ -22,11 +31,16 @@ int main(int argc, char *argv[])
     auto processManager = std::make_unique<TProcessManager>();
     ProcessManager = processManager.get();
 
+    // Every session finds its driver: the main window's session is made with the window.
+    oda::embedded::RegisterEmbeddedDriver();
+
     QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
     QApplication::setApplicationVersion(os::ProgramVersion());
 
     std::unique_ptr<TfrmMain> mainWindow;
+    std::unique_ptr<TfrmEditorTemplate> editorTemplate;
+    std::unique_ptr<TdmGlobal> globalData;
     std::unique_ptr<TdlgSettings> settings;
     {
         // Freed on every path out of this block, also when a creation throws.
@@ -37,10 +51,13 @@ int main(int argc, char *argv[])
 
         mainWindow = std::make_unique<TfrmMain>();
         splash->repaint();
-        // The editor template holder, the global data module, the connect dialog and the SQL
-        // history dialog are created here in this order once their units exist.
+        editorTemplate = std::make_unique<TfrmEditorTemplate>();
+        globalData = std::make_unique<TdmGlobal>();
+        SetDmGlobal(globalData.get());
         settings = std::make_unique<TdlgSettings>(mainWindow.get());
         dlgSettings = settings.get();
+        InstallConnectDialog();
+        // The SQL history dialog follows here once its unit exists.
         splash->close();
     }
     ProcessManager->StartServer();
@@ -49,6 +66,9 @@ int main(int argc, char *argv[])
     // Reverse order of creation: dialogs first, the main window last.
     dlgSettings = nullptr;
     settings.reset();
+    SetDmGlobal(nullptr);
+    globalData.reset();
+    editorTemplate.reset(); // writes the shared editor configuration
     mainWindow.reset();
     return rc;
 }

@@ -1,9 +1,11 @@
 #include "shell/AnyMain.h"
 
+#include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
+#include "shell/MainSession.h"
 #include "shell/Utils.h"
 #include "shell/UtilsBasics.h"
 #include "shell/UtilsRegistry.h"
@@ -203,8 +205,19 @@ TExceptionAction ClassifyException(std::exception_ptr error)
         if (msg == QLatin1String("Data type is not supported"))
             msg += QLatin1String(" by the direct TCP/IP connectivity.");
         const int code = e.ErrorCode();
-        if (code >= 2290 && code <= 2292 && ShellServices().ExplainConstraint)
-            ShellServices().ExplainConstraint(msg, code);
+        if (code >= 2290 && code <= 2292) {
+            if (ShellServices().ExplainConstraint) {
+                ShellServices().ExplainConstraint(msg, code);
+            } else {
+                // The explanation asks the dictionary; without it the plain message is shown.
+                try {
+                    oda::EOraError explained(code, msg);
+                    ExplainConstraintError(explained);
+                    msg = explained.Message();
+                } catch (...) {
+                }
+            }
+        }
         if (code == 24344)
             return a;
         a.kind = TExceptionAction::OraErrorDialog;
@@ -315,6 +328,8 @@ void TfrmAnyMain::FormCreate()
         if (st == Qt::ApplicationActive)
             Guarded([this] { AppActivate(); });
     });
+    // The one session of the process, owned here; tests put a scripted one in its place.
+    FCurrentOraSession = std::make_unique<TMainSession>(*this);
     FHelpFile = QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm");
     FColorSchema = 0;
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
@@ -410,7 +425,7 @@ QString TfrmAnyMain::SchemaPrefix(const QString &schema) const
     if (upper == user || upper == QLatin1Char('"') + user + QLatin1Char('"'))
         return QString();
     const auto &quote = ShellServices().QuoteIdentifier;
-    return (quote ? quote(schema) : schema) + QLatin1Char('.');
+    return (quote ? quote(schema) : QuoteIdentifier(schema)) + QLatin1Char('.');
 }
 
 QString TfrmAnyMain::ShortDescriptionForCaption() const
@@ -541,7 +556,11 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
             else
                 ShowOraErrorDialog(a.message, TMsgDlgType::mtError, TMsgDlgButtons(mbOK), errNo,
                                    [help](QDialog &) { help(); });
-            if (a.recovery) {
+            if (a.recovery && FRenewedWithoutRepeat && FCurrentOraSession && FCurrentOraSession->Connected()) {
+                // The session has already been renewed for this statement; tearing the fresh
+                // connection down again would only send the user through the connect dialog.
+                FRenewedWithoutRepeat = false;
+            } else if (a.recovery) {
                 ConnectionLossRecovery();
             } else if (a.rollback2067) {
                 askUser(TShellServices::MsgPlain, QCoreApplication::applicationName(),
@@ -593,7 +612,7 @@ void TfrmAnyMain::OraSessionAfterConnect()
     } else if (FServerVersionInt < 1100) {
         try {
             const auto &fresh = ShellServices().DictionaryStatisticsFresh;
-            FUseRuleHint = fresh ? !fresh() : true;
+            FUseRuleHint = !(fresh ? fresh() : DictionaryStatisticsAreFresh());
         } catch (...) {
             FUseRuleHint = true;
         }
@@ -632,6 +651,9 @@ void TfrmAnyMain::OraSessionReconnected()
         ShowExceptionDialog(QStringLiteral("The connection was re-established, but the open transaction was lost. "
                                            "The last statement was not repeated."),
                             TShellServices::MsgWarning);
+        // The statement's lost-connection error follows at once; a later one is a new loss.
+        FRenewedWithoutRepeat = true;
+        QTimer::singleShot(0, this, [this] { FRenewedWithoutRepeat = false; });
     }
 }
 

@@ -19,6 +19,9 @@ class QStatusBar;
 class QMenu;
 class QAction;
 class TfrmAnyMdiChild;
+namespace oda {
+class TOraSession;
+}
 
 // ---- window messages -------------------------------------------------------------------------
 // Posted as custom events; the numbers keep the old message values so that traces read alike.
@@ -122,6 +125,8 @@ public:
     virtual void PostEditingDataSets() {}
     virtual void CancelEditingDataSets() {}
     virtual void ReloadClientLibraries() {}
+    // The data-access session behind the wrapper (for the connect dialog); null for scripted ones.
+    virtual oda::TOraSession *DataAccessSession() const { return nullptr; }
 };
 
 // Calls into parts of the program that other units provide. Each is optional: an empty one is
@@ -142,8 +147,6 @@ struct TShellServices
     std::function<void(const QString &lowest, const QString &highest)> CheckServerVersion;
     std::function<bool()> IsOra8;
     std::function<bool()> IsOra9;
-    std::function<bool()> IsOra10;
-    std::function<bool()> IsOra11;
     std::function<void(const QString &schema)> SetCurrentSchema;
     std::function<bool()> IsInTransaction;
     std::function<QStringList()> FillOwnerList;
@@ -162,7 +165,6 @@ struct TShellServices
     std::function<void()> ReopenTableGrids;
     std::function<void(bool)> SetGridsAutoCommit;
     std::function<void(const QString &schema)> ChangePassword;
-    std::function<void(const QString &homeName)> AddHomeBinToPath;
     std::function<QString(const QString &name)> GetInitParameter;
     std::function<bool()> DictionaryStatisticsFresh;
     std::function<QString(int code)> InOutErrorText;
@@ -293,6 +295,7 @@ private:
     bool FUseRuleHint = false;
     bool FHightlightLastDDL = true;
     bool FReconnectLosesTransaction = false;
+    bool FRenewedWithoutRepeat = false;
     QString FAppDataPath, FLocalAppDataPath, FCommonAppDataPath;
     QString FHelpFile;
     QString FShortDescription;

@@ -1,4 +1,5 @@
 #include "shell/AnyMdiChild.h"
+#include "connect/UtilsOracle.h"
 
 #include "platform/os/System.h"
 #include "shell/Main.h"
@@ -58,13 +59,17 @@ void TfrmAnyMdiChild::FormActivate()
     auto &s = ShellServices();
     IMainSession *session = FMain->CurrentOraSession();
     if (session && session->Connected()) {
+        const QString module = ModuleText(os::ProgramDescription(), os::ProgramVersion());
         if (s.SetModuleAndAction)
-            s.SetModuleAndAction(ModuleText(os::ProgramDescription(), os::ProgramVersion()), windowTitle());
-        if (s.SetClientInfo) {
-            try {
+            s.SetModuleAndAction(module, windowTitle());
+        else
+            SetModuleAndAction(module, windowTitle());
+        try {
+            if (s.SetClientInfo)
                 s.SetClientInfo(os::LoginUserName());
-            } catch (...) {
-            }
+            else
+                SetClientInfo(os::LoginUserName());
+        } catch (...) {
         }
     }
     FMain->SetStatusEditorMdified(false);

@@ -44,6 +44,8 @@ public:
     // Called by the main window when its MDI area (de)activates the child.
     void FormActivate();
     void FormDeactivate();
+    // Module text of the session: description and version from its third character on.
+    static QString ModuleText(const QString &description, const QString &version);
 
 protected:
     virtual void HideContextBars();
@@ -52,8 +54,6 @@ protected:
     virtual void SchemaChanged();
     void SelectNavItem();
     void RebuildContextBars();
-    // Module text of the session: description and version from its third character on.
-    static QString ModuleText(const QString &description, const QString &version);
 
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;

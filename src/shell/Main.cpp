@@ -1,5 +1,7 @@
 #include "shell/Main.h"
 
+#include "connect/UtilsOracle.h"
+#include "platform/oda/OraHomes.h"
 #include "platform/os/MachineSettings.h"
 #include "platform/os/OsError.h"
 #include "platform/oda/OraError.h"
@@ -853,8 +855,10 @@ void TfrmMain::ConnectRequest()
     if (s.ClearQueryBuilder)
         s.ClearQueryBuilder();
     UpdateCaption();
-    if (s.AddHomeBinToPath && session)
-        s.AddHomeBinToPath(session->HomeName());
+    if (session) {
+        const TOracleHomeDesc home{oda::TOraHomes::PathOf(session->HomeName()), QString()};
+        AddHomeBinToPath(&home);
+    }
     StatusMessage(QStringLiteral("Connecting"));
 
     TConnectResult result;
@@ -888,6 +892,8 @@ void TfrmMain::ConnectRequest()
     StatusMessage(QStringLiteral("Checking Oracle version"));
     if (s.CheckServerVersion)
         s.CheckServerVersion(QStringLiteral("7.3.4.0.0"), QStringLiteral("12.2.0.0.0"));
+    else if (oda::TOraSession *ora = UtilsOracleContext().OraSession)
+        ServerVersion = ::CheckServerVersion(*ora, MinServerVersion, MaxServerVersion);
 
     StatusMessage(QStringLiteral("Checking Server requirements"));
     FDunnoInTransaction = false;
@@ -901,7 +907,7 @@ void TfrmMain::ConnectRequest()
         FCanSelectDbaViews = false;
     }
     if (!FCanSelectDbaViews) {
-        const bool ora9 = s.IsOra9 ? s.IsOra9() : true;
+        const bool ora9 = s.IsOra9 ? s.IsOra9() : IsOra9();
         const QString text = QStringLiteral("Neither VORN_USER role nor ") +
                              (ora9 ? QStringLiteral("SELECT ANY DICTIONARY") : QStringLiteral("SELECT ANY TABLE")) +
                              QStringLiteral(" privilege is granted to you. ") +
@@ -1017,13 +1023,17 @@ QString TfrmMain::GetCurrentSchema() const
 
 void TfrmMain::cmbSchemaPropertiesInitPopup()
 {
-    if (cmbSchema->count() > 1 || !ShellServices().FillOwnerList)
+    if (cmbSchema->count() > 1)
         return;
     const QString current = cmbSchema->currentText();
     const QString user = sessionUser();
-    QStringList owners = ShellServices().FillOwnerList();
+    QStringList owners;
+    if (ShellServices().FillOwnerList)
+        owners = ShellServices().FillOwnerList();
+    else
+        FillOwnerList(owners);
     const QStringList predefined =
-        ShellServices().PredefinedOracleUsers ? ShellServices().PredefinedOracleUsers() : QStringList();
+        ShellServices().PredefinedOracleUsers ? ShellServices().PredefinedOracleUsers() : PredefinedOracleUsers();
     for (int i = int(owners.size()) - 1; i >= 0; --i) {
         // The user's own schema and the one in the box stay choosable even when predefined.
         if (owners[i] == user || owners[i] == current)
@@ -1060,6 +1070,8 @@ void TfrmMain::cmbSchemaPropertiesChange()
     }
     if (ShellServices().SetCurrentSchema)
         ShellServices().SetCurrentSchema(cmbSchema->currentText());
+    else if (session && session->Connected())
+        SetCurrentSchema(true);
     const auto children = MdiChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         PostWindowMessage(*it, WM_SCHEMA_CHANGED);
@@ -1314,7 +1326,7 @@ void TfrmMain::AppIdle()
         return;
     FDunnoInTransaction = false;
     try {
-        const bool open = ShellServices().IsInTransaction ? ShellServices().IsInTransaction() : true;
+        const bool open = ShellServices().IsInTransaction ? ShellServices().IsInTransaction() : IsInTransaction();
         actCommit->setEnabled(open);
         actRollback->setEnabled(open);
     } catch (...) {
@@ -1332,7 +1344,8 @@ bool TfrmMain::FormCloseQuery()
     IMainSession *session = CurrentOraSession();
     bool open = false;
     try {
-        open = session && session->Connected() && ShellServices().IsInTransaction && ShellServices().IsInTransaction();
+        open = session && session->Connected() &&
+               (ShellServices().IsInTransaction ? ShellServices().IsInTransaction() : IsInTransaction());
     } catch (...) {
         return true;
     }

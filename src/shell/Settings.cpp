@@ -1,4 +1,5 @@
 #include "shell/Settings.h"
+#include "connect/UtilsOracle.h"
 
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -387,8 +388,8 @@ void TdlgSettings::LoadOptions(bool atShow)
         } catch (...) {
         }
         try {
-            if (ShellServices().GetInitParameter)
-                def = ShellServices().GetInitParameter(QStringLiteral("optimizer_mode"));
+            def = ShellServices().GetInitParameter ? ShellServices().GetInitParameter(QStringLiteral("optimizer_mode"))
+                                                   : GetInitParameter(QStringLiteral("optimizer_mode")).toString();
         } catch (...) {
         }
     }
@@ -516,11 +517,12 @@ void TdlgSettings::SetOptimizerMode(bool)
     const QString text = cmbOptimizerMode->currentText().trimmed();
     IMainSession *session = frmMain ? frmMain->CurrentOraSession() : nullptr;
     auto &s = ShellServices();
-    if (!session || !session->Connected() || (s.IsOra8 && !s.IsOra8()) || text.isEmpty() ||
+    if (!session || !session->Connected() || !(s.IsOra8 ? s.IsOra8() : IsOra8()) || text.isEmpty() ||
         text == QLatin1String("ALL_ROWS"))
         return;
     try {
-        const QString current = s.GetInitParameter ? s.GetInitParameter(QStringLiteral("optimizer_mode")) : QString();
+        const QString current = s.GetInitParameter ? s.GetInitParameter(QStringLiteral("optimizer_mode"))
+                                                    : GetInitParameter(QStringLiteral("optimizer_mode")).toString();
         if (current == text || text.size() <= 2)
             return;
         // The value is written into the statement: only a plain word the server offers.
