@@ -65,6 +65,14 @@ END EMP_API;
 GRANT SELECT ON SCOTT.DEPT TO ALICE;
 )";
 
+// Fixtures hash passwords cheaply: logons under the sanitizers stay quick.
+inline oda::embedded::DatabaseOptions fastOptions()
+{
+    oda::embedded::DatabaseOptions o;
+    o.passwordHashCost = 64;
+    return o;
+}
+
 // One database per test program, made in a scratch folder.
 class Db
 {
@@ -74,7 +82,7 @@ public:
     {
         oda::embedded::SetDatabaseFolder(m_dir.path() + QStringLiteral("/dbs"));
         oda::embedded::RegisterEmbeddedDriver();
-        oda::embedded::CreateDatabase(m_name, QString::fromUtf8(script));
+        oda::embedded::CreateDatabase(m_name, QString::fromUtf8(script), fastOptions());
     }
     QString name() const { return m_name; }
     QString folder() const { return m_dir.path() + QStringLiteral("/dbs"); }

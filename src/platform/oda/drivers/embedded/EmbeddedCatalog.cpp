@@ -3,6 +3,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QPasswordDigestor>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -308,9 +309,54 @@ QByteArray NewSalt()
     return salt;
 }
 
-QByteArray HashPassword(const QString &password, const QByteArray &salt)
+namespace {
+constexpr int kLegacyHashCost = 20000; // hashes stored bare (32 bytes) were made with this cost
+constexpr int kKeyLength = 32;
+
+QByteArray Derive(const QString &password, const QByteArray &salt, int cost)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 20000, 32);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, cost, kKeyLength);
+}
+} // namespace
+
+int DefaultPasswordHashCost() { return kLegacyHashCost; }
+
+int PasswordHashCost(sqlite3 *db)
+{
+    SqlStmt q(db, QStringLiteral("SELECT value FROM ora_props WHERE name = 'password_hash_cost'"));
+    if (!q.step())
+        return DefaultPasswordHashCost();
+    bool ok = false;
+    const int cost = q.text(0).toInt(&ok);
+    return ok && cost >= 1 ? cost : DefaultPasswordHashCost();
+}
+
+QByteArray HashPassword(const QString &password, const QByteArray &salt, int cost)
+{
+    // The cost travels with the hash, so that changing the database's setting keeps old logons valid.
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(cost), out.data());
+    return out + Derive(password, salt, cost);
+}
+
+bool VerifyPassword(const QString &password, const QByteArray &salt, const QByteArray &stored)
+{
+    QByteArray expected;
+    if (stored.size() == kKeyLength) {
+        expected = Derive(password, salt, kLegacyHashCost);
+    } else if (stored.size() == kKeyLength + 4) {
+        const quint32 cost = qFromBigEndian<quint32>(stored.constData());
+        if (cost < 1 || cost > 100000000u)
+            return false;
+        expected = HashPassword(password, salt, int(cost));
+    } else {
+        return false;
+    }
+    // Compared in constant time.
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        diff |= static_cast<unsigned char>(stored[i] ^ expected[i]);
+    return diff == 0;
 }
 
 } // namespace oda::embedded

@@ -1556,7 +1556,7 @@ private:
                 status = QStringLiteral("EXPIRED");
             else if (lock)
                 status = QStringLiteral("LOCKED");
-            q.bind(1, user).bind(2, salt).bind(3, external ? QVariant() : QVariant(HashPassword(password, salt)));
+            q.bind(1, user).bind(2, salt).bind(3, external ? QVariant() : QVariant(HashPassword(password, salt, PasswordHashCost(s.db()))));
             q.bind(4, external ? 1 : 0).bind(5, status).bind(6, NowText());
             q.step();
         });
@@ -1637,7 +1637,7 @@ private:
             if (hasReplace) {
                 SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
                 q.bind(1, user);
-                if (!q.step() || q.isNull(1) || HashPassword(oldPassword, q.value(0).toByteArray()) != q.value(1).toByteArray())
+                if (!q.step() || q.isNull(1) || !VerifyPassword(oldPassword, q.value(0).toByteArray(), q.value(1).toByteArray()))
                     Throw(28008, QStringLiteral("invalid old password"));
             }
             if (hasPassword) {
@@ -1645,7 +1645,7 @@ private:
                 SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, external = 0, expiry_date = NULL,"
                                                  " account_status = CASE WHEN account_status LIKE '%LOCKED%' THEN 'LOCKED' ELSE 'OPEN' END"
                                                  " WHERE username = ?"));
-                u.bind(1, salt).bind(2, HashPassword(password, salt)).bind(3, user);
+                u.bind(1, salt).bind(2, HashPassword(password, salt, PasswordHashCost(s.db()))).bind(3, user);
                 u.step();
             }
             if (external) {

@@ -435,8 +435,7 @@ public:
     QString serverVersion() const override { return m_conn->session->serverVersion(); }
     QString serverVersionBanner() const override
     {
-        const QString v = m_conn->session->serverVersion();
-        return QStringLiteral("Oracle Database %1c Embedded Edition Release %2 - Production").arg(v.section(QLatin1Char('.'), 0, 0), v);
+        return VersionBanner(m_conn->session->serverVersion());
     }
     LogonInfo logonInfo() const override { return m_info; }
     void changePassword(const QString &oldPassword, const QString &newPassword) override
@@ -445,14 +444,14 @@ public:
         Session &s = *m_conn->session;
         SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
         q.bind(1, s.user());
-        if (!q.step() || HashPassword(oldPassword, q.value(0).toByteArray()) != q.value(1).toByteArray())
+        if (!q.step() || !VerifyPassword(oldPassword, q.value(0).toByteArray(), q.value(1).toByteArray()))
             Throw(28008, QStringLiteral("invalid old password"));
         if (newPassword.isEmpty())
             Throw(988, QStringLiteral("missing or invalid password(s)"));
         s.runDdl([&] {
             const QByteArray salt = NewSalt();
             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
-            u.bind(1, salt).bind(2, HashPassword(newPassword, salt)).bind(3, s.user());
+            u.bind(1, salt).bind(2, HashPassword(newPassword, salt, PasswordHashCost(s.db()))).bind(3, s.user());
             u.step();
         });
     }
@@ -653,8 +652,12 @@ QStringList DatabaseNames()
     return out;
 }
 
-void CreateDatabase(const QString &name, const QString &script)
+void CreateDatabase(const QString &name, const QString &script) { CreateDatabase(name, script, DatabaseOptions{}); }
+
+void CreateDatabase(const QString &name, const QString &script, const DatabaseOptions &options)
 {
+    if (options.passwordHashCost < 0 || options.scnHistory < 0)
+        Throw(2097, QStringLiteral("parameter cannot be modified because specified value is invalid"));
     const QString file = DatabaseFile(name);
     const QString folder = DatabaseFolder();
     if (!QDir().mkpath(folder))
@@ -683,6 +686,17 @@ void CreateDatabase(const QString &name, const QString &script)
         try {
             Exec(db, QStringLiteral("PRAGMA journal_mode=WAL; BEGIN"));
             CreateCatalog(db);
+            if (options.passwordHashCost > 0) {
+                // Before the script, so that its users get hashes of this cost.
+                SqlStmt q(db, QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES ('password_hash_cost', ?)"));
+                q.bind(1, QString::number(options.passwordHashCost));
+                q.step();
+            }
+            if (options.scnHistory > 0) {
+                SqlStmt q(db, QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES ('scn_history', ?)"));
+                q.bind(1, QString::number(options.scnHistory));
+                q.step();
+            }
             Exec(db, QStringLiteral("COMMIT"));
         } catch (...) {
             sqlite3_close_v2(db);
@@ -767,6 +781,24 @@ void SetAccountStatus(const QString &name, const QString &user, const QString &s
     q.step();
     if (sqlite3_changes(s.db()) == 0)
         Throw(1918, QStringLiteral("user '%1' does not exist").arg(user.toUpper()));
+}
+
+void SetPasswordHashCost(const QString &name, int cost)
+{
+    if (cost < 1)
+        Throw(2097, QStringLiteral("parameter cannot be modified because specified value is invalid"));
+    if (!DatabaseExists(name))
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    Session s(name.toUpper(), DatabaseFile(name));
+    s.setProp(QStringLiteral("password_hash_cost"), QString::number(cost));
+}
+
+int PasswordHashCost(const QString &name)
+{
+    if (!DatabaseExists(name))
+        Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    Session s(name.toUpper(), DatabaseFile(name));
+    return PasswordHashCost(s.db());
 }
 
 void FailNextCall(int oraCode) { g_failNext = oraCode; }

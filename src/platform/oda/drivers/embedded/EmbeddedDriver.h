@@ -25,6 +25,22 @@ QStringList DatabaseNames();
 // script as the database administrator. The script holds statements ended by ";" and PL/SQL
 // units ended by a line with "/" alone.
 void CreateDatabase(const QString &name, const QString &script);
+
+// Settings a database is created with.
+struct DatabaseOptions
+{
+    // PBKDF2 iterations for the password hashes made in this database; 0 keeps the strong default.
+    // Test fixtures may choose a low cost so that logons stay quick under the sanitizers.
+    int passwordHashCost = 0;
+    // How many commits SCN_TO_TIMESTAMP remembers (older SCNs give ORA-08181); 0 for the default 10000.
+    int scnHistory = 0;
+};
+void CreateDatabase(const QString &name, const QString &script, const DatabaseOptions &options);
+
+// The PBKDF2 cost of new password hashes in a database (existing hashes keep theirs);
+// EOraError 2097 for a cost below 1.
+void SetPasswordHashCost(const QString &name, int cost);
+int PasswordHashCost(const QString &name);
 // Runs a script as the administrator on an existing database.
 void RunAdminScript(const QString &name, const QString &script);
 

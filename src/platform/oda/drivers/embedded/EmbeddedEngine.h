@@ -112,6 +112,8 @@ public:
     void rollbackTo(const QString &name);
     QString localTransactionId() const { return m_inTxn ? m_txId : QString(); }
     qint64 pendingScn();
+    // ORA_ROWSCN of a row of the table "OWNER.NAME".
+    qint64 rowScn(const QByteArray &table, qint64 rowid);
     // DDL commits before and after: runs f inside its own SQLite transaction.
     void runDdl(const std::function<void()> &f);
     void bumpDdl(const QString &owner, const QString &name, const QString &type = {});
@@ -151,6 +153,9 @@ public:
 
 private:
     void openFile(const QString &file);
+    static void updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid);
+    void stampPendingRows(qint64 scn);
+    void stampRange(const QByteArray &table, qint64 lo, qint64 hi, qint64 scn);
     void createSessionObjects();
     void finishLogon(const QString &user);
 
@@ -168,13 +173,31 @@ private:
     QHash<QString, QStringList> m_dictCols;
     QHash<QString, std::vector<QString>> m_dictTypes;
     qint64 m_cacheGen = -1;
+    // Rows this transaction inserted or updated, per table, stamped with the SCN at commit.
+    struct PendingRows
+    {
+        QByteArray table;
+        std::vector<qint64> rowids;
+        bool sorted = true;
+    };
+    std::vector<PendingRows> m_pending;
+    size_t m_lastPending = 0;
+    sqlite3_stmt *m_rowScnLookup = nullptr;
 };
+
+// The banner of V$VERSION and of the connection for a version text.
+QString VersionBanner(const QString &version);
 
 // Catalog (EmbeddedCatalog.cpp)
 void CreateCatalog(sqlite3 *db);
 void CreateDictionaryViews(sqlite3 *db);
 bool IsDictionaryView(const QString &name, QString &canonical);
-QByteArray HashPassword(const QString &password, const QByteArray &salt);
+// Password hashes carry their PBKDF2 cost; a database's own cost (ora_props password_hash_cost)
+// applies to hashes made from now on.
+int DefaultPasswordHashCost();
+int PasswordHashCost(sqlite3 *db);
+QByteArray HashPassword(const QString &password, const QByteArray &salt, int cost);
+bool VerifyPassword(const QString &password, const QByteArray &salt, const QByteArray &stored);
 QByteArray NewSalt();
 
 // Functions (EmbeddedFunctions.cpp)

@@ -700,6 +700,21 @@ void fnScn(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_int64(ctx, S(ctx)->prop(QStringLiteral("scn")).toLongLong());
 }
 
+void fnRowScn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[1])) { // the NULL row of an outer join
+        sqlite3_result_null(ctx);
+        return;
+    }
+    try {
+        const auto *table = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        sqlite3_result_int64(ctx, S(ctx)->rowScn(QByteArray(table ? table : ""), sqlite3_value_int64(argv[1])));
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
 void fnScnToTimestamp(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) {
@@ -1501,6 +1516,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_currval", 2, fnCurrval, false},
         {"ora_local_txid", -1, fnLocalTxid, false},
         {"ora_scn", 0, fnScn, false},
+        {"ora_rowscn", 2, fnRowScn, false},
         {"ora_scn_to_timestamp", 1, fnScnToTimestamp, false},
         {"ora_timestamp_to_scn", 1, fnTimestampToScn, false},
         {"ora_sysdate", 0, fnSysdate, false},

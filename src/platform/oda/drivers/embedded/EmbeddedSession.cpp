@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -227,6 +230,7 @@ Session::Session(const QString &dbName, const QString &file)
 Session::~Session()
 {
     if (m_db) {
+        sqlite3_finalize(m_rowScnLookup);
         if (m_inTxn)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
@@ -257,6 +261,14 @@ void Session::openFile(const QString &file)
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
+    // Databases made before rows carried their SCN get the table on first use.
+    {
+        SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn'"));
+        if (!has.step())
+            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_rowscn(tab TEXT, lo INTEGER, hi INTEGER, scn INTEGER,"
+                                      " PRIMARY KEY(tab, lo)) WITHOUT ROWID"));
+    }
+    sqlite3_update_hook(m_db, &Session::updateHook, this);
     m_sessionId = g_nextSessionId++;
     nls = {
         {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("AMERICAN")},
@@ -336,6 +348,8 @@ void Session::refreshSessionRow()
         n.step();
         n.reset();
     }
+    const QString ver = serverVersion();
+    parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
     SqlStmt p(m_db, QStringLiteral("INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)"));
     int num = 1;
     QMap<QString, QString> all = parameters;
@@ -352,9 +366,8 @@ void Session::refreshSessionRow()
     s.bind(5, m_user).bind(6, m_schema).bind(7, qEnvironmentVariable("USER")).bind(8, QSysInfo::machineHostName());
     s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, NowText());
     s.step();
-    const QString ver = serverVersion();
     SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_version VALUES (?, ?)"));
-    v.bind(1, QStringLiteral("Oracle Database %1 Embedded Edition Release %2 - Production").arg(ver.section(QLatin1Char('.'), 0, 0) + QStringLiteral("c"), ver)).bind(2, ver);
+    v.bind(1, VersionBanner(ver)).bind(2, ver);
     v.step();
 }
 
@@ -373,6 +386,20 @@ void Session::setProp(const QString &name, const QString &value)
 }
 
 QString Session::serverVersion() { return prop(QStringLiteral("version")); }
+
+QString VersionBanner(const QString &version)
+{
+    // Each release names itself in its own way; programs read the release number at the end.
+    const int major = version.section(QLatin1Char('.'), 0, 0).toInt();
+    const int minor = version.section(QLatin1Char('.'), 1, 1).toInt();
+    if (major < 8)
+        return QStringLiteral("Oracle%1 Server Release %2 - Production").arg(major).arg(version);
+    if (major < 10)
+        return QStringLiteral("Oracle%1 Embedded Edition Release %2 - Production")
+            .arg(major == 8 && minor == 0 ? QStringLiteral("8") : QString::number(major) + QLatin1Char('i'), version);
+    const QString letter = major < 12 ? QStringLiteral("g") : QStringLiteral("c");
+    return QStringLiteral("Oracle Database %1%2 Embedded Edition Release %3 - Production").arg(major).arg(letter, version);
+}
 
 void Session::setServerVersion(const QString &v)
 {
@@ -401,7 +428,7 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
     if (!q.step() || q.isNull(1) || q.integer(4) != 0)
         Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     const QByteArray salt = q.value(0).toByteArray(), hash = q.value(1).toByteArray();
-    if (HashPassword(password, salt) != hash)
+    if (!VerifyPassword(password, salt, hash))
         Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     QString status = q.text(2);
     const QString expiry = q.text(3);
@@ -420,12 +447,12 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
             Throw(28001, QStringLiteral("the password has expired"));
         const QByteArray s2 = NewSalt();
         SqlStmt u(m_db, QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
-        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2)).bind(3, user);
+        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2, PasswordHashCost(m_db))).bind(3, user);
         u.step();
     } else if (newPassword) {
         const QByteArray s2 = NewSalt();
         SqlStmt u(m_db, QStringLiteral("UPDATE ora_users SET salt = ?, hash = ?, account_status = 'OPEN', expiry_date = NULL WHERE username = ?"));
-        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2)).bind(3, user);
+        u.bind(1, s2).bind(2, HashPassword(*newPassword, s2, PasswordHashCost(m_db))).bind(3, user);
         u.step();
     } else if (status == QLatin1String("EXPIRED(GRACE)")) {
         QDateTime exp;
@@ -626,14 +653,132 @@ void Session::beginTransaction(bool nowait)
 
 qint64 Session::pendingScn() { return prop(QStringLiteral("scn")).toLongLong() + (m_inTxn ? 1 : 0); }
 
+namespace {
+constexpr qint64 kFirstScn = 1000; // the SCN of a new database; rows never stamped report it
+}
+
+void Session::updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid)
+{
+    // Deleted rows need no stamp; the catalog and the session's temporary tables have no ORA_ROWSCN.
+    if (op == SQLITE_DELETE || std::strcmp(db, "main") != 0 || std::strncmp(table, "ora_", 4) == 0)
+        return;
+    auto *s = static_cast<Session *>(self);
+    if (s->m_lastPending >= s->m_pending.size() || s->m_pending[s->m_lastPending].table != table) {
+        size_t i = 0;
+        while (i < s->m_pending.size() && s->m_pending[i].table != table)
+            ++i;
+        if (i == s->m_pending.size())
+            s->m_pending.push_back(PendingRows{QByteArray(table), {}, true});
+        s->m_lastPending = i;
+    }
+    PendingRows &p = s->m_pending[s->m_lastPending];
+    if (!p.rowids.empty() && rowid <= p.rowids.back())
+        p.sorted = false;
+    p.rowids.push_back(rowid);
+}
+
+qint64 Session::rowScn(const QByteArray &table, qint64 rowid)
+{
+    for (PendingRows &p : m_pending) {
+        if (p.table != table)
+            continue;
+        if (!p.sorted) {
+            std::sort(p.rowids.begin(), p.rowids.end());
+            p.rowids.erase(std::unique(p.rowids.begin(), p.rowids.end()), p.rowids.end());
+            p.sorted = true;
+        }
+        if (std::binary_search(p.rowids.begin(), p.rowids.end(), rowid))
+            return pendingScn();
+        break;
+    }
+    if (!m_rowScnLookup) {
+        const int rc = sqlite3_prepare_v3(m_db, "SELECT hi, scn FROM ora_rowscn WHERE tab = ? AND lo <= ? ORDER BY lo DESC LIMIT 1",
+                                          -1, SQLITE_PREPARE_PERSISTENT, &m_rowScnLookup, nullptr);
+        if (rc != SQLITE_OK) {
+            m_rowScnLookup = nullptr;
+            ThrowSqlite(m_db, rc);
+        }
+    }
+    sqlite3_stmt *q = m_rowScnLookup;
+    sqlite3_bind_text(q, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 2, rowid);
+    qint64 scn = kFirstScn;
+    const int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW && sqlite3_column_int64(q, 0) >= rowid)
+        scn = sqlite3_column_int64(q, 1);
+    sqlite3_reset(q);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ThrowSqlite(m_db, rc);
+    return scn;
+}
+
+void Session::stampRange(const QByteArray &table, qint64 lo, qint64 hi, qint64 scn)
+{
+    // The ranges of a table never overlap: cut what the new range covers out of the old ones.
+    const QString tab = QString::fromUtf8(table);
+    SqlStmt before(m_db, QStringLiteral("SELECT lo, hi, scn FROM ora_rowscn WHERE tab = ? AND lo < ? ORDER BY lo DESC LIMIT 1"));
+    before.bind(1, tab).bind(2, lo);
+    std::vector<std::array<qint64, 3>> keep;
+    std::vector<qint64> drop;
+    if (before.step() && before.integer(1) >= lo) {
+        drop.push_back(before.integer(0));
+        keep.push_back({before.integer(0), lo - 1, before.integer(2)});
+        if (before.integer(1) > hi)
+            keep.push_back({hi + 1, before.integer(1), before.integer(2)});
+    }
+    SqlStmt inside(m_db, QStringLiteral("SELECT lo, hi, scn FROM ora_rowscn WHERE tab = ? AND lo >= ? AND lo <= ?"));
+    inside.bind(1, tab).bind(2, lo).bind(3, hi);
+    while (inside.step()) {
+        drop.push_back(inside.integer(0));
+        if (inside.integer(1) > hi)
+            keep.push_back({hi + 1, inside.integer(1), inside.integer(2)});
+    }
+    SqlStmt del(m_db, QStringLiteral("DELETE FROM ora_rowscn WHERE tab = ? AND lo = ?"));
+    for (qint64 d : drop) {
+        del.bind(1, tab).bind(2, d);
+        del.step();
+        del.reset();
+    }
+    SqlStmt ins(m_db, QStringLiteral("INSERT INTO ora_rowscn VALUES (?, ?, ?, ?)"));
+    keep.push_back({lo, hi, scn});
+    for (const auto &k : keep) {
+        ins.bind(1, tab).bind(2, k[0]).bind(3, k[1]).bind(4, k[2]);
+        ins.step();
+        ins.reset();
+    }
+}
+
+void Session::stampPendingRows(qint64 scn)
+{
+    for (PendingRows &p : m_pending) {
+        if (!p.sorted) {
+            std::sort(p.rowids.begin(), p.rowids.end());
+            p.rowids.erase(std::unique(p.rowids.begin(), p.rowids.end()), p.rowids.end());
+        }
+        size_t i = 0;
+        while (i < p.rowids.size()) {
+            size_t j = i;
+            while (j + 1 < p.rowids.size() && p.rowids[j + 1] == p.rowids[j] + 1)
+                ++j;
+            stampRange(p.table, p.rowids[i], p.rowids[j], scn);
+            i = j + 1;
+        }
+    }
+    m_pending.clear();
+    m_lastPending = 0;
+}
+
 void Session::commit()
 {
     if (!m_inTxn)
         return;
+    // This session is the only writer now, so the commit's SCN is the current one + 1.
+    stampPendingRows(prop(QStringLiteral("scn")).toLongLong() + 1);
     // The commit gets the next SCN; the log maps SCNs to times for SCN_TO_TIMESTAMP.
     Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'scn';"
                               " INSERT INTO ora_scn_log SELECT value, strftime('%Y-%m-%d %H:%M:%f','now','localtime') FROM ora_props WHERE name = 'scn';"
-                              " DELETE FROM ora_scn_log WHERE scn < (SELECT value - 10000 FROM ora_props WHERE name = 'scn')"));
+                              " DELETE FROM ora_scn_log WHERE scn < (SELECT value FROM ora_props WHERE name = 'scn')"
+                              " - coalesce((SELECT value FROM ora_props WHERE name = 'scn_history'), 10000)"));
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
@@ -648,6 +793,8 @@ void Session::rollback()
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_inTxn = false;
     m_savepoints.clear();
+    m_pending.clear();
+    m_lastPending = 0;
 }
 
 void Session::savepoint(const QString &name)

@@ -1587,6 +1587,33 @@ private:
         return e;
     }
 
+    // ORA_ROWSCN: the SCN of the commit that last changed the row (the pending one for the
+    // session's own uncommitted changes).
+    Ex rowscnRef(Scope *sc, const QString &qualifier, int pos)
+    {
+        const ScopeTable *t = nullptr;
+        if (!qualifier.isEmpty()) {
+            t = findAlias(sc, qualifier, true);
+        } else {
+            for (const ScopeTable &x : sc->tables)
+                if (x.base) {
+                    if (t)
+                        fail(918, QStringLiteral("column ambiguously defined"), pos);
+                    t = &x;
+                }
+        }
+        if (!t || !t->base)
+            fail(904, QStringLiteral("\"ORA_ROWSCN\": invalid identifier"), pos);
+        Ex e;
+        // The cast gives the value a numeric affinity, so that it compares with a bound text as a number.
+        e.sql = QStringLiteral("CAST(ora_rowscn(%1, %2.rowid) AS INTEGER)")
+                    .arg(QuoteLiteral(t->obj.owner + QLatin1Char('.') + t->obj.name), QuoteName(t->alias));
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = QStringLiteral("ORA_ROWSCN");
+        return e;
+    }
+
     Ex sequenceRef(const QString &owner, const QString &name, bool nextval, int pos)
     {
         ResolvedObject o;
@@ -1741,13 +1768,8 @@ private:
                 e.colName = w;
                 return e;
             }
-            if (w == QLatin1String("ORA_ROWSCN") && !atS(".")) {
-                e.sql = QStringLiteral("ora_scn()");
-                e.type = OraType::Number;
-                e.isColumn = true;
-                e.colName = w;
-                return e;
-            }
+            if (w == QLatin1String("ORA_ROWSCN") && !atS("."))
+                return rowscnRef(sc, {}, t.pos);
             if (w == QLatin1String("LEVEL") && !atS("("))
                 fail(3001, QStringLiteral("unimplemented feature"), t.pos);
             if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR"))
@@ -1786,13 +1808,8 @@ private:
                 return parsePackageFunction(sc, pkg, last, t.pos);
             if (last == QLatin1String("ROWID"))
                 return rowidRef(sc, parts[parts.size() - 2], t.pos);
-            if (last == QLatin1String("ORA_ROWSCN")) {
-                e.sql = QStringLiteral("ora_scn()");
-                e.type = OraType::Number;
-                e.isColumn = true;
-                e.colName = last;
-                return e;
-            }
+            if (last == QLatin1String("ORA_ROWSCN"))
+                return rowscnRef(sc, parts[parts.size() - 2], t.pos);
             if (parts.size() == 3) // owner.table.column
                 return columnRef(sc, parts[1], parts[2], t.pos);
             if (parts.size() > 3)
