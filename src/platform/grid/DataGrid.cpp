@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -228,6 +230,7 @@ void GridHeader::mousePressEvent(QMouseEvent *e)
 {
     m_pressPos = e->pos();
     m_pressSection = logicalIndexAt(e->pos());
+    m_pressVisual = m_pressSection >= 0 ? visualIndex(m_pressSection) : -1;
     if (e->button() == Qt::LeftButton && m_pressSection >= 0 && inFilterRow(e->pos())) {
         editFilter(m_pressSection);
         return;
@@ -247,7 +250,17 @@ void GridHeader::mouseReleaseEvent(QMouseEvent *e)
     const bool click = e->button() == Qt::LeftButton && sec >= 0 && sec == m_pressSection &&
                        (e->pos() - m_pressPos).manhattanLength() < QApplication::startDragDistance() && !inFilterRow(e->pos());
     const bool onEdge = cursor().shape() == Qt::SplitHCursor;
+    const int pressed = m_pressSection, pressedVisual = m_pressVisual;
+    const bool dragged = e->button() == Qt::LeftButton && pressed >= 0 && !onEdge &&
+                         (e->pos() - m_pressPos).manhattanLength() >= QApplication::startDragDistance();
     QHeaderView::mouseReleaseEvent(e);
+    if (dragged && m_grid->dropOnGroupBox(pressed, e->globalPosition().toPoint())) {
+        // The drag was a drop on the group-by box, not a column move.
+        if (visualIndex(pressed) != pressedVisual && pressedVisual >= 0)
+            moveSection(visualIndex(pressed), pressedVisual);
+        m_pressSection = -1;
+        return;
+    }
     if (click && !onEdge) {
         const auto mods = e->modifiers();
         try {
@@ -855,6 +868,7 @@ void DataGrid::updateGroupBox()
         auto *b = new QToolButton(m_groupBox);
         b->setText(m_model->column(f).caption);
         b->setToolTip(QStringLiteral("Click to ungroup"));
+        b->setProperty("vgridField", f);
         connect(b, &QToolButton::clicked, this, [this, f] { setGroupIndex(f, -1); });
         m_groupLayout->addWidget(b);
     }
@@ -998,12 +1012,94 @@ void DataGrid::updateFilterBox()
 
 void DataGrid::showValueList(int field, const QPoint &global)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("(All)"), this, [this, field] { setValueFilter(field, {}); });
+    if (QWidget *w = openValueList(field))
+        w->move(global);
+}
+
+QWidget *DataGrid::openValueList(int field)
+{
+    if (field < 0 || field >= columnCount())
+        return nullptr;
+    if (auto *old = findChild<QWidget *>(QStringLiteral("vgridValueListPopup")))
+        old->close();
+    auto *popup = new QWidget(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("vgridValueListPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *lay = new QVBoxLayout(popup);
+    lay->setContentsMargins(2, 2, 2, 2);
+    auto *list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("vgridValueList"));
+    lay->addWidget(list);
+    // The values of the other columns' filters only: a column's own list keeps every value.
+    const auto &cols = m_model->filter().columns;
+    auto it = cols.find(field);
+    const std::optional<QSet<QString>> current = it == cols.end() ? std::nullopt : it->second.values;
+    auto *all = new QListWidgetItem(QStringLiteral("(All)"), list);
+    all->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     const QStringList vals = m_model->distinctValues(field, qMax(1, m_opt.filterMaxValueListCount));
-    for (const QString &v : vals)
-        menu.addAction(v.isEmpty() ? QStringLiteral("(Blanks)") : v, this, [this, field, v] { setValueFilter(field, {v}); });
-    menu.exec(global);
+    QStringList known = vals;
+    if (current)
+        for (const QString &v : *current)
+            if (!known.contains(v))
+                known << v; // a chosen value filtered out elsewhere stays choosable
+    for (const QString &v : known) {
+        auto *item = new QListWidgetItem(v.isEmpty() ? QStringLiteral("(Blanks)") : v, list);
+        item->setData(Qt::UserRole, v);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(!current || current->contains(v) ? Qt::Checked : Qt::Unchecked);
+    }
+    all->setCheckState(current ? Qt::Unchecked : Qt::Checked);
+    connect(list, &QListWidget::itemChanged, popup, [list, all](QListWidgetItem *item) {
+        const QSignalBlocker b(list);
+        if (item == all) {
+            for (int i = 1; i < list->count(); ++i)
+                list->item(i)->setCheckState(all->checkState());
+            return;
+        }
+        bool every = true;
+        for (int i = 1; i < list->count(); ++i)
+            every = every && list->item(i)->checkState() == Qt::Checked;
+        all->setCheckState(every ? Qt::Checked : Qt::Unchecked);
+    });
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), popup);
+    ok->setObjectName(QStringLiteral("vgridValueListOk"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), popup);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    lay->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, popup, &QWidget::close);
+    connect(ok, &QPushButton::clicked, popup, [this, popup, list, all, field] {
+        QStringList chosen;
+        for (int i = 1; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                chosen << list->item(i)->data(Qt::UserRole).toString();
+        // Every value (or none) means no value filter: an empty choice would hide every row.
+        setValueFilter(field, all->checkState() == Qt::Checked ? QStringList() : chosen);
+        popup->close();
+    });
+    popup->show();
+    return popup;
+}
+
+bool DataGrid::dropOnGroupBox(int field, const QPoint &global)
+{
+    if (!isInMemory() || !m_groupBox->isVisible() || field < 0 || field >= columnCount())
+        return false;
+    const QPoint p = m_groupBox->mapFromGlobal(global);
+    if (!m_groupBox->rect().contains(p))
+        return false;
+    // The drop position among the group buttons decides the grouping level.
+    const auto cols = m_model->groupedColumns();
+    int level = 0;
+    for (int i = 0; i < m_groupLayout->count(); ++i) {
+        auto *b = qobject_cast<QToolButton *>(m_groupLayout->itemAt(i)->widget());
+        if (b && b->geometry().center().x() < p.x() && b->property("vgridField").toInt() != field)
+            ++level;
+    }
+    setGroupIndex(field, qMin(level, int(cols.size())));
+    return true;
 }
 
 // ---------------------------------------------------------------- current row

@@ -96,6 +96,7 @@ private:
     int m_hover = -1;
     QPoint m_pressPos;
     int m_pressSection = -1;
+    int m_pressVisual = -1;
 };
 
 // The table view itself: keyboard handling, the row indicator, group rows.
@@ -174,6 +175,9 @@ public:
     void setFilterRowText(int field, const QString &text);
     QString filterRowText(int field) const;
     void setValueFilter(int field, const QStringList &values); // empty list: no value filter
+    // The value list of a column: a pop-up of checkable values (at most "Filter Max Value List
+    // Count"), applied with OK; returns the pop-up (owned by the grid, deleted on close).
+    QWidget *openValueList(int field);
     void clearFilter();
     QStringList recentFilters() const;
     void applyRecentFilter(int index);
@@ -236,6 +240,8 @@ private:
     void rememberFilter();
     void showHeaderMenu(int field, const QPoint &global);
     void showValueList(int field, const QPoint &global);
+    // A header dropped on the group-by box groups by its column, placed by the drop position.
+    bool dropOnGroupBox(int field, const QPoint &global);
     void onContextMenu(QWidget *w, const QPoint &pos);
     friend class GridHeader;
     friend class GridView;

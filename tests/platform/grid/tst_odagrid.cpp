@@ -8,6 +8,8 @@
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "support/TestSupport.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -150,6 +152,10 @@ private slots:
     void cancelInsertKeepsNeighbour();
     void dataSetMovesGrid();
     void lobsReadWhenShown();
+    void dragHeaderToGroupBox_data();
+    void dragHeaderToGroupBox();
+    void checkedValueList_data();
+    void checkedValueList();
 
 private:
     std::unique_ptr<oda::TSmartQuery> empQuery(const QString &order = QStringLiteral("EMPNO"));
@@ -645,6 +651,130 @@ void TestOdaGrid::lobsReadWhenShown()
     g.setInMemory(true);
     QCOMPARE(ds.RecordCount(), 300);
     QCOMPARE(ds.reads, painted); // loading every row reads no LOB
+}
+
+namespace {
+// A left-button drag on the header from one section to a point given in global coordinates.
+void dragHeader(GridHeader *h, int section, const QPoint &toGlobal)
+{
+    QWidget *vp = h->viewport();
+    const QPoint from(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->captionHeight() / 2);
+    const QPoint to = vp->mapFromGlobal(toGlobal);
+    QMouseEvent press(QEvent::MouseButtonPress, from, vp->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, vp->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+}
+} // namespace
+
+void TestOdaGrid::dragHeaderToGroupBox_data()
+{
+    QTest::addColumn<QList<int>>("drops"); // fields dragged, in order
+    QTest::addColumn<bool>("leftOfFirst");  // the last drop lands left of the first group button
+    QTest::addColumn<QList<int>>("grouped");
+    QTest::newRow("one column") << QList<int>{kEmpDept} << false << QList<int>{kEmpDept};
+    QTest::newRow("second goes after") << QList<int>{kEmpDept, kEmpJob} << false << QList<int>{kEmpDept, kEmpJob};
+    QTest::newRow("second dropped first") << QList<int>{kEmpDept, kEmpJob} << true << QList<int>{kEmpJob, kEmpDept};
+}
+
+void TestOdaGrid::dragHeaderToGroupBox()
+{
+    QFETCH(QList<int>, drops);
+    QFETCH(bool, leftOfFirst);
+    QFETCH(QList<int>, grouped);
+    auto q = empQuery();
+    q->Open();
+    OdaGridSource src(q.get());
+    DataGrid g;
+    g.options().groupByBoxVisible = true;
+    g.applyOptions();
+    g.resize(700, 400);
+    g.setDataSource(&src);
+    g.setInMemory(true);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QWidget *box = g.groupByBoxWidget();
+    QVERIFY(box->isVisible());
+    const std::vector<int> visualBefore = g.visibleColumnsInOrder();
+    for (int i = 0; i < drops.size(); ++i) {
+        QCoreApplication::processEvents();
+        QPoint target = box->mapToGlobal(QPoint(box->width() - 10, box->height() / 2));
+        if (leftOfFirst && i == drops.size() - 1)
+            target = box->mapToGlobal(QPoint(1, box->height() / 2));
+        dragHeader(g.header(), drops[i], target);
+    }
+    std::vector<int> want(grouped.begin(), grouped.end());
+    QCOMPARE(g.model()->groupedColumns(), want);
+    QCOMPARE(g.visibleColumnsInOrder(), visualBefore); // a drop is not a column move
+    QVERIFY(g.model()->index(0, 0).data().toString().startsWith(g.column(want[0]).caption + " : "));
+    // A drop outside the box groups nothing more.
+    dragHeader(g.header(), kEmpName, g.view()->viewport()->mapToGlobal(QPoint(5, 40)));
+    QCOMPARE(g.model()->groupedColumns(), want);
+}
+
+void TestOdaGrid::checkedValueList_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QStringList>("uncheck"); // items unticked before OK ("(All)" toggles all)
+    QTest::addColumn<QStringList>("check");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("ticked"); // values ticked when the list opens again
+    QTest::newRow("two jobs") << kEmpJob << QStringList{"(All)"} << QStringList{"CLERK", "MANAGER"}
+                              << QStringList{"SMITH", "JONES", "BLAKE"} << 2;
+    QTest::newRow("drop one department") << kEmpDept << QStringList{"30"} << QStringList{}
+                                         << QStringList{"SMITH", "JONES", "KING"} << 2;
+    QTest::newRow("blanks and one value") << kEmpComm << QStringList{"(All)"} << QStringList{"(Blanks)", "300"}
+                                          << QStringList{"SMITH", "ALLEN", "JONES", "BLAKE", "KING"} << 2;
+    QTest::newRow("nothing ticked clears") << kEmpJob << QStringList{"(All)"} << QStringList{}
+                                           << QStringList{"SMITH", "ALLEN", "WARD", "JONES", "BLAKE", "KING"} << 4;
+}
+
+void TestOdaGrid::checkedValueList()
+{
+    QFETCH(int, col);
+    QFETCH(QStringList, uncheck);
+    QFETCH(QStringList, check);
+    QFETCH(QStringList, names);
+    QFETCH(int, ticked);
+    auto q = empQuery();
+    q->Open();
+    OdaGridSource src(q.get());
+    DataGrid g;
+    g.setDataSource(&src);
+    g.setInMemory(true);
+    g.show();
+    auto apply = [&](const QStringList &off, const QStringList &on) {
+        QWidget *popup = g.openValueList(col);
+        QVERIFY(popup);
+        auto *list = popup->findChild<QListWidget *>(QStringLiteral("vgridValueList"));
+        QVERIFY(list);
+        auto set = [&](const QString &text, Qt::CheckState st) {
+            const auto items = list->findItems(text, Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            items.first()->setCheckState(st);
+        };
+        for (const QString &t : off)
+            set(t, Qt::Unchecked);
+        for (const QString &t : on)
+            set(t, Qt::Checked);
+        popup->findChild<QPushButton *>(QStringLiteral("vgridValueListOk"))->click();
+    };
+    apply(uncheck, check);
+    QCOMPARE(column(g.model(), kEmpName), names);
+    // Opened again, the list shows the choice; OK without changes keeps it.
+    QWidget *popup = g.openValueList(col);
+    auto *list = popup->findChild<QListWidget *>(QStringLiteral("vgridValueList"));
+    int n = 0;
+    for (int i = 1; i < list->count(); ++i)
+        n += list->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    QCOMPARE(n, ticked);
+    popup->findChild<QPushButton *>(QStringLiteral("vgridValueListOk"))->click();
+    QCOMPARE(column(g.model(), kEmpName), names);
 }
 
 QTEST_MAIN(TestOdaGrid)
