@@ -1,5 +1,8 @@
 // The PL/SQL scanner: token rules, word classes and the states carried across lines.
 #include "platform/syntax/PlSqlLexer.h"
+#include "platform/syntax/PlSqlWords.h"
+
+#include <QSet>
 
 #include <QtTest>
 
@@ -23,7 +26,105 @@ class TestPlSqlLexer : public QObject
         return out;
     }
 
+    static QStringList listWords(int list)
+    {
+        const PlSqlWordLists &w = plSqlWordLists();
+        const char *const lists[] = {w.reserved, w.plsql, w.sqlplus, w.functions, w.packages, w.exceptions, w.datatypes};
+        return QString::fromLatin1(lists[list]).split(u' ', Qt::SkipEmptyParts);
+    }
+    static constexpr PlSqlStyle kListStyle[] = {psReserved, psPlSqlWord, psSqlPlus, psFunction,
+                                                 psPackage, psException, psDatatype};
+    // The order in which the lists claim a word (narrowest first).
+    static int rank(PlSqlStyle s)
+    {
+        switch (s) {
+        case psDatatype: return 0;
+        case psException: return 1;
+        case psPackage: return 2;
+        case psSqlPlus: return 3;
+        case psFunction: return 4;
+        case psReserved: return 5;
+        case psPlSqlWord: return 6;
+        default: return 7;
+        }
+    }
+
 private Q_SLOTS:
+
+    // The seven word lists have the sizes of the highlighter's lists, with no word twice.
+    void wordListSizes_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<int>("size");
+        QTest::newRow("key words") << 0 << 1107;
+        QTest::newRow("PL/SQL key words") << 1 << 1264;
+        QTest::newRow("SQL*Plus meta commands") << 2 << 39;
+        QTest::newRow("SQL functions") << 3 << 177;
+        QTest::newRow("standard packages") << 4 << 99;
+        QTest::newRow("predefined exceptions") << 5 << 33;
+        QTest::newRow("data types") << 6 << 18;
+    }
+    void wordListSizes()
+    {
+        QFETCH(int, list);
+        QFETCH(int, size);
+        const QStringList words = listWords(list);
+        QCOMPARE(words.size(), size);
+        QCOMPARE(QSet<QString>(words.begin(), words.end()).size(), size);
+        for (const QString &w : words) {
+            QVERIFY2(w == w.toLower(), qPrintable(w));
+            QVERIFY2(w.size() < 47, qPrintable(w)); // the scanner's slot holds 46 bytes
+        }
+    }
+
+    // Every word of a list is coloured by that list or by a narrower one that also holds it.
+    void everyListedWordIsColoured()
+    {
+        for (int list = 0; list < 7; ++list) {
+            for (const QString &w : listWords(list)) {
+                const QByteArray b = w.toUtf8();
+                if (b.contains('.') || b.startsWith('@'))
+                    continue; // package exceptions and "@" are matched as token sequences
+                const PlSqlStyle got = PlSqlScanner::instance().classify(b.constData(), std::size_t(b.size()));
+                QVERIFY2(got != psIdentifier, qPrintable(w));
+                QVERIFY2(got == kListStyle[list] || rank(got) < rank(kListStyle[list]),
+                         qPrintable(QStringLiteral("%1 -> %2").arg(w).arg(int(got))));
+            }
+        }
+    }
+
+    void wordSamples_data()
+    {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<int>("style");
+        auto row = [](const char *w, PlSqlStyle s) { QTest::newRow(w) << QByteArray(w) << int(s); };
+        for (const char *w : {"SELECT", "Materialized", "tablespace", "nologging", "unpivot", "purge",
+                              "flashback", "pctfree", "subpartition", "supplemental"})
+            row(w, psReserved);
+        for (const char *w : {"elsif", "pragma", "autonomous_transaction", "bulk_rowcount", "nocopy",
+                              "pipelined", "ora_sysevent", "plsql_ccflags", "forall", "index_desc"})
+            row(w, psPlSqlWord);
+        for (const char *w : {"nvl", "decode", "to_char", "regexp_substr", "listagg", "sys_context",
+                              "xmlagg", "months_between", "width_bucket", "row_number"})
+            row(w, psFunction);
+        for (const char *w : {"spool", "prompt", "accept", "ttitle", "undefine", "repfooter", "timing"})
+            row(w, psSqlPlus);
+        for (const char *w : {"varchar2", "pls_integer", "simple_integer", "clob", "smallint"})
+            row(w, psDatatype);
+        for (const char *w : {"no_data_found", "too_many_rows", "zero_divide", "dup_val_on_index",
+                              "access_into_null"})
+            row(w, psException);
+        for (const char *w : {"dbms_alert", "dbms_output", "dbms_scheduler", "utl_file", "utl_url", "htp"})
+            row(w, psPackage);
+        for (const char *w : {"emp", "ename", "deptno", "v_total", "dbms_"})
+            row(w, psIdentifier);
+    }
+    void wordSamples()
+    {
+        QFETCH(QByteArray, word);
+        QFETCH(int, style);
+        QCOMPARE(int(PlSqlScanner::instance().classify(word.constData(), std::size_t(word.size()))), style);
+    }
     void tokens_data()
     {
         QTest::addColumn<QByteArray>("src");
