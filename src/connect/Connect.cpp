@@ -393,13 +393,18 @@ TdlgConnect *dlgConnect()
 
 TdlgConnect *CreateConnectDialog(QWidget *parent)
 {
-    if (!g_dlgConnect)
-        g_dlgConnect = std::make_unique<TdlgConnect>(parent);
+    if (!g_dlgConnect) {
+        // Owned here, not by a parent window, so that it is freed exactly once.
+        Q_UNUSED(parent);
+        g_dlgConnect = std::make_unique<TdlgConnect>();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreeConnectDialog(); });
+    }
     return g_dlgConnect.get();
 }
 
 void FreeConnectDialog()
 {
+    FreePasswdExpDialog();
     g_dlgConnect.reset();
 }
 
@@ -837,9 +842,9 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
     if (FSession && FSession->Connected()) {
         ServerVersion = ParseServerVersion(FSession->ServerVersion());
         QString version = GetExeFileVersion();
-        if (!UtilsOracleContext().OraSession)
-            UtilsOracleContext().OraSession = FSession;
-        SetModuleAndAction(GetExeFileDescription() + version.mid(2), windowTitle());
+        // The toolbox works on the main window's session; another one is not ours to mark.
+        if (CurrentOraSession() == FSession.data())
+            SetModuleAndAction(GetExeFileDescription() + version.mid(2), windowTitle());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "shell/AnyMain.h"
 #include "shell/Utils.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,17 @@ std::unique_ptr<TdlgPasswdExp> g_dlgPasswdExp;
 
 TdlgPasswdExp *CreatePasswdExpDialog()
 {
-    if (!g_dlgPasswdExp)
+    if (!g_dlgPasswdExp) {
         g_dlgPasswdExp = std::make_unique<TdlgPasswdExp>();
+        // A widget must go before the application object does.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreePasswdExpDialog(); });
+    }
     return g_dlgPasswdExp.get();
+}
+
+void FreePasswdExpDialog()
+{
+    g_dlgPasswdExp.reset();
 }
 
 TdlgPasswdExp *dlgPasswdExp()

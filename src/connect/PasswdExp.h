@@ -45,3 +45,4 @@ private:
 // The one password-expiry dialog, created on first use and kept.
 TdlgPasswdExp *CreatePasswdExpDialog();
 TdlgPasswdExp *dlgPasswdExp();
+void FreePasswdExpDialog();
