@@ -1,5 +1,6 @@
 // The program routine: start-up in the fixed creation order behind the splash window, then the
 // message loop until the main window closes.
+#include "connect/Connect.h"
 #include "editor/EditorTemplate.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
@@ -15,17 +16,13 @@
 #include <cstdlib>
 #include <ctime>
 
-// The connect dialog and its seams (DoConnect, IsConnectDialogVisible) are installed here, after
-// the settings dialog; until that unit lands the program starts not connected.
-static void InstallConnectDialog()
-{
-}
-
 int main(int argc, char *argv[])
 {
     // Unit start: the data folders, the random seed and the running-instance manager.
     TVornApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
+    // The logon given as the last parameter fills the connect dialog at the first connect.
+    SetConnectCommandLine(argc, argv);
     InitSpecialFolders();
     std::srand(unsigned(std::time(nullptr)));
     auto processManager = std::make_unique<TProcessManager>();
@@ -56,7 +53,9 @@ int main(int argc, char *argv[])
         SetDmGlobal(globalData.get());
         settings = std::make_unique<TdlgSettings>(mainWindow.get());
         dlgSettings = settings.get();
-        InstallConnectDialog();
+        // Without a parent: it lives in its own global and goes before the main window.
+        CreateConnectDialog();
+        InstallConnectServices(ShellServices());
         // The SQL history dialog follows here once its unit exists.
         splash->close();
     }
@@ -64,6 +63,9 @@ int main(int argc, char *argv[])
     mainWindow->show();
     const int rc = app.exec();
     // Reverse order of creation: dialogs first, the main window last.
+    ShellServices().DoConnect = nullptr;
+    ShellServices().IsConnectDialogVisible = nullptr;
+    FreeConnectDialog();
     dlgSettings = nullptr;
     settings.reset();
     SetDmGlobal(nullptr);
