@@ -1,10 +1,10 @@
-// Data-access layer figures: fetching 1,000,000 rows of 8 columns through TOraQuery against a raw
-// SQLite C API loop over the same file, and the tokenizer's throughput on a 20 MB script.
-// Until the embedded engine answers SELECT, the query runs on a minimal SQLite driver defined
-// here, so that the figure is the layer's own cost (driver values + row storage + navigation).
+// Data-access layer figures: fetching 1,000,000 rows of 8 columns through TOraQuery on the
+// embedded database against a raw SQLite C API loop over the same file, and the tokenizer's
+// throughput on a 20 MB script.
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/OraTokenizer.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "support/BenchReport.h"
 
 #include <QCoreApplication>
@@ -12,111 +12,41 @@
 #include <sqlite3.h>
 
 using namespace oda;
+namespace embedded = oda::embedded;
 
 namespace {
 
 constexpr int kRows = 1000000;
+constexpr int kColumns = 8;
 
-class LiteStatement : public IStatement
+// The table is made by the engine (so that its catalog knows the columns) and filled through
+// SQLite directly: a million single-row INSERTs through the engine would only measure the engine.
+void makeTable(const QString &file)
 {
-public:
-    explicit LiteStatement(sqlite3 *db) : m_db(db) {}
-    ~LiteStatement() override { sqlite3_finalize(m_st); }
-    void prepare(const QString &sql) override
     {
-        const QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &m_st, nullptr) != SQLITE_OK)
-            throw EOraError(900, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        TOraSession s;
+        s.SetDriverKind("embedded");
+        s.SetServer("BENCH");
+        s.SetUsername("b");
+        s.SetPassword("b");
+        s.Connect();
+        s.ExecSQL("CREATE TABLE T (A NUMBER(10), B NUMBER(4), C NUMBER(12,2), D VARCHAR2(20), E VARCHAR2(10),"
+                  " F DATE, G NUMBER(6,2), H VARCHAR2(1))");
     }
-    StatementKind kind() const override { return StatementKind::Select; }
-    QStringList bindNames() const override { return {}; }
-    void execute(std::vector<BindParam> &) override { sqlite3_reset(m_st); }
-    std::vector<ColumnDesc> describe() override
-    {
-        std::vector<ColumnDesc> cols;
-        for (int c = 0; c < sqlite3_column_count(m_st); ++c) {
-            ColumnDesc d;
-            d.name = QString::fromUtf8(sqlite3_column_name(m_st, c));
-            const char *t = sqlite3_column_decltype(m_st, c);
-            const QByteArray type = t ? QByteArray(t).toUpper() : QByteArray();
-            d.type = type.contains("INT") ? OraType::Number : type.contains("REAL") ? OraType::BinaryDouble : OraType::Varchar2;
-            d.precision = type.contains("INT") ? 18 : 0;
-            cols.push_back(d);
-        }
-        return cols;
-    }
-    int fetch(RowBlock &out, int maxRows) override
-    {
-        const int cols = sqlite3_column_count(m_st);
-        out.columnCount = cols;
-        out.values.reserve(out.values.size() + size_t(maxRows) * size_t(cols));
-        int n = 0;
-        while (n < maxRows && sqlite3_step(m_st) == SQLITE_ROW) {
-            for (int c = 0; c < cols; ++c) {
-                switch (sqlite3_column_type(m_st, c)) {
-                case SQLITE_INTEGER: out.values.emplace_back(qlonglong(sqlite3_column_int64(m_st, c))); break;
-                case SQLITE_FLOAT: out.values.emplace_back(sqlite3_column_double(m_st, c)); break;
-                case SQLITE_NULL: out.values.emplace_back(); break;
-                default:
-                    out.values.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)),
-                                                              sqlite3_column_bytes(m_st, c)));
-                }
-            }
-            ++n;
-        }
-        return n;
-    }
-    qint64 rowsAffected() const override { return 0; }
-    void close() override { sqlite3_reset(m_st); }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_st = nullptr;
-};
-
-class LiteConnection : public IConnection
-{
-public:
-    explicit LiteConnection(const QString &file) { sqlite3_open(file.toUtf8().constData(), &m_db); }
-    ~LiteConnection() override { sqlite3_close(m_db); }
-    std::unique_ptr<IStatement> createStatement() override { return std::make_unique<LiteStatement>(m_db); }
-    void commit() override {}
-    void rollback() override {}
-    void breakExecution() override { sqlite3_interrupt(m_db); }
-    QString serverVersion() const override { return QStringLiteral("12.2.0.1.0"); }
-    QString serverVersionBanner() const override { return serverVersion(); }
-    LogonInfo logonInfo() const override { return {}; }
-    void changePassword(const QString &, const QString &) override {}
-    bool isAlive() const override { return true; }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
-
-class LiteDriver : public IDriver
-{
-public:
-    QString name() const override { return QStringLiteral("benchlite"); }
-    std::unique_ptr<IConnection> connect(const ConnectParams &p) override { return std::make_unique<LiteConnection>(p.server); }
-    std::unique_ptr<IConnection> changePasswordAndConnect(const ConnectParams &p, const QString &) override { return connect(p); }
-};
-
-void makeFile(const QString &file)
-{
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t (a INTEGER, b INTEGER, c REAL, d TEXT, e TEXT, f INTEGER, g REAL, h TEXT);"
-                     "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO \"B.T\" VALUES (?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     for (int i = 0; i < kRows; ++i) {
         sqlite3_bind_int64(ins, 1, i);
         sqlite3_bind_int64(ins, 2, i % 97);
-        sqlite3_bind_double(ins, 3, i * 0.5);
+        sqlite3_bind_double(ins, 3, i * 0.5 + 0.25);
         const QByteArray d = "name " + QByteArray::number(i % 1000);
         sqlite3_bind_text(ins, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 5, "SALESMAN", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(ins, 6, 7000 + i % 50);
+        const QByteArray f = QDate(2000, 1, 1).addDays(i % 5000).toString(Qt::ISODate).toLatin1() + " 12:30:00";
+        sqlite3_bind_text(ins, 6, f.constData(), int(f.size()), SQLITE_TRANSIENT);
         sqlite3_bind_double(ins, 7, 1.25);
         if (i % 3)
             sqlite3_bind_text(ins, 8, "x", -1, SQLITE_STATIC);
@@ -126,42 +56,71 @@ void makeFile(const QString &file)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
+// The baseline does the same job with the C API alone: every value of the result read into the
+// values a client keeps (numbers, text, dates) and all rows kept in memory.
 double rawLoop(const QString &file)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    double sum = 0;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    size_t kept = 0;
+    std::vector<std::vector<QVariant>> blocks; // rows kept in blocks, as the layer keeps them
     const double secs = vornbench::bestSeconds(3, [&] {
+        blocks.clear(); // the previous result goes first, as with the layer's Close
+        std::vector<QVariant> *values = nullptr;
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT a, b, c, d, e, f, g, h FROM t", -1, &st, nullptr);
+        sqlite3_prepare_v2(db, "SELECT * FROM \"B.T\"", -1, &st, nullptr);
+        int inBlock = 1000;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += double(sqlite3_column_int64(st, 0)) + double(sqlite3_column_int64(st, 1)) + sqlite3_column_double(st, 2);
-            sum += sqlite3_column_bytes(st, 3) + sqlite3_column_bytes(st, 4);
-            sum += double(sqlite3_column_int64(st, 5)) + sqlite3_column_double(st, 6) + sqlite3_column_bytes(st, 7);
-            sum += sqlite3_column_text(st, 3)[0] + sqlite3_column_text(st, 4)[0];
+            if (inBlock == 1000) {
+                blocks.emplace_back();
+                values = &blocks.back();
+                values->reserve(1000 * kColumns);
+                inBlock = 0;
+            }
+            ++inBlock;
+            for (int c = 0; c < kColumns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: values->emplace_back(qlonglong(sqlite3_column_int64(st, c))); break;
+                case SQLITE_FLOAT: values->emplace_back(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: values->emplace_back(); break;
+                default: {
+                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                    const int n = sqlite3_column_bytes(st, c);
+                    if (c == 5)
+                        values->emplace_back(QDateTime(QDate(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8)),
+                                                      QTime(std::atoi(p + 11), std::atoi(p + 14), std::atoi(p + 17))));
+                    else
+                        values->emplace_back(QString::fromUtf8(p, n));
+                }
+                }
+            }
         }
         sqlite3_finalize(st);
+        kept = 0;
+        for (const auto &b : blocks)
+            kept += b.size();
     });
     sqlite3_close(db);
-    if (sum == 42)
-        std::printf("!");
+    if (kept != size_t(kRows) * kColumns)
+        std::printf("raw loop read %zu values\n", kept);
     return secs;
 }
 
-double layerLoop(const QString &file)
+double layerLoop()
 {
-    RegisterDriver("benchlite", [] { return std::make_unique<LiteDriver>(); });
     TOraSession session;
-    session.SetDriverKind("benchlite");
-    session.SetServer(file);
+    session.SetDriverKind("embedded");
+    session.SetServer("BENCH");
+    session.SetUsername("b");
+    session.SetPassword("b");
     session.Connect();
     TOraQuery q;
     q.SetSession(&session);
-    q.SetSQLText("SELECT a, b, c, d, e, f, g, h FROM t");
+    q.SetSQLText("SELECT A, B, C, D, E, F, G, H FROM T");
     q.SetFetchAll(true);
     int rows = 0;
     const double secs = vornbench::bestSeconds(3, [&] {
@@ -204,12 +163,19 @@ void tokenizerThroughput()
 
 int main(int argc, char **argv)
 {
+    // Without TZ, glibc re-reads the zone file for every local date made; both loops make a
+    // million, and that cost would drown what is measured.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString file = dir.filePath("bench.db");
-    makeFile(file);
+    embedded::SetDatabaseFolder(dir.path());
+    embedded::RegisterEmbeddedDriver();
+    embedded::CreateDatabase("BENCH", "CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n");
+    const QString file = embedded::DatabaseFile("BENCH");
+    makeTable(file);
     const double raw = rawLoop(file);
-    const double layer = layerLoop(file);
+    const double layer = layerLoop();
     std::printf("raw %.3f s, layer %.3f s for %d rows\n", raw, layer, kRows);
     vornbench::report(QStringLiteral("oda.fetch_vs_raw"), layer / raw, QStringLiteral("x"), vornbench::Op::LessEqual, 2.0);
     tokenizerThroughput();
