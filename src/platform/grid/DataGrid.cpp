@@ -803,6 +803,8 @@ void DataGrid::onModelReset()
     // Visibility follows the columns (switching modes may show grouped columns again).
     for (int i = 0; i < columnCount(); ++i)
         m_header->setSectionHidden(i, !m_model->column(i).visible);
+    if (m_fixed && !m_fixedFields.empty())
+        syncFixedView();
     if (m_keepSourceRow >= 0) {
         const int r = m_model->rowOfSource(m_keepSourceRow);
         const std::vector<int> vis = visibleColumnsInOrder();
@@ -1327,9 +1329,17 @@ GridHit DataGrid::hitTest(const QPoint &pos) const
         h.sourceRow = m_model->sourceRow(h.row);
         return h;
     }
-    if (w == m_view->viewport() || m_view->viewport()->isAncestorOf(w)) {
-        const QPoint vp = m_view->viewport()->mapFrom(this, pos);
-        const QModelIndex idx = m_view->indexAt(vp);
+    if (m_fixed && m_fixed->isVisible() && (w == m_fixed->horizontalHeader()->viewport() || w == m_fixed->horizontalHeader())) {
+        const QPoint hp = m_fixed->horizontalHeader()->viewport()->mapFrom(this, pos);
+        h.column = m_fixed->horizontalHeader()->logicalIndexAt(hp.x());
+        h.zone = h.column < 0 ? HitZone::EmptyArea : HitZone::Header;
+        return h;
+    }
+    QTableView *cells = m_fixed && m_fixed->isVisible() && (w == m_fixed->viewport() || m_fixed->viewport()->isAncestorOf(w))
+        ? m_fixed : static_cast<QTableView *>(m_view);
+    if (w == cells->viewport() || cells->viewport()->isAncestorOf(w)) {
+        const QPoint vp = cells->viewport()->mapFrom(this, pos);
+        const QModelIndex idx = cells->indexAt(vp);
         if (!idx.isValid()) {
             h.zone = HitZone::EmptyArea;
             return h;
@@ -1414,9 +1424,13 @@ void DataGrid::showHeaderMenu(int field, const QPoint &global)
 
 bool DataGrid::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == m_view->viewport() && e->type() == QEvent::Resize && m_fixed)
+        placeFixedView(); // after the viewport has its new size
+
     if (e->type() == QEvent::ContextMenu) {
         auto *w = qobject_cast<QWidget *>(o);
-        if (w && (w == m_view->viewport() || w == m_header->viewport() || w == m_view->verticalHeader()->viewport())) {
+        if (w && (w == m_view->viewport() || w == m_header->viewport() || w == m_view->verticalHeader()->viewport()
+                  || (m_fixed && w == m_fixed->viewport()))) {
             onContextMenu(w, static_cast<QContextMenuEvent *>(e)->pos());
             return true;
         }
@@ -1456,7 +1470,84 @@ void DataGrid::setBands(const std::vector<GridBand> &bands)
         for (int f : b->fields)
             if (f >= 0 && f < columnCount())
                 moveColumn(f, v++);
+    m_fixedFields.clear();
+    for (const GridBand *b : order)
+        if (b->fixed)
+            for (int f : b->fields)
+                if (f >= 0 && f < columnCount())
+                    m_fixedFields.push_back(f);
+    syncFixedView();
     m_bandHeader->update();
+}
+
+void DataGrid::syncFixedView()
+{
+    if (m_fixedFields.empty()) {
+        if (m_fixed)
+            m_fixed->hide();
+        return;
+    }
+    if (!m_fixed) {
+        // A second view over the same model and selection, laid over the left of the main one:
+        // the fixed columns stay put while the main view scrolls beneath it.
+        m_fixed = new QTableView(m_view);
+        m_fixed->setObjectName(QStringLiteral("vgridFixedView"));
+        m_fixed->setModel(m_model);
+        m_fixed->setSelectionModel(m_view->selectionModel());
+        m_fixed->setItemDelegate(m_delegate);
+        m_fixed->setFocusPolicy(Qt::NoFocus);
+        m_fixed->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_fixed->setSelectionBehavior(m_view->selectionBehavior());
+        m_fixed->setSelectionMode(m_view->selectionMode());
+        m_fixed->verticalHeader()->hide();
+        m_fixed->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_fixed->horizontalHeader()->setSectionsClickable(false);
+        m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_fixed->setVerticalScrollMode(m_view->verticalScrollMode());
+        m_fixed->setFrameShape(QFrame::NoFrame);
+        m_fixed->setWordWrap(false);
+        connect(m_fixed->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_fixed->verticalScrollBar(), &QScrollBar::setValue);
+        connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (m_fixed && logical < m_fixed->horizontalHeader()->count()) {
+                m_fixed->setColumnWidth(logical, size);
+                placeFixedView();
+            }
+        });
+        connect(m_fixed, &QTableView::doubleClicked, this, [this](const QModelIndex &idx) {
+            m_view->setFocus();
+            m_view->edit(idx);
+        });
+        m_fixed->viewport()->installEventFilter(this);
+    }
+    QHeaderView *fh = m_fixed->horizontalHeader();
+    for (int i = 0; i < columnCount(); ++i) {
+        const bool fixed = std::find(m_fixedFields.begin(), m_fixedFields.end(), i) != m_fixedFields.end();
+        m_fixed->setColumnHidden(i, !fixed || m_header->isSectionHidden(i));
+        m_fixed->setColumnWidth(i, m_header->sectionSize(i));
+    }
+    for (int v = 0; v < int(m_fixedFields.size()); ++v)
+        fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
+    m_fixed->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+    m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+    m_fixed->show();
+    placeFixedView();
+}
+
+void DataGrid::placeFixedView()
+{
+    if (!m_fixed || m_fixedFields.empty())
+        return;
+    int w = 0;
+    for (int f : m_fixedFields)
+        if (!m_header->isSectionHidden(f))
+            w += m_header->sectionSize(f);
+    const int fw = m_view->frameWidth();
+    const int x = fw + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    m_fixed->horizontalHeader()->setFixedHeight(m_header->height());
+    m_fixed->setGeometry(x, fw, qMin(w, m_view->viewport()->width()), m_view->viewport()->height() + m_header->height());
+    m_fixed->raise();
 }
 
 } // namespace vgrid

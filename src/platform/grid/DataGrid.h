@@ -220,6 +220,9 @@ public:
     QWidget *groupByBoxWidget() const { return m_groupBox; }
     QWidget *bandHeaderWidget() const { return m_bandHeader; }
     QWidget *navigatorWidget() const { return m_navigator; }
+    // The view that keeps the fixed bands' columns in place while the rest scrolls sideways;
+    // null until a band is fixed.
+    QTableView *fixedView() const { return m_fixed; }
     void reportError(const QString &message);
 
 signals:
@@ -269,6 +272,10 @@ private:
     std::map<HitZone, QPointer<QMenu>> m_menus;
     GridHit m_lastHit;
     std::vector<GridBand> m_bands;
+    QTableView *m_fixed = nullptr;
+    std::vector<int> m_fixedFields;
+    void syncFixedView();
+    void placeFixedView();
 };
 
 } // namespace vgrid

@@ -156,6 +156,7 @@ private slots:
     void dragHeaderToGroupBox();
     void checkedValueList_data();
     void checkedValueList();
+    void fixedBandsStayPut();
 
 private:
     std::unique_ptr<oda::TSmartQuery> empQuery(const QString &order = QStringLiteral("EMPNO"));
@@ -775,6 +776,50 @@ void TestOdaGrid::checkedValueList()
     QCOMPARE(n, ticked);
     popup->findChild<QPushButton *>(QStringLiteral("vgridValueListOk"))->click();
     QCOMPARE(column(g.model(), kEmpName), names);
+}
+
+void TestOdaGrid::fixedBandsStayPut()
+{
+    auto q = empQuery();
+    q->Open();
+    OdaGridSource src(q.get());
+    DataGrid g;
+    g.resize(320, 300);
+    g.setDataSource(&src);
+    for (int f = 0; f < g.columnCount(); ++f)
+        g.setColumnWidth(f, 90);
+    g.setBands({{QStringLiteral("Who"), {0, kEmpName}, true},
+                {QStringLiteral("Pay"), {kEmpSal, kEmpComm}, false},
+                {QStringLiteral("Where"), {kEmpJob, kEmpDept}, false}});
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCoreApplication::processEvents();
+    QTableView *fixed = g.fixedView();
+    QVERIFY(fixed && fixed->isVisible());
+    QCOMPARE(fixed->width(), 180);
+    QVERIFY(fixed->isColumnHidden(kEmpSal) && !fixed->isColumnHidden(kEmpName));
+    const QPoint nameCell = fixed->viewport()->mapTo(&g, QPoint(fixed->columnViewportPosition(kEmpName) + 45, 5));
+    QScrollBar *sb = g.view()->horizontalScrollBar();
+    QVERIFY(sb->maximum() > 0);
+    sb->setValue(sb->maximum());
+    QCoreApplication::processEvents();
+    // The main view's name column scrolled away; the fixed one is where it was.
+    QVERIFY(g.view()->columnViewportPosition(kEmpName) < 90);
+    QCOMPARE(fixed->viewport()->mapTo(&g, QPoint(fixed->columnViewportPosition(kEmpName) + 45, 5)), nameCell);
+    const GridHit hit = g.hitTest(nameCell);
+    QCOMPARE(hit.zone, HitZone::Cell);
+    QCOMPARE(hit.column, kEmpName);
+    QCOMPARE(hit.sourceRow, 0);
+    // A click on a fixed cell is a click on the grid: the data set follows.
+    const QRect r = fixed->visualRect(g.model()->index(3, kEmpName));
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(g.currentSourceRow(), 3);
+    QCOMPARE(q->FieldByName(QStringLiteral("ENAME"))->AsString(), QStringLiteral("JONES"));
+    // Vertical scrolling moves both.
+    g.view()->verticalScrollBar()->setValue(2);
+    QCOMPARE(fixed->verticalScrollBar()->value(), g.view()->verticalScrollBar()->value());
+    g.setBands({});
+    QVERIFY(!fixed->isVisible());
 }
 
 QTEST_MAIN(TestOdaGrid)
