@@ -111,7 +111,9 @@ public:
         m_rows = 0;
         m_warning = 0;
         if (m_t->action) {
+            s.actionRows = 0;
             m_t->action(s, params);
+            m_rows = s.actionRows;
             // DDL may have changed what later statements mean.
             return;
         }

@@ -147,6 +147,7 @@ public:
     void clearBreak() { m_break = false; }
     bool breakRequested() const { return m_break; }
     qint64 rownumCounter = 0;
+    qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);

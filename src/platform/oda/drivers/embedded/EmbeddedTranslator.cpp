@@ -4,6 +4,8 @@
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
+#include <QRegularExpression>
+
 namespace oda::embedded {
 
 OraType TypeFromName(const QString &typeName)
@@ -144,6 +146,9 @@ public:
         } else if (w == QLatin1String("DELETE")) {
             T.kind = StatementKind::Delete;
             T.sql = parseDelete();
+        } else if (w == QLatin1String("MERGE")) {
+            T.kind = StatementKind::Merge;
+            parseMerge();
         } else {
             fail(900, QStringLiteral("invalid SQL statement"));
         }
@@ -1027,6 +1032,203 @@ private:
         return sql;
     }
 
+    // MERGE runs as up to four SQLite statements in one statement-level savepoint: a check that
+    // no target row matches twice, the UPDATE, the INSERT of unmatched source rows, and the
+    // DELETE of updated rows. Columns of the ON clause may not be updated, so the INSERT sees
+    // the same matches as the UPDATE did.
+    void parseMerge()
+    {
+        expectW("MERGE");
+        expectW("INTO");
+        Target t;
+        parseTarget(t, "UPDATE");
+        const QString tPhys = t.obj.physical;
+        const ScopeTable targetTable = t.scope.tables.front();
+        const QString tA = QuoteName(targetTable.alias);
+        expectW("USING");
+        Scope src;
+        QStringList srcAliases;
+        const QString source = parseFromItem(&src, srcAliases);
+        Scope both;
+        both.tables.push_back(targetTable);
+        both.tables.insert(both.tables.end(), src.tables.begin(), src.tables.end());
+        expectW("ON");
+        expectS("(");
+        const QString on = parseExpr(&both).sql;
+        expectS(")");
+
+        QString updateSql, deleteSql, insertSql, checkSql;
+        bool sawMatched = false, sawNotMatched = false;
+        while (acceptW("WHEN")) {
+            const bool notMatched = acceptW("NOT");
+            expectW("MATCHED");
+            expectW("THEN");
+            if (!notMatched) {
+                if (sawMatched)
+                    fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
+                sawMatched = true;
+                expectW("UPDATE");
+                expectW("SET");
+                QStringList sets;
+                do {
+                    const Token &ct = cur();
+                    QString c = ident();
+                    if (acceptS("."))
+                        c = ident();
+                    const ColumnInfo *ci = nullptr;
+                    for (const ColumnInfo &x : t.cols)
+                        if (x.name == c)
+                            ci = &x;
+                    if (!ci)
+                        fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+                    if (ci->virtualCol)
+                        fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+                    const QString qc = QuoteName(ci->name);
+                    if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
+                        fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
+                    expectS("=");
+                    const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
+                    sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+                } while (acceptS(","));
+                QString cond = on;
+                if (acceptW("WHERE"))
+                    cond = QStringLiteral("(%1) AND (%2)").arg(on, parseExpr(&both).sql);
+                updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
+                checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
+                               .arg(tPhys, tA, source, cond);
+                if (acceptW("DELETE")) {
+                    expectW("WHERE");
+                    const QString dw = parseExpr(&both).sql;
+                    // %MAXROWID% is the target's last row before the INSERT: inserted rows stay.
+                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= %MAXROWID% AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
+                                    .arg(tPhys, tA, source, cond, dw);
+                    if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
+                        fail(1031, QStringLiteral("insufficient privileges"));
+                }
+            } else {
+                if (sawNotMatched)
+                    fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
+                sawNotMatched = true;
+                if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("INSERT")))
+                    fail(1031, QStringLiteral("insufficient privileges"));
+                expectW("INSERT");
+                std::vector<const ColumnInfo *> listed;
+                if (acceptS("(")) {
+                    do {
+                        const Token &ct = cur();
+                        QString c = ident();
+                        if (acceptS("."))
+                            c = ident();
+                        const ColumnInfo *ci = nullptr;
+                        for (const ColumnInfo &x : t.cols)
+                            if (x.name == c)
+                                ci = &x;
+                        if (!ci)
+                            fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+                        if (ci->virtualCol)
+                            fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
+                        listed.push_back(ci);
+                    } while (acceptS(","));
+                    expectS(")");
+                } else {
+                    for (const ColumnInfo &x : t.cols)
+                        if (!x.virtualCol)
+                            listed.push_back(&x);
+                }
+                expectW("VALUES");
+                expectS("(");
+                std::vector<QString> values;
+                do {
+                    values.push_back(parseExpr(&src).sql);
+                } while (acceptS(","));
+                expectS(")");
+                if (values.size() < listed.size())
+                    fail(947, QStringLiteral("not enough values"));
+                if (values.size() > listed.size())
+                    fail(913, QStringLiteral("too many values"));
+                QStringList cols, vals;
+                for (size_t i = 0; i < listed.size(); ++i) {
+                    cols << QuoteName(listed[i]->name);
+                    vals << coerce(t, *listed[i], values[i], 1);
+                }
+                for (const ColumnInfo &c : t.cols) {
+                    if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
+                        continue;
+                    if (c.defaultText.isEmpty() && c.nullable)
+                        continue;
+                    cols << QuoteName(c.name);
+                    vals << coerce(t, c, translateDefault(t, c), 1);
+                }
+                QString cond = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2 WHERE %3)").arg(tPhys, tA, on);
+                if (acceptW("WHERE"))
+                    cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
+                insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
+                                .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
+            }
+        }
+        if (!sawMatched && !sawNotMatched)
+            fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
+
+        const QStringList binds = T.binds;
+        const std::vector<bool> quoted = T.bindQuoted;
+        const QString original = text();
+        const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
+        T.action = [=](Session &s, std::vector<BindParam> &params) {
+            s.beginTransaction();
+            auto run = [&](const QString &sql, qint64 *changes, bool *gotRow) {
+                sqlite3_stmt *st = nullptr;
+                const QByteArray u = sql.toUtf8();
+                int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &st, nullptr);
+                if (rc != SQLITE_OK)
+                    ThrowMapped(s, rc, sql, original);
+                std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+                const int n = sqlite3_bind_parameter_count(st);
+                for (int i = 1; i <= n && i <= binds.size(); ++i) {
+                    const BindParam *p = nullptr;
+                    for (const BindParam &x : params)
+                        if (quoted[size_t(i - 1)] ? x.name == binds[i - 1] : x.name.compare(binds[i - 1], Qt::CaseInsensitive) == 0)
+                            p = &x;
+                    if (!p)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    BindValue(st, i, p->value);
+                }
+                rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                    ThrowMapped(s, rc, sql, original);
+                if (gotRow)
+                    *gotRow = rc == SQLITE_ROW;
+                qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+                if (changes)
+                    *changes = sqlite3_changes64(s.db());
+                return v;
+            };
+            Exec(s.db(), QStringLiteral("SAVEPOINT \"merge$\""));
+            try {
+                qint64 updated = 0, inserted = 0;
+                if (!checkSql.isEmpty()) {
+                    bool twice = false;
+                    run(checkSql, nullptr, &twice);
+                    if (twice)
+                        Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
+                    run(updateSql, &updated, nullptr);
+                }
+                const qint64 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
+                if (!insertSql.isEmpty())
+                    run(insertSql, &inserted, nullptr);
+                if (!deleteSql.isEmpty()) {
+                    QString d = deleteSql;
+                    d.replace(QStringLiteral("%MAXROWID%"), QString::number(maxRowid));
+                    run(d, nullptr, nullptr);
+                }
+                Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
+                s.actionRows = updated + inserted;
+            } catch (...) {
+                sqlite3_exec(s.db(), "ROLLBACK TO \"merge$\"; RELEASE \"merge$\"", nullptr, nullptr, nullptr);
+                throw;
+            }
+        };
+    }
+
     QString whereWithRownum(const Ex &e)
     {
         if (e.isRownum)
@@ -1118,6 +1320,56 @@ private:
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
     }
 
+    // x op ANY|SOME|ALL (list or subquery), with Oracle's three-valued result: ANY is true when
+    // some comparison is, ALL when none is false; otherwise NULL where a comparison was.
+    Ex quantified(Scope *sc, Ex l, const QString &op)
+    {
+        const bool all = atW("ALL");
+        next();
+        const Token &open = cur();
+        expectS("(");
+        Ex e;
+        e.type = OraType::Number;
+        if (atW("SELECT") || atW("WITH")) {
+            QStringList h;
+            const QString q = parseQuery(sc, &h, nullptr, false);
+            expectS(")");
+            if (h.size() > 1)
+                fail(913, QStringLiteral("too many values"), open.pos);
+            if (!all && op == QLatin1String("=")) {
+                e.sql = QStringLiteral("(%1 IN (%2))").arg(l.sql, q);
+                return e;
+            }
+            if (all && op == QLatin1String("<>")) {
+                e.sql = QStringLiteral("(%1 NOT IN (%2))").arg(l.sql, q);
+                return e;
+            }
+            // The sub-select's only column gets a name of its own, so that the left side's bare
+            // column names still find the tables they came from.
+            const QString cmp = QStringLiteral("(%1 %2 \"q$\".\"q$v\")").arg(l.sql, op);
+            const QString from = QStringLiteral("SELECT 1 FROM (SELECT %1 AS \"q$v\" FROM (%2)) AS \"q$\" WHERE ")
+                                     .arg(QuoteName(h.value(0)), q);
+            if (all)
+                e.sql = QStringLiteral("(CASE WHEN EXISTS (%1NOT %2) THEN 0 WHEN EXISTS (%1%2 IS NULL) THEN NULL ELSE 1 END)")
+                            .arg(from, cmp);
+            else
+                e.sql = QStringLiteral("(CASE WHEN EXISTS (%1%2) THEN 1 WHEN EXISTS (%1%2 IS NULL) THEN NULL ELSE 0 END)")
+                            .arg(from, cmp);
+            return e;
+        }
+        QStringList parts;
+        do {
+            Ex v = parseAdd(sc);
+            Ex left = l;
+            alignDates(left, v);
+            parts << QStringLiteral("(%1 %2 %3)").arg(left.sql, op, v.sql);
+        } while (acceptS(","));
+        expectS(")");
+        // AND and OR over the single comparisons are exactly ALL and ANY, NULLs included.
+        e.sql = QLatin1Char('(') + parts.join(all ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + QLatin1Char(')');
+        return e;
+    }
+
     Ex parsePredicate(Scope *sc)
     {
         if (acceptW("EXISTS")) {
@@ -1139,33 +1391,8 @@ private:
             QString op = sym;
             if (op == QLatin1String("!=") || op == QLatin1String("^=") || op == QLatin1String("~="))
                 op = QStringLiteral("<>");
-            if (atW("ANY") || atW("SOME") || atW("ALL")) {
-                const bool all = atW("ALL");
-                next();
-                expectS("(");
-                QString rhs;
-                if (atW("SELECT") || atW("WITH")) {
-                    rhs = parseQuery(sc, nullptr, nullptr, false);
-                } else {
-                    QStringList vals;
-                    do {
-                        vals << QStringLiteral("SELECT ") + parseExpr(sc).sql;
-                    } while (acceptS(","));
-                    rhs = vals.join(QStringLiteral(" UNION ALL "));
-                }
-                expectS(")");
-                // x op ANY (q): EXISTS a row that satisfies; ALL: no row that fails.
-                if (all)
-                    e.sql = QStringLiteral("(NOT EXISTS (SELECT 1 FROM (%1) AS q(v) WHERE NOT (%2 %3 q.v)))");
-                else
-                    e.sql = QStringLiteral("(EXISTS (SELECT 1 FROM (%1) AS q(v) WHERE %2 %3 q.v))");
-                // SQLite has no column list on sub-select aliases: name the column instead.
-                e.sql = all ? QStringLiteral("(NOT EXISTS (SELECT 1 FROM (SELECT * FROM (%1)) AS q WHERE NOT (%2 %3 (SELECT 1))))")
-                            : QString();
-                e.sql = all ? QStringLiteral("(%2 %3 ALL_UNSUPPORTED)") : QString();
-                Q_UNUSED(rhs);
-                fail(3001, QStringLiteral("unimplemented feature"), opTok.pos);
-            }
+            if (atW("ANY") || atW("SOME") || atW("ALL"))
+                return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
             e.hasPlus = l.hasPlus || r.hasPlus;
@@ -2039,7 +2266,8 @@ std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql)
     if (probe.atEnd())
         Throw(900, QStringLiteral("invalid SQL statement"), 0);
     if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") || first == QLatin1String("INSERT")
-        || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE") || probe.atS("(")) {
+        || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE") || first == QLatin1String("MERGE")
+        || probe.atS("(")) {
         Translator tr(s, sql, *t);
         tr.run();
         return t;
