@@ -47,6 +47,7 @@ CREATE TABLE SCOTT.CALC (ID NUMBER GENERATED ALWAYS AS IDENTITY, A NUMBER,
 CREATE TABLE SCOTT.FROZEN (ID NUMBER);
 ALTER TABLE SCOTT.FROZEN READ ONLY;
 CREATE TABLE SCOTT.PROJ (ID NUMBER, DEPTNO NUMBER(2));
+CREATE TABLE SCOTT.SIDE (ID NUMBER CONSTRAINT PK_SIDE PRIMARY KEY);
 CREATE TABLE HR.EMP_HIST (ID NUMBER PRIMARY KEY,
   DEPTNO NUMBER(2) CONSTRAINT FK_HIST_DEPT REFERENCES SCOTT.DEPT);
 CREATE VIEW SCOTT.EMP_V AS SELECT EMPNO, ENAME, DEPTNO FROM SCOTT.EMP;
@@ -63,6 +64,7 @@ END;
 /
 ALTER TRIGGER SCOTT.EMP_V2_IOI DISABLE;
 GRANT SELECT, REFERENCES ON SCOTT.DEPT TO HR;
+GRANT SELECT ON HR.EMP_HIST TO SCOTT;
 )";
 
 // Every statement the session runs, and text replacements that dress up a column the embedded
@@ -132,19 +134,25 @@ private:
 class TTracingDriver : public oda::IDriver
 {
 public:
-    TTracingDriver() : FInner(oda::CreateDriver(QStringLiteral("embedded"))) {}
     QString name() const override { return QStringLiteral("tracing"); }
     std::unique_ptr<oda::IConnection> connect(const oda::ConnectParams &p) override
     {
-        return std::make_unique<TTracingConnection>(FInner->connect(p));
+        return std::make_unique<TTracingConnection>(inner().connect(p));
     }
     std::unique_ptr<oda::IConnection> changePasswordAndConnect(const oda::ConnectParams &p, const QString &n) override
     {
-        return std::make_unique<TTracingConnection>(FInner->changePasswordAndConnect(p, n));
+        return std::make_unique<TTracingConnection>(inner().changePasswordAndConnect(p, n));
     }
-    QStringList knownServers() const override { return FInner->knownServers(); }
+    QStringList knownServers() const override { return const_cast<TTracingDriver *>(this)->inner().knownServers(); }
 
 private:
+    // Made on first use: the driver registry is locked while it creates this driver.
+    oda::IDriver &inner()
+    {
+        if (!FInner)
+            FInner = oda::CreateDriver(QStringLiteral("embedded"));
+        return *FInner;
+    }
     std::unique_ptr<oda::IDriver> FInner;
 };
 
@@ -353,8 +361,8 @@ void TestDictCache::foreignKeyElsewhereInvalidatesMasterAndDetail()
     QCOMPARE(t->MasterTables().Count(), 2);
     QCOMPARE(t->DetailTables().Count(), 1);
     waitForNextServerSecond();
-    const QString name = QStringLiteral("FK_PROJ_DEPT_%1").arg(++FScratch);
-    exec(QStringLiteral("ALTER TABLE SCOTT.PROJ ADD CONSTRAINT %1 FOREIGN KEY (DEPTNO) REFERENCES SCOTT.DEPT").arg(name));
+    const QString name = QStringLiteral("FK_PROJ_SIDE_%1").arg(++FScratch);
+    exec(QStringLiteral("ALTER TABLE SCOTT.PROJ ADD CONSTRAINT %1 FOREIGN KEY (ID) REFERENCES SCOTT.SIDE").arg(name));
     takeTrace();
 
     FCache->OpenTable(QStringLiteral("SCOTT"), QStringLiteral("EMP"), crmCheckDDLTime);
@@ -373,7 +381,6 @@ void TestDictCache::foreignKeyElsewhereInvalidatesMasterAndDetail()
     takeTrace();
     FCache->OpenTable(QStringLiteral("SCOTT"), QStringLiteral("EMP"), crmCheckDDLTime);
     QVERIFY(t->MasterTablesValid() && t->DetailTablesValid());
-    exec(QStringLiteral("ALTER TABLE SCOTT.PROJ DROP CONSTRAINT %1").arg(name));
 }
 
 void TestDictCache::unchangedTableUnderAnyDateFormat_data()
