@@ -266,7 +266,7 @@ void TOraDataSet::Open()
     if (!m_filter.isEmpty() && m_filtered)
         RebuildView();
     if (m_rows.empty() && !m_fetchedAll && !DeferFetch())
-        FetchMoreRows();
+        FetchMoreRowsNow();
     m_opening = false;
     SetCurrent(RecordCount() > 0 ? 0 : -1);
     m_bof = true;
@@ -442,6 +442,15 @@ bool TOraDataSet::FetchMoreRows()
 {
     if (m_fetchedAll || !Active())
         return false;
+    if (!m_opening && InternalFetchAsync(m_fetchRows))
+        return false;
+    return FetchMoreRowsNow();
+}
+
+bool TOraDataSet::FetchMoreRowsNow()
+{
+    if (m_fetchedAll || !Active())
+        return false;
     const int before = RecordCount();
     const size_t stored = m_rows.size();
     if (!InternalFetch(m_fetchRows))
@@ -466,7 +475,7 @@ void TOraDataSet::FetchAllRows()
 bool TOraDataSet::EnsureRecord(int recIdx)
 {
     while (recIdx >= RecordCount() && !m_fetchedAll)
-        FetchMoreRows();
+        FetchMoreRowsNow();
     return recIdx < RecordCount();
 }
 

@@ -70,7 +70,8 @@ public:
     // Direct cell access for grids: record index 0..RecordCount()-1, field in display order.
     QVariant CellValue(int record, int fieldIndex) const;
     QString CellText(int record, int fieldIndex) const;
-    // Rows fetched beyond the current count become available (fetch on demand).
+    // Rows fetched beyond the current count become available (fetch on demand). A non-blocking
+    // query fetches them on its worker and returns false at once; RowsFetched reports them.
     bool FetchMoreRows();
 
     // --- editing
@@ -152,6 +153,9 @@ protected:
     virtual void MasterChanged();
     // True while rows arrive by themselves (a non-blocking run): Open does not fetch.
     virtual bool DeferFetch() const { return false; }
+    // Starts fetching up to maxRows rows in the background; true when the rows will arrive by
+    // themselves (RowsFetched), false when FetchMoreRows should fetch them now.
+    virtual bool InternalFetchAsync(int maxRows) { Q_UNUSED(maxRows); return false; }
 
     // Field management for subclasses.
     void SetFields(const std::vector<ColumnDesc> &columns, bool keepProperties);
@@ -194,6 +198,7 @@ private:
     void ScrollEvent();
     void OnMasterScroll();
     bool EnsureRecord(int recIdx); // fetches until the record exists
+    bool FetchMoreRowsNow();
 
     std::shared_ptr<FilterNode> m_filterTree;
 

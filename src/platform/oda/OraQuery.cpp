@@ -63,7 +63,13 @@ void TOraQuery::SessionDisconnecting()
         m_worker->wait();
         TakeWorkerResult();
     }
-    Close();
+    if (State() == TDataSetState::Edit || State() == TDataSetState::Insert) {
+        // What the user typed stays: only the cursor goes with the connection.
+        m_executed = false;
+        SetFetchedAll(true);
+    } else {
+        Close();
+    }
     m_stmt.reset();
 }
 
@@ -189,6 +195,7 @@ void TOraQuery::Prepare()
             m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
         m_errorOffset = m.ErrorOffset();
         m_lastError = m;
+        m_offsetMapped = true;
         throw m;
     }
     m_executed = false;
@@ -273,6 +280,7 @@ void TOraQuery::InternalOpen()
     m_session->CheckIdle();
     m_lastError.reset();
     for (int attempt = 0;; ++attempt) {
+        m_offsetMapped = false;
         try {
             EnsurePrepared();
             if (m_stmt->kind() != StatementKind::Select && m_stmt->kind() != StatementKind::Unknown)
@@ -282,7 +290,7 @@ void TOraQuery::InternalOpen()
                 throw EOraError(0, QStringLiteral("The statement does not return rows"));
             m_workerBinds = Params().ToBinds();
             if (m_nonBlocking) {
-                StartWorker();
+                StartWorker(false);
                 return;
             }
             m_stmt->execute(m_workerBinds);
@@ -300,12 +308,15 @@ void TOraQuery::InternalOpen()
             return;
         } catch (const EOraError &e) {
             EOraError m = Prepared(e);
-            if (e.ErrorOffset() >= 0)
+            // A failed Prepare has mapped the offset to the text as written already.
+            if (e.ErrorOffset() >= 0 && !m_offsetMapped)
                 m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
+            m_offsetMapped = false;
             m_errorOffset = m.ErrorOffset();
             m_lastError = m;
             if (attempt == 0 && m_session && m_session->HandleError(m, TConnLostCause::Open))
                 continue;
+            m_lastError = m;
             emit AfterExecute(false);
             throw m;
         }
@@ -330,6 +341,10 @@ bool TOraQuery::InternalFetch(int maxRows)
         WaitForExecution();
     if (FetchedAll() || !m_stmt || !m_executed)
         return false;
+    // The connection runs one statement at a time: fetching from it while another statement
+    // runs on the worker would interleave driver calls from two threads.
+    if (m_session)
+        m_session->CheckIdle();
     auto block = std::make_unique<RowBlock>();
     block->columnCount = ColumnCount();
     block->values.reserve(size_t(maxRows) * size_t(ColumnCount()));
@@ -364,11 +379,12 @@ void TOraQuery::Execute()
         Close();
     m_lastError.reset();
     for (int attempt = 0;; ++attempt) {
+        m_offsetMapped = false;
         try {
             EnsurePrepared();
             m_workerBinds = Params().ToBinds();
             if (m_nonBlocking) {
-                StartWorker();
+                StartWorker(false);
                 return;
             }
             m_stmt->execute(m_workerBinds);
@@ -384,12 +400,15 @@ void TOraQuery::Execute()
             return;
         } catch (const EOraError &e) {
             EOraError m = Prepared(e);
-            if (e.ErrorOffset() >= 0)
+            // A failed Prepare has mapped the offset to the text as written already.
+            if (e.ErrorOffset() >= 0 && !m_offsetMapped)
                 m.SetErrorOffset(m_expansion.toOriginal(e.ErrorOffset()));
+            m_offsetMapped = false;
             m_errorOffset = m.ErrorOffset();
             m_lastError = m;
             if (attempt == 0 && m_session->HandleError(m, TConnLostCause::Execute))
                 continue;
+            m_lastError = m;
             emit AfterExecute(false);
             throw m;
         }
@@ -415,7 +434,7 @@ qint64 TOraQuery::ServerRecordCount()
 
 // ---------------------------------------------------------------- non-blocking
 
-void TOraQuery::StartWorker()
+void TOraQuery::StartWorker(bool fetchOnly)
 {
     m_session->BeginExecution(this);
     {
@@ -423,51 +442,26 @@ void TOraQuery::StartWorker()
         m_queue.clear();
         m_workerError.reset();
         m_workerReachedEnd = false;
-        m_workerExecuted = false;
+        m_workerExecuted = fetchOnly;
         m_drainPosted = false;
     }
     m_cancel = false;
+    m_workerFinished = false;
+    m_workerFetchOnly = fetchOnly;
     IStatement *stmt = m_stmt.get();
     const int columns = ColumnCount();
     const int chunk = std::max(FetchSize(), 1);
-    const bool all = m_fetchAll;
+    const bool all = m_fetchAll && !fetchOnly;
     const bool query = stmt->kind() == StatementKind::Select;
-    m_worker = std::make_unique<OraWorker>([this, stmt, columns, chunk, all, query] {
+    m_worker = std::make_unique<OraWorker>([this, stmt, columns, chunk, all, query, fetchOnly] {
         try {
-            stmt->execute(m_workerBinds);
-            {
+            if (!fetchOnly) {
+                stmt->execute(m_workerBinds);
                 QMutexLocker lock(&m_queueMutex);
                 m_workerExecuted = true;
             }
-            if (!query)
-                return;
-            int fetched = 0;
-            for (;;) {
-                // A break that came between driver calls stops the run here.
-                if (m_cancel.load())
-                    throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
-                auto block = std::make_unique<RowBlock>();
-                block->columnCount = columns;
-                const int want = all ? std::max(chunk, 1000) : chunk - fetched;
-                if (want <= 0)
-                    break;
-                const int n = stmt->fetch(*block, want);
-                if (n <= 0) {
-                    QMutexLocker lock(&m_queueMutex);
-                    m_workerReachedEnd = true;
-                    break;
-                }
-                fetched += n;
-                bool post = false;
-                {
-                    QMutexLocker lock(&m_queueMutex);
-                    m_queue.push_back(std::move(block));
-                    post = !m_drainPosted;
-                    m_drainPosted = true;
-                }
-                if (post)
-                    QMetaObject::invokeMethod(this, [this] { DrainQueue(); }, Qt::QueuedConnection);
-            }
+            if (query)
+                WorkerFetch(stmt, columns, chunk, all);
         } catch (const EOraError &e) {
             QMutexLocker lock(&m_queueMutex);
             m_workerError = e;
@@ -475,10 +469,60 @@ void TOraQuery::StartWorker()
             QMutexLocker lock(&m_queueMutex);
             m_workerError = EOraError(0, QString::fromUtf8(e.what()));
         }
+        m_workerFinished = true;
     });
     connect(m_worker.get(), &QThread::finished, this, &TOraQuery::WorkerDone, Qt::QueuedConnection);
     m_executed = query;
     m_worker->start();
+}
+
+// On the worker: fetches up to chunk rows (all with all), handing each block to the GUI thread.
+void TOraQuery::WorkerFetch(IStatement *stmt, int columns, int chunk, bool all)
+{
+    int fetched = 0;
+    for (;;) {
+        // A break that came between driver calls stops the run here.
+        if (m_cancel.load())
+            throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
+        const int want = all ? std::max(chunk, 1000) : std::min(chunk - fetched, 1000);
+        if (want <= 0)
+            break;
+        auto block = std::make_unique<RowBlock>();
+        block->columnCount = columns;
+        const int n = stmt->fetch(*block, want);
+        if (n <= 0) {
+            QMutexLocker lock(&m_queueMutex);
+            m_workerReachedEnd = true;
+            break;
+        }
+        fetched += n;
+        bool post = false;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            m_queue.push_back(std::move(block));
+            post = !m_drainPosted;
+            m_drainPosted = true;
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, [this] { DrainQueue(); }, Qt::QueuedConnection);
+    }
+}
+
+bool TOraQuery::InternalFetchAsync(int maxRows)
+{
+    Q_UNUSED(maxRows);
+    if (!m_nonBlocking || FetchedAll() || !m_stmt || !m_executed || !m_session || !m_session->Connection())
+        return false;
+    if (m_worker)
+        return true; // rows are on their way
+    StartWorker(true);
+    return true;
+}
+
+void TOraQuery::WaitForWorker()
+{
+    if (m_worker)
+        m_worker->wait();
 }
 
 void TOraQuery::DrainQueue()
@@ -529,9 +573,35 @@ void TOraQuery::TakeWorkerResult()
         reachedEnd = m_workerReachedEnd;
         m_workerError.reset();
     }
+    const bool fetchOnly = m_workerFetchOnly;
+    m_workerFetchOnly = false;
     if (!m_stmt)
         return;
     const StatementKind kind = m_stmt->kind();
+    if (error && m_executed) {
+        // The cursor is finished: a driver statement left open would keep the break pending.
+        try {
+            m_stmt->close();
+        } catch (const EOraError &) {
+        }
+        m_executed = false;
+    }
+    if (fetchOnly) {
+        if (error) {
+            SetFetchedAll(true);
+            EOraError m = Prepared(*error);
+            m_lastError = m;
+            if (m_session)
+                m_session->HandleError(m, TConnLostCause::Refresh);
+            m_lastError = m;
+            emit AfterFetch(false);
+        } else {
+            if (reachedEnd)
+                SetFetchedAll(true);
+            emit AfterFetch(true);
+        }
+        return;
+    }
     if (error) {
         // A break or a failure ends the cursor; the rows fetched so far stay.
         SetFetchedAll(true);
@@ -928,9 +998,10 @@ void TOraQuery::RunDml(Dml &dml, bool checkRows, StatementKind kind)
         st->prepare(dml.sql);
         st->execute(dml.binds);
     } catch (const EOraError &e) {
-        m_lastError = e;
-        m_session->HandleError(e, TConnLostCause::Apply);
-        throw;
+        EOraError m = e;
+        m_session->HandleError(m, TConnLostCause::Apply);
+        m_lastError = m;
+        throw m;
     }
     m_session->NoteStatement(kind);
     if (checkRows && st->rowsAffected() == 0)

@@ -81,6 +81,9 @@ public:
     void BreakExec();
     // Blocks until a non-blocking run has ended and its results are taken in.
     void WaitForExecution();
+    // Blocks until the worker has ended without taking its results in: they still arrive
+    // through the event loop (Executing() stays true until then).
+    void WaitForWorker();
 
     // --- updating
     bool AutoCommit() const { return m_autoCommit; }
@@ -122,6 +125,8 @@ public:
 signals:
     // After a run: true on success. In non-blocking mode this reports the end of the run.
     void AfterExecute(bool success);
+    // A fetch of a non-blocking query that ran on the worker has ended (false: failed or broken).
+    void AfterFetch(bool success);
 
 protected:
     void InternalOpen() override;
@@ -131,6 +136,7 @@ protected:
     void InternalDelete() override;
     void MasterChanged() override;
     bool DeferFetch() const override { return m_worker != nullptr; }
+    bool InternalFetchAsync(int maxRows) override;
 
 private:
     struct Dml
@@ -144,7 +150,8 @@ private:
     void EnsurePrepared();
     void BuildFields();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
-    void StartWorker();
+    void StartWorker(bool fetchOnly);
+    void WorkerFetch(IStatement *stmt, int columns, int chunk, bool all);
     void DrainQueue();
     void WorkerDone();
     void TakeWorkerResult();
@@ -197,6 +204,9 @@ private:
     bool m_workerExecuted = false;
     bool m_drainPosted = false;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_workerFinished{false};
+    bool m_workerFetchOnly = false;
+    bool m_offsetMapped = false; // the error in flight came from Prepare, its offset is mapped
 };
 
 // The updatable query of the Parts; the same as TOraQuery here.

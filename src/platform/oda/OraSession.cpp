@@ -207,13 +207,44 @@ void TOraSession::NoteStatement(StatementKind kind)
 
 bool TOraSession::HandleError(const EOraError &e, TConnLostCause cause)
 {
+    EOraError copy = e;
+    return HandleError(copy, cause);
+}
+
+bool TOraSession::HandleError(EOraError &e, TConnLostCause cause)
+{
     emit Error(e.ErrorCode(), e.Message());
-    if (!EOraError::IsConnectionLost(e.ErrorCode()) || !OnConnectionLost)
+    if (!EOraError::IsConnectionLost(e.ErrorCode()))
         return false;
     TRetryMode mode = TRetryMode::Raise;
-    OnConnectionLost(cause, mode);
-    if (mode == TRetryMode::Raise || !m_driver)
+    if (OnConnectionLost)
+        OnConnectionLost(cause, mode);
+    if (mode == TRetryMode::Raise || !m_driver) {
+        // A dead connection is never used again: the session logs off, so that callers see it.
+        if (m_conn && !m_conn->isAlive())
+            DropConnection();
         return false;
+    }
+    // The statements of a lost transaction are gone with it: repeating only the last one
+    // would leave half of the work done.
+    const bool lostTransaction = m_inTransaction;
+    DropConnection();
+    emit BeforeConnect();
+    m_conn = m_driver->connect(MakeParams());
+    AfterLogon();
+    if (lostTransaction) {
+        e.SetMessage(e.Message() + QStringLiteral("\nThe connection was restored, but the open transaction was lost; "
+                                                  "the statement was not run again."));
+        return false;
+    }
+    return mode == TRetryMode::ReconnectExecute;
+}
+
+void TOraSession::DropConnection()
+{
+    if (!m_conn)
+        return;
+    emit BeforeDisconnect();
     // Statements of the lost connection are useless: let every holder drop them first.
     const auto clients = m_clients;
     for (ISessionClient *c : clients)
@@ -221,9 +252,8 @@ bool TOraSession::HandleError(const EOraError &e, TConnLostCause cause)
             c->SessionDisconnecting();
     m_running = nullptr;
     m_conn.reset();
-    m_conn = m_driver->connect(MakeParams());
-    AfterLogon();
-    return mode == TRetryMode::ReconnectExecute;
+    m_inTransaction = false;
+    emit AfterDisconnect();
 }
 
 void TOraSession::RegisterDataSet(TOraDataSet *ds)
@@ -362,6 +392,7 @@ void TOraSQL::Prepare()
             m.SetErrorOffset(ex.toOriginal(e.ErrorOffset()));
         m_errorOffset = m.ErrorOffset();
         m_lastError = m;
+        m_offsetMapped = true;
         throw m;
     }
 }
@@ -400,6 +431,7 @@ void TOraSQL::Execute()
     m_session->CheckIdle();
     m_lastError.reset();
     for (int attempt = 0;; ++attempt) {
+        m_offsetMapped = false;
         try {
             if (!m_stmt || m_preparedText != FinalSQL())
                 Prepare();
@@ -433,10 +465,16 @@ void TOraSQL::Execute()
             return;
         } catch (const EOraError &e) {
             EOraError m = Masked(e, m_preparedText);
-            m_errorOffset = e.ErrorOffset() >= 0 ? e.ErrorOffset() : m_errorOffset;
+            // Offsets of execute errors are in the expanded text; Prepare has mapped its own.
+            if (e.ErrorOffset() >= 0 && !m_offsetMapped)
+                m.SetErrorOffset(ExpandMacros(SQLText(), [this](const QString &n) { return m_macros.Expansion(n); })
+                                     .toOriginal(e.ErrorOffset()));
+            m_offsetMapped = false;
+            m_errorOffset = m.ErrorOffset() >= 0 ? m.ErrorOffset() : m_errorOffset;
             m_lastError = m;
             if (attempt == 0 && m_session && m_session->HandleError(m, TConnLostCause::Execute))
                 continue;
+            m_lastError = m;
             emit AfterExecute(false);
             throw m;
         }

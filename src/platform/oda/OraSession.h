@@ -112,6 +112,8 @@ public:
     void EndExecution(const QObject *owner);
     // Called after an EOraError of a statement: true when the caller should run it again.
     bool HandleError(const EOraError &e, TConnLostCause cause);
+    // The same; when a reconnect lost an open transaction, e's message says so.
+    bool HandleError(EOraError &e, TConnLostCause cause);
     void NoteStatement(StatementKind kind);
     void RegisterDataSet(TOraDataSet *ds);
     void UnregisterDataSet(TOraDataSet *ds);
@@ -129,6 +131,7 @@ signals:
 private:
     ConnectParams MakeParams() const;
     void AfterLogon();
+    void DropConnection();
 
     QString m_server, m_username, m_password, m_homeName, m_driverKind;
     ConnectMode m_mode = ConnectMode::Normal;
@@ -214,6 +217,7 @@ private:
     std::optional<EOraError> m_lastError;
     std::unique_ptr<OraWorker> m_worker;
     std::vector<BindParam> m_workerBinds;
+    bool m_offsetMapped = false; // the error in flight came from Prepare, its offset is mapped
 };
 
 } // namespace oda
