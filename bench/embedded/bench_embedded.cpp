@@ -1,5 +1,6 @@
 // The embedded engine against raw SQLite on the same file: a 1,000,000-row scan, 100,000
 // single-row INSERTs in one transaction, and the grid frame's column query on 2,000 tables.
+#include <cstdio>
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/OdaDriver.h"
 #include "support/BenchReport.h"
@@ -142,7 +143,24 @@ int main(int argc, char **argv)
                             ", DATA_TYPE_OWNER\n, CHAR_LENGTH\n, DECODE( CHAR_USED, 'B', DATA_LENGTH, CHAR_LENGTH) || DECODE( CHAR_USED, :L, '', decode(CHAR_USED,'B', ' BYTE', ' CHAR')) LENGTH_DEF\n"
                             ", VIRTUAL_COLUMN, HIDDEN_COLUMN\n, IDENTITY_COLUMN\nFROM ALL_TAB_COLS C\nWHERE C.OWNER = :OWNER AND C.TABLE_NAME = :TABLE_NAME\n"
                             "and user_generated = 'YES'\nORDER BY COLUMN_ID";
+        {
+            // The schema really holds the 2,000 tables the figure is about.
+            auto cnt = c->createStatement();
+            cnt->prepare("SELECT count(*) FROM ALL_TABLES WHERE OWNER = 'B'");
+            std::vector<BindParam> none;
+            cnt->execute(none);
+            RowBlock rb;
+            cnt->fetch(rb, 1);
+            if (rb.rowCount() != 1 || rb.at(0, 0).toLongLong() < 2000) {
+                std::fprintf(stderr, "bench: engine.dict_query_ms: the schema has %lld tables, fewer than 2000\n",
+                             rb.rowCount() ? rb.at(0, 0).toLongLong() : -1LL);
+                return 1;
+            }
+        }
         int k = 0;
+        QStringList wrong;
+        const QStringList expectedColumns = {"1|ID|N||NUMBER", "2|NAME|N||VARCHAR2", "3|CREATED|Y|SYSDATE|DATE",
+                                             "4|AMOUNT|Y||NUMBER", "5|NOTE|Y||VARCHAR2"};
         const double q = vornbench::bestSeconds(20, [&] {
             st->prepare(sql);
             std::vector<BindParam> p(3);
@@ -156,7 +174,18 @@ int main(int argc, char **argv)
             RowBlock rb;
             while (st->fetch(rb, 100) > 0) {
             }
+            // Every run must return the table's own columns, in order, with their length texts.
+            QStringList got;
+            for (int r = 0; r < rb.rowCount(); ++r)
+                got << QStringLiteral("%1|%2|%3|%4|%5").arg(rb.at(r, 0).toString(), rb.at(r, 1).toString(), rb.at(r, 2).toString(),
+                                                            rb.at(r, 3).toString().trimmed(), rb.at(r, 4).toString());
+            if (got != expectedColumns || rb.at(4, 10).toString() != QLatin1String("200 CHAR"))
+                wrong = got;
         });
+        if (!wrong.isEmpty() || k == 0) {
+            std::fprintf(stderr, "bench: engine.dict_query_ms: the column query returned %s\n", qPrintable(wrong.join(", ")));
+            return 1;
+        }
         vornbench::report("engine.dict_query_ms", q * 1000.0, "ms", vornbench::Op::Less, 20.0);
     }
     return vornbench::exitCode();
