@@ -809,6 +809,65 @@ void TOraDataSet::Delete()
     ScrollEvent();
 }
 
+std::vector<QVariant> TOraDataSet::StoredRowValues(int storeIndex) const
+{
+    std::vector<QVariant> out;
+    if (storeIndex < 0 || storeIndex >= int(m_rows.size()))
+        return out;
+    out.reserve(size_t(m_columnCount));
+    for (int c = 0; c < m_columnCount; ++c)
+        out.push_back(Stored(m_rows[size_t(storeIndex)], c));
+    return out;
+}
+
+namespace {
+bool IsNumber(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::ULongLong
+        || t == QMetaType::UInt;
+}
+
+int CompareValues(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs)
+{
+    const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? 1 : -1);
+    if (IsNumber(a) && IsNumber(b)) {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong() ? -1 : (a.toLongLong() > b.toLongLong() ? 1 : 0);
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() < b.toDateTime() ? -1 : (a.toDateTime() > b.toDateTime() ? 1 : 0);
+    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray().compare(b.toByteArray());
+    return QString::compare(a.toString(), b.toString(), cs);
+}
+} // namespace
+
+void TOraDataSet::SortRows(const std::vector<std::pair<int, bool>> &keys, bool caseInsensitive)
+{
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        Post();
+    for (const auto &k : keys)
+        if (k.first < 0 || k.first >= m_columnCount)
+            throw EOraError(0, QStringLiteral("Sort column %1 out of range").arg(k.first));
+    if (keys.empty() || m_rows.size() < 2)
+        return;
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const RowRef &x, const RowRef &y) {
+        for (const auto &[col, desc] : keys) {
+            const int c = CompareValues(Stored(x, col), Stored(y, col), cs);
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    RebuildView();
+}
+
 // ---------------------------------------------------------------- filter and locate
 
 void TOraDataSet::SetFilter(const QString &expression)

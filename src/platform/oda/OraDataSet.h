@@ -170,6 +170,11 @@ protected:
     void NotifyRowsAdded(int before);
     int FetchSize() const { return m_fetchRows; }
     void SetFetchSize(int rows) { m_fetchRows = rows > 0 ? rows : 1; }
+    // The values of a stored row, unfiltered, by storage index 0..StoredRowCount()-1.
+    std::vector<QVariant> StoredRowValues(int storeIndex) const;
+    // Reorders the stored rows by columns (true: descending); stable, NULLs after values when
+    // ascending. The first record becomes current.
+    void SortRows(const std::vector<std::pair<int, bool>> &keys, bool caseInsensitive = false);
 
 public:
     // Value of a column in the current record / edit buffer (column = TOraField::Column()).
