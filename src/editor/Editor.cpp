@@ -2,6 +2,7 @@
 
 #include "editor/EditorTemplate.h"
 #include "platform/syntax/PlSqlLexer.h"
+#include "platform/syntax/SyntaxDialogs.h"
 #include "shell/AnyEditMain.h"
 #include "shell/AnyMain.h"
 #include "shell/Main.h"
@@ -108,6 +109,8 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+
+    ExecDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; };
 
     BuildActions();
     connect(SyntaxMemo, &QsciScintilla::textChanged, this, &TfraEditor::SyntaxMemoChange);
@@ -277,9 +280,12 @@ void TfraEditor::BuildActions()
     pmEditor->addSeparator();
 
     QMenu *opts = pmEditor->addMenu(QStringLiteral("&Options"));
-    actEditorOptions = act(opts, QStringLiteral("&Editor Options ..."), {}, hook(OnEditorOptions));
-    actKeyMapping = act(opts, QStringLiteral("&Key Mapping ..."), {}, hook(OnKeyMapping));
-    actAutoReplace = act(opts, QStringLiteral("Auto Replace ..."), {}, hook(OnAutoReplace));
+    actEditorOptions = act(opts, QStringLiteral("&Editor Options ..."), {}, [this] { EditorOptions(); });
+    actSyntaxHighlighting = act(opts, QStringLiteral("&Syntax Highlighting ..."), {}, [this] { SyntaxHighlighting(); });
+    actLexerProperties = act(opts, QStringLiteral("&Lexer Properties ..."), {}, [this] { LexerProperties(); });
+    actLexerLibrary = act(opts, QStringLiteral("Lexer Library ..."), {}, [this] { LexerLibrary(); });
+    actKeyMapping = act(opts, QStringLiteral("&Key Mapping ..."), {}, [this] { KeyMapping(); });
+    actAutoReplace = act(opts, QStringLiteral("Auto Replace ..."), {}, [this] { AutoReplace(); });
 }
 
 void TfraEditor::UpdateEditActions()
@@ -909,4 +915,89 @@ void TfraEditor::Print()
     preview.setWindowTitle(preview.windowTitle() + QStringLiteral("  (") + printer.title + u')');
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *) { printer.printRange(SyntaxMemo); });
     preview.exec();
+}
+
+// ---- option dialogs ---------------------------------------------------------------------------
+
+QList<TSyntaxMemo *> TfraEditor::SharedEditors() const
+{
+    QList<TSyntaxMemo *> out;
+    if (frmEditorTemplate)
+        out = frmEditorTemplate->PropsManager1.Editors();
+    if (!out.contains(SyntaxMemo))
+        out << SyntaxMemo;
+    return out;
+}
+
+void TfraEditor::EditorOptions()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    TEditorOptionsDialog d(t->PropsManager1.Options, this);
+    if (!ExecDialog(d))
+        return;
+    t->PropsManager1.ApplyAll();
+    t->PropsManager1.Options.applyTo(t->SyntaxMemo);
+    if (!FRegistered)
+        t->PropsManager1.Options.applyTo(SyntaxMemo);
+    t->SavePropsManager1();
+}
+
+void TfraEditor::SyntaxHighlighting()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    const int index = SyntaxMemo->highlighterIndex();
+    TSyntStylesDialog d(t->SyntaxManager1, index, this);
+    if (!ExecDialog(d))
+        return;
+    // Every editor with this highlighter takes the new styles now.
+    for (TSyntaxMemo *m : SharedEditors())
+        if (m->highlighterIndex() == index && index >= 0)
+            m->setHighlighter(t->SyntaxManager1, index);
+    t->SaveLexLib();
+}
+
+void TfraEditor::LexerProperties()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    // Without a highlighter the library's own dialog stands in.
+    TSyntLibraryDialog d(t->SyntaxManager1, SyntaxMemo->highlighterIndex(), this);
+    if (!ExecDialog(d))
+        return;
+    t->SaveLexLib();
+}
+
+void TfraEditor::LexerLibrary()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    TSyntLibraryDialog d(t->SyntaxManager1, -1, this);
+    ExecDialog(d); // the library file is written by the other two dialogs only
+}
+
+void TfraEditor::KeyMapping()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    TSyntKeyMappingDialog d(*t->SyntKeyMapping1, this);
+    if (!ExecDialog(d))
+        return;
+    for (TSyntaxMemo *m : SharedEditors())
+        t->SyntKeyMapping1->applyTo(m);
+}
+
+void TfraEditor::AutoReplace()
+{
+    TfrmEditorTemplate *t = frmEditorTemplate;
+    if (!t)
+        return;
+    TSyntAutoReplaceDialog d(*t->SyntAutoReplace1, this);
+    ExecDialog(d);
 }

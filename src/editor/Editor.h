@@ -11,6 +11,7 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QMenu;
 
 class TfraEditor : public QWidget
@@ -110,8 +111,17 @@ public:
 
     // Hooks that execution, code insight, the result frame, history and query builder fill.
     std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
-        OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp, OnEditorOptions, OnKeyMapping,
-        OnAutoReplace;
+        OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp;
+
+    // The option dialogs of the Options menu; each stores into the template's shared configuration.
+    void EditorOptions();
+    void SyntaxHighlighting();
+    void LexerProperties();
+    void LexerLibrary();
+    void KeyMapping();
+    void AutoReplace();
+    // Runs a modal dialog; true on OK (tests replace it to fill and confirm the dialog).
+    std::function<bool(QDialog &)> ExecDialog;
 
     TSyntaxMemo *SyntaxMemo = nullptr;
     QMenu *pmEditor = nullptr;
@@ -124,7 +134,8 @@ public:
             *actGotoLine = nullptr, *actClearBookmarks = nullptr, *actDecreaseIndent = nullptr,
             *actIncreaseIndent = nullptr, *actQuoteBlock = nullptr, *actUnquoteBlock = nullptr,
             *actCommentBlock = nullptr, *actLowerCase = nullptr, *actCapitalize = nullptr,
-            *actUpperCase = nullptr, *actEditorOptions = nullptr, *actKeyMapping = nullptr,
+            *actUpperCase = nullptr, *actEditorOptions = nullptr, *actSyntaxHighlighting = nullptr,
+            *actLexerProperties = nullptr, *actLexerLibrary = nullptr, *actKeyMapping = nullptr,
             *actAutoReplace = nullptr;
     QMenu *mnuQuery = nullptr;
     QActionGroup *agEncoding = nullptr;
@@ -143,6 +154,8 @@ private:
     void WriteFile();
     void SyntaxMemoChange();
     void UpdateEditActions();
+    // The editors that show the shared configuration: the registered ones and this one.
+    QList<TSyntaxMemo *> SharedEditors() const;
 
     QString FFileName;
     QDateTime FLastModification;

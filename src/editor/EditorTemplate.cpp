@@ -4,7 +4,19 @@
 #include "shell/SaveStreams.h"
 #include "shell/UtilsRegistry.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -514,4 +526,127 @@ void TfrmEditorTemplate::ApplySharedStyles(TSyntaxMemo *memo) const
         return;
     for (auto it = SharedStyles.begin(); it != SharedStyles.end(); ++it)
         memo->defineUserStyle(it.key(), it->Background, it->Bold);
+}
+
+// ---- the options dialog -----------------------------------------------------------------------
+
+TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *parent)
+    : QDialog(parent), Edited(AOptions), FOptions(AOptions)
+{
+    setWindowTitle(QStringLiteral("Editor Options"));
+    ShowError = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    PickColor = [this](const QColor &initial) { return QColorDialog::getColor(initial, this); };
+    auto *form = new QFormLayout;
+    auto spin = [this](int lo, int hi, int value) {
+        auto *s = new QSpinBox(this);
+        s->setRange(lo, hi);
+        s->setValue(value);
+        return s;
+    };
+    auto check = [this](const QString &text, bool on) {
+        auto *c = new QCheckBox(text, this);
+        c->setChecked(on);
+        return c;
+    };
+    cbFont = new QFontComboBox(this);
+    cbFont->setFontFilters(QFontComboBox::MonospacedFonts | QFontComboBox::ScalableFonts);
+    cbFont->setCurrentFont(AOptions.Font);
+    edFontSize = spin(6, 72, AOptions.Font.pixelSize() > 0 ? AOptions.Font.pixelSize() : 13);
+    edLineNumbersFontSize = spin(5, 72, AOptions.LineNumbersFont.pixelSize() > 0 ? AOptions.LineNumbersFont.pixelSize() : 9);
+    edTabList = new QLineEdit(AOptions.TabList, this);
+    edBlockIndent = spin(1, 64, AOptions.BlockIndent);
+    cbTabMode = new QComboBox(this);
+    cbTabMode->addItems({QStringLiteral("Tab characters"), QStringLiteral("Spaces")});
+    cbTabMode->setCurrentIndex(qBound(0, AOptions.TabMode, 1));
+    edUndoLimit = spin(0, 1000000, AOptions.UndoLimit);
+    cbReplaceMode = check(QStringLiteral("Overwrite mode"), AOptions.ReplaceMode);
+    cbShowRightMargin = check(QStringLiteral("Show right margin"), AOptions.ShowRightMargin);
+    edRightMargin = spin(1, 1000, AOptions.RightMargin);
+    cbGutterVisible = check(QStringLiteral("Show gutter"), AOptions.GutterVisible);
+    edGutterWidth = spin(0, 500, AOptions.GutterWidth);
+    cbLineNumbersVisible = check(QStringLiteral("Show line numbers"), AOptions.LineNumbersVisible);
+    cbWordWrap = check(QStringLiteral("Word wrap"), AOptions.WordWrap);
+    btnColor = new QPushButton(QStringLiteral("Background ..."), this);
+    btnRightMarginColor = new QPushButton(QStringLiteral("Right margin colour ..."), this);
+    btnGutterColor = new QPushButton(QStringLiteral("Gutter colour ..."), this);
+    form->addRow(QStringLiteral("Font"), cbFont);
+    form->addRow(QStringLiteral("Font size (pixels)"), edFontSize);
+    form->addRow(QStringLiteral("Line number size (pixels)"), edLineNumbersFontSize);
+    form->addRow(QStringLiteral("Tab stops"), edTabList);
+    form->addRow(QStringLiteral("Block indent"), edBlockIndent);
+    form->addRow(QStringLiteral("Indent with"), cbTabMode);
+    form->addRow(QStringLiteral("Undo limit"), edUndoLimit);
+    form->addRow(QString(), cbReplaceMode);
+    form->addRow(cbShowRightMargin, edRightMargin);
+    form->addRow(cbGutterVisible, edGutterWidth);
+    form->addRow(QString(), cbLineNumbersVisible);
+    form->addRow(QString(), cbWordWrap);
+    auto *colours = new QHBoxLayout;
+    colours->addWidget(btnColor);
+    colours->addWidget(btnRightMarginColor);
+    colours->addWidget(btnGutterColor);
+    form->addRow(QStringLiteral("Colours"), colours);
+    auto pick = [this](QColor &target) {
+        const QColor c = PickColor ? PickColor(target) : QColor();
+        if (c.isValid())
+            target = c;
+    };
+    connect(btnColor, &QPushButton::clicked, this, [this, pick] { pick(Edited.Color); });
+    connect(btnRightMarginColor, &QPushButton::clicked, this, [this, pick] { pick(Edited.RightMarginColor); });
+    connect(btnGutterColor, &QPushButton::clicked, this, [this, pick] { pick(Edited.GutterColor); });
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString TEditorOptionsDialog::CheckTabList(const QString &AText)
+{
+    const QStringList parts = AText.split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return QStringLiteral("Enter at least one tab stop.");
+    int last = 0;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int v = p.toInt(&ok);
+        if (!ok || v <= last || v > 1000)
+            return QStringLiteral("\"%1\" is not a valid tab stop: tab stops are rising numbers from 1 to 1000.").arg(p);
+        last = v;
+    }
+    return QString();
+}
+
+void TEditorOptionsDialog::accept()
+{
+    const QString error = CheckTabList(edTabList->text());
+    if (!error.isEmpty()) {
+        if (ShowError)
+            ShowError(error);
+        return;
+    }
+    TEditorOptions o = Edited;
+    QFont f = cbFont->currentFont();
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(edFontSize->value());
+    o.Font = f;
+    o.LineNumbersFont.setPixelSize(edLineNumbersFontSize->value());
+    o.TabList = edTabList->text().split(u' ', Qt::SkipEmptyParts).join(u' ');
+    o.BlockIndent = edBlockIndent->value();
+    o.TabMode = cbTabMode->currentIndex();
+    o.UndoLimit = edUndoLimit->value();
+    o.ReplaceMode = cbReplaceMode->isChecked();
+    o.ShowRightMargin = cbShowRightMargin->isChecked();
+    o.RightMargin = edRightMargin->value();
+    o.GutterVisible = cbGutterVisible->isChecked();
+    o.GutterWidth = edGutterWidth->value();
+    o.LineNumbersVisible = cbLineNumbersVisible->isChecked();
+    o.WordWrap = cbWordWrap->isChecked();
+    FOptions = o;
+    QDialog::accept();
 }

@@ -12,6 +12,7 @@
 #include "platform/syntax/SyntaxMemo.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QFont>
 #include <QMap>
 #include <QPointer>
@@ -21,6 +22,12 @@
 #include <memory>
 
 class TfraEditor;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
 
 // A small INI text: sections of "key=value" lines, kept in order. Parsing is strict, so that a
 // damaged file is noticed and not overwritten.
@@ -72,6 +79,44 @@ struct TEditorOptions
     void save(TIniText &ini, const QString &section) const;
     void load(const TIniText &ini, const QString &section);
     void applyTo(TSyntaxMemo *memo) const;
+};
+
+// The template editor's options dialog: edits a copy of the shared options; OK stores it only
+// when every value is usable.
+class TEditorOptionsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *parent = nullptr);
+    void accept() override;
+    // Where a refused OK is explained (a message box unless a test replaces it).
+    std::function<void(const QString &)> ShowError;
+    std::function<QColor(const QColor &)> PickColor;
+
+    QFontComboBox *cbFont = nullptr;
+    QSpinBox *edFontSize = nullptr;
+    QSpinBox *edLineNumbersFontSize = nullptr;
+    QLineEdit *edTabList = nullptr;
+    QSpinBox *edBlockIndent = nullptr;
+    QComboBox *cbTabMode = nullptr;
+    QSpinBox *edUndoLimit = nullptr;
+    QCheckBox *cbReplaceMode = nullptr;
+    QCheckBox *cbShowRightMargin = nullptr;
+    QSpinBox *edRightMargin = nullptr;
+    QCheckBox *cbGutterVisible = nullptr;
+    QSpinBox *edGutterWidth = nullptr;
+    QCheckBox *cbLineNumbersVisible = nullptr;
+    QCheckBox *cbWordWrap = nullptr;
+    QPushButton *btnColor = nullptr;
+    QPushButton *btnRightMarginColor = nullptr;
+    QPushButton *btnGutterColor = nullptr;
+    TEditorOptions Edited; // the colours as chosen so far
+
+    // "4 8 12": positive, rising tab stops; empty list or other text gives an error text.
+    static QString CheckTabList(const QString &AText);
+
+private:
+    TEditorOptions &FOptions;
 };
 
 // Keeps the managed options equal on every registered editor.

@@ -161,6 +161,12 @@ void TSyntaxManager::applyOverrides(int index, QsciLexer *lexer) const
     }
 }
 
+void TSyntaxManager::setExtensions(int index, const QStringList &extensions)
+{
+    if (index >= 0 && index < int(m_list.size()))
+        m_list[std::size_t(index)].extensions = extensions;
+}
+
 QMap<int, TStyleOverride> TSyntaxManager::overrides(int index) const
 {
     if (index < 0 || index >= int(m_overrides.size()))

@@ -44,6 +44,9 @@ public:
     QsciLexer *createLexer(int index, QObject *parent) const;
     void applyOverrides(int index, QsciLexer *lexer) const;
 
+    // Replaces a highlighter's extensions (lower case, without dot).
+    void setExtensions(int index, const QStringList &extensions);
+
     QMap<int, TStyleOverride> overrides(int index) const;
     void setOverrides(int index, const QMap<int, TStyleOverride> &styles);
 
