@@ -1,0 +1,461 @@
+// The recent-connections grid (tabs, ordering, grouping, age colours, <local> and
+// <os-identified> rows, removal, no passwords in the model) and the Oracle home panel (homes,
+// client version, TNS aliases, tnsnames.ora editing with its backup).
+#include "connect/Connect.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridPrinter.h"
+#include "platform/oda/OraHomes.h"
+#include "platform/oda/OraSession.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/os/SecretStore.h"
+#include "shell/GlobalData.h"
+#include "shell/Utils.h"
+#include "shell/UtilsRegistry.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+namespace {
+const QDateTime kNow(QDate(2024, 6, 15), QTime(12, 0));
+}
+
+class TestRecent : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void ageClass_data();
+    void ageClass();
+    void ageColours_data();
+    void ageColours();
+    void tnsBackupName();
+
+    void historyNewestFirst();
+    void serverTabGroups();
+    void focusFillsDialog();
+    void localAndOsIdentifiedRow();
+    void unknownModeIsNormal();
+    void noPasswordInModelOrExport();
+
+    void homesListed();
+    void directServiceVersion();
+    void homeWithoutClientLibrary();
+    void explorerWithoutHome();
+    void tnsAliases();
+    void tnsEditWritesBackupFirst();
+    void tnsEditCancel();
+    void tnsEditMissingFile();
+
+private:
+    void save(const QString &server, const QString &user, const QString &password, const QDateTime &when,
+              TProjConnectMode mode = TProjConnectMode::Normal, const QString &description = QString());
+    // Runs DoConnect with the dialog answered by fn (Cancel afterwards).
+    void withDialog(const std::function<void(TdlgConnect &)> &fn);
+    QStringList shownRows(TdlgConnect &d);
+
+    std::unique_ptr<vorntest::ScratchDir> m_dir;
+    std::unique_ptr<os::MemorySecretStore> m_store;
+    std::unique_ptr<TdmGlobal> m_dm;
+    std::unique_ptr<oda::TOraSession> m_session;
+    QString m_homeDir;
+};
+
+void TestRecent::initTestCase()
+{
+    m_dir = std::make_unique<vorntest::ScratchDir>();
+    oda::embedded::SetDatabaseFolder(m_dir->path() + QStringLiteral("/dbs"));
+    oda::embedded::RegisterEmbeddedDriver();
+    // A home copied from the fixture, so that a test may take its library away.
+    m_homeDir = m_dir->path() + QStringLiteral("/oracle/home19");
+    const QString src = vorntest::testDataPath(QStringLiteral("connect/home19"));
+    for (const QString &rel : {QStringLiteral("lib/libclntsh.so.19.1"), QStringLiteral("network/admin/tnsnames.ora")}) {
+        QFile f(src + QLatin1Char('/') + rel);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        m_dir->write(QStringLiteral("oracle/home19/") + rel, f.readAll());
+    }
+    qunsetenv("TNS_ADMIN");
+}
+
+void TestRecent::init()
+{
+    static int n = 0;
+    oda::TOraHomeSources src;
+    src.oratabPath.clear();
+    src.instantClientRoots.clear();
+    src.instantClientPath = m_homeDir;
+    oda::TOraHomes::Refresh(src);
+    m_store = std::make_unique<os::MemorySecretStore>();
+    m_dm = std::make_unique<TdmGlobal>(m_store.get(), m_dir->path() + QStringLiteral("/app%1").arg(++n));
+    m_dm->OnUserMessage = [](const QString &) {};
+    SetDmGlobal(m_dm.get());
+    m_session = std::make_unique<oda::TOraSession>();
+    FreeConnectDialog();
+    TdlgConnect *d = CreateConnectDialog();
+    d->CommandLineParams = [] { return QStringList(); };
+    d->Now = [] { return kNow; };
+}
+
+void TestRecent::cleanup()
+{
+    SetDialogResponder({});
+    FreeConnectDialog();
+    m_session.reset();
+    SetDmGlobal(nullptr);
+    m_dm.reset();
+}
+
+void TestRecent::save(const QString &server, const QString &user, const QString &password, const QDateTime &when,
+                      TProjConnectMode mode, const QString &description)
+{
+    m_dm->Now = [when] { return when; };
+    TProjSession s;
+    s.Server = server;
+    s.Username = user;
+    s.Password = password;
+    s.ConnectMode = mode;
+    s.Connected = true;
+    m_dm->ProjSaveConnection(s, QString(), QString(), description, QString(), QString(), true, !password.isEmpty());
+}
+
+void TestRecent::withDialog(const std::function<void(TdlgConnect &)> &fn)
+{
+    SetDialogResponder([&](QDialog &d) {
+        fn(static_cast<TdlgConnect &>(d));
+        return int(mrCancel);
+    });
+    quint8 scheme = 0;
+    QImage logo;
+    QString a, b;
+    QVERIFY_THROWS_EXCEPTION(os::EAbort, dlgConnect()->DoConnect(m_session.get(), scheme, logo, a, b));
+}
+
+QStringList TestRecent::shownRows(TdlgConnect &d)
+{
+    QStringList out;
+    auto *m = d.GridRecent->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->rowKind(r) == vgrid::RowKind::GroupFooter)
+            continue;
+        const int src = m->sourceRow(r);
+        if (src < 0) {
+            out << QStringLiteral("[") + m->data(m->index(r, TdlgConnect::rfServer), Qt::DisplayRole).toString() +
+                       m->data(m->index(r, TdlgConnect::rfUser), Qt::DisplayRole).toString() + QStringLiteral("]");
+            continue;
+        }
+        out << d.GridRecent->dataSource()->value(src, TdlgConnect::rfServer).toString() + QLatin1Char('/') +
+                   d.GridRecent->dataSource()->value(src, TdlgConnect::rfUser).toString();
+    }
+    return out;
+}
+
+// ---- rules -----------------------------------------------------------------------------------
+
+void TestRecent::ageClass_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("3 hours") << kNow.addSecs(-3 * 3600) << "cxStyleGreenText";
+    QTest::newRow("3 days") << kNow.addDays(-3) << "cxStyleGreenText2";
+    QTest::newRow("10 days") << kNow.addDays(-10) << "cxStyleGreenText3";
+    QTest::newRow("20 days") << kNow.addDays(-20) << "";
+    QTest::newRow("exactly one day") << kNow.addDays(-1) << "cxStyleGreenText2";
+    QTest::newRow("no timestamp") << QDateTime() << "";
+}
+
+void TestRecent::ageClass()
+{
+    QFETCH(QDateTime, when);
+    QTEST(RecentAgeStyleName(RecentAgeOf(when, kNow)), "style");
+}
+
+void TestRecent::ageColours_data()
+{
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("day") << int(TRecentAge::Day) << false << QColor(0xC6, 0xEF, 0xCE) << QColor(0x00, 0x61, 0x00);
+    QTest::newRow("day selected") << int(TRecentAge::Day) << true << QColor(0x00, 0x61, 0x00) << QColor(0xC6, 0xEF, 0xCE);
+    QTest::newRow("week") << int(TRecentAge::Week) << false << QColor(0xDF, 0xF4, 0xDA) << QColor(0x00, 0x3F, 0x00);
+    QTest::newRow("fortnight selected") << int(TRecentAge::Fortnight) << true << QColor(0x00, 0x20, 0x00) << QColor(0xEF, 0xFA, 0xEC);
+}
+
+void TestRecent::ageColours()
+{
+    QFETCH(int, age);
+    QFETCH(bool, selected);
+    QColor bg, fg;
+    QVERIFY(RecentAgeColors(TRecentAge(age), selected, bg, fg));
+    QTEST(bg, "background");
+    QTEST(fg, "text");
+    QVERIFY(!RecentAgeColors(TRecentAge::None, selected, bg, fg));
+}
+
+void TestRecent::tnsBackupName()
+{
+    QCOMPARE(TnsBackupFileName(QStringLiteral("/x/tnsnames.ora")), QStringLiteral("/x/tnsnames.~or"));
+    QCOMPARE(TnsBackupFileName(QStringLiteral("/x/Tnsnames.ORA")), QStringLiteral("/x/Tnsnames.~or"));
+}
+
+// ---- the grid --------------------------------------------------------------------------------
+
+void TestRecent::historyNewestFirst()
+{
+    save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-3));
+    save(QStringLiteral("DEMO"), QStringLiteral("DEMO"), QString(), kNow.addSecs(-600));
+    save(QStringLiteral("ORCL"), QStringLiteral("HR"), QString(), kNow.addDays(-20));
+    withDialog([&](TdlgConnect &d) {
+        QCOMPARE(d.tcSort->currentIndex(), 0);
+        QCOMPARE(shownRows(d), (QStringList{"DEMO/DEMO", "ORCL/SCOTT", "ORCL/HR"}));
+        // The newest connection fills the dialog.
+        QCOMPARE(d.cmbConnect->currentText(), QStringLiteral("DEMO"));
+        QCOMPARE(d.cmbUser->currentText(), QStringLiteral("DEMO"));
+    });
+    QCOMPARE(ReadIntegerParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"),
+                                   QStringLiteral("TabIndex"), -1), 0);
+}
+
+void TestRecent::serverTabGroups()
+{
+    save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-3));
+    save(QStringLiteral("DEMO"), QStringLiteral("DEMO"), QString(), kNow.addSecs(-600));
+    save(QStringLiteral("ORCL"), QStringLiteral("HR"), QString(), kNow.addDays(-20));
+    withDialog([&](TdlgConnect &d) {
+        d.GridRecent->setCurrentSourceRow(d.GridRecent->dataSource()->rowCount() > 0 ? [&] {
+            for (int r = 0; r < d.GridRecent->dataSource()->rowCount(); ++r)
+                if (d.GridRecent->dataSource()->value(r, TdlgConnect::rfUser) == QStringLiteral("SCOTT"))
+                    return r;
+            return 0;
+        }() : 0);
+        const int focused = d.GridRecent->currentSourceRow();
+        d.tcSort->setCurrentIndex(1);
+        const QStringList rows = shownRows(d);
+        QVERIFY2(rows.size() == 5, qPrintable(rows.join(" ; ")));
+        QCOMPARE(rows[0], QStringLiteral("[Server : DEMO (1)]"));
+        QCOMPARE(rows[2], QStringLiteral("[Server : ORCL (2)]"));
+        QCOMPARE(rows.mid(1, 1), QStringList{"DEMO/DEMO"});
+        QCOMPARE(rows.mid(3), (QStringList{"ORCL/HR", "ORCL/SCOTT"}));
+        QVERIFY(!d.GridRecent->isColumnVisible(TdlgConnect::rfServer));
+        QCOMPARE(d.GridRecent->currentSourceRow(), focused);
+
+        // A group row changes nothing in the dialog.
+        const QString user = d.cmbUser->currentText();
+        d.GridRecent->view()->setCurrentIndex(d.GridRecent->model()->index(0, TdlgConnect::rfUser));
+        d.GridRecentTableView1FocusedRecordChanged();
+        QCOMPARE(d.cmbUser->currentText(), user);
+
+        d.GridRecent->setCurrentSourceRow(focused);
+        d.tcSort->setCurrentIndex(0);
+        QCOMPARE(shownRows(d), (QStringList{"DEMO/DEMO", "ORCL/SCOTT", "ORCL/HR"}));
+        QCOMPARE(d.GridRecent->currentSourceRow(), focused);
+    });
+    QCOMPARE(ReadIntegerParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"),
+                                   QStringLiteral("TabIndex"), -1), 0);
+}
+
+void TestRecent::focusFillsDialog()
+{
+    save(QStringLiteral("ORCL"), QStringLiteral("SYS"), QStringLiteral("manager"), kNow.addDays(-1),
+         TProjConnectMode::SysDba, QStringLiteral("production"));
+    withDialog([&](TdlgConnect &d) {
+        QCOMPARE(d.cmbUser->currentText(), QStringLiteral("SYS"));
+        QCOMPARE(d.cmbConnectMode->currentText(), QStringLiteral("as SYSDBA"));
+        QCOMPARE(d.edPassword->text(), QStringLiteral("manager"));
+        QVERIFY(d.cbSavePassword->isChecked());
+        QCOMPARE(d.edShortDescription->text(), QStringLiteral("production"));
+        QVERIFY(d.cbUseUnicode->isChecked());
+    });
+}
+
+void TestRecent::localAndOsIdentifiedRow()
+{
+    save(QString(), QString(), QString(), kNow.addSecs(-60));
+    save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-2));
+    withDialog([&](TdlgConnect &d) {
+        QCOMPARE(shownRows(d).first(), QStringLiteral("<local>/<os-identified>"));
+        QCOMPARE(d.cmbUser->currentText(), QString());
+        QCOMPARE(d.cmbConnect->currentText(), QString());
+        d.mnuRemoveClick();
+        QCOMPARE(shownRows(d), QStringList{"ORCL/SCOTT"});
+    });
+    QList<TRecentConnection> rows;
+    m_dm->ProjFillGridView(rows);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().User, QStringLiteral("SCOTT"));
+}
+
+void TestRecent::unknownModeIsNormal()
+{
+    save(QStringLiteral("ORCL"), QStringLiteral("BACKUP"), QString(), kNow, TProjConnectMode::SysKm);
+    withDialog([&](TdlgConnect &d) {
+        QCOMPARE(d.cmbConnectMode->currentText(), QStringLiteral("Normal"));
+    });
+}
+
+void TestRecent::noPasswordInModelOrExport()
+{
+    save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QStringLiteral("TopSecret9"), kNow);
+    withDialog([&](TdlgConnect &d) {
+        auto *src = d.GridRecent->dataSource();
+        for (int r = 0; r < src->rowCount(); ++r)
+            for (int f = 0; f < src->fieldCount(); ++f)
+                QVERIFY(!src->value(r, f).toString().contains(QStringLiteral("TopSecret9")));
+        const vgrid::GridExportTable t = vgrid::ExportTable(d.GridRecent);
+        for (const auto &row : t.rows)
+            for (const QVariant &v : row.values)
+                QVERIFY(!v.toString().contains(QStringLiteral("TopSecret9")));
+        // Only the focused row's password is fetched, into the password box.
+        QCOMPARE(d.edPassword->text(), QStringLiteral("TopSecret9"));
+    });
+}
+
+// ---- the Oracle home panel -------------------------------------------------------------------
+
+void TestRecent::homesListed()
+{
+    TdlgConnect *d = dlgConnect();
+    QCOMPARE(d->cmbHomes->count(), 2);
+    QCOMPARE(d->cmbHomes->itemText(0), oda::TOraHomes::EmbeddedHomeName());
+    QCOMPARE(d->cmbHomes->itemText(1), QStringLiteral("home19"));
+    d->btnAdvancedClick();
+    QCOMPARE(d->btnAdvanced->text(), QStringLiteral("<<<  Hide Oracle Home Selection"));
+    d->cmbHomes->setCurrentIndex(1);
+    QCOMPARE(d->edOciPath->text(), QDir::toNativeSeparators(m_homeDir));
+    QCOMPARE(d->edOciVersion->text(), QStringLiteral("19.1"));
+    d->btnClearHomeClick();
+    QCOMPARE(d->cmbHomes->currentIndex(), -1);
+    d->btnAdvancedClick();
+    QCOMPARE(d->btnAdvanced->text(), QStringLiteral("Show Oracle Home Selection  >>>"));
+}
+
+void TestRecent::directServiceVersion()
+{
+    TdlgConnect *d = dlgConnect();
+    d->btnAdvancedClick();
+    d->cmbHomes->setCurrentIndex(1);
+    d->cmbConnect->setEditText(QStringLiteral("dbhost:1521:SN=ORCL"));
+    QCOMPARE(d->edOciVersion->text(), QStringLiteral("Direct TCP/IP"));
+    QCOMPARE(d->edOciPath->text(), QString());
+}
+
+void TestRecent::homeWithoutClientLibrary()
+{
+    TdlgConnect *d = dlgConnect();
+    d->btnAdvancedClick();
+    d->cmbHomes->setCurrentIndex(1);
+    const QString lib = m_homeDir + QStringLiteral("/lib/libclntsh.so.19.1");
+    QVERIFY(QFile::rename(lib, lib + QStringLiteral(".gone")));
+    d->cmbHomesPropertiesChange();
+    const QString version = d->edOciVersion->text();
+    QVERIFY(QFile::rename(lib + QStringLiteral(".gone"), lib));
+    QCOMPARE(version, QString());
+    QCOMPARE(d->edOciPath->text(), QDir::toNativeSeparators(m_homeDir));
+}
+
+void TestRecent::explorerWithoutHome()
+{
+    TdlgConnect *d = dlgConnect();
+    d->cmbHomes->setCurrentIndex(-1);
+    QString error;
+    try {
+        d->btnExplorerClick();
+    } catch (const os::Exception &e) {
+        error = e.Message();
+    }
+    QCOMPARE(error, QStringLiteral("No Oracle Home selected."));
+    QStringList opened;
+    d->ShellOpen = [&](const QString &f) { opened << f; return true; };
+    d->cmbHomes->setCurrentIndex(1);
+    d->btnExplorerClick();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().endsWith(QStringLiteral("network/admin")));
+}
+
+void TestRecent::tnsAliases()
+{
+    TdlgConnect *d = dlgConnect();
+    d->cmbHomes->setCurrentIndex(1);
+    d->cmbConnect->setEditText(QStringLiteral("PROD"));
+    d->cmbConnectPropertiesInitPopup();
+    QStringList items;
+    for (int i = 0; i < d->cmbConnect->count(); ++i)
+        items << d->cmbConnect->itemText(i);
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items.contains(QStringLiteral("dev.world")));
+    QCOMPARE(d->cmbConnect->currentText(), QStringLiteral("PROD"));
+}
+
+void TestRecent::tnsEditWritesBackupFirst()
+{
+    TdlgConnect *d = dlgConnect();
+    d->cmbHomes->setCurrentIndex(1);
+    const QString file = m_homeDir + QStringLiteral("/network/admin/tnsnames.ora");
+    const QString backup = m_homeDir + QStringLiteral("/network/admin/tnsnames.~or");
+    QFile::remove(backup);
+    m_dir->write(QStringLiteral("oracle/home19/network/admin/tnsnames.~or"), "old backup");
+    SetDialogResponder([](QDialog &) { return int(mrOk); });
+    bool backupAtStart = false;
+    QStringList started;
+    auto check = [&](const QString &what) {
+        QFile b(backup), f(file);
+        backupAtStart = b.open(QIODevice::ReadOnly) && f.open(QIODevice::ReadOnly) && b.readAll() == f.readAll();
+        started << what;
+    };
+    d->ShellOpen = [&](const QString &f) { check(QStringLiteral("open ") + f); return true; };
+    d->StartProgram = [&](const QString &p, const QStringList &a) { check(p + QLatin1Char(' ') + a.join(' ')); return true; };
+    d->btnTnsNamesClick();
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(started.first().endsWith(file), qPrintable(started.first()));
+    QVERIFY(backupAtStart);
+}
+
+void TestRecent::tnsEditCancel()
+{
+    TdlgConnect *d = dlgConnect();
+    d->cmbHomes->setCurrentIndex(1);
+    const QString backup = m_homeDir + QStringLiteral("/network/admin/tnsnames.~or");
+    QFile::remove(backup);
+    SetDialogResponder([](QDialog &) { return int(mrCancel); });
+    int started = 0;
+    d->ShellOpen = [&](const QString &) { ++started; return true; };
+    d->StartProgram = [&](const QString &, const QStringList &) { ++started; return true; };
+    QVERIFY_THROWS_EXCEPTION(os::EAbort, d->btnTnsNamesClick());
+    QCOMPARE(started, 0);
+    QVERIFY(!QFileInfo::exists(backup));
+}
+
+void TestRecent::tnsEditMissingFile()
+{
+    TdlgConnect *d = dlgConnect();
+    d->cmbHomes->setCurrentIndex(1);
+    const QString file = m_homeDir + QStringLiteral("/network/admin/tnsnames.ora");
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".x")));
+    QString error;
+    try {
+        d->btnTnsNamesClick();
+    } catch (const EErrorMessage &e) {
+        error = e.Message();
+    }
+    QVERIFY(QFile::rename(file + QStringLiteral(".x"), file));
+    QCOMPARE(error, QStringLiteral("File ") + file + QStringLiteral(" could not be found."));
+    d->cmbHomes->setCurrentIndex(-1);
+    error.clear();
+    try {
+        d->btnTnsNamesClick();
+    } catch (const os::Exception &e) {
+        error = e.Message();
+    }
+    QCOMPARE(error, QStringLiteral("No Oracle Home selected."));
+}
+
+QTEST_MAIN(TestRecent)
+#include "tst_recent.moc"
