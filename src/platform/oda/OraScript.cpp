@@ -132,7 +132,9 @@ std::vector<TScriptStatement> TOraScript::Split(QStringView text)
                 if (IsSlashLine(text, t)) {
                     if (hasHead) {
                         // A head without a statement ends here.
-                        out.push_back({text.mid(start, lastEnd - start).toString(), start, LastNonBlank(text, start, lastEnd), false});
+                        // Trailing blanks of the head's last line belong to no statement.
+                        const int e = LastNonBlank(text, start, lastEnd);
+                        out.push_back({text.mid(start, e - start + 1).toString(), start, e, false});
                         start = -1;
                         hasHead = false;
                     }

@@ -47,6 +47,8 @@ void TestScript::split_data()
     QTest::newRow("sql ended by slash") << "update t set a = 1\n/\nselect 1 from dual;" << QStringList{"update t set a = 1", "select 1 from dual;"};
     QTest::newRow("stray slash after block") << "begin null; end;\n/\n/\nselect 1 from dual;"
                                              << QStringList{"begin null; end;", "select 1 from dual;"};
+    QTest::newRow("head alone before slash, trailing blanks") << "SET ECHO ON  \t\n/\nselect 1 from dual;"
+                                                               << QStringList{"SET ECHO ON", "select 1 from dual;"};
     QTest::newRow("trailing head alone") << "select 1 from dual;\nEXIT" << QStringList{"select 1 from dual;", "EXIT"};
     QTest::newRow("only comments") << "-- nothing\n/* at all */" << QStringList{};
     QTest::newRow("unterminated quote") << "select 'abc from dual;\nselect 2 from dual;" << QStringList{"select 'abc from dual;\nselect 2 from dual;"};
