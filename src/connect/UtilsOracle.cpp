@@ -1,5 +1,7 @@
 #include "UtilsOracle.h"
 
+#include "connect/DictCache.h"
+
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
@@ -11,6 +13,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextOption>
 
@@ -881,8 +884,123 @@ void ExplainConstraintError(oda::EOraError &AError)
 
 // ---- DML text, NLS lines, tabbed text --------------------------------------------------------------
 
-void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
-                    bool AHasInsteadOfTriggers, QStringList &AReadOnlyColumns)
+namespace {
+
+// Columns whose content is large: written only when the edit changed them, so that editing another
+// column never rewrites or empties them.
+bool isLargeType(const QString &AType)
+{
+    return AType == QLatin1String("BLOB") || AType == QLatin1String("CLOB") || AType == QLatin1String("NCLOB")
+           || AType == QLatin1String("LONG") || AType == QLatin1String("LONG RAW");
+}
+
+struct TDmlColumn
+{
+    QString name, quoted, type;
+    bool comparable = false, updatable = false;
+    // "OLD_" and the name must stay within the server's 30 characters of a bind name.
+    bool shortName() const { return name.size() <= 26; }
+    QString condition() const
+    {
+        const QString old = QuoteIdentifier(QStringLiteral("OLD_") + name);
+        return QStringLiteral("((") + quoted + QStringLiteral(" = :") + old + QStringLiteral(") OR (") + quoted
+               + QStringLiteral(" IS NULL AND :") + old + QStringLiteral(" IS NULL))");
+    }
+};
+
+const QString kRowIdBind = QStringLiteral("VORN_ROWID");
+const QString kSavepoint = QStringLiteral("VORN_ROW_CHANGE");
+
+// The column list of one BuildUpdateSql call, kept on the query: every write gets its UPDATE and
+// DELETE text for the record being written, and is checked to reach exactly that one row.
+class TUpdatePlan : public QObject
+{
+public:
+    using QObject::QObject;
+    QString Target;
+    QList<TDmlColumn> Columns;
+    bool LockRows = false; // a table: the row is locked and the statement pinned to its ROWID
+    bool DmlRefresh = false;
+    bool HasUpdate = false, HasDelete = false;
+    QStringList UpdateWhere, DeleteWhere; // conditions of the statement being written
+
+    QStringList updateFor(const oda::TOraQuery &AQuery)
+    {
+        UpdateWhere.clear();
+        if (!HasUpdate)
+            return {};
+        QStringList sets;
+        for (const TDmlColumn &c : Columns) {
+            const oda::TOraField *f = c.updatable ? AQuery.FindField(c.name) : nullptr;
+            // A column the query does not hold would be written as NULL.
+            if (!f || (isLargeType(c.type) && !AQuery.ColumnModified(f->Column())))
+                continue;
+            sets << (sets.isEmpty() ? QStringLiteral("  ") : QStringLiteral(",   ")) + c.quoted + QStringLiteral(" = :")
+                        + c.quoted;
+        }
+        for (const TDmlColumn &c : Columns)
+            if (c.updatable && c.comparable && c.shortName() && AQuery.FindField(c.name))
+                UpdateWhere << c.condition();
+        if (sets.isEmpty() || UpdateWhere.isEmpty()) {
+            UpdateWhere.clear();
+            return {};
+        }
+        QStringList r{QStringLiteral("UPDATE ") + Target + QStringLiteral(" SET")};
+        r << sets << whereLines(UpdateWhere) << returning(AQuery);
+        return r;
+    }
+
+    QStringList deleteFor(const oda::TOraQuery &AQuery)
+    {
+        DeleteWhere.clear();
+        if (!HasDelete)
+            return {};
+        for (const TDmlColumn &c : Columns)
+            if (c.comparable && c.shortName() && AQuery.FindField(c.name))
+                DeleteWhere << c.condition();
+        if (DeleteWhere.isEmpty())
+            return {};
+        return QStringList{QStringLiteral("DELETE FROM ") + Target} + whereLines(DeleteWhere);
+    }
+
+private:
+    QStringList whereLines(const QStringList &AConditions) const
+    {
+        QStringList r;
+        for (const QString &c : AConditions)
+            r << (r.isEmpty() ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) + c;
+        if (LockRows)
+            r << QStringLiteral("AND ROWID = :") + kRowIdBind;
+        return r;
+    }
+    QStringList returning(const oda::TOraQuery &AQuery) const
+    {
+        if (!DmlRefresh)
+            return {};
+        QStringList names, binds;
+        for (const TDmlColumn &c : Columns) {
+            if (!AQuery.FindField(c.name))
+                continue;
+            names << c.quoted;
+            binds << QLatin1Char(':') + c.quoted;
+        }
+        if (names.isEmpty())
+            return {};
+        return {QStringLiteral("RETURNING ") + names.join(QStringLiteral(", ")),
+                QStringLiteral("INTO ") + binds.join(QStringLiteral(", "))};
+    }
+};
+
+void runOnConnection(oda::TOraSession &ASession, const QString &ASql)
+{
+    auto st = ASession.Connection()->createStatement();
+    st->prepare(ASql);
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+}
+
+void buildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery, bool AHasInsteadOfTriggers,
+                    bool AIsView, QStringList &AReadOnlyColumns)
 {
     AReadOnlyColumns.clear();
     TSqlWaitCursor cursor;
@@ -920,12 +1038,7 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
             << QStringLiteral("AND c.TABLE_NAME = :TABLE_NAME") << QStringLiteral("AND u.OWNER = c.OWNER")
             << QStringLiteral("AND u.TABLE_NAME = c.TABLE_NAME") << QStringLiteral("AND u.COLUMN_NAME = c.COLUMN_NAME");
     }
-    struct Col
-    {
-        QString name, type;
-        bool comparable, updatable;
-    };
-    QList<Col> cols;
+    QList<TDmlColumn> cols;
     {
         auto q = std::make_unique<oda::TOraQuery>();
         q->SetSession(CurrentOraSession());
@@ -934,9 +1047,13 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
         q->ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
         q->Open();
         while (!q->Eof()) {
-            cols.append({q->Fields(0)->AsString(), q->Fields(1)->AsString(),
-                         q->Fields(2)->AsString() == QLatin1String("YES"),
-                         q->Fields(3)->AsString() == QLatin1String("YES")});
+            TDmlColumn c;
+            c.name = q->Fields(0)->AsString();
+            c.quoted = QuoteIdentifier(c.name);
+            c.type = q->Fields(1)->AsString();
+            c.comparable = q->Fields(2)->AsString() == QLatin1String("YES");
+            c.updatable = q->Fields(3)->AsString() == QLatin1String("YES");
+            cols.append(c);
             q->Next();
         }
     }
@@ -945,43 +1062,32 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
     QStringList upd{QStringLiteral("UPDATE ") + target + QStringLiteral(" SET")};
     QStringList del{QStringLiteral("DELETE FROM ") + target};
     int nIns = 0, nSet = 0;
-    for (const Col &c : cols) {
+    for (const TDmlColumn &c : cols) {
         if (!c.updatable) {
             AReadOnlyColumns << c.name;
             continue;
         }
-        const QString q = QuoteIdentifier(c.name);
-        ins << (nIns++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + q;
-        // LOB content is bound like any value, so an edit of another column never empties it.
-        upd << (nSet++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + q + QStringLiteral(" = :") + q;
+        ins << (nIns++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + c.quoted;
+        // Large columns get their SET line only in the write of a record that changed them.
+        if (!isLargeType(c.type))
+            upd << (nSet++ ? QStringLiteral(",   ") : QStringLiteral("  ")) + c.quoted + QStringLiteral(" = :") + c.quoted;
     }
     ins << QStringLiteral(") VALUES (");
     int nVal = 0, nUpdCond = 0, nDelCond = 0;
-    QStringList updWhere, delWhere;
-    for (const Col &c : cols) {
-        const QString q = QuoteIdentifier(c.name);
+    for (const TDmlColumn &c : cols) {
         if (c.updatable)
-            ins << (nVal++ ? QStringLiteral(",   :") : QStringLiteral("  :")) + q;
-        const QString old = QuoteIdentifier(QStringLiteral("OLD_") + c.name);
-        const QString cond = QStringLiteral("((") + q + QStringLiteral(" = :") + old + QStringLiteral(") OR (") + q
-                             + QStringLiteral(" IS NULL AND :") + old + QStringLiteral(" IS NULL))");
-        // Longer names would give a bind name beyond the server's 30 characters.
-        const bool shortName = c.name.size() <= 26;
-        if (c.updatable && c.comparable && shortName) {
-            upd << (nUpdCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
-            updWhere << upd.last();
-        }
-        if (c.comparable && shortName) {
-            del << (nDelCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + cond;
-            delWhere << del.last();
-        }
+            ins << (nVal++ ? QStringLiteral(",   :") : QStringLiteral("  :")) + c.quoted;
+        if (c.updatable && c.comparable && c.shortName())
+            upd << (nUpdCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + c.condition();
+        if (c.comparable && c.shortName())
+            del << (nDelCond++ ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + c.condition();
     }
     ins << QStringLiteral(")");
     if (AQuery.DMLRefresh() && !cols.isEmpty()) {
         QStringList names, binds;
-        for (const Col &c : cols) {
-            names << QuoteIdentifier(c.name);
-            binds << QLatin1Char(':') + QuoteIdentifier(c.name);
+        for (const TDmlColumn &c : cols) {
+            names << c.quoted;
+            binds << QLatin1Char(':') + c.quoted;
         }
         const QString ret = QStringLiteral("RETURNING ") + names.join(QStringLiteral(", "));
         const QString into = QStringLiteral("INTO ") + binds.join(QStringLiteral(", "));
@@ -990,54 +1096,111 @@ void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
     }
     if (nIns == 0)
         ins.clear();
-    if (nUpdCond == 0)
+    if (nUpdCond == 0 || nSet == 0)
         upd.clear();
     if (nDelCond == 0)
         del.clear();
     AQuery.SQLInsert = ins;
     AQuery.SQLUpdate = upd;
     AQuery.SQLDelete = del;
-    // Without a key the conditions compare old values, which duplicate rows share: a change that
+
+    // A new call replaces the plan (and its connections) of an earlier one.
+    const QString planName = QStringLiteral("vornUpdatePlan");
+    delete AQuery.findChild<QObject *>(planName, Qt::FindDirectChildrenOnly);
+    auto *plan = new TUpdatePlan(&AQuery);
+    plan->setObjectName(planName);
+    plan->Target = target;
+    plan->Columns = cols;
+    plan->LockRows = !AIsView && !AHasInsteadOfTriggers;
+    plan->DmlRefresh = AQuery.DMLRefresh();
+    plan->HasUpdate = !upd.isEmpty();
+    plan->HasDelete = !del.isEmpty();
+    oda::TOraQuery *query = &AQuery;
+    QObject::connect(&AQuery, &oda::TOraDataSet::BeforePost, plan, [plan, query] {
+        if (query->State() == oda::TDataSetState::Edit && plan->HasUpdate)
+            query->SQLUpdate = plan->updateFor(*query);
+    });
+    QObject::connect(&AQuery, &oda::TOraDataSet::BeforeDelete, plan, [plan, query] {
+        if (plan->HasDelete)
+            query->SQLDelete = plan->deleteFor(*query);
+    });
+    // Without a key the conditions compare old values, which duplicate rows share: a write that
     // would reach more (or fewer) rows than the one edited is refused before it is sent.
-    if (!AQuery.property("vornSingleRowCheck").toBool()) {
-        AQuery.setProperty("vornSingleRowCheck", true);
-        auto previous = AQuery.OnBeforeUpdateExecute;
-        oda::TOraQuery *query = &AQuery;
-        AQuery.OnBeforeUpdateExecute = [previous, query](oda::StatementKind kind, std::vector<oda::BindParam> &binds) {
-            if (previous)
-                previous(kind, binds);
-            const QVariant where = query->property(kind == oda::StatementKind::Update   ? "vornUpdateWhere"
-                                                   : kind == oda::StatementKind::Delete ? "vornDeleteWhere"
-                                                                                        : "vornNone");
-            const QVariant target = query->property("vornTarget");
-            if (where.toStringList().isEmpty() || !query->Session())
-                return;
-            CheckSingleRowChange(*query->Session(), target.toString(), where.toStringList(), binds,
-                                 kind == oda::StatementKind::Update);
-        };
-    }
-    AQuery.setProperty("vornTarget", target);
-    AQuery.setProperty("vornUpdateWhere", upd.isEmpty() ? QStringList() : updWhere);
-    AQuery.setProperty("vornDeleteWhere", del.isEmpty() ? QStringList() : delWhere);
+    auto previous = AQuery.OnBeforeUpdateExecute;
+    QPointer<TUpdatePlan> guard(plan);
+    AQuery.OnBeforeUpdateExecute = [previous, guard, query](oda::StatementKind kind, std::vector<oda::BindParam> &binds) {
+        const bool update = kind == oda::StatementKind::Update;
+        if (guard && query->Session() && (update || kind == oda::StatementKind::Delete)) {
+            const QStringList &where = update ? guard->UpdateWhere : guard->DeleteWhere;
+            if (!where.isEmpty()) {
+                const QString rowId = CheckSingleRowChange(*query->Session(), guard->Target, where, binds, update,
+                                                           guard->LockRows);
+                for (oda::BindParam &b : binds) {
+                    if (b.name.compare(kRowIdBind, Qt::CaseInsensitive) == 0) {
+                        b.type = oda::ParamType::String;
+                        b.value = rowId;
+                    }
+                }
+            }
+        }
+        if (previous)
+            previous(kind, binds);
+    };
 }
 
-void CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
-                          const std::vector<oda::BindParam> &ABinds, bool AUpdate)
+} // namespace
+
+void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
+                    const TTableCache &ATableCache, QStringList &AReadOnlyColumns)
 {
+    buildUpdateSql(AOwner, ATable, AQuery, ATableCache.HasInsteadOfTriggers(), ATableCache.IsView(), AReadOnlyColumns);
+}
+
+void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
+                    bool AHasInsteadOfTriggers, QStringList &AReadOnlyColumns)
+{
+    // Without the cache entry only a view with INSTEAD OF triggers is known to be one.
+    buildUpdateSql(AOwner, ATable, AQuery, AHasInsteadOfTriggers, AHasInsteadOfTriggers, AReadOnlyColumns);
+}
+
+QString CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
+                             const std::vector<oda::BindParam> &ABinds, bool AUpdate, bool ALockRow)
+{
+    // The savepoint lets a refused write release the row locks and leave earlier work of the
+    // transaction alone.
+    runOnConnection(ASession, QStringLiteral("SAVEPOINT ") + kSavepoint);
+    QStringList where;
+    for (const QString &c : AWhere)
+        where << (where.isEmpty() ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) + c;
     oda::TOraQuery q;
     q.SetSession(&ASession);
-    q.SetSQL(QStringList{QStringLiteral("SELECT COUNT(*) FROM ") + ATarget} + AWhere);
+    // The lock keeps the row from changing between this check and the write.
+    q.SetSQL(QStringList{ALockRow ? QStringLiteral("SELECT ROWID FROM ") + ATarget
+                                  : QStringLiteral("SELECT NULL FROM ") + ATarget}
+             + where + (ALockRow ? QStringList{QStringLiteral("FOR UPDATE NOWAIT")} : QStringList()));
     for (const oda::BindParam &b : ABinds) {
         if (oda::TOraParam *p = q.Params().FindParam(b.name)) {
             p->SetDataType(b.type);
             p->SetValue(b.value);
         }
     }
-    q.Open();
-    const qint64 rows = q.Eof() ? 0 : q.Fields(0)->AsInteger();
-    q.Close();
+    qint64 rows = 0;
+    QString rowId;
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next(), ++rows)
+            rowId = q.Fields(0)->AsString();
+        q.Close();
+    } catch (...) {
+        try {
+            runOnConnection(ASession, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+        } catch (...) {
+        }
+        throw;
+    }
     if (rows == 1)
-        return;
+        return rowId;
+    runOnConnection(ASession, QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
     throw EErrorMessage(QStringLiteral("The %1 would change %2 rows of %3 instead of the one edited; nothing was "
                                        "changed.\nThe table has no key, and other rows hold the same values.")
                             .arg(AUpdate ? QStringLiteral("update") : QStringLiteral("delete"))

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class TTableCache;
 
 namespace oda {
 struct BindParam;
@@ -144,12 +145,19 @@ void SetModuleAndAction(const QString &AModule, const QString &AAction);
 void SetClientInfo(const QString &AText);
 void SetRuleHintMacro(oda::TOraQuery &AQuery);
 
+// Writes the query's INSERT, UPDATE and DELETE texts. The UPDATE text holds no SET line for LOB and
+// LONG columns: each write of a record adds the ones that record changed, and leaves out columns
+// the query does not hold. Every UPDATE and DELETE is first checked to reach exactly the one row.
+void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
+                    const TTableCache &ATableCache, QStringList &AReadOnlyColumns);
+// The same for callers without a cache entry: the flag stands for HasInsteadOfTriggers.
 void BuildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery &AQuery,
                     bool AHasInsteadOfTriggers, QStringList &AReadOnlyColumns);
-// Refuses (EErrorMessage) a generated UPDATE or DELETE whose conditions match other than exactly
-// one row; BuildUpdateSql installs it on the query.
-void CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
-                          const std::vector<oda::BindParam> &ABinds, bool AUpdate);
+// Sets a savepoint and counts the rows the conditions match (locking them when ALockRow); other
+// than one row rolls back to the savepoint and raises EErrorMessage. Returns the row's ROWID
+// when locked. BuildUpdateSql runs it before every UPDATE and DELETE it generated.
+QString CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget, const QStringList &AWhere,
+                             const std::vector<oda::BindParam> &ABinds, bool AUpdate, bool ALockRow);
 void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines);
 void DataSetToTabbedText(oda::TOraDataSet &ADataSet, QStringList &ALines, QPlainTextEdit *ATextView = nullptr);
 bool RefreshFieldDefs(oda::TOraDataSet &ADataSet);

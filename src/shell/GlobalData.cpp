@@ -1,5 +1,6 @@
 #include "GlobalData.h"
 
+#include "grids/cxGridUtils.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -72,12 +73,12 @@ QString textOf(const QDomElement &parent, const QString &name)
 
 QString serverKey(const QString &server)
 {
-    return TdmGlobal::EncodeXmlChars((server.isEmpty() ? kNoName : server).toUpper());
+    return EncodeXmlChars((server.isEmpty() ? kNoName : server).toUpper());
 }
 
 QString userKey(const QString &user)
 {
-    return TdmGlobal::EncodeXmlChars(user.isEmpty() ? kNoName : user);
+    return EncodeXmlChars(user.isEmpty() ? kNoName : user);
 }
 
 QList<QDomElement> childElements(const QDomElement &parent, const QString &name = QString())
@@ -281,43 +282,6 @@ void TdmGlobal::Migrate(const QString &AAppDataFolder)
         return;
     if (QFile::copy(old, target))
         setOwnerOnly(target, false);
-}
-
-QString TdmGlobal::EncodeXmlChars(const QString &AText)
-{
-    QString r;
-    r.reserve(AText.size());
-    for (const QChar c : AText) {
-        const ushort u = c.unicode();
-        const bool keep = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '#'
-                          || u == '+' || u == ',' || u == '-' || u == '.' || u == ':' || u == ';' || u == '_';
-        if (keep)
-            r.append(c);
-        else
-            r += QStringLiteral("&#") + QString::number(u) + QLatin1Char(';');
-    }
-    return r;
-}
-
-QString TdmGlobal::DecodeXmlChars(const QString &AText)
-{
-    QString r;
-    r.reserve(AText.size());
-    for (qsizetype i = 0; i < AText.size(); ++i) {
-        if (AText[i] == QLatin1Char('&') && i + 1 < AText.size() && AText[i + 1] == QLatin1Char('#')) {
-            const qsizetype semi = AText.indexOf(QLatin1Char(';'), i + 2);
-            bool ok = false;
-            const uint code = semi > i + 2 ? AText.mid(i + 2, semi - i - 2).toUInt(&ok) : 0;
-            if (!ok || code > 0xFFFF)
-                throw os::EConvertError(
-                    QStringLiteral("'%1' is not a valid character reference").arg(AText.mid(i, 12)));
-            r.append(QChar(char16_t(code)));
-            i = semi;
-        } else {
-            r.append(AText[i]);
-        }
-    }
-    return r;
 }
 
 QByteArray TdmGlobal::ScrambleText(const QByteArray &AText)
@@ -734,6 +698,19 @@ const TGridStyle &TdmGlobal::TreeLevelStyle(int ALevel) const
     return Style(QStringLiteral("cxStyleTree%1").arg(n));
 }
 
+TGridStyles TdmGlobal::GridStyles() const
+{
+    TGridStyles r;
+    r.cxStyleEven = Style(QStringLiteral("cxStyleEven")).Background.value_or(QColor());
+    r.cxStyleOdd = Style(QStringLiteral("cxStyleOdd")).Background.value_or(QColor());
+    r.cxStyleInactive = Style(QStringLiteral("cxStyleInactive")).Background.value_or(QColor());
+    // The style leaves the colour to the grid's text colour; the record view still needs a valid
+    // colour to mark a required caption at all.
+    const QPalette pal = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
+    r.cxStyleTitleRequiredField = Style(QStringLiteral("cxStyleTitleRequiredField")).TextColor.value_or(pal.color(QPalette::Text));
+    return r;
+}
+
 // ---- spreadsheet export ------------------------------------------------------------------------
 
 namespace {
@@ -945,23 +922,169 @@ QString TdmGlobal::ExcelExport(QAbstractItemView *AGrid, const QString &AFilenam
 namespace {
 constexpr int kSpeedBarCount = 193;
 
-// Bookmark images 13 to 22 carry their digit, as the editor's gutter shows them.
-QIcon bookmarkIcon(int digit)
+const QColor kBlue(0x2E, 0x6D, 0xB4);
+const QColor kGreen(0x2E, 0x8B, 0x3A);
+const QColor kRed(0xC0, 0x39, 0x2B);
+const QColor kInk(0x40, 0x40, 0x40);
+
+// A small table: header row in the given colour, white cells with grid lines.
+void drawTable(QPainter &p, const QRectF &r, const QColor &header)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x2E, 0x6D, 0xB4));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-    QFont f;
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(digit));
-    return QIcon(pm);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.fillRect(QRectF(r.left() + 0.5, r.top() + 0.5, r.width() - 0.5, r.height() / 3.0), header);
+    const qreal rowH = r.height() / 3.0;
+    p.drawLine(QPointF(r.left(), r.top() + 2 * rowH), QPointF(r.right(), r.top() + 2 * rowH));
+    p.drawLine(QPointF(r.center().x(), r.top() + rowH), QPointF(r.center().x(), r.bottom()));
+}
+
+void drawLens(QPainter &p, const QPointF &c, qreal radius)
+{
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.setPen(QPen(kInk, 1.5));
+    p.drawEllipse(c, radius, radius);
+    p.drawLine(c + QPointF(radius * 0.7, radius * 0.7), c + QPointF(radius * 1.9, radius * 1.9));
+}
+
+void drawArrow(QPainter &p, const QPointF &from, const QPointF &to, const QColor &color)
+{
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(from, to);
+    const QLineF l(to, from);
+    QLineF a = l;
+    a.setLength(4);
+    a.setAngle(l.angle() + 35);
+    QLineF b = l;
+    b.setLength(4);
+    b.setAngle(l.angle() - 35);
+    p.drawLine(a);
+    p.drawLine(b);
+}
+
+void drawFolder(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x9A, 0x6B, 0x00), 1));
+    p.setBrush(QColor(0xF2, 0xC1, 0x4E));
+    QPolygonF f;
+    f << QPointF(1.5, 4.5) << QPointF(6, 4.5) << QPointF(7.5, 6) << QPointF(14.5, 6) << QPointF(14.5, 14.5)
+      << QPointF(1.5, 14.5);
+    p.drawPolygon(f);
+}
+
+// A sync-edit range mark: a bracket with a plus (create) or a minus (remove).
+void drawRangeMark(QPainter &p, bool create)
+{
+    p.setPen(QPen(kBlue, 1.5));
+    p.drawLine(QPointF(4, 2), QPointF(2, 2));
+    p.drawLine(QPointF(2, 2), QPointF(2, 14));
+    p.drawLine(QPointF(2, 14), QPointF(4, 14));
+    const QColor c = create ? kGreen : kRed;
+    p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(7, 8), QPointF(14, 8));
+    if (create)
+        p.drawLine(QPointF(10.5, 4.5), QPointF(10.5, 11.5));
+}
+
+// Draws image AIndex; false for a number no toolbar, menu or gutter uses.
+bool drawSpeedBarImage(QPainter &p, int AIndex)
+{
+    if (AIndex >= 13 && AIndex <= 22) { // bookmarks 0 to 9 carry their digit, as the gutter shows them
+        p.setBrush(kBlue);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(AIndex - 13));
+        return true;
+    }
+    switch (AIndex) {
+    case 0: // a table
+        drawTable(p, QRectF(1.5, 2.5, 13, 11), kBlue);
+        return true;
+    case 1: // a view: a table seen through a lens
+        drawTable(p, QRectF(1.5, 2.5, 13, 11), kGreen);
+        drawLens(p, QPointF(9, 9), 3);
+        return true;
+    case 2: // the "Tables" tab: two tables
+        drawTable(p, QRectF(4.5, 1.5, 10, 8), kBlue);
+        drawTable(p, QRectF(1.5, 6.5, 10, 8), kBlue);
+        return true;
+    case 3: // the "Views" tab: two views
+        drawTable(p, QRectF(4.5, 1.5, 10, 8), kGreen);
+        drawTable(p, QRectF(1.5, 6.5, 10, 8), kGreen);
+        drawLens(p, QPointF(7, 10), 2.5);
+        return true;
+    case 45: // load workset: open folder, arrow out of it
+        drawFolder(p);
+        drawArrow(p, QPointF(10, 12), QPointF(10, 1.5), kBlue);
+        return true;
+    case 46: // save workset: a disk
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kBlue);
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(0xDD, 0xDD, 0xDD));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+        return true;
+    case 79: { // connect: a plug
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(0x70, 0x70, 0x70));
+        p.drawRoundedRect(QRectF(3.5, 5.5, 7, 6), 1.5, 1.5);
+        p.setPen(QPen(kInk, 1.5));
+        p.drawLine(QPointF(10.5, 7), QPointF(14.5, 7));
+        p.drawLine(QPointF(10.5, 10), QPointF(14.5, 10));
+        p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3.5, 8.5), QPointF(1, 8.5));
+        return true;
+    }
+    case 94: { // SQL: a page with text lines
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::white);
+        QPolygonF page;
+        page << QPointF(2.5, 0.5) << QPointF(10.5, 0.5) << QPointF(13.5, 3.5) << QPointF(13.5, 15.5)
+             << QPointF(2.5, 15.5);
+        p.drawPolygon(page);
+        p.setPen(QPen(kBlue, 1));
+        for (int y = 5; y <= 13; y += 2)
+            p.drawLine(QPointF(4.5, y + 0.5), QPointF(y % 4 ? 11.5 : 9.5, y + 0.5));
+        return true;
+    }
+    case 154: // commit: a green tick
+        p.setPen(QPen(kGreen, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF() << QPointF(2.5, 8.5) << QPointF(6.5, 12.5) << QPointF(13.5, 3.5));
+        return true;
+    case 155: { // rollback: a red arrow turning back
+        p.setPen(QPen(kRed, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3, 3, 10, 10), 90 * 16, -270 * 16);
+        drawArrow(p, QPointF(8, 3), QPointF(3, 3), kRed);
+        return true;
+    }
+    case 171: // data browser: a table under a lens
+        drawTable(p, QRectF(0.5, 0.5, 12, 10), kBlue);
+        drawLens(p, QPointF(9.5, 9.5), 3.5);
+        return true;
+    case 180: // create sync range
+        drawRangeMark(p, true);
+        return true;
+    case 182: // remove sync range
+        drawRangeMark(p, false);
+        return true;
+    case 192: { // refresh: a circular arrow
+        p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 2.5, 11, 11), 60 * 16, 280 * 16);
+        drawArrow(p, QPointF(9, 3), QPointF(13.5, 4.5), kGreen);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -972,41 +1095,29 @@ int TdmGlobal::ilSpeedBarCount() const
 
 QIcon TdmGlobal::ilSpeedBar(int AIndex) const
 {
+    // Pixmaps need the GUI; a number that nothing uses has no image.
     if (AIndex < 0 || AIndex >= kSpeedBarCount || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
-    if (AIndex >= 13 && AIndex <= 22)
-        return bookmarkIcon(AIndex - 13);
-    const char *resource = nullptr;
-    switch (AIndex) {
-    case 79: resource = ":/icons/connect.png"; break;
-    case 94: resource = ":/icons/sql.png"; break;
-    case 154: resource = ":/icons/commit.png"; break;
-    case 155: resource = ":/icons/rollback.png"; break;
-    case 171: resource = ":/icons/browser.png"; break;
-    case 192: resource = ":/icons/refresh.png"; break;
-    default: break;
+    if (const auto it = FSpeedBarCache.constFind(AIndex); it != FSpeedBarCache.cend())
+        return it.value();
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    bool drawn = false;
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawn = drawSpeedBarImage(p, AIndex);
     }
-    if (resource && QFile::exists(QLatin1String(resource)))
-        return QIcon(QLatin1String(resource));
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app)
-        return {};
-    QStyle *st = QApplication::style();
-    switch (AIndex) {
-    case 0: return st->standardIcon(QStyle::SP_FileDialogDetailedView); // table
-    case 1: return st->standardIcon(QStyle::SP_FileDialogContentsView); // view
-    case 2: return st->standardIcon(QStyle::SP_DirIcon);
-    case 3: return st->standardIcon(QStyle::SP_DirOpenIcon);
-    case 45: return st->standardIcon(QStyle::SP_DialogSaveButton);
-    case 46: return st->standardIcon(QStyle::SP_DialogOpenButton);
-    case 79: return st->standardIcon(QStyle::SP_DriveNetIcon);
-    case 94: return st->standardIcon(QStyle::SP_FileIcon);
-    case 154: return st->standardIcon(QStyle::SP_DialogApplyButton);
-    case 155: return st->standardIcon(QStyle::SP_DialogCancelButton);
-    case 171: return st->standardIcon(QStyle::SP_FileDialogListView);
-    case 180: return st->standardIcon(QStyle::SP_ArrowRight);
-    case 182: return st->standardIcon(QStyle::SP_DialogDiscardButton);
-    case 192: return st->standardIcon(QStyle::SP_BrowserReload);
-    default: return {};
-    }
+    const QIcon icon = drawn ? QIcon(pm) : QIcon();
+    FSpeedBarCache.insert(AIndex, icon);
+    return icon;
+}
+
+QList<int> TdmGlobal::ilSpeedBarUsedImages()
+{
+    QList<int> r{0, 1, 2, 3};
+    for (int i = 13; i <= 22; ++i)
+        r << i;
+    r << 45 << 46 << 79 << 94 << 154 << 155 << 171 << 180 << 182 << 192;
+    return r;
 }

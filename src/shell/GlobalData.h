@@ -17,6 +17,7 @@
 
 class QAbstractItemView;
 class QDomDocument;
+struct TGridStyles;
 class QDomElement;
 
 // The connect modes whose text the saved-connections file knows.
@@ -110,9 +111,13 @@ public:
     const QList<TGridStyle> &Styles() const { return FStyles; }
     // The tree-level style of the grid frame: level n takes cxStyleTree((n mod 6) + 1).
     const TGridStyle &TreeLevelStyle(int ALevel) const;
+    // The styles in the plain form the grid helpers apply (StyleTableView and its siblings).
+    TGridStyles GridStyles() const;
     // The 16 by 16 toolbar images by number; a null icon for an unknown number.
     QIcon ilSpeedBar(int AIndex) const;
     int ilSpeedBarCount() const;
+    // The numbers that have an image (the ones the windows, menus and the editor's gutter use).
+    static QList<int> ilSpeedBarUsedImages();
 
     // ---- hooks, replaced by tests ----
     // A message for the user (malformed file kept as backup, password not saved, ...).
@@ -127,9 +132,6 @@ public:
     // The legacy scrambler of earlier files' passwords, with this program's three values.
     static QByteArray ScrambleText(const QByteArray &AText);
     static QByteArray UnscrambleText(const QByteArray &AText);
-    // The value encoding of the file.
-    static QString EncodeXmlChars(const QString &AText);
-    static QString DecodeXmlChars(const QString &AText);
     // The secret-store key of one saved user.
     static QString SecretKey(const QString &AServerKey, const QString &AUserKey);
 
@@ -144,6 +146,7 @@ private:
     os::ISecretStore *FSecretStore; // not owned
     QString FFolder;
     QList<TGridStyle> FStyles;
+    mutable QHash<int, QIcon> FSpeedBarCache;
 };
 
 // The one global data module of the program; null before start-up creates it.

@@ -1,6 +1,7 @@
 // The Oracle toolbox on the embedded database: single values and lists on the shared query,
 // statements, transactions, key columns, DML text, constraint explanations, schema and version.
 #include "connect/UtilsOracle.h"
+#include "connect/DictCache.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
@@ -81,6 +82,11 @@ private slots:
     void updateSqlTableWithLobs();
     void updateSqlInsteadOfView();
     void duplicateRowsRefused();
+    void lobsWrittenOnlyWhenChanged_data();
+    void lobsWrittenOnlyWhenChanged();
+    void rowChangedBetweenCheckAndWrite();
+    void refusedWriteKeepsEarlierWork();
+    void updateSqlFromTableCache();
     void tabbedText();
     void ruleHintAndStatistics();
     void tabStops();
@@ -89,6 +95,7 @@ private slots:
     void serverVersion();
 
 private:
+    void updateSqlFromTableCacheSteps();
     std::unique_ptr<vorntest::ScratchDir> FDir;
     std::unique_ptr<oda::TOraSession> FSession;
     std::unique_ptr<oda::TOraQuery> FTemp;
@@ -415,11 +422,11 @@ void TestUtilsOracleDb::updateSqlTableWithLobs()
     QCOMPARE(q.SQLInsert, (QStringList{"INSERT INTO SCOTT.DOCS (", "  ID", ",   LONG_COLUMN_NAME_OF_27_CHAR", ",   M_BODY",
                                        ",   N_PIC", ",   \"title\"", ") VALUES (", "  :ID", ",   :LONG_COLUMN_NAME_OF_27_CHAR",
                                        ",   :M_BODY", ",   :N_PIC", ",   :\"title\"", ")"}));
-    // LOBs are written from their bound content; the 27-character column stays out of the conditions.
+    // The 27-character column stays out of the conditions.
+    // LOBs get no SET line of their own: each write adds the ones its record changed.
     QCOMPARE(q.SQLUpdate, (QStringList{"UPDATE SCOTT.DOCS SET", "  ID = :ID",
                                        ",   LONG_COLUMN_NAME_OF_27_CHAR = :LONG_COLUMN_NAME_OF_27_CHAR",
-                                       ",   M_BODY = :M_BODY", ",   N_PIC = :N_PIC", ",   \"title\" = :\"title\"",
-                                       "WHERE " + cond, "AND " + condTitle}));
+                                       ",   \"title\" = :\"title\"", "WHERE " + cond, "AND " + condTitle}));
     QCOMPARE(q.SQLDelete, (QStringList{"DELETE FROM SCOTT.DOCS", "WHERE " + cond, "AND " + condTitle}));
     q.SetDMLRefresh(true);
     BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), q, false, readOnly);
@@ -489,6 +496,195 @@ void TestUtilsOracleDb::duplicateRowsRefused()
     q.First();
     QVERIFY_THROWS_EXCEPTION(EErrorMessage, q.Delete());
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY")), QStringLiteral("3"));
+}
+
+void TestUtilsOracleDb::lobsWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("edit"); // the field the edit changes
+    QTest::addColumn<QStringList>("setLines");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("pic");
+    QTest::addColumn<QString>("title");
+    const QStringList plain{"  ID = :ID", ",   LONG_COLUMN_NAME_OF_27_CHAR = :LONG_COLUMN_NAME_OF_27_CHAR"};
+    const QString body = QStringLiteral("first body ").repeated(500);
+    const QByteArray pic("\x00\x01\xFF picture", 12);
+    QTest::newRow("plain column") << "title" << (plain + QStringList{",   \"title\" = :\"title\""}) << body << pic << "new";
+    QTest::newRow("clob") << "M_BODY"
+                          << (plain + QStringList{",   M_BODY = :M_BODY", ",   \"title\" = :\"title\""})
+                          << QStringLiteral("second body") << pic << "old";
+    QTest::newRow("blob") << "N_PIC" << (plain + QStringList{",   N_PIC = :N_PIC", ",   \"title\" = :\"title\""})
+                          << body << QByteArray("\x7F new", 5) << "old";
+    QTest::newRow("clob emptied") << "M_BODY-null"
+                                  << (plain + QStringList{",   M_BODY = :M_BODY", ",   \"title\" = :\"title\""})
+                                  << QString() << pic << "old";
+}
+
+void TestUtilsOracleDb::lobsWrittenOnlyWhenChanged()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, setLines);
+    const QString oldBody = QStringLiteral("first body ").repeated(500);
+    const QByteArray oldPic("\x00\x01\xFF picture", 12);
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT * FROM SCOTT.DOCS WHERE ID = 1"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.DOCS"));
+    QStringList sent;
+    q.OnBeforeUpdateExecute = [&](oda::StatementKind, std::vector<oda::BindParam> &binds) {
+        for (const oda::BindParam &b : binds)
+            sent << b.name;
+    };
+    QStringList readOnly;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), q, false, readOnly);
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("ID"))->SetAsInteger(1);
+    q.FieldByName(QStringLiteral("M_BODY"))->SetAsString(oldBody);
+    q.FieldByName(QStringLiteral("N_PIC"))->SetAsBytes(oldPic);
+    q.FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("old"));
+    q.Post();
+    q.Close();
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    sent.clear();
+    q.Edit();
+    if (edit == QLatin1String("title"))
+        q.FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("new"));
+    else if (edit == QLatin1String("M_BODY"))
+        q.FieldByName(QStringLiteral("M_BODY"))->SetAsString(QStringLiteral("second body"));
+    else if (edit == QLatin1String("N_PIC"))
+        q.FieldByName(QStringLiteral("N_PIC"))->SetAsBytes(QByteArray("\x7F new", 5));
+    else
+        q.FieldByName(QStringLiteral("M_BODY"))->Clear();
+    q.Post();
+    const QString cond = QStringLiteral("((ID = :OLD_ID) OR (ID IS NULL AND :OLD_ID IS NULL))");
+    const QString condTitle =
+        QStringLiteral("((\"title\" = :\"OLD_title\") OR (\"title\" IS NULL AND :\"OLD_title\" IS NULL))");
+    const QStringList expected = QStringList{"UPDATE SCOTT.DOCS SET"} + setLines
+                                 + QStringList{"WHERE " + cond, "AND " + condTitle, "AND ROWID = :VORN_ROWID"};
+    QCOMPARE(q.SQLUpdate, expected);
+    QCOMPARE(sent.contains(QStringLiteral("M_BODY"), Qt::CaseInsensitive), edit.startsWith(QLatin1String("M_BODY")));
+    QCOMPARE(sent.contains(QStringLiteral("N_PIC"), Qt::CaseInsensitive), edit == QLatin1String("N_PIC"));
+
+    oda::TOraQuery check;
+    check.SetSession(FSession.get());
+    check.SetSQLText(QStringLiteral("SELECT M_BODY, N_PIC, \"title\" FROM SCOTT.DOCS WHERE ID = 1"));
+    check.Open();
+    QCOMPARE(check.RecordCount(), 1);
+    QTEST(check.Fields(0)->AsString(), "body");
+    QTEST(check.Fields(1)->AsBytes(), "pic");
+    QTEST(check.Fields(2)->AsString(), "title");
+}
+
+void TestUtilsOracleDb::rowChangedBetweenCheckAndWrite()
+{
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (5, 'p')"));
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (6, 'q')"));
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT A, B FROM SCOTT.NO_KEY WHERE A IN (5, 6) ORDER BY A"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.NO_KEY"));
+    // After the check, and before the statement runs, a twin of the edited row appears: the
+    // statement must still reach only the row that was checked.
+    bool twin = true;
+    q.OnBeforeUpdateExecute = [&](oda::StatementKind, std::vector<oda::BindParam> &) {
+        if (twin)
+            ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (5, 'p')"));
+    };
+    QStringList readOnly;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("NO_KEY"), q, false, readOnly);
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("chg"));
+    q.Post();
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 5 AND B = 'chg'")),
+             QStringLiteral("1"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 5 AND B = 'p'")),
+             QStringLiteral("1"));
+    // The same for a delete: only the checked row goes.
+    q.Next();
+    q.Delete();
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 6")), QStringLiteral("0"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 5")), QStringLiteral("3"));
+    twin = false;
+}
+
+void TestUtilsOracleDb::refusedWriteKeepsEarlierWork()
+{
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (7, 'd')"));
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (7, 'd')"));
+    ExecSql(QStringLiteral("UPDATE DEPT SET LOC = 'BOSTON' WHERE DEPTNO = 30")); // earlier, uncommitted work
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT A, B FROM SCOTT.NO_KEY WHERE A = 7"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.NO_KEY"));
+    QStringList readOnly;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("NO_KEY"), q, false, readOnly);
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("e"));
+    QVERIFY_THROWS_EXCEPTION(EErrorMessage, q.Post());
+    // Nothing typed is lost, nothing of the table changed, and the transaction's earlier work stays.
+    QCOMPARE(q.State(), oda::TDataSetState::Edit);
+    QCOMPARE(q.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("e"));
+    q.Cancel();
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 7 AND B = 'd'")), QStringLiteral("2"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QStringLiteral("BOSTON"));
+    QVERIFY(IsInTransaction());
+}
+
+void TestUtilsOracleDb::updateSqlFromTableCache()
+{
+    try {
+        updateSqlFromTableCacheSteps();
+    } catch (const oda::EOraError &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+}
+
+void TestUtilsOracleDb::updateSqlFromTableCacheSteps()
+{
+    // The cache entry's INSTEAD OF flag chooses the column query; a view is never locked by ROWID.
+    TTableCache table(QStringLiteral("SCOTT"), QStringLiteral("DOCS"));
+    QVERIFY(!table.IsView());
+    oda::TOraQuery fromCache, fromFlag;
+    fromCache.SetSession(FSession.get());
+    fromFlag.SetSession(FSession.get());
+    QStringList ro1, ro2;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), fromCache, table, ro1);
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("DOCS"), fromFlag, false, ro2);
+    QCOMPARE(fromCache.SQLInsert, fromFlag.SQLInsert);
+    QCOMPARE(fromCache.SQLUpdate, fromFlag.SQLUpdate);
+    QCOMPARE(fromCache.SQLDelete, fromFlag.SQLDelete);
+    QCOMPARE(ro1, ro2);
+    TTableCache view(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"));
+    QVERIFY(view.IsView());
+    QCOMPARE(view.HasInsteadOfTriggers(), true);
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT EMPNO, ENAME, DEPTNO FROM SCOTT.EMP_V WHERE EMPNO = 7839"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.EMP_V"));
+    QStringList ro;
+    try {
+        BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"), q, view, ro);
+    } catch (const oda::EOraError &e) {
+        QSKIP(qPrintable(QStringLiteral("embedded database lacks ALL_TRIGGER_COLS: ") + e.Message()));
+    }
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("ENAME"))->SetAsString(QStringLiteral("KONG"));
+    bool written = true;
+    try {
+        q.Post();
+    } catch (const oda::EOraError &) {
+        written = false; // the embedded database runs no INSTEAD OF trigger; the text is what counts
+        q.Cancel();
+    }
+    const QStringList expected{"UPDATE SCOTT.EMP_V SET", "  ENAME = :ENAME",
+                               "WHERE ((ENAME = :OLD_ENAME) OR (ENAME IS NULL AND :OLD_ENAME IS NULL))"};
+    QCOMPARE(q.SQLUpdate, expected);
+    if (written)
+        QCOMPARE(SelectSingleValue(QStringLiteral("SELECT ENAME FROM EMP WHERE EMPNO = 7839")), QStringLiteral("KONG"));
 }
 
 void TestUtilsOracleDb::tabbedText()

@@ -1,6 +1,7 @@
 // The saved-connections file: round trips, encoding on disk, precedence, deletion, migration,
 // damaged files, passwords in the secret store and concurrent writers.
 #include "shell/GlobalData.h"
+#include "grids/cxGridUtils.h"
 #include "platform/os/OsError.h"
 #include "shell/UtilsBasics.h"
 #include "support/TestSupport.h"
@@ -136,9 +137,6 @@ private slots:
     void roundTrip();
     void serverCaseFoldsUserCaseKept();
     void encodingOnDisk();
-    void encodingRoundTrip_data();
-    void encodingRoundTrip();
-    void decodeRejectsMalformed();
     void passwordInSecretStore();
     void passwordNotSaved();
     void noSecretStore();
@@ -156,7 +154,10 @@ private slots:
     void damagedFile();
     void permissions();
     void styles();
+    void gridStylesAppliedToGrid();
+    void speedBarImages_data();
     void speedBarImages();
+    void speedBarImagesDistinct();
     void excelExport();
     void excelExportNames_data();
     void excelExportNames();
@@ -249,33 +250,6 @@ void TestGlobalData::encodingOnDisk()
     // Every byte the program writes is ASCII.
     for (const char c : raw)
         QVERIFY(uchar(c) < 128);
-}
-
-void TestGlobalData::encodingRoundTrip_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("encoded");
-    QTest::newRow("kept") << "AZaz09#+,-.:;_" << "AZaz09#+,-.:;_";
-    QTest::newRow("blank and slash") << "a b/c" << "a&#32;b&#47;c";
-    QTest::newRow("ampersand") << "&#32;" << "&#38;#32;";
-    QTest::newRow("umlaut") << QString::fromUtf8("ä") << "&#228;";
-    QTest::newRow("surrogates") << QString::fromUtf8("😀") << "&#55357;&#56832;";
-    QTest::newRow("empty") << "" << "";
-}
-
-void TestGlobalData::encodingRoundTrip()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, encoded);
-    QCOMPARE(TdmGlobal::EncodeXmlChars(text), encoded);
-    QCOMPARE(TdmGlobal::DecodeXmlChars(encoded), text);
-}
-
-void TestGlobalData::decodeRejectsMalformed()
-{
-    for (const char *bad : {"&#", "&#;", "&#12", "&#x41;", "a&#99999999;"})
-        QVERIFY_THROWS_EXCEPTION(os::EConvertError, TdmGlobal::DecodeXmlChars(QString::fromLatin1(bad)));
-    QCOMPARE(TdmGlobal::DecodeXmlChars(QStringLiteral("a&b")), QStringLiteral("a&b"));
 }
 
 void TestGlobalData::passwordInSecretStore()
@@ -600,14 +574,76 @@ void TestGlobalData::styles()
     QCOMPARE(f.dm->TreeLevelStyle(6).Background, std::optional<QColor>(QColor(0xFF, 0xF2, 0xF2)));
 }
 
-void TestGlobalData::speedBarImages()
+void TestGlobalData::gridStylesAppliedToGrid()
 {
     Fixture f;
+    const TGridStyles st = f.dm->GridStyles();
+    QCOMPARE(st.cxStyleOdd, QColor(0xF4, 0xF5, 0xFD));
+    QCOMPARE(st.cxStyleEven, *f.dm->Style(QStringLiteral("cxStyleEven")).Background);
+    QCOMPARE(st.cxStyleInactive, *f.dm->Style(QStringLiteral("cxStyleInactive")).Background);
+    // The required-field style sets no colour: the grid's text colour, so the caption is still marked.
+    QVERIFY(st.cxStyleTitleRequiredField.isValid());
+    QCOMPARE(st.cxStyleTitleRequiredField, QGuiApplication::palette().color(QPalette::Text));
+
+    vgrid::DataGrid grid;
+    StyleTableView(&grid, true, &st);
+    QCOMPARE(grid.options().evenColor, st.cxStyleEven);
+    QCOMPARE(grid.options().oddColor, st.cxStyleOdd);
+    QCOMPARE(grid.options().inactiveSelectionColor, st.cxStyleInactive);
+    QVERIFY(grid.options().evenColor != grid.options().oddColor);
+}
+
+void TestGlobalData::speedBarImages_data()
+{
+    QTest::addColumn<int>("image");
+    QTest::newRow("object type table") << 0;
+    QTest::newRow("object type view") << 1;
+    QTest::newRow("tab Tables") << 2;
+    QTest::newRow("tab Views") << 3;
+    for (int i = 0; i <= 9; ++i)
+        QTest::addRow("bookmark %d", i) << 13 + i;
+    QTest::newRow("load workset") << 45;
+    QTest::newRow("save workset") << 46;
+    QTest::newRow("connect") << 79;
+    QTest::newRow("sql, repository node") << 94;
+    QTest::newRow("commit") << 154;
+    QTest::newRow("rollback") << 155;
+    QTest::newRow("data browser") << 171;
+    QTest::newRow("create sync range") << 180;
+    QTest::newRow("remove sync range") << 182;
+    QTest::newRow("refresh") << 192;
+}
+
+void TestGlobalData::speedBarImages()
+{
+    QFETCH(int, image);
+    Fixture f;
     QCOMPARE(f.dm->ilSpeedBarCount(), 193);
-    for (int i : {13, 22, 79, 94, 154, 155, 171, 180, 182, 192})
-        QVERIFY2(!f.dm->ilSpeedBar(i).isNull(), qPrintable(QString::number(i)));
+    QVERIFY(TdmGlobal::ilSpeedBarUsedImages().contains(image));
+    const QIcon icon = f.dm->ilSpeedBar(image);
+    QVERIFY(!icon.isNull());
+    const QImage img = icon.pixmap(16, 16).toImage();
+    QCOMPARE(img.size(), QSize(16, 16));
+    int painted = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            painted += qAlpha(img.pixel(x, y)) > 0;
+    QVERIFY2(painted >= 12, qPrintable(QString::number(painted)));
     QVERIFY(f.dm->ilSpeedBar(-1).isNull());
     QVERIFY(f.dm->ilSpeedBar(193).isNull());
+    QVERIFY(f.dm->ilSpeedBar(4).isNull()); // no Part uses it
+}
+
+void TestGlobalData::speedBarImagesDistinct()
+{
+    Fixture f;
+    QHash<QByteArray, int> seen;
+    for (int i : TdmGlobal::ilSpeedBarUsedImages()) {
+        const QImage img = f.dm->ilSpeedBar(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QByteArray bytes(reinterpret_cast<const char *>(img.constBits()), img.sizeInBytes());
+        QVERIFY2(!seen.contains(bytes), qPrintable(QStringLiteral("%1 looks like %2").arg(i).arg(seen.value(bytes))));
+        seen.insert(bytes, i);
+    }
 }
 
 void TestGlobalData::excelExport()
