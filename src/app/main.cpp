@@ -2,6 +2,7 @@
 // message loop until the main window closes.
 #include "connect/Connect.h"
 #include "editor/EditorTemplate.h"
+#include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
@@ -13,6 +14,7 @@
 #include "shell/UtilsRegistry.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <cstdlib>
 #include <ctime>
 
@@ -30,6 +32,14 @@ int main(int argc, char *argv[])
 
     // Every session finds its driver: the main window's session is made with the window.
     oda::embedded::RegisterEmbeddedDriver();
+    // The demo database is what a new user logs on to; without it the program still runs.
+    QString demoError;
+    try {
+        oda::embedded::EnsureDemoDatabase();
+    } catch (const std::exception &e) {
+        const auto *ora = dynamic_cast<const oda::EOraError *>(&e);
+        demoError = ora ? ora->Message() : QString::fromUtf8(e.what());
+    }
 
     QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
@@ -61,6 +71,11 @@ int main(int argc, char *argv[])
     }
     ProcessManager->StartServer();
     mainWindow->show();
+    if (!demoError.isEmpty())
+        QTimer::singleShot(0, mainWindow.get(), [w = mainWindow.get(), demoError] {
+            w->ShowExceptionDialog(QStringLiteral("The demo database could not be created:\n") + demoError,
+                                   TShellServices::MsgWarning);
+        });
     const int rc = app.exec();
     // Reverse order of creation: dialogs first, the main window last.
     ShellServices().DoConnect = nullptr;
