@@ -4,6 +4,8 @@
 #include "ShellFakes.h"
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "shell/Main.h"
@@ -285,6 +287,55 @@ private slots:
         idle();
         QVERIFY(!w->actCommit->isEnabled());
         ExecSql(QStringLiteral("DELETE FROM NOTES"));
+        ExecSql(QStringLiteral("COMMIT"));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("rowsAfter"); // rows of the inserted key seen by a new session
+        QTest::addColumn<bool>("stillOpen");
+        QTest::newRow("yes commits") << int(QMessageBox::Yes) << true << "1" << false;
+        QTest::newRow("no rolls back") << int(QMessageBox::No) << true << "0" << false;
+        QTest::newRow("cancel keeps all") << int(QMessageBox::Cancel) << false << "0" << true;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QString, rowsAfter);
+        QFETCH(bool, stillOpen);
+        makeWindow();
+        logOn();
+        // Without a transaction nothing is asked.
+        ui.shown.clear();
+        QVERIFY(w->FormCloseQuery());
+        QVERIFY(ui.shown.isEmpty());
+
+        ExecSql(QStringLiteral("INSERT INTO NOTES VALUES (42, 'close')"));
+        ui.answer = answer;
+        QCOMPARE(w->FormCloseQuery(), closes);
+        QCOMPARE(ui.shown.size(), 1);
+        QCOMPARE(ui.shown.first().text, QStringLiteral("Do you want to commit the active transaction before closing?"));
+        QCOMPARE(IsInTransaction(), stillOpen);
+
+        oda::TOraSession other;
+        other.SetDriverKind(QStringLiteral("embedded"));
+        other.SetServer(kDb);
+        other.SetUsername(QStringLiteral("SCOTT"));
+        other.SetPassword(QStringLiteral("tiger"));
+        other.Connect();
+        oda::TOraQuery q;
+        q.SetSession(&other);
+        q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ID = 42"));
+        q.Open();
+        QCOMPARE(q.Fields(0)->AsString(), rowsAfter);
+        q.Close();
+        other.Disconnect();
+        ExecSql(QStringLiteral("ROLLBACK"));
+        ExecSql(QStringLiteral("DELETE FROM NOTES WHERE ID = 42"));
         ExecSql(QStringLiteral("COMMIT"));
     }
 
