@@ -205,6 +205,8 @@ private slots:
     void missingTableCreatedLater_data();
     void missingTableCreatedLater();
     void nestedUseOfSharedQueryFails();
+    void failures_data();
+    void failures();
 
 private:
     void exec(const QString &ASql) { FSession->ExecSQL(ASql); }
@@ -793,6 +795,52 @@ void TestDictCache::nestedUseOfSharedQueryFails()
     QVERIFY(FTemp->Active());
     FTemp->Close();
     QCOMPARE(t->FieldNames().Count(), 5);
+}
+
+void TestDictCache::failures_data()
+{
+    QTest::addColumn<QString>("broken");   // statement text made to fail on the server
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("openFails");   // OpenTable itself raises (nothing is cached)
+    QTest::addColumn<bool>("fieldsFail");  // reading the columns raises
+    QTest::newRow("type and time query: swallowed") << "SELECT OBJECT_TYPE, LAST_DDL_TIME FROM ALL_OBJECTS" << "DEPT"
+                                                    << false << false;
+    QTest::newRow("read-only query") << "SELECT READ_ONLY FROM ALL_TABLES" << "DEPT" << true << false;
+    QTest::newRow("trigger query") << "select trigger_name\nfrom all_triggers t" << "EMP_V" << true << false;
+    QTest::newRow("column query") << "SELECT C.COLUMN_ID, C.COLUMN_NAME, C.NULLABLE" << "DEPT" << false << true;
+    QTest::newRow("length semantics: plain lengths") << "select value from nls_instance_parameters" << "DEPT" << false
+                                                     << false;
+}
+
+void TestDictCache::failures()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, table);
+    QFETCH(bool, openFails);
+    QFETCH(bool, fieldsFail);
+    Trace().Rewrites.append({broken, broken + QStringLiteral(", NO_SUCH_COLUMN")});
+    if (openFails) {
+        QVERIFY_THROWS_EXCEPTION(oda::EOraError, FCache->OpenTable(QStringLiteral("SCOTT"), table, crmReadAsIs));
+        QCOMPARE(FCache->TableCount(), 0);
+        Trace().Rewrites.clear();
+        QVERIFY(!FCache->OpenTable(QStringLiteral("SCOTT"), table, crmReadAsIs)->FieldNames().IsEmpty());
+        return;
+    }
+    TTableCache *t = FCache->OpenTable(QStringLiteral("SCOTT"), table, crmReadAsIs);
+    QCOMPARE(FCache->TableCount(), 1);
+    if (broken.contains(QLatin1String("ALL_OBJECTS")))
+        QCOMPARE(t->LastDdlTime(), DictDateTime1970());
+    if (fieldsFail) {
+        QVERIFY_THROWS_EXCEPTION(oda::EOraError, t->FieldNames());
+        // Nothing half-read is kept: the next use asks the server again.
+        QVERIFY_THROWS_EXCEPTION(oda::EOraError, t->FieldNames());
+        Trace().Rewrites.clear();
+        takeTrace();
+    }
+    QCOMPARE(t->FieldNames().Count(), 5);
+    if (broken.contains(QLatin1String("nls_instance")))
+        QCOMPARE(t->GetFieldCache(QStringLiteral("DNAME"))->LengthDef, QString::number(t->GetFieldCache(QStringLiteral("DNAME"))->DataLength));
+    QVERIFY(!FTemp->Active());
 }
 
 QTEST_MAIN(TestDictCache)
