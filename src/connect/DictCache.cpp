@@ -182,7 +182,6 @@ void TTableCache::ReadObjectInfo()
     }
     FLastDdlTime = lastDdl;
     FIsView = isView;
-    FObjectMissing = missing;
 
     FIsReadOnly = false;
     if (IsOra11() && !FIsView)
@@ -203,6 +202,8 @@ void TTableCache::ReadObjectInfo()
     FInsteadOfTriggerList = triggers;
     FInsteadOfTriggerNames = triggers.join(QStringLiteral(", "));
     FHasInsteadOfTriggers = !triggers.isEmpty();
+    // Set last: an entry whose re-read failed half-way is read again on its next open.
+    FObjectMissing = missing;
 }
 
 void TTableCache::ReadReadOnly()

@@ -188,6 +188,8 @@ private slots:
     void openSchemaAndForceClear();
     void columnStatementPerVersion_data();
     void columnStatementPerVersion();
+    void foreignKeyStatementsPerVersion_data();
+    void foreignKeyStatementsPerVersion();
     void columnFlags();
     void lengthDef_data();
     void lengthDef();
@@ -469,6 +471,39 @@ void TestDictCache::columnStatementPerVersion_data()
     QTest::newRow("8.1.7") << "8.1.7.4.0"
                            << QStringList{tabColumns, ", DATA_LENGTH CHAR_LENGTH", ", DATA_LENGTH LENGTH_DEF", ", DATA_TYPE_OWNER"}
                            << QStringList{", CHAR_LENGTH\n"} << false << false;
+    QTest::newRow("7.3") << "7.3.4.0.0" << QStringList{tabColumns, ", null DATA_TYPE_OWNER", ", DATA_LENGTH CHAR_LENGTH"}
+                         << QStringList{", DATA_TYPE_OWNER\n"} << false << false;
+}
+
+void TestDictCache::foreignKeyStatementsPerVersion_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("changeLine");
+    QTest::addColumn<QString>("newestChange");
+    QTest::newRow("12") << "12.2.0.1.0" << "LAST_CHANGE," << "SELECT MAX(LAST_CHANGE) LAST_CHANGE";
+    QTest::newRow("8") << "8.0.6.0.0" << "LAST_CHANGE," << "SELECT MAX(LAST_CHANGE) LAST_CHANGE";
+    QTest::newRow("7.3") << "7.3.4.0.0" << "SYSDATE LAST_CHANGE," << "SELECT  SYSDATE LAST_CHANGE";
+}
+
+void TestDictCache::foreignKeyStatementsPerVersion()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, changeLine);
+    QFETCH(QString, newestChange);
+    ServerVersion = ParseServerVersion(version);
+    TTableCache *t = FCache->OpenTable(QStringLiteral("SCOTT"), QStringLiteral("EMP"), crmReadAsIs);
+    takeTrace();
+    QCOMPARE(t->FKeyCols().Count(), 2);
+    QCOMPARE(t->MasterTables().Count(), 2);
+    QCOMPARE(t->DetailTables().Count(), 1);
+    const QStringList trace = takeTrace();
+    QCOMPARE(trace.size(), 5); // the key columns, and each list with the newest change before it
+    QVERIFY(trace[0].split(QLatin1Char('\n')).at(1).endsWith(changeLine));
+    QVERIFY(trace[1].startsWith(newestChange + QLatin1Char('\n')));
+    QVERIFY(trace[2].split(QLatin1Char('\n')).at(1).endsWith(changeLine));
+    QVERIFY(trace[3].startsWith(newestChange + QLatin1Char('\n')));
+    QVERIFY(trace[4].split(QLatin1Char('\n')).at(1).endsWith(changeLine));
+    QVERIFY(t->FKeyCols().Objects(0)->LastChange().isValid());
 }
 
 void TestDictCache::columnStatementPerVersion()
