@@ -32,6 +32,7 @@
 #include <QPrinter>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -190,8 +191,13 @@ TfrmMain::TfrmMain(QWidget *parent) : TfrmAnyEditMain(parent)
 
     if (ReadBoolParFromReg(kForm, QString(), QStringLiteral("Maximized"), false))
         setWindowState(Qt::WindowMaximized);
-    else
+    else if (QScreen *sc = screen()) {
+        // The first size fits the screen, so that no edge of a new user's window is out of reach.
+        const QRect avail = sc->availableGeometry();
+        resize(std::min(1200, avail.width()), std::min(800, avail.height()));
+    } else {
         resize(1200, 800);
+    }
 
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
