@@ -427,34 +427,94 @@ QString GetTnsAdminDir()
     return dir;
 }
 
+std::vector<TOrderByItem> ParseOrderByList(const QString &AText)
+{
+    using oda::Token;
+    using oda::TokenKind;
+    oda::TokenizerOptions opts;
+    opts.keepComments = false;
+    const std::vector<Token> toks = oda::Tokenize(AText, opts);
+    auto word = [&](const Token &t, const char *w) {
+        return t.kind == TokenKind::Identifier &&
+               oda::TokenText(AText, t).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto symbol = [&](const Token &t, QChar c) {
+        return t.kind == TokenKind::Symbol && t.len == 1 && AText.at(t.pos) == c;
+    };
+
+    // A (possibly qualified) name or a position; empty for anything else.
+    auto nameOf = [&](size_t b, size_t e, TOrderByItem &it) {
+        if (b >= e)
+            return;
+        if (e - b == 1 && toks[b].kind == TokenKind::Number) {
+            it.Name = oda::TokenText(AText, toks[b]).toString();
+            return;
+        }
+        for (size_t i = b; i < e; ++i) {
+            const bool namePos = (i - b) % 2 == 0;
+            const Token &t = toks[i];
+            if (namePos ? !(t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier)
+                        : !symbol(t, QLatin1Char('.')))
+                return;
+        }
+        if ((e - b) % 2 == 0)
+            return;
+        it.Name = oda::IdentifierValue(AText, toks[e - 1]);
+        it.Quoted = toks[e - 1].kind == TokenKind::QuotedIdentifier;
+    };
+
+    std::vector<TOrderByItem> out;
+    size_t i = 0;
+    while (i < toks.size()) {
+        // The item runs to the next comma outside parentheses.
+        size_t e = i;
+        int depth = 0;
+        for (; e < toks.size(); ++e) {
+            if (symbol(toks[e], QLatin1Char('(')))
+                ++depth;
+            else if (symbol(toks[e], QLatin1Char(')')))
+                depth = std::max(0, depth - 1);
+            else if (depth == 0 && symbol(toks[e], QLatin1Char(',')))
+                break;
+        }
+        size_t b = i;
+        i = e + 1;
+        TOrderByItem it;
+        if (e - b >= 2 && word(toks[e - 2], "NULLS") && (word(toks[e - 1], "FIRST") || word(toks[e - 1], "LAST")))
+            e -= 2;
+        if (e > b && (word(toks[e - 1], "ASC") || word(toks[e - 1], "DESC"))) {
+            it.Descending = word(toks[e - 1], "DESC");
+            --e;
+        }
+        // NLSSORT(col, 'NLS_SORT=...') sorts by col.
+        if (e - b >= 3 && word(toks[b], "NLSSORT") && symbol(toks[b + 1], QLatin1Char('(')) &&
+            symbol(toks[e - 1], QLatin1Char(')'))) {
+            size_t ae = b + 2;
+            int d = 0;
+            for (; ae < e - 1; ++ae) {
+                if (symbol(toks[ae], QLatin1Char('(')))
+                    ++d;
+                else if (symbol(toks[ae], QLatin1Char(')')))
+                    --d;
+                else if (d == 0 && symbol(toks[ae], QLatin1Char(',')))
+                    break;
+            }
+            nameOf(b + 2, ae, it);
+        } else {
+            nameOf(b, e, it);
+        }
+        if (b < e || it.Descending)
+            out.push_back(it);
+    }
+    return out;
+}
+
 void ParseOrderByList(const QString &AText, QList<TOrderByItem> &AList)
 {
     AList.clear();
-    QString text = AText.trimmed();
-    if (text.toUpper().startsWith(QLatin1String("NLSSORT"))) {
-        text = text.mid(7).trimmed();
-        text = text.mid(1).trimmed();
-    }
-    while (!text.isEmpty()) {
-        const qsizetype comma = text.indexOf(QLatin1Char(','));
-        QString item = (comma < 0 ? text : text.left(comma)).trimmed();
-        text = comma < 0 ? QString() : text.mid(comma + 1);
-        const QString up = item.toUpper();
-        if (up.startsWith(QLatin1String("'NLS_SORT")))
-            break;
-        const qsizetype dot = item.indexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            item = item.mid(dot + 1);
-        const QString u = item.toUpper();
-        const qsizetype desc = u.indexOf(QLatin1String(" DESC"));
-        const qsizetype asc = u.indexOf(QLatin1String(" ASC"));
-        if (item.size() >= 5 && desc >= 0 && desc + 5 == u.size())
-            AList.append({item.left(desc).trimmed(), true});
-        else if (item.size() >= 4 && asc >= 0 && asc + 4 == u.size())
-            AList.append({item.left(asc).trimmed(), false});
-        else
-            AList.append({item, false});
-    }
+    for (const TOrderByItem &it : ParseOrderByList(AText))
+        if (!it.Name.isEmpty())
+            AList.append(it);
 }
 
 bool StatementHoldsPassword(const QString &ASql)

@@ -87,12 +87,18 @@ void NumericFormatsFromPrecisionScale(int APrecision, int AScale, QString &ADisp
 QString DecimalSeparatorToPoint(const QString &AText);
 QString GetTnsAdminDir();
 
+// One item of an ORDER BY list: the column it names (unquoted names upper-cased, a position
+// such as "2" as written; empty for an expression), the direction, and whether it was quoted.
+// NULLS FIRST/LAST is kept apart from the name; NLSSORT(col, '...') names col.
 struct TOrderByItem
 {
     QString Name;
     bool Descending = false;
+    bool Quoted = false;
     friend bool operator==(const TOrderByItem &, const TOrderByItem &) = default;
 };
+std::vector<TOrderByItem> ParseOrderByList(const QString &AText);
+// The named items only (expressions left out).
 void ParseOrderByList(const QString &AText, QList<TOrderByItem> &AList);
 
 // True when the statement carries a password (an IDENTIFIED BY clause in any case and spacing);

@@ -2,6 +2,7 @@
 // and group box; switching a view between grid mode and in-memory mode; the editor of each column
 // and record-view row; the ORDER BY read from and written back to a view; remembered column state.
 #pragma once
+#include "connect/UtilsOracle.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/RecordView.h"
 
@@ -104,14 +105,7 @@ bool GetBandedTableViewOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
 bool GetServerOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
 // Sort marks from the data set's ORDER BY; never raises.
 void ApplyOrderByToTableView(vgrid::DataGrid *AGrid);
-// The name items of an ORDER BY list: (name, descending, quoted); expressions give an empty name.
-struct TOrderByItem
-{
-    QString Name;
-    bool Descending = false;
-    bool Quoted = false;
-};
-std::vector<TOrderByItem> ParseOrderByList(const QString &AOrderBy);
+
 
 const vgrid::GridField *GetFocusedField(vgrid::DataGrid *AGrid);
 QString GetFocusedFieldName(vgrid::DataGrid *AGrid);

@@ -258,6 +258,14 @@ void TestUtilsOracle::orderByList_data()
     QTest::newRow("nlssort") << "NLSSORT( ENAME, 'NLS_SORT=GERMAN')" << QStringList{"ENAME"};
     QTest::newRow("desc inside name") << "DESCRIPTION" << QStringList{"DESCRIPTION"};
     QTest::newRow("empty") << "  " << QStringList{};
+    QTest::newRow("nulls kept apart") << "ENAME desc NULLS LAST, SAL" << QStringList{"ENAME-", "SAL"};
+    QTest::newRow("quoted names") << "\"Mixed\" DESC, t.\"x y\"" << QStringList{"Mixed-", "x y"};
+    QTest::newRow("lower case qualified") << "e.ename Desc" << QStringList{"ENAME-"};
+    QTest::newRow("name ending in desc") << "ITEM_DESC, a.b_asc" << QStringList{"ITEM_DESC", "B_ASC"};
+    QTest::newRow("position") << "2 DESC" << QStringList{"2-"};
+    QTest::newRow("expression skipped") << "UPPER(ename), sal" << QStringList{"SAL"};
+    QTest::newRow("nlssort descending") << "NLSSORT(ename, 'NLS_SORT=GERMAN') DESC" << QStringList{"ENAME-"};
+    QTest::newRow("comma inside function") << "DECODE(a, 1, 2), b" << QStringList{"B"};
 }
 
 void TestUtilsOracle::orderByList()
