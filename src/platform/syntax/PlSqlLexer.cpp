@@ -54,6 +54,155 @@ inline bool validQuoteDelimiter(unsigned char c)
     return c > ' ' && c != '\'';
 }
 
+// Parts that words play in folding.
+enum : unsigned char {
+    kwNone = 0,
+    kwNests,          // if, loop, case: open a range, or close one right after "end"
+    kwEnd,
+    kwBegin,
+    kwDeclare,
+    kwIsAs,
+    kwRoutine,        // procedure, function, package, trigger, body: "is"/"as" opens
+    kwException,
+    kwDml,
+    kwStatementStart, // then, else
+};
+
+// What an open range is, kept for the innermost six ranges.
+enum : unsigned { tagPlain = 0, tagDeclarations = 1, tagException = 2, tagStatement = 3 };
+
+// The folding state: open ranges and where in a statement the scanner stands.
+struct Fold
+{
+    unsigned depth = 0;
+    unsigned tags = 0;   // 2 bits per range, innermost lowest
+    bool mid = false;    // inside a statement (else at its start)
+    bool afterEnd = false;
+    bool pending = false; // a routine head waits for "is" or "as"
+
+    static Fold unpack(int state)
+    {
+        Fold f;
+        f.depth = unsigned(state >> 10) & 0x3F;
+        f.tags = unsigned(state >> 16) & 0xFFF;
+        f.mid = state & (1 << 28);
+        f.afterEnd = state & (1 << 29);
+        f.pending = state & (1 << 30);
+        return f;
+    }
+    int pack(int scan) const
+    {
+        return scan | int(depth << 10) | int(tags << 16) | (mid ? 1 << 28 : 0) | (afterEnd ? 1 << 29 : 0) |
+               (pending ? 1 << 30 : 0);
+    }
+    unsigned top() const { return depth ? tags & 3 : tagPlain; }
+    void push(unsigned tag)
+    {
+        if (depth < 63) {
+            ++depth;
+            tags = ((tags << 2) | tag) & 0xFFF;
+        }
+    }
+    void pop()
+    {
+        if (depth) {
+            --depth;
+            tags >>= 2;
+        }
+    }
+
+    void word(unsigned char kw)
+    {
+        const bool closing = afterEnd;
+        afterEnd = false;
+        switch (kw) {
+        case kwNests:
+            if (!closing)
+                push(tagPlain);
+            mid = true;
+            break;
+        case kwEnd:
+            if (top() == tagException)
+                pop(); // an exception section ends with its block
+            pop();
+            afterEnd = true;
+            pending = false;
+            mid = true;
+            break;
+        case kwBegin:
+            if (top() == tagDeclarations)
+                tags &= ~3u; // the declarations' range goes on as the block
+            else
+                push(tagPlain);
+            pending = false;
+            mid = false;
+            break;
+        case kwDeclare:
+            if (!mid)
+                push(tagDeclarations);
+            mid = false;
+            break;
+        case kwIsAs:
+            if (pending)
+                push(tagDeclarations);
+            pending = false;
+            mid = false;
+            break;
+        case kwRoutine:
+            pending = true;
+            mid = true;
+            break;
+        case kwException:
+            if (!mid)
+                push(tagException);
+            mid = false;
+            break;
+        case kwDml:
+            if (!mid && top() != tagStatement)
+                push(tagStatement);
+            mid = true;
+            break;
+        case kwStatementStart: mid = false; break;
+        default: mid = true; break;
+        }
+    }
+    void other()
+    {
+        afterEnd = false;
+        mid = true;
+    }
+    void endStatement()
+    {
+        if (top() == tagStatement)
+            pop();
+        afterEnd = false;
+        pending = false;
+        mid = false;
+    }
+    void open()
+    {
+        afterEnd = false;
+        push(tagPlain);
+        mid = true;
+    }
+    void close()
+    {
+        afterEnd = false;
+        if (top() == tagStatement)
+            pop();
+        pop();
+        mid = true;
+    }
+};
+
+inline bool hasLineBreak(const char *s, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i)
+        if (s[i] == '\n' || s[i] == '\r')
+            return true;
+    return false;
+}
+
 class Run
 {
 public:
@@ -61,11 +210,11 @@ public:
         std::vector<PlSqlToken> *tokens)
         : s(s), len(len), styles(styles), lines(lines), tokens(tokens) {}
 
-    // Styles [from, to) and records the state `inside` for every line end in it.
+    // Styles [from, to) and records the state `inside` for every line end in it (none when < 0).
     void fill(std::size_t from, std::size_t to, PlSqlStyle style, TokenType type, int inside)
     {
         std::memset(styles + from, style, to - from);
-        if (lines && inside != lsNormal) {
+        if (lines && inside >= 0) {
             for (std::size_t i = from; i < to; ++i) {
                 const char c = s[i];
                 if (c == '\n' || (c == '\r' && (i + 1 >= len || s[i + 1] != '\n')))
@@ -134,6 +283,26 @@ PlSqlScanner::PlSqlScanner()
     add(w.functions, psFunction);
     add(w.reserved, psReserved);
     add(w.plsql, psPlSqlWord);
+    for (const char *k : {"if", "loop", "case"})
+        setKeyword(k, kwNests);
+    setKeyword("end", kwEnd);
+    setKeyword("begin", kwBegin);
+    setKeyword("declare", kwDeclare);
+    setKeyword("is", kwIsAs);
+    setKeyword("as", kwIsAs);
+    for (const char *k : {"procedure", "function", "package", "trigger", "body"})
+        setKeyword(k, kwRoutine);
+    setKeyword("exception", kwException);
+    for (const char *k : {"select", "insert", "update", "delete", "merge", "with"})
+        setKeyword(k, kwDml);
+    for (const char *k : {"then", "else"})
+        setKeyword(k, kwStatementStart);
+}
+
+void PlSqlScanner::setKeyword(const char *word, unsigned char keyword)
+{
+    if (const Slot *slot = lookup(word, std::strlen(word)))
+        const_cast<Slot *>(slot)->keyword = keyword;
 }
 
 void PlSqlScanner::add(const char *list, PlSqlStyle style)
@@ -178,8 +347,14 @@ const PlSqlScanner::Slot *PlSqlScanner::find(const char *lowered, std::size_t le
 
 PlSqlStyle PlSqlScanner::classify(const char *word, std::size_t len) const
 {
+    const Slot *slot = lookup(word, len);
+    return slot ? slot->style : psIdentifier;
+}
+
+const PlSqlScanner::Slot *PlSqlScanner::lookup(const char *word, std::size_t len) const
+{
     if (len == 0 || len >= sizeof(Slot::text))
-        return psIdentifier;
+        return nullptr;
     char buf[sizeof(Slot::text)];
     unsigned h = kHashSeed;
     for (std::size_t i = 0; i < len; ++i) {
@@ -187,35 +362,39 @@ PlSqlStyle PlSqlScanner::classify(const char *word, std::size_t len) const
         buf[i] = char(c);
         h = hashStep(h, c);
     }
-    const Slot *slot = find(buf, len, h);
-    return slot ? slot->style : psIdentifier;
+    return find(buf, len, h);
 }
 
 int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char *styles,
                        std::vector<int> *lineStates, std::vector<PlSqlToken> *tokens) const
 {
     Run run(s, len, styles, lineStates, tokens);
+    Fold fold = Fold::unpack(state);
+    const int scanState = state & lsScanMask;
     std::size_t i = 0;
     bool open = false;
 
     // Finish a token that was left open by the line before.
-    if (state == lsBlockComment) {
+    if (scanState == lsBlockComment) {
         const std::size_t e = run.commentEnd(0, open);
-        run.fill(0, e, psComment, ttComment, lsBlockComment);
+        run.fill(0, e, psComment, ttComment, fold.pack(lsBlockComment));
         if (open)
-            return lsBlockComment;
+            return fold.pack(lsBlockComment);
+        fold.pop(); // the comment's range
         i = e;
-    } else if (state == lsString) {
+    } else if (scanState == lsString) {
         const std::size_t e = run.stringEnd(0, open);
-        run.fill(0, e, psString, ttString, lsString);
+        run.fill(0, e, psString, ttString, fold.pack(lsString));
         if (open)
-            return lsString;
+            return fold.pack(lsString);
+        fold.other();
         i = e;
-    } else if (state >= lsQuoteBase) {
-        const std::size_t e = run.quoteEnd(0, static_cast<unsigned char>(state - lsQuoteBase), open);
-        run.fill(0, e, psString, ttString, state);
+    } else if (scanState >= lsQuoteBase) {
+        const std::size_t e = run.quoteEnd(0, static_cast<unsigned char>(scanState - lsQuoteBase), open);
+        run.fill(0, e, psString, ttString, fold.pack(scanState));
         if (open)
-            return state;
+            return fold.pack(scanState);
+        fold.other();
         i = e;
     }
 
@@ -234,18 +413,20 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
             if (q != std::size_t(-1) && validQuoteDelimiter(static_cast<unsigned char>(s[q]))) {
                 const unsigned char close = closingDelimiter(static_cast<unsigned char>(s[q]));
                 const std::size_t e = run.quoteEnd(q + 1, close, open);
+                fold.other();
                 const int inside = lsQuoteBase + close;
-                run.fill(i, e, psString, ttString, inside);
+                run.fill(i, e, psString, ttString, fold.pack(inside));
                 if (open)
-                    return inside;
+                    return fold.pack(inside);
                 i = e;
                 continue;
             }
             if (lc == 'n' && i + 1 < len && s[i + 1] == '\'') {
                 const std::size_t e = run.stringEnd(i + 2, open);
-                run.fill(i, e, psString, ttString, lsString);
+                fold.other();
+                run.fill(i, e, psString, ttString, fold.pack(lsString));
                 if (open)
-                    return lsString;
+                    return fold.pack(lsString);
                 i = e;
                 continue;
             }
@@ -253,7 +434,8 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
             std::size_t j = i + 1;
             while (j < len && isWordChar(static_cast<unsigned char>(s[j])))
                 ++j;
-            PlSqlStyle style = classify(s + i, j - i);
+            const Slot *slot = lookup(s + i, j - i);
+            PlSqlStyle style = slot ? slot->style : psIdentifier;
             std::size_t end = j;
             const bool dotWord = j + 1 < len && s[j] == '.' &&
                                  kChars.cls[static_cast<unsigned char>(s[j + 1])] == cWordStart;
@@ -274,24 +456,34 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
                     end = k;
                 }
             }
-            run.fill(i, end, style, ttName, lsNormal);
+            // A word after a dot is a member name (x.delete, r.end), never a key word of folding.
+            const bool member = i > 0 && s[i - 1] == '.';
+            fold.word(slot && end == j && !member ? slot->keyword : kwNone);
+            run.fill(i, end, style, ttName, -1);
             i = end;
             continue;
         }
 
         if (c == '\'') {
             const std::size_t e = run.stringEnd(i + 1, open);
-            run.fill(i, e, psString, ttString, lsString);
+            fold.other();
+            run.fill(i, e, psString, ttString, fold.pack(lsString));
             if (open)
-                return lsString;
+                return fold.pack(lsString);
             i = e;
             continue;
         }
         if (c == '/' && i + 1 < len && s[i + 1] == '*') {
             const std::size_t e = run.commentEnd(i + 2, open);
-            run.fill(i, e, psComment, ttComment, lsBlockComment);
+            // A comment over several lines is a range of its own.
+            const bool ranged = open || hasLineBreak(s, i + 2, e);
+            if (ranged)
+                fold.push(tagPlain);
+            run.fill(i, e, psComment, ttComment, fold.pack(lsBlockComment));
             if (open)
-                return lsBlockComment;
+                return fold.pack(lsBlockComment);
+            if (ranged)
+                fold.pop();
             i = e;
             continue;
         }
@@ -299,7 +491,7 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
             std::size_t e = i + 2;
             while (e < len && s[e] != '\n' && s[e] != '\r')
                 ++e;
-            run.fill(i, e, psComment, ttComment, lsNormal);
+            run.fill(i, e, psComment, ttComment, -1);
             i = e;
             continue;
         }
@@ -327,21 +519,44 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
                     isFloat = true;
                 }
             }
-            run.fill(i, e, psNumber, isFloat ? ttFloat : ttInteger, lsNormal);
+            fold.other();
+            run.fill(i, e, psNumber, isFloat ? ttFloat : ttInteger, -1);
             i = e;
             continue;
         }
         if (cls == cSymbol) {
-            run.fill(i, i + 1, psSymbol, ttSymbol, lsNormal);
+            if (c == ';') {
+                fold.endStatement();
+            } else if (c == '(') {
+                fold.open();
+            } else if (c == ')') {
+                fold.close();
+            } else if (c == '/') {
+                // "/" alone on its line ends a statement; elsewhere it divides.
+                std::size_t b = i, a = i + 1;
+                while (b > 0 && (s[b - 1] == ' ' || s[b - 1] == '\t'))
+                    --b;
+                while (a < len && (s[a] == ' ' || s[a] == '\t'))
+                    ++a;
+                if ((b == 0 || s[b - 1] == '\n' || s[b - 1] == '\r') && (a == len || s[a] == '\n' || s[a] == '\r'))
+                    fold.endStatement();
+                else
+                    fold.other();
+            } else {
+                fold.other();
+            }
+            run.fill(i, i + 1, psSymbol, ttSymbol, -1);
             ++i;
             continue;
         }
         styles[i] = psDefault;
         if (lineStates && (c == '\n' || (c == '\r' && (i + 1 >= len || s[i + 1] != '\n'))))
-            lineStates->push_back(lsNormal);
+            lineStates->push_back(fold.pack(lsNormal));
+        else if (c > ' ')
+            fold.other(); // an unknown character (@, &, ...) is part of a statement
         ++i;
     }
-    return lsNormal;
+    return fold.pack(lsNormal);
 }
 
 std::vector<PlSqlToken> tokenizePlSql(const QByteArray &utf8)
@@ -371,6 +586,8 @@ QString TPlSqlLexer::description(int style) const
         "Default", "Identifier", "Reserved word", "String", "Comment", "Symbol", "Number",
         "Reserved PL/SQL word", "SQL Functions", "SQL*Plus Meta Commands", "Datatypes",
         "Predefined Exceptions", "Public Package Procedure"};
+    if (style >= kMarkedStyleOffset && style < kMarkedStyleOffset + psStyleCount)
+        return QString::fromLatin1(names[style - kMarkedStyleOffset]) + QStringLiteral(" (marked)");
     if (style < 0 || style >= psStyleCount)
         return QString();
     return QString::fromLatin1(names[style]);
@@ -378,6 +595,8 @@ QString TPlSqlLexer::description(int style) const
 
 QColor TPlSqlLexer::defaultColor(int style) const
 {
+    if (style >= kMarkedStyleOffset)
+        style -= kMarkedStyleOffset;
     switch (style) {
     case psString: return QColor(0xFF, 0, 0);
     case psComment: return QColor(0, 0x80, 0);
@@ -394,6 +613,11 @@ QColor TPlSqlLexer::defaultColor(int style) const
 
 QFont TPlSqlLexer::defaultFont(int style) const
 {
+    if (style >= kMarkedStyleOffset) {
+        QFont f = defaultFont(style - kMarkedStyleOffset);
+        f.setBold(true);
+        return f;
+    }
     QFont f = m_baseFont;
     switch (style) {
     case psReserved:
@@ -417,6 +641,30 @@ void TPlSqlLexer::setBaseFont(const QFont &font)
     setDefaultFont(font);
     for (int s = 0; s < psStyleCount; ++s)
         setFont(defaultFont(s), s);
+}
+
+void TPlSqlLexer::setColor(const QColor &c, int style)
+{
+    QsciLexerCustom::setColor(c, style);
+    if (style >= 0 && style < psStyleCount)
+        QsciLexerCustom::setColor(c, style + kMarkedStyleOffset);
+}
+
+void TPlSqlLexer::setPaper(const QColor &c, int style)
+{
+    QsciLexerCustom::setPaper(c, style);
+    if (style >= 0 && style < psStyleCount)
+        QsciLexerCustom::setPaper(c, style + kMarkedStyleOffset);
+}
+
+void TPlSqlLexer::setFont(const QFont &f, int style)
+{
+    QsciLexerCustom::setFont(f, style);
+    if (style >= 0 && style < psStyleCount) {
+        QFont bold = f;
+        bold.setBold(true);
+        QsciLexerCustom::setFont(bold, style + kMarkedStyleOffset);
+    }
 }
 
 const char *TPlSqlLexer::wordCharacters() const
@@ -452,13 +700,43 @@ void TPlSqlLexer::styleText(int start, int end)
         return;
     m_styles.resize(len);
     m_lineStates.clear();
-    PlSqlScanner::instance().scan(text, len, state, m_styles.data(), &m_lineStates);
+    const int endState = PlSqlScanner::instance().scan(text, len, state, m_styles.data(), &m_lineStates);
     m_bytesLexed += qint64(len);
+    // Marked text (the bold execution mark) takes the bold copy of its style.
+    for (int ind : std::as_const(m_boldIndicators)) {
+        long pos = start;
+        while (pos < end) {
+            const long runEnd = ed->SendScintilla(QsciScintillaBase::SCI_INDICATOREND, ind, pos);
+            const long stop = runEnd > pos && runEnd < end ? runEnd : end;
+            if (ed->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, ind, pos) != 0)
+                for (long k = pos; k < stop; ++k)
+                    if (m_styles[std::size_t(k - start)] < kMarkedStyleOffset)
+                        m_styles[std::size_t(k - start)] += kMarkedStyleOffset;
+            if (runEnd <= pos)
+                break;
+            pos = stop;
+        }
+    }
 
     startStyling(start);
     ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(len),
                       reinterpret_cast<const char *>(m_styles.data()));
     long line = firstLine;
-    for (int st : m_lineStates)
-        ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line++, long(st));
+    int before = state;
+    for (int st : m_lineStates) {
+        ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, long(st));
+        setFoldLevel(ed, line++, before, st);
+        before = st;
+    }
+    // The last line of the text has no line end of its own.
+    if (end == docLen && line == ed->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, docLen))
+        setFoldLevel(ed, line, before, endState);
+}
+
+void TPlSqlLexer::setFoldLevel(QsciScintilla *ed, long line, int before, int after)
+{
+    int level = QsciScintillaBase::SC_FOLDLEVELBASE + foldDepth(before);
+    if (foldDepth(after) > foldDepth(before))
+        level |= QsciScintillaBase::SC_FOLDLEVELHEADERFLAG;
+    ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, long(level));
 }

@@ -3,8 +3,11 @@
 #pragma once
 #include <Qsci/qscilexercustom.h>
 
+class QsciScintilla;
+
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <cstddef>
 #include <vector>
 
@@ -47,13 +50,21 @@ struct PlSqlToken
     PlSqlStyle style = psDefault;
 };
 
-// Scanner state carried from one line to the next.
+// Scanner state carried from one line to the next: the token state in the low bits, and the
+// folding state (depth, what the innermost open ranges are, statement position) above it.
 enum : int {
     lsNormal = 0,
     lsBlockComment = 1,
     lsString = 2,
     lsQuoteBase = 0x100, // + the closing delimiter of a q'...' literal
+    lsScanMask = 0x3FF,
 };
+
+// The fold depth a line state carries (the number of ranges open after the line).
+inline int foldDepth(int state) { return (state >> 10) & 0x3F; }
+
+// Style numbers from here on are the same styles drawn bold, for text under a bold mark.
+constexpr int kMarkedStyleOffset = 64;
 
 class PlSqlScanner
 {
@@ -68,15 +79,19 @@ public:
     // The word class style of a name (psIdentifier when it is in no list).
     PlSqlStyle classify(const char *word, std::size_t len) const;
 
-private:
-    PlSqlScanner();
     struct Slot
     {
         unsigned hash = 0;
         unsigned char len = 0;
         PlSqlStyle style = psIdentifier;
-        char text[47] = {};
+        unsigned char keyword = 0; // the word's part in folding, 0 for none
+        char text[46] = {};
     };
+    const Slot *lookup(const char *word, std::size_t len) const;
+
+private:
+    PlSqlScanner();
+    void setKeyword(const char *word, unsigned char keyword);
     void add(const char *list, PlSqlStyle style);
     const Slot *find(const char *lowered, std::size_t len, unsigned hash) const;
     std::vector<Slot> m_slots;
@@ -106,13 +121,23 @@ public:
     void setBaseFont(const QFont &font);
     QFont baseFont() const { return m_baseFont; }
 
+    // Text under these indicators is drawn with the bold copy of its style.
+    void setBoldIndicators(const QList<int> &indicators) { m_boldIndicators = indicators; }
+
+    // Style changes reach the bold copies as well.
+    void setColor(const QColor &c, int style = -1) override;
+    void setPaper(const QColor &c, int style = -1) override;
+    void setFont(const QFont &f, int style = -1) override;
+
     // Bytes lexed since the last reset, so tests can see how much a keystroke re-lexed.
     qint64 bytesLexed() const { return m_bytesLexed; }
     void resetBytesLexed() { m_bytesLexed = 0; }
 
 private:
+    static void setFoldLevel(QsciScintilla *ed, long line, int before, int after);
     QFont m_baseFont;
     qint64 m_bytesLexed = 0;
     std::vector<unsigned char> m_styles;
     std::vector<int> m_lineStates;
+    QList<int> m_boldIndicators;
 };

@@ -264,6 +264,7 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
     delete old;
     m_highlighterIndex = lex ? index : -1;
     m_lineComment = qobject_cast<TPlSqlLexer *>(lex) ? QStringLiteral("--") : QString();
+    pushMarkStyles();
     if (lex && !m_lineComment.size()) {
         const QString lang = QString::fromLatin1(lex->language());
         if (lang == u"Java" || lang == u"C++" || lang == u"C#" || lang == u"JavaScript")
@@ -290,11 +291,13 @@ TSyntaxMemo::Token TSyntaxMemo::tokenAt(int charPos) const
         const long styled = SendScintilla(SCI_GETENDSTYLED);
         if (styled <= lineEnd)
             const_cast<TSyntaxMemo *>(this)->SendScintilla(SCI_COLOURISE, styled, lineEnd + 1);
-        const int style = int(SendScintilla(SCI_GETSTYLEAT, pos));
+        // A bold mark draws a token with the bold copy of its style: the same token.
+        auto styleAt = [this](long p) { return int(SendScintilla(SCI_GETSTYLEAT, p)) % kMarkedStyleOffset; };
+        const int style = styleAt(pos);
         long s = pos, e = pos + 1;
-        while (s > 0 && SendScintilla(SCI_GETSTYLEAT, s - 1) == style)
+        while (s > 0 && styleAt(s - 1) == style)
             --s;
-        while (e < len && SendScintilla(SCI_GETSTYLEAT, e) == style)
+        while (e < len && styleAt(e) == style)
             ++e;
         switch (style) {
         case psDefault: t.type = ttUnknown; break;
@@ -327,13 +330,27 @@ void TSyntaxMemo::wordRangeAt(int charPos, int &start, int &length) const
 
 void TSyntaxMemo::defineUserStyle(const QString &name, const QColor &background, bool bold)
 {
-    Q_UNUSED(bold) // an indicator paints the background only
     int ind = userStyleIndicator(name);
     if (ind < 0) {
         ind = kFirstUserIndicator + int(m_userStyles.size());
         if (ind > kLastUserIndicator)
             return;
         m_userStyles.insert(name, ind);
+    }
+    // The indicator paints the background; the highlighter draws the text under it bold.
+    const bool wasBold = m_boldIndicators.contains(ind);
+    if (bold && !wasBold)
+        m_boldIndicators << ind;
+    else if (!bold && wasBold)
+        m_boldIndicators.removeAll(ind);
+    if (bold != wasBold) {
+        pushMarkStyles();
+        QList<int> ids;
+        for (auto it = m_rangeStyles.begin(); it != m_rangeStyles.end(); ++it)
+            if (it.value() == name)
+                ids << it.key();
+        for (int id : ids)
+            restyleUserRange(id);
     }
     SendScintilla(SCI_INDICSETSTYLE, ind, long(INDIC_FULLBOX));
     SendScintilla(SCI_INDICSETFORE, ind, background);
@@ -359,6 +376,8 @@ int TSyntaxMemo::addUserRange(int start, int end, const QString &style)
     SendScintilla(SCI_SETINDICATORVALUE, id);
     SendScintilla(SCI_INDICATORFILLRANGE, s, e - s);
     m_rangeStyles.insert(id, style);
+    if (m_boldIndicators.contains(ind))
+        restyle(s, e);
     return id;
 }
 
@@ -397,14 +416,43 @@ void TSyntaxMemo::setUserRangeStyle(int id, const QString &style)
     SendScintilla(SCI_SETINDICATORCURRENT, userStyleIndicator(style));
     SendScintilla(SCI_SETINDICATORVALUE, id);
     SendScintilla(SCI_INDICATORFILLRANGE, posFromChar(s), posFromChar(e) - posFromChar(s));
+    if (m_boldIndicators.contains(userStyleIndicator(old)) != m_boldIndicators.contains(userStyleIndicator(style)))
+        restyle(posFromChar(s), posFromChar(e));
+}
+
+void TSyntaxMemo::restyleUserRange(int id)
+{
+    int s = 0, e = 0;
+    if (userRangeBounds(id, s, e))
+        restyle(posFromChar(s), posFromChar(e));
+}
+
+void TSyntaxMemo::restyle(long from, long to)
+{
+    auto *pl = qobject_cast<TPlSqlLexer *>(lexer());
+    if (!pl)
+        return; // other highlighters cannot draw a bold mark
+    // Only text already styled: the rest takes the marks when it is first lexed.
+    to = qMin(to, long(SendScintilla(SCI_GETENDSTYLED)));
+    if (to > from)
+        pl->styleText(int(from), int(to));
+}
+
+void TSyntaxMemo::pushMarkStyles()
+{
+    if (auto *pl = qobject_cast<TPlSqlLexer *>(lexer()))
+        pl->setBoldIndicators(m_boldIndicators);
 }
 
 void TSyntaxMemo::deleteUserRange(int id)
 {
     int s = 0, e = 0;
     if (userRangeBounds(id, s, e)) {
-        SendScintilla(SCI_SETINDICATORCURRENT, userStyleIndicator(m_rangeStyles.value(id)));
+        const int ind = userStyleIndicator(m_rangeStyles.value(id));
+        SendScintilla(SCI_SETINDICATORCURRENT, ind);
         SendScintilla(SCI_INDICATORCLEARRANGE, posFromChar(s), posFromChar(e) - posFromChar(s));
+        if (m_boldIndicators.contains(ind))
+            restyle(posFromChar(s), posFromChar(e));
     }
     m_rangeStyles.remove(id);
 }
@@ -412,11 +460,27 @@ void TSyntaxMemo::deleteUserRange(int id)
 void TSyntaxMemo::clearUserRanges()
 {
     const long len = SendScintilla(SCI_GETLENGTH);
+    // The span of the bold marks, to draw it regular again once they are gone.
+    long boldFrom = len, boldTo = 0;
+    for (int ind : std::as_const(m_boldIndicators)) {
+        for (long pos = 0; pos < len;) {
+            const long runEnd = SendScintilla(SCI_INDICATOREND, ind, pos);
+            if (SendScintilla(SCI_INDICATORVALUEAT, ind, pos) != 0) {
+                boldFrom = qMin(boldFrom, pos);
+                boldTo = qMax(boldTo, runEnd > pos ? runEnd : len);
+            }
+            if (runEnd <= pos)
+                break;
+            pos = runEnd;
+        }
+    }
     for (int ind : std::as_const(m_userStyles)) {
         SendScintilla(SCI_SETINDICATORCURRENT, ind);
         SendScintilla(SCI_INDICATORCLEARRANGE, 0L, len);
     }
     m_rangeStyles.clear();
+    if (boldTo > boldFrom)
+        restyle(boldFrom, boldTo);
 }
 
 int TSyntaxMemo::userRangeAt(int charPos) const

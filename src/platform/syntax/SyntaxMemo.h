@@ -134,6 +134,10 @@ private:
     void onCharAdded(int ch);
     void commentLines(bool comment);
     int userStyleIndicator(const QString &name) const;
+    // Draws a byte range again, so that bold marks appear or go.
+    void restyle(long from, long to);
+    void restyleUserRange(int id);
+    void pushMarkStyles();
     bool findInRange(const QString &text, const TSearchOptions &opts, long from, long to,
                      long &foundStart, long &foundEnd) const;
 
@@ -145,6 +149,7 @@ private:
     int m_nextRangeId = 1;
     QHash<QString, int> m_userStyles; // style name -> indicator
     QHash<int, QString> m_rangeStyles; // range id -> style
+    QList<int> m_boldIndicators;       // the indicators of bold user styles
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
 };

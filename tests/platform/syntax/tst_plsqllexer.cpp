@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(words.begin(), words.end()).size(), size);
         for (const QString &w : words) {
             QVERIFY2(w == w.toLower(), qPrintable(w));
-            QVERIFY2(w.size() < 47, qPrintable(w)); // the scanner's slot holds 46 bytes
+            QVERIFY2(w.size() < 46, qPrintable(w)); // the scanner's slot holds 45 bytes
         }
     }
 
@@ -194,8 +194,57 @@ private Q_SLOTS:
         std::vector<int> got;
         const int end = PlSqlScanner::instance().scan(src.constData(), std::size_t(src.size()), 0,
                                                       styles.data(), &got);
+        for (int &st : got)
+            st &= lsScanMask; // the token state, without the folding state above it
         QCOMPARE(got, states);
-        QCOMPARE(end, endState);
+        QCOMPARE(end & lsScanMask, endState);
+    }
+
+    // The fold depth after each line (the last entry: at the end of the text).
+    void foldDepths_data()
+    {
+        QTest::addColumn<QByteArray>("src");
+        QTest::addColumn<std::vector<int>>("depths");
+        auto row = [](const char *name, const char *src, std::vector<int> d) {
+            QTest::newRow(name) << QByteArray(src) << d;
+        };
+        row("block", "begin\n  null;\nend;\n", {1, 1, 0, 0});
+        row("routine with exception section",
+            "create or replace procedure p is\n  x number;\nbegin\n  null;\nexception\n  when others then\n"
+            "    null;\nend;\n",
+            {1, 1, 1, 1, 2, 2, 2, 0, 0});
+        row("package spec: declarations only", "package p is\n  procedure a;\n  function f return number;\nend;\n",
+            {1, 1, 1, 0, 0});
+        row("package body with routines",
+            "package body p as\n  procedure a is\n  begin\n    null;\n  end;\nend p;\n", {1, 2, 2, 2, 1, 0, 0});
+        row("nested declarations", "procedure p is\n procedure q is\n begin null; end;\nbegin\n null;\nend;\n",
+            {1, 2, 1, 1, 1, 0, 0});
+        row("if and loop, member delete",
+            "begin\n if a then\n  for i in 1..2 loop\n   x.delete;\n  end loop;\n end if;\nend;", {1, 2, 3, 3, 2, 1, 0});
+        row("exception variable is no section", "declare\n e exception;\nbegin\n raise e;\nend;\n", {1, 1, 1, 1, 0, 0});
+        row("dml up to semicolon", "select a,\n  b\nfrom t\n;\n", {1, 1, 1, 0, 0});
+        row("dml up to slash line", "insert into t\nvalues (1)\n/\n", {1, 1, 0, 0});
+        row("division is no end", "select a\n / 2 from t;\n", {1, 0, 0});
+        row("for update is no dml", "begin\n select a into b from t for update;\nend;\n", {1, 1, 0, 0});
+        row("case in a query", "select case when a then 1\n else 2 end\nfrom dual;\n", {2, 1, 0, 0});
+        row("subquery in parentheses", "x := f(a,\n (select 1\n from dual));\n", {1, 2, 0, 0});
+        row("block comment over lines", "/* a\n b */\nx;\n", {1, 0, 0, 0});
+        row("one-line comment", "/* a */ x\n", {0, 0});
+        row("open comment", "/* a\n", {1, 1});
+        row("stray end stays at 0", "end;\nend;\n", {0, 0, 0});
+    }
+    void foldDepths()
+    {
+        QFETCH(QByteArray, src);
+        QFETCH(std::vector<int>, depths);
+        std::vector<unsigned char> styles(std::size_t(src.size()));
+        std::vector<int> states;
+        const int end = PlSqlScanner::instance().scan(src.constData(), std::size_t(src.size()), 0, styles.data(), &states);
+        std::vector<int> got;
+        for (int st : states)
+            got.push_back(foldDepth(st));
+        got.push_back(foldDepth(end));
+        QCOMPARE(got, depths);
     }
 
     // Lexing a line from the state the line before left gives the styles of a whole-text run.

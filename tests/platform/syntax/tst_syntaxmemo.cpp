@@ -204,6 +204,72 @@ private Q_SLOTS:
         QCOMPARE(TSyntaxMemo::gutterLabel(3, false, true), QStringLiteral("3"));
     }
 
+
+    // The "ExecOK" mark draws its text bold (the bold copy of each style); "ExecErr" does not.
+    void execOkMarkIsBold()
+    {
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        m.setText(QStringLiteral("select 1 from dual;\nselect 2 from dual;\n"));
+        m.SendScintilla(SB::SCI_COLOURISE, 0L, -1L);
+        // Styles count up to the end of the styled text; the view lexes the rest when it shows it.
+        auto style = [&](long pos) {
+            m.SendScintilla(SB::SCI_COLOURISE, m.SendScintilla(SB::SCI_GETENDSTYLED), pos + 1);
+            return int(m.SendScintilla(SB::SCI_GETSTYLEAT, pos));
+        };
+        QCOMPARE(style(0), int(syntax::psReserved));
+        const int id = m.addUserRange(0, 19, QStringLiteral("ExecOK"));
+        QCOMPARE(style(0), syntax::kMarkedStyleOffset + syntax::psReserved);
+        QCOMPARE(style(7), syntax::kMarkedStyleOffset + syntax::psNumber);
+        QCOMPARE(style(20), int(syntax::psReserved)); // the next statement is not marked
+        QVERIFY(m.lexer()->font(style(0)).bold());
+        QVERIFY(m.lexer()->font(syntax::kMarkedStyleOffset + syntax::psComment).italic());
+        QCOMPARE(m.lexer()->color(style(0)), m.lexer()->color(syntax::psReserved));
+        const TSyntaxMemo::Token t = m.tokenAt(2); // a marked word is still one name
+        QCOMPARE(t.type, int(syntax::ttName));
+        QCOMPARE(t.text, QStringLiteral("select"));
+        m.setUserRangeStyle(id, QStringLiteral("ExecErr"));
+        QCOMPARE(style(0), int(syntax::psReserved));
+        m.setUserRangeStyle(id, QStringLiteral("ExecOK"));
+        QCOMPARE(style(0), syntax::kMarkedStyleOffset + syntax::psReserved);
+        m.deleteUserRange(id);
+        QCOMPARE(style(0), int(syntax::psReserved));
+        m.addUserRange(20, 39, QStringLiteral("ExecOK"));
+        QCOMPARE(style(20), syntax::kMarkedStyleOffset + syntax::psReserved);
+        m.clearUserRanges();
+        QCOMPARE(style(20), int(syntax::psReserved));
+        // A style changed by the user reaches its bold copy.
+        m.lexer()->setColor(Qt::darkCyan, syntax::psReserved);
+        QCOMPARE(m.lexer()->color(syntax::kMarkedStyleOffset + syntax::psReserved), QColor(Qt::darkCyan));
+    }
+
+    // Fold levels follow the text's ranges and move when an edit opens a new one.
+    void foldLevels()
+    {
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        m.setText(QStringLiteral("procedure p is\nbegin\n  if a then\n    null;\n  end if;\nend;"));
+        m.SendScintilla(SB::SCI_COLOURISE, 0L, -1L);
+        auto levels = [&] {
+            QStringList out;
+            for (int l = 0; l < m.lines(); ++l) {
+                const long v = m.SendScintilla(SB::SCI_GETFOLDLEVEL, long(l));
+                out << QString::number((v & SB::SC_FOLDLEVELNUMBERMASK) - SB::SC_FOLDLEVELBASE) +
+                           ((v & SB::SC_FOLDLEVELHEADERFLAG) ? QStringLiteral("h") : QString());
+            }
+            return out.join(u' ');
+        };
+        QCOMPARE(levels(), QStringLiteral("0h 1 1h 2 2 1"));
+        m.SendScintilla(SB::SCI_INSERTTEXT, 0UL, "/* a\nb */\n");
+        m.SendScintilla(SB::SCI_COLOURISE, 0L, -1L);
+        QCOMPARE(levels(), QStringLiteral("0h 1 0h 1 1h 2 2 1"));
+        m.foldLine(2); // the routine collapses up to its end
+        QVERIFY(!m.SendScintilla(SB::SCI_GETLINEVISIBLE, 3L));
+        QVERIFY(!m.SendScintilla(SB::SCI_GETLINEVISIBLE, 7L));
+    }
+
     // Typing at the end of a big file re-lexes the last line only.
     void typingAtEndDoesNotRelexAll()
     {
