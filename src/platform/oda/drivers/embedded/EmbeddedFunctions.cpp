@@ -1494,6 +1494,12 @@ struct Fn
     bool deterministic;
 };
 
+// Raises an Oracle error from inside a statement (a loop found while walking a hierarchy).
+void fnRaise(sqlite3_context *ctx, int, sqlite3_value **v)
+{
+    ResultError(ctx, sqlite3_value_int(v[0]), Text(v[1]));
+}
+
 } // namespace
 
 void RegisterFunctions(sqlite3 *db, Session *session)
@@ -1575,6 +1581,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_regexp_replace", -1, fnRegexpReplace, true},
         {"ora_regexp_substr", -1, fnRegexpSubstr, true},
         {"ora_cv", 6, fnCv, false},
+        {"ora_raise", 2, fnRaise, false},
     };
     for (const Fn &f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -195,6 +195,62 @@ private:
     QSet<QString> m_ctes;
     QStringList m_orderHeadings; // select-list aliases that ORDER BY may name
 
+    // A hierarchical query block being translated: the walk is a recursive CTE over the one
+    // source, whose rows keep the source's alias, so the select list and the WHERE applied after
+    // the walk read its columns as they would read the source's.
+    struct Hier
+    {
+        QString alias;
+        QString parentAlias = QStringLiteral("__P"); // what PRIOR reads
+        QString childAlias;                          // what a plain column reads
+        bool prior = false, inConnect = false, inStart = false;
+        bool hasPrior = false, needLeaf = false, needCycle = false;
+        std::vector<std::pair<QString, QString>> carried; // per "__hN": anchor and step values
+        QString nextCarried() const { return QStringLiteral("__h%1").arg(carried.size() + 1); }
+        QString carry(const QString &anchor, const QString &step)
+        {
+            carried.emplace_back(anchor, step);
+            return QStringLiteral("__h%1").arg(carried.size());
+        }
+        QString ref(const QString &col, bool parent = false) const
+        {
+            return QuoteName(parent ? parentAlias : childAlias) + QLatin1Char('.') + QuoteName(col);
+        }
+        QString start, connect;
+        int connectFrom = -1, connectTo = -1;
+        bool nocycle = false;
+    };
+    Hier *m_hier = nullptr;
+    const Hier *hierOf(const ScopeTable *t) const
+    {
+        return m_hier && t && !m_hier->alias.isEmpty() && t->alias == m_hier->alias ? m_hier : nullptr;
+    }
+
+    // True when the query block from the cursor on has START WITH or CONNECT BY.
+    bool hierarchicalAhead()
+    {
+        const int save = index();
+        int depth = 0;
+        bool found = false;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atW("EXCEPT")))
+                break;
+            else if (depth == 0 && ((atW("CONNECT") && atW("BY", 1)) || (atW("START") && atW("WITH", 1)))) {
+                found = true;
+                break;
+            }
+            next();
+        }
+        seek(save);
+        return found;
+    }
+
     // ---- binds
     QString bindRef(const Token &t)
     {
@@ -445,6 +501,30 @@ private:
         }
         const int afterFrom = index();
 
+        // A hierarchical block walks one source; its rows are read under the source's alias.
+        std::unique_ptr<Hier> hier;
+        Hier *const outerHier = m_hier;
+        struct RestoreHier
+        {
+            Hier *&ref;
+            Hier *saved;
+            ~RestoreHier() { ref = saved; }
+        } restoreHier{m_hier, outerHier};
+        m_hier = nullptr;
+        if (hierarchicalAhead()) {
+            if (fromGroups.size() != 1 || groupAliases[0].size() > 1 || sc.tables.size() != 1)
+                fail(3001, QStringLiteral("unimplemented feature"), curPos());
+            hier = std::make_unique<Hier>();
+            ScopeTable &src = sc.tables[0];
+            if (src.alias.isEmpty()) {
+                src.alias = QStringLiteral("__S");
+                fromGroups[0] += QStringLiteral(" AS ") + QuoteName(src.alias);
+            }
+            hier->alias = src.alias;
+            hier->childAlias = src.alias;
+            m_hier = hier.get();
+        }
+
         // Select list
         seek(listStart);
         QStringList items;
@@ -452,7 +532,18 @@ private:
         do {
             if (atS("*")) {
                 next();
-                items << QStringLiteral("*");
+                if (m_hier) {
+                    // The walk's own columns stay hidden.
+                    const ScopeTable &t = sc.tables[0];
+                    if (t.cols.isEmpty())
+                        fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
+                    QStringList q;
+                    for (const QString &c : t.cols)
+                        q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
+                    items << q.join(QStringLiteral(", "));
+                } else {
+                    items << QStringLiteral("*");
+                }
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
                     types.insert(types.end(), t.types.begin(), t.types.end());
@@ -468,7 +559,16 @@ private:
                 const ScopeTable *t = findAlias(&sc, alias, false);
                 if (!t)
                     fail(904, QStringLiteral("\"%1\": invalid identifier").arg(alias), tokens()[size_t(index() - 3)].pos);
-                items << QuoteName(alias) + QStringLiteral(".*");
+                if (hierOf(t)) {
+                    if (t->cols.isEmpty())
+                        fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
+                    QStringList q;
+                    for (const QString &c : t->cols)
+                        q << QuoteName(t->alias) + QLatin1Char('.') + QuoteName(c);
+                    items << q.join(QStringLiteral(", "));
+                } else {
+                    items << QuoteName(alias) + QStringLiteral(".*");
+                }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
                 continue;
@@ -505,8 +605,11 @@ private:
             else
                 conjuncts.push_back(std::move(w));
         }
-        if (atW("CONNECT") || atW("START"))
-            fail(3001, QStringLiteral("unimplemented feature"));
+        if (hier) {
+            parseHierarchy(hier.get(), &sc);
+        } else if ((atW("CONNECT") && atW("BY", 1)) || (atW("START") && atW("WITH", 1))) {
+            fail(933, QStringLiteral("SQL command not properly ended"));
+        }
         QString limit;
         QStringList where;
         QMap<QString, QStringList> outerOn;
@@ -549,6 +652,12 @@ private:
         if (inner.isEmpty())
             fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
         from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
+        const QString hierMark = QStringLiteral("\x01walk\x01");
+        QString hierSource;
+        if (hier) {
+            hierSource = from;
+            from = hierMark;
+        }
 
         QString sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
         if (!rownumFilter.isEmpty())
@@ -566,8 +675,19 @@ private:
         }
         if (acceptW("HAVING"))
             sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
-        if (atW("ORDER"))
+        QString siblings;
+        if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
+            siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
+            if (!grouped)
+                sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
+        } else if (atW("ORDER")) {
             sql += parseOrderBy(&sc, headings);
+        } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
+            // Oracle returns the walk depth-first.
+            sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
+        }
+        if (hier)
+            sql.replace(hierMark, walkSql(*hier, sc.tables[0], hierSource, siblings));
         QString fetch = parseFetchFirst();
         if (!limit.isEmpty())
             sql += QStringLiteral(" LIMIT ") + limit;
@@ -578,6 +698,98 @@ private:
         Q_UNUSED(selTok);
         Q_UNUSED(anyAggregate);
         return sql;
+    }
+
+    // START WITH and CONNECT BY, in either order.
+    void parseHierarchy(Hier *h, Scope *sc)
+    {
+        bool haveStart = false;
+        for (int k = 0; k < 2; ++k) {
+            if (!haveStart && atW("START") && atW("WITH", 1)) {
+                next();
+                next();
+                h->inStart = true;
+                h->start = parseExpr(sc).sql;
+                h->inStart = false;
+                haveStart = true;
+            } else if (h->connectFrom < 0 && atW("CONNECT") && atW("BY", 1)) {
+                next();
+                next();
+                h->nocycle = acceptW("NOCYCLE");
+                h->connectFrom = index();
+                h->inConnect = true;
+                h->connect = parseExpr(sc).sql;
+                h->inConnect = false;
+                h->connectTo = index();
+            }
+        }
+        if (h->connectFrom < 0)
+            fail(1788, QStringLiteral("CONNECT BY clause required in this query block"));
+    }
+
+    // The walk as a sub-select under the source's alias: the source ranked in sibling order, a
+    // recursive CTE that keeps each row's path of ranks (its depth-first sort key) and its
+    // ancestors (to see a loop), then the loop check and the pseudo-columns read after the walk.
+    QString walkSql(Hier &h, const ScopeTable &st, const QString &source, const QString &siblings)
+    {
+        if (h.needCycle && !h.nocycle)
+            fail(30930, QStringLiteral("NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudo column"), 0);
+        const QString A = QuoteName(h.alias);
+        QString body = source;
+        const QString as = QStringLiteral(" AS ") + A;
+        if (body.endsWith(as))
+            body.chop(as.size());
+        const QString rid = st.base ? A + QStringLiteral(".rowid") : QStringLiteral("NULL");
+        QStringList order;
+        if (!siblings.isEmpty())
+            order << siblings;
+        if (st.base)
+            order << A + QStringLiteral(".rowid");
+        const QString ranked = QStringLiteral("SELECT %1.*, %2 AS \"__rid\", row_number() OVER (%3) AS \"__rk\" FROM %4 AS %1")
+                                   .arg(A, rid, order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")), body);
+        const QString P = QStringLiteral("\"__P\"");
+        // Fixed-width ranks sort as text; no "%" in the text, which later arg() calls would read.
+        const QString key = QStringLiteral("substr('000000000' || %1.\"__rk\", -10)").arg(A);
+        QString anchorCols, stepCols;
+        for (size_t i = 0; i < h.carried.size(); ++i) {
+            const QString n = QuoteName(QStringLiteral("__h%1").arg(i + 1));
+            anchorCols += QStringLiteral(", ") + h.carried[i].first + QStringLiteral(" AS ") + n;
+            stepCols += QStringLiteral(", ") + h.carried[i].second;
+        }
+        const QString anchor = QStringLiteral("SELECT %1.*, 1 AS \"__lvl\", %2 AS \"__ord\", NULL AS \"__pord\", "
+                                              "',' || %1.\"__rk\" || ',' AS \"__anc\", 0 AS \"__cyc\"%3 FROM \"__s\" AS %1%4")
+                                   .arg(A, key, anchorCols, h.start.isEmpty() ? QString() : QStringLiteral(" WHERE ") + h.start);
+        // Without PRIOR the condition does not relate a row to its parent: no loop to see.
+        const QString loop = h.hasPrior ? QStringLiteral("(instr(%1.\"__anc\", ',' || %2.\"__rk\" || ',') > 0)").arg(P, A)
+                                        : QStringLiteral("0");
+        const QString step = QStringLiteral("SELECT %1.*, %2.\"__lvl\" + 1, %2.\"__ord\" || %3, %2.\"__ord\", "
+                                            "%2.\"__anc\" || %1.\"__rk\" || ',', %4%5 FROM \"__h\" AS %2 JOIN \"__s\" AS %1 ON (%6) "
+                                            "WHERE %2.\"__cyc\" = 0")
+                                 .arg(A, P, key, loop, stepCols, h.connect);
+        QString extra;
+        if (h.needLeaf) {
+            // The CONNECT BY condition again, with this row as the parent of a candidate child.
+            const int save = index();
+            seek(h.connectFrom);
+            h.parentAlias = h.alias;
+            h.childAlias = QStringLiteral("__C");
+            h.inConnect = true;
+            Scope sc;
+            sc.tables.push_back(st);
+            const QString cond = parseExpr(&sc).sql;
+            h.inConnect = false;
+            seek(save);
+            extra += QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM \"__s\" AS \"__C\" WHERE %1) THEN 0 ELSE 1 END AS \"__leaf\"")
+                         .arg(cond);
+        }
+        if (h.needCycle)
+            extra += QStringLiteral(", EXISTS (SELECT 1 FROM \"__h\" AS \"__Y\" WHERE \"__Y\".\"__cyc\" = 1 "
+                                    "AND \"__Y\".\"__pord\" = %1.\"__ord\") AS \"__iscyc\"").arg(A);
+        const QString check = h.nocycle
+            ? QStringLiteral("%1.\"__cyc\" = 0").arg(A)
+            : QStringLiteral("CASE WHEN %1.\"__cyc\" THEN ora_raise(1436, 'CONNECT BY loop in user data') ELSE 1 END").arg(A);
+        return QStringLiteral("(WITH RECURSIVE \"__s\" AS (%1), \"__h\" AS (%2 UNION ALL %3) SELECT %4.*%5 FROM \"__h\" AS %4 WHERE %6) AS %4")
+            .arg(ranked, anchor, step, A, extra, check);
     }
 
     // Oracle's heading for an expression: its text upper-cased without blanks (quoted parts kept).
@@ -1573,8 +1785,33 @@ private:
             next();
             return parseUnary(sc);
         }
-        if (atW("PRIOR"))
-            fail(3001, QStringLiteral("unimplemented feature"));
+        if (atW("PRIOR") || atW("CONNECT_BY_ROOT")) {
+            const bool root = atW("CONNECT_BY_ROOT");
+            const int pos = cur().pos;
+            next();
+            Hier *h = m_hier;
+            if (!h || h->inStart || (root && h->inConnect) || h->prior)
+                fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), pos);
+            if (root) {
+                Ex x = parseUnary(sc);
+                const QString n = h->nextCarried();
+                h->carry(x.sql, h->ref(n, true));
+                x.sql = h->ref(n);
+                x.isColumn = false;
+                return x;
+            }
+            h->prior = true;
+            Ex x = parseUnary(sc);
+            h->prior = false;
+            x.isColumn = false;
+            if (h->inConnect) {
+                h->hasPrior = true;
+                return x;
+            }
+            // Elsewhere PRIOR reads the parent row: its value travels down the walk.
+            x.sql = h->ref(h->carry(QStringLiteral("NULL"), x.sql));
+            return x;
+        }
         return parsePrimary(sc);
     }
 
@@ -1761,6 +1998,8 @@ private:
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
             e.sql = QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
+            if (const Hier *h = hierOf(t))
+                e.sql = h->ref(col, h->prior);
         } else {
             t = findColumn(sc, col, e.type);
             if (!t && m_orderHeadings.contains(col)) {
@@ -1777,6 +2016,8 @@ private:
                     fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col), pos);
             }
             e.sql = QuoteName(col);
+            if (const Hier *h = hierOf(t))
+                e.sql = h->ref(col, h->prior);
         }
         if (atS("(") && atS("+", 1) && atS(")", 2)) {
             next();
@@ -1806,6 +2047,8 @@ private:
         Ex e;
         e.isRowid = true;
         e.rowidSql = QuoteName(t->alias) + QStringLiteral(".rowid");
+        if (const Hier *h = hierOf(t))
+            e.rowidSql = h->ref(QStringLiteral("__rid"), h->prior);
         e.rowidObject = t->obj.objectId;
         e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(t->obj.objectId).arg(e.rowidSql);
         e.type = OraType::RowId;
@@ -1833,8 +2076,10 @@ private:
             fail(904, QStringLiteral("\"ORA_ROWSCN\": invalid identifier"), pos);
         Ex e;
         // The cast gives the value a numeric affinity, so that it compares with a bound text as a number.
-        e.sql = QStringLiteral("CAST(ora_rowscn(%1, %2.rowid) AS INTEGER)")
-                    .arg(QuoteLiteral(t->obj.owner + QLatin1Char('.') + t->obj.name), QuoteName(t->alias));
+        const Hier *h = hierOf(t);
+        e.sql = QStringLiteral("CAST(ora_rowscn(%1, %2) AS INTEGER)")
+                    .arg(QuoteLiteral(t->obj.owner + QLatin1Char('.') + t->obj.name),
+                         h ? h->ref(QStringLiteral("__rid"), h->prior) : QuoteName(t->alias) + QStringLiteral(".rowid"));
         e.type = OraType::Number;
         e.isColumn = true;
         e.colName = QStringLiteral("ORA_ROWSCN");
@@ -1997,8 +2242,28 @@ private:
             }
             if (w == QLatin1String("ORA_ROWSCN") && !atS("."))
                 return rowscnRef(sc, {}, t.pos);
-            if (w == QLatin1String("LEVEL") && !atS("("))
-                fail(3001, QStringLiteral("unimplemented feature"), t.pos);
+            if (w == QLatin1String("LEVEL") && !atS("(")) {
+                if (!m_hier)
+                    fail(1788, QStringLiteral("CONNECT BY clause required in this query block"), t.pos);
+                e.sql = m_hier->inStart     ? QStringLiteral("1")
+                    : m_hier->inConnect ? QStringLiteral("(") + m_hier->ref(QStringLiteral("__lvl"), true) + QStringLiteral(" + 1)")
+                                        : m_hier->ref(QStringLiteral("__lvl"));
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
+            if ((w == QLatin1String("CONNECT_BY_ISLEAF") || w == QLatin1String("CONNECT_BY_ISCYCLE")) && !atS("(")) {
+                if (!m_hier || m_hier->inStart || m_hier->inConnect)
+                    fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), t.pos);
+                const bool leaf = w == QLatin1String("CONNECT_BY_ISLEAF");
+                (leaf ? m_hier->needLeaf : m_hier->needCycle) = true;
+                e.sql = m_hier->ref(leaf ? QStringLiteral("__leaf") : QStringLiteral("__iscyc"));
+                e.type = OraType::Number;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
             if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR"))
                 fail(936, QStringLiteral("missing expression"), t.pos);
         }
@@ -2012,6 +2277,22 @@ private:
         }
         if (atS("@"))
             fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+        if (parts.size() == 1 && !quoted && atS("(") && w == QLatin1String("SYS_CONNECT_BY_PATH")) {
+            Hier *h = m_hier;
+            if (!h || h->inStart || h->inConnect)
+                fail(30002, QStringLiteral("SYS_CONNECT_BY_PATH function is not allowed here"), t.pos);
+            expectS("(");
+            const Ex v = parseExpr(sc);
+            expectS(",");
+            const Ex sep = parseExpr(sc);
+            expectS(")");
+            const QString n = h->nextCarried();
+            h->carry(QStringLiteral("ora_concat(%1, %2)").arg(sep.sql, v.sql),
+                     QStringLiteral("ora_concat(%1, %2, %3)").arg(h->ref(n, true), sep.sql, v.sql));
+            e.sql = h->ref(n);
+            e.type = OraType::Varchar2;
+            return e;
+        }
         if (parts.size() == 1 && !quoted && atS("("))
             return parseFunction(sc, w, t.pos);
         if (parts.size() >= 2) {
