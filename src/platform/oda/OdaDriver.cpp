@@ -22,9 +22,16 @@ void RegisterDriver(const QString &kind, std::function<std::unique_ptr<IDriver>(
 
 std::unique_ptr<IDriver> CreateDriver(const QString &kind)
 {
-    QMutexLocker lock(&g_mutex);
-    auto it = registry().find(kind);
-    return it == registry().end() ? nullptr : it->second();
+    // The factory runs outside the lock: a factory may create the driver it wraps.
+    std::function<std::unique_ptr<IDriver>()> factory;
+    {
+        QMutexLocker lock(&g_mutex);
+        auto it = registry().find(kind);
+        if (it == registry().end())
+            return nullptr;
+        factory = it->second;
+    }
+    return factory();
 }
 
 } // namespace oda
