@@ -1,6 +1,7 @@
 #include "platform/oda/OraDataSet.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace oda {
 
@@ -353,9 +354,13 @@ void TOraDataSet::MoveField(TOraField *field, int newIndex)
     auto it = std::find(m_fieldOrder.begin(), m_fieldOrder.end(), field);
     if (it == m_fieldOrder.end())
         return;
+    const int from = int(it - m_fieldOrder.begin());
     m_fieldOrder.erase(it);
     newIndex = std::clamp(newIndex, 0, int(m_fieldOrder.size()));
     m_fieldOrder.insert(m_fieldOrder.begin() + newIndex, field);
+    if (from == newIndex)
+        return;
+    emit FieldMoved(field, from, newIndex);
     DataEvent();
 }
 
@@ -460,6 +465,24 @@ bool TOraDataSet::FetchMoreRowsNow()
     return added;
 }
 
+int TOraDataSet::FetchNext(int count)
+{
+    if (count <= 0 || !Active())
+        return 0;
+    const int before = RecordCount();
+    const int want = before + count;
+    while (RecordCount() < want && !m_fetchedAll && Active()) {
+        const size_t stored = m_rows.size();
+        // Enough rows per call for the filter to pass count of them, at least one fetch size.
+        if (!InternalFetch(std::max(m_fetchRows, want - RecordCount())))
+            m_fetchedAll = true;
+        if (m_rows.size() == stored && !m_fetchedAll)
+            break; // nothing came though the end is not reached (a broken run): do not spin
+    }
+    NotifyRowsAdded(before);
+    return RecordCount() - before;
+}
+
 void TOraDataSet::FetchAllRows()
 {
     while (!m_fetchedAll && Active()) {
@@ -483,10 +506,24 @@ QVariant TOraDataSet::CellValue(int record, int fieldIndex) const
 {
     if (record < 0 || record >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return {};
-    const int col = m_fieldOrder[size_t(fieldIndex)]->Column();
-    if (record == m_recIdx && (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert))
-        return m_buffer[size_t(col)];
-    return Stored(m_rows[size_t(StoreIndex(record))], col);
+    return CellValueByColumn(record, m_fieldOrder[size_t(fieldIndex)]->Column());
+}
+
+QVariant TOraDataSet::CellValueByColumn(int record, int column) const
+{
+    if (record < 0 || record >= RecordCount() || column < 0 || column >= m_columnCount)
+        return {};
+    // While inserting, the current record is a stored one: the buffer is the new row's alone.
+    if (record == m_recIdx && m_state == TDataSetState::Edit)
+        return m_buffer[size_t(column)];
+    return Stored(m_rows[size_t(StoreIndex(record))], column);
+}
+
+QString TOraDataSet::CellDisplayText(int record, int fieldIndex) const
+{
+    if (fieldIndex < 0 || fieldIndex >= FieldCount())
+        return {};
+    return m_fieldOrder[size_t(fieldIndex)]->DisplayTextFor(CellValue(record, fieldIndex));
 }
 
 QString TOraDataSet::CellText(int record, int fieldIndex) const
@@ -543,6 +580,7 @@ void TOraDataSet::StoreCurrentRow(const std::vector<QVariant> &values)
     const RowRef r = m_rows[size_t(StoreIndex(m_recIdx))];
     for (int c = 0; c < m_columnCount && size_t(c) < values.size(); ++c)
         StoredRef(r, c) = values[size_t(c)];
+    emit RecordRefreshed(m_recIdx);
     DataEvent();
 }
 
@@ -885,6 +923,8 @@ void TOraDataSet::SetFilter(const QString &expression)
         if (m_fields.empty()) {
             m_filter = expression;
             m_filterTree.reset();
+            if (!m_reparsingFilter)
+                emit FilterChanged();
             return;
         }
         tree = ParseFilterExpr(p);
@@ -895,6 +935,8 @@ void TOraDataSet::SetFilter(const QString &expression)
     m_filterTree = tree;
     if (m_filtered && Active())
         RebuildView();
+    if (!m_reparsingFilter)
+        emit FilterChanged();
 }
 
 void TOraDataSet::SetFiltered(bool on)
@@ -904,13 +946,17 @@ void TOraDataSet::SetFiltered(bool on)
     m_filtered = on;
     if (Active())
         RebuildView();
+    emit FilterChanged();
 }
 
 void TOraDataSet::SetFilterCaseInsensitive(bool on)
 {
+    if (on == m_filterCaseInsensitive)
+        return;
     m_filterCaseInsensitive = on;
     if (m_filtered && Active())
         RebuildView();
+    emit FilterChanged();
 }
 
 void TOraDataSet::RebuildView()
@@ -921,7 +967,14 @@ void TOraDataSet::RebuildView()
         // The expression was set before the fields existed: parse it now.
         const QString f = m_filter;
         m_filter.clear();
-        SetFilter(f);
+        const bool was = std::exchange(m_reparsingFilter, true); // the same filter, no news
+        try {
+            SetFilter(f);
+        } catch (...) {
+            m_reparsingFilter = was;
+            throw;
+        }
+        m_reparsingFilter = was;
         return;
     }
     m_view.clear();

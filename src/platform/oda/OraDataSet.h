@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,11 +69,20 @@ public:
     void FetchAllRows();
 
     // Direct cell access for grids: record index 0..RecordCount()-1, field in display order.
+    // A stored record answers with its own values, also while a new row is pending; only the
+    // record under Edit answers with the edit buffer.
     QVariant CellValue(int record, int fieldIndex) const;
     QString CellText(int record, int fieldIndex) const;
+    // The same by underlying column (TOraField::Column()), unaffected by MoveField.
+    QVariant CellValueByColumn(int record, int column) const;
+    // Text for display with the field's text hook and LOB placeholder applied (as DisplayText).
+    QString CellDisplayText(int record, int fieldIndex) const;
     // Rows fetched beyond the current count become available (fetch on demand). A non-blocking
     // query fetches them on its worker and returns false at once; RowsFetched reports them.
     bool FetchMoreRows();
+    // Fetches now until count more records are available or the result ends (waiting for a
+    // non-blocking run first); returns the number of records added.
+    int FetchNext(int count);
 
     // --- editing
     bool ReadOnly() const { return m_readOnly; }
@@ -89,6 +99,13 @@ public:
     void Delete();
     // True when a field of the current edit was changed.
     bool Modified() const;
+    // Where a pending Insert/Append goes: the record index it takes on Post, so it stands
+    // before the stored record now at that index (RecordCount(): after the last). -1 when not
+    // inserting.
+    int InsertIndex() const { return m_state == TDataSetState::Insert ? std::clamp(m_insertAt, 0, RecordCount()) : -1; }
+    // True when the pending row stands after the last stored record (Append, or Insert on an
+    // empty or exhausted set).
+    bool InsertAtEnd() const { return m_state == TDataSetState::Insert && InsertIndex() >= RecordCount(); }
 
     // --- client-side filter: conditions on fields (= <> < > <= >= LIKE IN IS [NOT] NULL, AND,
     // OR, NOT, parentheses); '*' in a quoted value is a wildcard.
@@ -140,6 +157,12 @@ signals:
     // Any change of the current record, its values or the record set (for data sources).
     void DataChanged();
     void StateChanged();
+    // The client filter, its switch or its case rule changed; the records were rebuilt.
+    void FilterChanged();
+    // MoveField put a field from one display position to another.
+    void FieldMoved(oda::TOraField *field, int fromIndex, int toIndex);
+    // The stored values of a record were replaced from the server (RefreshRecord).
+    void RecordRefreshed(int record);
 
 protected:
     // Subclass hooks.
@@ -230,6 +253,7 @@ private:
     QString m_filter;
     bool m_filtered = false;
     bool m_filterCaseInsensitive = false;
+    bool m_reparsingFilter = false;
 
     int m_controlsDisabled = 0;
     bool m_pendingData = false;

@@ -274,11 +274,16 @@ QString TOraField::FormatValue(const QVariant &raw, bool display) const
 
 QString TOraField::DisplayText() const
 {
+    return DisplayTextFor(m_dataSet->CurrentValue(m_column));
+}
+
+QString TOraField::DisplayTextFor(const QVariant &value) const
+{
     if (m_onGetText)
-        return m_onGetText(*this, m_dataSet->CurrentValue(m_column));
+        return m_onGetText(*this, value);
     if (IsBlobClass() || m_type == TFieldType::Xml || m_type == TFieldType::Object)
         return QStringLiteral("(%1)").arg(m_desc.typeName.isEmpty() ? QStringLiteral("LOB") : m_desc.typeName);
-    return FormatValue(m_dataSet->CurrentValue(m_column), true);
+    return FormatValue(value, true);
 }
 
 QString TOraField::Text() const

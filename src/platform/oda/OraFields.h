@@ -105,6 +105,11 @@ public:
     // A display-text hook: replaces DisplayText() when set.
     using GetTextHook = std::function<QString(const TOraField &field, const QVariant &value)>;
     void SetOnGetText(GetTextHook hook) { m_onGetText = std::move(hook); }
+    const GetTextHook &OnGetText() const { return m_onGetText; }
+    bool HasOnGetText() const { return bool(m_onGetText); }
+    // DisplayText for a given value (another record's, say): the hook when set, else the
+    // LOB placeholder or the display format.
+    QString DisplayTextFor(const QVariant &value) const;
 
     // Converts a stored value to the field's text (shared by DisplayText and grids).
     QString FormatValue(const QVariant &v, bool display) const;
