@@ -158,19 +158,22 @@ const DictView kViews[] = {
                      " c.virtual_column AS VIRTUAL_COLUMN, c.column_id AS SEGMENT_COLUMN_ID,"
                      " c.column_id AS INTERNAL_COLUMN_ID, c.user_generated AS USER_GENERATED,"
                      " c.identity_column AS IDENTITY_COLUMN"
-                     " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"},
+                     " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"
+                     " ORDER BY c.owner, c.table_name, c.column_id"},
     {"ALL_TAB_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
                         " c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,"
                         " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
                         " c.nullable AS NULLABLE, c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH,"
                         " c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED,"
                         " c.identity_column AS IDENTITY_COLUMN"
-                        " FROM ora_columns c WHERE c.hidden_column = 'NO' AND ora_visible(c.owner, c.table_name)"},
+                        " FROM ora_columns c WHERE c.hidden_column = 'NO' AND ora_visible(c.owner, c.table_name)"
+                        " ORDER BY c.owner, c.table_name, c.column_id"},
     {"USER_TAB_COLUMNS", "SELECT c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.data_type AS DATA_TYPE,"
                          " c.data_type_owner AS DATA_TYPE_OWNER, c.data_length AS DATA_LENGTH,"
                          " c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE, c.nullable AS NULLABLE,"
-                         " c.column_id AS COLUMN_ID, c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH,"
-                         " c.char_used AS CHAR_USED FROM ora_columns c WHERE c.hidden_column = 'NO' AND c.owner = ora_user()"},
+                         " c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH, c.data_default AS DATA_DEFAULT,"
+                         " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED FROM ora_columns c"
+                         " WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
     {"ALL_TAB_COMMENTS", "SELECT o.owner AS OWNER, o.object_name AS TABLE_NAME, o.object_type AS TABLE_TYPE,"
                          " m.comments AS COMMENTS FROM ora_objects o LEFT JOIN ora_comments m"
                          " ON m.owner = o.owner AND m.table_name = o.object_name AND m.column_name = ''"
@@ -249,7 +252,8 @@ const DictView kViews[] = {
                       " UNION SELECT p.granted_role FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                       " SELECT DISTINCT privilege AS PRIVILEGE FROM ora_sys_privs s JOIN r ON s.grantee = r.role"},
     {"NLS_SESSION_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls"},
-    {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
+    {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, CASE parameter WHEN 'NLS_LENGTH_SEMANTICS' THEN coalesce((SELECT value"
+                                " FROM ora_props WHERE name = 'nls_length_semantics'), value) ELSE value END AS VALUE FROM temp.ora_nls_instance"},
     {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
     {"V_$PARAMETER", "SELECT num AS NUM, name AS NAME, type AS TYPE, value AS VALUE, value AS DISPLAY_VALUE,"
                      " isdefault AS ISDEFAULT, 'TRUE' AS ISSES_MODIFIABLE, description AS DESCRIPTION"

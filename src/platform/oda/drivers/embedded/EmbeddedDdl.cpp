@@ -4,6 +4,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -92,6 +93,8 @@ public:
         }
         if (w == QLatin1String("ALTER") && atW("SESSION", 1))
             return alterSession();
+        if (w == QLatin1String("ALTER") && atW("SYSTEM", 1))
+            return alterSystem();
         if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE"))
             return block();
         if (w == QLatin1String("CALL") || w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
@@ -195,6 +198,49 @@ private:
         return id;
     }
 
+    // ---- ALTER SYSTEM SET name = value [COMMENT = '...'] [SCOPE = ...] [SID = '...']
+    // Only the instance parameters the engine keeps in the database file.
+    bool alterSystem()
+    {
+        next();
+        next();
+        T.kind = StatementKind::Other;
+        if (!acceptW("SET"))
+            fail(2065, QStringLiteral("illegal option for ALTER SYSTEM"));
+        const QString name = ident().toLower();
+        expectS("=");
+        const Token &v = cur();
+        QString value;
+        if (v.kind == TokenKind::String)
+            value = StringValue(text(), v);
+        else if (v.kind == TokenKind::Identifier || v.kind == TokenKind::QuotedIdentifier)
+            value = ident();
+        else
+            fail(2065, QStringLiteral("illegal option for ALTER SYSTEM"));
+        if (v.kind != TokenKind::Identifier && v.kind != TokenKind::QuotedIdentifier)
+            next();
+        while (!atEnd()) {
+            if (!acceptW("SCOPE") && !acceptW("SID") && !acceptW("COMMENT") && !acceptW("DEFERRED"))
+                fail(2065, QStringLiteral("illegal option for ALTER SYSTEM"));
+            if (acceptS("="))
+                next();
+        }
+        if (name != QLatin1String("nls_length_semantics"))
+            fail(2065, QStringLiteral("illegal option for ALTER SYSTEM"));
+        value = value.toUpper();
+        if (value != QLatin1String("BYTE") && value != QLatin1String("CHAR"))
+            fail(96, QStringLiteral("invalid value %1 for parameter nls_length_semantics, must be from among BYTE, CHAR").arg(value));
+        T.action = [name, value](Session &s, std::vector<BindParam> &) {
+            if (!s.hasSysPriv(QStringLiteral("ALTER SYSTEM")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            s.setProp(name, value);
+            // Existing sessions keep their own setting, as in Oracle; their V$PARAMETER follows.
+            s.parameters[name] = value;
+            s.refreshSessionRow();
+        };
+        return true;
+    }
+
     // ---- ALTER SESSION
     bool alterSession()
     {
@@ -242,7 +288,12 @@ private:
                             if (!ok)
                                 Throw(1821, QStringLiteral("date format not recognized"));
                         }
-                        s.nls[n] = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY") ? v.toUpper() : v;
+                        if (n == QLatin1String("NLS_LENGTH_SEMANTICS") && v.toUpper() != QLatin1String("BYTE") && v.toUpper() != QLatin1String("CHAR"))
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        s.nls[n] = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY")
+                                           || n == QLatin1String("NLS_LENGTH_SEMANTICS")
+                                       ? v.toUpper()
+                                       : v;
                         continue;
                     }
                     const QString key = n.toLower();
@@ -458,13 +509,19 @@ private:
                 return [](Session &, std::vector<BindParam> &) {};
             if (pkg == QLatin1String("DBMS_LOCK") && proc == QLatin1String("SLEEP"))
                 return [eval](Session &s, std::vector<BindParam> &params) {
-                    // Breakable sleep, so that tests can interrupt a running statement.
+                    // Breakable sleep, so that tests can interrupt a running statement. It holds
+                    // the connection's mutex as a running statement does: a break looks for that.
                     const double secs = eval(s, params, 0).toDouble();
+                    sqlite3_mutex *mx = sqlite3_db_mutex(s.db());
+                    sqlite3_mutex_enter(mx);
+                    const auto leave = qScopeGuard([mx] { sqlite3_mutex_leave(mx); });
                     QElapsedTimer t;
                     t.start();
                     while (t.elapsed() < qint64(secs * 1000)) {
-                        if (s.breakRequested())
+                        if (s.breakRequested()) {
+                            s.clearBreak();
                             Throw(1013, QStringLiteral("user requested cancel of current operation"));
+                        }
                         QThread::msleep(5);
                     }
                 };
@@ -716,12 +773,20 @@ private:
                 if (depth == 0)
                     break;
                 --depth;
-            } else if (depth == 0 && (atS(",") || atW("CONSTRAINT") || atW("NOT") || atW("NULL") || atW("PRIMARY")
-                                      || atW("UNIQUE") || atW("CHECK") || atW("REFERENCES") || atW("ENABLE") || atW("DISABLE")))
+            } else if (depth == 0 && (atS(",") || atW("CONSTRAINT") || atW("NOT") || (atW("NULL") && curPos() > start)
+                                      || atW("PRIMARY") || atW("UNIQUE") || atW("CHECK") || atW("REFERENCES")
+                                      || atW("ENABLE") || atW("DISABLE")))
                 break;
             next();
         }
-        return text().mid(start, prevEnd() - start).trimmed();
+        // Oracle keeps the text up to the next clause, trailing blanks included ("SYSDATE  ",
+        // "NULL "); a line break ends it, so that one-column-per-line scripts read back clean.
+        QString def = text().mid(start, (atEnd() ? prevEnd() : curPos()) - start);
+        const int tail = int(std::find_if(def.crbegin(), def.crend(), [](QChar ch) { return !ch.isSpace(); }).base() - def.cbegin());
+        const int brk = def.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")), tail);
+        if (brk >= 0)
+            def.truncate(brk);
+        return def;
     }
 
     void parseReferences(ConstraintDef &c)
@@ -2099,7 +2164,7 @@ private:
                         cnt.step();
                         const qint64 rowsThere = cnt.integer(0);
                         cnt.reset();
-                        if (rowsThere > 0 && d.info.defaultText.isEmpty())
+                        if (rowsThere > 0 && (d.info.defaultText.trimmed().isEmpty() || d.info.defaultText.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0))
                             Throw(1758, QStringLiteral("table must be empty to add mandatory (NOT NULL) column"));
                     }
                     Exec(s.db(), QStringLiteral("ALTER TABLE ") + o.physical + QStringLiteral(" ADD COLUMN ") + def);

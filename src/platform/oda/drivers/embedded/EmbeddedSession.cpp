@@ -261,6 +261,8 @@ void Session::openFile(const QString &file)
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
+    // Consumes the break, so that it stops only the statement that runs now.
+    sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
     // Databases made before rows carried their SCN get the table on first use.
     {
         SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn'"));
@@ -316,6 +318,12 @@ void Session::createSessionObjects()
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
     CreateDictionaryViews(m_db);
     {
+        // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
+        const QString sem = prop(QStringLiteral("nls_length_semantics"));
+        if (!sem.isEmpty()) {
+            nls[QStringLiteral("NLS_LENGTH_SEMANTICS")] = sem;
+            parameters[QStringLiteral("nls_length_semantics")] = sem;
+        }
         SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
         const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
                                   QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
@@ -918,9 +926,17 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
 
 void Session::breakExecution()
 {
+    // sqlite3_interrupt would stay pending while any cursor of the session is open and fail its
+    // next fetch. The connection's mutex is held exactly while a statement runs: only then is
+    // there something to break, and the progress handler stops that statement.
+    if (!m_db)
+        return;
+    sqlite3_mutex *mx = sqlite3_db_mutex(m_db);
+    if (mx && sqlite3_mutex_try(mx) == SQLITE_OK) {
+        sqlite3_mutex_leave(mx);
+        return;
+    }
     m_break = true;
-    if (m_db)
-        sqlite3_interrupt(m_db);
 }
 
 // ---- error mapping
