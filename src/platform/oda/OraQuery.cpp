@@ -1004,6 +1004,8 @@ void TOraQuery::RunDml(Dml &dml, bool checkRows, StatementKind kind)
         throw m;
     }
     m_session->NoteStatement(kind);
+    if (OnAfterUpdateExecute)
+        OnAfterUpdateExecute(kind, st->rowsAffected());
     if (checkRows && st->rowsAffected() == 0)
         throw EOraError(0, kUpdateFailed);
     // Returned values go into the record (RETURNING binds come last).

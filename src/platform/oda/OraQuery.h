@@ -117,6 +117,9 @@ public:
     bool CanModify() const override;
     // Before a write is sent: statement kind and the binds (changeable).
     std::function<void(StatementKind kind, std::vector<BindParam> &binds)> OnBeforeUpdateExecute;
+    // After a write ran: statement kind and the rows it reported, before a zero-row UPDATE or
+    // DELETE raises "Update Failed". Throwing here fails the Post or Delete (the edit stays).
+    std::function<void(StatementKind kind, qint64 rowsAffected)> OnAfterUpdateExecute;
 
     // --- ORDER BY of the statement text
     QString GetOrderBy() const;

@@ -38,6 +38,9 @@ private slots:
     void orderByReplaced_data();
     void orderByReplaced();
     void errorOffsetThroughMacro();
+    void afterUpdateHook_data();
+    void afterUpdateHook();
+    void afterUpdateHookThrowKeepsEdit();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -386,7 +389,10 @@ void TestDbQuery::dmlRefresh()
     // LOC was left to its default: the record shows what the server stored.
     QCOMPARE(q.FieldByName("LOC")->AsString(), QString("NOWHERE"));
     m_s->ExecSQL("UPDATE DEPT SET LOC = 'ELSEWHERE' WHERE DEPTNO = 70");
+    QSignalSpy refreshed(&q, &TOraDataSet::RecordRefreshed);
     q.RefreshRecord();
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(refreshed.at(0).at(0).toInt(), q.RecNo() - 1);
     QCOMPARE(q.FieldByName("LOC")->AsString(), QString("ELSEWHERE"));
     q.Edit();
     q.FieldByName("DNAME")->SetAsString("CHANGED");
@@ -484,6 +490,101 @@ void TestDbQuery::errorOffsetThroughMacro()
         QCOMPARE(e.ErrorOffset(), q.SQLText().indexOf("NO_SUCH_TABLE"));
     }
     QVERIFY(!q.Active());
+}
+
+void TestDbQuery::afterUpdateHook_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("action");  // edit, insert, delete
+    QTest::addColumn<QString>("update");  // a caller-given UPDATE, or empty
+    QTest::addColumn<QString>("vanish");  // run before the write
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<bool>("fails");      // Update Failed after the hook
+    const QString dept = QStringLiteral("SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO = 40");
+    QTest::newRow("update one") << dept << "edit" << "" << "" << int(StatementKind::Update) << qint64(1) << false;
+    QTest::newRow("insert") << dept << "insert" << "" << "" << int(StatementKind::Insert) << qint64(1) << false;
+    QTest::newRow("delete") << dept << "delete" << "" << "" << int(StatementKind::Delete) << qint64(1) << false;
+    QTest::newRow("update of two twins")
+        << "SELECT NAME, QTY FROM NOKEY WHERE NAME = 'BOLT' ORDER BY QTY" << "edit"
+        << "UPDATE NOKEY SET QTY = :QTY WHERE NAME = :OLD_NAME" << "" << int(StatementKind::Update) << qint64(2)
+        << false;
+    QTest::newRow("update of a vanished row")
+        << dept << "edit" << "" << "DELETE FROM DEPT WHERE DEPTNO = 40" << int(StatementKind::Update) << qint64(0)
+        << true;
+    QTest::newRow("delete of a vanished row")
+        << dept << "delete" << "" << "DELETE FROM DEPT WHERE DEPTNO = 40" << int(StatementKind::Delete) << qint64(0)
+        << true;
+}
+
+void TestDbQuery::afterUpdateHook()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, action);
+    QFETCH(QString, update);
+    QFETCH(QString, vanish);
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText(sql);
+    if (sql.contains("DEPT"))
+        q.SetKeyFields("DEPTNO");
+    if (!update.isEmpty())
+        q.SQLUpdate = QStringList{update};
+    QList<QPair<int, qint64>> calls;
+    q.OnAfterUpdateExecute = [&](StatementKind kind, qint64 rows) { calls.append({int(kind), rows}); };
+    q.Open();
+    QVERIFY(q.RecordCount() > 0);
+    if (!vanish.isEmpty())
+        m_s->ExecSQL(vanish);
+    bool failed = false;
+    try {
+        if (action == "edit") {
+            q.Edit();
+            q.Fields(1)->SetAsString(q.Fields(1)->IsNumericField() ? QString("9") : QString("X"));
+            q.Post();
+        } else if (action == "insert") {
+            q.Append();
+            q.Fields(0)->SetAsInteger(80);
+            q.Fields(1)->SetAsString("NEW");
+            q.Post();
+        } else {
+            q.Delete();
+        }
+    } catch (const EOraError &e) {
+        QCOMPARE(e.Message(), QString("Update Failed. Found 0 records"));
+        failed = true;
+    }
+    QTEST(failed, "fails");
+    QCOMPARE(calls.size(), 1);
+    QTEST(calls.at(0).first, "kind");
+    QTEST(calls.at(0).second, "rows");
+}
+
+void TestDbQuery::afterUpdateHookThrowKeepsEdit()
+{
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText("SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO = 40");
+    q.SetKeyFields("DEPTNO");
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    m_s->ExecSQL("DELETE FROM DEPT WHERE DEPTNO = 40");
+    // The hook's own error replaces the zero-row one, and the typed values stay.
+    q.OnAfterUpdateExecute = [](StatementKind, qint64 rows) {
+        if (rows != 1)
+            throw EOraError(0, QStringLiteral("touched %1").arg(rows));
+    };
+    q.Edit();
+    q.FieldByName("DNAME")->SetAsString("TYPED");
+    try {
+        q.Post();
+        QFAIL("the hook must refuse the write");
+    } catch (const EOraError &e) {
+        QCOMPARE(e.Message(), QString("touched 0"));
+    }
+    QCOMPARE(q.State(), TDataSetState::Edit);
+    QCOMPARE(q.FieldByName("DNAME")->AsString(), QString("TYPED"));
+    q.Cancel();
 }
 
 QTEST_GUILESS_MAIN(TestDbQuery)
