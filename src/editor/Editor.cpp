@@ -680,14 +680,24 @@ void TfraEditor::GotoLine(int ALineNo, int ACol, bool ASetFocus)
 {
     SyntaxMemo->ensureLineVisible(ALineNo);
     SyntaxMemo->setCursorPosition(ALineNo, ACol);
-    const int offset = int(std::nearbyint(SyntaxMemo->visibleLineCount() * 5.0 / 6.0)); // half to even
-    SyntaxMemo->setTopLine(qMax(0, ALineNo - offset));
+    SyntaxMemo->setTopLine(GotoTopLine(ALineNo, SyntaxMemo->visibleLineCount()));
     if (ASetFocus) {
         window()->activateWindow();
         if (SyntaxMemo->isEnabled() && SyntaxMemo->isVisible())
             SyntaxMemo->setFocus();
     }
     SyntaxMemo->viewport()->update();
+}
+
+int TfraEditor::GotoTopLine(int ALineNo, int AVisibleLines)
+{
+    // Whole numbers, so that the halves round the same on every machine.
+    const int tenfold = qMax(0, AVisibleLines) * 5;
+    int offset = tenfold / 6;
+    const int rest = tenfold % 6;
+    if (rest * 2 > 6 || (rest * 2 == 6 && offset % 2 == 1))
+        ++offset;
+    return qMax(0, ALineNo - offset);
 }
 
 void TfraEditor::GotoLineDialog()

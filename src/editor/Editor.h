@@ -64,6 +64,9 @@ public:
     void SaveCaretPosition();
     void RestoreCaretPosition();
     void GotoLine(int ALineNo, int ACol, bool ASetFocus);
+    // The top line that puts ALineNo near the bottom of a view of AVisibleLines lines: the line
+    // minus 5/6 of the view, rounded half to even, never below 0.
+    static int GotoTopLine(int ALineNo, int AVisibleLines);
     void HighlightErrorPosition(int ALineNo, int ACol, bool AChangeRowStyle);
     void SelectWordAtCaretPos();
     void SetStatusInfo();

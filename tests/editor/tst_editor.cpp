@@ -2,8 +2,11 @@
 // through the frame, external changes and marks that an edit removes.
 #include "editor/Editor.h"
 #include "shell/Utils.h"
+#include "shell/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QtTest>
 
 class TestEditor : public QObject
@@ -108,6 +111,200 @@ private Q_SLOTS:
         QCOMPARE(asked, 2);
         QVERIFY(e.Modified());
         QVERIFY(e.Text() != QStringLiteral("ONE\nTWO\n"));
+    }
+
+
+    // Saving ANSI text that ANSI cannot hold: the question, its answers, and its silencing.
+    void unicodeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");        // to the question
+        QTest::addColumn<bool>("tick");         // "do not ask again"
+        QTest::addColumn<int>("lossAnswer");    // to the warning of lost characters
+        QTest::addColumn<QByteArray>("written"); // empty: nothing written
+        QTest::addColumn<int>("encoding");
+        const QByteArray utf16("\xFF\xFE" "a\0\xA9\x03", 6);
+        QTest::newRow("yes switches to Unicode") << int(mrYes) << false << -1 << utf16 << 1;
+        QTest::newRow("no, then save anyway") << int(mrNo) << false << int(mrYes) << QByteArray("a?") << 0;
+        QTest::newRow("no, then keep the file") << int(mrNo) << false << int(mrNo) << QByteArray() << 0;
+        QTest::newRow("ticked yes") << int(mrYes) << true << -1 << utf16 << 1;
+    }
+    void unicodeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, tick);
+        QFETCH(int, lossAnswer);
+        QFETCH(QByteArray, written);
+        QFETCH(int, encoding);
+        const QString key = QStringLiteral("SwitchToUnicodeQuestion");
+        WriteBoolParToReg(QStringLiteral("Shared"), key, QStringLiteral("ShowChoiceDialog"), true);
+        vorntest::ScratchDir dir;
+        const QString path = dir.write(QStringLiteral("u.sql"), "a");
+        TfraEditor e;
+        e.OpenFile(path);
+        QCOMPARE(e.Encoding(), 0);
+        e.SyntaxMemo->setText(QStringLiteral("a\u03A9"));
+        QStringList questions, warnings;
+        SetDialogResponder([&](QDialog &d) {
+            auto &box = dynamic_cast<QMessageBox &>(d);
+            questions << box.text();
+            box.checkBox()->setChecked(tick);
+            return answer;
+        });
+        e.AskYesNo = [&](const QString &text, bool) {
+            warnings << text;
+            return lossAnswer;
+        };
+        if (written.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EAbort, e.SaveFile());
+        else
+            e.SaveFile();
+        SetDialogResponder({});
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].startsWith(u"The editor text contains Unicode characters."));
+        QCOMPARE(warnings.size(), lossAnswer < 0 ? 0 : 1);
+        if (!warnings.isEmpty())
+            QVERIFY(warnings[0].startsWith(u"1 character(s) cannot be stored in ANSI encoding"));
+        QCOMPARE(e.Encoding(), encoding);
+        QCOMPARE(e.Modified(), written.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), written.isEmpty() ? QByteArray("a") : written);
+        QCOMPARE(ReadBoolParFromReg(QStringLiteral("Shared"), key, QStringLiteral("ShowChoiceDialog"), true), !tick);
+        WriteBoolParToReg(QStringLiteral("Shared"), key, QStringLiteral("ShowChoiceDialog"), true);
+        e.SetModified(false); // the frame would save a modified file when it goes
+    }
+
+    // Once silenced, the question is not asked; the lost characters are still announced.
+    void unicodeQuestionSilenced()
+    {
+        const QString key = QStringLiteral("SwitchToUnicodeQuestion");
+        WriteBoolParToReg(QStringLiteral("Shared"), key, QStringLiteral("ShowChoiceDialog"), false);
+        vorntest::ScratchDir dir;
+        const QString path = dir.write(QStringLiteral("s.sql"), "x");
+        TfraEditor e;
+        e.OpenFile(path);
+        e.SyntaxMemo->setText(QStringLiteral("\u03A9\u03A9b"));
+        int shown = 0;
+        SetDialogResponder([&](QDialog &) { ++shown; return int(mrYes); });
+        QStringList warnings;
+        e.AskYesNo = [&](const QString &text, bool) { warnings << text; return int(mrYes); };
+        e.SaveFile();
+        SetDialogResponder({});
+        WriteBoolParToReg(QStringLiteral("Shared"), key, QStringLiteral("ShowChoiceDialog"), true);
+        QCOMPARE(shown, 0);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings[0].startsWith(u"2 character(s)"));
+        QCOMPARE(e.Encoding(), 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("??b"));
+    }
+
+    // Save while the file changed outside: Cancel writes nothing, Yes reloads, No overwrites.
+    void saveAfterOutsideChange_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("cancel") << int(mrCancel) << QByteArray("outside\n") << "mine\n" << true;
+        QTest::newRow("yes reloads") << int(mrYes) << QByteArray("outside\n") << "outside\n" << false;
+        QTest::newRow("no saves") << int(mrNo) << QByteArray("mine\n") << "mine\n" << false;
+    }
+    void saveAfterOutsideChange()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QString, text);
+        QFETCH(bool, modified);
+        vorntest::ScratchDir dir;
+        const QString path = dir.write(QStringLiteral("c.sql"), "first\n");
+        TfraEditor e;
+        e.OpenFile(path);
+        e.SyntaxMemo->setText(QStringLiteral("mine\n"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("outside\n");
+            f.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+        }
+        QStringList asked;
+        bool withCancel = false;
+        e.AskYesNo = [&](const QString &q, bool c) {
+            asked << q;
+            withCancel = c;
+            return answer;
+        };
+        if (answer == mrCancel)
+            QVERIFY_THROWS_EXCEPTION(EAbort, e.SaveFile());
+        else
+            e.SaveFile();
+        QCOMPARE(asked, QStringList{QStringLiteral("File ") + path +
+                                    QStringLiteral("'s time/date changed. Reload and discard changes?")});
+        QVERIFY(withCancel);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), onDisk);
+        QCOMPARE(e.Text(), text);
+        QCOMPARE(e.Modified(), modified);
+        QCOMPARE(e.FileName(), path);
+        e.SetModified(false); // the frame would save a modified file when it goes
+    }
+
+    void gotoTopLine_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<int>("top");
+        QTest::newRow("3 lines: 2.5 rounds to 2") << 20 << 3 << 18;
+        QTest::newRow("9 lines: 7.5 rounds to 8") << 20 << 9 << 12;
+        QTest::newRow("15 lines: 12.5 rounds to 12") << 20 << 15 << 8;
+        QTest::newRow("21 lines: 17.5 rounds to 18") << 20 << 21 << 2;
+        QTest::newRow("6 lines: exactly 5") << 20 << 6 << 15;
+        QTest::newRow("1 line: 0.83 rounds up") << 20 << 1 << 19;
+        QTest::newRow("4 lines: 3.33 rounds down") << 20 << 4 << 17;
+        QTest::newRow("no view") << 20 << 0 << 20;
+        QTest::newRow("never negative") << 2 << 9 << 0;
+    }
+    void gotoTopLine()
+    {
+        QFETCH(int, line);
+        QFETCH(int, visible);
+        QFETCH(int, top);
+        QCOMPARE(TfraEditor::GotoTopLine(line, visible), top);
+    }
+
+    // The prompt offers the caret's line counted from 1; the caret lands in column index 1.
+    void gotoLineDialog()
+    {
+        TfraEditor e;
+        e.resize(400, 300);
+        QString text;
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        e.SetText(text, QString(), QStringLiteral("SQL"));
+        e.SyntaxMemo->setCursorPosition(6, 0);
+        QString offered, caption, prompt;
+        e.InputQuery = [&](const QString &c, const QString &p, QString &value) {
+            caption = c;
+            prompt = p;
+            offered = value;
+            value = QStringLiteral(" 60 ");
+            return true;
+        };
+        e.GotoLineDialog();
+        QCOMPARE(caption, QStringLiteral("Goto line number"));
+        QCOMPARE(prompt, QStringLiteral("line"));
+        QCOMPARE(offered, QStringLiteral("7"));
+        QCOMPARE(e.CaretYPos(), 59);
+        QCOMPARE(e.CaretXPos(), 1);
+        QCOMPARE(e.SyntaxMemo->topLine(), TfraEditor::GotoTopLine(59, e.SyntaxMemo->visibleLineCount()));
+        e.InputQuery = [](const QString &, const QString &, QString &value) { value = QStringLiteral("x"); return true; };
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage, e.GotoLineDialog());
+        QCOMPARE(e.CaretYPos(), 59);
+        e.InputQuery = [](const QString &, const QString &, QString &) { return false; };
+        QVERIFY_THROWS_EXCEPTION(EAbort, e.GotoLineDialog());
+        QCOMPARE(e.CaretYPos(), 59);
     }
 
     void editRemovesMarkUnderCaret()
