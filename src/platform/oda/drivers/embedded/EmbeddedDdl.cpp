@@ -2412,13 +2412,18 @@ private:
 
     static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn)
     {
-        SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE r_owner = ? AND r_constraint_name = ?"));
-        ref.bind(1, o.owner).bind(2, cn);
-        if (ref.step())
-            Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+        {
+            SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE r_owner = ? AND r_constraint_name = ?"));
+            ref.bind(1, o.owner).bind(2, cn);
+            if (ref.step())
+                Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+        }
+        QString parentOwner, parentTable;
+        // The look-ups end before the rebuild: SQLite refuses to drop an index or trigger
+        // (SQLITE_LOCKED) while a statement of the connection still stands on a row.
+        {
         SqlStmt ty(s.db(), QStringLiteral("SELECT constraint_type, search_condition, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
         ty.bind(1, o.owner).bind(2, cn);
-        QString parentOwner, parentTable;
         if (ty.step()) {
             if (ty.text(0) == QLatin1String("C") && ty.text(1).endsWith(QLatin1String(" IS NOT NULL"))) {
                 SqlStmt cc(s.db(), QStringLiteral("SELECT column_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
@@ -2437,6 +2442,7 @@ private:
                     parentTable = p.text(1);
                 }
             }
+        }
         }
         for (const char *t : {"DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?",
                               "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?",
@@ -2859,7 +2865,9 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     SqlStmt exists(db, QStringLiteral("SELECT 1 FROM ora_tables WHERE owner = ? AND table_name = ?"));
     exists.bind(1, owner).bind(2, table);
-    if (!exists.step())
+    const bool tableThere = exists.step();
+    exists.reset(); // an active read would block the DROPs below
+    if (!tableThere)
         return;
     const QString phys = PhysicalName(owner, table);
     const QString prefix = QStringLiteral("C.%1.%2.").arg(owner, table);
