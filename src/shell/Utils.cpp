@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -77,11 +80,179 @@ int ExecDialog(QDialog &ADialog)
     return ADialog.exec();
 }
 
+namespace {
+
+std::optional<TDialogForm> &formSet()
+{
+    static std::optional<TDialogForm> f;
+    return f;
+}
+
+bool taskForm()
+{
+    return DialogForm() == TDialogForm::TaskDialog;
+}
+
+struct TaskButton
+{
+    TMsgDlgBtn flag;
+    const char *name;
+    const char *caption;
+    int result;
+};
+
+// In the order the platform lays out common buttons.
+const TaskButton kTaskButtons[] = {
+    {mbOK, "btnOK", "OK", mrOk},
+    {mbYes, "btnYes", "&Yes", mrYes},
+    {mbNo, "btnNo", "&No", mrNo},
+    {mbCancel, "btnCancel", "Cancel", mrCancel},
+};
+
+} // namespace
+
+TDialogForm DialogForm()
+{
+    if (formSet())
+        return *formSet();
+    return IsVistaOrLater() && AreThemesActive() ? TDialogForm::TaskDialog : TDialogForm::MessageDialog;
+}
+
+void SetDialogForm(TDialogForm AForm)
+{
+    formSet() = AForm;
+}
+
+void ResetDialogForm()
+{
+    formSet().reset();
+}
+
+TTaskDialog::TTaskDialog(QWidget *AParent, const QString &ACaption, const QString &ATitle, const QString &AText,
+                         TTaskDialogIcon AIcon, TMsgDlgButtons AButtons, const QString &AVerificationText)
+    : QDialog(AParent), m_buttons(AButtons ? AButtons : TMsgDlgButtons(mbOK))
+{
+    setObjectName(QStringLiteral("TaskDialog"));
+    setWindowTitle(ACaption);
+
+    auto *top = new QHBoxLayout;
+    if (AIcon != TTaskDialogIcon::None) {
+        imgIcon = new QLabel(this);
+        imgIcon->setObjectName(QStringLiteral("imgIcon"));
+        const auto pixmap =
+            AIcon == TTaskDialogIcon::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        imgIcon->setPixmap(style()->standardIcon(pixmap, nullptr, this).pixmap(size, size));
+        imgIcon->setAlignment(Qt::AlignTop);
+        top->addWidget(imgIcon);
+    }
+    auto *texts = new QVBoxLayout;
+    lblTitle = new QLabel(ATitle, this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText);
+    QFont f = lblTitle->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    lblTitle->setFont(f);
+    lblText = new QLabel(AText, this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    lblText->setTextFormat(Qt::PlainText);
+    lblText->setWordWrap(true);
+    lblText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(lblTitle);
+    texts->addWidget(lblText);
+    top->addLayout(texts, 1);
+
+    auto *bottom = new QHBoxLayout;
+    if (!AVerificationText.isEmpty()) {
+        chkVerification = new QCheckBox(AVerificationText, this);
+        chkVerification->setObjectName(QStringLiteral("chkVerification"));
+        bottom->addWidget(chkVerification);
+    }
+    bottom->addStretch();
+    bool first = true;
+    for (const TaskButton &b : kTaskButtons) {
+        if (!m_buttons.testFlag(b.flag))
+            continue;
+        auto *btn = new QPushButton(QString::fromLatin1(b.caption), this);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        const int result = b.result;
+        connect(btn, &QPushButton::clicked, this, [this, result] { done(result); });
+        btn->setDefault(first);
+        first = false;
+        bottom->addWidget(btn);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(12);
+    layout->addLayout(bottom);
+}
+
+QPushButton *TTaskDialog::Button(int AResult) const
+{
+    for (const TaskButton &b : kTaskButtons)
+        if (b.result == AResult && m_buttons.testFlag(b.flag))
+            return findChild<QPushButton *>(QString::fromLatin1(b.name), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+bool TTaskDialog::VerificationChecked() const
+{
+    return chkVerification && chkVerification->isChecked();
+}
+
+int TTaskDialog::escapeResult() const
+{
+    if (m_buttons.testFlag(mbCancel))
+        return mrCancel;
+    if (m_buttons.testFlag(mbNo))
+        return mrNo;
+    return mrOk;
+}
+
+int TTaskDialog::Normalise(int AResult) const
+{
+    if (AResult < 0)
+        return AResult;
+    if (AResult == QDialog::Rejected || !Button(AResult))
+        return escapeResult();
+    return AResult;
+}
+
+void TTaskDialog::reject()
+{
+    done(escapeResult());
+}
+
+namespace {
+
+// The task-dialog form of the silenceable warning and question: the result (below 0 when the
+// dialog could not be shown) and whether the box was ticked.
+std::pair<int, bool> runTaskDialog(const QString &caption, const QString &title, const QString &text,
+                                   TTaskDialogIcon icon, TMsgDlgButtons buttons, const QString &verification)
+{
+    TTaskDialog dlg(ownerWindow(), caption, title, text, icon, buttons, verification);
+    const int result = dlg.Normalise(ExecDialog(dlg));
+    return {result, dlg.VerificationChecked()};
+}
+
+} // namespace
+
 int ShowWarningOnce(const QString &AMessage, bool AWithCancel, const QString &AKey)
 {
     const QString form = QString::fromLatin1(MainFormName);
     if (ReadBoolParFromReg(form, QStringLiteral("MsgDialogs"), AKey, false))
         return mrNone;
+    if (taskForm()) {
+        const auto [result, ticked] =
+            runTaskDialog(QStringLiteral("Warning"), QStringLiteral("Warning"), AMessage, TTaskDialogIcon::Warning,
+                          AWithCancel ? mbOK | mbCancel : TMsgDlgButtons(mbOK), kDontShowAgain);
+        if (result < 0)
+            return mrCancel;
+        WriteBoolParToReg(form, QStringLiteral("MsgDialogs"), AKey, ticked);
+        return result;
+    }
     QMessageBox box(ownerWindow());
     prepareBox(box, QMessageBox::Warning, QStringLiteral("Warning"), AMessage);
     box.setStandardButtons(AWithCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
@@ -103,6 +274,19 @@ int ShowChoiceOnce(const QString &AQuestion, bool AWithCancel, const QString &AK
     const QString value = QStringLiteral("ShowChoiceDialog");
     if (!ReadBoolParFromReg(shared, AKey, value, true))
         return mrNone;
+    if (taskForm()) {
+        TMsgDlgButtons buttons = mbYes | mbNo;
+        if (AWithCancel)
+            buttons |= mbCancel;
+        const auto [result, ticked] = runTaskDialog(QStringLiteral("Confirmation"), QStringLiteral("Confirmation"),
+                                                    AQuestion, TTaskDialogIcon::Information, buttons, kDontShowAgain);
+        if (result < 0)
+            return mrCancel;
+        if (result == mrCancel)
+            Abort();
+        WriteBoolParToReg(shared, AKey, value, !ticked);
+        return result;
+    }
     QMessageBox box(ownerWindow());
     prepareBox(box, QMessageBox::Question, QStringLiteral("Confirmation"), AQuestion);
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
@@ -123,6 +307,14 @@ int ShowChoiceOnce(const QString &AQuestion, bool AWithCancel, const QString &AK
 
 void ConfirmOrAbort(const QString &AQuestion)
 {
+    if (taskForm()) {
+        TTaskDialog dlg(ownerWindow(), QStringLiteral("Confirmation"), QStringLiteral("Please confirm"), AQuestion,
+                        TTaskDialogIcon::None, mbOK | mbCancel);
+        const int result = dlg.Normalise(ExecDialog(dlg));
+        if (result >= 0 && result != mrOk)
+            Abort();
+        return;
+    }
     QMessageBox box(ownerWindow());
     prepareBox(box, QMessageBox::Question, QStringLiteral("Confirmation"), AQuestion);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

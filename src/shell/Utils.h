@@ -4,11 +4,14 @@
 #pragma once
 #include "UtilsBasics.h"
 
+#include <QDialog>
 #include <QFlags>
 #include <functional>
 
 class QAction;
-class QDialog;
+class QCheckBox;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 // Dialog results, numbered as the callers have always compared them.
@@ -58,13 +61,54 @@ void SetDialogResponder(TDialogResponder AResponder);
 // Runs a dialog through the responder, or modally when none is set.
 int ExecDialog(QDialog &ADialog);
 
+// Which form the silenceable dialogs and the confirmation take. The task-dialog form is the one
+// of systems with themed task dialogs; elsewhere the message-dialog form applies.
+enum class TDialogForm { MessageDialog, TaskDialog };
+// The form in use: the one set, else the task-dialog form only where task dialogs exist.
+TDialogForm DialogForm();
+void SetDialogForm(TDialogForm AForm);
+// Forgets a form set by SetDialogForm.
+void ResetDialogForm();
+
+enum class TTaskDialogIcon { None, Warning, Information };
+
+// A task dialog: a title above the text, an icon, common buttons (OK, Yes, No, Cancel) and an
+// optional verification check box. Each button closes it with its result; Escape and the close
+// box press Cancel, else No, else OK. A responder answers it like any other dialog; an answer
+// below 0 means the dialog could not be shown at all.
+class TTaskDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    TTaskDialog(QWidget *AParent, const QString &ACaption, const QString &ATitle, const QString &AText,
+                TTaskDialogIcon AIcon, TMsgDlgButtons AButtons, const QString &AVerificationText = {});
+
+    QLabel *lblTitle = nullptr;
+    QLabel *lblText = nullptr;
+    QLabel *imgIcon = nullptr;                // nullptr without an icon
+    QCheckBox *chkVerification = nullptr;     // nullptr without verification text
+    // The button giving AResult (mrOk, mrYes, mrNo, mrCancel); nullptr when not offered.
+    QPushButton *Button(int AResult) const;
+    bool VerificationChecked() const;
+    // What an answer means here: 0, or Cancel on a dialog without Cancel, is Escape.
+    int Normalise(int AResult) const;
+    void reject() override;
+
+private:
+    TMsgDlgButtons m_buttons;
+    int escapeResult() const;
+};
+
 // Warning with OK (and Cancel) and "Do not show this message again."; 0 when silenced under AKey,
 // else 1 OK or 2 Cancel. The box's state is stored whatever button closed the dialog.
 int ShowWarningOnce(const QString &AMessage, bool AWithCancel, const QString &AKey);
 // Question with Yes, No (and Cancel) and the same box; 0 when not asked, 6 Yes, 7 No, 2 Cancel.
-// Ticking the box stores that the question is not asked again.
+// Ticking the box stores that the question is not asked again. In the task-dialog form Cancel
+// raises the silent abort and stores nothing.
+// Both return 2 and store nothing when a task dialog cannot be shown.
 int ShowChoiceOnce(const QString &AQuestion, bool AWithCancel, const QString &AKey);
-// OK goes on; Cancel, Escape or closing the window raises the silent abort.
+// OK goes on; Cancel, Escape or closing the window raises the silent abort (not when a task
+// dialog cannot be shown at all).
 void ConfirmOrAbort(const QString &AQuestion);
 
 // Handlers of the Oracle error dialog's extra buttons; they get the dialog, whose hidden label

@@ -595,6 +595,11 @@ bool IsRemoteSession()
 
 void DisableGhosting() {}
 
+bool IsVistaOrLater() { return false; }
+bool IsWindows7OrLater() { return false; }
+bool IsNewerThanWindows10() { return false; }
+bool AreThemesActive() { return false; }
+
 QString GetVersionInfoValue(const QString &AFileName, int AIndex)
 {
     const bool self = QCoreApplication::instance()

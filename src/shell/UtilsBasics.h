@@ -107,6 +107,12 @@ int RunProcess(const QString &APath, const QStringList &AArguments = {}, int ASh
 // --- operating system and user ---
 QString GetLoginUserName();
 bool IsRemoteSession();
+// Windows version and theme tests; none holds on this platform, so themed task dialogs are
+// not the default here.
+bool IsVistaOrLater();
+bool IsWindows7OrLater();
+bool IsNewerThanWindows10();
+bool AreThemesActive();
 // Ghosting is a Windows notion; nothing to switch off here.
 void DisableGhosting();
 

@@ -49,6 +49,52 @@ TDialogResponder answer(Seen &seen, int result, bool tick = false)
     };
 }
 
+bool ValueExistsInReg(const QString &form, const QString &section, const QString &name)
+{
+    QStringList names;
+    GetParNamesFromReg(form, section, names);
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// What a task dialog showed, and how it was answered.
+struct TaskSeen
+{
+    int calls = 0;
+    QString caption, title, text, checkText;
+    bool hasIcon = false;
+    QList<int> buttons; // results of the offered buttons
+};
+
+// Answers a task dialog by clicking the button of APress (or Escape when it offers none, or for
+// 0); a negative APress answers that the dialog could not be shown.
+TDialogResponder taskAnswer(TaskSeen &seen, int press, bool tick = false)
+{
+    return [&seen, press, tick](QDialog &d) {
+        ++seen.calls;
+        auto *t = qobject_cast<TTaskDialog *>(&d);
+        if (!t)
+            return -100; // not the task form: fail the comparisons loudly
+        seen.caption = t->windowTitle();
+        seen.title = t->lblTitle->text();
+        seen.text = t->lblText->text();
+        seen.hasIcon = t->imgIcon != nullptr;
+        seen.checkText = t->chkVerification ? t->chkVerification->text() : QString();
+        seen.buttons.clear();
+        for (int r : {int(mrOk), int(mrYes), int(mrNo), int(mrCancel)})
+            if (t->Button(r))
+                seen.buttons << r;
+        if (t->chkVerification)
+            t->chkVerification->setChecked(tick);
+        if (press < 0)
+            return press;
+        if (QPushButton *b = press ? t->Button(press) : nullptr)
+            b->click();
+        else
+            t->reject();
+        return t->result();
+    };
+}
+
 } // namespace
 
 class TestUtilsDialogs : public QObject
@@ -62,7 +108,178 @@ private slots:
         m_dir = std::make_unique<vorntest::ScratchDir>();
         QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, m_dir->path());
     }
-    void cleanup() { SetDialogResponder({}); }
+    void cleanup()
+    {
+        SetDialogResponder({});
+        ResetDialogForm();
+    }
+
+    void defaultFormIsMessageDialog()
+    {
+        // No themed task dialogs on this platform.
+        QCOMPARE(DialogForm(), TDialogForm::MessageDialog);
+        SetDialogForm(TDialogForm::TaskDialog);
+        QCOMPARE(DialogForm(), TDialogForm::TaskDialog);
+        ResetDialogForm();
+        QCOMPARE(DialogForm(), TDialogForm::MessageDialog);
+    }
+
+    void taskWarningOnce_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("press"); // 0: Escape; -1: cannot be shown
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("stored"); // -1: nothing stored, else 0/1
+        QTest::newRow("ok") << false << int(mrOk) << false << int(mrOk) << 0;
+        QTest::newRow("ok ticked") << false << int(mrOk) << true << int(mrOk) << 1;
+        QTest::newRow("ok with cancel offered") << true << int(mrOk) << false << int(mrOk) << 0;
+        QTest::newRow("cancel") << true << int(mrCancel) << false << int(mrCancel) << 0;
+        QTest::newRow("cancel ticked") << true << int(mrCancel) << true << int(mrCancel) << 1;
+        QTest::newRow("escape with cancel") << true << 0 << true << int(mrCancel) << 1;
+        QTest::newRow("escape without cancel is ok") << false << 0 << false << int(mrOk) << 0;
+        QTest::newRow("cannot be shown") << true << -1 << true << int(mrCancel) << -1;
+    }
+
+    void taskWarningOnce()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, press);
+        QFETCH(bool, tick);
+        QFETCH(int, result);
+        QFETCH(int, stored);
+        SetDialogForm(TDialogForm::TaskDialog);
+        TaskSeen seen;
+        SetDialogResponder(taskAnswer(seen, press, tick));
+        QCOMPARE(ShowWarningOnce("Rows are kept in memory.", withCancel, "HideInMemoryWarning"), result);
+        QCOMPARE(seen.calls, 1);
+        QCOMPARE(seen.caption, QString("Warning"));
+        QCOMPARE(seen.title, QString("Warning"));
+        QCOMPARE(seen.text, QString("Rows are kept in memory."));
+        QVERIFY(seen.hasIcon);
+        QCOMPARE(seen.checkText, QString("Do not show this message again."));
+        QCOMPARE(seen.buttons, withCancel ? (QList<int>{mrOk, mrCancel}) : (QList<int>{mrOk}));
+        if (stored < 0) {
+            QVERIFY(!ValueExistsInReg("frmMain", "MsgDialogs", "HideInMemoryWarning"));
+        } else {
+            QCOMPARE(ReadBoolParFromReg("frmMain", "MsgDialogs", "HideInMemoryWarning", stored == 0), stored == 1);
+            TaskSeen again;
+            SetDialogResponder(taskAnswer(again, mrOk));
+            QCOMPARE(ShowWarningOnce("x", withCancel, "HideInMemoryWarning"), stored == 1 ? int(mrNone) : int(mrOk));
+            QCOMPARE(again.calls, stored == 1 ? 0 : 1);
+        }
+    }
+
+    void taskChoiceOnce_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<int>("press"); // 0: Escape; -1: cannot be shown
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("result"); // -2: the silent abort
+        QTest::addColumn<int>("stored"); // stored "ShowChoiceDialog": -1 nothing, else 0/1
+        QTest::newRow("yes") << false << int(mrYes) << false << int(mrYes) << 1;
+        QTest::newRow("yes ticked") << false << int(mrYes) << true << int(mrYes) << 0;
+        QTest::newRow("no") << true << int(mrNo) << false << int(mrNo) << 1;
+        QTest::newRow("no ticked") << true << int(mrNo) << true << int(mrNo) << 0;
+        QTest::newRow("cancel aborts") << true << int(mrCancel) << false << -2 << -1;
+        QTest::newRow("cancel ticked aborts, stores nothing") << true << int(mrCancel) << true << -2 << -1;
+        QTest::newRow("escape with cancel aborts") << true << 0 << true << -2 << -1;
+        QTest::newRow("escape without cancel is no") << false << 0 << true << int(mrNo) << 0;
+        QTest::newRow("cannot be shown") << true << -1 << true << int(mrCancel) << -1;
+    }
+
+    void taskChoiceOnce()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(int, press);
+        QFETCH(bool, tick);
+        QFETCH(int, result);
+        QFETCH(int, stored);
+        SetDialogForm(TDialogForm::TaskDialog);
+        TaskSeen seen;
+        SetDialogResponder(taskAnswer(seen, press, tick));
+        const QString key = "SwitchToUnicodeQuestion";
+        if (result == -2)
+            QVERIFY_THROWS_EXCEPTION(EAbort, ShowChoiceOnce("Switch to Unicode?", withCancel, key));
+        else
+            QCOMPARE(ShowChoiceOnce("Switch to Unicode?", withCancel, key), result);
+        QCOMPARE(seen.calls, 1);
+        QCOMPARE(seen.caption, QString("Confirmation"));
+        QCOMPARE(seen.title, QString("Confirmation"));
+        QCOMPARE(seen.text, QString("Switch to Unicode?"));
+        QVERIFY(seen.hasIcon);
+        QCOMPARE(seen.checkText, QString("Do not show this message again."));
+        QCOMPARE(seen.buttons, withCancel ? (QList<int>{mrYes, mrNo, mrCancel}) : (QList<int>{mrYes, mrNo}));
+        if (stored < 0)
+            QVERIFY(!ValueExistsInReg("Shared", key, "ShowChoiceDialog"));
+        else
+            QCOMPARE(ReadBoolParFromReg("Shared", key, "ShowChoiceDialog", stored == 0), stored == 1);
+    }
+
+    void taskSilencedShowsNothing()
+    {
+        SetDialogForm(TDialogForm::TaskDialog);
+        WriteBoolParToReg("frmMain", "MsgDialogs", "HideVornUserWarning", true);
+        WriteBoolParToReg("Shared", "SwitchToUnicodeQuestion", "ShowChoiceDialog", false);
+        TaskSeen seen;
+        SetDialogResponder(taskAnswer(seen, mrCancel));
+        QCOMPARE(ShowWarningOnce("x", true, "HideVornUserWarning"), int(mrNone));
+        QCOMPARE(ShowChoiceOnce("q", true, "SwitchToUnicodeQuestion"), int(mrNone));
+        QCOMPARE(seen.calls, 0);
+    }
+
+    void taskConfirmOrAbort_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("aborts");
+        QTest::newRow("ok") << int(mrOk) << false;
+        QTest::newRow("cancel") << int(mrCancel) << true;
+        QTest::newRow("escape") << 0 << true;
+        QTest::newRow("cannot be shown") << -1 << false;
+    }
+
+    void taskConfirmOrAbort()
+    {
+        QFETCH(int, press);
+        QFETCH(bool, aborts);
+        SetDialogForm(TDialogForm::TaskDialog);
+        TaskSeen seen;
+        SetDialogResponder(taskAnswer(seen, press));
+        if (aborts)
+            QVERIFY_THROWS_EXCEPTION(EAbort, ConfirmOrAbort("Discard editor changes ?"));
+        else
+            ConfirmOrAbort("Discard editor changes ?");
+        QCOMPARE(seen.calls, 1);
+        QCOMPARE(seen.caption, QString("Confirmation"));
+        QCOMPARE(seen.title, QString("Please confirm"));
+        QCOMPARE(seen.text, QString("Discard editor changes ?"));
+        QCOMPARE(seen.checkText, QString());
+        QCOMPARE(seen.buttons, (QList<int>{mrOk, mrCancel}));
+    }
+
+    void taskDialogEscapeKey_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << int(mbOK) << int(mrOk);
+        QTest::newRow("ok cancel") << int(mbOK | mbCancel) << int(mrCancel);
+        QTest::newRow("yes no") << int(mbYes | mbNo) << int(mrNo);
+        QTest::newRow("yes no cancel") << int(mbYes | mbNo | mbCancel) << int(mrCancel);
+    }
+
+    void taskDialogEscapeKey()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, result);
+        TTaskDialog dlg(nullptr, "c", "t", "x", TTaskDialogIcon::None, TMsgDlgButtons::fromInt(buttons));
+        QVERIFY(!dlg.imgIcon);
+        QVERIFY(!dlg.chkVerification);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QCOMPARE(dlg.result(), result);
+        QVERIFY(!dlg.isVisible());
+    }
 
     void warningOnce_data()
     {
