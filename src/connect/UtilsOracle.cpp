@@ -1206,6 +1206,25 @@ void buildUpdateSql(const QString &AOwner, const QString &ATable, oda::TOraQuery
         if (previous)
             previous(kind, binds);
     };
+    // The check counted one row, but the statement itself must have reached exactly one too
+    // (a trigger, or the binds changed after the check): else it is undone to the savepoint.
+    auto previousAfter = AQuery.OnAfterUpdateExecute;
+    AQuery.OnAfterUpdateExecute = [previousAfter, guard, query](oda::StatementKind kind, qint64 rows) {
+        const bool update = kind == oda::StatementKind::Update;
+        if (guard && query->Session() && (update || kind == oda::StatementKind::Delete)) {
+            const QStringList &where = update ? guard->UpdateWhere : guard->DeleteWhere;
+            if (!where.isEmpty() && rows != 1) {
+                runOnConnection(*query->Session(), QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+                throw EErrorMessage(QStringLiteral("The %1 changed %2 rows of %3 instead of the one edited; it was "
+                                                   "undone.")
+                                        .arg(update ? QStringLiteral("update") : QStringLiteral("delete"))
+                                        .arg(rows)
+                                        .arg(guard->Target));
+            }
+        }
+        if (previousAfter)
+            previousAfter(kind, rows);
+    };
 }
 
 } // namespace

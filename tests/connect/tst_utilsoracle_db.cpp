@@ -86,6 +86,8 @@ private slots:
     void lobsWrittenOnlyWhenChanged();
     void rowChangedBetweenCheckAndWrite();
     void refusedWriteKeepsEarlierWork();
+    void writeReachingNoRowUndone_data();
+    void writeReachingNoRowUndone();
     void updateSqlFromTableCache();
     void tabbedText();
     void ruleHintAndStatistics();
@@ -631,6 +633,73 @@ void TestUtilsOracleDb::refusedWriteKeepsEarlierWork()
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 7 AND B = 'd'")), QStringLiteral("2"));
     QCOMPARE(SelectSingleValue(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QStringLiteral("BOSTON"));
     QVERIFY(IsInTransaction());
+}
+
+void TestUtilsOracleDb::writeReachingNoRowUndone_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("update") << true << int(oda::StatementKind::Update);
+    QTest::newRow("delete") << false << int(oda::StatementKind::Delete);
+}
+
+void TestUtilsOracleDb::writeReachingNoRowUndone()
+{
+    QFETCH(bool, update);
+    ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (8, 'e')"));
+    ExecSql(QStringLiteral("UPDATE DEPT SET LOC = 'BOSTON' WHERE DEPTNO = 30")); // earlier, uncommitted work
+    oda::TOraQuery q;
+    q.SetSession(FSession.get());
+    q.SetSQLText(QStringLiteral("SELECT A, B FROM SCOTT.NO_KEY WHERE A = 8"));
+    q.SetUpdatingTable(QStringLiteral("SCOTT.NO_KEY"));
+    // After the check passed: work inside the savepoint, and an old value that no row holds, so
+    // the statement itself reaches no row.
+    q.OnBeforeUpdateExecute = [&](oda::StatementKind, std::vector<oda::BindParam> &binds) {
+        ExecSql(QStringLiteral("INSERT INTO NO_KEY (A, B) VALUES (9, 'm')"));
+        for (oda::BindParam &b : binds)
+            if (b.name.compare(QStringLiteral("OLD_B"), Qt::CaseInsensitive) == 0)
+                b.value = QStringLiteral("zz");
+    };
+    QList<QPair<int, qint64>> after;
+    q.OnAfterUpdateExecute = [&](oda::StatementKind kind, qint64 rows) { after.append({int(kind), rows}); };
+    QStringList readOnly;
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("NO_KEY"), q, false, readOnly);
+    q.Open();
+    QCOMPARE(q.RecordCount(), 1);
+    if (update) {
+        q.Edit();
+        q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("f"));
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage, q.Post());
+        QCOMPARE(q.State(), oda::TDataSetState::Edit);
+        QCOMPARE(q.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("f"));
+        q.Cancel();
+    } else {
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage, q.Delete());
+        QCOMPARE(q.RecordCount(), 1);
+    }
+    // Refused before the caller's hook: the zero-row error did not come either.
+    QVERIFY(after.isEmpty());
+    // The work after the savepoint is gone, the row is as it was, earlier work stays.
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 9")), QStringLiteral("0"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 8 AND B = 'e'")), QStringLiteral("1"));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT LOC FROM DEPT WHERE DEPTNO = 30")), QStringLiteral("BOSTON"));
+    QVERIFY(IsInTransaction());
+    // A write that reaches its one row goes through and reaches the caller's hook.
+    q.OnBeforeUpdateExecute = {};
+    BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("NO_KEY"), q, false, readOnly);
+    q.Close();
+    q.Open();
+    if (update) {
+        q.Edit();
+        q.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("f"));
+        q.Post();
+    } else {
+        q.Delete();
+    }
+    QCOMPARE(after.size(), 1);
+    QTEST(after.at(0).first, "kind");
+    QCOMPARE(after.at(0).second, qint64(1));
+    QCOMPARE(SelectSingleValue(QStringLiteral("SELECT count(*) FROM NO_KEY WHERE A = 8")), QString::fromLatin1(update ? "1" : "0"));
 }
 
 void TestUtilsOracleDb::updateSqlFromTableCache()
