@@ -17,9 +17,48 @@
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+// Without TZ glibc checks the zone file again for every local time it converts, which slows big
+// fetches; naming the system's zone once makes it load the file a single time.
+void SetTimeZoneFromSystem()
+{
+#ifdef Q_OS_UNIX
+    const char *tz = std::getenv("TZ");
+    if (tz && *tz)
+        return;
+    std::string zone;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink("/etc/localtime", ec);
+    if (!ec) {
+        const std::string text = target.string();
+        const std::string marker = "zoneinfo/";
+        const auto at = text.rfind(marker);
+        if (at != std::string::npos)
+            zone = text.substr(at + marker.size());
+    }
+    if (zone.empty()) {
+        std::ifstream file("/etc/timezone");
+        std::getline(file, zone);
+        while (!zone.empty() && (zone.back() == ' ' || zone.back() == '\r'))
+            zone.pop_back();
+    }
+    // A copied zone file without a name: glibc reads that file once as well.
+    if (zone.empty())
+        zone = std::filesystem::exists("/etc/localtime") ? ":/etc/localtime" : "UTC";
+    ::setenv("TZ", zone.c_str(), 0);
+    ::tzset();
+#endif
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // First of all: Qt and the C library read the zone when they convert the first date.
+    SetTimeZoneFromSystem();
     // Unit start: the data folders, the random seed and the running-instance manager.
     TVornApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);

@@ -1322,93 +1322,10 @@ void TdlgConnect::cmbConnectPropertiesInitPopup()
 
 // ---- seams -------------------------------------------------------------------------------------
 
-bool TConnectMainSession::Connected() const
-{
-    return FSession && FSession->Connected();
-}
-
-QString TConnectMainSession::Username() const
-{
-    return FSession ? FSession->Username() : QString();
-}
-
-QString TConnectMainSession::Server() const
-{
-    return FSession ? FSession->Server() : QString();
-}
-
-QString TConnectMainSession::HomeName() const
-{
-    return FSession ? FSession->HomeName() : QString();
-}
-
-QString TConnectMainSession::ServerVersionText() const
-{
-    return FSession ? FSession->ServerVersion() : QString();
-}
-
-void TConnectMainSession::Disconnect()
-{
-    if (FSession)
-        FSession->Disconnect();
-}
-
-void TConnectMainSession::ExecSql(const QString &sql)
-{
-    if (FSession)
-        FSession->ExecSQL(sql);
-}
-
-QVariant TConnectMainSession::SelectSingleValue(const QString &sql)
-{
-    if (!FSession)
-        return QVariant();
-    oda::TOraQuery q;
-    q.SetSession(FSession);
-    q.SetSQLText(sql);
-    q.Open();
-    QVariant v;
-    if (!q.Eof() && q.Fields(0) && !q.Fields(0)->IsNull())
-        v = q.Fields(0)->AsString();
-    q.Close();
-    return v;
-}
-
-QStringList TConnectMainSession::SelectColumn(const QString &sql)
-{
-    QStringList r;
-    if (!FSession)
-        return r;
-    oda::TOraQuery q;
-    q.SetSession(FSession);
-    q.SetSQLText(sql);
-    q.Open();
-    while (!q.Eof()) {
-        r << (q.Fields(0) ? q.Fields(0)->AsString() : QString());
-        q.Next();
-    }
-    q.Close();
-    return r;
-}
-
-namespace {
-// The data-access session behind the shell's session, whichever wrapper holds it.
-template <class S>
-oda::TOraSession *DataAccessOf(S &ASession)
-{
-    if constexpr (requires { ASession.DataAccessSession(); }) {
-        if (oda::TOraSession *s = ASession.DataAccessSession())
-            return s;
-    }
-    auto *own = dynamic_cast<TConnectMainSession *>(&ASession);
-    return own ? own->Session() : nullptr;
-}
-} // namespace
-
 void InstallConnectServices(TShellServices &AServices)
 {
     AServices.DoConnect = [](IMainSession &ASession, TConnectResult &AResult) {
-        oda::TOraSession *session = DataAccessOf(ASession);
+        oda::TOraSession *session = ASession.DataAccessSession();
         if (!session)
             throw os::Exception(QStringLiteral("No database session to connect."));
         TdlgConnect *dlg = CreateConnectDialog();

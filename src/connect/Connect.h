@@ -202,26 +202,6 @@ void FreeConnectDialog();
 
 // ---- the shell's seams -------------------------------------------------------------------------
 
-// The program's data-access session as the main window sees it.
-class TConnectMainSession : public IMainSession
-{
-public:
-    explicit TConnectMainSession(oda::TOraSession *ASession) : FSession(ASession) {}
-    oda::TOraSession *Session() const { return FSession; }
-    bool Connected() const override;
-    QString Username() const override;
-    QString Server() const override;
-    QString HomeName() const override;
-    QString ServerVersionText() const override;
-    void Disconnect() override;
-    void ExecSql(const QString &sql) override;
-    QVariant SelectSingleValue(const QString &sql) override;
-    QStringList SelectColumn(const QString &sql) override;
-
-private:
-    QPointer<oda::TOraSession> FSession;
-};
-
 // Fills DoConnect and IsConnectDialogVisible; DoConnect runs the connect dialog on the
-// TOraSession behind a TConnectMainSession.
+// data-access session behind the shell's session.
 void InstallConnectServices(TShellServices &AServices);

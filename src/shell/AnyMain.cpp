@@ -94,24 +94,6 @@ TShellServices &ShellServices()
 
 // ---- pure helpers ----------------------------------------------------------------------------
 
-int ParseServerVersionInt(const QString &versionText)
-{
-    int result = 0;
-    QString rest = versionText;
-    const int factors[] = {100, 10, 1};
-    for (int f : factors) {
-        const int dot = rest.indexOf(QLatin1Char('.'));
-        if (dot < 0)
-            break;
-        bool ok = false;
-        const int n = rest.left(dot).trimmed().toInt(&ok);
-        // A part that is no number counts as 0 instead of failing the logon.
-        result += (ok ? n : 0) * f;
-        rest = rest.mid(dot + 1);
-    }
-    return result;
-}
-
 QString OraErrorNumberText(int code)
 {
     return QStringLiteral("ORA-") + QString::number(code + 100000).mid(1);
@@ -606,7 +588,9 @@ void TfrmAnyMain::ConnectionLossRecovery()
 void TfrmAnyMain::OraSessionAfterConnect()
 {
     Q_ASSERT(FCurrentOraSession && FCurrentOraSession->Connected());
-    FServerVersionInt = ParseServerVersionInt(FCurrentOraSession ? FCurrentOraSession->ServerVersionText() : QString());
+    const TServerVersion v =
+        ParseServerVersion(FCurrentOraSession ? FCurrentOraSession->ServerVersionText() : QString());
+    FServerVersionInt = v.Major * 100 + v.Minor * 10 + v.Release;
     if (FServerVersionInt < 1000) {
         FUseRuleHint = true;
     } else if (FServerVersionInt < 1100) {

@@ -152,7 +152,6 @@ struct TShellServices
     std::function<QStringList()> FillOwnerList;
     std::function<QStringList()> PredefinedOracleUsers;
     std::function<QString(const QString &)> QuoteIdentifier;
-    std::function<void()> OpenDictCache;
     std::function<void()> ClearCompletionCache;
     std::function<void()> ClearQueryBuilder;
     std::function<TfrmAnyMdiChild *()> CreateSqlPage;
@@ -189,8 +188,6 @@ struct TShellServices
 TShellServices &ShellServices();
 
 // ---- helpers of the base ---------------------------------------------------------------------
-// major*100 + minor*10 + release of a version text ("11.2.0.4.0" gives 1120).
-int ParseServerVersionInt(const QString &versionText);
 // "ORA-" and the code in five digits.
 QString OraErrorNumberText(int code);
 // The error search address for the error number and the server version.

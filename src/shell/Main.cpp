@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraHomes.h"
 #include "platform/os/MachineSettings.h"
@@ -178,9 +179,11 @@ void TSchemaComboBox::showPopup()
 
 // ---- creation --------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(QWidget *parent) : TfrmAnyEditMain(parent)
+TfrmMain::TfrmMain(QWidget *parent) : TfrmAnyEditMain(parent), DictCache(std::make_unique<TDictCache>())
 {
     frmMain = this;
+    // Master and detail keys of the cache carry the owner as the window writes it.
+    DictCacheSchemaPrefix() = [this](const QString &owner) { return SchemaPrefix(owner); };
     setObjectName(kForm);
     setWindowTitle(QStringLiteral("Vorn Free 12"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/vorn.png")));
@@ -229,8 +232,10 @@ TfrmMain::~TfrmMain()
     // Children unregister from the window list and tab strip: let them go while those exist.
     delete mdiArea;
     mdiArea = nullptr;
-    if (frmMain == this)
+    if (frmMain == this) {
         frmMain = nullptr;
+        DictCacheSchemaPrefix() = nullptr;
+    }
 }
 
 static QAction *makeAction(QObject *owner, const char *name, const QString &text)
@@ -925,8 +930,7 @@ void TfrmMain::ConnectRequest()
     actCommit->setEnabled(false);
     actRollback->setEnabled(false);
 
-    if (s.OpenDictCache)
-        s.OpenDictCache();
+    DictCache->OpenSchema(session->Server());
 
     StatusMessage(QStringLiteral("Initializing startup window"));
     if (dlgSettings) {

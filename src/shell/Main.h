@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QPointer>
 
+#include <memory>
+
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
@@ -16,6 +18,7 @@ class QToolBar;
 class QToolBox;
 class QToolButton;
 class TfrmAnyMdiChild;
+class TDictCache;
 
 // The navigation bar: groups of links, each link bound to an action.
 class TNavBar : public QWidget
@@ -116,6 +119,9 @@ public:
     int TabIndexOf(const TfrmAnyMdiChild *child) const;
     void TabSetTitle(TfrmAnyMdiChild *child, const QString &title, int imageIndex);
     QIcon ImageListIcon(int index) const;
+
+    // The data dictionary cache of the connected server, opened anew by every logon.
+    const std::unique_ptr<TDictCache> DictCache;
 
     // Components other units reach.
     QMdiArea *mdiArea = nullptr;

@@ -1,7 +1,9 @@
 // The logon sequence of the main window on the embedded database through the real session
 // wrapper: caption, session id, schema box and current schema, version record, privilege warning,
-// Commit/Rollback through the idle check, and the renewal of a lost connection.
+// Commit/Rollback through the idle check, the dictionary cache of each logon, and the renewal of
+// a lost connection.
 #include "ShellFakes.h"
+#include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -36,6 +38,13 @@ GRANT SELECT, INSERT ON SHOP.MARKER TO SCOTT;
 )";
 
 const QString kDb = QStringLiteral("LOGONDB");
+// A second server for the reconnect, with the same user and table.
+const QString kDb2 = QStringLiteral("LOGONDB2");
+const char *kFixture2 = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.NOTES (ID NUMBER PRIMARY KEY, TXT VARCHAR2(20), EXTRA DATE);
+)";
 
 } // namespace
 
@@ -48,7 +57,7 @@ class tst_Logon : public QObject
     std::unique_ptr<TfrmMain> w;
     std::unique_ptr<TdlgSettings> settings;
     QStringList warningsOnce; // texts of the silenceable warnings that were shown
-    QString logonUser, logonPassword;
+    QString logonUser, logonPassword, logonServer;
     bool dialogOk = true;
 
     TMainSession *mainSession() const { return dynamic_cast<TMainSession *>(w->CurrentOraSession()); }
@@ -93,6 +102,7 @@ private slots:
         oda::embedded::RegisterEmbeddedDriver();
         try {
             oda::embedded::CreateDatabase(kDb, QString::fromUtf8(kFixture));
+            oda::embedded::CreateDatabase(kDb2, QString::fromUtf8(kFixture2));
         } catch (const oda::EOraError &e) {
             QFAIL(qPrintable(e.Message()));
         }
@@ -107,6 +117,7 @@ private slots:
         warningsOnce.clear();
         logonUser = QStringLiteral("SCOTT");
         logonPassword = QStringLiteral("tiger");
+        logonServer = kDb;
         dialogOk = true;
         oda::embedded::SetServerVersion(kDb, QStringLiteral("12.2.0.1.0"));
         // The connect dialog's part: logon values on the data-access session, then connect.
@@ -117,7 +128,7 @@ private slots:
             if (!session)
                 return false;
             session->SetDriverKind(QStringLiteral("embedded"));
-            session->SetServer(kDb);
+            session->SetServer(logonServer);
             session->SetUsername(logonUser);
             session->SetPassword(logonPassword);
             session->Connect();
@@ -170,11 +181,12 @@ private slots:
         QTest::addColumn<bool>("privilegeWarning");
         QTest::addColumn<QString>("privilege");
         QTest::addColumn<bool>("versionWarning");
-        QTest::newRow("scott on 12.2") << "SCOTT" << "tiger" << "12.2.0.1.0" << true << "SELECT ANY DICTIONARY" << false;
-        QTest::newRow("scott on 11.2") << "SCOTT" << "tiger" << "11.2.0.4.0" << true << "SELECT ANY DICTIONARY" << false;
-        QTest::newRow("scott on 8.1.7") << "SCOTT" << "tiger" << "8.1.7.4.0" << true << "SELECT ANY TABLE" << false;
-        QTest::newRow("scott on 18.3") << "SCOTT" << "tiger" << "18.3.0.0.0" << true << "SELECT ANY DICTIONARY" << true;
-        QTest::newRow("dba on 12.2") << "BOSS" << "boss" << "12.2.0.1.0" << false << "" << false;
+        QTest::addColumn<int>("versionInt");
+        QTest::newRow("scott on 12.2") << "SCOTT" << "tiger" << "12.2.0.1.0" << true << "SELECT ANY DICTIONARY" << false << 1220;
+        QTest::newRow("scott on 11.2") << "SCOTT" << "tiger" << "11.2.0.4.0" << true << "SELECT ANY DICTIONARY" << false << 1120;
+        QTest::newRow("scott on 8.1.7") << "SCOTT" << "tiger" << "8.1.7.4.0" << true << "SELECT ANY TABLE" << false << 817;
+        QTest::newRow("scott on 18.3") << "SCOTT" << "tiger" << "18.3.0.0.0" << true << "SELECT ANY DICTIONARY" << true << 1830;
+        QTest::newRow("dba on 12.2") << "BOSS" << "boss" << "12.2.0.1.0" << false << "" << false << 1220;
     }
 
     void postConnect()
@@ -185,6 +197,8 @@ private slots:
         QFETCH(bool, privilegeWarning);
         QFETCH(QString, privilege);
         QFETCH(bool, versionWarning);
+        QFETCH(int, versionInt);
+        const int expectedVersionInt = versionInt;
         oda::embedded::SetServerVersion(kDb, version);
         logonUser = user;
         logonPassword = password;
@@ -205,7 +219,7 @@ private slots:
 
         // The version record of the logon.
         QCOMPARE(ServerVersion, ParseServerVersion(version));
-        QCOMPARE(w->ServerVersionInt(), ParseServerVersionInt(version));
+        QCOMPARE(w->ServerVersionInt(), expectedVersionInt);
         bool sawVersionWarning = false;
         for (const auto &m : ui.shown)
             sawVersionWarning = sawVersionWarning || m.text.contains(QStringLiteral("is unsupported"));
@@ -231,6 +245,51 @@ private slots:
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("SCOTT@LOGONDB - Vorn Free 12"));
         QTRY_VERIFY(w->StatusMessageText().isEmpty());
         QCOMPARE(warningsOnce.size(), 1);
+    }
+
+    void dictCacheFollowsLogon_data()
+    {
+        QTest::addColumn<QString>("reconnectTo");
+        QTest::addColumn<int>("columnsAfter"); // of SCOTT.NOTES on the server of the reconnect
+        QTest::newRow("same server") << kDb << 2;
+        QTest::newRow("other server") << kDb2 << 3;
+    }
+
+    void dictCacheFollowsLogon()
+    {
+        QFETCH(QString, reconnectTo);
+        QFETCH(int, columnsAfter);
+        makeWindow();
+        QCOMPARE(w->DictCache->ServerName(), QString());
+        logOn();
+        QCOMPARE(w->DictCache->ServerName(), kDb);
+        QCOMPARE(w->DictCache->TableCount(), 0);
+        TTableCache *t = w->DictCache->OpenTable(QStringLiteral("SCOTT"), QStringLiteral("NOTES"), crmReadAsIs);
+        QCOMPARE(t->FieldNames().Count(), 2);
+        QCOMPARE(w->DictCache->TableCount(), 1);
+
+        // The cache writes owners as the window does: through its schema prefix.
+        ShellServices().QuoteIdentifier = [](const QString &n) { return QLatin1Char('<') + n + QLatin1Char('>'); };
+        QVERIFY(DictCacheSchemaPrefix());
+        QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("SHOP")), QStringLiteral("<SHOP>."));
+        QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("scott")), QString());
+        ShellServices().QuoteIdentifier = nullptr;
+
+        // Connect: a new logon frees every entry and opens the cache for the new server.
+        logonServer = reconnectTo;
+        w->mnuConnectClick();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("SCOTT@") + reconnectTo + QStringLiteral(" - Vorn Free 12"));
+        QTRY_VERIFY(w->StatusMessageText().isEmpty());
+        QCOMPARE(w->DictCache->ServerName(), reconnectTo);
+        QCOMPARE(w->DictCache->TableCount(), 0);
+        t = w->DictCache->OpenTable(QStringLiteral("SCOTT"), QStringLiteral("NOTES"), crmReadAsIs);
+        QCOMPARE(t->FieldNames().Count(), columnsAfter);
+
+        // The prefix goes with the window, back to the toolbox's own rule.
+        dlgSettings = nullptr;
+        settings.reset();
+        w.reset();
+        QVERIFY(!DictCacheSchemaPrefix());
     }
 
     void cancelledLogon()

@@ -1,6 +1,7 @@
 // The main window: what is on screen, the connect request and the logon sequence, the caption,
 // the restriction, the idle Commit/Rollback check, the schema box and the close question.
 #include "ShellFakes.h"
+#include "connect/DictCache.h"
 #include "platform/os/MachineSettings.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
@@ -75,7 +76,6 @@ private slots:
             calls << QStringLiteral("CheckServerVersion ") + lo + QLatin1Char(' ') + hi;
         };
         s.IsOra9 = [] { return true; };
-        s.OpenDictCache = [this] { calls << QStringLiteral("OpenDictCache"); };
         s.SetCurrentSchema = [this](const QString &schema) { calls << QStringLiteral("SetCurrentSchema ") + schema; };
         s.ClearQueryBuilder = [this] { calls << QStringLiteral("ClearQueryBuilder"); };
         s.ShowWarningOnce = [this](const QString &text, const QString &key) {
@@ -207,7 +207,8 @@ private slots:
         QVERIFY(w->mnuSettings->isEnabled());
         QVERIFY(!w->actCommit->isEnabled());
         QVERIFY(!w->actRollback->isEnabled());
-        QCOMPARE(calls.contains(QStringLiteral("OpenDictCache")), ok);
+        // The cache belongs to the server of this logon; nothing opens it when the logon fails.
+        QCOMPARE(w->DictCache->ServerName(), ok ? QStringLiteral("ORCL.EXAMPLE.COM") : QString());
         QVERIFY(calls.contains(QStringLiteral("ClearQueryBuilder")));
         QCOMPARE(w->StatusMessageText(), QString());
         QVERIFY(!QGuiApplication::overrideCursor());
