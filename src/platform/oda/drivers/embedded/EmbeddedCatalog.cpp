@@ -36,6 +36,8 @@ void CreateCatalog(sqlite3 *db)
         " nullable VARCHAR2(1), data_default LONG, virtual_column VARCHAR2(3) DEFAULT 'NO',"
         " hidden_column VARCHAR2(3) DEFAULT 'NO', identity_column VARCHAR2(3) DEFAULT 'NO',"
         " user_generated VARCHAR2(3) DEFAULT 'YES', PRIMARY KEY(owner, table_name, column_name))",
+        // Lookups by table walk the columns in COLUMN_ID order, as callers expect of joins.
+        "CREATE INDEX ora_columns_id ON ora_columns(owner, table_name, column_id)",
         "CREATE TABLE ora_constraints(owner VARCHAR2(128), constraint_name VARCHAR2(128), constraint_type VARCHAR2(1),"
         " table_name VARCHAR2(128), search_condition LONG, r_owner VARCHAR2(128), r_constraint_name VARCHAR2(128),"
         " delete_rule VARCHAR2(9), status VARCHAR2(8) DEFAULT 'ENABLED', generated VARCHAR2(14) DEFAULT 'USER NAME',"

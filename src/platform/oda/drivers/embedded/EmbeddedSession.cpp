@@ -263,6 +263,16 @@ void Session::openFile(const QString &file)
     RegisterFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
+    // Databases made before the column-order index get it on first use.
+    {
+        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns_id')"));
+        has.step();
+        const bool need = !has.isNull(0) && has.isNull(1);
+        has.reset();
+        if (need)
+            Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+    }
     // Databases made before rows carried their SCN get the table on first use.
     {
         SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn'"));
