@@ -619,8 +619,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         nl->addWidget(b);
     };
     nav(QStringLiteral("|<"), QStringLiteral("First"), [this] { gotoFirst(); });
-    nav(QStringLiteral("<"), QStringLiteral("Prior"), [this] { m_view->setCurrentIndex(m_view->moveCursor(QAbstractItemView::MoveUp, {})); });
-    nav(QStringLiteral(">"), QStringLiteral("Next"), [this] { m_view->setCurrentIndex(m_view->moveCursor(QAbstractItemView::MoveDown, {})); });
+    nav(QStringLiteral("<"), QStringLiteral("Prior"), [this] { m_view->setCurrentIndex(m_view->moveCursor(GridView::MoveUp, {})); });
+    nav(QStringLiteral(">"), QStringLiteral("Next"), [this] { m_view->setCurrentIndex(m_view->moveCursor(GridView::MoveDown, {})); });
     nav(QStringLiteral(">|"), QStringLiteral("Last"), [this] { gotoLast(); });
     nav(QStringLiteral("+"), QStringLiteral("Insert"), [this] { insertRecord(); });
     nav(QStringLiteral("-"), QStringLiteral("Delete"), [this] { deleteRecord(); });
@@ -1253,7 +1253,7 @@ bool DataGrid::postRecord()
     GridDataSource *src = dataSource();
     if (!src || src->state() == EditState::Browse || src->state() == EditState::Inactive)
         return true;
-    if (m_view->state() == QAbstractItemView::EditingState) {
+    if (m_view->state() == GridView::EditingState) {
         if (QWidget *ed = m_view->indexWidget(m_view->currentIndex()); ed) {
             emit m_delegate->commitData(ed);
         } else if (QWidget *fw = QApplication::focusWidget(); fw && m_view->isAncestorOf(fw)) {
