@@ -59,7 +59,16 @@ const QString kOsIdentified = QStringLiteral("<os-identified>");
 // A logo is a small picture; anything needing more is refused rather than decoded.
 constexpr int kLogoAllocationLimitMb = 64;
 
-std::unique_ptr<TdlgConnect> g_dlgConnect;
+// Freed by FreeConnectDialog while the application lives; a process that ends through exit()
+// (the display went away) drops it instead, since widgets cannot be destroyed then.
+struct TConnectDialogHolder
+{
+    std::unique_ptr<TdlgConnect> Dialog;
+    ~TConnectDialogHolder() { (void)Dialog.release(); }
+    TdlgConnect *get() const { return Dialog.get(); }
+    explicit operator bool() const { return bool(Dialog); }
+};
+TConnectDialogHolder g_dlgConnect;
 
 int g_argc = 0;
 char **g_argv = nullptr;
@@ -396,7 +405,7 @@ TdlgConnect *CreateConnectDialog(QWidget *parent)
     if (!g_dlgConnect) {
         // Owned here, not by a parent window, so that it is freed exactly once.
         Q_UNUSED(parent);
-        g_dlgConnect = std::make_unique<TdlgConnect>();
+        g_dlgConnect.Dialog = std::make_unique<TdlgConnect>();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FreeConnectDialog(); });
     }
     return g_dlgConnect.get();
@@ -405,7 +414,7 @@ TdlgConnect *CreateConnectDialog(QWidget *parent)
 void FreeConnectDialog()
 {
     FreePasswdExpDialog();
-    g_dlgConnect.reset();
+    g_dlgConnect.Dialog.reset();
 }
 
 TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)

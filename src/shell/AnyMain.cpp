@@ -173,6 +173,16 @@ static bool isLostConnectionCode(int code)
     }
 }
 
+// The data-access layer's texts that read better for a user; the same for Oracle and other errors.
+static QString friendlierMessage(QString msg)
+{
+    if (msg == QLatin1String("Update Failed. Found 0 records"))
+        msg = QStringLiteral("Update failed. Please refresh the result set and try again.");
+    if (msg == QLatin1String("Data type is not supported"))
+        msg += QLatin1String(" by the direct TCP/IP connectivity.");
+    return msg;
+}
+
 TExceptionAction ClassifyException(std::exception_ptr error)
 {
     TExceptionAction a;
@@ -181,11 +191,7 @@ TExceptionAction ClassifyException(std::exception_ptr error)
     } catch (const os::EAbort &) {
         return a;
     } catch (const oda::EOraError &e) {
-        QString msg = e.Message();
-        if (msg == QLatin1String("Update Failed. Found 0 records"))
-            msg = QStringLiteral("Update failed. Please refresh the result set and try again.");
-        if (msg == QLatin1String("Data type is not supported"))
-            msg += QLatin1String(" by the direct TCP/IP connectivity.");
+        QString msg = friendlierMessage(e.Message());
         const int code = e.ErrorCode();
         if (code >= 2290 && code <= 2292) {
             if (ShellServices().ExplainConstraint) {
@@ -221,11 +227,7 @@ TExceptionAction ClassifyException(std::exception_ptr error)
                 a.message += QLatin1String("\r\n") + t;
         }
     } catch (const os::Exception &e) {
-        QString msg = e.Message();
-        if (msg == QLatin1String("Update Failed. Found 0 records"))
-            msg = QStringLiteral("Update failed. Please refresh the result set and try again.");
-        if (msg == QLatin1String("Data type is not supported"))
-            msg += QLatin1String(" by the direct TCP/IP connectivity.");
+        QString msg = friendlierMessage(e.Message());
         a.kind = TExceptionAction::ErrorDialog;
         a.message = msg;
     } catch (const std::exception &e) {

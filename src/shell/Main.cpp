@@ -762,14 +762,15 @@ void TfrmMain::tileChildren(bool horizontally)
     }
 }
 
-void TfrmMain::actSqlExecute()
+void TfrmMain::showChildWindow(QPointer<TfrmAnyMdiChild> &child,
+                               const std::function<TfrmAnyMdiChild *()> &create, QAction *action)
 {
     DisableRedraw();
     try {
-        if (!FSqlPage && ShellServices().CreateSqlPage)
-            FSqlPage = ShellServices().CreateSqlPage();
-        if (FSqlPage)
-            FSqlPage->ShowToAction(actSql);
+        if (!child && create)
+            child = create();
+        if (child)
+            child->ShowToAction(action);
     } catch (...) {
         EnableRedraw();
         throw;
@@ -777,19 +778,14 @@ void TfrmMain::actSqlExecute()
     EnableRedraw();
 }
 
+void TfrmMain::actSqlExecute()
+{
+    showChildWindow(FSqlPage, ShellServices().CreateSqlPage, actSql);
+}
+
 void TfrmMain::actDataContentsBrowserExecute()
 {
-    DisableRedraw();
-    try {
-        if (!FDataBrowser && ShellServices().CreateDataBrowser)
-            FDataBrowser = ShellServices().CreateDataBrowser();
-        if (FDataBrowser)
-            FDataBrowser->ShowToAction(actDataContentsBrowser);
-    } catch (...) {
-        EnableRedraw();
-        throw;
-    }
-    EnableRedraw();
+    showChildWindow(FDataBrowser, ShellServices().CreateDataBrowser, actDataContentsBrowser);
 }
 
 // ---- first show, connect request, logon sequence ---------------------------------------------

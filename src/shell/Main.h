@@ -171,6 +171,9 @@ private:
     void subWindowActivated(QMdiSubWindow *w);
     void tileChildren(bool horizontally);
     void openStartWindow(int item);
+    // Creates the child once (it lives until the user closes it) and shows it for the action.
+    void showChildWindow(QPointer<TfrmAnyMdiChild> &child, const std::function<TfrmAnyMdiChild *()> &create,
+                         QAction *action);
     QString sessionUser() const;
 
     bool bFirstShow = true;
