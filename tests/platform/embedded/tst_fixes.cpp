@@ -117,6 +117,11 @@ void tst_Fixes::ddlRightAfterDdl_data()
     QTest::newRow("create, drop") << QStringList{"CREATE TABLE D1 (A NUMBER)", "DROP TABLE D1"};
     QTest::newRow("create, insert, drop") << QStringList{"CREATE TABLE D2 (A NUMBER)", "INSERT INTO D2 VALUES (1)", "COMMIT", "DROP TABLE D2"};
     QTest::newRow("create with key, drop purge") << QStringList{"CREATE TABLE D3 (A NUMBER PRIMARY KEY, B VARCHAR2(5) DEFAULT 'x')", "DROP TABLE D3 PURGE"};
+    QTest::newRow("identity, drop") << QStringList{"CREATE TABLE D7 (A NUMBER GENERATED AS IDENTITY, B VARCHAR2(3) NOT NULL)", "DROP TABLE D7"};
+    QTest::newRow("foreign key, drop") << QStringList{"CREATE TABLE D8 (A NUMBER REFERENCES T, B NUMBER CHECK (B > 1))", "DROP TABLE D8"};
+    QTest::newRow("index, comment, drop") << QStringList{"CREATE TABLE D10 (A NUMBER)", "CREATE INDEX D10_IX ON D10 (A)",
+                                                         "COMMENT ON TABLE D10 IS 'x'", "DROP TABLE D10"};
+    QTest::newRow("read, drop") << QStringList{"CREATE TABLE D11 (A NUMBER)", "SELECT * FROM D11", "DROP TABLE D11"};
     QTest::newRow("add, drop constraint") << QStringList{"CREATE TABLE D4 (A NUMBER, B NUMBER)",
                                                          "ALTER TABLE D4 ADD CONSTRAINT D4_UQ UNIQUE (A)",
                                                          "ALTER TABLE D4 DROP CONSTRAINT D4_UQ", "DROP TABLE D4"};
@@ -136,6 +141,19 @@ void tst_Fixes::ddlRightAfterDdl()
     auto c = m_db->connect();
     for (const QString &sql : script)
         QVERIFY2(error(*c, sql) == QLatin1String("ok"), qPrintable(sql + QStringLiteral(": ") + error(*c, sql)));
+    // The same again through one statement object, as a SQL page runs a script.
+    auto st = c->createStatement();
+    for (const QString &sql : script) {
+        QString got = QStringLiteral("ok");
+        try {
+            st->prepare(sql);
+            std::vector<oda::BindParam> none;
+            st->execute(none);
+        } catch (const oda::EOraError &e) {
+            got = e.Message();
+        }
+        QVERIFY2(got == QLatin1String("ok"), qPrintable(sql + QStringLiteral(": ") + got));
+    }
 }
 
 void tst_Fixes::defaultText_data()

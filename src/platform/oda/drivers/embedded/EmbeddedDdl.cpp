@@ -1299,7 +1299,9 @@ private:
         expectS(")");
         skipOptions();
         ddl([=](Session &s) {
-            requireCreate(s, owner, QStringLiteral("INDEX"));
+            // An index in one's own schema needs no system privilege in Oracle.
+            if (owner != s.user())
+                requireCreate(s, owner, QStringLiteral("INDEX"));
             ResolvedObject t;
             if (!s.resolve(towner, table, t) || t.type != QLatin1String("TABLE"))
                 Throw(942, QStringLiteral("table or view does not exist"));
