@@ -131,11 +131,18 @@ try {
     oda::RowBlock rb;
     while (st->fetch(rb, 100) > 0) {
     }
+    const std::vector<oda::ColumnDesc> desc = st->describe();
     QStringList out;
     for (int r = 0; r < rb.rowCount(); ++r) {
         QStringList cells;
         for (int col = 0; col < rb.columnCount; ++col) {
-            const QVariant &v = rb.at(r, col);
+            QVariant v = rb.at(r, col);
+            if (v.metaType() == QMetaType::fromType<oda::LobLocatorPtr>()) {
+                // Locators read as the layer reads them: text for CLOBs, bytes for BLOBs.
+                const oda::LobLocatorPtr lob = v.value<oda::LobLocatorPtr>();
+                const bool blob = size_t(col) < desc.size() && desc[size_t(col)].type == oda::OraType::Blob;
+                v = blob ? QVariant(lob->readBytes()) : QVariant(lob->readText());
+            }
             if (v.isNull())
                 cells << QStringLiteral("~");
             else if (v.typeId() == QMetaType::QDateTime)

@@ -34,7 +34,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -56,6 +56,81 @@ struct ConnState
         if (dead)
             Throw(3114, LostText(3114));
     }
+};
+
+std::atomic<qint64> g_lobReads{0};
+
+// A LOB of a table row, read by rowid on the session that fetched it, when asked.
+class EmbeddedLob : public ILobLocator
+{
+public:
+    EmbeddedLob(std::weak_ptr<ConnState> c, std::shared_ptr<const Translation> t, size_t lob, qint64 rowid)
+        : m_conn(std::move(c)), m_t(std::move(t)), m_lob(lob), m_rowid(rowid)
+    {
+    }
+    qint64 length() override
+    {
+        const Translation::LobColumn &l = col();
+        const QString c = QuoteName(l.name);
+        // Characters for a CLOB, bytes for a BLOB; the content is not handed out.
+        const QString expr = l.type == OraType::Blob
+            ? QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) ELSE length(CAST(%1 AS BLOB)) END").arg(c)
+            : QStringLiteral("length(CAST(%1 AS TEXT))").arg(c);
+        const QVariant v = query(expr, false);
+        return v.isNull() ? 0 : v.toLongLong();
+    }
+    QByteArray readBytes() override
+    {
+        const QVariant v = query(QuoteName(col().name), true);
+        if (v.typeId() == QMetaType::QByteArray)
+            return v.toByteArray();
+        return v.toString().toUtf8();
+    }
+    QString readText() override
+    {
+        const QVariant v = query(QuoteName(col().name), true);
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    }
+
+private:
+    const Translation::LobColumn &col() const { return m_t->lobColumns[m_lob]; }
+
+    QVariant query(const QString &expr, bool content)
+    {
+        const std::shared_ptr<ConnState> c = m_conn.lock();
+        if (!c)
+            Throw(3114, LostText(3114));
+        c->check();
+        const Translation::LobColumn &l = col();
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(expr, l.physical);
+        sqlite3_stmt *st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        // A table dropped since the fetch leaves the locator with nothing to read.
+        if (sqlite3_prepare_v2(c->session->db(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            Throw(22922, QStringLiteral("nonexistent LOB value"));
+        }
+        sqlite3_bind_int64(st, 1, m_rowid);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            if (rc == SQLITE_DONE)
+                Throw(22922, QStringLiteral("nonexistent LOB value"));
+            ThrowMapped(*c->session, rc, sql, sql);
+        }
+        const QVariant v = ColumnValue(st, 0);
+        sqlite3_finalize(st);
+        if (content)
+            ++g_lobReads;
+        return v;
+    }
+
+    std::weak_ptr<ConnState> m_conn;
+    std::shared_ptr<const Translation> m_t;
+    size_t m_lob;
+    qint64 m_rowid;
 };
 
 BindParam *FindParam(std::vector<BindParam> &params, const QString &name, bool quoted)
@@ -260,13 +335,17 @@ private:
             OraType t = size_t(i) < m_t->columnTypes.size() ? m_t->columnTypes[size_t(i)] : OraType::Unknown;
             const char *ot = sqlite3_column_table_name(m_stmt, i);
             const char *oc = sqlite3_column_origin_name(m_stmt, i);
+            const Translation::LobColumn *lob = nullptr;
+            for (const Translation::LobColumn &l : m_t->lobColumns)
+                if (l.column == i)
+                    lob = &l;
             bool fromCatalog = false;
-            if (ot && oc) {
-                const QString phys = QString::fromUtf8(ot);
+            if ((ot && oc) || lob) {
+                const QString phys = lob ? lob->owner + QLatin1Char('.') + lob->table : QString::fromUtf8(ot);
                 const int dot = phys.indexOf(QLatin1Char('.'));
                 if (dot > 0 && !phys.startsWith(QLatin1String("ora_"))) {
                     const QString owner = phys.left(dot), table = phys.mid(dot + 1);
-                    const QString col = QString::fromUtf8(oc);
+                    const QString col = lob ? lob->name : QString::fromUtf8(oc);
                     for (const ColumnInfo &c : s.columns(owner, table)) {
                         if (c.name.compare(col, Qt::CaseInsensitive) != 0)
                             continue;
@@ -338,6 +417,8 @@ private:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
             default: break;
             }
+            if (lob)
+                cv = Conv::Locator;
             m_desc.push_back(d);
             m_conv.push_back(cv);
         }
@@ -378,6 +459,12 @@ private:
         case Conv::Blob:
             if (st == SQLITE_BLOB)
                 return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            break;
+        case Conv::Locator:
+            for (size_t k = 0; k < m_t->lobColumns.size(); ++k)
+                if (m_t->lobColumns[k].column == i)
+                    return QVariant::fromValue(LobLocatorPtr(
+                        std::make_shared<EmbeddedLob>(m_conn, m_t, k, sqlite3_column_int64(m_stmt, i))));
             break;
         default:
             break;
@@ -801,6 +888,11 @@ int PasswordHashCost(const QString &name)
         Throw(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
     Session s(name.toUpper(), DatabaseFile(name));
     return PasswordHashCost(s.db());
+}
+
+qint64 LobContentReads()
+{
+    return g_lobReads.load();
 }
 
 void FailNextCall(int oraCode) { g_failNext = oraCode; }

@@ -59,4 +59,7 @@ void SetAccountStatus(const QString &name, const QString &user, const QString &s
 // (3113, 3114, 12571, ...); the connection is dead afterwards. 0 clears it.
 void FailNextCall(int oraCode);
 
+// Test hook: how many times LOB locators of this process have read a LOB's content.
+qint64 LobContentReads();
+
 } // namespace oda::embedded

@@ -82,6 +82,15 @@ struct Translation
     bool usesRownum = false;
     bool isDml = false;
     std::function<void(Session &, std::vector<BindParam> &)> action; // DDL, blocks, session statements
+    // Result columns that are LOB columns of a table: the query yields the row's rowid (NULL for
+    // a NULL LOB) and the driver hands out a locator that reads the content when asked.
+    struct LobColumn
+    {
+        int column = 0;
+        QString owner, table, physical, name;
+        OraType type = OraType::Clob;
+    };
+    std::vector<LobColumn> lobColumns;
 };
 
 // One Oracle session.
@@ -209,6 +218,9 @@ bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);
+// With lobLocators, LOB columns of a query's table rows come as rowids for the driver's locators
+// (only for statements the driver runs itself: views and CREATE TABLE AS keep whole values).
+std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql, bool lobLocators);
 OraType TypeFromName(const QString &typeName);
 
 // DDL and other statements that run as actions (EmbeddedDdl.cpp)

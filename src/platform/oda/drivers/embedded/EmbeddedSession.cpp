@@ -925,7 +925,7 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;
-    auto t = TranslateStatement(*this, sql);
+    auto t = TranslateStatement(*this, sql, true);
     if (!t->action) {
         if (m_cache.size() > 500)
             m_cache.clear();

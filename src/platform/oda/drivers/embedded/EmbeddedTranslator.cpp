@@ -103,6 +103,7 @@ struct Ex
     bool isStringLit = false;
     bool aggregate = false;
     std::vector<Ex> conj;     // the parts of a top-level AND
+    const struct ScopeTable *table = nullptr; // the table of a bare column
 };
 
 struct ScopeTable
@@ -123,8 +124,8 @@ struct Scope
 class Translator : public Parser
 {
 public:
-    Translator(Session &s, const QString &sql, Translation &t)
-        : Parser(sql), S(s), T(t)
+    Translator(Session &s, const QString &sql, Translation &t, bool lobLocators = false)
+        : Parser(sql), S(s), T(t), m_lobLocators(lobLocators)
     {
     }
 
@@ -221,6 +222,60 @@ private:
         bool nocycle = false;
     };
     Hier *m_hier = nullptr;
+
+    // LOB columns of the outermost select list, written as placeholders until it is known
+    // whether the query can hand out locators (one SELECT, not grouped) or whole values.
+    struct LobItem
+    {
+        QString mark, value, locator;
+        Translation::LobColumn col;
+        bool usable = true;
+    };
+    bool m_lobLocators = false;
+    bool m_lobTop = false;
+    std::vector<LobItem> m_lobItems;
+
+    static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
+
+    // A select item for a column of a table: a placeholder for a LOB column when locators may apply.
+    QString lobAware(bool lobTop, const ScopeTable *t, const QString &col, OraType type, const QString &valueSql, int column)
+    {
+        if (!lobTop || !t || !t->base || !isLobType(type) || hierOf(t))
+            return valueSql;
+        LobItem it;
+        it.mark = QStringLiteral("\x02lob%1\x02").arg(m_lobItems.size());
+        it.value = valueSql;
+        // typeof() tells NULL from the record header without reading the content.
+        it.locator = QStringLiteral("CASE WHEN typeof(%1) = 'null' THEN NULL ELSE %2.rowid END").arg(valueSql, QuoteName(t->alias));
+        it.col.column = column;
+        it.col.owner = t->obj.owner;
+        it.col.table = t->obj.name;
+        it.col.physical = t->obj.physical;
+        it.col.name = col;
+        it.col.type = type;
+        m_lobItems.push_back(it);
+        return it.mark;
+    }
+    // The columns of a star, one by one when some of them are LOBs.
+    QString starItems(bool lobTop, const ScopeTable &t, int firstColumn, bool &expanded)
+    {
+        expanded = false;
+        if (!lobTop || !t.base || hierOf(&t) || t.cols.isEmpty())
+            return {};
+        bool any = false;
+        for (OraType ty : t.types)
+            any = any || isLobType(ty);
+        if (!any)
+            return {};
+        QStringList q;
+        for (int i = 0; i < t.cols.size(); ++i) {
+            const OraType ty = size_t(i) < t.types.size() ? t.types[size_t(i)] : OraType::Unknown;
+            const QString v = QuoteName(t.alias) + QLatin1Char('.') + QuoteName(t.cols[i]);
+            q << lobAware(lobTop, &t, t.cols[i], ty, v, firstColumn + i) + QStringLiteral(" AS ") + QuoteName(t.cols[i]);
+        }
+        expanded = true;
+        return q.join(QStringLiteral(", "));
+    }
     const Hier *hierOf(const ScopeTable *t) const
     {
         return m_hier && t && !m_hier->alias.isEmpty() && t->alias == m_hier->alias ? m_hier : nullptr;
@@ -317,7 +372,9 @@ private:
                 m = QStringLiteral("SELECT * FROM (") + parseQuery(outer, &h, &ty, false) + QLatin1Char(')');
                 expectS(")");
             } else {
+                m_lobTop = m_lobLocators && top && members.isEmpty();
                 m = parseSelectCore(outer, h, ty, lim, members.isEmpty());
+                m_lobTop = false;
             }
             if (members.isEmpty()) {
                 firstHeadings = h;
@@ -353,6 +410,16 @@ private:
             sql += order;
             QString fetch = parseFetchFirst();
             sql += fetch;
+        }
+        if (top && !m_lobItems.empty()) {
+            // A compound query's rows have no single table row behind them.
+            for (LobItem &it : m_lobItems) {
+                const bool loc = it.usable && members.size() == 1;
+                sql.replace(it.mark, loc ? it.locator : it.value);
+                if (loc)
+                    T.lobColumns.push_back(it.col);
+            }
+            m_lobItems.clear();
         }
         if (headings)
             *headings = firstHeadings;
@@ -461,6 +528,9 @@ private:
                             bool first)
     {
         Q_UNUSED(first);
+        const bool lobTop = m_lobTop;
+        m_lobTop = false; // subqueries hand out whole values
+        const size_t lobFirst = m_lobItems.size();
         const Token &selTok = cur();
         expectW("SELECT");
         QString distinct;
@@ -542,7 +612,24 @@ private:
                         q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
                     items << q.join(QStringLiteral(", "));
                 } else {
-                    items << QStringLiteral("*");
+                    QStringList parts;
+                    bool anyExpanded = false;
+                    int col = int(headings.size());
+                    for (const ScopeTable &t : sc.tables) {
+                        bool expanded = false;
+                        const QString x = starItems(lobTop, t, col, expanded);
+                        anyExpanded = anyExpanded || expanded;
+                        if (expanded) {
+                            parts << x;
+                        } else {
+                            QStringList q;
+                            for (const QString &c : t.cols)
+                                q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
+                            parts << q.join(QStringLiteral(", "));
+                        }
+                        col += int(t.cols.size());
+                    }
+                    items << (anyExpanded ? parts.join(QStringLiteral(", ")) : QStringLiteral("*"));
                 }
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
@@ -567,7 +654,9 @@ private:
                         q << QuoteName(t->alias) + QLatin1Char('.') + QuoteName(c);
                     items << q.join(QStringLiteral(", "));
                 } else {
-                    items << QuoteName(alias) + QStringLiteral(".*");
+                    bool expanded = false;
+                    const QString x = starItems(lobTop, *t, int(headings.size()), expanded);
+                    items << (expanded ? x : QuoteName(alias) + QStringLiteral(".*"));
                 }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
@@ -588,9 +677,12 @@ private:
             } else {
                 heading = headingText(startPos, endPos);
             }
+            const QString itemSql = e.isColumn && !e.hasPlus
+                ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
+                : e.sql;
             headings << heading;
             types.push_back(e.type);
-            items << e.sql + QStringLiteral(" AS ") + QuoteName(heading);
+            items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
         } while (acceptS(","));
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
@@ -688,6 +780,9 @@ private:
         }
         if (hier)
             sql.replace(hierMark, walkSql(*hier, sc.tables[0], hierSource, siblings));
+        if (grouped || sql.contains(QLatin1String(" GROUP BY ")))
+            for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
+                m_lobItems[i].usable = false;
         QString fetch = parseFetchFirst();
         if (!limit.isEmpty())
             sql += QStringLiteral(" LIMIT ") + limit;
@@ -2019,6 +2114,7 @@ private:
             if (const Hier *h = hierOf(t))
                 e.sql = h->ref(col, h->prior);
         }
+        e.table = t;
         if (atS("(") && atS("+", 1) && atS(")", 2)) {
             next();
             next();
@@ -2541,6 +2637,11 @@ private:
 
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql)
 {
+    return TranslateStatement(s, sql, false);
+}
+
+std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql, bool lobLocators)
+{
     auto t = std::make_shared<Translation>();
     Parser probe(sql);
     const QString first = probe.word();
@@ -2549,7 +2650,7 @@ std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql)
     if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") || first == QLatin1String("INSERT")
         || first == QLatin1String("UPDATE") || first == QLatin1String("DELETE") || first == QLatin1String("MERGE")
         || probe.atS("(")) {
-        Translator tr(s, sql, *t);
+        Translator tr(s, sql, *t, lobLocators);
         tr.run();
         return t;
     }
