@@ -3,6 +3,8 @@
 -- (password "grace") whose password is in its grace period.
 CREATE USER DEMO IDENTIFIED BY demo;
 GRANT CONNECT, RESOURCE TO DEMO;
+-- The program reads the dictionary views; without this its logon warns about missing rights.
+GRANT SELECT_CATALOG_ROLE TO DEMO;
 CREATE USER SHOP IDENTIFIED BY shop;
 GRANT CONNECT, RESOURCE TO SHOP;
 CREATE USER GRACE IDENTIFIED BY grace;

@@ -457,10 +457,7 @@ void TestUtilsOracleDb::updateSqlInsteadOfView()
         QSKIP(qPrintable(QStringLiteral("embedded database lacks ALL_TRIGGER_COLS: ") + e.Message()));
     }
     // The trigger only reads ENAME as a new value; the other columns cannot be written.
-    QEXPECT_FAIL("", "embedded database lacks column order in an unordered dictionary join", Continue);
     QCOMPARE(readOnly, (QStringList{"EMPNO", "DEPTNO"}));
-    std::sort(readOnly.begin(), readOnly.end());
-    QCOMPARE(readOnly, (QStringList{"DEPTNO", "EMPNO"}));
     QCOMPARE(q.SQLUpdate, (QStringList{"UPDATE SCOTT.EMP_V SET", "  ENAME = :ENAME",
                                        "WHERE ((ENAME = :OLD_ENAME) OR (ENAME IS NULL AND :OLD_ENAME IS NULL))"}));
     QCOMPARE(q.SQLDelete.size(), 4);
