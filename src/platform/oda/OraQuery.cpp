@@ -456,6 +456,9 @@ void TOraQuery::StartWorker(bool fetchOnly)
     m_worker = std::make_unique<OraWorker>([this, stmt, columns, chunk, all, query, fetchOnly] {
         try {
             if (!fetchOnly) {
+                // A break that came before the run began stops it here.
+                if (m_cancel.load())
+                    throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
                 stmt->execute(m_workerBinds);
                 QMutexLocker lock(&m_queueMutex);
                 m_workerExecuted = true;

@@ -510,7 +510,7 @@ private:
             if (pkg == QLatin1String("DBMS_LOCK") && proc == QLatin1String("SLEEP"))
                 return [eval](Session &s, std::vector<BindParam> &params) {
                     // Breakable sleep, so that tests can interrupt a running statement. It holds
-                    // the connection's mutex as a running statement does: a break looks for that.
+                    // the connection's mutex as a running statement does.
                     const double secs = eval(s, params, 0).toDouble();
                     sqlite3_mutex *mx = sqlite3_db_mutex(s.db());
                     sqlite3_mutex_enter(mx);

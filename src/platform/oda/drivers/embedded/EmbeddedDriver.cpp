@@ -182,7 +182,7 @@ public:
             Throw(1003, QStringLiteral("no statement parsed"));
         Session &s = *m_conn->session;
         closeCursor();
-        s.clearBreak();
+        Session::CallScope call(s);
         m_rows = 0;
         m_warning = 0;
         if (m_t->action) {
@@ -274,6 +274,7 @@ public:
         m_conn->check();
         if (!m_open || !m_hasRow)
             return 0;
+        Session::CallScope call(*m_conn->session);
         const int n = int(m_conv.size());
         out.columnCount = n;
         int count = 0;

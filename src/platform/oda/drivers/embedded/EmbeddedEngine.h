@@ -155,6 +155,24 @@ public:
     void breakExecution();
     void clearBreak() { m_break = false; }
     bool breakRequested() const { return m_break; }
+    // Marks a driver call (execute, fetch) as running, so that a break that comes at any moment
+    // of it counts, while a break between calls is not remembered. A break left over when the
+    // call ends is dropped, so that it cannot hit a later call.
+    class CallScope
+    {
+    public:
+        explicit CallScope(Session &s) : m_s(s) { m_s.m_calls.fetch_add(1); }
+        ~CallScope()
+        {
+            if (m_s.m_calls.fetch_sub(1) == 1)
+                m_s.m_break = false;
+        }
+        CallScope(const CallScope &) = delete;
+        CallScope &operator=(const CallScope &) = delete;
+
+    private:
+        Session &m_s;
+    };
     qint64 rownumCounter = 0;
     qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
 
@@ -179,6 +197,7 @@ private:
     QStringList m_savepoints;
     QMap<QString, qint64> m_currval;
     std::atomic<bool> m_break{false};
+    std::atomic<int> m_calls{0};
     std::map<QString, std::shared_ptr<Translation>> m_cache;
     QHash<QString, QStringList> m_dictCols;
     QHash<QString, std::vector<QString>> m_dictTypes;

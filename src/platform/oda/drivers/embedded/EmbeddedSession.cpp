@@ -936,17 +936,9 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
 
 void Session::breakExecution()
 {
-    // sqlite3_interrupt would stay pending while any cursor of the session is open and fail its
-    // next fetch. The connection's mutex is held exactly while a statement runs: only then is
-    // there something to break, and the progress handler stops that statement.
-    if (!m_db)
-        return;
-    sqlite3_mutex *mx = sqlite3_db_mutex(m_db);
-    if (mx && sqlite3_mutex_try(mx) == SQLITE_OK) {
-        sqlite3_mutex_leave(mx);
-        return;
-    }
-    m_break = true;
+    // Only a running driver call can be broken; it consumes the break (progress handler, sleep).
+    if (m_calls.load() > 0)
+        m_break = true;
 }
 
 // ---- error mapping
