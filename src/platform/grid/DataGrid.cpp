@@ -168,7 +168,10 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
     opt.rect = cap;
     opt.section = logical;
     opt.text.clear();
+    // Styles may leave the painter clipped to what they drew (an empty label here): keep our state.
+    p->save();
     style()->drawControl(QStyle::CE_Header, &opt, p, this);
+    p->restore();
     const auto order = SortOrder(model()->headerData(logical, Qt::Horizontal, SortOrderRole).toInt());
     const int sortIndex = model()->headerData(logical, Qt::Horizontal, SortIndexRole).toInt();
     int right = cap.right() - 4;
