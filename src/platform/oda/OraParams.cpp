@@ -1,5 +1,7 @@
 #include "platform/oda/OraParams.h"
 
+#include "platform/oda/OraSqlParser.h"
+
 #include <QLocale>
 
 namespace oda {
@@ -199,6 +201,14 @@ TMacro *TMacros::Add(const QString &name)
 {
     m_items.push_back(std::make_unique<TMacro>(name));
     return m_items.back().get();
+}
+
+void TMacros::RebuildFromSql(const QString &sql)
+{
+    QStringList names;
+    for (const SqlMacroRef &m : ScanMacros(sql))
+        names << m.name;
+    Rebuild(names);
 }
 
 void TMacros::Rebuild(const QStringList &names)

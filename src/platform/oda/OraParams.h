@@ -117,6 +117,8 @@ public:
     TMacro *Add(const QString &name);
     void Clear() { m_items.clear(); }
     void Rebuild(const QStringList &names);
+    // Rebuilds the list for the macros the statement text holds.
+    void RebuildFromSql(const QString &sql);
     // The value a macro of the text expands to, or nothing when no macro has that name.
     std::optional<QString> Expansion(const QString &name) const;
 

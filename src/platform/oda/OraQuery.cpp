@@ -92,10 +92,7 @@ void TOraQuery::Parse() const
 {
     if (m_parsed)
         return;
-    QStringList names;
-    for (const SqlMacroRef &m : ScanMacros(SQLText()))
-        names << m.name;
-    m_macros.Rebuild(names);
+    m_macros.RebuildFromSql(SQLText());
     m_parsed = true;
 }
 

@@ -340,10 +340,7 @@ void TOraSQL::Parse()
 {
     if (m_parsed)
         return;
-    QStringList names;
-    for (const SqlMacroRef &m : ScanMacros(SQLText()))
-        names << m.name;
-    m_macros.Rebuild(names);
+    m_macros.RebuildFromSql(SQLText());
     m_parsed = true;
 }
 
