@@ -1162,6 +1162,68 @@ private:
             .arg(QuoteLiteral(label));
     }
 
+    // The columns of an INSERT's list, after its "(", up to and with the ")".
+    std::vector<const ColumnInfo *> insertColumnList(const Target &t)
+    {
+        std::vector<const ColumnInfo *> listed;
+        do {
+            const Token &ct = cur();
+            QString c = ident();
+            if (acceptS(".")) // alias.column
+                c = ident();
+            const ColumnInfo *ci = nullptr;
+            for (const ColumnInfo &x : t.cols)
+                if (x.name == c)
+                    ci = &x;
+            if (!ci)
+                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+            if (ci->virtualCol)
+                fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
+            listed.push_back(ci);
+        } while (acceptS(","));
+        expectS(")");
+        return listed;
+    }
+
+    // Every column an INSERT without a column list writes.
+    static std::vector<const ColumnInfo *> writableColumns(const Target &t)
+    {
+        std::vector<const ColumnInfo *> listed;
+        for (const ColumnInfo &x : t.cols)
+            if (!x.virtualCol)
+                listed.push_back(&x);
+        return listed;
+    }
+
+    // "(expr, ...)" of VALUES for the listed columns; the columns left out get their default,
+    // and NOT NULL still holds for them.
+    void insertValues(const Target &t, const std::vector<const ColumnInfo *> &listed, Scope *scope,
+                      QStringList &cols, QStringList &vals)
+    {
+        expectS("(");
+        std::vector<QString> values;
+        do {
+            values.push_back(parseExpr(scope).sql);
+        } while (acceptS(","));
+        expectS(")");
+        if (values.size() < listed.size())
+            fail(947, QStringLiteral("not enough values"));
+        if (values.size() > listed.size())
+            fail(913, QStringLiteral("too many values"));
+        for (size_t i = 0; i < listed.size(); ++i) {
+            cols << QuoteName(listed[i]->name);
+            vals << coerce(t, *listed[i], values[i], 1);
+        }
+        for (const ColumnInfo &c : t.cols) {
+            if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
+                continue;
+            if (c.defaultText.isEmpty() && c.nullable)
+                continue;
+            cols << QuoteName(c.name);
+            vals << coerce(t, c, translateDefault(t, c), 1);
+        }
+    }
+
     QString translateDefault(const Target &t, const ColumnInfo &c)
     {
         if (c.defaultText.trimmed().isEmpty())
@@ -1206,58 +1268,18 @@ private:
         expectW("INTO");
         Target t;
         parseTarget(t, "INSERT");
-        QStringList names;
         std::vector<const ColumnInfo *> listed;
         if (atS("(") && !atW("SELECT", 1)) {
             next();
-            do {
-                const Token &ct = cur();
-                QString c = ident();
-                if (acceptS(".")) // alias.column
-                    c = ident();
-                const ColumnInfo *ci = nullptr;
-                for (const ColumnInfo &x : t.cols)
-                    if (x.name == c)
-                        ci = &x;
-                if (!ci)
-                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-                if (ci->virtualCol)
-                    fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
-                listed.push_back(ci);
-            } while (acceptS(","));
-            expectS(")");
+            listed = insertColumnList(t);
         } else {
-            for (const ColumnInfo &x : t.cols)
-                if (!x.virtualCol)
-                    listed.push_back(&x);
+            listed = writableColumns(t);
         }
         QString sql;
         if (acceptW("VALUES")) {
-            expectS("(");
-            std::vector<QString> values;
             Scope sc;
-            do {
-                values.push_back(parseExpr(&sc).sql);
-            } while (acceptS(","));
-            expectS(")");
-            if (values.size() < listed.size())
-                fail(947, QStringLiteral("not enough values"));
-            if (values.size() > listed.size())
-                fail(913, QStringLiteral("too many values"));
             QStringList cols, vals;
-            for (size_t i = 0; i < listed.size(); ++i) {
-                cols << QuoteName(listed[i]->name);
-                vals << coerce(t, *listed[i], values[i], 1);
-            }
-            // Columns left out get their default, and NOT NULL still holds for them.
-            for (const ColumnInfo &c : t.cols) {
-                if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
-                    continue;
-                if (c.defaultText.isEmpty() && c.nullable)
-                    continue;
-                cols << QuoteName(c.name);
-                vals << coerce(t, c, translateDefault(t, c), 1);
-            }
+            insertValues(t, listed, &sc, cols, vals);
             sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
                 + QStringLiteral(") VALUES (") + vals.join(QLatin1Char(',')) + QLatin1Char(')');
         } else if (atW("SELECT") || atW("WITH") || atS("(")) {
@@ -1419,53 +1441,10 @@ private:
                 if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("INSERT")))
                     fail(1031, QStringLiteral("insufficient privileges"));
                 expectW("INSERT");
-                std::vector<const ColumnInfo *> listed;
-                if (acceptS("(")) {
-                    do {
-                        const Token &ct = cur();
-                        QString c = ident();
-                        if (acceptS("."))
-                            c = ident();
-                        const ColumnInfo *ci = nullptr;
-                        for (const ColumnInfo &x : t.cols)
-                            if (x.name == c)
-                                ci = &x;
-                        if (!ci)
-                            fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-                        if (ci->virtualCol)
-                            fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
-                        listed.push_back(ci);
-                    } while (acceptS(","));
-                    expectS(")");
-                } else {
-                    for (const ColumnInfo &x : t.cols)
-                        if (!x.virtualCol)
-                            listed.push_back(&x);
-                }
+                const std::vector<const ColumnInfo *> listed = acceptS("(") ? insertColumnList(t) : writableColumns(t);
                 expectW("VALUES");
-                expectS("(");
-                std::vector<QString> values;
-                do {
-                    values.push_back(parseExpr(&src).sql);
-                } while (acceptS(","));
-                expectS(")");
-                if (values.size() < listed.size())
-                    fail(947, QStringLiteral("not enough values"));
-                if (values.size() > listed.size())
-                    fail(913, QStringLiteral("too many values"));
                 QStringList cols, vals;
-                for (size_t i = 0; i < listed.size(); ++i) {
-                    cols << QuoteName(listed[i]->name);
-                    vals << coerce(t, *listed[i], values[i], 1);
-                }
-                for (const ColumnInfo &c : t.cols) {
-                    if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
-                        continue;
-                    if (c.defaultText.isEmpty() && c.nullable)
-                        continue;
-                    cols << QuoteName(c.name);
-                    vals << coerce(t, c, translateDefault(t, c), 1);
-                }
+                insertValues(t, listed, &src, cols, vals);
                 QString cond = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2 WHERE %3)").arg(tPhys, tA, on);
                 if (acceptW("WHERE"))
                     cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
