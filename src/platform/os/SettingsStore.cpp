@@ -297,7 +297,8 @@ bool SettingsStore::ValueExists(const QStringList &key, const QString &name) con
     return path && resolveValue(*s, *path, name).has_value();
 }
 
-std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
+std::optional<QVariant> SettingsStore::readTyped(const QStringList &key, const QString &name,
+                                                 QMetaType::Type type) const
 {
     auto s = open(m_application);
     const auto path = resolveKey(*s, key);
@@ -306,25 +307,22 @@ std::optional<QString> SettingsStore::ReadString(const QStringList &key, const Q
     const auto full = resolveValue(*s, *path, name);
     if (!full)
         return std::nullopt;
-    const QVariant v = s->value(*full);
-    if (v.typeId() != QMetaType::QString)
+    QVariant v = s->value(*full);
+    if (v.typeId() != type)
         throw ERegistryException(invalidType(name));
-    return v.toString();
+    return v;
+}
+
+std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
+{
+    const auto v = readTyped(key, name, QMetaType::QString);
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const QString &name) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    if (!path)
-        return std::nullopt;
-    const auto full = resolveValue(*s, *path, name);
-    if (!full)
-        return std::nullopt;
-    const QVariant v = s->value(*full);
-    if (v.typeId() != QMetaType::Int)
-        throw ERegistryException(invalidType(name));
-    return v.toInt();
+    const auto v = readTyped(key, name, QMetaType::Int);
+    return v ? std::optional<qint32>(v->toInt()) : std::nullopt;
 }
 
 void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
