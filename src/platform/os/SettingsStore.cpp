@@ -297,8 +297,7 @@ bool SettingsStore::ValueExists(const QStringList &key, const QString &name) con
     return path && resolveValue(*s, *path, name).has_value();
 }
 
-std::optional<QVariant> SettingsStore::readTyped(const QStringList &key, const QString &name,
-                                                 QMetaType::Type type) const
+std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
 {
     auto s = open(m_application);
     const auto path = resolveKey(*s, key);
@@ -307,22 +306,25 @@ std::optional<QVariant> SettingsStore::readTyped(const QStringList &key, const Q
     const auto full = resolveValue(*s, *path, name);
     if (!full)
         return std::nullopt;
-    QVariant v = s->value(*full);
-    if (v.typeId() != type)
+    const QVariant v = s->value(*full);
+    if (v.typeId() != QMetaType::QString)
         throw ERegistryException(invalidType(name));
-    return v;
-}
-
-std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
-{
-    const auto v = readTyped(key, name, QMetaType::QString);
-    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+    return v.toString();
 }
 
 std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const QString &name) const
 {
-    const auto v = readTyped(key, name, QMetaType::Int);
-    return v ? std::optional<qint32>(v->toInt()) : std::nullopt;
+    auto s = open(m_application);
+    const auto path = resolveKey(*s, key);
+    if (!path)
+        return std::nullopt;
+    const auto full = resolveValue(*s, *path, name);
+    if (!full)
+        return std::nullopt;
+    const QVariant v = s->value(*full);
+    if (v.typeId() != QMetaType::Int)
+        throw ERegistryException(invalidType(name));
+    return v.toInt();
 }
 
 void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)

@@ -47,8 +47,6 @@ public:
     QStringList KeyNames(const QStringList &key) const;
 
 private:
-    // The stored value of that type; nullopt when key or value is missing; throws on another type.
-    std::optional<QVariant> readTyped(const QStringList &key, const QString &name, QMetaType::Type type) const;
     void writeValue(const QStringList &key, const QString &name, const QVariant &value);
     QString m_application;
 };
