@@ -60,6 +60,7 @@ private:
               TProjConnectMode mode = TProjConnectMode::Normal, const QString &description = QString());
     // Runs DoConnect with the dialog answered by fn (Cancel afterwards).
     void withDialog(const std::function<void(TdlgConnect &)> &fn);
+    void forgetTab();
     QStringList shownRows(TdlgConnect &d);
 
     std::unique_ptr<vorntest::ScratchDir> m_dir;
@@ -124,6 +125,15 @@ void TestRecent::save(const QString &server, const QString &user, const QString 
     s.ConnectMode = mode;
     s.Connected = true;
     m_dm->ProjSaveConnection(s, QString(), QString(), description, QString(), QString(), true, !password.isEmpty());
+}
+
+void TestRecent::forgetTab()
+{
+    try {
+        DeleteParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"));
+    } catch (const std::exception &) {
+        // Not stored yet.
+    }
 }
 
 void TestRecent::withDialog(const std::function<void(TdlgConnect &)> &fn)
@@ -210,6 +220,7 @@ void TestRecent::tnsBackupName()
 
 void TestRecent::historyNewestFirst()
 {
+    forgetTab();
     save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-3));
     save(QStringLiteral("DEMO"), QStringLiteral("DEMO"), QString(), kNow.addSecs(-600));
     save(QStringLiteral("ORCL"), QStringLiteral("HR"), QString(), kNow.addDays(-20));
@@ -220,12 +231,14 @@ void TestRecent::historyNewestFirst()
         QCOMPARE(d.cmbConnect->currentText(), QStringLiteral("DEMO"));
         QCOMPARE(d.cmbUser->currentText(), QStringLiteral("DEMO"));
     });
+    // The tab is stored only after a logon: a cancelled dialog stores none.
     QCOMPARE(ReadIntegerParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"),
-                                   QStringLiteral("TabIndex"), -1), 0);
+                                   QStringLiteral("TabIndex"), -1), -1);
 }
 
 void TestRecent::serverTabGroups()
 {
+    forgetTab();
     save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-3));
     save(QStringLiteral("DEMO"), QStringLiteral("DEMO"), QString(), kNow.addSecs(-600));
     save(QStringLiteral("ORCL"), QStringLiteral("HR"), QString(), kNow.addDays(-20));
@@ -258,8 +271,9 @@ void TestRecent::serverTabGroups()
         QCOMPARE(shownRows(d), (QStringList{"DEMO/DEMO", "ORCL/SCOTT", "ORCL/HR"}));
         QCOMPARE(d.GridRecent->currentSourceRow(), focused);
     });
+    // The tab is stored only after a logon: a cancelled dialog stores none.
     QCOMPARE(ReadIntegerParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"),
-                                   QStringLiteral("TabIndex"), -1), 0);
+                                   QStringLiteral("TabIndex"), -1), -1);
 }
 
 void TestRecent::focusFillsDialog()
