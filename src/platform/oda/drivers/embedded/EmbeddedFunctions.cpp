@@ -646,7 +646,8 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnRowid(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     // A stable text: object id and row number, 18 characters like Oracle's.
-    const QString r = QStringLiteral("AA%1%2").arg(sqlite3_value_int64(argv[0]), 6, 36, QLatin1Char('0')).arg(sqlite3_value_int64(argv[1]), 10, 36, QLatin1Char('0')).toUpper();
+    const QString r = QStringLiteral("AA") + QStringLiteral("%1").arg(sqlite3_value_int64(argv[0]), 6, 36, QLatin1Char('0')).toUpper()
+        + QStringLiteral("%1").arg(sqlite3_value_int64(argv[1]), 10, 36, QLatin1Char('0')).toUpper();
     ResultText(ctx, r);
 }
 
@@ -1394,7 +1395,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 }
             }
             if (len > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(len).arg(p));
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(len), QString::number(p)));
                 return;
             }
             if (s & 2) {
@@ -1468,14 +1469,14 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 }
             const QByteArray b = QByteArray::fromHex(hex);
             if (p > 0 && b.size() > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(b.size()).arg(p));
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(b.size()), QString::number(p)));
                 return;
             }
             sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             return;
         }
         if (p > 0 && sqlite3_value_bytes(v) > p) {
-            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(sqlite3_value_bytes(v)).arg(p));
+            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(sqlite3_value_bytes(v)), QString::number(p)));
             return;
         }
         sqlite3_result_value(ctx, v);

@@ -164,8 +164,15 @@ QString QuoteName(const QString &name)
 
 QString QuoteLiteral(const QString &text)
 {
+    // Control characters 1 and 2 mark places the translator fills in later; a literal holding
+    // them writes them as char() so that no literal can ever match a mark.
     QString t = text;
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (t.contains(QChar(1)) || t.contains(QChar(2))) {
+        t.replace(QChar(1), QStringLiteral("'||char(1)||'"));
+        t.replace(QChar(2), QStringLiteral("'||char(2)||'"));
+        return QStringLiteral("('") + t + QStringLiteral("')");
+    }
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
@@ -411,12 +418,12 @@ QString VersionBanner(const QString &version)
     const int major = version.section(QLatin1Char('.'), 0, 0).toInt();
     const int minor = version.section(QLatin1Char('.'), 1, 1).toInt();
     if (major < 8)
-        return QStringLiteral("Oracle%1 Server Release %2 - Production").arg(major).arg(version);
+        return QStringLiteral("Oracle%1 Server Release %2 - Production").arg(QString::number(major), version);
     if (major < 10)
         return QStringLiteral("Oracle%1 Embedded Edition Release %2 - Production")
             .arg(major == 8 && minor == 0 ? QStringLiteral("8") : QString::number(major) + QLatin1Char('i'), version);
     const QString letter = major < 12 ? QStringLiteral("g") : QStringLiteral("c");
-    return QStringLiteral("Oracle Database %1%2 Embedded Edition Release %3 - Production").arg(major).arg(letter, version);
+    return QStringLiteral("Oracle Database %1%2 Embedded Edition Release %3 - Production").arg(QString::number(major), letter, version);
 }
 
 void Session::setServerVersion(const QString &v)
@@ -666,7 +673,8 @@ void Session::beginTransaction(bool nowait)
         ThrowSqlite(m_db, rc);
     m_inTxn = true;
     const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
-    m_txId = QStringLiteral("%1.%2.%3").arg(m_sessionId % 100).arg(scn % 100000).arg(QRandomGenerator::global()->bounded(1, 100000));
+    m_txId = QStringLiteral("%1.%2.%3").arg(QString::number(m_sessionId % 100), QString::number(scn % 100000),
+                                            QString::number(QRandomGenerator::global()->bounded(1, 100000)));
 }
 
 qint64 Session::pendingScn() { return prop(QStringLiteral("scn")).toLongLong() + (m_inTxn ? 1 : 0); }

@@ -222,6 +222,7 @@ private:
         bool nocycle = false;
     };
     Hier *m_hier = nullptr;
+    bool m_bareColumns = false; // RETURNING: columns without their table's name
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -1153,13 +1154,10 @@ private:
         if (c.nullable && kind == 5)
             return value;
         const QString label = QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(t.obj.owner, t.obj.name, c.name);
+        // One pass: the value's own text (literals included) is never read as a placeholder.
         return QStringLiteral("ora_cv(%1,%2,%3,%4,%5,%6)")
-            .arg(value)
-            .arg(kind)
-            .arg(p)
-            .arg(s)
-            .arg(c.nullable ? 0 : nullMode)
-            .arg(QuoteLiteral(label));
+            .arg(value, QString::number(kind), QString::number(p), QString::number(s),
+                 QString::number(c.nullable ? 0 : nullMode), QuoteLiteral(label));
     }
 
     // The columns of an INSERT's list, after its "(", up to and with the ")".
@@ -1240,6 +1238,13 @@ private:
         if (!acceptW("RETURNING") && !acceptW("RETURN"))
             return {};
         QStringList items;
+        // SQLite's RETURNING may not name the table: its columns are written bare.
+        m_bareColumns = true;
+        struct Restore
+        {
+            bool &ref;
+            ~Restore() { ref = false; }
+        } restoreBare{m_bareColumns};
         do {
             Ex e = parseExpr(&t.scope);
             if (e.isRowid)
@@ -1254,12 +1259,7 @@ private:
             T.returningInto << IdentifierValue(text(), cur());
             next();
         } while (acceptS(","));
-        // RETURNING items may not refer to the table alias in SQLite.
-        QString r = QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
-        if (!t.alias.isEmpty())
-            r.replace(QuoteName(t.alias) + QLatin1Char('.'), QString());
-        r.replace(QuoteName(t.obj.name) + QLatin1Char('.'), QString());
-        return r;
+        return QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
     }
 
     QString parseInsert()
@@ -1428,8 +1428,8 @@ private:
                 if (acceptW("DELETE")) {
                     expectW("WHERE");
                     const QString dw = parseExpr(&both).sql;
-                    // %MAXROWID% is the target's last row before the INSERT: inserted rows stay.
-                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= %MAXROWID% AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
+                    // @maxrowid is the target's last row before the INSERT: inserted rows stay.
+                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
                                     .arg(tPhys, tA, source, cond, dw);
                     if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
                         fail(1031, QStringLiteral("insufficient privileges"));
@@ -1461,6 +1461,7 @@ private:
         const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
+            qint64 maxRowid = 0;
             auto run = [&](const QString &sql, qint64 *changes, bool *gotRow) {
                 sqlite3_stmt *st = nullptr;
                 const QByteArray u = sql.toUtf8();
@@ -1478,6 +1479,8 @@ private:
                         Throw(1008, QStringLiteral("not all variables bound"));
                     BindValue(st, i, p->value);
                 }
+                if (const int m = sqlite3_bind_parameter_index(st, "@maxrowid"))
+                    sqlite3_bind_int64(st, m, maxRowid);
                 rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                     ThrowMapped(s, rc, sql, original);
@@ -1498,14 +1501,11 @@ private:
                         Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
                     run(updateSql, &updated, nullptr);
                 }
-                const qint64 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
+                maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
                 if (!insertSql.isEmpty())
                     run(insertSql, &inserted, nullptr);
-                if (!deleteSql.isEmpty()) {
-                    QString d = deleteSql;
-                    d.replace(QStringLiteral("%MAXROWID%"), QString::number(maxRowid));
-                    run(d, nullptr, nullptr);
-                }
+                if (!deleteSql.isEmpty())
+                    run(deleteSql, nullptr, nullptr);
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
                 s.actionRows = updated + inserted;
             } catch (...) {
@@ -1717,7 +1717,7 @@ private:
             if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
                 const Ex &rid = l.isRowid ? l : r;
                 const Ex &val = l.isRowid ? r : l;
-                e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql).arg(rid.rowidObject);
+                e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
                 return e;
             }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
@@ -2071,7 +2071,7 @@ private:
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
-            e.sql = QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
+            e.sql = m_bareColumns ? QuoteName(col) : QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
             if (const Hier *h = hierOf(t))
                 e.sql = h->ref(col, h->prior);
         } else {
@@ -2125,7 +2125,7 @@ private:
         if (const Hier *h = hierOf(t))
             e.rowidSql = h->ref(QStringLiteral("__rid"), h->prior);
         e.rowidObject = t->obj.objectId;
-        e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(t->obj.objectId).arg(e.rowidSql);
+        e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(QString::number(t->obj.objectId), e.rowidSql);
         e.type = OraType::RowId;
         e.isColumn = true;
         e.colName = QStringLiteral("ROWID");

@@ -1,0 +1,269 @@
+// Statements whose answer must be the one an Oracle server gives: each case runs a few setup
+// statements, then a query, and compares the rows (or the ORA error) with Oracle's answer.
+// Every case is rolled back, so cases never see each other's rows.
+#include "EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+// T: ten rows stored out of ID order, without an index, so that the scan order is the insertion
+// order and differs from the sorted order.
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.T (ID NUMBER, X VARCHAR2(20), GRP NUMBER);
+INSERT INTO SCOTT.T VALUES (5, 'e', 1);
+INSERT INTO SCOTT.T VALUES (3, 'c', 1);
+INSERT INTO SCOTT.T VALUES (9, 'i', 2);
+INSERT INTO SCOTT.T VALUES (1, 'a', 2);
+INSERT INTO SCOTT.T VALUES (7, 'g', 3);
+INSERT INTO SCOTT.T VALUES (2, 'b', 3);
+INSERT INTO SCOTT.T VALUES (8, 'h', 1);
+INSERT INTO SCOTT.T VALUES (4, 'd', 2);
+INSERT INTO SCOTT.T VALUES (10, 'j', 3);
+INSERT INTO SCOTT.T VALUES (6, 'f', 1);
+CREATE TABLE SCOTT.G (GRP NUMBER PRIMARY KEY, NAME VARCHAR2(10));
+INSERT INTO SCOTT.G VALUES (1, 'one');
+INSERT INTO SCOTT.G VALUES (2, 'two');
+INSERT INTO SCOTT.G VALUES (3, 'three');
+CREATE TABLE SCOTT.M (ID NUMBER PRIMARY KEY, RN NUMBER);
+CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
+CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
+CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
+)";
+
+} // namespace
+
+class tst_Oracle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<Db>(kSchema, QStringLiteral("ORACLE"));
+        m_c = m_db->connect();
+    }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+    void rownum_data();
+    void rownum();
+    void rownumPerExecution();
+    void rownumRowsAffected_data();
+    void rownumRowsAffected();
+    void literalsKept_data();
+    void literalsKept();
+    void ddlAfterDml();
+
+private:
+    // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
+    QStringList run(const QStringList &setup, const QString &query)
+    {
+        QStringList got;
+        for (const QString &s : setup) {
+            const QString e = error(*m_c, s);
+            if (e != QLatin1String("ok")) {
+                got << QStringLiteral("setup ") + s + QStringLiteral(": ") + e;
+                break;
+            }
+        }
+        if (got.isEmpty())
+            got = rows(*m_c, query);
+        error(*m_c, QStringLiteral("ROLLBACK"));
+        return got;
+    }
+    void addColumns()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+    }
+    void check()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QCOMPARE(run(setup, query), expected);
+    }
+
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_c;
+};
+
+using L = QStringList;
+
+void tst_Oracle::rownum_data()
+{
+    addColumns();
+    QTest::newRow("delete stops at n") << L{"DELETE FROM T WHERE ID > 0 AND ROWNUM <= 3"} << "SELECT COUNT(*) FROM T" << L{"7"};
+    QTest::newRow("delete takes the first rows") << L{"DELETE FROM T WHERE GRP = 1 AND ROWNUM <= 2"}
+                                                 << "SELECT ID FROM T WHERE GRP = 1" << L{"8", "6"};
+    QTest::newRow("update stops at n") << L{"UPDATE T SET X = 'u' WHERE ID > 2 AND ROWNUM <= 2"}
+                                       << "SELECT ID FROM T WHERE X = 'u'" << L{"5", "3"};
+    QTest::newRow("update with rownum alone") << L{"UPDATE T SET X = 'u' WHERE ROWNUM = 1"}
+                                              << "SELECT ID FROM T WHERE X = 'u'" << L{"5"};
+    QTest::newRow("paging between") << L{} << "SELECT * FROM (SELECT ROWNUM rn, x FROM t) WHERE rn BETWEEN 3 AND 5"
+                                    << L{"3|i", "4|a", "5|g"};
+    QTest::newRow("paging equal") << L{} << "SELECT * FROM (SELECT ROWNUM rn, x FROM t) WHERE rn = 2" << L{"2|c"};
+    QTest::newRow("paging classic") << L{}
+                                    << "SELECT id FROM (SELECT a.*, ROWNUM rnum FROM (SELECT id FROM t ORDER BY id) a "
+                                       "WHERE ROWNUM <= 6) WHERE rnum > 3"
+                                    << L{"4", "5", "6"};
+    QTest::newRow("greater than one") << L{} << "SELECT ID FROM T WHERE ROWNUM > 1" << L{};
+    QTest::newRow("greater than zero") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM > 0" << L{"10"};
+    QTest::newRow("at least one") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM >= 1" << L{"10"};
+    QTest::newRow("at least two") << L{} << "SELECT ID FROM T WHERE ROWNUM >= 2" << L{};
+    QTest::newRow("equal one") << L{} << "SELECT ID FROM T WHERE ROWNUM = 1" << L{"5"};
+    QTest::newRow("equal two") << L{} << "SELECT ID FROM T WHERE ROWNUM = 2" << L{};
+    QTest::newRow("less than") << L{} << "SELECT ID FROM T WHERE ROWNUM < 3" << L{"5", "3"};
+    QTest::newRow("not equal three") << L{} << "SELECT ID FROM T WHERE ROWNUM <> 3" << L{"5", "3"};
+    QTest::newRow("reversed") << L{} << "SELECT ID FROM T WHERE 2 >= ROWNUM" << L{"5", "3"};
+    QTest::newRow("between") << L{} << "SELECT ID FROM T WHERE ROWNUM BETWEEN 1 AND 2" << L{"5", "3"};
+    QTest::newRow("between from two") << L{} << "SELECT ID FROM T WHERE ROWNUM BETWEEN 2 AND 4" << L{};
+    QTest::newRow("null bound") << L{} << "SELECT ID FROM T WHERE ROWNUM <= NULL" << L{};
+    QTest::newRow("fraction") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 2.5" << L{"5", "3"};
+    QTest::newRow("after other conditions") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 2 AND GRP = 2" << L{"9", "1"};
+    QTest::newRow("sorted after") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 3 ORDER BY ID" << L{"3", "5", "9"};
+    QTest::newRow("sorted after, descending") << L{} << "SELECT ID, X FROM T WHERE ROWNUM <= 3 ORDER BY 1 DESC"
+                                              << L{"9|i", "5|e", "3|c"};
+    QTest::newRow("sorted after, join") << L{}
+                                        << "SELECT t.ID, g.NAME FROM T t, G g WHERE t.GRP = g.GRP AND ROWNUM <= 3 ORDER BY t.ID"
+                                        << L{"3|one", "5|one", "9|two"};
+    QTest::newRow("sorted after, star") << L{} << "SELECT * FROM T WHERE ROWNUM <= 2 ORDER BY X" << L{"3|c|1", "5|e|1"};
+    QTest::newRow("counted before grouping") << L{} << "SELECT GRP, COUNT(*) FROM T WHERE ROWNUM <= 4 GROUP BY GRP ORDER BY GRP"
+                                             << L{"1|2", "2|2"};
+    QTest::newRow("counted before distinct") << L{} << "SELECT DISTINCT GRP FROM T WHERE ROWNUM <= 2" << L{"1"};
+    QTest::newRow("aggregate") << L{} << "SELECT SUM(ID) FROM T WHERE ROWNUM <= 3" << L{"17"};
+    QTest::newRow("numbered before sorting") << L{} << "SELECT ROWNUM, ID FROM T WHERE ID < 4 ORDER BY ID"
+                                             << L{"2|1", "3|2", "1|3"};
+    QTest::newRow("numbered with filter") << L{} << "SELECT ROWNUM, ID FROM T WHERE GRP = 3" << L{"1|7", "2|2", "3|10"};
+    QTest::newRow("own counter per block")
+        << L{} << "SELECT ROWNUM, (SELECT COUNT(*) FROM (SELECT ROWNUM r FROM G WHERE ROWNUM <= 2)) FROM T WHERE ROWNUM <= 2"
+        << L{"1|2", "2|2"};
+    QTest::newRow("correlated block restarts")
+        << L{} << "SELECT g.GRP, (SELECT MAX(ROWNUM) FROM T t WHERE t.GRP = g.GRP) FROM G g ORDER BY g.GRP"
+        << L{"1|4", "2|3", "3|3"};
+    QTest::newRow("union members count apart")
+        << L{} << "SELECT ID FROM T WHERE ROWNUM <= 1 UNION ALL SELECT ID FROM T WHERE ROWNUM <= 2" << L{"5", "5", "3"};
+    QTest::newRow("create table as select")
+        << L{"CREATE TABLE R1 AS SELECT ROWNUM RN, ID FROM T WHERE ROWNUM <= 3"} << "SELECT RN, ID FROM R1 ORDER BY RN"
+        << L{"1|5", "2|3", "3|9"};
+    QTest::newRow("insert select")
+        << L{"INSERT INTO M SELECT ID, ROWNUM FROM T WHERE GRP = 2"} << "SELECT ID, RN FROM M ORDER BY RN"
+        << L{"9|1", "1|2", "4|3"};
+    QTest::newRow("merge source")
+        << L{"MERGE INTO M USING (SELECT ROWNUM rn, id FROM T WHERE ROWNUM <= 3) s ON (M.ID = s.id) "
+             "WHEN NOT MATCHED THEN INSERT (ID, RN) VALUES (s.id, s.rn)"}
+        << "SELECT ID, RN FROM M ORDER BY RN" << L{"5|1", "3|2", "9|3"};
+}
+
+void tst_Oracle::rownum() { check(); }
+
+// The counter starts again at each execution of the same statement.
+void tst_Oracle::rownumPerExecution()
+{
+    auto st = m_c->createStatement();
+    st->prepare("SELECT ROWNUM, ID FROM T WHERE GRP = :g");
+    for (int pass = 0; pass < 2; ++pass) {
+        auto params = toParams({{"g", 2}});
+        st->execute(params);
+        oda::RowBlock rb;
+        while (st->fetch(rb, 100) > 0) {
+        }
+        QCOMPARE(rb.rowCount(), 3);
+        QCOMPARE(rb.at(0, 0).toInt(), 1);
+        QCOMPARE(rb.at(2, 0).toInt(), 3);
+    }
+    // A select-list ROWNUM in a subquery the outer query filters is evaluated once per row.
+    QCOMPARE(rows(*m_c, "SELECT rn FROM (SELECT ROWNUM rn FROM T) WHERE rn > 8"), (L{"9", "10"}));
+}
+
+void tst_Oracle::rownumRowsAffected_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("affected");
+    QTest::newRow("delete") << "DELETE FROM T WHERE ID > 0 AND ROWNUM <= 3" << 3;
+    QTest::newRow("update") << "UPDATE T SET X = 'z' WHERE ROWNUM < 5" << 4;
+    QTest::newRow("delete none") << "DELETE FROM T WHERE ROWNUM > 1" << 0;
+}
+
+void tst_Oracle::rownumRowsAffected()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, affected);
+    const qint64 n = exec(*m_c, statement);
+    exec(*m_c, "ROLLBACK");
+    QCOMPARE(n, qint64(affected));
+}
+
+void tst_Oracle::literalsKept_data()
+{
+    addColumns();
+    const L texts{"a%2b", "%1%2%3%4%5%6%7%8%9", "x%1", "? and ?1", ":x :1", "&x &&y", "it''s", "\"q\"", "100%", "%%1",
+                  "a\\nb", "%L1", "\x01walk\x01", "\x02lob0\x02"};
+    for (const QString &lit : texts) {
+        const QString stored = QString(lit).replace(QLatin1String("''"), QLatin1String("'"));
+        const QByteArray tag = lit.toUtf8();
+        QTest::newRow(("insert " + tag).constData())
+            << L{"INSERT INTO L (ID, S, C) VALUES (1, '" + lit + "', '" + lit + "')"} << "SELECT S, RTRIM(C) FROM L"
+            << L{stored + "|" + stored};
+        QTest::newRow(("update " + tag).constData())
+            << L{"INSERT INTO L (ID) VALUES (1)", "UPDATE L SET S = '" + lit + "', C = '" + lit + "' WHERE ID = 1"}
+            << "SELECT S, RTRIM(C) FROM L" << L{stored + "|" + stored};
+        QTest::newRow(("where " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"} << "SELECT ID FROM L WHERE S = '" + lit + "'" << L{"1"};
+        QTest::newRow(("select " + tag).constData()) << L{} << "SELECT '" + lit + "' FROM DUAL" << L{stored};
+        QTest::newRow(("merge " + tag).constData())
+            << L{"MERGE INTO L USING (SELECT 1 ID FROM DUAL) s ON (L.ID = s.ID) WHEN NOT MATCHED THEN INSERT (ID, S) VALUES (s.ID, '"
+                 + lit + "')"}
+            << "SELECT S FROM L" << L{stored};
+        QTest::newRow(("insert select " + tag).constData())
+            << L{"INSERT INTO L (ID, S) SELECT 1, '" + lit + "' FROM DUAL"} << "SELECT S FROM L" << L{stored};
+        QTest::newRow(("hierarchy " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"}
+            << "SELECT S, LEVEL FROM L START WITH S = '" + lit + "' CONNECT BY PRIOR ID = ID + 1" << L{stored + "|1"};
+        QTest::newRow(("rownum sorted " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"}
+            << "SELECT S FROM L WHERE S = '" + lit + "' AND ROWNUM <= 1 ORDER BY S" << L{stored};
+    }
+    QTest::newRow("issue statement") << L{"INSERT INTO L (ID, S) VALUES (1, 'a%2b')"} << "SELECT S FROM L" << L{"a%2b"};
+    QTest::newRow("too long, quoted column kept")
+        << L{"CREATE TABLE \"L%1\" (\"C%2\" VARCHAR2(2))"} << "INSERT INTO \"L%1\" VALUES ('abc')"
+        << L{"ERR ORA-12899: value too large for column \"SCOTT\".\"L%1\".\"C%2\" (actual: 3, maximum: 2)"};
+}
+
+void tst_Oracle::literalsKept() { check(); }
+
+// Oracle commits before and after each DDL statement: the session's open transaction never
+// makes its own DDL fail, and the rows it wrote are committed by it.
+void tst_Oracle::ddlAfterDml()
+{
+    auto c = m_db->connect();
+    exec(*c, "INSERT INTO P VALUES (1)");
+    exec(*c, "INSERT INTO K VALUES (1, 1)");
+    QCOMPARE(error(*c, "ALTER TABLE K DISABLE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (2, 99)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "ROLLBACK"), QStringLiteral("ok"));
+    // The rows before the DDL were committed by it; the one after was rolled back.
+    auto other = m_db->connect();
+    QCOMPARE(rows(*other, "SELECT ID, P FROM K ORDER BY ID"), (L{"1|1"}));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (3, 98)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "ALTER TABLE K ENABLE NOVALIDATE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (4, 97)").left(9), QStringLiteral("ORA-02291"));
+    exec(*c, "DELETE FROM K WHERE P > 1");
+    exec(*c, "COMMIT");
+    QCOMPARE(error(*c, "ALTER TABLE K ENABLE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    // The same in one statement object, and from a second session holding a read cursor open.
+    exec(*c, "UPDATE P SET ID = ID WHERE ID = 1");
+    QCOMPARE(error(*c, "CREATE INDEX K_IX ON K (P)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "DROP INDEX K_IX"), QStringLiteral("ok"));
+    exec(*c, "DELETE FROM K");
+    exec(*c, "DELETE FROM P");
+    exec(*c, "COMMIT");
+}
+
+QTEST_GUILESS_MAIN(tst_Oracle)
+#include "tst_oracle.moc"
