@@ -86,7 +86,8 @@ private:
         QFETCH(QStringList, setup);
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
-        QCOMPARE(run(setup, query), expected);
+        // Compared as one text, so that a failure shows every row.
+        QCOMPARE(run(setup, query).join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     }
 
     std::unique_ptr<Db> m_db;
@@ -144,8 +145,9 @@ void tst_Oracle::rownum_data()
         << L{} << "SELECT ROWNUM, (SELECT COUNT(*) FROM (SELECT ROWNUM r FROM G WHERE ROWNUM <= 2)) FROM T WHERE ROWNUM <= 2"
         << L{"1|2", "2|2"};
     QTest::newRow("correlated block restarts")
-        << L{} << "SELECT g.GRP, (SELECT MAX(ROWNUM) FROM T t WHERE t.GRP = g.GRP) FROM G g ORDER BY g.GRP"
-        << L{"1|4", "2|3", "3|3"};
+        << L{} << "SELECT g.GRP, (SELECT ID FROM T t WHERE t.GRP = g.GRP AND ROWNUM = 1) FROM G g ORDER BY g.GRP"
+        << L{"1|5", "2|9", "3|7"};
+    QTest::newRow("inside an aggregate") << L{} << "SELECT SUM(ROWNUM), COUNT(*) FROM T WHERE GRP = 1" << L{"10|4"};
     QTest::newRow("union members count apart")
         << L{} << "SELECT ID FROM T WHERE ROWNUM <= 1 UNION ALL SELECT ID FROM T WHERE ROWNUM <= 2" << L{"5", "5", "3"};
     QTest::newRow("create table as select")

@@ -861,6 +861,8 @@ private:
             QStringLiteral("RECYCLE"), QStringLiteral("FOR"), QStringLiteral("OLTP"), QStringLiteral("BASIC"),
         };
         while (!atEnd()) {
+            if (atW("SELECT") || atW("WITH") || (atS("(") && (atW("SELECT", 1) || atW("WITH", 1))))
+                break; // the query of CREATE TABLE ... AS
             if (atS("(")) {
                 int depth = 0;
                 do {

@@ -94,7 +94,9 @@ struct Ex
     QString colName;          // for the heading of a bare column
     QString plusAlias;        // a column of this table carries (+)
     bool hasPlus = false;
-    bool isRownum = false;
+    bool isRownumRef = false; // the bare pseudo-column
+    bool isRownum = false;    // a comparison of ROWNUM with a value: a limit on the rows
+    QString rownumLimit;      // how many rows pass it (-1: all), given as SQL
     QString rownumFilter;     // the ROWNUM condition as a per-row test, for grouped queries
     bool isRowid = false;
     QString rowidSql;         // the SQLite rowid expression behind an Oracle ROWID
@@ -223,6 +225,7 @@ private:
     };
     Hier *m_hier = nullptr;
     bool m_bareColumns = false; // RETURNING: columns without their table's name
+    bool m_inWhere = false;     // parsing the WHERE clause of the current block
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -480,10 +483,49 @@ private:
         }
     }
 
+    struct OrderItem
+    {
+        Ex e;
+        QString suffix; // direction and NULLS placement
+    };
+
     QString parseOrderBy(Scope *sc, const QStringList &headings)
     {
         if (!atW("ORDER"))
             return {};
+        QStringList items;
+        for (const OrderItem &o : parseOrderItems(sc, headings))
+            items << o.e.sql + o.suffix;
+        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    }
+
+    // True when the block from the cursor on has its own ORDER BY.
+    bool orderByAhead()
+    {
+        const int save = index();
+        int depth = 0;
+        bool found = false;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atW("EXCEPT")))
+                break;
+            else if (depth == 0 && atW("ORDER") && atW("BY", 1)) {
+                found = true;
+                break;
+            }
+            next();
+        }
+        seek(save);
+        return found;
+    }
+
+    std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings)
+    {
         const QStringList savedHeadings = m_orderHeadings;
         m_orderHeadings = headings;
         struct Restore
@@ -495,7 +537,7 @@ private:
         next();
         acceptW("SIBLINGS");
         expectW("BY");
-        QStringList items;
+        std::vector<OrderItem> items;
         do {
             Scope dummy;
             Ex e = parseExpr(sc ? sc : &dummy);
@@ -519,10 +561,10 @@ private:
                 // Oracle sorts NULL as the largest value.
                 nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
             }
-            items << e.sql + dir + nulls;
+            items.push_back(OrderItem{e, dir + nulls});
         } while (acceptS(","));
         Q_UNUSED(headings);
-        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+        return items;
     }
 
     QString parseSelectCore(Scope *outer, QStringList &headings, std::vector<OraType> &types, bool &limited,
@@ -531,6 +573,13 @@ private:
         Q_UNUSED(first);
         const bool lobTop = m_lobTop;
         m_lobTop = false; // subqueries hand out whole values
+        struct RestoreWhere
+        {
+            bool &ref;
+            bool saved;
+            ~RestoreWhere() { ref = saved; }
+        } restoreWhere{m_inWhere, m_inWhere};
+        m_inWhere = false;
         const size_t lobFirst = m_lobItems.size();
         const Token &selTok = cur();
         expectW("SELECT");
@@ -596,9 +645,18 @@ private:
             m_hier = hier.get();
         }
 
-        // Select list
+        // Select list; each item also as (expression, heading), for a block that must number
+        // its rows before sorting them.
         seek(listStart);
         QStringList items;
+        std::vector<std::pair<QString, QString>> itemPairs;
+        bool itemsOpaque = false;
+        auto starPairs = [&](const ScopeTable &t) {
+            if (t.cols.isEmpty())
+                itemsOpaque = true;
+            for (const QString &c : t.cols)
+                itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+        };
         bool anyAggregate = false;
         do {
             if (atS("*")) {
@@ -635,6 +693,7 @@ private:
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
                     types.insert(types.end(), t.types.begin(), t.types.end());
+                    starPairs(t);
                 }
                 continue;
             }
@@ -661,6 +720,7 @@ private:
                 }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
+                starPairs(*t);
                 continue;
             }
             const int startPos = cur().pos;
@@ -684,6 +744,7 @@ private:
             headings << heading;
             types.push_back(e.type);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
+            itemPairs.emplace_back(itemSql, heading);
         } while (acceptS(","));
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
@@ -692,7 +753,9 @@ private:
         // WHERE
         std::vector<Ex> conjuncts;
         if (acceptW("WHERE")) {
+            m_inWhere = true;
             Ex w = parseExpr(&sc);
+            m_inWhere = false;
             if (!w.conj.empty())
                 conjuncts = std::move(w.conj);
             else
@@ -708,15 +771,11 @@ private:
         QMap<QString, QStringList> outerOn;
         // ROWNUM counts rows before grouping: a LIMIT would count groups.
         const bool grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
-        QString rownumFilter;
+        QStringList rownumLimits, rownumFilters;
         for (Ex &c : conjuncts) {
             if (c.isRownum) {
-                if (grouped) {
-                    rownumFilter = c.rownumFilter;
-                } else {
-                    limit = c.sql;
-                    limited = true;
-                }
+                rownumLimits << c.rownumLimit;
+                rownumFilters << c.rownumFilter;
                 continue;
             }
             if (c.hasPlus && !c.plusAlias.isEmpty()) {
@@ -745,6 +804,48 @@ private:
         if (inner.isEmpty())
             fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
         from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
+
+        // ROWNUM numbers the rows that pass WHERE before they are grouped or sorted. Without
+        // grouping or sorting it is the block's LIMIT; on one source the source is cut down
+        // first; a join that is sorted is numbered in a sub-select and sorted outside it. The
+        // sub-selects carry OFFSET 0, which keeps SQLite from merging them into the outer query
+        // (and so from sorting before the limit).
+        const bool sortedAhead = orderByAhead();
+        bool wrapColumns = false;
+        QString rownumFilter;
+        if (!rownumLimits.isEmpty()) {
+            const QString k = combineLimits(rownumLimits);
+            const bool oneSource = sc.tables.size() == 1 && fromGroups.size() == 1 && groupAliases[0].size() <= 1
+                && outerJoins.isEmpty();
+            if (hier) {
+                rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+            } else if (!grouped && !sortedAhead) {
+                limit = k;
+                limited = true;
+            } else if (oneSource) {
+                const ScopeTable &st = sc.tables[0];
+                const QString rid = st.base ? QuoteName(st.alias) + QStringLiteral(".rowid AS rowid, ") : QString();
+                from = QStringLiteral("(SELECT ") + rid + QStringLiteral("* FROM ") + from
+                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
+                    + QStringLiteral(" LIMIT ") + k + QStringLiteral(" OFFSET 0)")
+                    + (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(st.alias));
+                where.clear();
+                if (st.base && !st.cols.isEmpty()) {
+                    // The carried rowid is no column of the table's: a star names the columns.
+                    QStringList cols;
+                    for (const QString &c : st.cols)
+                        cols << QuoteName(st.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
+                    for (QString &it : items)
+                        if (it == QLatin1String("*") || it == QuoteName(st.alias) + QStringLiteral(".*"))
+                            it = cols.join(QStringLiteral(", "));
+                }
+            } else if (!grouped && !itemsOpaque) {
+                wrapColumns = true;
+                limit = k;
+            } else {
+                rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+            }
+        }
         const QString hierMark = QStringLiteral("\x01walk\x01");
         QString hierSource;
         if (hier) {
@@ -773,6 +874,35 @@ private:
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
             if (!grouped)
                 sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
+        } else if (atW("ORDER") && wrapColumns) {
+            // Numbered inside, sorted outside: the sort keys travel as extra columns.
+            QStringList inner, outerCols, order;
+            for (size_t i = 0; i < itemPairs.size(); ++i) {
+                inner << itemPairs[i].first + QStringLiteral(" AS ") + QuoteName(QStringLiteral("__c") + QString::number(i + 1));
+                outerCols << QuoteName(QStringLiteral("__c") + QString::number(i + 1)) + QStringLiteral(" AS ")
+                        + QuoteName(itemPairs[i].second);
+            }
+            for (const OrderItem &o : parseOrderItems(&sc, headings)) {
+                QString key;
+                bool isInt = false;
+                const int pos = o.e.sql.toInt(&isInt);
+                if (isInt && pos >= 1 && size_t(pos) <= itemPairs.size())
+                    key = QuoteName(QStringLiteral("__c") + QString::number(pos));
+                else if (o.e.isColumn && !o.e.table && headings.contains(o.e.colName))
+                    key = QuoteName(QStringLiteral("__c") + QString::number(headings.indexOf(o.e.colName) + 1));
+                else {
+                    key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
+                    inner << o.e.sql + QStringLiteral(" AS ") + key;
+                }
+                order << key + o.suffix;
+            }
+            sql = QStringLiteral("SELECT ") + outerCols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
+                + inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
+                + QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) ORDER BY ") + order.join(QStringLiteral(", "));
+            limit.clear();
+            for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
+                m_lobItems[i].usable = false;
         } else if (atW("ORDER")) {
             sql += parseOrderBy(&sc, headings);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
@@ -1356,7 +1486,7 @@ private:
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias) + QStringLiteral(" SET ")
             + sets.join(QStringLiteral(", "));
         if (acceptW("WHERE"))
-            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+            sql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         sql += parseReturning(t);
         return sql;
     }
@@ -1515,11 +1645,70 @@ private:
         };
     }
 
-    QString whereWithRownum(const Ex &e)
+    Ex parseWhereOf(Scope *sc)
     {
-        if (e.isRownum)
-            fail(3001, QStringLiteral("unimplemented feature"));
-        return e.sql;
+        m_inWhere = true;
+        Ex w = parseExpr(sc);
+        m_inWhere = false;
+        return w;
+    }
+
+    // The number of rows "ROWNUM op n" lets through, -1 for all of them; none for NULL.
+    static QString rownumLimit(const QString &op, const QString &value)
+    {
+        const QString n = QStringLiteral("ora_to_number(") + value + QLatin1Char(')');
+        QString k;
+        if (op == QLatin1String("<="))
+            k = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n);
+        else if (op == QLatin1String("<"))
+            k = QStringLiteral("max(0, CAST(ora_num_ceil(%1) AS INTEGER) - 1)").arg(n);
+        else if (op == QLatin1String("="))
+            k = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n);
+        else if (op == QLatin1String(">"))
+            k = QStringLiteral("(CASE WHEN %1 < 1 THEN -1 ELSE 0 END)").arg(n);
+        else if (op == QLatin1String(">="))
+            k = QStringLiteral("(CASE WHEN %1 <= 1 THEN -1 ELSE 0 END)").arg(n);
+        else // <>: stops at the first counter value equal to n
+            k = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 WHEN %1 >= 1 AND %1 = ora_num_floor(%1) THEN CAST(%1 AS INTEGER) - 1 ELSE -1 END)").arg(n);
+        return QStringLiteral("coalesce(") + k + QStringLiteral(", 0)");
+    }
+
+    // The tightest of several limits, -1 standing for none.
+    static QString combineLimits(const QStringList &limits)
+    {
+        QString out;
+        for (const QString &k : limits) {
+            if (out.isEmpty()) {
+                out = k;
+                continue;
+            }
+            out = QStringLiteral("(CASE WHEN %1 < 0 THEN %2 WHEN %2 < 0 THEN %1 WHEN %1 < %2 THEN %1 ELSE %2 END)").arg(out, k);
+        }
+        return out;
+    }
+
+    // The WHERE of an UPDATE or DELETE: ROWNUM conditions keep the first rows that pass the rest.
+    QString dmlWhere(const Target &t, const Ex &w)
+    {
+        std::vector<const Ex *> parts;
+        if (!w.conj.empty())
+            for (const Ex &c : w.conj)
+                parts.push_back(&c);
+        else
+            parts.push_back(&w);
+        QStringList rest, limits;
+        for (const Ex *c : parts) {
+            if (c->isRownum)
+                limits << c->rownumLimit;
+            else
+                rest << c->sql;
+        }
+        if (limits.isEmpty())
+            return w.sql;
+        const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
+        return QStringLiteral("rowid IN (SELECT %1.rowid FROM %2 AS %1%3 LIMIT %4)")
+            .arg(a, t.obj.physical, rest.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rest.join(QStringLiteral(" AND ")),
+                 combineLimits(limits));
     }
 
     QString parseDelete()
@@ -1531,7 +1720,7 @@ private:
         QString sql = QStringLiteral("DELETE FROM ") + t.obj.physical
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
         if (acceptW("WHERE"))
-            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+            sql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         sql += parseReturning(t);
         return sql;
     }
@@ -1570,10 +1759,7 @@ private:
             e.conj.push_back(parseNot(sc));
         QStringList parts;
         for (Ex &c : e.conj) {
-            if (c.isRownum)
-                parts << QStringLiteral("1"); // only meaningful at the top of a WHERE clause
-            else
-                parts << c.sql;
+            parts << c.sql; // a ROWNUM test here is read as a limit at the top of a WHERE clause
         }
         e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         return e;
@@ -1685,33 +1871,21 @@ private:
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
                 fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), opTok.pos);
-            if (l.isRownum || r.isRownum) {
-                // ROWNUM <= n, ROWNUM < n, ROWNUM = 1 become a LIMIT.
-                const Ex &n = l.isRownum ? r : l;
+            if (l.isRownumRef != r.isRownumRef) {
+                // ROWNUM is given to a row only when it passes, so a comparison lets through the
+                // first k rows, k being how many counter values 1, 2, ... pass in a row: a LIMIT.
+                const Ex &n = l.isRownumRef ? r : l;
                 QString o = op;
-                if (r.isRownum) {
+                if (r.isRownumRef) {
                     if (o == QLatin1String("<")) o = QStringLiteral(">");
                     else if (o == QLatin1String(">")) o = QStringLiteral("<");
                     else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
                     else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
                 }
                 e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
-                if (o == QLatin1String("<=")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n.sql);
-                    return e;
-                }
-                if (o == QLatin1String("<")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("max(0, CAST(ora_num_ceil(%1) AS INTEGER) - 1)").arg(n.sql);
-                    return e;
-                }
-                if (o == QLatin1String("=")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n.sql);
-                    return e;
-                }
-                e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+                e.sql = e.rownumFilter;
+                e.isRownum = true;
+                e.rownumLimit = rownumLimit(o, n.sql);
                 return e;
             }
             if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
@@ -1773,6 +1947,12 @@ private:
             alignDates(l, lo);
             alignDates(l, hi);
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
+            if (l.isRownumRef && !neg) {
+                e.isRownum = true;
+                const QString lv = QStringLiteral("ora_to_number(") + lo.sql + QLatin1Char(')');
+                e.rownumLimit = QStringLiteral("(CASE WHEN %1 <= 1 THEN %2 ELSE 0 END)").arg(lv, rownumLimit(QStringLiteral("<="), hi.sql));
+                e.rownumFilter = e.sql;
+            }
             return e;
         }
         return l;
@@ -1941,7 +2121,11 @@ private:
             next();
             arg = QStringLiteral("*");
         } else {
+            // A window function may not stand inside an aggregate: ROWNUM there is the counter.
+            const bool savedWhere = m_inWhere;
+            m_inWhere = true;
             Ex a = parseExpr(sc);
+            m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
         }
@@ -2273,9 +2457,11 @@ private:
                 return e;
             }
             if (w == QLatin1String("ROWNUM")) {
-                e.isRownum = true;
+                e.isRownumRef = true;
                 T.usesRownum = true;
-                e.sql = QStringLiteral("ora_rownum()");
+                // In a select list each block numbers its own rows in the order they come; a
+                // window function is never evaluated twice nor flattened into an outer query.
+                e.sql = m_inWhere ? QStringLiteral("ora_rownum()") : QStringLiteral("row_number() OVER ()");
                 e.type = OraType::Number;
                 e.isColumn = true;
                 e.colName = w;
