@@ -57,6 +57,10 @@ private slots:
     void literalsKept_data();
     void literalsKept();
     void ddlAfterDml();
+    void nesting_data();
+    void nesting();
+    void nestingFitsAWorkerStack();
+    void synonymLoop();
 
 private:
     // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
@@ -265,6 +269,104 @@ void tst_Oracle::ddlAfterDml()
     exec(*c, "DELETE FROM K");
     exec(*c, "DELETE FROM P");
     exec(*c, "COMMIT");
+}
+
+// Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an
+// Oracle error instead of overflowing the stack.
+static QString nested(const QString &head, const QString &open, const QString &core, const QString &close, int depth,
+                      const QString &tail = {})
+{
+    return head + open.repeated(depth) + core + close.repeated(depth) + tail;
+}
+
+void tst_Oracle::nesting_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+    const QString tooDeep = QStringLiteral("ERR ORA-00036: maximum number of recursive SQL levels (100) exceeded");
+    // SQLite's own parser takes less nesting than the translator: 20 levels of anything run.
+    for (int depth : {20, 150, 5000}) {
+        const bool ok = depth < 50;
+        const QByteArray d = QByteArray::number(depth);
+        QTest::newRow("parentheses " + d) << nested("SELECT ", "(", "1", ")", depth, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("parentheses in where " + d)
+            << nested("SELECT COUNT(*) FROM T WHERE ", "(", "ID > 5", ")", depth) << (ok ? "5" : tooDeep);
+        QTest::newRow("not " + d) << nested("SELECT COUNT(*) FROM T WHERE ", "NOT ", "ID > 5", "", depth * 2)
+                                  << (ok ? "5" : tooDeep);
+        QTest::newRow("minus signs " + d) << nested("SELECT ", "- ", "1", "", depth * 2, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("plus signs " + d) << nested("SELECT ", "+ ", "1", "", depth * 2, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("inline views " + d)
+            << nested("SELECT * FROM ", "(SELECT * FROM ", "DUAL", ")", depth / 4) << (ok ? "X" : tooDeep);
+        QTest::newRow("scalar subqueries " + d)
+            << nested("SELECT ", "(SELECT ", "1", " FROM DUAL)", depth / 4, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("in subqueries " + d)
+            << nested("SELECT DUMMY FROM DUAL WHERE DUMMY IN ", "(SELECT DUMMY FROM DUAL WHERE DUMMY IN ", "('X')", ")", depth / 4)
+            << (ok ? "X" : tooDeep);
+        QTest::newRow("function arguments " + d) << nested("SELECT ", "ABS(", "-1", ")", depth, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("union members " + d) << nested("SELECT * FROM ", "(", "SELECT 1 FROM DUAL", ")", depth / 4)
+                                                << (ok ? "1" : tooDeep);
+        QTest::newRow("insert values " + d) << nested("INSERT INTO M (ID) VALUES (", "(", "1", ")", depth, ")")
+                                            << (ok ? "" : tooDeep);
+        QTest::newRow("check constraint " + d)
+            << nested("CREATE TABLE N" + d + " (A NUMBER CHECK (", "(", "A > 0", ")", depth, "))") << (ok ? "" : tooDeep);
+    }
+    QFile f(QStringLiteral(VORN_SOURCE_DIR "/fuzz/corpus/embedded/deep-nesting.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QTest::newRow("fuzz finding") << QString::fromUtf8(f.readAll()) << tooDeep;
+}
+
+void tst_Oracle::nesting()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    const QStringList got = rows(*m_c, statement);
+    exec(*m_c, "ROLLBACK");
+    QCOMPARE(got.join(QLatin1Char('|')), expected);
+}
+
+// A statement just inside the limit runs on a thread with a small stack, as a non-blocking
+// query does on its worker, in this (sanitizer) build too.
+void tst_Oracle::nestingFitsAWorkerStack()
+{
+    // Just inside the translator's limit; SQLite's own parser may still refuse the translation.
+    const int levels = 90;
+    const QString tooDeep = QStringLiteral("ERR ORA-00036: maximum number of recursive SQL levels (100) exceeded");
+    const std::vector<std::pair<QString, QString>> cases{
+        {nested("SELECT ", "(", "1", ")", levels, " FROM DUAL"), "1"},
+        {nested("SELECT ", "- ", "1", "", levels, " FROM DUAL"), "1"},
+        {nested("SELECT COUNT(*) FROM T WHERE ", "NOT ", "ID > 5", "", levels), "5"},
+        {nested("SELECT * FROM ", "(SELECT * FROM ", "DUAL", ")", levels / 4), "X"},
+        {nested("SELECT ", "(", "1", ")", levels * 2, " FROM DUAL"), tooDeep},
+    };
+    QStringList got, expected;
+    QThread *t = QThread::create([&] {
+        for (const auto &c : cases) {
+            const QString r = rows(*m_c, c.first).join(QLatin1Char('|'));
+            got << (r == tooDeep ? c.second + QStringLiteral(" or refused") : r);
+        }
+    });
+    for (const auto &c : cases)
+        expected << c.second + QStringLiteral(" or refused");
+    t->setStackSize(4 * 1024 * 1024);
+    t->start();
+    QVERIFY(t->wait(120000));
+    delete t;
+    // Each answer is its value or the clear refusal, never a crash.
+    for (int i = 0; i < got.size(); ++i)
+        if (got[i] == cases[size_t(i)].second)
+            got[i] += QStringLiteral(" or refused");
+    QCOMPARE(got.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
+// Synonyms that name each other are refused when used, as Oracle does, instead of being followed forever.
+void tst_Oracle::synonymLoop()
+{
+    exec(*m_c, "CREATE SYNONYM SYN_A FOR SYN_B");
+    exec(*m_c, "CREATE SYNONYM SYN_B FOR SYN_A");
+    const QString got = error(*m_c, "SELECT * FROM SYN_A");
+    exec(*m_c, "DROP SYNONYM SYN_A");
+    exec(*m_c, "DROP SYNONYM SYN_B");
+    QCOMPARE(got, QStringLiteral("ORA-01775: looping chain of synonyms"));
 }
 
 QTEST_GUILESS_MAIN(tst_Oracle)

@@ -15,6 +15,10 @@
 namespace oda::embedded {
 
 [[noreturn]] void Throw(int code, const QString &text, int offset = -1);
+// The nesting a statement may have (parentheses, subqueries, NOT chains), and the error for a
+// statement beyond it or beyond what SQLite's own parser takes.
+constexpr int kMaxSqlNesting = 100;
+[[noreturn]] void ThrowTooDeep(int offset = -1);
 
 // A prepared SQLite statement with small conveniences; throws EOraError on failure.
 class SqlStmt
@@ -180,6 +184,7 @@ public:
     void setProp(const QString &name, const QString &value);
 
 private:
+    bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);
     void openFile(const QString &file);
     static void updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid);
     void stampPendingRows(qint64 scn);
@@ -211,6 +216,7 @@ private:
     };
     std::vector<PendingRows> m_pending;
     size_t m_lastPending = 0;
+    int m_synonymHops = 0;
     sqlite3_stmt *m_rowScnLookup = nullptr;
 };
 

@@ -99,6 +99,8 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
         Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("ORA-")))
         throw EOraError(msg.mid(4, 5).toInt(), msg);
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large")))
+        ThrowTooDeep();
     Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]%2")
                    .arg(msg, sql.isEmpty() ? QString() : QStringLiteral(", [") + sql.left(200) + QLatin1Char(']')));
 }
@@ -576,7 +578,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
             const QString to = s.text(0), tn = s.text(1);
             if (to == owner && tn == name)
                 return false;
-            return resolve(to, tn, out, true);
+            return followSynonym(to, tn, out);
         }
         out.owner = owner;
         out.name = name;
@@ -601,7 +603,22 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
     const QString to = s.text(0), tn = s.text(1);
     if (to == QLatin1String("PUBLIC"))
         return false;
-    return resolve(to, tn, out, true);
+    return followSynonym(to, tn, out);
+}
+
+bool Session::followSynonym(const QString &owner, const QString &name, ResolvedObject &out)
+{
+    // Synonyms may name each other in a ring; Oracle refuses the chain when it is used.
+    constexpr int kMaxHops = 32;
+    if (m_synonymHops >= kMaxHops)
+        Throw(1775, QStringLiteral("looping chain of synonyms"));
+    ++m_synonymHops;
+    struct Hop
+    {
+        int &n;
+        ~Hop() { --n; }
+    } hop{m_synonymHops};
+    return resolve(owner, name, out, true);
 }
 
 std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &table)
@@ -977,11 +994,19 @@ QString ConstraintByColumns(Session &s, const QString &phys, const QString &cols
 }
 } // namespace
 
+void ThrowTooDeep(int offset)
+{
+    Throw(36, QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxSqlNesting), offset);
+}
+
 void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original)
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(s.db()));
     if (rc == SQLITE_INTERRUPT || s.breakRequested())
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    // SQLite's parser has a fixed stack; its translation nests deeper than the statement did.
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large")))
+        ThrowTooDeep();
     if (msg.startsWith(QLatin1String("ORA-"))) {
         const int code = msg.mid(4, 5).toInt();
         const QString arg = msg.mid(10);

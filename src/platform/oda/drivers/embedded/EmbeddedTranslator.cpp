@@ -332,6 +332,8 @@ private:
     // ---- queries
     QString parseQuery(Scope *outer, QStringList *headings, std::vector<OraType> *types, bool top)
     {
+        // A query block costs more stack than an expression: it takes three levels.
+        Nesting level1(*this), level2(*this), level3(*this);
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
@@ -1726,7 +1728,11 @@ private:
     }
 
     // ---- expressions
-    Ex parseExpr(Scope *sc) { return parseOr(sc); }
+    Ex parseExpr(Scope *sc)
+    {
+        Nesting level(*this);
+        return parseOr(sc);
+    }
 
     Ex parseOr(Scope *sc)
     {
@@ -1768,6 +1774,7 @@ private:
     Ex parseNot(Scope *sc)
     {
         if (acceptW("NOT")) {
+            Nesting level(*this);
             Ex x = parseNot(sc);
             Ex e;
             e.sql = QStringLiteral("(NOT ") + x.sql + QLatin1Char(')');
@@ -2030,6 +2037,7 @@ private:
     {
         if (atS("-")) {
             next();
+            Nesting level(*this);
             Ex x = parseUnary(sc);
             x.sql = QStringLiteral("(-") + x.sql + QLatin1Char(')');
             x.isColumn = false;
@@ -2037,6 +2045,7 @@ private:
         }
         if (atS("+")) {
             next();
+            Nesting level(*this);
             return parseUnary(sc);
         }
         if (atW("PRIOR") || atW("CONNECT_BY_ROOT")) {
@@ -2046,6 +2055,7 @@ private:
             Hier *h = m_hier;
             if (!h || h->inStart || (root && h->inConnect) || h->prior)
                 fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), pos);
+            Nesting level(*this);
             if (root) {
                 Ex x = parseUnary(sc);
                 const QString n = h->nextCarried();
