@@ -31,6 +31,7 @@ CREATE TABLE SCOTT.M (ID NUMBER PRIMARY KEY, RN NUMBER);
 CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
+CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
 )";
 
 } // namespace
@@ -57,6 +58,8 @@ private slots:
     void literalsKept_data();
     void literalsKept();
     void ddlAfterDml();
+    void decimals_data();
+    void decimals();
     void nesting_data();
     void nesting();
     void nestingFitsAWorkerStack();
@@ -270,6 +273,52 @@ void tst_Oracle::ddlAfterDml()
     exec(*c, "DELETE FROM P");
     exec(*c, "COMMIT");
 }
+
+void tst_Oracle::decimals_data()
+{
+    addColumns();
+    const auto ins = [](const QString &col, const QString &v) { return QStringLiteral("INSERT INTO D (%1) VALUES (%2)").arg(col, v); };
+    QTest::newRow("issue: 1.005 into NUMBER(6,2)") << L{ins("P", "1.005")} << "SELECT P FROM D" << L{"1.01"};
+    QTest::newRow("2.675 into NUMBER(6,2)") << L{ins("P", "2.675")} << "SELECT P FROM D" << L{"2.68"};
+    QTest::newRow("-1.005 into NUMBER(6,2)") << L{ins("P", "-1.005")} << "SELECT P FROM D" << L{"-1.01"};
+    QTest::newRow("text into NUMBER(6,2)") << L{ins("P", "'0.125'")} << "SELECT P FROM D" << L{"0.13"};
+    QTest::newRow("negative scale") << L{ins("R", "1250")} << "SELECT R FROM D" << L{"1300"};
+    QTest::newRow("too large for the precision") << L{} << ins("P", "12345.678")
+                                                 << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    QTest::newRow("issue: 0.1 + 0.2 = 0.3") << L{} << "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'true' ELSE 'false' END FROM DUAL"
+                                            << L{"true"};
+    QTest::newRow("columns 0.1 + 0.2 = 0.3")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)"}
+        << "SELECT COUNT(*) FROM D a, D b WHERE a.ID = 1 AND b.ID = 2 AND a.N + b.N = 0.3" << L{"1"};
+    QTest::newRow("product") << L{} << "SELECT CASE WHEN 1.1 * 3 = 3.3 THEN 'true' ELSE 'false' END FROM DUAL" << L{"true"};
+    QTest::newRow("difference") << L{} << "SELECT 0.3 - 0.1 FROM DUAL" << L{"0.2"};
+    QTest::newRow("quotient") << L{} << "SELECT 1 / 4, 10 / 4, 0.3 / 3 FROM DUAL" << L{"0.25|2.5|0.1"};
+    QTest::newRow("whole numbers stay whole") << L{} << "SELECT 2 + 3, 7 * 6, 9 - 12 FROM DUAL" << L{"5|42|-3"};
+    QTest::newRow("text operand") << L{} << "SELECT '1.5' + 1 FROM DUAL" << L{"2.5"};
+    QTest::newRow("sum of tenths")
+        << L{} << "SELECT SUM(0.1) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 10)" << L{"1"};
+    QTest::newRow("sum of cents is exact")
+        << L{} << "SELECT CASE WHEN SUM(0.01) = 10 THEN 'true' ELSE 'false' END FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 1000)"
+        << L{"true"};
+    QTest::newRow("sum of columns")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)"}
+        << "SELECT CASE WHEN SUM(N) = 0.3 THEN 'true' ELSE 'false' END, SUM(N), AVG(N) FROM D" << L{"true|0.3|0.15"};
+    QTest::newRow("sum of whole numbers") << L{} << "SELECT SUM(ID), AVG(ID) FROM T" << L{"55|5.5"};
+    QTest::newRow("sum of nothing") << L{} << "SELECT SUM(ID), AVG(ID) FROM T WHERE 1 = 0" << L{"~|~"};
+    QTest::newRow("sum distinct") << L{} << "SELECT SUM(DISTINCT GRP) FROM T" << L{"6"};
+    QTest::newRow("running sum")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)", "INSERT INTO D (ID, N) VALUES (3, 0.4)"}
+        << "SELECT ID, SUM(N) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM D ORDER BY ID"
+        << L{"1|0.1", "2|0.3", "3|0.6"};
+    QTest::newRow("sum of text that is no number") << L{} << "SELECT SUM(X) FROM T" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("round on decimal digits") << L{} << "SELECT ROUND(1.005, 2), ROUND(2.675, 2), ROUND(-2.5), ROUND(1234.5678, -2) FROM DUAL"
+                                             << L{"1.01|2.68|-3|1200"};
+    QTest::newRow("trunc on decimal digits") << L{} << "SELECT TRUNC(2.675, 2), TRUNC(1.9999999999, 3), TRUNC(-7.9) FROM DUAL"
+                                             << L{"2.67|1.999|-7"};
+    QTest::newRow("round to whole") << L{} << "SELECT ROUND(0.5), ROUND(1.4999999999) FROM DUAL" << L{"1|1"};
+}
+
+void tst_Oracle::decimals() { check(); }
 
 // Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an
 // Oracle error instead of overflowing the stack.

@@ -1,6 +1,7 @@
 // Oracle's SQL functions and operators as SQLite functions: NULL semantics ('' is NULL, || skips
 // NULL), DATE arithmetic on the stored "yyyy-MM-dd HH:mm:ss" texts, format models, and the
 // session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QDateTime>
@@ -554,14 +555,8 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
         ResultDate(ctx, base.addMSecs(op == '-' ? -ms : ms));
         return;
     }
-    bool i0, i1;
-    qint64 a0, a1;
-    double f0, f1;
-    if (!ToNumber(argv[0], f0, i0, a0) || !ToNumber(argv[1], f1, i1, a1)) {
-        ResultError(ctx, 1722, QStringLiteral("invalid number"));
-        return;
-    }
-    if (i0 && i1) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const qint64 a0 = sqlite3_value_int64(argv[0]), a1 = sqlite3_value_int64(argv[1]);
         qint64 r;
         const bool overflow = op == '+' ? __builtin_add_overflow(a0, a1, &r)
             : op == '-'                 ? __builtin_sub_overflow(a0, a1, &r)
@@ -571,7 +566,17 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
             return;
         }
     }
-    ResultNumber(ctx, op == '+' ? f0 + f1 : op == '-' ? f0 - f1 : f0 * f1);
+    // NUMBER arithmetic is decimal: 0.1 + 0.2 is 0.3, not the sum of two binary fractions.
+    dec::Decimal x, y, r;
+    if (!dec::FromValue(argv[0], x) || !dec::FromValue(argv[1], y)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (op == '*')
+        dec::Mul(x, y, r);
+    else
+        dec::Add(x, y, r, op == '-');
+    dec::Result(ctx, r);
 }
 
 void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '+'); }
@@ -584,14 +589,17 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    double a, b;
-    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+    dec::Decimal a, b, q;
+    if (!dec::FromValue(argv[0], a) || !dec::FromValue(argv[1], b)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
         return;
-    if (b == 0) {
+    }
+    if (b.coef == 0) {
         ResultError(ctx, 1476, QStringLiteral("divisor is equal to zero"));
         return;
     }
-    ResultNumber(ctx, a / b);
+    dec::Div(a, b, q);
+    dec::Result(ctx, q);
 }
 
 void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1015,17 +1023,18 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
         ResultDate(ctx, r);
         return;
     }
-    double v, places = 0;
-    if (!NumArg(ctx, argv[0], v) || (argc > 1 && !IsNull(argv[1]) && !NumArg(ctx, argv[1], places)))
+    double places = 0;
+    dec::Decimal v;
+    if (!dec::FromValue(argv[0], v)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (argc > 1 && !IsNull(argv[1]) && !NumArg(ctx, argv[1], places))
         return;
     if (argc > 1 && IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    const double m = std::pow(10.0, std::trunc(places));
-    double r;
-    if (round)
-        r = (v < 0 ? -std::floor(-v * m + 0.5 + 1e-9) : std::floor(v * m + 0.5 + 1e-9)) / m;
-    else
-        r = std::trunc(v * m + (v < 0 ? -1e-9 : 1e-9)) / m;
-    ResultNumber(ctx, r);
+    // On the decimal digits themselves: ROUND(1.005, 2) is 1.01.
+    dec::RoundAt(v, -int(std::max(-1000.0, std::min(1000.0, std::trunc(places)))), round);
+    dec::Result(ctx, v);
 }
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
@@ -1421,20 +1430,32 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             ResultError(ctx, 1722, QStringLiteral("invalid number"));
             return;
         }
-        if (s != -127) {
-            const double m = std::pow(10.0, s);
-            const double r = std::floor(std::fabs(d) * m + 0.5) / m;
-            d = d < 0 ? -r : r;
-            isInt = isInt && s >= 0;
+        if (isInt) {
+            // Whole numbers keep every digit: only a negative scale rounds them.
+            dec::Decimal x{iv, 0};
+            if (s != -127 && s < 0)
+                dec::RoundAt(x, -s, true);
+            if (p > 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s) && x.coef != 0) {
+                ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
+                return;
+            }
+            dec::Result(ctx, x);
+            return;
         }
-        if (p > 0 && std::fabs(d) >= std::pow(10.0, p - (s == -127 ? 0 : s))) {
+        dec::Decimal x;
+        if (!dec::FromValue(v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        // The scale rounds the decimal digits (1.005 into NUMBER(6,2) is 1.01).
+        if (s != -127)
+            dec::RoundAt(x, -s, true);
+        dec::Normalize(x);
+        if (p > 0 && x.coef != 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s)) {
             ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
             return;
         }
-        if (isInt)
-            sqlite3_result_int64(ctx, iv);
-        else
-            ResultNumber(ctx, d);
+        dec::Result(ctx, x);
         return;
     }
     case 2:
@@ -1501,10 +1522,78 @@ void fnRaise(sqlite3_context *ctx, int, sqlite3_value **v)
     ResultError(ctx, sqlite3_value_int(v[0]), Text(v[1]));
 }
 
+// SUM and AVG over NUMBER add decimals exactly (SQLite's own sum adds binary doubles). Whole
+// numbers add as they are; a decimal is brought to the accumulator's exponent.
+struct DecSum
+{
+    dec::Decimal sum;
+    qint64 count = 0;
+    bool invalid = false;
+};
+
+// SQLite's aggregate memory is 8-aligned and zeroed; the 128-bit sum wants 16.
+DecSum *SumState(sqlite3_context *ctx, bool create)
+{
+    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecSum) + alignof(DecSum)) : 0));
+    if (!p)
+        return nullptr;
+    p = (p + alignof(DecSum) - 1) & ~std::uintptr_t(alignof(DecSum) - 1);
+    return reinterpret_cast<DecSum *>(p);
+}
+
+void DecSumStep(sqlite3_context *ctx, sqlite3_value *v, int sign)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = SumState(ctx, true);
+    if (!st)
+        return;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && st->sum.exp == 0) {
+        const dec::i128 x = sqlite3_value_int64(v);
+        st->sum.coef += sign > 0 ? x : -x;
+        if (dec::Abs(st->sum.coef) >= dec::Pow10(dec::kMaxDigits))
+            dec::Fit(st->sum);
+    } else {
+        dec::Decimal x;
+        if (!dec::FromValue(v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        dec::Add(st->sum, x, st->sum, sign < 0);
+    }
+    st->count += sign;
+}
+
+void fnSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) { DecSumStep(ctx, argv[0], 1); }
+void fnSumInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { DecSumStep(ctx, argv[0], -1); }
+
+void SumResult(sqlite3_context *ctx, bool average)
+{
+    auto *st = SumState(ctx, false);
+    if (!st || st->count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!average) {
+        dec::Result(ctx, st->sum);
+        return;
+    }
+    dec::Decimal q;
+    dec::Div(st->sum, dec::Decimal{st->count, 0}, q);
+    dec::Result(ctx, q);
+}
+
+void fnSumValue(sqlite3_context *ctx) { SumResult(ctx, false); }
+void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
+
 } // namespace
 
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
+                                   fnSumValue, fnSumInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnAvgValue,
+                                   fnAvgValue, fnSumInverse, nullptr);
     static const Fn fns[] = {
         {"ora_user", 0, fnUser, false},
         {"ora_uid", 0, fnUid, false},

@@ -1274,7 +1274,7 @@ private:
         } else if (ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat) {
             kind = 1;
             p = c.precision < 0 ? 0 : c.precision;
-            s = c.scale < 0 ? -127 : c.scale;
+            s = c.precision < 0 && c.scale < 0 ? -127 : c.scale; // NUMBER(p, -n) rounds to tens, hundreds ...
         } else if (ty == OraType::Date) {
             kind = 2;
         } else if (IsDateType(ty)) {
@@ -1997,7 +1997,11 @@ private:
                 e.hasPlus = l.hasPlus || r.hasPlus;
                 e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
                 const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
-                if (ln && rn) {
+                // Whole-number literals add in SQLite; anything else adds as decimals.
+                const auto wholeLiteral = [](const QString &x) {
+                    return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
+                };
+                if (ln && rn && wholeLiteral(l.sql) && wholeLiteral(r.sql)) {
                     e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, add ? QStringLiteral("+") : QStringLiteral("-"), r.sql);
                     e.type = OraType::Number;
                 } else {
@@ -2158,6 +2162,9 @@ private:
         QString name = fn;
         if (fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
             fail(3001, QStringLiteral("unimplemented feature"));
+        // SUM and AVG add decimals exactly.
+        if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
+            name = QStringLiteral("ORA_") + fn;
         e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
@@ -2180,6 +2187,35 @@ private:
         }
         if (atW("ORDER"))
             out += parseOrderBy(sc, {});
+        if (atW("ROWS") || atW("RANGE")) {
+            // The window frame: SQLite writes it as Oracle does.
+            out += QLatin1Char(' ') + word();
+            next();
+            const auto bound = [&] {
+                if (acceptW("UNBOUNDED")) {
+                    const QString side = word();
+                    if (!acceptW("PRECEDING"))
+                        expectW("FOLLOWING");
+                    return QStringLiteral(" UNBOUNDED ") + side;
+                }
+                if (acceptW("CURRENT")) {
+                    expectW("ROW");
+                    return QStringLiteral(" CURRENT ROW");
+                }
+                const QString n = parseAdd(sc).sql;
+                const QString side = word();
+                if (!acceptW("PRECEDING"))
+                    expectW("FOLLOWING");
+                return QLatin1Char(' ') + n + QLatin1Char(' ') + side;
+            };
+            if (acceptW("BETWEEN")) {
+                out += QStringLiteral(" BETWEEN") + bound();
+                expectW("AND");
+                out += QStringLiteral(" AND") + bound();
+            } else {
+                out += bound();
+            }
+        }
         expectS(")");
         return out + QLatin1Char(')');
     }
