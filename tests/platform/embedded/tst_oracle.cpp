@@ -32,6 +32,12 @@ CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
 CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE USER VIEWER IDENTIFIED BY v;
+GRANT CONNECT TO VIEWER;
+CREATE ROLE R_M;
+GRANT SELECT ON SCOTT.M TO R_M;
+GRANT R_M TO VIEWER;
+GRANT SELECT ON SCOTT.G TO VIEWER;
 )";
 
 } // namespace
@@ -64,6 +70,7 @@ private slots:
     void nesting();
     void nestingFitsAWorkerStack();
     void synonymLoop();
+    void dictionaryVisibility();
 
 private:
     // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
@@ -416,6 +423,22 @@ void tst_Oracle::synonymLoop()
     exec(*m_c, "DROP SYNONYM SYN_A");
     exec(*m_c, "DROP SYNONYM SYN_B");
     QCOMPARE(got, QStringLiteral("ORA-01775: looping chain of synonyms"));
+}
+
+// The dictionary shows a user without SELECT ANY its grants, direct and through roles, and
+// follows GRANT and REVOKE at once.
+void tst_Oracle::dictionaryVisibility()
+{
+    auto v = m_db->connect(QStringLiteral("viewer"), QStringLiteral("v"));
+    const QString q = QStringLiteral("SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' ORDER BY 1");
+    QCOMPARE(rows(*v, q), (L{"G", "M"}));
+    QCOMPARE(rows(*v, "SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = 'SCOTT' ORDER BY 1"), (L{"G", "M"}));
+    exec(*m_c, "GRANT UPDATE ON T TO VIEWER");
+    QCOMPARE(rows(*v, q), (L{"G", "M", "T"}));
+    exec(*m_c, "REVOKE UPDATE ON T FROM VIEWER");
+    exec(*m_c, "REVOKE SELECT ON M FROM R_M");
+    QCOMPARE(rows(*v, q), (L{"G"}));
+    exec(*m_c, "GRANT SELECT ON M TO R_M");
 }
 
 QTEST_GUILESS_MAIN(tst_Oracle)

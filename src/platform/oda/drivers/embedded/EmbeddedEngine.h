@@ -137,6 +137,11 @@ public:
     bool userExists(const QString &user);
     bool hasSysPriv(const QString &priv);
     bool canAccess(const QString &owner, const QString &name, const QString &priv);
+    // Whether the dictionary shows the object to this session (own, granted any privilege, or a
+    // system privilege that covers it). Read per row of a dictionary view: the answer comes from
+    // a snapshot of the session's privileges taken once per statement execution.
+    bool visible(const QString &owner, const QString &name);
+    qint64 executionSerial = 0; // counts the driver's executions; a new one renews the snapshot
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 
@@ -217,6 +222,13 @@ private:
     std::vector<PendingRows> m_pending;
     size_t m_lastPending = 0;
     int m_synonymHops = 0;
+    struct Visibility
+    {
+        qint64 serial = -1;
+        bool all = false;       // every object, SYS's too
+        bool allButSys = false; // every object of the other users
+        QSet<QString> granted;  // "OWNER.NAME" with a grant to the user or one of its roles
+    } m_visibility;
     sqlite3_stmt *m_rowScnLookup = nullptr;
 };
 

@@ -499,20 +499,7 @@ void fnUid(sqlite3_context *ctx, int, sqlite3_value **)
 
 void fnVisible(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    Session *s = S(ctx);
-    const QString owner = Text(argv[0]);
-    if (s->isAdmin() || owner == s->user()) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    if (s->hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || s->hasSysPriv(QStringLiteral("SELECT ANY TABLE"))) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    const QString name = Text(argv[1]);
-    sqlite3_result_int(ctx, s->canAccess(owner, name, QStringLiteral("SELECT")) || s->canAccess(owner, name, QStringLiteral("INSERT"))
-                                || s->canAccess(owner, name, QStringLiteral("UPDATE")) || s->canAccess(owner, name, QStringLiteral("DELETE"))
-                                || s->canAccess(owner, name, QStringLiteral("EXECUTE")));
+    sqlite3_result_int(ctx, S(ctx)->visible(Text(argv[0]), Text(argv[1])));
 }
 
 void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_int(ctx, S(ctx)->hasSysPriv(Text(argv[0]))); }

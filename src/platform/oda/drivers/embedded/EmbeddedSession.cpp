@@ -540,6 +540,30 @@ bool Session::canAccess(const QString &owner, const QString &name, const QString
     return hasSysPriv(priv + QStringLiteral(" ANY TABLE"));
 }
 
+bool Session::visible(const QString &owner, const QString &name)
+{
+    if (m_admin || owner == m_user)
+        return true;
+    Visibility &v = m_visibility;
+    if (v.serial != executionSerial) {
+        v = Visibility{};
+        v.serial = executionSerial;
+        v.all = hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || hasSysPriv(QStringLiteral("SELECT ANY TABLE"));
+        v.allButSys = hasSysPriv(QStringLiteral("INSERT ANY TABLE")) || hasSysPriv(QStringLiteral("UPDATE ANY TABLE"))
+            || hasSysPriv(QStringLiteral("DELETE ANY TABLE")) || hasSysPriv(QStringLiteral("EXECUTE ANY TABLE"));
+        SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+                                       " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                                       " SELECT DISTINCT t.owner, t.table_name FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
+                                       " WHERE t.privilege IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'ALL')"));
+        q.bind(1, m_user);
+        while (q.step())
+            v.granted.insert(q.text(0) + QLatin1Char('.') + q.text(1));
+    }
+    if (v.all || (v.allButSys && owner != QLatin1String("SYS")))
+        return true;
+    return v.granted.contains(owner + QLatin1Char('.') + name);
+}
+
 bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObject &out, bool followSynonyms)
 {
     QString canonical;
@@ -872,6 +896,7 @@ void Session::runDdl(const std::function<void()> &f)
     commit();
     m_cache.clear();
     m_dictCols.clear();
+    m_visibility.serial = -1; // a GRANT or REVOKE changes what the dictionary shows
 }
 
 void Session::bumpDdl(const QString &owner, const QString &name, const QString &type)
