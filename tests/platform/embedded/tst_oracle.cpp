@@ -32,6 +32,9 @@ CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
 CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE SEQUENCE SCOTT.SQ;
+CREATE TABLE SCOTT.H (ID NUMBER PRIMARY KEY, P NUMBER REFERENCES SCOTT.H ON DELETE CASCADE);
+CREATE TABLE SCOTT.U (A NUMBER, B NUMBER, CONSTRAINT U_UK UNIQUE (A, B));
 CREATE USER VIEWER IDENTIFIED BY v;
 GRANT CONNECT TO VIEWER;
 CREATE ROLE R_M;
@@ -66,6 +69,10 @@ private slots:
     void ddlAfterDml();
     void decimals_data();
     void decimals();
+    void semantics_data();
+    void semantics();
+    void nls_data();
+    void nls();
     void nesting_data();
     void nesting();
     void nestingFitsAWorkerStack();
@@ -326,6 +333,111 @@ void tst_Oracle::decimals_data()
 }
 
 void tst_Oracle::decimals() { check(); }
+
+void tst_Oracle::semantics_data()
+{
+    addColumns();
+    // CHAR compares blank-padded.
+    QTest::newRow("char column = literal") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C = 'A'" << L{"1"};
+    QTest::newRow("char column = padded literal") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C = 'A  '"
+                                                  << L{"1"};
+    QTest::newRow("char column in list") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C IN ('B', 'A')"
+                                         << L{"1"};
+    QTest::newRow("char literals") << L{} << "SELECT 'y' FROM DUAL WHERE 'A ' = 'A'" << L{"y"};
+    QTest::newRow("char keeps its blanks") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT LENGTH(C) FROM L" << L{"40"};
+    // Oracle's errors for invalid statements.
+    QTest::newRow("not a single-group group function") << L{} << "SELECT GRP, COUNT(*) FROM T"
+                                                       << L{"ERR ORA-00937: not a single-group group function"};
+    QTest::newRow("not a GROUP BY expression") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY GRP"
+                                               << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("grouped expression is fine") << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY 1"
+                                                << L{"2|4", "3|3", "4|3"};
+    QTest::newRow("more than one row") << L{} << "SELECT (SELECT ID FROM T) FROM DUAL"
+                                       << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("more than one row in where") << L{} << "SELECT 1 FROM DUAL WHERE 1 = (SELECT ID FROM T)"
+                                                << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("one row is fine") << L{} << "SELECT (SELECT ID FROM T WHERE X = 'a') FROM DUAL" << L{"1"};
+    QTest::newRow("arithmetic on text") << L{} << "SELECT X + 1 FROM T" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("arithmetic on a text literal") << L{} << "SELECT 'abc' * 2 FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    // Text that looks like a date stays text.
+    QTest::newRow("date-like text") << L{"INSERT INTO L (ID, S) VALUES (1, '2024-01-01 10:00:00')"}
+                                    << "SELECT S || 'x', SUBSTR(S, 1, 4), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM L"
+                                    << L{"2024-01-01 10:00:00x|2024|y"};
+    QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
+                                        << L{"123456"};
+    // Sequences stand outside transactions.
+    QTest::newRow("two NEXTVAL in one row") << L{} << "SELECT SQ.NEXTVAL - SQ.NEXTVAL FROM DUAL" << L{"0"};
+    QTest::newRow("NEXTVAL after rollback")
+        << L{"SELECT SQ.NEXTVAL FROM DUAL", "CREATE TABLE SQV AS SELECT SQ.CURRVAL V FROM DUAL", "SELECT SQ.NEXTVAL FROM DUAL", "ROLLBACK"}
+        << "SELECT SQ.NEXTVAL - V FROM SQV" << L{"2"};
+    // Cascades and keys.
+    QTest::newRow("cascade through a self-reference")
+        << L{"INSERT INTO H VALUES (1, NULL)", "INSERT INTO H VALUES (2, 1)", "INSERT INTO H VALUES (3, 2)", "INSERT INTO H VALUES (4, 3)",
+             "INSERT INTO H VALUES (5, NULL)", "DELETE FROM H WHERE ID = 1"}
+        << "SELECT ID FROM H" << L{"5"};
+    QTest::newRow("composite unique, one part null")
+        << L{"INSERT INTO U VALUES (1, NULL)"} << "INSERT INTO U VALUES (1, NULL)"
+        << L{"ERR ORA-00001: unique constraint (SCOTT.U_UK) violated"};
+    QTest::newRow("composite unique, all null")
+        << L{"INSERT INTO U VALUES (NULL, NULL)", "INSERT INTO U VALUES (NULL, NULL)"} << "SELECT COUNT(*) FROM U" << L{"2"};
+    // LISTAGG
+    QTest::newRow("listagg") << L{} << "SELECT LISTAGG(X, ',') WITHIN GROUP (ORDER BY ID) FROM T WHERE GRP = 1" << L{"c,e,f,h"};
+    QTest::newRow("listagg descending") << L{} << "SELECT LISTAGG(X) WITHIN GROUP (ORDER BY ID DESC) FROM T WHERE GRP = 1"
+                                        << L{"hfec"};
+    QTest::newRow("listagg distinct") << L{} << "SELECT LISTAGG(DISTINCT GRP, ',') WITHIN GROUP (ORDER BY GRP) FROM T" << L{"1,2,3"};
+    QTest::newRow("listagg per group") << L{} << "SELECT GRP, LISTAGG(ID, '-') WITHIN GROUP (ORDER BY ID) FROM T GROUP BY GRP ORDER BY GRP"
+                                       << L{"1|3-5-6-8", "2|1-4-9", "3|2-7-10"};
+    QTest::newRow("listagg analytic")
+        << L{} << "SELECT ID, LISTAGG(X, '') WITHIN GROUP (ORDER BY ID) OVER (PARTITION BY GRP) FROM T WHERE GRP = 2 ORDER BY ID"
+        << L{"1|adi", "4|adi", "9|adi"};
+    QTest::newRow("listagg overflow truncate")
+        << L{} << "SELECT LENGTH(LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY ID)) FROM T"
+        << L{"4000"};
+    QTest::newRow("listagg overflow error")
+        << L{} << "SELECT LISTAGG(RPAD('x', 1000, 'x'), ',') WITHIN GROUP (ORDER BY ID) FROM T"
+        << L{"ERR ORA-01489: result of string concatenation is too long"};
+    // Text compared with a number is read as a number.
+    QTest::newRow("text literal = number column") << L{} << "SELECT ID FROM T WHERE ID = '10'" << L{"10"};
+    QTest::newRow("number literal = text column") << L{"INSERT INTO L (ID, S) VALUES (1, '007')"} << "SELECT ID FROM L WHERE S = 7"
+                                                  << L{"1"};
+}
+
+void tst_Oracle::semantics() { check(); }
+
+void tst_Oracle::nls_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date format in ||") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
+                                       << "SELECT 'd: ' || DATE '2024-03-05' FROM DUAL" << "d: 05.03.2024";
+    QTest::newRow("date format in TO_CHAR") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"}
+                                            << "SELECT TO_CHAR(DATE '2024-03-05') FROM DUAL" << "2024/03/05";
+    QTest::newRow("text into a date") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
+                                      << "SELECT TO_CHAR(TO_DATE('05.03.2024'), 'YYYY-MM-DD') FROM DUAL" << "2024-03-05";
+    QTest::newRow("numeric characters in TO_CHAR") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                   << "SELECT TO_CHAR(1234.5, '9G999D99') FROM DUAL" << " 1.234,50";
+    QTest::newRow("numeric characters in TO_NUMBER") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                     << "SELECT TO_NUMBER('1.234,5', '9G999D9') * 2 FROM DUAL" << "2469";
+    QTest::newRow("date language") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                   << "SELECT TO_CHAR(DATE '2024-03-05', 'DD Month Day') FROM DUAL" << "05 März     Dienstag  ";
+    QTest::newRow("case-insensitive comparison")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "1";
+    QTest::newRow("binary comparison") << L{"ALTER SESSION SET NLS_COMP = BINARY"} << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
+}
+
+// Session settings, each case on a session of its own.
+void tst_Oracle::nls()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    auto c = m_db->connect();
+    for (const QString &s : settings)
+        QCOMPARE(error(*c, s), QStringLiteral("ok"));
+    QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
+}
 
 // Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an
 // Oracle error instead of overflowing the stack.

@@ -2923,11 +2923,19 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     // Unique and primary keys: unique indexes.
     for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type IN ('P','U')"), {owner, table})) {
-        QStringList qc;
-        for (const QString &col : c.cols)
-            qc << QuoteName(col);
+        QStringList qc, anyNotNull;
+        // Oracle compares the NULL parts of a composite unique key as equal unless all of them
+        // are NULL; SQLite takes NULLs as distinct. Those keys index their parts with NULL as a
+        // value of its own, and leave out the rows without any part.
+        const bool composite = c.type == QLatin1String("U") && c.cols.size() > 1;
+        for (const QString &col : c.cols) {
+            qc << (composite ? QStringLiteral("ifnull(%1, x'ff00ff00')").arg(QuoteName(col)) : QuoteName(col));
+            anyNotNull << QuoteName(col) + QStringLiteral(" IS NOT NULL");
+        }
         try {
-            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(','))));
+            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)%4")
+                         .arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(',')),
+                              composite ? QStringLiteral(" WHERE ") + anyNotNull.join(QStringLiteral(" OR ")) : QString()));
         } catch (const EOraError &) {
             Throw(c.type == QLatin1String("P") ? 2437 : 2299,
                   QStringLiteral("cannot validate (%1) - %2").arg(c.name, c.type == QLatin1String("P") ? QStringLiteral("primary key violated") : QStringLiteral("duplicate keys found")));

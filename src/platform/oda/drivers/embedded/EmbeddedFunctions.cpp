@@ -1570,6 +1570,38 @@ void SumResult(sqlite3_context *ctx, bool average)
     dec::Result(ctx, q);
 }
 
+// The value of a scalar subquery: its one row, NULL for none, ORA-01427 for a second.
+struct SingleRow
+{
+    sqlite3_value *value = nullptr;
+    qint64 rows = 0;
+};
+
+void fnSingleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, sizeof(SingleRow)));
+    if (!st)
+        return;
+    if (++st->rows > 1) {
+        ResultError(ctx, 1427, QStringLiteral("single-row subquery returns more than one row"));
+        return;
+    }
+    st->value = sqlite3_value_dup(argv[0]);
+}
+
+void fnSingleFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (st->rows == 1)
+        sqlite3_result_value(ctx, st->value);
+    sqlite3_value_free(st->value);
+    st->value = nullptr;
+}
+
 void fnSumValue(sqlite3_context *ctx) { SumResult(ctx, false); }
 void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
@@ -1577,6 +1609,7 @@ void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
     sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
                                    fnSumValue, fnSumInverse, nullptr);
     sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnAvgValue,

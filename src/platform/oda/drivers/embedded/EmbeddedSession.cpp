@@ -268,7 +268,7 @@ void Session::openFile(const QString &file)
         }
     }
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-                              " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
+                              " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
@@ -1045,6 +1045,13 @@ void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original
         default:
             throw EOraError(code, msg);
         }
+    }
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed: index '"))) {
+        // A composite unique key's own index names its constraint.
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner || '.' || constraint_name FROM ora_constraints"
+                                         " WHERE 'C.' || owner || '.' || table_name || '.K.' || owner || '.' || constraint_name = ?"));
+        q.bind(1, msg.mid(33).chopped(1));
+        Throw(1, QStringLiteral("unique constraint (%1) violated").arg(q.step() ? q.text(0) : msg.mid(33).chopped(1)));
     }
     if (msg.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
         const QString cols = msg.mid(26);

@@ -1790,6 +1790,16 @@ private:
             || s == QLatin1String(">=");
     }
 
+    // CHAR values and text literals compare blank-padded: trailing blanks do not count.
+    static bool padded(const Ex &e) { return e.type == OraType::Char || e.type == OraType::NChar || e.isStringLit; }
+    static void alignChars(Ex &l, Ex &r)
+    {
+        if (padded(l) && padded(r) && !(l.isStringLit && r.isStringLit && !l.sql.endsWith(QLatin1String(" '")) && !r.sql.endsWith(QLatin1String(" '")))) {
+            l.sql = QStringLiteral("rtrim(") + l.sql + QStringLiteral(", ' ')");
+            r.sql = QStringLiteral("rtrim(") + r.sql + QStringLiteral(", ' ')");
+        }
+    }
+
     // A text literal compared with a date is read with the session's date format.
     void alignDates(Ex &l, Ex &r)
     {
@@ -1874,6 +1884,8 @@ private:
                 return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
+            if (!l.isRownumRef && !r.isRownumRef)
+                alignChars(l, r);
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
@@ -1933,11 +1945,17 @@ private:
                 inner = parseQuery(sc, nullptr, nullptr, false);
             } else {
                 QStringList vals;
+                Ex left = l;
                 do {
                     Ex v = parseExpr(sc);
                     alignDates(l, v);
+                    Ex lc = l;
+                    alignChars(lc, v);
+                    if (lc.sql != l.sql)
+                        left = lc;
                     vals << v.sql;
                 } while (acceptS(","));
+                l = left;
                 inner = vals.join(QStringLiteral(", "));
             }
             expectS(")");
@@ -2447,9 +2465,12 @@ private:
                 next();
                 if (atW("SELECT") || atW("WITH")) {
                     std::vector<OraType> ty;
-                    const QString q = parseQuery(sc, nullptr, &ty, false);
+                    QStringList h;
+                    const QString q = parseQuery(sc, &h, &ty, false);
                     expectS(")");
-                    e.sql = QLatin1Char('(') + q + QLatin1Char(')');
+                    // A scalar subquery yields one row at most (ORA-01427), read in one pass.
+                    e.sql = h.size() == 1 ? QStringLiteral("(SELECT ora_single_row(%1) FROM (%2))").arg(QuoteName(h[0]), q)
+                                          : QLatin1Char('(') + q + QLatin1Char(')');
                     e.type = ty.empty() ? OraType::Unknown : ty[0];
                     return e;
                 }
