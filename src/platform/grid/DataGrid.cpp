@@ -1361,14 +1361,11 @@ void DataGrid::gotoLast()
     if (!src)
         return;
     if (!isInMemory() && !src->atEnd()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            while (m_model->canFetchMore({}))
-                m_model->fetchMore({});
-        } catch (const std::exception &e) {
-            reportError(QString::fromUtf8(e.what()));
-        }
-        QGuiApplication::restoreOverrideCursor();
+        // Waits for a non-blocking run instead of asking for rows that are on their way.
+        QPointer<DataGrid> self(this);
+        m_model->fetchAllRows();
+        if (!self)
+            return;
     }
     const int n = m_model->rowCount();
     if (n > 0) {
