@@ -122,7 +122,8 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: return m_src->displayText(srow, r.field).section(QLatin1Char('\n'), 0, 0);
-    case Qt::ToolTipRole: return m_src->displayText(srow, r.field);
+    case FullTextRole: return m_src->displayText(srow, r.field);
+    case Qt::ToolTipRole: return m_builtInHints ? QVariant(m_src->displayText(srow, r.field)) : QVariant();
     case Qt::EditRole: return m_src->value(srow, r.field);
     case IsNullRole: return m_src->isNull(srow, r.field);
     case SourceRowRole: return srow;

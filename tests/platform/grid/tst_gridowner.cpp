@@ -3,6 +3,9 @@
 // afresh whenever the fields change.
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/MemoryDataSource.h"
+#include "platform/grid/RecordView.h"
+
+#include <QLineEdit>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,6 +53,8 @@ private slots:
     void filterSaveRestore();
     void builtInHints_data();
     void builtInHints();
+    void recordViewHints_data();
+    void recordViewHints();
     void newFieldsRebuildColumns_data();
     void newFieldsRebuildColumns();
     void explicitRebuild();
@@ -251,6 +256,36 @@ void TestGridOwner::builtInHints()
     g.view()->setFocus();
     QTest::keyClicks(g.view(), QStringLiteral("wa"));
     QCOMPARE(g.currentSourceRow(), 2);
+}
+
+void TestGridOwner::recordViewHints_data()
+{
+    QTest::addColumn<bool>("hints");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestGridOwner::recordViewHints()
+{
+    QFETCH(bool, hints);
+    MemoryDataSource src;
+    fill(src);
+    src.setCurrentRow(1);
+    RecordView rv;
+    rv.recordModel()->setBuiltInHints(hints);
+    rv.setDataSource(&src);
+    const QModelIndex name = rv.recordModel()->valueIndex(1);
+    QVERIFY(name.isValid());
+    QCOMPARE(name.data(Qt::ToolTipRole).isValid(), hints);
+    // The in-place editor starts with the value, hints or not.
+    rv.resize(400, 300);
+    rv.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rv));
+    rv.setCurrentIndex(name);
+    rv.edit(name);
+    auto *ed = rv.findChild<QLineEdit *>();
+    QVERIFY(ed);
+    QCOMPARE(ed->text(), QStringLiteral("allen"));
 }
 
 void TestGridOwner::newFieldsRebuildColumns_data()
