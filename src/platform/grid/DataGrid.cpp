@@ -942,6 +942,13 @@ void DataGrid::onColumnsRebuilt()
     if (m_header->filterEditor())
         m_header->filterEditor()->hide();
     m_header->m_editCol = -1;
+    // Bands name the old fields too.
+    if (!m_bands.empty() || !m_fixedFields.empty()) {
+        m_bands.clear();
+        m_fixedFields.clear();
+        m_bandHeader->hide();
+        syncFixedView();
+    }
     syncColumns();
     updateFilterBox();
     updateGroupBox();
@@ -1734,7 +1741,8 @@ void DataGrid::syncFixedView()
         m_fixed->setColumnWidth(i, m_header->sectionSize(i));
     }
     for (int v = 0; v < int(m_fixedFields.size()); ++v)
-        fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
+        if (m_fixedFields[size_t(v)] < columnCount())
+            fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
     m_fixed->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
     m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
     m_fixed->show();

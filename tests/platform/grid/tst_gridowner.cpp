@@ -309,6 +309,8 @@ void TestGridOwner::newFieldsRebuildColumns()
     QVERIFY(g.sortBy({{1, SortOrder::Descending}}));
     g.setFilterRowText(0, QStringLiteral(">1"));
     QCOMPARE(g.model()->rowCount(), 2);
+    g.setBands({{QStringLiteral("Key"), {0, 1}, true}, {QStringLiteral("Rest"), {2, 3}, false}});
+    QVERIFY(g.fixedView());
     QSignalSpy rebuilt(g.model(), &GridModel::columnsRebuilt);
 
     const QStringList n = sameNames ? QStringList{"ID", "NAME", "DOC", "RAWC"} : QStringList{"A", "B", "C", "D"};
@@ -327,6 +329,8 @@ void TestGridOwner::newFieldsRebuildColumns()
         QVERIFY(g.filterRowText(i).isEmpty());
     }
     QVERIFY(!g.model()->filter().isActive());
+    QVERIFY(g.bands().empty()); // the bands named the old fields
+    QVERIFY(g.fixedView()->isHidden());
     QVERIFY(g.recentFilters().isEmpty());
     QVERIFY(g.filterBoxText().isEmpty());
     QCOMPARE(g.model()->rowCount(), 2);
