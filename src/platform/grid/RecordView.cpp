@@ -28,6 +28,20 @@ void RecordModel::setSource(GridDataSource *src)
         connect(m_src, &GridDataSource::currentRowChanged, this, all);
         connect(m_src, &GridDataSource::rowChanged, this, all);
         connect(m_src, &GridDataSource::rowsReset, this, all);
+        // New fields: one row per new field, the old rows' captions and editors dropped.
+        connect(m_src, &GridDataSource::fieldsReset, this, [this] {
+            beginResetModel();
+            m_rows.clear();
+            for (int i = 0; m_src && i < m_src->fieldCount(); ++i) {
+                RecordRow r;
+                r.field = i;
+                r.caption = m_src->field(i).label();
+                r.visible = m_src->field(i).visible;
+                m_rows.push_back(r);
+            }
+            endResetModel();
+            emit rowsRebuilt();
+        });
         connect(m_src, &GridDataSource::rowRemoved, this, all);
         connect(m_src, &GridDataSource::stateChanged, this, all);
     }

@@ -50,6 +50,8 @@ public:
 
 signals:
     void errorOccurred(const QString &message);
+    // The rows were built afresh for new fields.
+    void rowsRebuilt();
 
 private:
     std::vector<int> shownRows() const;

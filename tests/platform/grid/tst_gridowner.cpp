@@ -58,6 +58,7 @@ private slots:
     void newFieldsRebuildColumns_data();
     void newFieldsRebuildColumns();
     void explicitRebuild();
+    void recordViewNewFields();
 };
 
 void TestGridOwner::serverSortRefused_data()
@@ -355,6 +356,25 @@ void TestGridOwner::explicitRebuild()
     QCOMPARE(g.model()->column(0).sortOrder, SortOrder::None);
     QCOMPARE(g.model()->column(0).caption, QStringLiteral("ID"));
     QVERIFY(g.filterRowText(1).isEmpty());
+}
+
+void TestGridOwner::recordViewNewFields()
+{
+    MemoryDataSource src;
+    fill(src);
+    RecordView rv;
+    rv.setDataSource(&src);
+    rv.recordModel()->rows()[1].caption = QStringLiteral("Name");
+    rv.recordModel()->rows()[1].editor = EditorKind::Memo;
+    src.setFields({fld("X", FieldKind::String, 5), fld("Y", FieldKind::Integer)});
+    src.appendRow({QStringLiteral("a"), qlonglong(5)});
+    src.setCurrentRow(0);
+    auto &rows = rv.recordModel()->rows();
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].caption, QStringLiteral("X"));
+    QCOMPARE(rows[1].caption, QStringLiteral("Y"));
+    QCOMPARE(rows[1].editor, EditorKind::Default);
+    QCOMPARE(rv.recordModel()->valueIndex(1).data().toString(), QStringLiteral("5"));
 }
 
 QTEST_MAIN(TestGridOwner)
