@@ -1,13 +1,12 @@
-#include "GlobalData.h"
+#include "shell/base/GlobalData.h"
 
-#include "grids/cxGridUtils.h"
 #include "platform/grid/GridModel.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
-#include "shell/UtilsBasics.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QDir>
 #include <QDomDocument>
