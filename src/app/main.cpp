@@ -2,6 +2,7 @@
 // message loop until the main window closes.
 #include "connect/Connect.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
@@ -102,6 +103,8 @@ int main(int argc, char *argv[])
         SetDmGlobal(globalData.get());
         settings = std::make_unique<TdlgSettings>(mainWindow.get());
         dlgSettings = settings.get();
+        // The result frame lives on the main window's result panel from the start.
+        CreateSqlQueryFrame();
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         InstallConnectServices(ShellServices());
