@@ -791,7 +791,12 @@ void TfrmSqlQuery::RebuildColumns()
 
 void TfrmSqlQuery::SqlQueryAfterOpen()
 {
-    if (SqlQuery->NonBlocking() && SqlQuery->Executing())
+    FLastRunNonBlocking = SqlQuery->NonBlocking();
+    // Only the run itself goes to the worker: rows fetched later while the user scrolls come
+    // at once (also those the grid asks for when the first rows arrive), so that edits and LOB
+    // reads never find the session busy.
+    SqlQuery->SetNonBlocking(false);
+    if (FLastRunNonBlocking && SqlQuery->Executing())
         WaitForNonBlocking();
     ShowRowsProcessed();
     if (!FOrderByChanging) {
@@ -932,7 +937,17 @@ QString AddRowIdToQuery(const QString &ASql)
     const QString table = tables.first().Name.trimmed();
     if (table.contains(QLatin1Char('@')) || table.contains(QLatin1Char('(')))
         return QString();
-    const QString qualifier = tables.first().Alias.isEmpty() ? table : tables.first().Alias;
+    // Without an alias the table's own name qualifies its columns, whatever owner it names.
+    QString qualifier = tables.first().Alias;
+    if (qualifier.isEmpty()) {
+        QString owner;
+        try {
+            ParseUpdatingTable(table, owner, qualifier);
+        } catch (const EErrorMessage &) {
+            return QString();
+        }
+        qualifier = QuoteIdentifier(qualifier);
+    }
     oda::TokenizerOptions opt;
     opt.keepComments = false;
     const std::vector<oda::Token> tokens = oda::Tokenize(ASql, opt);
@@ -1092,7 +1107,6 @@ void TfrmSqlQuery::GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs)
         {
             f->FOrderByChanging = false;
             f->SqlQuery->EnableControls();
-            f->SetNonBlockingFromSettings();
         }
     } restore{this};
     SqlQuery->Close();

@@ -134,6 +134,8 @@ public:
     QMenu *pMenuBlob = nullptr;
 
     bool ShowsDescription() const { return FShowToDescribe; }
+    // The last open ran on the data-access worker (with the running-query dialog).
+    bool LastRunNonBlocking() const { return FLastRunNonBlocking; }
     double Elapsed() const { return FElapsed; }
     // The file "Show with ..." wrote last (inside the private temporary folder).
     QString LastShowWithFile() const { return FLastShowWithFile; }
@@ -176,6 +178,7 @@ private:
     QString FSql;             // the statement as handed in
     QString FLiveSql;         // the statement as run for a live result set without a key
     bool FInMemory = false;
+    bool FLastRunNonBlocking = false;
     QString FLastShowWithFile;
     std::unique_ptr<class QTemporaryDir> FShowWithDir;
 };
