@@ -1,7 +1,10 @@
 #include "editor/SqlQuery.h"
 
 #include "connect/UtilsOracle.h"
+#include "editor/BreakExec.h"
 #include "editor/Editor.h"
+#include "editor/QueryParams.h"
+#include "editor/TransEnde.h"
 #include "grids/cxGridUtils.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
@@ -267,6 +270,67 @@ QString ResultFilterText(const QString &AText)
     return s;
 }
 
+namespace {
+QString FilterFieldName(const QString &AName)
+{
+    return IsIdentifierText(AName) ? AName : QLatin1Char('"') + QString(AName).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString FilterLiteral(const QString &AText)
+{
+    return QLatin1Char('\'') + QString(AText).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+} // namespace
+
+QString ResultFilterExpression(const std::vector<vgrid::FilterCriterion> &ACriteria)
+{
+    QStringList parts;
+    for (const vgrid::FilterCriterion &c : ACriteria) {
+        const QString name = FilterFieldName(c.fieldName);
+        const vgrid::FilterCondition &k = c.condition;
+        const QString value = k.number ? k.operand.trimmed() : FilterLiteral(k.operand);
+        switch (k.op) {
+        case vgrid::FilterOp::None: break;
+        case vgrid::FilterOp::Equal: parts << name + QStringLiteral(" = ") + value; break;
+        case vgrid::FilterOp::NotEqual: parts << name + QStringLiteral(" <> ") + value; break;
+        case vgrid::FilterOp::Less: parts << name + QStringLiteral(" < ") + value; break;
+        case vgrid::FilterOp::LessEqual: parts << name + QStringLiteral(" <= ") + value; break;
+        case vgrid::FilterOp::Greater: parts << name + QStringLiteral(" > ") + value; break;
+        case vgrid::FilterOp::GreaterEqual: parts << name + QStringLiteral(" >= ") + value; break;
+        case vgrid::FilterOp::Like:
+            parts << name + QStringLiteral(" LIKE ") + FilterLiteral(ResultFilterText(k.operand));
+            break;
+        case vgrid::FilterOp::NotLike:
+            parts << QStringLiteral("NOT (") + name + QStringLiteral(" LIKE ") +
+                         FilterLiteral(ResultFilterText(k.operand)) + QLatin1Char(')');
+            break;
+        case vgrid::FilterOp::Contains:
+            parts << name + QStringLiteral(" LIKE ") + FilterLiteral(QLatin1Char('*') + ResultFilterText(k.operand) + QLatin1Char('*'));
+            break;
+        case vgrid::FilterOp::IsNull: parts << name + QStringLiteral(" IS NULL"); break;
+        case vgrid::FilterOp::IsNotNull: parts << name + QStringLiteral(" IS NOT NULL"); break;
+        }
+        if (c.values) {
+            QStringList alternatives, list;
+            QStringList sorted(c.values->begin(), c.values->end());
+            sorted.sort();
+            for (const QString &v : sorted) {
+                if (v.isEmpty())
+                    alternatives << name + QStringLiteral(" IS NULL");
+                else
+                    list << FilterLiteral(v);
+            }
+            if (!list.isEmpty())
+                alternatives.prepend(name + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            if (alternatives.isEmpty())
+                parts << name + QStringLiteral(" IS NULL AND ") + name + QStringLiteral(" IS NOT NULL");
+            else
+                parts << (alternatives.size() == 1 ? alternatives.first() : QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
 TResultActionState ResultActionState(const TResultActionInput &AIn)
 {
     TResultActionState s;
@@ -471,6 +535,9 @@ void TfrmSqlQuery::BuildControls()
     GridSqlResult->applyOptions();
     GridSqlResult->setDataSource(srcSqlQuery);
     GridSqlResult->setSortHandler([this](const std::vector<vgrid::SortSpec> &specs) { GridSortChanged(specs); });
+    GridSqlResult->setFilterHandler([this](const vgrid::GridFilterState &) {
+        ApplyFilterExpression(ResultFilterExpression(GridSqlResult->filterCriteria()));
+    });
     fill(tsGridView, GridSqlResult);
     connect(GridSqlResult, &vgrid::DataGrid::errorOccurred, this, [this](const QString &message) {
         HandleApplicationException(std::make_exception_ptr(os::Exception(message)));
@@ -632,6 +699,7 @@ void TfrmSqlQuery::ShowToSql(const QString &ASql, int &AErrorOffset, int &AError
         if (!isSelect || plsql) {
             SqlQuery->SetReadOnly(true);
             SqlQuery->SetNonBlocking(false);
+            FLastRunNonBlocking = false;
             try {
                 SqlQuery->Execute();
             } catch (...) {
@@ -692,19 +760,20 @@ void TfrmSqlQuery::CommitRollbackChanged()
 
 void TfrmSqlQuery::AskQueryMacros()
 {
-    // The lexical-parameters dialog comes with the execution dialogs; until then the values
-    // already set on the query are used.
+    CreateQueryParamsDialog();
+    dlgQueryParams->QueryMacros(*SqlQuery);
 }
 
 void TfrmSqlQuery::AskQueryParams()
 {
-    // The bind-variables dialog comes with the execution dialogs; until then the values already
-    // set on the query are used.
+    CreateQueryParamsDialog();
+    dlgQueryParams->QueryParams(*SqlQuery);
 }
 
 void TfrmSqlQuery::ShowTransactionEnd(const QString &AText)
 {
-    Q_UNUSED(AText);
+    CreateTransEndDialog();
+    dlgTransEnde->ShowToSession(AText, SqlQuery->Session());
 }
 
 void TfrmSqlQuery::AddToHistory(const QStringList &ALines)
@@ -714,8 +783,12 @@ void TfrmSqlQuery::AddToHistory(const QStringList &ALines)
 
 void TfrmSqlQuery::WaitForNonBlocking()
 {
-    // The running-query dialog holds its own loop until the worker ends; without it the frame
-    // waits for the worker here.
+    if (!FdlgBreakExec)
+        FdlgBreakExec = new TdlgBreakExec(this);
+    oda::TSmartQuery *q = SqlQuery;
+    if (FdlgBreakExec->ShowDialog([q] { return q->Executing(); }) == mrCancel)
+        SqlQuery->BreakExec();
+    // A broken run ends with its error; it is taken in before the frame goes on.
     SqlQuery->WaitForExecution();
 }
 
@@ -782,8 +855,16 @@ void TfrmSqlQuery::RebuildColumns()
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
     for (int i = 0; i < GridSqlResult->columnCount(); ++i) {
         vgrid::GridColumn &c = GridSqlResult->column(i);
-        if (oda::TOraField *f = srcSqlQuery->oraField(i))
-            c.caption = f->DisplayLabel().replace(QLatin1Char('_'), QLatin1Char(' '));
+        oda::TOraField *f = srcSqlQuery->oraField(i);
+        if (!f)
+            continue;
+        c.caption = f->DisplayLabel().replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (!ResultFieldServerSortable(f->DataType())) {
+            const QString hint = IsRawType(f->DataType())
+                                     ? QStringLiteral("Cannot order by varbytes field except in memory mode")
+                                     : QStringLiteral("Cannot order by blob field except in memory mode");
+            GridSqlResult->setColumnServerSortable(i, false, hint);
+        }
     }
     SetupColumnEditors(
         GridSqlResult, {}, [this](int, int) { ShowLobMenu(QCursor::pos()); }, {}, false);
@@ -832,6 +913,8 @@ void TfrmSqlQuery::MarkExecError()
 void TfrmSqlQuery::SqlQueryAfterExecute(bool ASuccess)
 {
     ShowRowsProcessed();
+    if (FdlgBreakExec && FLastRunNonBlocking)
+        FdlgBreakExec->CloseDialog();
     if (SqlQuery->Active() && !SqlQuery->Bof() && SqlQuery->RecordCount() > 0)
         SqlQuery->First();
     if (!ASuccess)
@@ -1119,6 +1202,11 @@ void TfrmSqlQuery::GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs)
 
 void TfrmSqlQuery::GridFilterChanged(const QString &AFilterText, bool AActive)
 {
+    ApplyFilterExpression(AActive ? ResultFilterText(AFilterText) : QString());
+}
+
+void TfrmSqlQuery::ApplyFilterExpression(const QString &AExpression)
+{
     const bool nonBlocking = SqlQuery->NonBlocking();
     SqlQuery->DisableControls();
     SqlQuery->SetNonBlocking(false);
@@ -1132,7 +1220,7 @@ void TfrmSqlQuery::GridFilterChanged(const QString &AFilterText, bool AActive)
             f->SqlQuery->SetNonBlocking(nb);
         }
     } restore{this, nonBlocking};
-    const QString text = AActive ? ResultFilterText(AFilterText) : QString();
+    const QString &text = AExpression;
     if (!text.isEmpty()) {
         SqlQuery->SetFilter(text);
         SqlQuery->SetFiltered(true);

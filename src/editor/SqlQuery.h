@@ -3,6 +3,7 @@
 // packages and routines; turns a query into a live (editable) result set on request.
 #pragma once
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridFilter.h"
 #include "platform/grid/RecordView.h"
 #include "platform/oda/OraQuery.h"
 #include "shell/UtilsBasics.h"
@@ -20,6 +21,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TdlgBreakExec;
 class TfraEditor;
 class TSyntaxMemo;
 
@@ -50,6 +52,8 @@ struct TResultSortKey
 QString ResultOrderBy(const std::vector<TResultSortKey> &AKeys);
 // The grid's filter text as the data set's client filter: "'''" becomes "'", "%" becomes "*".
 QString ResultFilterText(const QString &AText);
+// The grid's filter as a client filter of the data set (conditions joined by AND).
+QString ResultFilterExpression(const std::vector<vgrid::FilterCriterion> &ACriteria);
 // Whether a field's column can be sorted by the server (LOB, RAW, XML and object fields cannot).
 bool ResultFieldServerSortable(oda::TFieldType AType);
 
@@ -102,6 +106,8 @@ public:
     void GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs);
     // The grid view's filter changed: it becomes the query's client filter.
     void GridFilterChanged(const QString &AFilterText, bool AActive);
+    // The grid's filter (in grid mode) as the query's client filter; empty switches it off.
+    void ApplyFilterExpression(const QString &AExpression);
     void ExcelExport();
     void pcViewChange(int AIndex);
     void cbInMemoryClick();
@@ -175,6 +181,7 @@ private:
     qint64 FLastRowsAffected = -1;
     int FUserRange = 0;
     QPointer<TSyntaxMemo> FSyntaxMemo;
+    QPointer<TdlgBreakExec> FdlgBreakExec;
     QString FSql;             // the statement as handed in
     QString FLiveSql;         // the statement as run for a live result set without a key
     bool FInMemory = false;

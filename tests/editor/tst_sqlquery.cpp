@@ -15,10 +15,12 @@
 #include "shell/ShellFakes.h"
 #include "shell/Utils.h"
 
+#include "editor/BreakExec.h"
 #include "editor/Editor.h"
 #include "shell/UtilsRegistry.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QComboBox>
@@ -537,6 +539,115 @@ private slots:
         QCOMPARE(frame()->SqlQuery->RecordCount(), 1);
         frame()->GridFilterChanged(QString(), false);
         QCOMPARE(frame()->SqlQuery->RecordCount(), 4);
+    }
+
+
+    void filterExpression_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("equal text") << "ENAME" << "=KING" << "ENAME = 'KING'";
+        QTest::newRow("quote in value") << "ENAME" << "=O'Hara" << "ENAME = 'O''Hara'";
+        QTest::newRow("number") << "EMPNO" << ">7500" << "EMPNO > 7500";
+        QTest::newRow("wildcard") << "ENAME" << "K%" << "ENAME LIKE 'K*'";
+        QTest::newRow("quoted column name") << "Column Name" << "=X" << "\"Column Name\" = 'X'";
+    }
+    void filterExpression()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, expression);
+        vgrid::GridField f;
+        f.name = field;
+        f.kind = field == QLatin1String("EMPNO") ? vgrid::FieldKind::Integer : vgrid::FieldKind::String;
+        vgrid::FilterCriterion c;
+        c.fieldName = field;
+        c.condition = vgrid::FilterCondition::parse(text, f, true);
+        QCOMPARE(ResultFilterExpression({c}), expression);
+    }
+
+    void gridFilterReachesQuery_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("name") << "ENAME" << "KING" << QStringList() << 1;
+        QTest::newRow("wildcard") << "ENAME" << "%A%" << QStringList() << 2;
+        QTest::newRow("number") << "EMPNO" << ">7500" << QStringList() << 2;
+        QTest::newRow("value list") << "ENAME" << "" << QStringList{"KING", "WARD"} << 2;
+    }
+    void gridFilterReachesQuery()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QStringList, values);
+        QFETCH(int, rows);
+        run(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP"));
+        vgrid::DataGrid *g = frame()->GridSqlResult;
+        const int field = g->columnByName(column);
+        if (!values.isEmpty())
+            g->setValueFilter(field, values);
+        else
+            g->setFilterRowText(field, text);
+        QVERIFY(frame()->SqlQuery->Filtered());
+        QCOMPARE(frame()->SqlQuery->RecordCount(), rows);
+        QCOMPARE(g->model()->rowCount(), rows);
+        g->clearFilter();
+        QCOMPARE(frame()->SqlQuery->RecordCount(), 4);
+    }
+
+    void lobHeaderRefusesServerSort()
+    {
+        run(QStringLiteral("SELECT ID, B, R, C FROM SCOTT.LOBS"));
+        vgrid::DataGrid *g = frame()->GridSqlResult;
+        for (const QString &name : {QStringLiteral("B"), QStringLiteral("R"), QStringLiteral("C")})
+            QVERIFY2(!g->column(g->columnByName(name)).serverSortable, qPrintable(name));
+        QVERIFY(g->column(g->columnByName(QStringLiteral("ID"))).serverSortable);
+        QCOMPARE(g->column(g->columnByName(QStringLiteral("R"))).notSortableHint,
+                 QStringLiteral("Cannot order by varbytes field except in memory mode"));
+        QVERIFY(!g->sortBy({{g->columnByName(QStringLiteral("B")), vgrid::SortOrder::Ascending}}));
+        QCOMPARE(frame()->SqlQuery->GetOrderBy(), QString());
+    }
+
+    void cancelledParametersEndSilently()
+    {
+        SetDialogResponder([](QDialog &) { return int(mrCancel); });
+        int off = -1, eol = -1;
+        QVERIFY_THROWS_EXCEPTION(EAbort, frame()->ShowToSql(QStringLiteral("SELECT * FROM SCOTT.EMP WHERE EMPNO = :X"),
+                                                            off, eol, 0, nullptr));
+        SetDialogResponder([](QDialog &d) {
+            for (QCheckBox *c : d.findChildren<QCheckBox *>())
+                c->setChecked(true);
+            return int(mrOk);
+        });
+    }
+
+    void breakTurnsMarkRed()
+    {
+        TSyntaxMemo memo;
+        memo.setText(QStringLiteral("SELECT COUNT(*) FROM (SELECT LEVEL N FROM DUAL CONNECT BY LEVEL <= 50000000)"));
+        memo.defineUserStyle(QStringLiteral("ExecOK"), QColor(0xEB, 0xFF, 0xEB));
+        memo.defineUserStyle(QStringLiteral("ExecErr"), QColor(0xFF, 0xEB, 0xEB));
+        const int mark = memo.addUserRange(0, 10, QStringLiteral("ExecOK"));
+        QTimer breaker;
+        breaker.setInterval(50);
+        connect(&breaker, &QTimer::timeout, this, [this] {
+            if (auto *d = frame()->findChild<TdlgBreakExec *>(); d && d->Running())
+                d->btnCancel->click();
+        });
+        breaker.start();
+        int off = -1, eol = -1;
+        try {
+            frame()->ShowToSql(memo.text(), off, eol, mark, &memo);
+            QFAIL("the run was not broken");
+        } catch (const oda::EOraError &e) {
+            QCOMPARE(e.ErrorCode(), 1013);
+        }
+        QCOMPARE(memo.userRangeStyle(mark), QStringLiteral("ExecErr"));
+        QVERIFY(!frame()->SqlQuery->Executing());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     // ---- LOBs -------------------------------------------------------------------------------
