@@ -11,11 +11,11 @@
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraTokenizer.h"
 #include "platform/syntax/SyntaxMemo.h"
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/grid/GridFilter.h"
 #include "platform/grid/RecordView.h"
 #include "platform/oda/OraQuery.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QDateTime>
 #include <QPointer>

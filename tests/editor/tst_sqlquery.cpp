@@ -13,11 +13,11 @@
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
 #include "shell/ShellFakes.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include "editor/BreakExec.h"
 #include "editor/Editor.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
 #include <QTimer>
