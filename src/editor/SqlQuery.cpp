@@ -433,6 +433,8 @@ void TfrmSqlQuery::BuildActions()
     }
     actReport = new QAction(QStringLiteral("Report ..."), this);
     actReport->setObjectName(QStringLiteral("actReport"));
+    // Grid reports come with their dialog; until then the command is not offered.
+    actReport->setVisible(false);
     actExcel = new QAction(QStringLiteral("Excel Export"), this);
     actExcel->setObjectName(QStringLiteral("actExcel"));
     actExcel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
@@ -475,6 +477,7 @@ void TfrmSqlQuery::BuildControls()
     bar->addSpacing(6);
     button(btnReport, "btnReport", actReport, QStyle::SP_FileDialogContentsView);
     btnReport->setToolTip(QStringLiteral("Report"));
+    btnReport->setVisible(false);
     button(btnExcel, "btnExcel", actExcel, QStyle::SP_DialogSaveButton);
     btnExcel->setToolTip(QStringLiteral("Export to MS Excel"));
     bar->addSpacing(6);
@@ -571,15 +574,19 @@ void TfrmSqlQuery::BuildControls()
     QMenu *gridMenu = pMenuResultset->addMenu(QStringLiteral("Grid View"));
     connect(gridMenu->addAction(QStringLiteral("Best fit columns")), &QAction::triggered, this,
             [this] { Guarded([this] { GridSqlResult->bestFitAll(); }); });
-    gridMenu->addAction(QStringLiteral("Expand Groups"));
-    gridMenu->addAction(QStringLiteral("Collapse Groups"));
+    connect(gridMenu->addAction(QStringLiteral("Expand Groups")), &QAction::triggered, this,
+            [this] { Guarded([this] { GridSqlResult->model()->expandAll(true); }); });
+    connect(gridMenu->addAction(QStringLiteral("Collapse Groups")), &QAction::triggered, this,
+            [this] { Guarded([this] { GridSqlResult->model()->expandAll(false); }); });
     GridSqlResult->setZoneMenu(vgrid::HitZone::Cell, pMenuResultset);
     GridSqlResult->setZoneMenu(vgrid::HitZone::EmptyArea, pMenuResultset);
 
     pMenuBlob = new QMenu(this);
     pMenuBlob->setObjectName(QStringLiteral("pMenuBlob"));
-    connect(pMenuBlob->addAction(QStringLiteral("Text Editor ...")), &QAction::triggered, this,
-            [this] { Guarded([this] { BlobTextEditor(); }); });
+    // The text editor of LOB values comes with its dialog; until then the item is not offered.
+    QAction *textEditor = pMenuBlob->addAction(QStringLiteral("Text Editor ..."));
+    textEditor->setVisible(false);
+    connect(textEditor, &QAction::triggered, this, [this] { Guarded([this] { BlobTextEditor(); }); });
     connect(pMenuBlob->addAction(QStringLiteral("Show with ...")), &QAction::triggered, this,
             [this] { Guarded([this] { BlobShowWith(); }); });
     pMenuBlob->addSeparator();

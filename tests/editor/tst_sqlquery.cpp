@@ -650,6 +650,40 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
+
+    void inMemoryModeSortsOnClient_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("warning confirmed") << int(mrOk) << true;
+        QTest::newRow("warning cancelled") << int(mrCancel) << false;
+    }
+    void inMemoryModeSortsOnClient()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, inMemory);
+        DeleteSectionFromReg(QString::fromLatin1(MainFormName), QString());
+        SetDialogResponder([answer](QDialog &) { return answer; });
+        run(QStringLiteral("SELECT ID, B FROM SCOTT.LOBS"));
+        frame()->cbInMemory->click();
+        SetDialogResponder([](QDialog &d) {
+            for (QCheckBox *c : d.findChildren<QCheckBox *>())
+                c->setChecked(true);
+            return int(mrOk);
+        });
+        QCOMPARE(frame()->cbInMemory->isChecked(), inMemory);
+        QCOMPARE(frame()->GridSqlResult->isInMemory(), inMemory);
+        if (inMemory) {
+            // The mode survives the next statement; a LOB column sorts on the rows held.
+            run(QStringLiteral("SELECT ID, B FROM SCOTT.LOBS"));
+            QVERIFY(frame()->GridSqlResult->isInMemory());
+            QVERIFY(frame()->GridSqlResult->sortBy({{1, vgrid::SortOrder::Ascending}}));
+            QCOMPARE(frame()->SqlQuery->GetOrderBy(), QString());
+            frame()->cbInMemory->click();
+            QVERIFY(!frame()->GridSqlResult->isInMemory());
+        }
+    }
+
     // ---- LOBs -------------------------------------------------------------------------------
 
     void lobBytesKeptExactly_data()
