@@ -56,6 +56,8 @@ INSERT INTO SCOTT.DUP VALUES (2, 'y');
 CREATE TABLE SCOTT.LOBS (ID NUMBER PRIMARY KEY, B BLOB, R RAW(16), C CLOB);
 INSERT INTO SCOTT.LOBS (ID) VALUES (1);
 CREATE TABLE SCOTT.NUMS (N NUMBER);
+CREATE TABLE SCOTT.SEM (A VARCHAR2(10 CHAR), B VARCHAR2(10 BYTE), N NVARCHAR2(5), C CHAR(5));
+INSERT INTO SCOTT.SEM VALUES ('a', 'b', 'n', 'ab');
 CREATE VIEW SCOTT.EMP_V AS SELECT EMPNO, ENAME FROM SCOTT.EMP;
 CREATE SEQUENCE SCOTT.SEQ1;
 CREATE OR REPLACE FUNCTION SCOTT.DOUBLE_IT(P_VALUE IN NUMBER) RETURN NUMBER IS
@@ -810,6 +812,54 @@ private slots:
         QVERIFY(q->Locate(QStringLiteral("Column Name"), QStringLiteral("SAL")));
         QCOMPARE(q->FieldByName(QStringLiteral("SQL Type"))->AsString(), QStringLiteral("NUMBER (7,2)"));
         QCOMPARE(q->FieldByName(QStringLiteral("Default"))->AsString().trimmed(), QStringLiteral("100"));
+    }
+
+    void describeLengthSemantics_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("types");
+        QTest::newRow("12.2") << "12.2.0.1.0"
+                              << QStringList{"VARCHAR2 (10 CHAR)", "VARCHAR2 (10)", "NVARCHAR2 (5)", "CHAR (5)"};
+        QTest::newRow("8.1.7: lengths in bytes") << "8.1.7.4.0"
+                                                 << QStringList{"VARCHAR2 (40)", "VARCHAR2 (10)", "NVARCHAR2 (10)", "CHAR (5)"};
+    }
+    void describeLengthSemantics()
+    {
+        QFETCH(QString, version);
+        QFETCH(QStringList, types);
+        const TServerVersion saved = ServerVersion;
+        ServerVersion = ParseServerVersion(version);
+        TOracleObjectDesc d{QStringLiteral("SCOTT.SEM"), QStringLiteral("TABLE"), QStringLiteral("SCOTT"),
+                            QStringLiteral("SEM"), {}, {}, true, false};
+        try {
+            frame()->ShowToDescribe(d);
+        } catch (...) {
+            ServerVersion = saved;
+            throw;
+        }
+        ServerVersion = saved;
+        QStringList got;
+        oda::TSmartQuery *q = frame()->SqlQuery;
+        for (q->First(); !q->Eof(); q->Next())
+            got << q->FieldByName(QStringLiteral("SQL Type"))->AsString();
+        QCOMPARE(got, types);
+    }
+
+    void trailingBlanks_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trimmed by default") << false << "ab";
+        QTest::newRow("kept when set") << true << "ab   ";
+    }
+    void trailingBlanks()
+    {
+        QFETCH(bool, keep);
+        QFETCH(QString, text);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Trailing Blanks"), keep);
+        run(QStringLiteral("SELECT C FROM SCOTT.SEM"));
+        DeleteParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Trailing Blanks"));
+        QCOMPARE(frame()->SqlQuery->Fields(0)->AsString(), text);
     }
 
     void describePackageMember()
