@@ -364,9 +364,20 @@ TfrmSqlQuery::TfrmSqlQuery(QWidget *AParent) : QWidget(AParent)
     BuildActions();
     BuildControls();
 
-    connect(SqlQuery, &oda::TOraDataSet::BeforeOpen, this, [this] { SqlQueryBeforeOpen(); });
-    connect(SqlQuery, &oda::TOraDataSet::AfterOpen, this, [this] { SqlQueryAfterOpen(); });
-    connect(SqlQuery, &oda::TOraQuery::AfterExecute, this, [this](bool ok) { SqlQueryAfterExecute(ok); });
+    // Exceptions never leave a signal: the handlers keep the first one, and OpenQuery raises it
+    // once the data set has returned.
+    auto keep = [this](auto &&fn) {
+        try {
+            fn();
+        } catch (...) {
+            if (!FPendingError)
+                FPendingError = std::current_exception();
+        }
+    };
+    connect(SqlQuery, &oda::TOraDataSet::BeforeOpen, this, [this, keep] { keep([this] { SqlQueryBeforeOpen(); }); });
+    connect(SqlQuery, &oda::TOraDataSet::AfterOpen, this, [this, keep] { keep([this] { SqlQueryAfterOpen(); }); });
+    connect(SqlQuery, &oda::TOraQuery::AfterExecute, this,
+            [this, keep](bool ok) { keep([this, ok] { SqlQueryAfterExecute(ok); }); });
     connect(SqlQuery, &oda::TOraQuery::AfterFetch, this, [this](bool ok) {
         // A fetch that failed after the statement ran (scrolling on): reported like any error.
         if (!ok && SqlQuery->LastError()) {
@@ -707,9 +718,12 @@ void TfrmSqlQuery::ShowToSql(const QString &ASql, int &AErrorOffset, int &AError
             SqlQuery->SetReadOnly(true);
             SqlQuery->SetNonBlocking(false);
             FLastRunNonBlocking = false;
+            FPendingError = nullptr;
             try {
                 SqlQuery->Execute();
+                FPendingError = nullptr;
             } catch (...) {
+                FPendingError = nullptr;
                 FElapsed = DaysSince(FTimeStamp);
                 throw;
             }
@@ -727,7 +741,7 @@ void TfrmSqlQuery::ShowToSql(const QString &ASql, int &AErrorOffset, int &AError
             if (SqlQuery->Prepared())
                 SqlQuery->Unprepare();
             SetNonBlockingFromSettings();
-            SqlQuery->Open();
+            OpenQuery();
             // A run that failed on the worker has ended by now; it is this statement's failure.
             if (SqlQuery->LastError())
                 throw *SqlQuery->LastError();
@@ -751,6 +765,19 @@ QString TfrmSqlQuery::RowsProcessedStatus() const
 {
     return (FShowRowsProcessed ? RowsProcessedText(SqlQuery->RowsAffected()) : QString()) +
            FormatElapsedTime(FElapsed) + QStringLiteral(" elapsed.");
+}
+
+void TfrmSqlQuery::OpenQuery()
+{
+    FPendingError = nullptr;
+    try {
+        SqlQuery->Open();
+    } catch (...) {
+        FPendingError = nullptr;
+        throw;
+    }
+    if (std::exception_ptr e = std::exchange(FPendingError, nullptr))
+        std::rethrow_exception(e);
 }
 
 void TfrmSqlQuery::ShowRowsProcessed()
@@ -1167,7 +1194,7 @@ void TfrmSqlQuery::btnReQueryClick()
     }
     AskQueryParams();
     SqlQuery->SetReadOnly(SqlQuery->KeyFields().isEmpty());
-    SqlQuery->Open();
+    OpenQuery();
     if (oda::TOraField *rowId = SqlQuery->FindField(QStringLiteral("ROWID")))
         rowId->SetVisible(true);
     srcSqlQueryDataChange();
@@ -1204,7 +1231,7 @@ void TfrmSqlQuery::GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs)
     SqlQuery->SetNonBlocking(false);
     FTimeStamp = QDateTime::currentDateTime();
     FElapsed = 0;
-    SqlQuery->Open();
+    OpenQuery();
 }
 
 void TfrmSqlQuery::GridFilterChanged(const QString &AFilterText, bool AActive)
@@ -1498,7 +1525,7 @@ void TfrmSqlQuery::ShowToDescribe(const TOracleObjectDesc &AObjectDesc)
     if (SqlQuery->Session())
         SqlQuery->Session()->SetNumberAsString(
             ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("LongNumbersAsString"), false));
-    SqlQuery->Open();
+    OpenQuery();
     if (SqlQuery->LastError())
         throw *SqlQuery->LastError();
     if (SqlQuery->IsEmpty()) {

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -160,6 +161,8 @@ private:
     void SqlQueryAfterExecute(bool ASuccess);
     void srcSqlQueryDataChange();
     void RebuildColumns();
+    // Opens the query and raises what its open handlers met.
+    void OpenQuery();
     void WaitForNonBlocking();
     void SetNonBlockingFromSettings();
     void ShowLobMenu(const QPoint &AGlobalPos);
@@ -182,6 +185,7 @@ private:
     int FUserRange = 0;
     QPointer<TSyntaxMemo> FSyntaxMemo;
     QPointer<TdlgBreakExec> FdlgBreakExec;
+    std::exception_ptr FPendingError;
     QString FSql;             // the statement as handed in
     QString FLiveSql;         // the statement as run for a live result set without a key
     bool FInMemory = false;
