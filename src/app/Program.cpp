@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "connect/Connect.h"
+#include "editor/SqlQuery.h"
 #include "editor/EditorTemplate.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
@@ -76,6 +77,8 @@ void TProgram::Start()
         SetDmGlobal(FGlobalData.get());
         FSettings = std::make_unique<TdlgSettings>(FMainWindow.get());
         dlgSettings = FSettings.get();
+        // The result frame lives on the main window's result panel from the start.
+        CreateSqlQueryFrame();
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         FConnectDialog = true;
