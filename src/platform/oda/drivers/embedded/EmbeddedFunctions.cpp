@@ -507,13 +507,9 @@ void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QString out;
-    for (int i = 0; i < argc; ++i) {
-        QDateTime dt;
-        if (ValueIsDate(argv[i], dt) && sqlite3_value_bytes(argv[i]) == 19)
-            out += FormatDate(dt, DateFormatOf(S(ctx), false));
-        else
-            out += ValueAsText(argv[i]);
-    }
+    // Text is never taken for a date by its shape: DATE operands come converted by the translator.
+    for (int i = 0; i < argc; ++i)
+        out += ValueAsText(argv[i]);
     ResultText(ctx, out);
 }
 
@@ -1383,7 +1379,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 len = sqlite3_value_bytes(v);
             } else {
                 QDateTime dt;
-                t = ValueIsDate(v, dt) ? FormatDate(dt, DateFormatOf(S(ctx), false)) : ValueAsText(v);
+                t = ValueAsText(v); // a DATE comes converted by the translator
                 len = (s & 1) ? t.size() : t.toUtf8().size();
                 if (len <= p && !(s & 2)) {
                     ResultText(ctx, t);

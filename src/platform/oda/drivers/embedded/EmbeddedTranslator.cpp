@@ -1260,9 +1260,13 @@ private:
     }
 
     // The value written into a column, checked and converted as Oracle would.
-    QString coerce(const Target &t, const ColumnInfo &c, const QString &value, int nullMode)
+    QString coerce(const Target &t, const ColumnInfo &c, const QString &valueIn, int nullMode, OraType valueType = OraType::Unknown)
     {
         const OraType ty = TypeFromName(c.dataType);
+        // A DATE written into a character column is converted with the session's date format.
+        const bool toText = ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar
+            || ty == OraType::Clob || ty == OraType::Long;
+        const QString value = toText && IsDateType(valueType) ? QStringLiteral("ora_to_char(") + valueIn + QLatin1Char(')') : valueIn;
         int kind = 5;
         int p = 0, s = 0;
         if (ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar) {
@@ -1332,8 +1336,11 @@ private:
     {
         expectS("(");
         std::vector<QString> values;
+        std::vector<OraType> valueTypes;
         do {
-            values.push_back(parseExpr(scope).sql);
+            const Ex v = parseExpr(scope);
+            values.push_back(v.sql);
+            valueTypes.push_back(v.type);
         } while (acceptS(","));
         expectS(")");
         if (values.size() < listed.size())
@@ -1342,7 +1349,7 @@ private:
             fail(913, QStringLiteral("too many values"));
         for (size_t i = 0; i < listed.size(); ++i) {
             cols << QuoteName(listed[i]->name);
-            vals << coerce(t, *listed[i], values[i], 1);
+            vals << coerce(t, *listed[i], values[i], 1, valueTypes[i]);
         }
         for (const ColumnInfo &c : t.cols) {
             if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
@@ -1426,7 +1433,8 @@ private:
             bool named = QSet<QString>(h.begin(), h.end()).size() == h.size();
             for (size_t i = 0; i < listed.size(); ++i) {
                 cols << QuoteName(listed[i]->name);
-                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1) : QString());
+                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1, i < ty.size() ? ty[i] : OraType::Unknown)
+                               : QString());
             }
             if (named)
                 sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
@@ -1478,11 +1486,15 @@ private:
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
             expectS("=");
             QString v;
-            if (acceptW("DEFAULT"))
+            OraType vt = OraType::Unknown;
+            if (acceptW("DEFAULT")) {
                 v = translateDefault(t, *ci);
-            else
-                v = parseExpr(&t.scope).sql;
-            sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+            } else {
+                const Ex x = parseExpr(&t.scope);
+                v = x.sql;
+                vt = x.type;
+            }
+            sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
         } while (acceptS(","));
         QString sql = QStringLiteral("UPDATE ") + t.obj.physical
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias) + QStringLiteral(" SET ")
@@ -1988,12 +2000,14 @@ private:
         Ex l = parseMul(sc);
         for (;;) {
             if (atS("||")) {
-                QStringList parts{l.sql};
+                // A DATE operand becomes text in the session's date format.
+                const auto asText = [](const Ex &x) { return IsDateType(x.type) ? QStringLiteral("ora_to_char(") + x.sql + QLatin1Char(')') : x.sql; };
+                QStringList parts{asText(l)};
                 bool plus = l.hasPlus;
                 QString plusAlias = l.plusAlias;
                 while (acceptS("||")) {
                     Ex r = parseMul(sc);
-                    parts << r.sql;
+                    parts << asText(r);
                     if (r.hasPlus) {
                         plus = true;
                         plusAlias = r.plusAlias;
