@@ -73,6 +73,7 @@ private slots:
     void semantics();
     void nls_data();
     void nls();
+    void sequenceOutsideTransactions();
     void nesting_data();
     void nesting();
     void nestingFitsAWorkerStack();
@@ -367,9 +368,10 @@ void tst_Oracle::semantics_data()
                                         << L{"123456"};
     // Sequences stand outside transactions.
     QTest::newRow("two NEXTVAL in one row") << L{} << "SELECT SQ.NEXTVAL - SQ.NEXTVAL FROM DUAL" << L{"0"};
-    QTest::newRow("NEXTVAL after rollback")
-        << L{"SELECT SQ.NEXTVAL FROM DUAL", "CREATE TABLE SQV AS SELECT SQ.CURRVAL V FROM DUAL", "SELECT SQ.NEXTVAL FROM DUAL", "ROLLBACK"}
-        << "SELECT SQ.NEXTVAL - V FROM SQV" << L{"2"};
+    QTest::newRow("two NEXTVAL in an insert")
+        << L{"INSERT INTO M (ID, RN) VALUES (SQ.NEXTVAL, SQ.NEXTVAL)"} << "SELECT COUNT(*) FROM M WHERE ID = RN" << L{"1"};
+    QTest::newRow("NEXTVAL per row") << L{"INSERT INTO M (ID, RN) SELECT SQ.NEXTVAL, SQ.NEXTVAL FROM T"}
+                                     << "SELECT COUNT(DISTINCT ID), COUNT(*) FROM M WHERE ID = RN" << L{"10|10"};
     // Cascades and keys.
     QTest::newRow("cascade through a self-reference")
         << L{"INSERT INTO H VALUES (1, NULL)", "INSERT INTO H VALUES (2, 1)", "INSERT INTO H VALUES (3, 2)", "INSERT INTO H VALUES (4, 3)",
@@ -437,6 +439,22 @@ void tst_Oracle::nls()
     for (const QString &s : settings)
         QCOMPARE(error(*c, s), QStringLiteral("ok"));
     QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
+}
+
+// NEXTVAL numbers are never handed out twice, also after a ROLLBACK, also across sessions.
+void tst_Oracle::sequenceOutsideTransactions()
+{
+    auto a = m_db->connect();
+    auto b = m_db->connect();
+    const qint64 first = one(*a, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    exec(*a, "INSERT INTO M (ID) VALUES (SQ.NEXTVAL)");
+    exec(*a, "ROLLBACK");
+    const qint64 afterRollback = one(*a, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    const qint64 other = one(*b, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    exec(*a, "ROLLBACK");
+    QVERIFY2(first > 0, qPrintable(QString::number(first)));
+    QCOMPARE(afterRollback, first + 2);
+    QCOMPARE(other, first + 3);
 }
 
 // Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an

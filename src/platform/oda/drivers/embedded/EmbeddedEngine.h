@@ -190,6 +190,8 @@ public:
 
 private:
     bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);
+    void keepSequenceNumbers();
+    QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
     void openFile(const QString &file);
     static void updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid);
     void stampPendingRows(qint64 scn);

@@ -712,6 +712,9 @@ void Session::beginTransaction(bool nowait)
         sqlite3_busy_timeout(m_db, 10000);
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
+    // The transaction's own start, so that a rollback can keep the write lock while it puts
+    // back the sequence numbers handed out meanwhile.
+    Exec(m_db, QStringLiteral("SAVEPOINT \"txn$\""));
     m_inTxn = true;
     const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
     m_txId = QStringLiteral("%1.%2.%3").arg(QString::number(m_sessionId % 100), QString::number(scn % 100000),
@@ -851,13 +854,34 @@ void Session::commit()
         ThrowSqlite(m_db, rc);
     m_inTxn = false;
     m_savepoints.clear();
+    m_seqAdvanced.clear();
+}
+
+// Sequences are not transactional: the numbers handed out stay used whatever happens to the
+// transaction. The session holds the write lock throughout, so no one else moved them.
+void Session::keepSequenceNumbers()
+{
+    for (auto it = m_seqAdvanced.cbegin(); it != m_seqAdvanced.cend(); ++it) {
+        SqlStmt u(m_db, QStringLiteral("UPDATE ora_sequences SET last_number = ? WHERE owner = ? AND sequence_name = ?"));
+        u.bind(1, it.value()).bind(2, it.key().first).bind(3, it.key().second);
+        u.step();
+    }
 }
 
 void Session::rollback()
 {
     if (!m_inTxn)
         return;
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_seqAdvanced.isEmpty() && sqlite3_exec(m_db, "ROLLBACK TO \"txn$\"", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        try {
+            keepSequenceNumbers();
+        } catch (const EOraError &) {
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_seqAdvanced.clear();
     m_inTxn = false;
     m_savepoints.clear();
     m_pending.clear();
@@ -877,6 +901,7 @@ void Session::rollbackTo(const QString &name)
     if (!m_inTxn || !m_savepoints.contains(name))
         Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
+    keepSequenceNumbers();
     while (!m_savepoints.isEmpty() && m_savepoints.last() != name)
         m_savepoints.removeLast();
 }
@@ -949,6 +974,8 @@ qint64 Session::nextVal(const QString &owner, const QString &name)
     SqlStmt u(m_db, QStringLiteral("UPDATE ora_sequences SET last_number = ? WHERE owner = ? AND sequence_name = ?"));
     u.bind(1, value + inc).bind(2, owner).bind(3, name);
     u.step();
+    if (m_inTxn)
+        m_seqAdvanced.insert({owner, name}, value + inc);
     m_currval.insert(owner + QLatin1Char('.') + name, value);
     return value;
 }

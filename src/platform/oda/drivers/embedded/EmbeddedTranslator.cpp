@@ -226,6 +226,7 @@ private:
     Hier *m_hier = nullptr;
     bool m_bareColumns = false; // RETURNING: columns without their table's name
     bool m_inWhere = false;     // parsing the WHERE clause of the current block
+    QSet<QString> m_nextvalSeen; // sequences whose NEXTVAL the statement already advances
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -2429,7 +2430,13 @@ private:
         if (!S.resolve(owner, name, o) || o.type != QLatin1String("SEQUENCE"))
             fail(2289, QStringLiteral("sequence does not exist"), pos);
         Ex e;
-        e.sql = QStringLiteral("%1(%2, %3)").arg(nextval ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
+        // NEXTVAL advances once per row: its later uses in the statement read the same value
+        // (SQLite evaluates a row's expressions from left to right).
+        const QString key = o.owner + QLatin1Char('.') + o.name;
+        const bool advance = nextval && !m_nextvalSeen.contains(key);
+        if (nextval)
+            m_nextvalSeen.insert(key);
+        e.sql = QStringLiteral("%1(%2, %3)").arg(advance ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
                                                QuoteLiteral(o.owner), QuoteLiteral(o.name));
         e.type = OraType::Number;
         e.isColumn = true;
