@@ -227,6 +227,15 @@ private:
     bool m_bareColumns = false; // RETURNING: columns without their table's name
     bool m_inWhere = false;     // parsing the WHERE clause of the current block
     QSet<QString> m_nextvalSeen; // sequences whose NEXTVAL the statement already advances
+    // Grouping checks: the columns of the current block read outside aggregates.
+    struct BareColumn
+    {
+        QString key; // alias.column
+        int pos = 0;
+    };
+    std::vector<BareColumn> *m_bareCols = nullptr;
+    const Scope *m_blockScope = nullptr;
+    int m_aggDepth = 0, m_aggCalls = 0;
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -583,6 +592,21 @@ private:
             ~RestoreWhere() { ref = saved; }
         } restoreWhere{m_inWhere, m_inWhere};
         m_inWhere = false;
+        struct RestoreGrouping
+        {
+            Translator &t;
+            std::vector<BareColumn> *cols;
+            const Scope *scope;
+            int depth;
+            ~RestoreGrouping()
+            {
+                t.m_bareCols = cols;
+                t.m_blockScope = scope;
+                t.m_aggDepth = depth;
+            }
+        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth};
+        m_bareCols = nullptr;
+        m_aggDepth = 0;
         const size_t lobFirst = m_lobItems.size();
         const Token &selTok = cur();
         expectW("SELECT");
@@ -652,9 +676,22 @@ private:
         // its rows before sorting them.
         seek(listStart);
         QStringList items;
+        struct ItemCheck
+        {
+            QString sql;
+            std::vector<BareColumn> bare;
+            bool aggregate = false;
+            int pos = 0;
+        };
+        std::vector<ItemCheck> itemChecks;
+        bool starItem = false;
+        int starPos = 0;
         std::vector<std::pair<QString, QString>> itemPairs;
         bool itemsOpaque = false;
         auto starPairs = [&](const ScopeTable &t) {
+            if (!starItem)
+                starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+            starItem = true;
             if (t.cols.isEmpty())
                 itemsOpaque = true;
             for (const QString &c : t.cols)
@@ -727,7 +764,13 @@ private:
                 continue;
             }
             const int startPos = cur().pos;
+            std::vector<BareColumn> bare;
+            m_bareCols = &bare;
+            m_blockScope = &sc;
+            const int aggBefore = m_aggCalls;
             Ex e = parseExpr(&sc);
+            m_bareCols = nullptr;
+            itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
             anyAggregate = anyAggregate || e.aggregate;
             const int endPos = prevEnd();
             QString heading;
@@ -861,14 +904,44 @@ private:
             where << rownumFilter; // last, so that it counts only rows that pass the rest
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        // Oracle's grouping rules: without GROUP BY an aggregate query reads no column outside
+        // its aggregates (ORA-00937); with it, what the select list reads outside aggregates is
+        // grouped by (ORA-00979). The check is lenient for expressions over grouped columns.
+        bool anyAggregateItem = false;
+        for (const ItemCheck &c : itemChecks)
+            anyAggregateItem = anyAggregateItem || c.aggregate;
         if (atW("GROUP")) {
             next();
             expectW("BY");
             QStringList g;
+            std::vector<BareColumn> groupCols;
             do {
+                m_bareCols = &groupCols;
+                m_blockScope = &sc;
                 g << parseExpr(&sc).sql;
+                m_bareCols = nullptr;
             } while (acceptS(","));
             sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            if (!hier) {
+                QSet<QString> keys;
+                for (const BareColumn &b : groupCols)
+                    keys.insert(b.key);
+                if (starItem)
+                    fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
+                for (const ItemCheck &c : itemChecks) {
+                    if (g.contains(c.sql))
+                        continue;
+                    for (const BareColumn &b : c.bare)
+                        if (!keys.contains(b.key))
+                            fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
+                }
+            }
+        } else if (anyAggregateItem && !hier) {
+            if (starItem)
+                fail(937, QStringLiteral("not a single-group group function"), starPos);
+            for (const ItemCheck &c : itemChecks)
+                if (!c.bare.empty())
+                    fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
         }
         if (acceptW("HAVING"))
             sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
@@ -2171,7 +2244,9 @@ private:
             // A window function may not stand inside an aggregate: ROWNUM there is the counter.
             const bool savedWhere = m_inWhere;
             m_inWhere = true;
+            ++m_aggDepth;
             Ex a = parseExpr(sc);
+            --m_aggDepth;
             m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
@@ -2202,6 +2277,8 @@ private:
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
             e.sql += parseOver(sc);
+        else
+            ++m_aggCalls;
         return e;
     }
 
@@ -2357,6 +2434,13 @@ private:
                 e.sql = h->ref(col, h->prior);
         }
         e.table = t;
+        if (m_bareCols && m_aggDepth == 0 && t && m_blockScope) {
+            for (const ScopeTable &x : m_blockScope->tables)
+                if (&x == t) {
+                    m_bareCols->push_back(BareColumn{t->alias + QLatin1Char('.') + col, pos});
+                    break;
+                }
+        }
         if (atS("(") && atS("+", 1) && atS(")", 2)) {
             next();
             next();
