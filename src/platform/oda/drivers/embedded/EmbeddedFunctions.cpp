@@ -1598,6 +1598,147 @@ void fnSingleFinal(sqlite3_context *ctx)
     st->value = nullptr;
 }
 
+// LISTAGG: the values with their sort keys, sorted and joined when the result is asked for.
+struct ListAgg
+{
+    struct Item
+    {
+        QString value;
+        std::vector<QVariant> keys;
+    };
+    std::vector<Item> items;
+    size_t first = 0; // rows before it left the window frame
+    QString sep, flags, indicator;
+};
+
+ListAgg **ListAggState(sqlite3_context *ctx, bool create)
+{
+    return static_cast<ListAgg **>(sqlite3_aggregate_context(ctx, create ? int(sizeof(ListAgg *)) : 0));
+}
+
+void fnListAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ListAgg **p = ListAggState(ctx, true);
+    if (!p)
+        return;
+    if (!*p) {
+        *p = new ListAgg;
+        (*p)->sep = Text(argv[1]);
+        (*p)->flags = Text(argv[2]);
+        (*p)->indicator = Text(argv[3]);
+    }
+    if (IsNull(argv[0]))
+        return;
+    ListAgg::Item it;
+    QDateTime dt;
+    it.value = ValueAsText(argv[0]);
+    for (int i = 4; i < argc; ++i) {
+        sqlite3_value *k = argv[i];
+        switch (sqlite3_value_type(k)) {
+        case SQLITE_INTEGER: it.keys.emplace_back(qlonglong(sqlite3_value_int64(k))); break;
+        case SQLITE_FLOAT: it.keys.emplace_back(sqlite3_value_double(k)); break;
+        case SQLITE_NULL: it.keys.emplace_back(); break;
+        default: it.keys.emplace_back(Text(k)); break;
+        }
+    }
+    (*p)->items.push_back(std::move(it));
+}
+
+void fnListAggInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ListAgg **p = ListAggState(ctx, false);
+    if (p && *p && !IsNull(argv[0]) && (*p)->first < (*p)->items.size())
+        ++(*p)->first;
+}
+
+// Compares two keys as SQLite orders them: NULL, numbers, text.
+int CompareKey(const QVariant &a, const QVariant &b)
+{
+    const int ra = a.isNull() ? 0 : a.typeId() == QMetaType::QString ? 2 : 1;
+    const int rb = b.isNull() ? 0 : b.typeId() == QMetaType::QString ? 2 : 1;
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return a.toString().compare(b.toString());
+}
+
+void ListAggResult(sqlite3_context *ctx, bool final)
+{
+    ListAgg **p = ListAggState(ctx, false);
+    if (!p || !*p) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    ListAgg &a = **p;
+    std::vector<const ListAgg::Item *> v;
+    for (size_t i = a.first; i < a.items.size(); ++i)
+        v.push_back(&a.items[i]);
+    const QString &f = a.flags;
+    std::stable_sort(v.begin(), v.end(), [&](const ListAgg::Item *x, const ListAgg::Item *y) {
+        for (size_t k = 0; k < x->keys.size() && k < y->keys.size(); ++k) {
+            const bool desc = f.size() > int(3 + 2 * k) && f[int(3 + 2 * k)] == QLatin1Char('D');
+            const bool nullsFirst = f.size() > int(4 + 2 * k) && f[int(4 + 2 * k)] == QLatin1Char('F');
+            const bool xn = x->keys[k].isNull(), yn = y->keys[k].isNull();
+            if (xn != yn)
+                return nullsFirst ? xn : yn;
+            const int c = CompareKey(x->keys[k], y->keys[k]);
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    QStringList parts;
+    QSet<QString> seen;
+    for (const ListAgg::Item *it : v) {
+        if (f.startsWith(QLatin1Char('D'))) {
+            if (seen.contains(it->value))
+                continue;
+            seen.insert(it->value);
+        }
+        parts << it->value;
+    }
+    if (parts.isEmpty()) {
+        sqlite3_result_null(ctx);
+    } else {
+        constexpr int kMax = 4000; // VARCHAR2's limit in SQL
+        QString out = parts.join(a.sep);
+        if (out.toUtf8().size() > kMax) {
+            if (f.size() < 2 || f[1] != QLatin1Char('T')) {
+                ResultError(ctx, 1489, QStringLiteral("result of string concatenation is too long"));
+            } else {
+                // As many whole values as fit with the indicator and the count of the rest.
+                const bool count = f.size() > 2 && f[2] == QLatin1Char('C');
+                QString kept;
+                int used = 0;
+                for (int i = 0; i < parts.size(); ++i) {
+                    const QString next = (i ? kept + a.sep : kept) + parts[i];
+                    const QString tail = a.sep + a.indicator + (count ? QStringLiteral("(%1)").arg(parts.size() - i - 1) : QString());
+                    if ((next + tail).toUtf8().size() > kMax)
+                        break;
+                    kept = next;
+                    used = i + 1;
+                }
+                kept += a.sep + a.indicator + (count ? QStringLiteral("(%1)").arg(parts.size() - used) : QString());
+                ResultText(ctx, kept);
+            }
+        } else {
+            ResultText(ctx, out);
+        }
+    }
+    if (final) {
+        delete *p;
+        *p = nullptr;
+    }
+}
+
+void fnListAggValue(sqlite3_context *ctx) { ListAggResult(ctx, false); }
+void fnListAggFinal(sqlite3_context *ctx) { ListAggResult(ctx, true); }
+
 void fnSumValue(sqlite3_context *ctx) { SumResult(ctx, false); }
 void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
@@ -1605,6 +1746,8 @@ void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, nullptr, fnListAggStep, fnListAggFinal, fnListAggValue,
+                                   fnListAggInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
     sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
                                    fnSumValue, fnSumInverse, nullptr);

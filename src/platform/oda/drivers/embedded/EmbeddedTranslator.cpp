@@ -1132,7 +1132,7 @@ private:
             } else if (depth == 0 && atW("FROM"))
                 return;
             else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";") || atW("WHERE")
-                                    || atW("GROUP") || atW("HAVING") || atW("INTO")))
+                                    || (atW("GROUP") && !atW("WITHIN", -1)) || atW("HAVING") || atW("INTO")))
                 return;
             next();
         }
@@ -2251,20 +2251,71 @@ private:
             arg = a.sql;
             argType = a.type;
         }
-        QString extra;
-        if (fn == QLatin1String("LISTAGG") && acceptS(","))
-            extra = QStringLiteral(", ") + parseExpr(sc).sql;
+        QString sep = QStringLiteral("NULL");
+        bool truncate = false, withCount = true;
+        QString indicator = QStringLiteral("'...'");
+        // The separator and the sort keys are read per row too: inside the aggregate.
+        ++m_aggDepth;
+        struct AggDepth
+        {
+            int &d;
+            ~AggDepth() { --d; }
+        } aggDepth{m_aggDepth};
+        if (fn == QLatin1String("LISTAGG")) {
+            if (acceptS(","))
+                sep = parseExpr(sc).sql;
+            if (acceptW("ON")) {
+                expectW("OVERFLOW");
+                if (acceptW("TRUNCATE")) {
+                    truncate = true;
+                    if (cur().kind == TokenKind::String) {
+                        indicator = QuoteLiteral(StringValue(text(), cur()));
+                        next();
+                    }
+                    if (acceptW("WITHOUT")) {
+                        expectW("COUNT");
+                        withCount = false;
+                    } else if (acceptW("WITH")) {
+                        expectW("COUNT");
+                    }
+                } else {
+                    expectW("ERROR");
+                }
+            }
+        }
         expectS(")");
         if (fn == QLatin1String("LISTAGG")) {
-            QString order;
+            // Our own aggregate (SQLite 3.40 has no ORDER BY inside an aggregate call): the
+            // flags say DISTINCT, the overflow mode, WITH COUNT, then per sort key its direction
+            // and where NULLs go.
+            QString flags = QString(distinct.isEmpty() ? QLatin1Char('-') : QLatin1Char('D')) + (truncate ? QLatin1Char('T') : QLatin1Char('E'))
+                + (withCount ? QLatin1Char('C') : QLatin1Char('N'));
+            QStringList keys;
             if (acceptW("WITHIN")) {
                 expectW("GROUP");
                 expectS("(");
-                order = parseOrderBy(sc, {});
+                if (!atW("ORDER"))
+                    expectW("ORDER");
+                for (const OrderItem &o : parseOrderItems(sc, {})) {
+                    keys << o.e.sql;
+                    flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
+                    flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
+                }
                 expectS(")");
             }
-            e.sql = QStringLiteral("group_concat(%1%2%3%4)").arg(distinct, arg, extra.isEmpty() ? QStringLiteral(", ''") : extra, order);
+            --m_aggDepth; // OVER's expressions are not inside the aggregate
+            struct Back
+            {
+                int &d;
+                ~Back() { ++d; }
+            } back{m_aggDepth};
+            e.sql = QStringLiteral("ora_listagg(%1, %2, %3, %4%5)")
+                        .arg(arg, sep, QuoteLiteral(flags), indicator, keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", ")));
             e.type = OraType::Varchar2;
+            if (atW("OVER"))
+                e.sql += parseOver(sc);
+            else
+                ++m_aggCalls;
             return e;
         }
         QString name = fn;
