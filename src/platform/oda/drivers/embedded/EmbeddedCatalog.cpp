@@ -271,6 +271,33 @@ const DictView kViews[] = {
                     " version AS VERSION, 'OPEN' AS STATUS FROM temp.ora_version"},
 };
 
+// USER_ views made from their ALL_ views: the session's own rows; Oracle drops the owner
+// column in most of them.
+struct UserView
+{
+    const char *name, *from, *ownerColumn;
+    bool keepOwner;
+};
+const UserView kUserViews[] = {
+    {"USER_CONSTRAINTS", "ALL_CONSTRAINTS", "OWNER", true},
+    {"USER_CONS_COLUMNS", "ALL_CONS_COLUMNS", "OWNER", true},
+    {"USER_VIEWS", "ALL_VIEWS", "OWNER", false},
+    {"USER_TAB_COMMENTS", "ALL_TAB_COMMENTS", "OWNER", false},
+    {"USER_COL_COMMENTS", "ALL_COL_COMMENTS", "OWNER", false},
+    {"USER_INDEXES", "ALL_INDEXES", "OWNER", false},
+    {"USER_IND_COLUMNS", "ALL_IND_COLUMNS", "INDEX_OWNER", false},
+    {"USER_TRIGGERS", "ALL_TRIGGERS", "OWNER", false},
+    {"USER_SEQUENCES", "ALL_SEQUENCES", "SEQUENCE_OWNER", false},
+};
+
+bool HasView(const char *name)
+{
+    for (const DictView &v : kViews)
+        if (qstrcmp(v.name, name) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CreateDictionaryViews(sqlite3 *db)
@@ -282,12 +309,30 @@ void CreateDictionaryViews(sqlite3 *db)
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));
         Exec(db, QStringLiteral("CREATE TEMP VIEW \"SYS.%1\" AS %2").arg(QString::fromLatin1(v.name), sql));
     }
+    for (const UserView &u : kUserViews) {
+        if (HasView(u.name) || !HasView(u.from))
+            continue;
+        QStringList cols;
+        SqlStmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?, 'temp')"));
+        info.bind(1, QStringLiteral("SYS.") + QString::fromLatin1(u.from));
+        while (info.step()) {
+            const QString c = info.text(0);
+            if (u.keepOwner || c != QLatin1String(u.ownerColumn))
+                cols << QuoteName(c);
+        }
+        Exec(db, QStringLiteral("CREATE TEMP VIEW \"SYS.%1\" AS SELECT %2 FROM \"SYS.%3\" WHERE %4 = ora_user()")
+                     .arg(QString::fromLatin1(u.name), cols.join(QStringLiteral(", ")), QString::fromLatin1(u.from),
+                          QuoteName(QString::fromLatin1(u.ownerColumn))));
+    }
 }
 
 bool IsDictionaryView(const QString &name, QString &canonical)
 {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> m;
+        for (const UserView &u : kUserViews)
+            if (!HasView(u.name))
+                m.insert(QString::fromLatin1(u.name), QString::fromLatin1(u.name));
         for (const DictView &v : kViews) {
             const QString n = QString::fromLatin1(v.name);
             m.insert(n, n);
