@@ -68,6 +68,7 @@ struct ColumnInfo
 };
 
 class Session;
+struct PlsqlState;
 
 // The result of translating one statement.
 struct Translation
@@ -178,6 +179,9 @@ public:
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);
+
+    // The PL/SQL engine's state of this session (made on first use, freed before the connection).
+    std::shared_ptr<PlsqlState> plsql;
 
 private:
     void openFile(const QString &file);
