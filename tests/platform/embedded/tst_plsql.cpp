@@ -56,6 +56,10 @@ private slots:
     void outputDisabled();
     void breakEndsRunawayLoop();
     void bulkCollectManyRows();
+    void storedProcedureWithOutBinds();
+    void packageStateAndOverloads();
+    void compileErrorsAreStored();
+    void storedErrorStack();
 
 private:
     QStringList output()
@@ -421,6 +425,87 @@ void tst_Plsql::bulkCollectManyRows()
                  "DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || s || ' ' || r(100000).v); END;"),
              QStringLiteral("100000 5000050000 v0"));
     exec(*m_c, "DROP TABLE big");
+}
+
+// Runs DDL and returns its warning code.
+static int ddlWarning(oda::IConnection &c, const QString &sql)
+{
+    auto st = c.createStatement();
+    st->prepare(sql);
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    return st->warningCode();
+}
+
+void tst_Plsql::storedProcedureWithOutBinds()
+{
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE raise_sal(p_empno IN NUMBER, p_pct IN NUMBER DEFAULT 10,"
+                              " p_new OUT NUMBER) IS\nBEGIN\n  UPDATE emp SET sal = sal * (1 + p_pct / 100) WHERE empno = p_empno"
+                              " RETURNING sal INTO p_new;\nEND;"),
+             0);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'RAISE_SAL'"), QStringLiteral("VALID"));
+    auto st = m_c->createStatement();
+    st->prepare("BEGIN raise_sal(:e, p_new => :n); END;");
+    auto params = toParams({{"e", 7369}, {"n", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[1].value.toString(), QStringLiteral("880"));
+    // CALL with the same named notation and a schema-qualified name
+    exec(*m_c, "CALL scott.raise_sal(7369, 50, :n)", {{"n", QVariant()}});
+    QCOMPARE(one(*m_c, "SELECT sal FROM emp WHERE empno = 7369"), QStringLiteral("1320"));
+    m_c->rollback();
+}
+
+void tst_Plsql::packageStateAndOverloads()
+{
+    exec(*m_c, "CREATE OR REPLACE PACKAGE counter AS\n  calls NUMBER := 0;\n  FUNCTION next_val RETURN NUMBER;\n"
+               "  FUNCTION describe(n NUMBER) RETURN VARCHAR2;\n  FUNCTION describe(n NUMBER, unit VARCHAR2) RETURN VARCHAR2;\n"
+               "END counter;");
+    exec(*m_c, "CREATE OR REPLACE PACKAGE BODY counter AS\n  step CONSTANT NUMBER := 5;\n  base NUMBER;\n"
+               "  FUNCTION next_val RETURN NUMBER IS BEGIN calls := calls + 1; RETURN base + calls * step; END;\n"
+               "  FUNCTION describe(n NUMBER) RETURN VARCHAR2 IS BEGIN RETURN 'n=' || n; END;\n"
+               "  FUNCTION describe(n NUMBER, unit VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN n || ' ' || unit; END;\n"
+               "BEGIN\n  base := 100;\nEND counter;");
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE(counter.next_val); DBMS_OUTPUT.PUT_LINE(counter.next_val); END;"),
+             QStringLiteral("105\n110"));
+    // The state lives on in the session; package variables are reachable from outside.
+    QCOMPARE(run("BEGIN counter.calls := counter.calls + 10; DBMS_OUTPUT.PUT_LINE(scott.counter.next_val || ' ' || "
+                 "counter.describe(3) || ' ' || counter.describe(4, 'kg')); END;"),
+             QStringLiteral("165 n=3 4 kg"));
+    // A second session has its own state.
+    auto other = m_db->connect();
+    exec(*other, "BEGIN DBMS_OUTPUT.ENABLE(NULL); DBMS_OUTPUT.PUT_LINE(counter.next_val); END;");
+    auto st = other->createStatement();
+    st->prepare("BEGIN DBMS_OUTPUT.GET_LINE(:l, :s); END;");
+    auto params = toParams({{"l", QVariant()}, {"s", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[0].value.toString(), QStringLiteral("105"));
+    // A private item is not reachable from outside.
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE(counter.step); END;"),
+             QStringLiteral("ERR ORA-06550: line 1, column 28:\nPLS-00302: component 'STEP' must be declared"));
+}
+
+void tst_Plsql::compileErrorsAreStored()
+{
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE broken IS\nBEGIN\n  NULL\nEND;"), 24344);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'BROKEN'"), QStringLiteral("INVALID"));
+    QCOMPARE(rows(*m_c, "SELECT name || ' ' || type || ' ' || line || ' ' || position || ' ' || substr(text, 1, 42)"
+                        " FROM user_errors ORDER BY sequence"),
+             QStringList{"BROKEN PROCEDURE 4 1 PLS-00103: Encountered the symbol \"END\" wh"});
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM all_errors WHERE owner = 'SCOTT' AND name = 'BROKEN'"), QStringLiteral("1"));
+    QCOMPARE(run("BEGIN broken; END;"), QStringLiteral("ERR ORA-06550: line 1, column 7:\nPLS-00905: object SCOTT.BROKEN is invalid"));
+    // Fixed, it is valid again and its errors are gone.
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE broken IS\nBEGIN\n  NULL;\nEND;"), 0);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'BROKEN'"), QStringLiteral("VALID"));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_errors WHERE name = 'BROKEN'"), QStringLiteral("0"));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_procedures WHERE object_name = 'BROKEN'"), QStringLiteral("1"));
+}
+
+void tst_Plsql::storedErrorStack()
+{
+    exec(*m_c, "CREATE OR REPLACE FUNCTION checked(n NUMBER) RETURN NUMBER IS\nBEGIN\n  IF n < 0 THEN\n"
+               "    RAISE_APPLICATION_ERROR(-20010, 'negative');\n  END IF;\n  RETURN n;\nEND;");
+    QCOMPARE(run("DECLARE\n  x NUMBER;\nBEGIN\n  x := checked(-1);\nEND;"),
+             QStringLiteral("ERR ORA-20010: negative\nORA-06512: at \"SCOTT.CHECKED\", line 4\nORA-06512: at line 4"));
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

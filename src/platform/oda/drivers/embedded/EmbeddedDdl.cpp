@@ -90,7 +90,9 @@ public:
             return alterSystem();
         if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE") || atS("<<"))
             return block();
-        if (w == QLatin1String("CALL") || w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
+        if (w == QLatin1String("CALL"))
+            return call();
+        if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
             fail(6550, QStringLiteral("line 1, column 1:\nPLS-00103: Encountered the symbol \"%1\"").arg(w), 0);
         if (w == QLatin1String("CREATE"))
             return create();
@@ -318,6 +320,37 @@ private:
         while (!atEnd())
             next();
         T.action = [](Session &, std::vector<BindParam> &) {};
+        return true;
+    }
+
+    // ---- CALL name(args) [INTO :x] runs as the block that calls it
+    bool call()
+    {
+        next();
+        const int start = curPos();
+        int into = -1, depth = 0;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")"))
+                --depth;
+            else if (depth == 0 && atW("INTO"))
+                into = curPos();
+            next();
+        }
+        QString callee = text().mid(start, (into < 0 ? int(text().size()) : into) - start).trimmed();
+        if (callee.endsWith(QLatin1Char(';')))
+            callee.chop(1);
+        if (!callee.endsWith(QLatin1Char(')')))
+            fail(6576, QStringLiteral("not a valid function or procedure name"), start);
+        const QString target = into < 0 ? QString() : text().mid(into + 4).trimmed();
+        const QString block = target.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(callee)
+                                               : QStringLiteral("BEGIN %1 := %2; END;").arg(target, callee);
+        T.kind = StatementKind::PlSqlBlock;
+        QStringList binds;
+        T.action = CompileAnonymousBlock(S, block, binds);
+        T.binds = binds;
+        T.bindQuoted.assign(size_t(binds.size()), false);
         return true;
     }
 
@@ -2385,7 +2418,7 @@ private:
         return true;
     }
 
-    // ---- stored units: kept as source and metadata, never run.
+    // ---- stored units: kept as source and metadata; the PL/SQL engine compiles them.
     bool createStored(bool orReplace)
     {
         const int unitStart = cur().pos;
@@ -2567,6 +2600,8 @@ private:
                     tc.step();
                 }
             }
+            if (kind != QLatin1String("TYPE") && kind != QLatin1String("TYPE BODY") && !CompileStoredUnit(s, owner, name, kind, src))
+                s.actionWarning = 24344;
             for (const Arg &a : args) {
                 SqlStmt aq(s.db(), QStringLiteral("INSERT INTO ora_arguments(owner, object_name, package_name, object_id, subprogram_id,"
                                                   " argument_name, position, sequence, data_level, data_type, defaulted, in_out)"

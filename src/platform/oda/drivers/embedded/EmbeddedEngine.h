@@ -176,6 +176,7 @@ public:
     };
     qint64 rownumCounter = 0;
     qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
+    int actionWarning = 0; // the warning an action ends with (24344: success with compilation error)
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);

@@ -14,4 +14,8 @@ struct PlsqlState;
 std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,
                                                                              QStringList &binds);
 
+// Parses a stored unit whose source was just stored (the text from its kind word on): its errors
+// go to the catalog (USER_ERRORS) and its status to VALID or INVALID. False when it has errors.
+bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
+
 } // namespace oda::embedded

@@ -702,8 +702,9 @@ public:
         labels(label);
         const Pos p = pos();
         const QString w = upperWord();
-        if (w == QLatin1String("NULL") && atS(";", 1)) {
-            m_i += 2;
+        if (w == QLatin1String("NULL")) {
+            ++m_i;
+            endStmt();
             return mkS(SK::Null, p);
         }
         if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE")) {

@@ -56,30 +56,31 @@ namespace oda::embedded::plsql {
 
 bool Collection::stringKeys() const { return type && type->stringIndex; }
 
-bool RType::isInteger() const
+int RType::classify() const
 {
+    if (kind != Scalar)
+        return 0;
     static const QStringList ints{QStringLiteral("PLS_INTEGER"), QStringLiteral("BINARY_INTEGER"), QStringLiteral("INTEGER"),
                                   QStringLiteral("INT"), QStringLiteral("SMALLINT"), QStringLiteral("NATURAL"),
                                   QStringLiteral("NATURALN"), QStringLiteral("POSITIVE"), QStringLiteral("POSITIVEN"),
                                   QStringLiteral("SIMPLE_INTEGER"), QStringLiteral("SIGNTYPE")};
-    return kind == Scalar && (ints.contains(name) || (name == QLatin1String("NUMBER") && scale == 0 && precision > 0));
-}
-
-bool RType::isText() const
-{
-    static const QStringList t{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR2"),
-                               QStringLiteral("CHAR"), QStringLiteral("NCHAR"), QStringLiteral("STRING"),
-                               QStringLiteral("LONG"), QStringLiteral("CLOB"), QStringLiteral("NCLOB"),
-                               QStringLiteral("ROWID"), QStringLiteral("UROWID")};
-    return kind == Scalar && t.contains(name);
-}
-
-bool RType::isNumber() const
-{
-    static const QStringList n{QStringLiteral("NUMBER"), QStringLiteral("DECIMAL"), QStringLiteral("DEC"), QStringLiteral("NUMERIC"),
-                               QStringLiteral("FLOAT"), QStringLiteral("REAL"), QStringLiteral("BINARY_FLOAT"),
-                               QStringLiteral("BINARY_DOUBLE"), QStringLiteral("DOUBLE PRECISION")};
-    return kind == Scalar && (isInteger() || n.contains(name));
+    static const QStringList text{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR2"),
+                                  QStringLiteral("CHAR"), QStringLiteral("NCHAR"), QStringLiteral("STRING"),
+                                  QStringLiteral("LONG"), QStringLiteral("CLOB"), QStringLiteral("NCLOB"),
+                                  QStringLiteral("ROWID"), QStringLiteral("UROWID")};
+    static const QStringList nums{QStringLiteral("NUMBER"), QStringLiteral("DECIMAL"), QStringLiteral("DEC"), QStringLiteral("NUMERIC"),
+                                  QStringLiteral("FLOAT"), QStringLiteral("REAL"), QStringLiteral("BINARY_FLOAT"),
+                                  QStringLiteral("BINARY_DOUBLE"), QStringLiteral("DOUBLE PRECISION")};
+    const bool integer = ints.contains(name) || (name == QLatin1String("NUMBER") && scale == 0 && precision > 0);
+    int c = integer ? 1 : 0;
+    if (integer || nums.contains(name))
+        c |= 2;
+    if (text.contains(name))
+        c |= 4;
+    // plain numbers take any number as it is
+    if ((c & 2) && !integer && precision < 0 && scale < 0)
+        c |= 8;
+    return c;
 }
 
 namespace {
@@ -370,6 +371,8 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
         }
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
     }
+    if ((t->cls() & 8) && IsNum(v))
+        return v;
     if (IsNull(v)) {
         if (t->notNull)
             FailValue(c, QStringLiteral("NULL value assigned to NOT NULL variable"));
@@ -444,19 +447,61 @@ std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-QVariant Arith(Ctx &c, const QString &op, const QVariant &a, const QVariant &b)
+enum Op : int { OpNone = 0, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpPow, OpCat, OpEq, OpNe, OpLt, OpLe, OpGt, OpGe, OpAnd, OpOr };
+
+int OpCode(const QString &op)
 {
+    static const QHash<QString, int> codes{{QStringLiteral("+"), OpAdd},  {QStringLiteral("-"), OpSub},   {QStringLiteral("*"), OpMul},
+                                           {QStringLiteral("/"), OpDiv},  {QStringLiteral("MOD"), OpMod}, {QStringLiteral("**"), OpPow},
+                                           {QStringLiteral("||"), OpCat}, {QStringLiteral("="), OpEq},    {QStringLiteral("<>"), OpNe},
+                                           {QStringLiteral("<"), OpLt},   {QStringLiteral("<="), OpLe},   {QStringLiteral(">"), OpGt},
+                                           {QStringLiteral(">="), OpGe},  {QStringLiteral("AND"), OpAnd}, {QStringLiteral("OR"), OpOr}};
+    return codes.value(op, OpNone);
+}
+
+QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b);
+
+QVariant Arith(Ctx &c, const QString &op, const QVariant &a, const QVariant &b) { return Arith(c, OpCode(op), a, b); }
+
+QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
+{
+    // Integers take the short way: inside the engine a typed value is never a null one.
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong && op != OpPow) {
+        const qlonglong p = *static_cast<const qlonglong *>(a.constData()), q = *static_cast<const qlonglong *>(b.constData());
+        long long r = 0;
+        switch (op) {
+        case OpAdd:
+            if (!__builtin_add_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpSub:
+            if (!__builtin_sub_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpMul:
+            if (!__builtin_mul_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpMod:
+            if (q == 0)
+                return p;
+            if (q != -1)
+                return qlonglong(p % q);
+            return qlonglong(0);
+        default: break;
+        }
+    }
     if (IsNull(a) || IsNull(b))
         return {};
     // date arithmetic
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
-        if (op == QLatin1String("+") || op == QLatin1String("-")) {
-            if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime && op == QLatin1String("-"))
+        if (op == OpAdd || op == OpSub) {
+            if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime && op == OpSub)
                 return Normalize(double(b.toDateTime().msecsTo(a.toDateTime())) / 86400000.0);
             const bool dateLeft = a.typeId() == QMetaType::QDateTime;
             const QDateTime d = (dateLeft ? a : b).toDateTime();
             double days = ToNum(c, dateLeft ? b : a).toDouble();
-            if (op == QLatin1String("-"))
+            if (op == OpSub)
                 days = -days;
             return d.addMSecs(qint64(std::llround(days * 86400000.0)));
         }
@@ -466,19 +511,19 @@ QVariant Arith(Ctx &c, const QString &op, const QVariant &a, const QVariant &b)
     if (IsInt(x) && IsInt(y)) {
         const qlonglong p = x.toLongLong(), q = y.toLongLong();
         long long r = 0;
-        if (op == QLatin1String("+") && !__builtin_add_overflow(p, q, &r))
+        if (op == OpAdd && !__builtin_add_overflow(p, q, &r))
             return qlonglong(r);
-        if (op == QLatin1String("-") && !__builtin_sub_overflow(p, q, &r))
+        if (op == OpSub && !__builtin_sub_overflow(p, q, &r))
             return qlonglong(r);
-        if (op == QLatin1String("*") && !__builtin_mul_overflow(p, q, &r))
+        if (op == OpMul && !__builtin_mul_overflow(p, q, &r))
             return qlonglong(r);
-        if (op == QLatin1String("/")) {
+        if (op == OpDiv) {
             if (q == 0)
                 Fail(c, 1476);
             if (p % q == 0)
                 return qlonglong(p / q);
         }
-        if (op == QLatin1String("MOD")) {
+        if (op == OpMod) {
             if (q == 0)
                 return p;
             return qlonglong(p % q);
@@ -486,19 +531,19 @@ QVariant Arith(Ctx &c, const QString &op, const QVariant &a, const QVariant &b)
     }
     const double p = x.toDouble(), q = y.toDouble();
     double r = 0;
-    if (op == QLatin1String("+"))
+    if (op == OpAdd)
         r = p + q;
-    else if (op == QLatin1String("-"))
+    else if (op == OpSub)
         r = p - q;
-    else if (op == QLatin1String("*"))
+    else if (op == OpMul)
         r = p * q;
-    else if (op == QLatin1String("/")) {
+    else if (op == OpDiv) {
         if (q == 0)
             Fail(c, 1476);
         r = p / q;
-    } else if (op == QLatin1String("MOD"))
+    } else if (op == OpMod)
         r = q == 0 ? p : std::fmod(p, q);
-    else if (op == QLatin1String("**"))
+    else if (op == OpPow)
         r = std::pow(p, q);
     if (!std::isfinite(r))
         Fail(c, 1426, QStringLiteral("numeric overflow"));
@@ -566,7 +611,10 @@ private:
     void assign(const LRef &r, const QVariant &v);
     BindParam *findBind(const QString &name, Pos p);
 
-    QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p);
+    QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit = QString());
+    Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
+    Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
+    QString loadSource(const QString &owner, const QString &name, const QString &type);
     bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
     bool nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &result, Pos p);
     QVariant sqlFunction(Scope &sc, const Expr &e);
@@ -930,6 +978,15 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         switch (st.kind) {
         case SK::Null: return Flow::Normal;
         case SK::Assign: {
+            const Expr &tg = *st.target;
+            if (tg.kind == EK::Name && tg.segs.size() == 1 && !tg.segs[0].call) {
+                // the common "v := expr" without building a reference
+                if (Slot *v = sc.lookup(tg.segs[0].sym); v && v->kind == Slot::Var && !v->constant) {
+                    QVariant val = eval(sc, *st.value);
+                    v->value = Coerce(C, val, v->type);
+                    return Flow::Normal;
+                }
+            }
             const LRef r = lvalue(sc, *st.target);
             assign(r, eval(sc, *st.value));
             return Flow::Normal;
@@ -1078,6 +1135,11 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             QVariant dummy;
             if (callBuiltin(sc, name, &e.segs.back(), false, dummy, e.pos))
                 return Flow::Normal;
+            QString unit;
+            if (Slot *m = storedMember(e.segs, i, unit, e.pos); m && m->kind == Slot::Sub && i == e.segs.size()) {
+                callSub(sc, *m, e.segs[i - 1], false, e.pos, unit);
+                return Flow::Normal;
+            }
             FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
         }
         case SK::Block: {
@@ -1281,6 +1343,12 @@ BindParam *Interp::findBind(const QString &name, Pos p)
 
 QVariant Interp::evalName(Scope &sc, const Expr &e)
 {
+    QVariant r;
+    // A name that once turned out to be a native function is one at every pass (scopes are static).
+    if (e.rk == 2) // MOD, the loops' favourite
+        return Arith(C, OpMod, arg(sc, e.segs[0], 0), arg(sc, e.segs[0], 1));
+    if (e.rk == 1 && nativeFunction(sc, e.segs[0].name, e.segs[0], r, e.pos))
+        return r;
     size_t i = 0;
     Slot *s = resolveHead(sc, e.segs, i);
     if (s) {
@@ -1312,14 +1380,25 @@ QVariant Interp::evalName(Scope &sc, const Expr &e)
         }
         FailCompile(e.pos, QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed"));
     }
+    if (e.segs.size() == 1 && nativeFunction(sc, e.segs[0].name, e.segs[0], r, e.pos)) {
+        e.rk = e.segs[0].name == QLatin1String("MOD") && e.segs[0].args.size() == 2 ? 2 : 1;
+        return r;
+    }
     QStringList name;
     for (const Seg &sg : e.segs)
         name << sg.name;
-    QVariant r;
-    if (e.segs.size() == 1 && nativeFunction(sc, name[0], e.segs[0], r, e.pos))
-        return r;
     if (callBuiltin(sc, name, &e.segs.back(), true, r, e.pos))
         return r;
+    QString unit;
+    if (Slot *m = storedMember(e.segs, i, unit, e.pos)) {
+        if (m->kind == Slot::Sub) {
+            QVariant v = callSub(sc, *m, e.segs[i - 1], true, e.pos, unit);
+            return i == e.segs.size() ? v : applySegs(sc, v, RTypeP(), e.segs, i, e.pos);
+        }
+        if (m->kind == Slot::Var)
+            return i == e.segs.size() ? m->value : applySegs(sc, m->value, m->type, e.segs, i, e.pos);
+        FailCompile(e.pos, QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed"));
+    }
     return sqlFunction(sc, e);
 }
 
@@ -1451,6 +1530,9 @@ Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
         FailCompile(e.pos, QStringLiteral("PLS-00363: expression cannot be used as an assignment target"));
     size_t i = 0;
     Slot *s = resolveHead(sc, e.segs, i);
+    QString unit;
+    if (!s)
+        s = storedMember(e.segs, i, unit, e.pos);
     if (!s)
         FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
     if (s->kind != Slot::Var || s->constant)
@@ -1536,7 +1618,7 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
     case EK::Name: return evalName(sc, e);
     case EK::Bind: {
         const BindParam *b = findBind(e.parts.value(0), e.pos);
-        return b->value;
+        return IsNull(b->value) ? QVariant() : b->value; // a typed null becomes the engine's NULL
     }
     case EK::Unary: {
         const QVariant a = eval(sc, *e.args[0]);
@@ -1549,10 +1631,12 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         return ToNum(C, a);
     }
     case EK::Binary: {
-        const QString &op = e.op;
-        if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
+        if (!e.rk)
+            e.rk = OpCode(e.op);
+        const int op = e.rk;
+        if (op == OpAnd || op == OpOr) {
             const auto a = AsBool(C, eval(sc, *e.args[0]), e.pos);
-            const bool isAnd = op == QLatin1String("AND");
+            const bool isAnd = op == OpAnd;
             if (a && *a != isAnd) // FALSE AND x, TRUE OR x
                 return *a;
             const auto b = AsBool(C, eval(sc, *e.args[1]), e.pos);
@@ -1564,26 +1648,22 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         }
         const QVariant a = eval(sc, *e.args[0]);
         const QVariant b = eval(sc, *e.args[1]);
-        if (op == QLatin1String("||")) {
+        if (op == OpCat) {
             const QString s = ToText(C, a) + ToText(C, b);
             return TextOrNull(s);
         }
-        if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String("<=")
-            || op == QLatin1String(">") || op == QLatin1String(">=")) {
+        if (op >= OpEq && op <= OpGe) {
             const auto r = Compare(C, a, b);
             if (!r)
                 return {};
-            if (op == QLatin1String("="))
-                return *r == 0;
-            if (op == QLatin1String("<>"))
-                return *r != 0;
-            if (op == QLatin1String("<"))
-                return *r < 0;
-            if (op == QLatin1String("<="))
-                return *r <= 0;
-            if (op == QLatin1String(">"))
-                return *r > 0;
-            return *r >= 0;
+            switch (op) {
+            case OpEq: return *r == 0;
+            case OpNe: return *r != 0;
+            case OpLt: return *r < 0;
+            case OpLe: return *r <= 0;
+            case OpGt: return *r > 0;
+            default: return *r >= 0;
+            }
         }
         return Arith(C, op, a, b);
     }
@@ -1727,7 +1807,7 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     if (!seg.call)
         return false;
     if (name == QLatin1String("MOD") && n == 2) {
-        r = Arith(C, QStringLiteral("MOD"), arg(sc, seg, 0), arg(sc, seg, 1));
+        r = Arith(C, OpMod, arg(sc, seg, 0), arg(sc, seg, 1));
         return true;
     }
     if ((name == QLatin1String("NVL") && n == 2)) {
@@ -1878,7 +1958,7 @@ QVariant Interp::sqlFunction(Scope &sc, const Expr &e)
 
 // ---- subprograms
 
-QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p)
+QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit)
 {
     const QString name = SymName(slot.sym);
     size_t positional = 0;
@@ -1949,7 +2029,7 @@ QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, P
         ps.names.push_back(std::move(v));
     }
     Frame fr;
-    fr.unit = C.frame().unit;
+    fr.unit = unit.isEmpty() ? C.frame().unit : unit;
     fr.line = sub->pos.line;
     C.frames.push_back(fr);
     Flow f = Flow::Normal;
@@ -2762,6 +2842,180 @@ RTypeP Interp::cursorRowType(CursorRt &cur)
     return t;
 }
 
+// ---- stored units
+
+namespace {
+
+struct StoredUnit
+{
+    QString text;
+    std::shared_ptr<Unit> unit;
+    Scope scope;
+    Slot slot;
+};
+
+struct PackageInst
+{
+    QString specText, bodyText;
+    std::shared_ptr<Unit> spec, body;
+    std::unique_ptr<Scope> specScope, bodyScope;
+};
+
+} // namespace
+
+QString Interp::loadSource(const QString &owner, const QString &name, const QString &type)
+{
+    SqlStmt q(C.s.db(), QStringLiteral("SELECT text FROM ora_source WHERE owner = ? AND name = ? AND type = ? ORDER BY line"));
+    q.bind(1, owner).bind(2, name).bind(3, type);
+    QString text;
+    bool any = false;
+    while (q.step()) {
+        text += q.text(0);
+        any = true;
+    }
+    return any ? text : QString();
+}
+
+// A procedure, a function or a package member that segs name; used: how many parts it took.
+Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p)
+{
+    auto typeOf = [&](const QString &owner, const QString &name) {
+        SqlStmt q(C.s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                           " AND object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE')"));
+        q.bind(1, owner).bind(2, name);
+        return q.step() ? q.text(0) : QString();
+    };
+    auto standalone = [&](const QString &owner, const QString &name, const QString &type) -> Slot * {
+        const QString key = owner + QLatin1Char('.') + name;
+        if (owner != C.s.user() && !C.s.canAccess(owner, name, QStringLiteral("EXECUTE")))
+            FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(key));
+        const QString text = loadSource(owner, name, type);
+        auto &slotRef = C.st.units[QStringLiteral("U:") + key];
+        auto entry = std::static_pointer_cast<StoredUnit>(slotRef);
+        if (!entry || entry->text != text) {
+            entry = std::make_shared<StoredUnit>();
+            entry->text = text;
+            entry->unit = ParseUnit(text, type);
+            slotRef = entry;
+        }
+        if (!entry->unit->errors.empty() || !entry->unit->sub)
+            FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        entry->slot = Slot();
+        entry->slot.kind = Slot::Sub;
+        entry->slot.sym = entry->unit->sub->sym;
+        entry->slot.subs = {entry->unit->sub.get()};
+        entry->slot.declScope = &entry->scope;
+        unit = key;
+        return &entry->slot;
+    };
+    if (segs.empty())
+        return nullptr;
+    const QString schema = C.s.schema();
+    const QString t1 = typeOf(schema, segs[0].name);
+    if (t1 == QLatin1String("PROCEDURE") || t1 == QLatin1String("FUNCTION")) {
+        used = 1;
+        return standalone(schema, segs[0].name, t1);
+    }
+    if (segs[0].call)
+        return nullptr;
+    if (t1 == QLatin1String("PACKAGE") && segs.size() >= 2) {
+        used = 2;
+        return packageMember(schema, segs[0].name, segs[1], unit, p);
+    }
+    if (segs.size() >= 2 && C.s.userExists(segs[0].name)) {
+        const QString t2 = typeOf(segs[0].name, segs[1].name);
+        if (t2 == QLatin1String("PROCEDURE") || t2 == QLatin1String("FUNCTION")) {
+            used = 2;
+            return standalone(segs[0].name, segs[1].name, t2);
+        }
+        if (t2 == QLatin1String("PACKAGE") && segs.size() >= 3 && !segs[1].call) {
+            used = 3;
+            return packageMember(segs[0].name, segs[1].name, segs[2], unit, p);
+        }
+    }
+    return nullptr;
+}
+
+// The package's state in this session, set up (declarations, then its initialization) on first use.
+Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p)
+{
+    const QString key = owner + QLatin1Char('.') + pkg;
+    if (owner != C.s.user() && !C.s.canAccess(owner, pkg, QStringLiteral("EXECUTE")))
+        FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(key));
+    const QString specText = loadSource(owner, pkg, QStringLiteral("PACKAGE"));
+    const QString bodyText = loadSource(owner, pkg, QStringLiteral("PACKAGE BODY"));
+    auto &slotRef = C.st.units[QStringLiteral("P:") + key];
+    auto inst = std::static_pointer_cast<PackageInst>(slotRef);
+    unit = key;
+    if (!inst || inst->specText != specText || inst->bodyText != bodyText) {
+        // A changed spec or body starts the package's state afresh.
+        slotRef.reset();
+        inst = std::make_shared<PackageInst>();
+        inst->specText = specText;
+        inst->bodyText = bodyText;
+        inst->spec = ParseUnit(specText, QStringLiteral("PACKAGE"));
+        if (!inst->spec->errors.empty())
+            FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        if (!bodyText.isNull()) {
+            inst->body = ParseUnit(bodyText, QStringLiteral("PACKAGE BODY"));
+            if (!inst->body->errors.empty())
+                FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        }
+        inst->specScope = std::make_unique<Scope>();
+        inst->specScope->labelSym = Sym(pkg);
+        inst->bodyScope = std::make_unique<Scope>();
+        inst->bodyScope->parent = inst->specScope.get();
+        inst->bodyScope->labelSym = Sym(pkg);
+        Frame fr;
+        fr.unit = key;
+        C.frames.push_back(fr);
+        const auto pop = qScopeGuard([this] { C.frames.pop_back(); });
+        try {
+            declare(*inst->specScope, inst->spec->decls);
+            if (inst->body) {
+                declare(*inst->bodyScope, inst->body->decls);
+                // The spec's subprograms run the body's implementations, which see the private items.
+                for (Slot &sl : inst->specScope->names) {
+                    if (sl.kind != Slot::Sub)
+                        continue;
+                    sl.declScope = inst->bodyScope.get();
+                    Slot *impl = inst->bodyScope->find(sl.sym);
+                    if (!impl || impl->kind != Slot::Sub)
+                        continue;
+                    for (const Subprogram *&decl : sl.subs) {
+                        for (const Subprogram *b : impl->subs) {
+                            if (!b->block || b->params.size() != decl->params.size() || b->function != decl->function)
+                                continue;
+                            bool same = true;
+                            for (size_t k = 0; k < b->params.size() && same; ++k)
+                                same = b->params[k].sym == decl->params[k].sym;
+                            if (same)
+                                decl = b;
+                        }
+                    }
+                }
+                slotRef = inst; // visible to the initialization, as on the server
+                if (inst->body->init)
+                    execBlock(*inst->bodyScope, *inst->body->init);
+            }
+        } catch (PErr &e) {
+            slotRef.reset();
+            C.frames.pop_back();
+            if (!e.fatal)
+                e.trace << TraceLine(C.frame());
+            C.frames.push_back(fr);
+            throw;
+        }
+        slotRef = inst;
+    }
+    Slot *m = inst->specScope->find(member.sym);
+    if (!m)
+        FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(member.name));
+    if (m->kind == Slot::Sub && !inst->body)
+        Fail(C, 4067, QStringLiteral("not executed, package body \"%1\" does not exist").arg(key));
+    return m;
+}
+
 // ---- the top level
 
 void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
@@ -2805,6 +3059,24 @@ void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
 } // namespace oda::embedded::plsql
 
 namespace oda::embedded {
+
+bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
+{
+    const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(source, kind);
+    SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_errors WHERE owner = ? AND name = ? AND type = ?"));
+    del.bind(1, owner).bind(2, name).bind(3, kind);
+    del.step();
+    int seq = 0;
+    for (const plsql::CompileError &e : u->errors) {
+        SqlStmt ins(s.db(), QStringLiteral("INSERT INTO ora_errors VALUES (?, ?, ?, ?, ?, ?, ?, 'ERROR', ?)"));
+        ins.bind(1, owner).bind(2, name).bind(3, kind).bind(4, ++seq).bind(5, e.line).bind(6, e.col).bind(7, e.text).bind(8, e.number);
+        ins.step();
+    }
+    SqlStmt st(s.db(), QStringLiteral("UPDATE ora_objects SET status = ? WHERE owner = ? AND object_name = ? AND object_type = ?"));
+    st.bind(1, u->errors.empty() ? QStringLiteral("VALID") : QStringLiteral("INVALID")).bind(2, owner).bind(3, name).bind(4, kind);
+    st.step();
+    return u->errors.empty();
+}
 
 std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,
                                                                              QStringList &binds)

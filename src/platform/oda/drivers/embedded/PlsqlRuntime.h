@@ -60,9 +60,17 @@ struct RType
     RTypeP element;
     bool assoc = false, stringIndex = false;
     int limit = 0; // varray
-    bool isInteger() const;
-    bool isText() const;
-    bool isNumber() const;
+    bool isInteger() const { return cls() & 1; }
+    bool isNumber() const { return cls() & 2; }
+    bool isText() const { return cls() & 4; }
+    int cls() const
+    {
+        if (m_cls < 0)
+            m_cls = classify();
+        return m_cls;
+    }
+    int classify() const;
+    mutable int m_cls = -1; // the class bits above, worked out once
     int field(int sym) const
     {
         for (size_t i = 0; i < fieldSyms.size(); ++i)
@@ -163,6 +171,8 @@ struct PlsqlState
     int depth = 0;
     // the last error stack and backtrace (DBMS_UTILITY)
     QString lastStack, lastBacktrace;
+    // stored units and package instances of this session, by OWNER.NAME (their state lives here)
+    std::map<QString, std::shared_ptr<void>> units;
     // statements prepared for blocks, by their SQLite text
     std::unordered_map<QString, sqlite3_stmt *> stmts;
     sqlite3_stmt *statement(const QString &sql);
