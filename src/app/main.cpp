@@ -4,6 +4,7 @@
 #include "editor/EditorTemplate.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
 #include "shell/GlobalData.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
 
     // Every session finds its driver: the main window's session is made with the window.
     oda::embedded::RegisterEmbeddedDriver();
+    oda::oci::RegisterOciDriver();
     // The demo database is what a new user logs on to; without it the program still runs.
     QString demoError;
     try {

@@ -1,0 +1,253 @@
+#include "platform/oda/drivers/oci/OciValues.h"
+
+#include <cstring>
+#include <limits>
+
+namespace oda::oci {
+
+namespace {
+
+// The base-100 digits and the exponent of the first one; empty digits for zero.
+struct Digits100
+{
+    bool negative = false;
+    int exponent = 0;
+    int count = 0;
+    int d[21] = {};
+    int infinity = 0; // +1 / -1
+};
+
+Digits100 Split(const ub1 *n)
+{
+    Digits100 r;
+    const int len = n[0];
+    if (len < 1)
+        return r;
+    const ub1 e = n[1];
+    if (len == 1 && e == 0x80)
+        return r;
+    if (len == 1 && e == 0x00) {
+        r.infinity = -1;
+        return r;
+    }
+    if (len == 2 && e == 0xFF && n[2] == 101) {
+        r.infinity = 1;
+        return r;
+    }
+    r.negative = !(e & 0x80);
+    r.exponent = r.negative ? 62 - int(e) : int(e) - 193;
+    for (int i = 2; i <= len && r.count < 20; ++i) {
+        if (r.negative && n[i] == 102)
+            break;
+        r.d[r.count++] = r.negative ? 101 - int(n[i]) : int(n[i]) - 1;
+    }
+    return r;
+}
+
+void Store(const Digits100 &r, ub1 *n)
+{
+    std::memset(n, 0, kNumberSize);
+    if (r.count == 0) {
+        n[0] = 1;
+        n[1] = 0x80;
+        return;
+    }
+    int len = 1;
+    n[1] = ub1(r.negative ? 62 - r.exponent : 193 + r.exponent);
+    for (int i = 0; i < r.count; ++i, ++len)
+        n[1 + len] = ub1(r.negative ? 101 - r.d[i] : r.d[i] + 1);
+    // A negative number shorter than 20 digits ends with 102.
+    if (r.negative && r.count < 20)
+        n[1 + len++] = 102;
+    n[0] = ub1(len);
+}
+
+} // namespace
+
+QString DecodeNumber(const ub1 *number)
+{
+    const Digits100 r = Split(number);
+    if (r.infinity)
+        return r.infinity > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (r.count == 0)
+        return QStringLiteral("0");
+    QByteArray s;
+    s.reserve(r.count * 2);
+    for (int i = 0; i < r.count; ++i) {
+        s.append(char('0' + r.d[i] / 10));
+        s.append(char('0' + r.d[i] % 10));
+    }
+    const int point = 2 * (r.exponent + 1);
+    QByteArray ip, fp;
+    if (point <= 0) {
+        ip = "0";
+        fp = QByteArray(-point, '0') + s;
+    } else if (point >= s.size()) {
+        ip = s + QByteArray(point - s.size(), '0');
+    } else {
+        ip = s.left(point);
+        fp = s.mid(point);
+    }
+    int lead = 0;
+    while (lead < ip.size() - 1 && ip[lead] == '0')
+        ++lead;
+    ip = ip.mid(lead);
+    while (!fp.isEmpty() && fp.endsWith('0'))
+        fp.chop(1);
+    QByteArray out;
+    if (r.negative)
+        out.append('-');
+    out.append(ip);
+    if (!fp.isEmpty())
+        out.append('.').append(fp);
+    return QString::fromLatin1(out);
+}
+
+QVariant NumberVariant(const ub1 *number)
+{
+    const Digits100 r = Split(number);
+    if (r.infinity)
+        return QVariant(r.infinity > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+    if (r.count == 0)
+        return QVariant(qlonglong(0));
+    // Integers below 10^18 without text.
+    if (r.exponent >= r.count - 1 && r.exponent <= 8) {
+        qlonglong v = 0;
+        for (int i = 0; i <= r.exponent; ++i)
+            v = v * 100 + (i < r.count ? r.d[i] : 0);
+        return QVariant(r.negative ? -v : v);
+    }
+    const QString text = DecodeNumber(number);
+    int significant = 0;
+    bool seen = false;
+    for (QChar c : text)
+        if (c.isDigit() && (seen || c != QLatin1Char('0'))) {
+            seen = true;
+            ++significant;
+        }
+    if (significant <= 15 && r.exponent < 62 && r.exponent > -60)
+        return QVariant(text.toDouble());
+    return QVariant(text);
+}
+
+void EncodeNumber(qlonglong value, ub1 *number)
+{
+    Digits100 r;
+    r.negative = value < 0;
+    // Work on the magnitude without overflowing at the smallest value.
+    quint64 m = r.negative ? quint64(0) - quint64(value) : quint64(value);
+    int tmp[12];
+    int n = 0;
+    while (m) {
+        tmp[n++] = int(m % 100);
+        m /= 100;
+    }
+    r.exponent = n - 1;
+    for (int i = n - 1; i >= 0; --i)
+        r.d[r.count++] = tmp[i];
+    while (r.count > 0 && r.d[r.count - 1] == 0)
+        --r.count;
+    Store(r, number);
+}
+
+bool EncodeNumber(const QString &text, ub1 *number)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    Digits100 r;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        r.negative = t[i++] == QLatin1Char('-');
+    QByteArray digs;
+    int point = -1;
+    bool any = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128) {
+            digs.append(char(c.unicode()));
+            any = true;
+        } else if (c == QLatin1Char('.') && point < 0) {
+            point = int(digs.size());
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return false;
+    if (point < 0)
+        point = int(digs.size());
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        bool ok = false;
+        const int e = t.mid(i + 1).toInt(&ok);
+        if (!ok || e > 1000 || e < -1000)
+            return false;
+        point += e;
+        i = int(t.size());
+    }
+    if (i != t.size())
+        return false;
+    int lead = 0;
+    while (lead < digs.size() && digs[lead] == '0')
+        ++lead;
+    digs = digs.mid(lead);
+    point -= lead;
+    while (!digs.isEmpty() && digs.endsWith('0'))
+        digs.chop(1);
+    if (digs.isEmpty()) {
+        Store(Digits100{}, number);
+        return true;
+    }
+    // value = 0.digs * 10^point; align to base 100.
+    if (point % 2 != 0) {
+        digs.prepend('0');
+        ++point;
+    }
+    if (digs.size() % 2)
+        digs.append('0');
+    r.exponent = point / 2 - 1;
+    const int pairs = int(digs.size() / 2);
+    for (int k = 0; k < pairs && k < 20; ++k)
+        r.d[r.count++] = (digs[2 * k] - '0') * 10 + (digs[2 * k + 1] - '0');
+    if (pairs > 20 && (digs[40] - '0') >= 5) {
+        int k = 19;
+        while (k >= 0 && ++r.d[k] == 100)
+            r.d[k--] = 0;
+        if (k < 0) {
+            for (int j = 19; j > 0; --j)
+                r.d[j] = r.d[j - 1];
+            r.d[0] = 1;
+            ++r.exponent;
+        }
+    }
+    while (r.count > 0 && r.d[r.count - 1] == 0)
+        --r.count;
+    if (r.exponent > 62)
+        return false;
+    if (r.exponent < -65) {
+        Store(Digits100{}, number);
+        return true;
+    }
+    Store(r, number);
+    return true;
+}
+
+QDateTime DecodeDate(const ub1 *d)
+{
+    const int year = (int(d[0]) - 100) * 100 + (int(d[1]) - 100);
+    return QDateTime(QDate(year, d[2], d[3]), QTime(d[4] - 1, d[5] - 1, d[6] - 1));
+}
+
+void EncodeDate(const QDateTime &value, ub1 *d)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const int y = date.year();
+    d[0] = ub1(y / 100 + 100);
+    d[1] = ub1(y % 100 + 100);
+    d[2] = ub1(date.month());
+    d[3] = ub1(date.day());
+    d[4] = ub1(time.hour() + 1);
+    d[5] = ub1(time.minute() + 1);
+    d[6] = ub1(time.second() + 1);
+}
+
+} // namespace oda::oci
