@@ -915,7 +915,9 @@ sword OCIStmtGetBindInfo(OCIStmt *stmt, OCIError *err, ub4 size, ub4 start, sb4 
         err,
         [&] {
             EnsurePrepared(*s);
-            const QStringList all = s->st->bindNames();
+            QStringList all;
+            for (const SqlBindRef &r : ScanBinds(s->sql))
+                all << r.name;
             *found = sb4(all.size());
             if (all.isEmpty() || start < 1 || start > ub4(all.size()))
                 return OCI_NO_DATA;
@@ -952,6 +954,8 @@ sword OCIBindByName(OCIStmt *stmt, OCIBind **bind, OCIError *err, const OraText 
     QString name = QString::fromUtf8(reinterpret_cast<const char *>(placeholder), plen);
     if (name.startsWith(QLatin1Char(':')))
         name = name.mid(1);
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
     Bnd *b = nullptr;
     for (auto &x : s->binds)
         if (x->name.compare(name, Qt::CaseInsensitive) == 0)
@@ -1047,16 +1051,12 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
             const bool utf8 = Utf8Of(s->svc);
             std::vector<BindParam> params;
             std::vector<Bnd *> order;
-            const QStringList names = s->st->bindNames();
-            for (int i = 0; i < names.size(); ++i) {
-                Bnd *b = nullptr;
-                for (auto &x : s->binds)
-                    if ((x->pos == 0 && x->name.compare(names[i], Qt::CaseInsensitive) == 0) || x->pos == ub4(i + 1))
-                        b = x.get();
-                if (!b)
-                    continue;
+            // Every bind the caller made goes in; the database takes the ones the statement names.
+            const std::vector<SqlBindRef> refs = ScanBinds(s->sql);
+            for (auto &x : s->binds) {
+                Bnd *b = x.get();
                 BindParam p;
-                p.name = names[i];
+                p.name = b->pos ? (b->pos <= refs.size() ? refs[b->pos - 1].name : QString()) : b->name;
                 p.direction = b->alen ? ParamDirection::InOut : ParamDirection::In;
                 p.value = BindValue(*b, utf8, p.type);
                 p.size = b->size;

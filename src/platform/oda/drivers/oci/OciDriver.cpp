@@ -675,7 +675,10 @@ private:
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? qsizetype(p.size) * 4 : 32767);
             break;
         }
-        const QByteArray placeholder = m_c->enc(QLatin1Char(':') + name);
+        // A name the server keeps in mixed case was written quoted.
+        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$#]+$"));
+        const QByteArray placeholder = m_c->enc(plain.match(name).hasMatch() ? QLatin1Char(':') + name
+                                                                               : QStringLiteral(":\"%1\"").arg(name));
         if (bd.out) {
             // Out values come back in the buffer; their length field is 16 bits wide.
             capacity = std::min<qsizetype>(std::max<qsizetype>(capacity, 1), 65535);
