@@ -1,5 +1,6 @@
 #include "platform/oda/drivers/oci/OciValues.h"
 
+#include <QLocale>
 #include <cstring>
 #include <limits>
 
@@ -110,23 +111,21 @@ QVariant NumberVariant(const ub1 *number)
         return QVariant(r.infinity > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
     if (r.count == 0)
         return QVariant(qlonglong(0));
-    // Integers below 10^18 without text.
-    if (r.exponent >= r.count - 1 && r.exponent <= 8) {
-        qlonglong v = 0;
+    // Integers that fit 64 bits, without text.
+    if (r.exponent >= r.count - 1 && r.exponent <= 9) {
+        unsigned __int128 v = 0;
         for (int i = 0; i <= r.exponent; ++i)
-            v = v * 100 + (i < r.count ? r.d[i] : 0);
-        return QVariant(r.negative ? -v : v);
+            v = v * 100 + unsigned(i < r.count ? r.d[i] : 0);
+        const unsigned __int128 limit = r.negative ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
+        if (v <= limit)
+            return QVariant(r.negative ? qlonglong(-(__int128)v) : qlonglong(v));
     }
     const QString text = DecodeNumber(number);
-    int significant = 0;
-    bool seen = false;
-    for (QChar c : text)
-        if (c.isDigit() && (seen || c != QLatin1Char('0'))) {
-            seen = true;
-            ++significant;
-        }
-    if (significant <= 15 && r.exponent < 62 && r.exponent > -60)
-        return QVariant(text.toDouble());
+    // A double while it holds the value exactly (its shortest text encodes to the same NUMBER).
+    const double d = text.toDouble();
+    ub1 back[kNumberSize];
+    if (EncodeNumber(QString::number(d, 'g', QLocale::FloatingPointShortest), back) && std::memcmp(back, number, size_t(number[0]) + 1) == 0)
+        return QVariant(d);
     return QVariant(text);
 }
 
