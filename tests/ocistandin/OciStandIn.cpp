@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -335,7 +336,7 @@ void EncodeNumberOf(const QVariant &v, ub1 *n)
         EncodeNumber(v.toLongLong(), n);
         return;
     case QMetaType::Double:
-        if (!EncodeNumber(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest), n))
+        if (!EncodeNumber(v.toDouble(), n))
             Throw(1426, QStringLiteral("numeric overflow"));
         return;
     default:
@@ -496,6 +497,17 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     }
     default:
         break;
+    }
+    if (v.typeId() == QMetaType::QString && d.dty != SQLT_BIN) {
+        // Straight into the buffer when it holds the longest encoding of the text.
+        const QString *text = static_cast<const QString *>(v.constData());
+        if (qsizetype(d.size) >= text->size() * 3) {
+            QStringEncoder enc(QStringConverter::Utf8);
+            const char *end = enc.appendToBuffer(p, *text);
+            if (d.rlen)
+                d.rlen[r] = ub2(end - p);
+            return false;
+        }
     }
     const QByteArray data = d.dty == SQLT_BIN ? BytesOf(v) : TextOf(v).toUtf8();
     const qsizetype n = std::min<qsizetype>(data.size(), d.size);

@@ -94,7 +94,8 @@ void TestOciValues::numberVariant_data()
     QTest::newRow("negative integer") << "-1000000" << QVariant(qlonglong(-1000000));
     QTest::newRow("largest 64-bit integer") << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
     QTest::newRow("smallest 64-bit integer") << "-9223372036854775808" << QVariant(qlonglong(-9223372036854775807LL - 1));
-    QTest::newRow("just beyond 64 bits") << "9223372036854775808" << QVariant(QStringLiteral("9223372036854775808"));
+    QTest::newRow("just beyond 64 bits") << "9223372036854775809" << QVariant(QStringLiteral("9223372036854775809"));
+    QTest::newRow("beyond 64 bits, a double exactly") << "9223372036854775808" << QVariant(9223372036854775808.0);
     QTest::newRow("power of ten a double holds") << "1e20" << QVariant(1e20);
     QTest::newRow("decimal") << "2.5" << QVariant(2.5);
     QTest::newRow("15 digits") << "1234567890.12345" << QVariant(1234567890.12345);

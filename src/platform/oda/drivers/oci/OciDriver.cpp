@@ -623,7 +623,7 @@ private:
                 if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool)
                     EncodeNumber(v.toLongLong(), n);
                 else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-                    ok = EncodeNumber(QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest), n);
+                    ok = EncodeNumber(v.toDouble(), n);
                 else
                     ok = EncodeNumber(v.toString(), n);
                 if (!ok)

@@ -1,6 +1,9 @@
 #include "platform/oda/drivers/oci/OciValues.h"
 
 #include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -63,6 +66,47 @@ void Store(const Digits100 &r, ub1 *n)
     n[0] = ub1(len);
 }
 
+// value = 0.digs * 10^point, digs without leading or trailing zeros.
+bool EncodeDigits(Digits100 r, const char *src, int nd, int point, ub1 *number)
+{
+    char digs[514];
+    int n = 0;
+    // Align to base 100.
+    if (point % 2 != 0) {
+        digs[n++] = '0';
+        ++point;
+    }
+    for (int i = 0; i < nd; ++i)
+        digs[n++] = src[i];
+    if (n % 2)
+        digs[n++] = '0';
+    r.exponent = point / 2 - 1;
+    const int pairs = n / 2;
+    for (int k = 0; k < pairs && k < 20; ++k)
+        r.d[r.count++] = (digs[2 * k] - '0') * 10 + (digs[2 * k + 1] - '0');
+    if (pairs > 20 && (digs[40] - '0') >= 5) {
+        int k = 19;
+        while (k >= 0 && ++r.d[k] == 100)
+            r.d[k--] = 0;
+        if (k < 0) {
+            for (int j = 19; j > 0; --j)
+                r.d[j] = r.d[j - 1];
+            r.d[0] = 1;
+            ++r.exponent;
+        }
+    }
+    while (r.count > 0 && r.d[r.count - 1] == 0)
+        --r.count;
+    if (r.exponent > 62)
+        return false;
+    if (r.exponent < -65) {
+        Store(Digits100{}, number);
+        return true;
+    }
+    Store(r, number);
+    return true;
+}
+
 } // namespace
 
 QString DecodeNumber(const ub1 *number)
@@ -120,13 +164,22 @@ QVariant NumberVariant(const ub1 *number)
         if (v <= limit)
             return QVariant(r.negative ? qlonglong(-(__int128)v) : qlonglong(v));
     }
-    const QString text = DecodeNumber(number);
-    // A double while it holds the value exactly (its shortest text encodes to the same NUMBER).
-    const double d = text.toDouble();
+    // A double while it holds the value exactly: its shortest text encodes to the same NUMBER.
+    char buf[128];
+    int n = 0;
+    if (r.negative)
+        buf[n++] = '-';
+    for (int i = 0; i < r.count; ++i) {
+        buf[n++] = char('0' + r.d[i] / 10);
+        buf[n++] = char('0' + r.d[i] % 10);
+    }
+    n += std::snprintf(buf + n, sizeof buf - size_t(n), "e%d", 2 * (r.exponent + 1) - 2 * r.count);
+    double d = 0;
+    const auto parsed = std::from_chars(buf, buf + n, d);
     ub1 back[kNumberSize];
-    if (EncodeNumber(QString::number(d, 'g', QLocale::FloatingPointShortest), back) && std::memcmp(back, number, size_t(number[0]) + 1) == 0)
+    if (parsed.ec == std::errc() && EncodeNumber(d, back) && std::memcmp(back, number, size_t(number[0]) + 1) == 0)
         return QVariant(d);
-    return QVariant(text);
+    return QVariant(DecodeNumber(number));
 }
 
 void EncodeNumber(qlonglong value, ub1 *number)
@@ -151,82 +204,94 @@ void EncodeNumber(qlonglong value, ub1 *number)
 
 bool EncodeNumber(const QString &text, ub1 *number)
 {
-    const QString t = text.trimmed();
-    int i = 0;
+    const QByteArray t = text.trimmed().toLatin1();
+    // Characters beyond Latin-1 are never part of a number.
+    for (QChar c : text)
+        if (c.unicode() > 255)
+            return false;
+    return EncodeNumber(t.constData(), t.size(), number);
+}
+
+bool EncodeNumber(double value, ub1 *number)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
+        EncodeNumber(qlonglong(value), number);
+        return true;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return r.ec == std::errc() && EncodeNumber(buf, r.ptr - buf, number);
+}
+
+bool EncodeNumber(const char *t, qsizetype size, ub1 *number)
+{
+    while (size > 0 && (*t == ' ' || *t == '\t')) {
+        ++t;
+        --size;
+    }
+    while (size > 0 && (t[size - 1] == ' ' || t[size - 1] == '\t'))
+        --size;
+    qsizetype i = 0;
     Digits100 r;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        r.negative = t[i++] == QLatin1Char('-');
-    QByteArray digs;
-    int point = -1;
-    bool any = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            digs.append(char(c.unicode()));
+    if (i < size && (t[i] == '-' || t[i] == '+'))
+        r.negative = t[i++] == '-';
+    char digs[512];
+    int nd = 0;
+    int point = 0;
+    bool seenPoint = false, any = false;
+    for (; i < size; ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (nd == 0 && c == '0') {
+                // Leading zeros only move the point when they follow it.
+                any = true;
+                if (seenPoint)
+                    --point;
+                continue;
+            }
+            if (nd >= int(sizeof digs))
+                return false;
+            digs[nd++] = c;
             any = true;
-        } else if (c == QLatin1Char('.') && point < 0) {
-            point = int(digs.size());
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            point = nd + point;
         } else {
             break;
         }
     }
     if (!any)
         return false;
-    if (point < 0)
-        point = int(digs.size());
-    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
-        bool ok = false;
-        const int e = t.mid(i + 1).toInt(&ok);
-        if (!ok || e > 1000 || e < -1000)
+    if (!seenPoint)
+        point = nd;
+    if (i < size && (t[i] == 'e' || t[i] == 'E')) {
+        int e = 0, sign = 1;
+        qsizetype j = i + 1;
+        if (j < size && (t[j] == '-' || t[j] == '+'))
+            sign = t[j++] == '-' ? -1 : 1;
+        if (j >= size)
             return false;
-        point += e;
-        i = int(t.size());
-    }
-    if (i != t.size())
-        return false;
-    int lead = 0;
-    while (lead < digs.size() && digs[lead] == '0')
-        ++lead;
-    digs = digs.mid(lead);
-    point -= lead;
-    while (!digs.isEmpty() && digs.endsWith('0'))
-        digs.chop(1);
-    if (digs.isEmpty()) {
-        Store(Digits100{}, number);
-        return true;
-    }
-    // value = 0.digs * 10^point; align to base 100.
-    if (point % 2 != 0) {
-        digs.prepend('0');
-        ++point;
-    }
-    if (digs.size() % 2)
-        digs.append('0');
-    r.exponent = point / 2 - 1;
-    const int pairs = int(digs.size() / 2);
-    for (int k = 0; k < pairs && k < 20; ++k)
-        r.d[r.count++] = (digs[2 * k] - '0') * 10 + (digs[2 * k + 1] - '0');
-    if (pairs > 20 && (digs[40] - '0') >= 5) {
-        int k = 19;
-        while (k >= 0 && ++r.d[k] == 100)
-            r.d[k--] = 0;
-        if (k < 0) {
-            for (int j = 19; j > 0; --j)
-                r.d[j] = r.d[j - 1];
-            r.d[0] = 1;
-            ++r.exponent;
+        for (; j < size; ++j) {
+            if (t[j] < '0' || t[j] > '9' || e > 10000)
+                return false;
+            e = e * 10 + (t[j] - '0');
         }
+        if (e > 1000)
+            return false;
+        point += sign * e;
+        i = size;
     }
-    while (r.count > 0 && r.d[r.count - 1] == 0)
-        --r.count;
-    if (r.exponent > 62)
+    if (i != size)
         return false;
-    if (r.exponent < -65) {
+    while (nd > 0 && digs[nd - 1] == '0')
+        --nd;
+    if (nd == 0) {
         Store(Digits100{}, number);
         return true;
     }
-    Store(r, number);
-    return true;
+    return EncodeDigits(r, digs, nd, point, number);
 }
 
 QDateTime DecodeDate(const ub1 *d)

@@ -19,7 +19,10 @@ QString DecodeNumber(const ub1 *number);
 QVariant NumberVariant(const ub1 *number);
 // Encodes decimal text ("1.5", "-3e10"); false when the text is not a number or out of range.
 bool EncodeNumber(const QString &text, ub1 *number);
+bool EncodeNumber(const char *text, qsizetype length, ub1 *number);
 void EncodeNumber(qlonglong value, ub1 *number);
+// A double by its shortest exact decimal text; false for NaN and infinities beyond NUMBER's range.
+bool EncodeNumber(double value, ub1 *number);
 
 // SQLT_DAT: century+100, year+100, month, day, hour+1, minute+1, second+1.
 QDateTime DecodeDate(const ub1 *date);
