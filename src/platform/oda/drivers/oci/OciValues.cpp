@@ -173,7 +173,8 @@ QVariant NumberVariant(const ub1 *number)
         buf[n++] = char('0' + r.d[i] / 10);
         buf[n++] = char('0' + r.d[i] % 10);
     }
-    n += std::snprintf(buf + n, sizeof buf - size_t(n), "e%d", 2 * (r.exponent + 1) - 2 * r.count);
+    buf[n++] = 'e';
+    n = int(std::to_chars(buf + n, buf + sizeof buf, 2 * (r.exponent + 1) - 2 * r.count).ptr - buf);
     double d = 0;
     const auto parsed = std::from_chars(buf, buf + n, d);
     ub1 back[kNumberSize];
