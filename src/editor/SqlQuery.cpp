@@ -1314,7 +1314,7 @@ void TfrmSqlQuery::ExcelExport()
     if (pcView->currentWidget() != tsGridView)
         throw os::Exception(QStringLiteral("Please export data from grid view"));
     if (dmGlobal())
-        dmGlobal()->ExcelExport(GridSqlResult->view(), QString());
+        dmGlobal()->ExcelExport(GridSqlResult->view(), QStringLiteral("SqlQueryResult"));
 }
 
 // ---- LOB menu ---------------------------------------------------------------------------------
