@@ -81,6 +81,8 @@ QImage ScaleLogo(const QImage &APicture);
 
 // The last program parameter, and a way to wipe a password from the process's own argument memory.
 void SetConnectCommandLine(int argc, char **argv);
+// The parameters (without the program name) that the first connect reads instead.
+void SetConnectCommandLine(const QStringList &AParams);
 // Overwrites the password inside the last argument (so process listings no longer show it).
 void WipeCommandLinePassword(char *AArg);
 
