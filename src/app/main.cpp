@@ -1,6 +1,7 @@
 // The program routine: start-up in the fixed creation order behind the splash window, then the
 // message loop until the main window closes.
 #include "connect/Connect.h"
+#include "editor/EditorHooks.h"
 #include "editor/EditorTemplate.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
@@ -105,6 +106,7 @@ int main(int argc, char *argv[])
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         InstallConnectServices(ShellServices());
+        InstallEditorHooks();
         // The SQL history dialog follows here once its unit exists.
         splash->close();
     }
