@@ -3,6 +3,8 @@
 // database through a logged-on main window (marks, the error question, progress, positions).
 #include "editor/Editor.h"
 #include "editor/EditorExec.h"
+#include "editor/EditorHooks.h"
+#include "editor/PageSql.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
@@ -74,6 +76,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         dbDir = std::make_unique<vorntest::ScratchDir>();
+        // The SQL page makes its default roots in the documents folder of this home.
+        qputenv("HOME", (dbDir->path() + QStringLiteral("/home")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dbDir->path() + QStringLiteral("/home/.config")).toUtf8());
         oda::embedded::SetDatabaseFolder(dbDir->path() + QStringLiteral("/dbs"));
         oda::embedded::RegisterEmbeddedDriver();
         try {
@@ -458,6 +463,38 @@ private Q_SLOTS:
         QCOMPARE(progress.size(), repaints);
         QCOMPARE(progress.first().first().toString(), QStringLiteral("1 - INSERT INTO T VALUES (1);"));
         QCOMPARE(countRows(), 7);
+    }
+
+    // The real main window's SQL command opens the page; its editor runs a script with the keys,
+    // saving the file first.
+    void scriptFromThePage()
+    {
+        InstallEditorHooks();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->actSql->trigger();
+        QVERIFY(frmSql);
+        TfrmSql *page = frmSql;
+        QTRY_VERIFY(page->isVisible());
+        TfraEditor *e = page->fraEditor;
+        const QString file = e->FileName();
+        QVERIFY2(!file.isEmpty(), "the selected node's file is open");
+        QVERIFY(e->actExecuteScript->isVisible() && e->actExecuteScript->isEnabled());
+        const QString script = QStringLiteral("INSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\n");
+        e->SyntaxMemo->setFocus();
+        e->SyntaxMemo->insert(script);
+        QVERIFY(e->Modified());
+        QSignalSpy finished(e, &TfraEditor::ScriptFinished);
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(countRows(), 2);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), script);
+        QVERIFY(!e->Modified());
+        // Opening again shows the same page.
+        w->actSql->trigger();
+        QCOMPARE(frmSql.data(), page);
     }
 
     void breakStopsAfterCurrentStatement()
