@@ -400,6 +400,11 @@ int TExecMarks::MakeRange(int AStart, int AEnd, const QString &AStyle) const
 
 bool TExecMarks::Bounds(const Entry &AEntry, int &AStart, int &AEnd) const
 {
+    if (FDeferred || AEntry.Dirty) {
+        AStart = AEntry.Start;
+        AEnd = AEntry.End;
+        return true;
+    }
     if (AEntry.RangeId < 0) {
         AStart = AEnd = AEntry.Pos;
         return true;
@@ -409,9 +414,45 @@ bool TExecMarks::Bounds(const Entry &AEntry, int &AStart, int &AEnd) const
 
 int TExecMarks::Add(int AStart, int AEnd, const QString &AStyle, int ALineBreakColor)
 {
-    Entry e{FNextId++, MakeRange(AStart, AEnd, AStyle), AStart, AStyle, ALineBreakColor, 0};
+    Entry e{FNextId++, -1, AStart, AStyle, ALineBreakColor, 0};
+    e.Start = AStart;
+    e.End = std::max(AStart, AEnd);
+    if (FDeferred)
+        e.Dirty = true;
+    else
+        e.RangeId = MakeRange(AStart, AEnd, AStyle);
     FEntries.append(e);
     return e.Id;
+}
+
+void TExecMarks::SetDeferred(bool ADeferred)
+{
+    if (FDeferred == ADeferred)
+        return;
+    if (ADeferred) {
+        // Take the bounds from the control once; they hold while deferred.
+        for (Entry &e : FEntries)
+            if (!e.Dirty && !Bounds(e, e.Start, e.End))
+                e.Start = e.End = -1;
+        FEntries.removeIf([](const Entry &e) { return e.Start < 0; });
+        FDeferred = true;
+    } else {
+        Flush();
+        FDeferred = false;
+    }
+}
+
+void TExecMarks::Flush()
+{
+    for (Entry &e : FEntries) {
+        if (!e.Dirty)
+            continue;
+        if (e.RangeId >= 0 && FMemo)
+            FMemo->deleteUserRange(e.RangeId);
+        e.RangeId = MakeRange(e.Start, e.End, e.Style);
+        e.Pos = e.Start;
+        e.Dirty = false;
+    }
 }
 
 QList<TExecMark> TExecMarks::List() const
@@ -454,7 +495,9 @@ void TExecMarks::SetStyle(int AId, const QString &AStyle, int ALineBreakColor)
 {
     for (Entry &e : FEntries)
         if (e.Id == AId) {
-            if (e.RangeId >= 0 && FMemo)
+            if (FDeferred)
+                e.Dirty = e.Dirty || e.Style != AStyle;
+            else if (e.RangeId >= 0 && FMemo)
                 FMemo->setUserRangeStyle(e.RangeId, AStyle);
             e.Style = AStyle;
             e.LineBreakColor = ALineBreakColor;
@@ -472,10 +515,16 @@ void TExecMarks::Move(int AId, int AStart, int AEnd)
 {
     for (Entry &e : FEntries)
         if (e.Id == AId) {
+            e.Start = AStart;
+            e.End = std::max(AStart, AEnd);
+            e.Pos = AStart;
+            if (FDeferred) {
+                e.Dirty = true;
+                continue;
+            }
             if (e.RangeId >= 0 && FMemo)
                 FMemo->deleteUserRange(e.RangeId);
             e.RangeId = MakeRange(AStart, AEnd, e.Style);
-            e.Pos = AStart;
         }
 }
 
@@ -564,6 +613,7 @@ void TScriptRun::RunStatement(const oda::TScriptStatement &AStatement)
     const qint64 now = e->ScriptClock();
     if (now >= e->FScriptRepaintTimestamp) {
         e->FScriptRepaintTimestamp = now + 3000;
+        marks.Flush();
         e->ShowScriptProgress(e->FStartRow, sql);
     }
 
@@ -632,6 +682,7 @@ bool TScriptRun::StatementFailed(std::exception_ptr AError, const QString &ASql,
     if (ASql.trimmed().isEmpty())
         return true;
     e->FExecMarks->SetStyle(FCurrentMark, QStringLiteral("ExecErr"), ExecErrLineBreakColor);
+    e->FExecMarks->Flush();
     e->SyntaxMemo->viewport()->update();
     QString message, errorNumber;
     try {
@@ -754,6 +805,7 @@ void TfraEditor::actExecuteScriptExecute()
     FScriptCursorSet = true;
     FScriptWasReadOnly = ReadOnly();
     SetReadOnly(true); // the positions of the statements must hold until the run ends
+    FExecMarks->SetDeferred(true);
     QTimer::singleShot(0, this, [this] { Guarded([this] { ScriptStep(); }); });
 }
 
@@ -804,6 +856,7 @@ void TfraEditor::EndScript()
     if (FScriptCursorSet) {
         FScriptCursorSet = false;
         QGuiApplication::restoreOverrideCursor();
+        FExecMarks->SetDeferred(false);
         SetReadOnly(FScriptWasReadOnly);
     }
     if (frmMain)

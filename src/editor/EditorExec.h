@@ -93,22 +93,29 @@ public:
     void Clear();
     QList<TExecMark> List() const;
     int Count() const { return int(List().size()); }
+    // While deferred (the text cannot change), marks are kept here only and drawn by Flush, so
+    // that a long script does not redraw its growing mark for every statement.
+    void SetDeferred(bool ADeferred);
+    void Flush();
 
 private:
     struct Entry
     {
         int Id;
-        int RangeId; // -1 for an empty mark
+        int RangeId; // -1 for an empty mark (or one not drawn yet)
         int Pos;     // position of an empty mark
         QString Style;
         int LineBreakColor;
         int Tag;
+        int Start = 0, End = 0; // the bounds while deferred
+        bool Dirty = false;
     };
     bool Bounds(const Entry &AEntry, int &AStart, int &AEnd) const;
     int MakeRange(int AStart, int AEnd, const QString &AStyle) const;
     QPointer<TSyntaxMemo> FMemo;
     mutable QList<Entry> FEntries;
     int FNextId = 1;
+    bool FDeferred = false;
 };
 
 // A script run in steps: each turn of the event loop runs statements for a short slice of time,

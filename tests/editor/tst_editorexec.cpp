@@ -10,6 +10,8 @@
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/os/SecretStore.h"
+#include "shell/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
@@ -17,7 +19,9 @@
 #include "shell/Utils.h"
 #include "shell/UtilsRegistry.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QStandardItem>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -495,6 +499,50 @@ private Q_SLOTS:
         // Opening again shows the same page.
         w->actSql->trigger();
         QCOMPARE(frmSql.data(), page);
+    }
+
+    // The page keeps its selected node for the connection: reopening it selects the node again,
+    // and a node that is gone ends the walk at its parent.
+    void selectionRestoredFromTheSavedConnection_data()
+    {
+        QTest::addColumn<bool>("removeLeaf");
+        QTest::newRow("whole path") << false;
+        QTest::newRow("leaf gone") << true;
+    }
+    void selectionRestoredFromTheSavedConnection()
+    {
+        QFETCH(bool, removeLeaf);
+        InstallEditorHooks();
+        vorntest::ScratchDir appData;
+        os::MemorySecretStore secrets;
+        TdmGlobal dm(&secrets, appData.path());
+        SetDmGlobal(&dm);
+        struct Unset
+        {
+            ~Unset() { SetDmGlobal(nullptr); }
+        } unset;
+        const QString folder = appData.file(QStringLiteral("repo"));
+        QDir().mkpath(folder + QStringLiteral("/Reports/2024"));
+        WriteStringParToReg(QStringLiteral("frmSql"), QStringLiteral("SQL_Root"), QStringLiteral("Work"), folder + u'/');
+        w->actSql->trigger();
+        QVERIFY(frmSql);
+        TfrmSql *page = frmSql;
+        QStandardItem *reports = page->ChildNamed(page->RootNamed(QStringLiteral("Work")), QStringLiteral("Reports"));
+        QVERIFY(reports);
+        QStandardItem *year = page->ChildNamed(reports, QStringLiteral("2024"));
+        QVERIFY(year);
+        page->SelectNode(year);
+        QCOMPARE(page->fraEditor->FileName(), folder + QStringLiteral("/Reports/2024.sql"));
+        page->parentWidget()->close();
+        QTRY_VERIFY(!frmSql);
+        if (removeLeaf)
+            QVERIFY(QDir(folder + QStringLiteral("/Reports/2024")).removeRecursively() &&
+                    QFile::remove(folder + QStringLiteral("/Reports/2024.sql")));
+        w->actSql->trigger();
+        QVERIFY(frmSql);
+        QCOMPARE(frmSql->SelectedNode()->text(), removeLeaf ? QStringLiteral("Reports") : QStringLiteral("2024"));
+        QCOMPARE(frmSql->LogicalPathOf(frmSql->SelectedNode()),
+                 removeLeaf ? QStringLiteral("Work\\") : QStringLiteral("Work\\Reports\\"));
     }
 
     void breakStopsAfterCurrentStatement()
