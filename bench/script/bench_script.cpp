@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
+#include "shell/Utils.h"
 #include "support/BenchReport.h"
 
 #include <QApplication>
@@ -70,12 +71,18 @@ int main(int argc, char **argv)
         std::printf("message: %s\n", qPrintable(text));
         return 0;
     };
+    // Dialogs (the logon's warnings) are answered OK: nothing may wait for a user here.
+    SetDialogResponder([](QDialog &) { return int(mrOk); });
     auto main = std::make_unique<TfrmMain>();
     auto settings = std::make_unique<TdlgSettings>(main.get());
     dlgSettings = settings.get();
     main->show();
-    spin([&] { return main->mnuDisconnect->isEnabled() && main->StatusMessageText().isEmpty(); });
+    spin([&] { return main->CurrentOraSession() && main->CurrentOraSession()->Connected() && main->StatusMessageText().isEmpty(); });
     oda::TOraSession &session = dynamic_cast<TMainSession *>(main->CurrentOraSession())->OraSession();
+    if (!session.Connected()) {
+        std::printf("the main window did not log on: %s\n", qPrintable(main->StatusMessageText()));
+        return 1;
+    }
 
     QString script;
     QStringList sent;

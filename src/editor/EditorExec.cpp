@@ -594,7 +594,6 @@ void TScriptRun::RunStatement(const oda::TScriptStatement &AStatement)
 
     // Runs of good statements share one mark; a failed one or one with a head starts a new one.
     TExecMarks &marks = *e->FExecMarks;
-    marks.ApplyStyles();
     const QList<TExecMark> list = marks.List();
     int current = -1;
     const qsizetype n = list.size();
@@ -805,6 +804,7 @@ void TfraEditor::actExecuteScriptExecute()
     FScriptCursorSet = true;
     FScriptWasReadOnly = ReadOnly();
     SetReadOnly(true); // the positions of the statements must hold until the run ends
+    FExecMarks->ApplyStyles();
     FExecMarks->SetDeferred(true);
     QTimer::singleShot(0, this, [this] { Guarded([this] { ScriptStep(); }); });
 }
