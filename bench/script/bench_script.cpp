@@ -10,7 +10,7 @@
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 #include "support/BenchReport.h"
 
 #include <QApplication>

@@ -13,9 +13,9 @@
 #include "platform/oda/OraServerEnumerator.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/System.h"
-#include "shell/GlobalData.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -72,6 +72,9 @@ TConnectDialogHolder g_dlgConnect;
 
 int g_argc = 0;
 char **g_argv = nullptr;
+// The parameters the program routine was given; they win over the process's own arguments.
+QStringList g_params;
+bool g_paramsSet = false;
 
 // Restores the cursor on every way out.
 struct TWaitCursor
@@ -82,11 +85,7 @@ struct TWaitCursor
 
 void SetStatus(const QString &AText)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<TfrmAnyMain *>(w)) {
-            m->StatusMessage(AText);
-            return;
-        }
+    ShellServices().StatusMessage(AText);
 }
 
 } // namespace
@@ -251,6 +250,12 @@ void SetConnectCommandLine(int argc, char **argv)
 {
     g_argc = argc;
     g_argv = argv;
+}
+
+void SetConnectCommandLine(const QStringList &AParams)
+{
+    g_params = AParams;
+    g_paramsSet = true;
 }
 
 void WipeCommandLinePassword(char *AArg)
@@ -422,6 +427,8 @@ TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
     setObjectName(kForm);
     FRecentRows = new QList<TRecentConnection>;
     CommandLineParams = [] {
+        if (g_paramsSet)
+            return g_params;
         QStringList r;
         for (int i = 1; i < g_argc; ++i)
             r << QString::fromLocal8Bit(g_argv[i]);
@@ -430,7 +437,9 @@ TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
         return r;
     };
     WipeCommandLine = [] {
-        if (g_argv && g_argc > 1)
+        // Only the process's own copy of the logon that was read.
+        if (g_argv && g_argc > 1
+            && (!g_paramsSet || (!g_params.isEmpty() && g_params.last() == QString::fromLocal8Bit(g_argv[g_argc - 1]))))
             WipeCommandLinePassword(g_argv[g_argc - 1]);
     };
     ShellOpen = [](const QString &f) { return os::ShellOpen(f); };

@@ -2,9 +2,10 @@
 // and the Oracle home panel; DoConnect sets up and opens the session, handles expiring
 // passwords and saves the connection. Also the command-line logon and the shell's connect seams.
 #pragma once
-#include "shell/AnyMain.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/ShellServices.h"
 #include "platform/oda/OraSession.h"
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -80,6 +81,8 @@ QImage ScaleLogo(const QImage &APicture);
 
 // The last program parameter, and a way to wipe a password from the process's own argument memory.
 void SetConnectCommandLine(int argc, char **argv);
+// The parameters (without the program name) that the first connect reads instead.
+void SetConnectCommandLine(const QStringList &AParams);
 // Overwrites the password inside the last argument (so process listings no longer show it).
 void WipeCommandLinePassword(char *AArg);
 

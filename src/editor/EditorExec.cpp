@@ -3,6 +3,7 @@
 #include "connect/UtilsOracle.h"
 #include "editor/Editor.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraScript.h"
@@ -10,8 +11,8 @@
 #include "platform/oda/OraSqlParser.h"
 #include "shell/AnyMain.h"
 #include "shell/Main.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -225,15 +226,17 @@ struct TWaitCursorScope
 // The result frame: made on first use, docked in the main window.
 void CreateResultFrame()
 {
+    CreateSqlQueryFrame();
 }
 
 // Hands one statement to the result frame; AErrorOffset is set before a failure leaves.
-void RunInResultFrame(TfraEditor *AEditor, const QString &ASql, int &AErrorOffset)
+void RunInResultFrame(TfraEditor *AEditor, int AMark, const QString &ASql, int &AErrorOffset)
 {
-    Q_UNUSED(AEditor)
-    Q_UNUSED(ASql)
     AErrorOffset = 0;
-    throw EErrorMessage(QStringLiteral("The result frame is not available."));
+    if (!frmSqlQuery)
+        throw EErrorMessage(QStringLiteral("The result frame is not available."));
+    int eolLength = 0;
+    frmSqlQuery->ShowToSql(ASql, AErrorOffset, eolLength, AEditor->ExecMarks().RangeIdOf(AMark), AEditor->SyntaxMemo);
 }
 
 void OnErrorHelp(QDialog &ADialog)
@@ -468,6 +471,14 @@ QList<TExecMark> TExecMarks::List() const
         m.Id = e.Id;
         m.Style = e.Style;
         m.LineBreakColor = e.LineBreakColor;
+        if (!FDeferred && !e.Dirty && e.RangeId >= 0 && FMemo) {
+            // The result frame restyles a mark in the control when a query fails later.
+            const QString drawn = FMemo->userRangeStyle(e.RangeId);
+            if (!drawn.isEmpty() && drawn != e.Style) {
+                m.Style = drawn;
+                m.LineBreakColor = drawn == QLatin1String("ExecErr") ? ExecErrLineBreakColor : ExecOkLineBreakColor;
+            }
+        }
         m.Tag = e.Tag;
         out.append(m);
         ++i;
@@ -483,6 +494,14 @@ bool TExecMarks::Get(int AId, TExecMark &AMark) const
             return true;
         }
     return false;
+}
+
+int TExecMarks::RangeIdOf(int AId) const
+{
+    for (const Entry &e : std::as_const(FEntries))
+        if (e.Id == AId)
+            return std::max(0, e.RangeId);
+    return 0;
 }
 
 bool TExecMarks::Exists(int AId) const
@@ -958,7 +977,7 @@ void TfraEditor::actExecuteExecute()
 
     int errorOffset = 0;
     try {
-        RunInResultFrame(this, sql, errorOffset);
+        RunInResultFrame(this, FUserRange, sql, errorOffset);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (errorOffset > 0) {

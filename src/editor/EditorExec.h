@@ -86,6 +86,8 @@ public:
     int Add(int AStart, int AEnd, const QString &AStyle, int ALineBreakColor);
     bool Get(int AId, TExecMark &AMark) const;
     bool Exists(int AId) const;
+    // The control's user range of a mark (0 for an empty mark or none).
+    int RangeIdOf(int AId) const;
     void SetStyle(int AId, const QString &AStyle, int ALineBreakColor);
     void SetTag(int AId, int ATag);
     void Move(int AId, int AStart, int AEnd);

@@ -2,10 +2,10 @@
 
 #include "editor/Editor.h"
 #include "platform/oda/OraSession.h"
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 #include "shell/Main.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>

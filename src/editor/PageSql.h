@@ -3,7 +3,7 @@
 // the dialog that asks for a new root.
 #pragma once
 #include "shell/AnyMdiChild.h"
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QPointer>
 #include <QStringList>

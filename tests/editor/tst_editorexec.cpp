@@ -11,13 +11,13 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SecretStore.h"
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
 #include "shell/ShellFakes.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QDir>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "editor/PageSql.h"
 #include "shell/ShellFakes.h"
 #include "shell/AnyMain.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QClipboard>
 #include <QLabel>
