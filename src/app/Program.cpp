@@ -7,6 +7,7 @@
 #include "grids/GridsHooks.h"
 #include "querybuilder/QueryBuilderHooks.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/oci/OciDriver.h"

@@ -1272,6 +1272,20 @@ void TfrmMain::closeEvent(QCloseEvent *e)
         return;
     }
     const auto children = MdiChildren();
+    // A child with unsaved work may keep the program running.
+    for (TfrmAnyMdiChild *c : children) {
+        bool canClose = true;
+        try {
+            canClose = c->CanClose();
+        } catch (...) {
+            HandleApplicationException(std::current_exception());
+            canClose = false;
+        }
+        if (!canClose) {
+            e->ignore();
+            return;
+        }
+    }
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         (*it)->ForceClose();
     try {
