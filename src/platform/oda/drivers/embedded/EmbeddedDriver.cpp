@@ -187,8 +187,10 @@ public:
         m_warning = 0;
         if (m_t->action) {
             s.actionRows = 0;
+            s.actionWarning = 0;
             m_t->action(s, params);
             m_rows = s.actionRows;
+            m_warning = s.actionWarning;
             // DDL may have changed what later statements mean.
             return;
         }

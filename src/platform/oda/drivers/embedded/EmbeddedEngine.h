@@ -72,6 +72,7 @@ struct ColumnInfo
 };
 
 class Session;
+struct PlsqlState;
 
 // The result of translating one statement.
 struct Translation
@@ -184,9 +185,13 @@ public:
     };
     qint64 rownumCounter = 0;
     qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
+    int actionWarning = 0; // the warning an action ends with (24344: success with compilation error)
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);
+
+    // The PL/SQL engine's state of this session (made on first use, freed before the connection).
+    std::shared_ptr<PlsqlState> plsql;
 
 private:
     bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);

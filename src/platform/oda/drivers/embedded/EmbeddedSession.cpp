@@ -238,6 +238,7 @@ Session::Session(const QString &dbName, const QString &file)
 
 Session::~Session()
 {
+    plsql.reset(); // its prepared statements go before the connection
     if (m_db) {
         sqlite3_finalize(m_rowScnLookup);
         if (m_inTxn)
