@@ -702,6 +702,15 @@ qint64 Session::newObjectId()
 
 // ---- transactions
 
+// Locking model. Each session is one SQLite connection on the database file in WAL mode.
+// - Reads never wait: a query reads the last committed state (WAL snapshot), also while another
+//   session or process holds an open transaction.
+// - Writes: the first DML of a transaction takes SQLite's single write lock (BEGIN IMMEDIATE) and
+//   the session keeps it until COMMIT or ROLLBACK, so that Oracle's row locks (SELECT ... FOR
+//   UPDATE, an UPDATE not yet committed) hold. A second writer, on any table, waits up to the
+//   busy timeout (10 s) and then gets ORA-00054; with NOWAIT it gets ORA-00054 at once. This is
+//   coarser than Oracle's row locks: two sessions writing different tables do not run at once.
+// - DDL commits the open transaction before and after it, as Oracle does.
 void Session::beginTransaction(bool nowait)
 {
     if (m_inTxn)
