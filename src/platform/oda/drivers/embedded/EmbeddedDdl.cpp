@@ -698,6 +698,8 @@ private:
             QStringLiteral("RECYCLE"), QStringLiteral("FOR"), QStringLiteral("OLTP"), QStringLiteral("BASIC"),
         };
         while (!atEnd()) {
+            if (atW("SELECT") || atW("WITH") || (atS("(") && (atW("SELECT", 1) || atW("WITH", 1))))
+                break; // the query of CREATE TABLE ... AS
             if (atS("(")) {
                 int depth = 0;
                 do {
@@ -2022,7 +2024,9 @@ private:
                 const bool enable = atW("ENABLE");
                 if (!acceptW("ENABLE"))
                     expectW("DISABLE");
-                ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+                const bool validate = !acceptW("NOVALIDATE");
+                acceptW("VALIDATE");
+                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
             } else {
                 std::vector<ColumnDef> cols;
                 std::vector<ConstraintDef> cons;
@@ -2095,11 +2099,12 @@ private:
             if (!enable)
                 expectW("DISABLE");
             acceptW("VALIDATE");
-            acceptW("NOVALIDATE");
+            // NOVALIDATE checks new rows only: the rows already there are not read.
+            const bool validate = !acceptW("NOVALIDATE");
             expectW("CONSTRAINT");
             const QString cn = ident();
             acceptW("CASCADE");
-            ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+            ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
         } else if (acceptW("DROP")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
@@ -2344,22 +2349,30 @@ private:
         }
     }
 
-    static void setConstraintState(Session &s, const ResolvedObject &o, const QString &cn, bool enable)
+    static void setConstraintState(Session &s, const ResolvedObject &o, const QString &cn, bool enable, bool validate = true)
     {
         SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
         q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
         if (!q.step())
             Throw(2430, QStringLiteral("cannot enable constraint (%1) - no such constraint").arg(cn));
-        if (enable)
+        const QString type = q.text(0), rOwner = q.text(1), rName = q.text(2);
+        q.reset(); // a statement left reading the catalog would make SQLite refuse the DDL below
+        if (enable && validate)
             validateConstraint(s, o, cn);
         SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
         u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
         u.step();
-        if (q.text(0) == QLatin1String("R")) {
+        if (type == QLatin1String("R")) {
             SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
-            p.bind(1, q.text(1)).bind(2, q.text(2));
-            if (p.step())
-                RebuildConstraintObjects(s, p.text(0), p.text(1));
+            p.bind(1, rOwner).bind(2, rName);
+            QString pOwner, pTable;
+            if (p.step()) {
+                pOwner = p.text(0);
+                pTable = p.text(1);
+            }
+            p.reset();
+            if (!pTable.isEmpty())
+                RebuildConstraintObjects(s, pOwner, pTable);
         }
     }
 
@@ -2749,11 +2762,19 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     // Unique and primary keys: unique indexes.
     for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type IN ('P','U')"), {owner, table})) {
-        QStringList qc;
-        for (const QString &col : c.cols)
-            qc << QuoteName(col);
+        QStringList qc, anyNotNull;
+        // Oracle compares the NULL parts of a composite unique key as equal unless all of them
+        // are NULL; SQLite takes NULLs as distinct. Those keys index their parts with NULL as a
+        // value of its own, and leave out the rows without any part.
+        const bool composite = c.type == QLatin1String("U") && c.cols.size() > 1;
+        for (const QString &col : c.cols) {
+            qc << (composite ? QStringLiteral("ifnull(%1, x'ff00ff00')").arg(QuoteName(col)) : QuoteName(col));
+            anyNotNull << QuoteName(col) + QStringLiteral(" IS NOT NULL");
+        }
         try {
-            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(','))));
+            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)%4")
+                         .arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(',')),
+                              composite ? QStringLiteral(" WHERE ") + anyNotNull.join(QStringLiteral(" OR ")) : QString()));
         } catch (const EOraError &) {
             Throw(c.type == QLatin1String("P") ? 2437 : 2299,
                   QStringLiteral("cannot validate (%1) - %2").arg(c.name, c.type == QLatin1String("P") ? QStringLiteral("primary key violated") : QStringLiteral("duplicate keys found")));

@@ -217,6 +217,7 @@ public:
             BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
+        ++s.executionSerial;
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(m_stmt);
