@@ -60,6 +60,7 @@ private slots:
     void packageStateAndOverloads();
     void compileErrorsAreStored();
     void storedErrorStack();
+    void lobScriptRunsBackToTheSameBytes();
 
 private:
     QStringList output()
@@ -506,6 +507,41 @@ void tst_Plsql::storedErrorStack()
                "    RAISE_APPLICATION_ERROR(-20010, 'negative');\n  END IF;\n  RETURN n;\nEND;");
     QCOMPARE(run("DECLARE\n  x NUMBER;\nBEGIN\n  x := checked(-1);\nEND;"),
              QStringLiteral("ERR ORA-20010: negative\nORA-06512: at \"SCOTT.CHECKED\", line 4\nORA-06512: at line 4"));
+}
+
+void tst_Plsql::lobScriptRunsBackToTheSameBytes()
+{
+    exec(*m_c, "CREATE TABLE docs (id NUMBER PRIMARY KEY, pic BLOB, body CLOB)");
+    // 120 bytes: two full pieces of 50 and one of 20, as a generated INSERT script writes them
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i)
+        bytes += char((i * 37 + 11) % 256);
+    const QString text = QStringLiteral("Line one\nline 'two' & more: caf\u00e9 ") + QString(40, QLatin1Char('x'));
+    QStringList script{"declare", "  bl_1 blob;", "  bl_2 clob;", "begin",
+                       "insert into DOCS (ID, PIC, BODY) values (1, empty_blob(), empty_clob()) RETURNING \"PIC\", \"BODY\" INTO bl_1, bl_2;",
+                       "  dbms_lob.open( bl_1, dbms_lob.lob_readwrite);"};
+    for (int at = 0; at < bytes.size(); at += 50) {
+        const QByteArray piece = bytes.mid(at, 50);
+        script << QStringLiteral("  dbms_lob.writeappend( bl_1, %1, '%2');").arg(piece.size()).arg(QString::fromLatin1(piece.toHex().toUpper()));
+    }
+    script << "  dbms_lob.close( bl_1);" << "  dbms_lob.open( bl_2, dbms_lob.lob_readwrite);";
+    for (int at = 0; at < text.size(); at += 50) {
+        const QString piece = text.mid(at, 50);
+        QString hex;
+        for (const QChar ch : piece)
+            hex += QStringLiteral("%1").arg(ch.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        script << QStringLiteral("  dbms_lob.writeappend( bl_2, %1, utl_raw.cast_to_varchar2('%2'));").arg(piece.size()).arg(hex);
+    }
+    script << "  dbms_lob.close( bl_2);" << "end;";
+    exec(*m_c, script.join("\n"));
+    QCOMPARE(rows(*m_c, "SELECT pic, body FROM docs WHERE id = 1"),
+             QStringList{QString::fromLatin1(bytes.toHex()) + "|" + text});
+    QCOMPARE(run("DECLARE b BLOB; BEGIN UPDATE docs SET pic = empty_blob() WHERE id = 1 RETURNING pic INTO b; "
+                 "DBMS_LOB.WRITEAPPEND(b, 2, 'CAFE'); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.GETLENGTH(b) || ' ' || "
+                 "RAWTOHEX(DBMS_LOB.SUBSTR(b, 1, 2)) || ' ' || UTL_RAW.LENGTH(UTL_RAW.CAST_TO_RAW('abc'))); END;"),
+             QStringLiteral("2 FE 3"));
+    m_c->rollback();
+    exec(*m_c, "DROP TABLE docs");
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QThread>
 #include <cmath>
 
@@ -275,6 +276,24 @@ QString ToText(Ctx &c, const QVariant &v)
 }
 
 QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+// A RAW value: bytes as they are, text as hex digits.
+QByteArray ToRaw(Ctx &c, const QVariant &v);
+
+QByteArray ToRaw(Ctx &c, const QVariant &v)
+{
+    if (IsNull(v))
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    const QString t = ToText(c, v);
+    for (const QChar ch : t)
+        if (!ch.isDigit() && !(ch.toUpper() >= QLatin1Char('A') && ch.toUpper() <= QLatin1Char('F')))
+            FailValue(c, QStringLiteral("hex to raw conversion error"));
+    if (t.size() % 2)
+        FailValue(c, QStringLiteral("hex to raw conversion error"));
+    return QByteArray::fromHex(t.toLatin1());
+}
 
 QVariant ToDate(Ctx &c, const QVariant &v)
 {
@@ -626,9 +645,14 @@ private:
         QString text; // with the PL/SQL names as :PLSQL_Bn binds
         std::vector<ExprP> binds;
         int returning = 0;
+        QString target;            // the DML's table as SQL text
+        QStringList returningCols; // the RETURNING items, for LOB locators
+        bool rowidReturned = false;
     };
+    QVariant lobRead(const LobRef &l);
+    void lobWrite(const LobRef &l, const QVariant &v);
     const Prepared &prepare(Scope &sc, const SqlText &q);
-    std::shared_ptr<Translation> translate(const QString &text, Pos p);
+    std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
     void bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
                  const std::vector<QVariant> *positional = nullptr);
     QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
@@ -648,6 +672,7 @@ private:
     RTypeP cursorRowType(CursorRt &cur);
     QVariant rowRecord(const RTypeP &t, std::vector<QVariant> row);
     std::shared_ptr<Translation> m_lastCursorT;
+    const Prepared *m_dml = nullptr; // the embedded DML that runs
     std::map<const CursorRt *, std::shared_ptr<Translation>> m_cursorT;
     Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p);
 
@@ -1937,7 +1962,7 @@ QVariant Interp::sqlFunction(Scope &sc, const Expr &e)
     }
     std::shared_ptr<Translation> t;
     try {
-        t = C.s.translate(QStringLiteral("SELECT ") + text + QStringLiteral(" FROM DUAL"));
+        t = translate(QStringLiteral("SELECT ") + text + QStringLiteral(" FROM DUAL"));
     } catch (const EOraError &x) {
         if (x.ErrorCode() == 904 || x.ErrorCode() == 942 || x.ErrorCode() == 900 || x.ErrorCode() == 936)
             FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
@@ -2250,6 +2275,125 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
         }
         return false;
     }
+    if (pkg == QLatin1String("DBMS_LOB")) {
+        if (fn == QLatin1String("LOB_READWRITE") && !seg->call) {
+            result = qlonglong(1);
+            return true;
+        }
+        if (fn == QLatin1String("LOB_READONLY") && !seg->call) {
+            result = qlonglong(0);
+            return true;
+        }
+        auto locator = [&](size_t k) -> LobP {
+            const QVariant v = k < n ? eval(sc, *a.args[k]) : QVariant();
+            if (!IsLob(v))
+                Fail(C, 22275, QStringLiteral("invalid LOB locator specified"));
+            return v.value<LobP>();
+        };
+        if ((fn == QLatin1String("OPEN") || fn == QLatin1String("CLOSE")) && !function) {
+            locator(0);
+            return true;
+        }
+        if (fn == QLatin1String("WRITEAPPEND") && !function) {
+            if (n != 3)
+                wrongArgs();
+            const LobP l = locator(0);
+            const qint64 amount = ToNum(C, arg(sc, a, 1)).toLongLong();
+            const QVariant buf = arg(sc, a, 2);
+            const QVariant cur = lobRead(*l);
+            if (l->blob) {
+                const QByteArray piece = ToRaw(C, buf);
+                if (amount < 0 || amount > piece.size())
+                    Fail(C, 21560, QStringLiteral("argument 2 is null, invalid, or out of range"));
+                lobWrite(*l, cur.toByteArray() + piece.left(int(amount)));
+            } else {
+                const QString piece = ToText(C, buf);
+                if (amount < 0 || amount > piece.size())
+                    Fail(C, 21560, QStringLiteral("argument 2 is null, invalid, or out of range"));
+                lobWrite(*l, ToText(C, cur) + piece.left(int(amount)));
+            }
+            return true;
+        }
+        if (fn == QLatin1String("TRIM") && !function) {
+            const LobP l = locator(0);
+            const qint64 len = ToNum(C, arg(sc, a, 1)).toLongLong();
+            const QVariant cur = lobRead(*l);
+            lobWrite(*l, l->blob ? QVariant(cur.toByteArray().left(int(len))) : QVariant(ToText(C, cur).left(int(len))));
+            return true;
+        }
+        if (fn == QLatin1String("GETLENGTH") && function) {
+            const QVariant v = n ? eval(sc, *a.args[0]) : QVariant();
+            if (IsNull(v)) {
+                result = QVariant();
+                return true;
+            }
+            const QVariant cur = IsLob(v) ? lobRead(*v.value<LobP>()) : v;
+            result = qlonglong(cur.typeId() == QMetaType::QByteArray ? cur.toByteArray().size() : ToText(C, cur).size());
+            return true;
+        }
+        if (fn == QLatin1String("SUBSTR") && function) {
+            const QVariant v = n ? eval(sc, *a.args[0]) : QVariant();
+            const qint64 amount = n > 1 ? ToNum(C, arg(sc, a, 1)).toLongLong() : 32767;
+            const qint64 offset = n > 2 ? ToNum(C, arg(sc, a, 2)).toLongLong() : 1;
+            const QVariant cur = IsLob(v) ? lobRead(*v.value<LobP>()) : v;
+            if (IsNull(cur) || amount < 1 || offset < 1) {
+                result = QVariant();
+                return true;
+            }
+            if (cur.typeId() == QMetaType::QByteArray)
+                result = cur.toByteArray().mid(int(offset - 1), int(amount));
+            else
+                result = TextOrNull(ToText(C, cur).mid(int(offset - 1), int(amount)));
+            return true;
+        }
+        return false;
+    }
+    if (pkg == QLatin1String("UTL_RAW") && function) {
+        if (fn == QLatin1String("CAST_TO_VARCHAR2") && n == 1) {
+            const QVariant v = arg(sc, a, 0);
+            if (IsNull(v)) {
+                result = QVariant();
+                return true;
+            }
+            const QByteArray b = ToRaw(C, v);
+            // UTF-8 when the bytes are UTF-8, else one character per byte
+            QStringDecoder dec(QStringDecoder::Utf8);
+            QString t = dec.decode(b);
+            if (dec.hasError())
+                t = QString::fromLatin1(b);
+            result = TextOrNull(t);
+            return true;
+        }
+        if (fn == QLatin1String("CAST_TO_RAW") && n == 1) {
+            const QVariant v = arg(sc, a, 0);
+            result = IsNull(v) ? QVariant() : QVariant(ToText(C, v).toUtf8());
+            return true;
+        }
+        if (fn == QLatin1String("LENGTH") && n == 1) {
+            const QVariant v = arg(sc, a, 0);
+            result = IsNull(v) ? QVariant() : QVariant(qlonglong(ToRaw(C, v).size()));
+            return true;
+        }
+        if (fn == QLatin1String("CONCAT")) {
+            QByteArray out;
+            for (size_t k = 0; k < n; ++k)
+                out += ToRaw(C, arg(sc, a, int(k)));
+            result = out.isEmpty() ? QVariant() : QVariant(out);
+            return true;
+        }
+        if (fn == QLatin1String("SUBSTR") && (n == 2 || n == 3)) {
+            const QByteArray b = ToRaw(C, arg(sc, a, 0));
+            qint64 pos = ToNum(C, arg(sc, a, 1)).toLongLong();
+            if (pos < 0)
+                pos = b.size() + pos + 1;
+            const qint64 len = n == 3 ? ToNum(C, arg(sc, a, 2)).toLongLong() : b.size() - pos + 1;
+            if (pos < 1 || pos > b.size() || len < 1 || pos - 1 + len > b.size())
+                Fail(C, 6502, QStringLiteral("PL/SQL: numeric or value error"));
+            result = b.mid(int(pos - 1), int(len));
+            return true;
+        }
+        return false;
+    }
     if (pkg == QLatin1String("DBMS_RANDOM")) {
         auto *rng = QRandomGenerator::global();
         if (fn == QLatin1String("VALUE") && function) {
@@ -2292,12 +2436,71 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
     return false;
 }
 
+// ---- LOB locators: the content is read from and written to the row, through the SQL engine
+
+QVariant Interp::lobRead(const LobRef &l)
+{
+    const std::shared_ptr<Translation> t =
+        translate(QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table));
+    sqlite3_stmt *st = C.st.statement(t->sql);
+    if (!st)
+        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, t->sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    for (int i = 0; i < t->binds.size(); ++i)
+        BindValue(st, i + 1, l.rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE)
+        Fail(C, 22922, QStringLiteral("nonexistent LOB value"));
+    if (rc != SQLITE_ROW)
+        ThrowMapped(C.s, rc, t->sql, t->sql);
+    QVariant v = ColumnValue(st, 0);
+    if (l.blob && v.typeId() == QMetaType::QString)
+        v = v.toString().toUtf8();
+    return v;
+}
+
+void Interp::lobWrite(const LobRef &l, const QVariant &v)
+{
+    ensureSavepoint();
+    const std::shared_ptr<Translation> t =
+        translate(QStringLiteral("UPDATE %1 SET %2 = :PLSQL_A1 WHERE ROWID = :PLSQL_A2").arg(l.table, l.column));
+    sqlite3_stmt *st = C.st.statement(t->sql);
+    if (!st)
+        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, t->sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    // An empty LOB stays an empty LOB, not NULL.
+    const QVariant content = l.blob ? QVariant(v.toByteArray().isNull() ? QByteArray("") : v.toByteArray())
+                                    : QVariant(v.toString().isNull() ? QStringLiteral("") : v.toString());
+    for (int i = 0; i < t->binds.size(); ++i)
+        BindValue(st, i + 1, t->binds[i] == QLatin1String("PLSQL_A1") ? content : l.rowid);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        ThrowMapped(C.s, rc, t->sql, t->sql);
+}
+
 // ---- embedded SQL
 
 std::shared_ptr<Translation> Interp::translate(const QString &text, Pos p)
 {
     Q_UNUSED(p);
-    return C.s.translate(text);
+    PlsqlState &st = C.st;
+    const qint64 gen = C.s.prop(QStringLiteral("ddl_gen")).toLongLong();
+    if (gen != st.translationGen) {
+        st.translations.clear();
+        st.translationGen = gen;
+    }
+    const QString key = C.s.user() + QLatin1Char('\x01') + C.s.schema() + QLatin1Char('\x01') + text;
+    auto it = st.translations.find(key);
+    if (it != st.translations.end())
+        return it->second;
+    // PL/SQL reads LOB columns as their content, not as the driver's locators.
+    auto t = TranslateStatement(C.s, text, false);
+    if (!t->action) {
+        if (st.translations.size() > 500)
+            st.translations.clear();
+        st.translations.emplace(key, t);
+    }
+    return t;
 }
 
 const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
@@ -2395,6 +2598,32 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         QStringList r;
         for (size_t k = 0; k < q.returningInto.size(); ++k)
             r << QStringLiteral(":PLSQL_R%1").arg(k + 1);
+        // The row's ROWID comes along, so that a LOB target gets a locator of the row.
+        size_t k = 0;
+        if (isName(0) && isName(1) && (TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0
+                                       || TokenText(text, toks[0]).compare(u"UPDATE", Qt::CaseInsensitive) == 0)) {
+            k = TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0 ? 2 : 1;
+            if (isName(k)) {
+                pr->target = TokenText(text, toks[k]).toString();
+                if (isSym(k + 1, ".") && isName(k + 2))
+                    pr->target += QLatin1Char('.') + TokenText(text, toks[k + 2]).toString();
+            }
+            for (size_t j = 0; j < toks.size(); ++j) {
+                if (toks[j].kind == TokenKind::Identifier && TokenText(text, toks[j]).compare(u"RETURNING", Qt::CaseInsensitive) == 0) {
+                    for (size_t c = j + 1; c < toks.size(); c += 2) {
+                        pr->returningCols << (isName(c) ? TokenText(text, toks[c]).toString() : QString());
+                        if (!isSym(c + 1, ","))
+                            break;
+                    }
+                    break;
+                }
+            }
+            if (!pr->target.isEmpty() && pr->returningCols.size() == int(q.returningInto.size())) {
+                out += QStringLiteral(", ROWID");
+                r << QStringLiteral(":PLSQL_RID");
+                pr->rowidReturned = true;
+            }
+        }
         out += QStringLiteral(" INTO ") + r.join(QStringLiteral(", "));
         pr->returning = int(q.returningInto.size());
     }
@@ -2486,6 +2715,8 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
             C.savepointSet = false;
         return;
     }
+    m_dml = &pr;
+    const auto clear = qScopeGuard([this] { m_dml = nullptr; });
     runDml(sc, *t, pr.binds, q.returningInto, q.returningBulk, nullptr);
 }
 
@@ -2531,6 +2762,26 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
     if (rows.empty()) {
         for (const ExprP &e : returningInto)
             assign(lvalue(sc, *e), QVariant());
+        return;
+    }
+    const Prepared *pr = m_dml;
+    if (pr && pr->rowidReturned && !rows[0].empty()) {
+        const QVariant rowid = rows[0].back();
+        rows[0].pop_back();
+        for (size_t k = 0; k < returningInto.size() && k < rows[0].size(); ++k) {
+            const LRef r = lvalue(sc, *returningInto[k]);
+            if (!r.isBind && r.type && r.type->kind == RType::Scalar
+                && (r.type->name == QLatin1String("BLOB") || r.type->name == QLatin1String("CLOB") || r.type->name == QLatin1String("NCLOB"))) {
+                auto lob = std::make_shared<LobRef>();
+                lob->table = pr->target;
+                lob->column = pr->returningCols.value(int(k));
+                lob->rowid = rowid;
+                lob->blob = r.type->name == QLatin1String("BLOB");
+                *r.v = QVariant::fromValue(lob);
+            } else {
+                assign(r, rows[0][k]);
+            }
+        }
         return;
     }
     intoTargets(sc, returningInto, rows[0]);

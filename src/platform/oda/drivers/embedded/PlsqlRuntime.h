@@ -33,16 +33,28 @@ struct Collection
 using RecordP = std::shared_ptr<Record>;
 using CollectionP = std::shared_ptr<Collection>;
 
+// A LOB locator of a table row (from RETURNING ... INTO): reads and writes go to the row.
+struct LobRef
+{
+    QString table;  // OWNER.NAME as SQL text
+    QString column; // as SQL text
+    QVariant rowid; // the row's ROWID
+    bool blob = true;
+};
+using LobP = std::shared_ptr<LobRef>;
+
 } // namespace oda::embedded::plsql
 
 Q_DECLARE_METATYPE(oda::embedded::plsql::RecordP)
 Q_DECLARE_METATYPE(oda::embedded::plsql::CollectionP)
+Q_DECLARE_METATYPE(oda::embedded::plsql::LobP)
 
 namespace oda::embedded::plsql {
 
 inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 inline bool IsRecord(const QVariant &v) { return v.metaType() == QMetaType::fromType<RecordP>(); }
 inline bool IsCollection(const QVariant &v) { return v.metaType() == QMetaType::fromType<CollectionP>(); }
+inline bool IsLob(const QVariant &v) { return v.metaType() == QMetaType::fromType<LobP>(); }
 
 // A resolved type.
 struct RType
@@ -173,6 +185,9 @@ struct PlsqlState
     QString lastStack, lastBacktrace;
     // stored units and package instances of this session, by OWNER.NAME (their state lives here)
     std::map<QString, std::shared_ptr<void>> units;
+    // translations of the blocks' SQL (LOB columns as whole values), cleared by DDL
+    std::map<QString, std::shared_ptr<Translation>> translations;
+    qint64 translationGen = -1;
     // statements prepared for blocks, by their SQLite text
     std::unordered_map<QString, sqlite3_stmt *> stmts;
     sqlite3_stmt *statement(const QString &sql);
