@@ -2,6 +2,8 @@
 // home is the one ORACLE_HOME names, the session goes through the OCI driver, and the window
 // shows the server's version in its version record, its caption and the session id.
 #include "ShellFakes.h"
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraHomes.h"
 #include "platform/oda/OraSession.h"
@@ -57,6 +59,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
         SetDialogResponder([](QDialog &d) {

@@ -37,8 +37,11 @@ QString TOraSession::DriverKind() const
 {
     if (!m_driverKind.isEmpty())
         return m_driverKind;
-    // Direct mode goes through the client library's EZConnect, whatever the home.
-    return m_options.Direct ? QStringLiteral("oci") : TOraHomes::DriverKindOf(m_homeName);
+    // Direct mode goes through the client library's EZConnect, whatever the home; only the
+    // embedded databases' own "embedded:NAME" stays with the embedded driver.
+    if (m_options.Direct && !m_server.trimmed().startsWith(QLatin1String("embedded:"), Qt::CaseInsensitive))
+        return QStringLiteral("oci");
+    return TOraHomes::DriverKindOf(m_homeName);
 }
 
 ConnectParams TOraSession::MakeParams() const
@@ -54,7 +57,7 @@ ConnectParams TOraSession::MakeParams() const
     p.useUnicode = m_options.UseUnicode;
     p.statementCacheSize = m_options.StatementCache ? m_options.StatementCacheSize : 0;
     p.homePath = TOraHomes::PathOf(m_homeName);
-    if (p.homePath.isEmpty() && m_options.Direct) {
+    if (p.homePath.isEmpty() && m_options.Direct && DriverKind() == QLatin1String("oci")) {
         // The embedded home has no client library: Direct mode takes the first installed one.
         for (const TOraHome &h : TOraHomes::Homes())
             if (!h.IsEmbedded() && !h.ClientLibrary.isEmpty()) {
