@@ -617,8 +617,63 @@ void GridView::paintEvent(QPaintEvent *e)
     if (m_grid->options().autoCellHeight && m_grid->options().cellTextMaxLineCount > 1)
         fitVisibleRowHeights();
     QTableView::paintEvent(e);
-    if (showGrid())
+    if (!showGrid())
+        paintVerticalLines();
+    paintGroupTexts();
+}
+
+void GridView::paintGroupTexts()
+{
+    // A group row's text runs on over the cells after its own; painted last, so that no grid
+    // line or neighbouring cell cuts through it.
+    auto *m = m_grid->model();
+    if (!m->isGrouped() || m->rowCount() == 0)
         return;
+    const int first = rowAt(0);
+    int last = rowAt(viewport()->height() - 1);
+    if (first < 0)
+        return;
+    if (last < 0)
+        last = m->rowCount() - 1;
+    const std::vector<int> cols = m_grid->visibleColumnsInOrder();
+    if (cols.empty())
+        return;
+    QPainter p(viewport());
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    p.setFont(bold);
+    for (int r = first; r <= last; ++r) {
+        if (m->rowKind(r) != RowKind::Group)
+            continue;
+        const QModelIndex idx = m->index(r, cols.front());
+        const QString text = idx.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            continue;
+        const QRect cell = visualRect(idx);
+        const int x = cell.left() + 4 + idx.data(GroupLevelRole).toInt() * 12;
+        QRect band(cell.left(), cell.top(), qMax(cell.width(), x + 14 + fm.horizontalAdvance(text) + 6 - cell.left()),
+                   cell.height() - (showGrid() ? 1 : 0));
+        if (showGrid())
+            band.setWidth(band.width() - 1);
+        const QColor bg = palette().color(QPalette::Button);
+        p.fillRect(band, bg);
+        if (selectionModel() && selectionModel()->isSelected(idx))
+            p.fillRect(band, palette().highlight().color().lighter(160));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.setBrush(Qt::NoBrush);
+        const QRect mark(x, cell.center().y() - 4, 9, 9);
+        p.drawRect(mark);
+        p.drawLine(mark.left() + 2, mark.center().y(), mark.right() - 2, mark.center().y());
+        if (!idx.data(GroupExpandedRole).toBool())
+            p.drawLine(mark.center().x(), mark.top() + 2, mark.center().x(), mark.bottom() - 2);
+        p.drawText(QRect(x + 14, cell.top(), band.right() - x - 14, cell.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+}
+
+void GridView::paintVerticalLines()
+{
     // Vertical lines only: the view draws both ways or none.
     QPainter p(viewport());
     QStyleOptionViewItem opt;
@@ -690,6 +745,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_groupLayout->setContentsMargins(4, 2, 4, 2);
     m_groupHint = new QLabel(QStringLiteral("Drag a column header here to group by that column"), m_groupBox);
     m_groupHint->setEnabled(false);
+    m_groupLayout->addWidget(m_groupHint);
     m_bandHeader = new BandBar(this);
     m_bandHeader->hide();
     m_footer = new FooterBar(this);
@@ -1078,15 +1134,23 @@ void DataGrid::setGroupIndex(int field, int groupIndex)
 
 void DataGrid::updateGroupBox()
 {
+    const auto cols = m_model->groupedColumns();
+    QStringList captions;
+    for (int f : cols)
+        captions << m_model->column(f).caption;
+    // Nothing changed (a source detached while its window goes, say): no widget is made.
+    if (m_groupBoxBuilt && cols == m_groupBoxFields && captions == m_groupBoxCaptions)
+        return;
+    m_groupBoxBuilt = true;
+    m_groupBoxFields = cols;
+    m_groupBoxCaptions = captions;
     while (QLayoutItem *it = m_groupLayout->takeAt(0)) {
         if (it->widget() != m_groupHint)
             delete it->widget();
         delete it;
     }
-    const auto cols = m_model->groupedColumns();
+    m_groupLayout->addWidget(m_groupHint);
     m_groupHint->setVisible(cols.empty());
-    if (cols.empty())
-        m_groupLayout->addWidget(m_groupHint);
     for (int f : cols) {
         auto *b = new QToolButton(m_groupBox);
         b->setText(m_model->column(f).caption);

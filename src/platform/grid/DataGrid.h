@@ -131,6 +131,8 @@ protected:
 private:
     // Automatic cell height: the rows in sight get the height of their tallest cell text.
     void fitVisibleRowHeights();
+    void paintVerticalLines();
+    void paintGroupTexts();
     int rowHeightFor(int row) const;
     bool incrementalSearch(const QString &text, int from, int step);
     DataGrid *m_grid;
@@ -293,7 +295,10 @@ private:
     QToolButton *m_filterCheck;
     QToolButton *m_filterMru;
     QHBoxLayout *m_groupLayout;
-    QLabel *m_groupHint; // kept for the grid's life: no widget is made while the grid goes away
+    QLabel *m_groupHint;
+    bool m_groupBoxBuilt = false;
+    std::vector<int> m_groupBoxFields;    // what the group-by box's buttons show
+    QStringList m_groupBoxCaptions;
     GridOptions m_opt;
     std::vector<GridFilterState> m_recent;
     GridFilterState m_disabledFilter; // the filter while the filter box's check is off

@@ -242,6 +242,28 @@ void TestGridLayout::groupRowsWithHiddenColumn()
     const QString caption = groupField == 0 ? QStringLiteral("Server") : QStringLiteral("User");
     const QString value = groupField == 0 ? QStringLiteral("DEMO") : QStringLiteral("HR");
     QCOMPARE(m->index(0, firstShown).data().toString(), QStringLiteral("%1 : %2 (2)").arg(caption, value));
+
+    // The text runs on over the next cells; no grid line cuts through it.
+    g.setColumnWidth(firstShown, 30);
+    showGrid(g);
+    const QImage img = g.view()->viewport()->grab().toImage();
+    QStyleOptionViewItem opt;
+    opt.initFrom(g.view());
+    const QColor line = QColor::fromRgba(uint(g.view()->style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, g.view())));
+    const int x = g.view()->columnViewportPosition(firstShown) + g.view()->columnWidth(firstShown) - 1;
+    const int top = g.view()->rowViewportPosition(0), h = g.view()->rowHeight(0);
+    int onLine = 0;
+    for (int y = top + 1; y < top + h - 2; ++y)
+        if (img.pixelColor(x, y) == line)
+            ++onLine;
+    QVERIFY2(onLine * 2 < h, qPrintable(QStringLiteral("a grid line crosses the group text (%1 of %2)").arg(onLine).arg(h)));
+    // A data row keeps its line.
+    int dataLine = 0;
+    const int top1 = g.view()->rowViewportPosition(1);
+    for (int y = top1 + 1; y < top1 + g.view()->rowHeight(1) - 2; ++y)
+        if (img.pixelColor(x, y) == line)
+            ++dataLine;
+    QVERIFY(dataLine > 0);
 }
 
 QTEST_MAIN(TestGridLayout)

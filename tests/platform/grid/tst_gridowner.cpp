@@ -5,7 +5,9 @@
 #include "platform/grid/MemoryDataSource.h"
 #include "platform/grid/RecordView.h"
 
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -59,6 +61,7 @@ private slots:
     void newFieldsRebuildColumns();
     void explicitRebuild();
     void recordViewNewFields();
+    void detachWhileWindowGoes();
 };
 
 void TestGridOwner::serverSortRefused_data()
@@ -380,6 +383,36 @@ void TestGridOwner::recordViewNewFields()
     QCOMPARE(rows[1].caption, QStringLiteral("Y"));
     QCOMPARE(rows[1].editor, EditorKind::Default);
     QCOMPARE(rv.recordModel()->valueIndex(1).data().toString(), QStringLiteral("5"));
+}
+
+namespace {
+// An owner that detaches its grid's source when it goes, as a frame docked in a main window does.
+class DetachingOwner : public QWidget
+{
+public:
+    explicit DetachingOwner(QWidget *parent) : QWidget(parent), grid(new DataGrid(this)) {}
+    ~DetachingOwner() override { grid->setDataSource(nullptr); }
+    DataGrid *grid;
+};
+} // namespace
+
+void TestGridOwner::detachWhileWindowGoes()
+{
+    MemoryDataSource src;
+    fill(src);
+    auto *window = new QMainWindow;
+    auto *dock = new QDockWidget(window);
+    auto *owner = new DetachingOwner(dock);
+    owner->grid->setDataSource(&src);
+    dock->setWidget(owner);
+    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    owner->grid->view()->setFocus();
+    QCoreApplication::processEvents();
+    delete window; // the main window's children go while the owner detaches its source
+    QVERIFY(src.isOpen());
 }
 
 QTEST_MAIN(TestGridOwner)
