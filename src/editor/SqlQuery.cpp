@@ -632,6 +632,7 @@ void TfrmSqlQuery::BuildControls()
     connect(pMenuBlob->addAction(QStringLiteral("Set Null")), &QAction::triggered, this,
             [this] { Guarded([this] { BlobSetNull(); }); });
 
+    OpenWith = [](const QString &AFileName) { ShowOpenWithDialog(AFileName); };
     AskFileName = [this](bool ASave, QString &AFileName) {
         AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
         return !AFileName.isEmpty();
@@ -1397,7 +1398,7 @@ void TfrmSqlQuery::BlobShowWith()
         throw EErrorMessage(QStringLiteral("Cannot write the file ") + name);
     file.close();
     FLastShowWithFile = name;
-    ShowOpenWithDialog(name);
+    OpenWith(name);
 }
 
 void TfrmSqlQuery::BlobLoadFromFile(const QString &AFileName)

@@ -177,6 +177,8 @@ private slots:
     {
         appErrors.clear();
         frame()->pcView->setCurrentWidget(frame()->tsGridView);
+        // No desktop program is started from the tests.
+        frame()->OpenWith = [](const QString &) {};
     }
 
     void cleanup()
@@ -737,11 +739,14 @@ private slots:
         ora().ExecSQL(QStringLiteral("UPDATE SCOTT.LOBS SET C = 'shown text' WHERE ID = 1"));
         run(QStringLiteral("SELECT ID, C FROM SCOTT.LOBS"));
         frame()->GridSqlResult->setFocusedField(1);
+        QStringList shown;
+        frame()->OpenWith = [&](const QString &f) { shown << f; };
         frame()->BlobShowWith();
         const QString first = frame()->LastShowWithFile();
         frame()->BlobShowWith();
         const QString second = frame()->LastShowWithFile();
         QVERIFY(first != second);
+        QCOMPARE(shown, (QStringList{first, second}));
         QFileInfo fi(first);
         QVERIFY(fi.exists());
         QCOMPARE(fi.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther |
@@ -753,6 +758,23 @@ private slots:
         QFile f(first);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("shown text"));
+    }
+
+    void showWithFilesRemovedWithTheFrame()
+    {
+        ora().ExecSQL(QStringLiteral("UPDATE SCOTT.LOBS SET C = 'gone soon' WHERE ID = 1"));
+        auto other = std::make_unique<TfrmSqlQuery>();
+        int off = -1, eol = -1;
+        other->ShowToSql(QStringLiteral("SELECT C FROM SCOTT.LOBS"), off, eol, 0, nullptr);
+        other->GridSqlResult->setFocusedField(0);
+        other->OpenWith = [](const QString &) {};
+        other->BlobShowWith();
+        const QString file = other->LastShowWithFile();
+        QVERIFY(QFileInfo::exists(file));
+        const QString folder = QFileInfo(file).absolutePath();
+        other.reset();
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     // ---- describe ---------------------------------------------------------------------------
