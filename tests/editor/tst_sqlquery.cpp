@@ -21,6 +21,8 @@
 #include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTabBar>
 #include <QTimer>
 #include <QCheckBox>
 #include <QToolButton>
@@ -687,6 +689,45 @@ private slots:
             frame()->cbInMemory->click();
             QVERIFY(!frame()->GridSqlResult->isInMemory());
         }
+    }
+
+
+    void leavingPageWhileEditing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("pageChanged");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("post confirmed") << int(mrOk) << true << "POSTED";
+        QTest::newRow("cancelled") << int(mrCancel) << false << "KING";
+    }
+    void leavingPageWhileEditing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, pageChanged);
+        QFETCH(QString, stored);
+        run(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP WHERE EMPNO = 7839"));
+        frame()->btnReQueryClick();
+        frame()->SqlQuery->Edit();
+        frame()->SqlQuery->FieldByName(QStringLiteral("ENAME"))->SetAsString(QStringLiteral("POSTED"));
+        QStringList asked;
+        SetDialogResponder([&](QDialog &d) {
+            for (QLabel *l : d.findChildren<QLabel *>())
+                if (l->text() == QLatin1String("Post changes?"))
+                    asked << l->text();
+            return answer;
+        });
+        QTabBar *tabs = frame()->pcView->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        SetDialogResponder([](QDialog &d) {
+            for (QCheckBox *c : d.findChildren<QCheckBox *>())
+                c->setChecked(true);
+            return int(mrOk);
+        });
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(frame()->pcView->currentIndex() == 1, pageChanged);
+        if (!pageChanged)
+            frame()->SqlQuery->Cancel();
+        QCOMPARE(scalar(QStringLiteral("SELECT ENAME FROM SCOTT.EMP WHERE EMPNO = 7839")), stored);
     }
 
     // ---- LOBs -------------------------------------------------------------------------------
