@@ -1,10 +1,16 @@
 #include "app/Program.h"
 
 #include "connect/Connect.h"
+#include "connect/ConnectHooks.h"
+#include "editor/EditorHooks.h"
 #include "editor/SqlQuery.h"
+#include "grids/GridsHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
 #include "platform/os/System.h"
 #include "shell/Main.h"
 #include "shell/ProcessManager.h"
@@ -50,6 +56,7 @@ void TProgram::Start()
 
     // Every session finds its driver: the main window's session is made with the window.
     oda::embedded::RegisterEmbeddedDriver();
+    oda::oci::RegisterOciDriver();
     // The demo database is what a new user logs on to; without it the program still runs.
     QString demoError;
     try {
@@ -58,6 +65,13 @@ void TProgram::Start()
         const auto *ora = dynamic_cast<const oda::EOraError *>(&e);
         demoError = ora ? ora->Message() : QString::fromUtf8(e.what());
     }
+
+    // Before any window: creating the main window already asks the hooks.
+    InstallShellHooks();
+    InstallConnectHooks();
+    InstallGridsHooks();
+    InstallEditorHooks();
+    InstallQueryBuilderHooks();
 
     QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
@@ -82,8 +96,6 @@ void TProgram::Start()
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         FConnectDialog = true;
-        InstallShellHooks();
-        InstallConnectServices(ShellServices());
         // The SQL history dialog follows here once its unit exists.
         splash->close();
     }
@@ -100,8 +112,6 @@ void TProgram::Stop()
 {
     // Reverse order of creation: hooks and dialogs first, the main window last.
     if (FConnectDialog) {
-        ShellServices().DoConnect = nullptr;
-        ShellServices().IsConnectDialogVisible = nullptr;
         FreeConnectDialog();
         FConnectDialog = false;
     }
@@ -119,4 +129,7 @@ void TProgram::Stop()
         ProcessManager = nullptr;
         FProcessManager.reset();
     }
+    // The hooks reach windows and dialogs that are gone now.
+    if (FStarted)
+        ShellServices() = TShellServices();
 }

@@ -86,6 +86,10 @@ void SetConnectCommandLine(const QStringList &AParams);
 // Overwrites the password inside the last argument (so process listings no longer show it).
 void WipeCommandLinePassword(char *AArg);
 
+// The statements a logon runs on the new session: NLS language and territory in Direct mode (from
+// NLS_LANG), then the PL/Scope setting.
+QStringList LogonSessionStatements(const oda::TOraSession &ASession);
+
 // ---- the dialog ------------------------------------------------------------------------------
 
 class TdlgConnect : public TdlgAnyModal
@@ -207,4 +211,3 @@ void FreeConnectDialog();
 
 // Fills DoConnect and IsConnectDialogVisible; DoConnect runs the connect dialog on the
 // data-access session behind the shell's session.
-void InstallConnectServices(TShellServices &AServices);

@@ -5,6 +5,7 @@
 #include "shell/Settings.h"
 #include "shell/base/GlobalData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QtTest>
 
@@ -50,6 +51,32 @@ private slots:
         QVERIFY(f.Start());
         QVERIFY_THROWS_EXCEPTION(std::logic_error, f.Program().Start());
         QVERIFY(f.LoggedOn());
+    }
+
+    // Every hook is installed by its owner at start-up, except the ones whose owner is not built
+    // yet; the commands that need one of those are disabled.
+    void hooksInstalledByTheirOwners()
+    {
+        vorntest::ProgramFixture f;
+        QVERIFY(f.Start());
+        const QHash<QString, QString> commandOf{{QStringLiteral("CreateSqlPage"), QStringLiteral("actSql")},
+                                                {QStringLiteral("CreateDataBrowser"),
+                                                 QStringLiteral("actDataContentsBrowser")},
+                                                {QStringLiteral("ChangePassword"), QStringLiteral("mnuChangePassword")}};
+        for (const THookBase *h : ShellServices().Hooks()) {
+            const QString name = QString::fromLatin1(h->Name());
+            if (h->IsSet())
+                continue;
+            QVERIFY2(HooksNotYetProvided().contains(name), qPrintable(name + QStringLiteral(" is not installed")));
+            if (commandOf.contains(name)) {
+                auto *action = f.MainWindow()->findChild<QAction *>(commandOf.value(name));
+                QVERIFY2(action, qPrintable(commandOf.value(name)));
+                QVERIFY2(!action->isEnabled(), qPrintable(commandOf.value(name) + QStringLiteral(" is enabled")));
+            }
+        }
+        // The connection's own hooks are live: they answer from the demo session.
+        QVERIFY(ShellServices().IsInTransaction() == false);
+        QVERIFY(ShellServices().FillOwnerList().contains(QStringLiteral("DEMO")));
     }
 
     void stopsWithoutStart()

@@ -1055,6 +1055,11 @@ void DataGrid::setInMemory(bool on)
 
 bool DataGrid::sortBy(const std::vector<SortSpec> &specs)
 {
+    // A column the server cannot sort by gets the hint, as a header click does, not an error.
+    if (QString hint; m_model->serverUnsortable(specs, &hint) >= 0) {
+        emit m_model->sortRefused(m_model->serverUnsortable(specs), hint);
+        return false;
+    }
     try {
         m_model->setSort(specs);
         return true;
