@@ -9,7 +9,9 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/syntax/SyntaxMemo.h"
+#include "connect/ConnectHooks.h"
 #include "shell/Main.h"
+#include "shell/ShellHooks.h"
 #include "shell/base/GlobalData.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
@@ -126,6 +128,8 @@ private slots:
             QFAIL(qPrintable(e.Message()));
         }
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();
