@@ -581,6 +581,11 @@ void TfrmSqlQuery::BuildControls()
 
     fraEditorTextView = new TfraEditor(tsTextView);
     fraEditorTextView->setObjectName(QStringLiteral("fraEditorTextView"));
+    // Running the shown rows as SQL would replace the very result they show.
+    fraEditorTextView->OnExecuteQuery = {};
+    fraEditorTextView->OnExecuteScript = {};
+    fraEditorTextView->actExecute->setVisible(false);
+    fraEditorTextView->actExecuteScript->setVisible(false);
     fill(tsTextView, fraEditorTextView);
 
     connect(pcView, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { pcViewChange(i); }); });
