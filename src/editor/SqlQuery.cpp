@@ -581,6 +581,11 @@ void TfrmSqlQuery::BuildControls()
 
     fraEditorTextView = new TfraEditor(tsTextView);
     fraEditorTextView->setObjectName(QStringLiteral("fraEditorTextView"));
+    // Running the shown rows as SQL would replace the very result they show.
+    fraEditorTextView->OnExecuteQuery = {};
+    fraEditorTextView->OnExecuteScript = {};
+    fraEditorTextView->actExecute->setVisible(false);
+    fraEditorTextView->actExecuteScript->setVisible(false);
     fill(tsTextView, fraEditorTextView);
 
     connect(pcView, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { pcViewChange(i); }); });
@@ -632,6 +637,7 @@ void TfrmSqlQuery::BuildControls()
     connect(pMenuBlob->addAction(QStringLiteral("Set Null")), &QAction::triggered, this,
             [this] { Guarded([this] { BlobSetNull(); }); });
 
+    OpenWith = [](const QString &AFileName) { ShowOpenWithDialog(AFileName); };
     AskFileName = [this](bool ASave, QString &AFileName) {
         AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
         return !AFileName.isEmpty();
@@ -1397,7 +1403,7 @@ void TfrmSqlQuery::BlobShowWith()
         throw EErrorMessage(QStringLiteral("Cannot write the file ") + name);
     file.close();
     FLastShowWithFile = name;
-    ShowOpenWithDialog(name);
+    OpenWith(name);
 }
 
 void TfrmSqlQuery::BlobLoadFromFile(const QString &AFileName)

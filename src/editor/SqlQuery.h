@@ -148,6 +148,8 @@ public:
     QString LastShowWithFile() const { return FLastShowWithFile; }
     // Asks for the file of "Load from file ..." and "Save to file ..."; false when cancelled.
     std::function<bool(bool ASave, QString &AFileName)> AskFileName;
+    // Lets the desktop choose the program for a file "Show with ..." wrote.
+    std::function<void(const QString &AFileName)> OpenWith;
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;

@@ -9,7 +9,9 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/syntax/SyntaxMemo.h"
+#include "connect/ConnectHooks.h"
 #include "shell/Main.h"
+#include "shell/ShellHooks.h"
 #include "shell/base/GlobalData.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
@@ -21,6 +23,8 @@
 #include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTabBar>
 #include <QTimer>
 #include <QCheckBox>
 #include <QToolButton>
@@ -124,6 +128,8 @@ private slots:
             QFAIL(qPrintable(e.Message()));
         }
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();
@@ -177,6 +183,8 @@ private slots:
     {
         appErrors.clear();
         frame()->pcView->setCurrentWidget(frame()->tsGridView);
+        // No desktop program is started from the tests.
+        frame()->OpenWith = [](const QString &) {};
     }
 
     void cleanup()
@@ -687,6 +695,45 @@ private slots:
         }
     }
 
+
+    void leavingPageWhileEditing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("pageChanged");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("post confirmed") << int(mrOk) << true << "POSTED";
+        QTest::newRow("cancelled") << int(mrCancel) << false << "KING";
+    }
+    void leavingPageWhileEditing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, pageChanged);
+        QFETCH(QString, stored);
+        run(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP WHERE EMPNO = 7839"));
+        frame()->btnReQueryClick();
+        frame()->SqlQuery->Edit();
+        frame()->SqlQuery->FieldByName(QStringLiteral("ENAME"))->SetAsString(QStringLiteral("POSTED"));
+        QStringList asked;
+        SetDialogResponder([&](QDialog &d) {
+            for (QLabel *l : d.findChildren<QLabel *>())
+                if (l->text() == QLatin1String("Post changes?"))
+                    asked << l->text();
+            return answer;
+        });
+        QTabBar *tabs = frame()->pcView->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        SetDialogResponder([](QDialog &d) {
+            for (QCheckBox *c : d.findChildren<QCheckBox *>())
+                c->setChecked(true);
+            return int(mrOk);
+        });
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(frame()->pcView->currentIndex() == 1, pageChanged);
+        if (!pageChanged)
+            frame()->SqlQuery->Cancel();
+        QCOMPARE(scalar(QStringLiteral("SELECT ENAME FROM SCOTT.EMP WHERE EMPNO = 7839")), stored);
+    }
+
     // ---- LOBs -------------------------------------------------------------------------------
 
     void lobBytesKeptExactly_data()
@@ -737,11 +784,14 @@ private slots:
         ora().ExecSQL(QStringLiteral("UPDATE SCOTT.LOBS SET C = 'shown text' WHERE ID = 1"));
         run(QStringLiteral("SELECT ID, C FROM SCOTT.LOBS"));
         frame()->GridSqlResult->setFocusedField(1);
+        QStringList shown;
+        frame()->OpenWith = [&](const QString &f) { shown << f; };
         frame()->BlobShowWith();
         const QString first = frame()->LastShowWithFile();
         frame()->BlobShowWith();
         const QString second = frame()->LastShowWithFile();
         QVERIFY(first != second);
+        QCOMPARE(shown, (QStringList{first, second}));
         QFileInfo fi(first);
         QVERIFY(fi.exists());
         QCOMPARE(fi.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther |
@@ -753,6 +803,23 @@ private slots:
         QFile f(first);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("shown text"));
+    }
+
+    void showWithFilesRemovedWithTheFrame()
+    {
+        ora().ExecSQL(QStringLiteral("UPDATE SCOTT.LOBS SET C = 'gone soon' WHERE ID = 1"));
+        auto other = std::make_unique<TfrmSqlQuery>();
+        int off = -1, eol = -1;
+        other->ShowToSql(QStringLiteral("SELECT C FROM SCOTT.LOBS"), off, eol, 0, nullptr);
+        other->GridSqlResult->setFocusedField(0);
+        other->OpenWith = [](const QString &) {};
+        other->BlobShowWith();
+        const QString file = other->LastShowWithFile();
+        QVERIFY(QFileInfo::exists(file));
+        const QString folder = QFileInfo(file).absolutePath();
+        other.reset();
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     // ---- describe ---------------------------------------------------------------------------
