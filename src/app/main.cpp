@@ -1,13 +1,20 @@
 // The program routine: start-up in the fixed creation order behind the splash window, then the
 // message loop until the main window closes.
 #include "connect/Connect.h"
+#include "editor/EditorHooks.h"
 #include "editor/EditorTemplate.h"
+#include "editor/MemoEdit.h"
+#include "editor/QueryParams.h"
+#include "editor/SqlPreview.h"
+#include "editor/TransEnde.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
 #include "shell/GlobalData.h"
+#include "shell/History.h"
 #include "shell/Main.h"
+#include "shell/Password.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
 #include "shell/Splash.h"
@@ -105,7 +112,8 @@ int main(int argc, char *argv[])
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         InstallConnectServices(ShellServices());
-        // The SQL history dialog follows here once its unit exists.
+        InstallEditorHooks();
+        EnsureHistoryDialog();
         splash->close();
     }
     ProcessManager->StartServer();
@@ -117,6 +125,13 @@ int main(int argc, char *argv[])
         });
     const int rc = app.exec();
     // Reverse order of creation: dialogs first, the main window last.
+    FreeSqlPreviewDialog();
+    FreeMemoEditDialog();
+    FreeTransEndDialog();
+    FreeQueryParamsDialog();
+    FreePasswordDialog();
+    FreeHistoryDialog();
+    ShellServices().ShowSqlPreview = nullptr;
     ShellServices().DoConnect = nullptr;
     ShellServices().IsConnectDialogVisible = nullptr;
     FreeConnectDialog();

@@ -103,6 +103,9 @@ public:
     void ShowReplace();
     void GotoLineDialog();
     void Print();
+    // Recalls a statement from the SQL history and inserts its lines at the caret's line; when
+    // the editor holds text, it first asks whether to clear it (applied once a statement came).
+    void actSqlHistoryExecute();
 
     // Questions, prompts and hints; tests replace them.
     std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel
@@ -114,7 +117,7 @@ public:
 
     // Hooks that execution, code insight, the result frame, history and query builder fill.
     std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
-        OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp;
+        OnShowSqlResult, OnDescribe, OnOracleHelp;
 
     // The option dialogs of the Options menu; each stores into the template's shared configuration.
     void EditorOptions();

@@ -163,7 +163,8 @@ struct TShellServices
     std::function<void(QString &message, int code)> ExplainConstraint;
     std::function<void()> ReopenTableGrids;
     std::function<void(bool)> SetGridsAutoCommit;
-    std::function<void(const QString &schema)> ChangePassword;
+    // Shows a generated statement for review before it runs; false for No (the text may be edited).
+    std::function<bool(QString &sql)> ShowSqlPreview;
     std::function<QString(const QString &name)> GetInitParameter;
     std::function<bool()> DictionaryStatisticsFresh;
     std::function<QString(int code)> InOutErrorText;

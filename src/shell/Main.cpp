@@ -8,6 +8,7 @@
 #include "platform/oda/OraError.h"
 #include "shell/AboutBox.h"
 #include "shell/AnyMdiChild.h"
+#include "shell/Password.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
 #include "platform/os/System.h"
@@ -326,8 +327,8 @@ void TfrmMain::buildActions()
     mnuChangePassword = makeAction(this, "mnuChangePassword", QStringLiteral("Change &Password ..."));
     connect(mnuChangePassword, &QAction::triggered, this, [this] {
         Guarded([this] {
-            if (ShellServices().ChangePassword)
-                ShellServices().ChangePassword(CurrentSchema());
+            EnsurePasswordDialog();
+            dlgPassword->ChangePassword(CurrentSchema());
         });
     });
     mnuTileHorizontally = makeAction(this, "mnuTileHorizontally", QStringLiteral("Tile &Horizontally"));
