@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QCursor>
 #include <QVBoxLayout>
 
 namespace vgrid {
@@ -159,6 +161,48 @@ QRect GridHeader::valueListButtonRect(int logical) const
     return QRect(x - 16, (captionHeight() - 14) / 2, 14, 14);
 }
 
+int GridHeader::sortMarkWidth(int logical, bool assumeSorted) const
+{
+    if (!model() || logical < 0 || logical >= count())
+        return 0;
+    const bool sorted = model()->headerData(logical, Qt::Horizontal, SortOrderRole).toInt() != int(SortOrder::None);
+    if (!sorted && !assumeSorted)
+        return 0;
+    int w = 12;
+    int sortedCount = 0;
+    for (int i = 0; i < count(); ++i)
+        if (model()->headerData(i, Qt::Horizontal, SortOrderRole).toInt() != int(SortOrder::None))
+            ++sortedCount;
+    if (!sorted)
+        ++sortedCount; // this one would join them
+    if (sortedCount > 1) {
+        const int index = sorted ? model()->headerData(logical, Qt::Horizontal, SortIndexRole).toInt() : sortedCount - 1;
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 0.75);
+        // Room for the widest position number, so that a later sort never cuts the caption.
+        w += QFontMetrics(f).horizontalAdvance(QString::number(qMax(index + 1, sortedCount))) + 2;
+    }
+    return w;
+}
+
+int GridHeader::captionTextWidth(int logical) const
+{
+    if (logical < 0 || logical >= count())
+        return 0;
+    // As paintSection lays it out: 4 pixels each side, then the mark.
+    return qMax(0, sectionSize(logical) - 9 - sortMarkWidth(logical, false));
+}
+
+QSize GridHeader::sectionSizeFromContents(int logical) const
+{
+    QSize s = QHeaderView::sectionSizeFromContents(logical);
+    if (!model())
+        return s;
+    const QString text = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    s.setWidth(qMax(s.width(), fontMetrics().horizontalAdvance(text) + 10 + sortMarkWidth(logical, true)));
+    return s;
+}
+
 void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
 {
     const QRect cap(rect.left(), rect.top(), rect.width(), captionHeight());
@@ -176,6 +220,7 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
     const int sortIndex = model()->headerData(logical, Qt::Horizontal, SortIndexRole).toInt();
     int right = cap.right() - 4;
     if (order != SortOrder::None) {
+        p->save();
         const QPoint c(right - 5, cap.center().y());
         const QPoint up[3] = {QPoint(c.x() - 4, c.y() + 2), QPoint(c.x() + 4, c.y() + 2), QPoint(c.x(), c.y() - 3)};
         const QPoint dn[3] = {QPoint(c.x() - 4, c.y() - 2), QPoint(c.x() + 4, c.y() - 2), QPoint(c.x(), c.y() + 3)};
@@ -197,8 +242,8 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
             const int w = QFontMetrics(f).horizontalAdvance(n);
             p->drawText(QRect(right - w, cap.top(), w + 1, cap.height()), Qt::AlignVCenter, n);
             right -= w + 2;
-            p->setFont(font());
         }
+        p->restore(); // the mark's brush must not fill the filter cell below
     }
     if (logical == m_hover && m_grid->isInMemory()) {
         const QRect b = valueListButtonRect(logical).translated(rect.left() - sectionViewportPosition(logical), 0);
@@ -211,7 +256,7 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
     }
     p->setPen(palette().color(QPalette::ButtonText));
     const QString text = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
-    const QRect tr(cap.left() + 4, cap.top(), right - cap.left() - 4, cap.height());
+    const QRect tr(cap.left() + 4, cap.top(), qMax(0, right - cap.left() - 4), cap.height());
     const int lines = qMax(1, tr.height() / fontMetrics().lineSpacing());
     if (lines > 1)
         p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
@@ -220,6 +265,7 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
     if (filterRowHeight() > 0) {
         const QRect fr(rect.left(), cap.bottom() + 1, rect.width(), filterRowHeight());
         p->fillRect(fr, palette().color(QPalette::Base));
+        p->setBrush(Qt::NoBrush);
         p->setPen(palette().color(QPalette::Mid));
         p->drawRect(fr.adjusted(0, 0, -1, -1));
         p->setPen(palette().color(QPalette::Text));
@@ -266,6 +312,7 @@ void GridHeader::mouseReleaseEvent(QMouseEvent *e)
     }
     if (click && !onEdge) {
         const auto mods = e->modifiers();
+        m_refusedAt = e->globalPosition().toPoint();
         try {
             m_grid->model()->toggleSort(sec, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
         } catch (const std::exception &ex) {
@@ -356,7 +403,7 @@ bool GridView::incrementalSearch(const QString &text, int from, int step)
     for (int i = 0, r = from; i < n && r >= 0 && r < n; ++i, r += step) {
         if (m->rowKind(r) != RowKind::Data)
             continue;
-        const QString t = m->index(r, col).data(Qt::ToolTipRole).toString();
+        const QString t = m->index(r, col).data(FullTextRole).toString();
         if (t.startsWith(text, Qt::CaseInsensitive)) {
             m_searching = true;
             setCurrentIndex(m->index(r, col));
@@ -522,6 +569,76 @@ void GridView::currentChanged(const QModelIndex &current, const QModelIndex &pre
         verticalHeader()->viewport()->update();
 }
 
+int GridView::rowHeightFor(int row) const
+{
+    const int oneLine = fontMetrics().height() + 6;
+    const int maxLines = m_grid->options().cellTextMaxLineCount;
+    if (!m_grid->options().autoCellHeight || maxLines <= 1)
+        return oneLine;
+    auto *m = m_grid->model();
+    if (m->rowKind(row) != RowKind::Data)
+        return oneLine;
+    int lines = 1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        // The model already cuts the text to the allowed lines.
+        const QString t = m->index(row, c).data(Qt::DisplayRole).toString();
+        lines = qMax(lines, int(t.count(QLatin1Char('\n'))) + 1);
+    }
+    lines = qMin(lines, maxLines);
+    return oneLine + (lines - 1) * fontMetrics().lineSpacing();
+}
+
+void GridView::fitVisibleRowHeights()
+{
+    if (!model())
+        return;
+    QHeaderView *vh = verticalHeader();
+    const int n = model()->rowCount();
+    int row = rowAt(0);
+    if (row < 0)
+        return;
+    QTableView *fixed = m_grid->fixedView();
+    // Heights change the rows in sight, so walk down by position until the viewport is full.
+    for (int y = rowViewportPosition(row); row < n && y < viewport()->height(); ++row) {
+        const int h = rowHeightFor(row);
+        if (vh->sectionSize(row) != h) {
+            vh->resizeSection(row, h);
+            if (fixed)
+                fixed->verticalHeader()->resizeSection(row, h);
+        }
+        y += h;
+    }
+}
+
+void GridView::paintEvent(QPaintEvent *e)
+{
+    if (m_grid->options().autoCellHeight && m_grid->options().cellTextMaxLineCount > 1)
+        fitVisibleRowHeights();
+    QTableView::paintEvent(e);
+    if (showGrid())
+        return;
+    // Vertical lines only: the view draws both ways or none.
+    QPainter p(viewport());
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    const QColor c = QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
+    p.setPen(c);
+    const int bottom = model() && model()->rowCount() > 0
+        ? qMin(viewport()->height(), rowViewportPosition(model()->rowCount() - 1) + rowHeight(model()->rowCount() - 1))
+        : 0;
+    QHeaderView *hh = horizontalHeader();
+    for (int v = 0; v < hh->count(); ++v) {
+        const int l = hh->logicalIndex(v);
+        if (hh->isSectionHidden(l))
+            continue;
+        const int x = hh->sectionViewportPosition(l) + hh->sectionSize(l) - 1;
+        if (x >= 0 && x < viewport()->width() && bottom > 0)
+            p.drawLine(x, 0, x, bottom - 1);
+    }
+}
+
 void GridView::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
@@ -647,6 +764,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_model, &GridModel::summariesChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &GridModel::groupingChanged, this, &DataGrid::updateGroupBox);
     connect(m_model, &GridModel::filterChanged, this, &DataGrid::updateFilterBox);
+    connect(m_model, &GridModel::columnsRebuilt, this, &DataGrid::onColumnsRebuilt);
+    connect(m_model, &GridModel::sortRefused, this, [this](int col, const QString &hint) {
+        const QPoint at = m_header->m_refusedAt.isNull() ? QCursor::pos() : m_header->m_refusedAt;
+        QToolTip::showText(at, hint, m_header);
+        emit sortRefused(col, hint);
+    });
     connect(m_model, &GridModel::sortChanged, this, [this] {
         if (m_opt.focusTopRowAfterSorting && m_model->rowCount() > 0)
             m_view->setCurrentIndex(m_model->index(0, qMax(focusedField(), 0)));
@@ -704,6 +827,9 @@ void DataGrid::applyOptions()
     mo.gridModeBufferCount = m_opt.gridModeBufferCount;
     mo.evenColor = m_opt.evenColor;
     mo.oddColor = m_opt.oddColor;
+    mo.builtInHints = m_opt.builtInHints;
+    const bool footersChanged = mo.groupFooters != m_opt.groupFootersVisible;
+    mo.groupFooters = m_opt.groupFootersVisible;
     auto *vh = m_view->verticalHeader();
     vh->setVisible(m_opt.showIndicator);
     vh->setFixedWidth(m_opt.indicatorWidth);
@@ -716,7 +842,13 @@ void DataGrid::applyOptions()
     m_footer->setVisible(m_opt.footerVisible && m_model->isInMemory());
     m_groupBox->setVisible(m_opt.groupByBoxVisible && m_model->isInMemory());
     m_navigator->setVisible(m_opt.navigatorVisible);
-    m_view->setShowGrid(true);
+    m_view->setShowGrid(m_opt.horizontalGridLines);
+    if (!m_opt.autoCellHeight || m_opt.cellTextMaxLineCount <= 1)
+        for (int r = 0; r < m_model->rowCount() && r < 100000; ++r)
+            if (vh->sectionSize(r) != vh->defaultSectionSize())
+                vh->resizeSection(r, vh->defaultSectionSize());
+    if (footersChanged)
+        m_model->relayout();
     m_view->setTabKeyNavigation(m_opt.tabMovesToNextCell);
     if (m_opt.inactiveSelectionColor.isValid()) {
         QPalette p = m_view->palette();
@@ -766,6 +898,7 @@ void DataGrid::setColumnVisible(int field, bool visible)
         return;
     m_model->column(field).visible = visible;
     m_header->setSectionHidden(field, !visible);
+    updateGroupTextColumn();
     m_footer->update();
 }
 
@@ -778,8 +911,7 @@ void DataGrid::syncColumns()
         m_header->setSectionHidden(i, !c.visible);
         m_header->resizeSection(i, qMax(c.width, c.minWidth));
     }
-    const auto cols = visibleColumnsInOrder();
-    m_model->setGroupTextColumn(cols.empty() ? 0 : cols.front());
+    updateGroupTextColumn();
     m_footer->update();
     m_view->viewport()->update();
 }
@@ -799,6 +931,78 @@ void DataGrid::onAboutToReset()
 {
     m_keepSourceRow = currentSourceRow();
     m_keepField = focusedField();
+}
+
+void DataGrid::onColumnsRebuilt()
+{
+    // Filters of the old columns mean nothing to the new ones.
+    m_recent.clear();
+    m_disabledFilter = {};
+    m_filterDisabled = false;
+    if (m_header->filterEditor())
+        m_header->filterEditor()->hide();
+    m_header->m_editCol = -1;
+    syncColumns();
+    updateFilterBox();
+    updateGroupBox();
+    m_header->viewport()->update();
+}
+
+void DataGrid::updateGroupTextColumn()
+{
+    const auto cols = visibleColumnsInOrder();
+    m_model->setGroupTextColumn(cols.empty() ? 0 : cols.front());
+}
+
+void DataGrid::setColumnServerSortable(int field, bool sortable, const QString &hint)
+{
+    if (field < 0 || field >= columnCount())
+        return;
+    m_model->column(field).serverSortable = sortable;
+    m_model->column(field).notSortableHint = hint;
+}
+
+std::vector<FilterCriterion> DataGrid::filterCriteria() const
+{
+    GridDataSource *src = dataSource();
+    return src ? FilterCriteria(m_model->filter(), *src, m_opt.filterCaseSensitive) : std::vector<FilterCriterion>{};
+}
+
+QByteArray DataGrid::saveFilter() const
+{
+    GridDataSource *src = dataSource();
+    if (!src)
+        return {};
+    const QByteArray state = SaveFilterState(m_filterDisabled ? m_disabledFilter : m_model->filter(), *src);
+    return (m_filterDisabled ? QByteArrayLiteral("off:") : QByteArrayLiteral("on:")) + state;
+}
+
+bool DataGrid::restoreFilter(const QByteArray &saved)
+{
+    GridDataSource *src = dataSource();
+    if (!src)
+        return false;
+    const bool off = saved.startsWith("off:");
+    if (!off && !saved.startsWith("on:"))
+        return false;
+    const std::optional<GridFilterState> f = RestoreFilterState(saved.mid(off ? 4 : 3), *src);
+    if (!f)
+        return false;
+    try {
+        m_filterDisabled = false;
+        m_disabledFilter = {};
+        m_model->setFilter(*f);
+        rememberFilter();
+        if (off)
+            setFilterEnabled(false);
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_header->viewport()->update();
+    updateFilterBox();
+    emit filterApplied();
+    return true;
 }
 
 void DataGrid::onModelReset()
@@ -853,6 +1057,7 @@ bool DataGrid::sortBy(const std::vector<SortSpec> &specs)
 
 void DataGrid::setGroupIndex(int field, int groupIndex)
 {
+    updateGroupTextColumn();
     m_model->setGroupIndex(field, groupIndex);
     updateGroupBox();
 }
@@ -1180,7 +1385,8 @@ int DataGrid::bestFitWidth(int field) const
         return 0;
     const GridColumn &c = m_model->column(field);
     const QFontMetrics fm = m_view->fontMetrics();
-    int w = QFontMetrics(m_header->font()).horizontalAdvance(c.caption) + 24;
+    // The caption with the room of a sort mark, sorted or not, so that sorting never cuts it.
+    int w = m_header->fontMetrics().horizontalAdvance(c.caption) + 10 + m_header->sortMarkWidth(field, true);
     const int rows = m_model->rowCount();
     const int limit = m_opt.bestFitMaxRows > 0 ? qMin(rows, m_opt.bestFitMaxRows) : rows;
     for (int r = 0; r < limit; ++r) {

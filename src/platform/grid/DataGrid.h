@@ -27,6 +27,8 @@ struct GridOptions
     bool unlimitedBestFit = false;
     int bestFitMaxRows = 250;          // 0: every row
     int cellTextMaxLineCount = 5;
+    bool autoCellHeight = false;       // rows grow to their text's lines, at most cellTextMaxLineCount
+    bool builtInHints = true;          // tooltips of cells and captions; off when the owner shows its own
     int headerHeight = 0;              // pixels; 0: one line
     bool showIndicator = true;
     int indicatorWidth = 16;
@@ -76,9 +78,15 @@ public:
     QLineEdit *filterEditor() const { return m_editor; }
     bool inFilterRow(const QPoint &p) const { return p.y() >= captionHeight(); }
     QRect valueListButtonRect(int logical) const;
+    // Room the sort mark (and the sort position when several columns sort) takes at the right of
+    // a caption; with assumeSorted, the room a mark would take once the column is sorted.
+    int sortMarkWidth(int logical, bool assumeSorted) const;
+    // Width left for the caption text of a section at its present size.
+    int captionTextWidth(int logical) const;
 
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logical) const override;
+    QSize sectionSizeFromContents(int logical) const override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -97,6 +105,7 @@ private:
     QPoint m_pressPos;
     int m_pressSection = -1;
     int m_pressVisual = -1;
+    QPoint m_refusedAt; // where the last sort click was, for the hint of a refused sort
 };
 
 // The table view itself: keyboard handling, the row indicator, group rows.
@@ -117,8 +126,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
+    // Automatic cell height: the rows in sight get the height of their tallest cell text.
+    void fitVisibleRowHeights();
+    int rowHeightFor(int row) const;
     bool incrementalSearch(const QString &text, int from, int step);
     DataGrid *m_grid;
     QString m_search;
@@ -167,6 +180,19 @@ public:
     void setInMemory(bool on);
     bool isInMemory() const { return m_model->isInMemory(); }
     void setSortHandler(GridModel::SortHandler h) { m_model->setSortHandler(std::move(h)); }
+    // Marks a column that the server cannot sort by (LOB, RAW, XML, objects): in grid mode its
+    // header click shows the hint instead of re-querying.
+    void setColumnServerSortable(int field, bool sortable, const QString &hint = {});
+    // Hands the filter to the owner in grid mode (see GridModel::FilterHandler).
+    void setFilterHandler(GridModel::FilterHandler h) { m_model->setFilterHandler(std::move(h)); }
+    // The filter as the data set takes it.
+    std::vector<FilterCriterion> filterCriteria() const;
+    // The filter (and whether the filter box switched it off), saved by field names.
+    QByteArray saveFilter() const;
+    // False when the text is no saved filter; the filter is then left as it is.
+    bool restoreFilter(const QByteArray &saved);
+    // Builds the columns afresh for the source's fields (a new statement on the same data set).
+    void rebuildColumns() { m_model->rebuildColumns(); }
     // Sorts; errors of the sort handler are reported through errorOccurred and leave the marks.
     bool sortBy(const std::vector<SortSpec> &specs);
     void setGroupIndex(int field, int groupIndex);
@@ -231,12 +257,17 @@ signals:
     void errorOccurred(const QString &message);
     void cellButtonClicked(int sourceRow, int field);
     void filterApplied();
+    // A header click asked for a sort that only in-memory mode can do; the hint was shown.
+    void sortRefused(int field, const QString &hint);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void onModelReset();
+    void onColumnsRebuilt();
+    // Group rows carry their text in the first column shown, wherever the grouped column went.
+    void updateGroupTextColumn();
     void onAboutToReset();
     void updateFilterBox();
     void updateGroupBox();

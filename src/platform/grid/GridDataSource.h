@@ -134,7 +134,10 @@ public:
     static QString formatValue(const GridField &f, const QVariant &v);
 
 signals:
-    void rowsReset();                       // everything may have changed (reopen, re-sort)
+    void rowsReset();                       // the rows changed (re-fetch, re-sort, filter); fields kept
+    // The fields were replaced (a new statement): the grid builds its columns afresh, dropping
+    // captions, editors, sort marks and filters of the old ones. Rows are reset too.
+    void fieldsReset();
     void rowsAppended(int first, int count);// fetched
     void rowInserted(int row);
     void rowRemoved(int row);

@@ -265,7 +265,7 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
         editor->setProperty("vgridOrig", dt->dateTime());
         return;
     }
-    const QString text = v.isNull() ? QString() : index.data(Qt::ToolTipRole).toString();
+    const QString text = v.isNull() ? QString() : index.data(FullTextRole).toString();
     editor->setProperty("vgridOrigText", text);
     if (auto *m = qobject_cast<QPlainTextEdit *>(editor)) {
         m->setPlainText(text);

@@ -1,5 +1,8 @@
 #include "platform/grid/GridFilter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 
 namespace vgrid {
@@ -192,6 +195,73 @@ QString DescribeFilter(const GridFilterState &state, const GridDataSource &src, 
         }
     }
     return parts.join(QStringLiteral(" and "));
+}
+
+std::vector<FilterCriterion> FilterCriteria(const GridFilterState &state, const GridDataSource &src, bool caseSensitive)
+{
+    std::vector<FilterCriterion> out;
+    for (const auto &[f, cf] : state.columns) {
+        if (f < 0 || f >= src.fieldCount() || !cf.isActive())
+            continue;
+        FilterCriterion c;
+        c.field = f;
+        c.fieldName = src.field(f).name;
+        if (!cf.rowText.trimmed().isEmpty())
+            c.condition = FilterCondition::parse(cf.rowText, src.field(f), caseSensitive);
+        c.values = cf.values;
+        if (c.condition.op == FilterOp::None && !c.values)
+            continue;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QByteArray SaveFilterState(const GridFilterState &state, const GridDataSource &src)
+{
+    QJsonArray cols;
+    for (const auto &[f, cf] : state.columns) {
+        if (f < 0 || f >= src.fieldCount() || !cf.isActive())
+            continue;
+        QJsonObject o;
+        o.insert(QStringLiteral("field"), src.field(f).name);
+        if (!cf.rowText.isEmpty())
+            o.insert(QStringLiteral("text"), cf.rowText);
+        if (cf.values) {
+            QStringList v(cf.values->begin(), cf.values->end());
+            v.sort();
+            o.insert(QStringLiteral("values"), QJsonArray::fromStringList(v));
+        }
+        cols.append(o);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("columns"), cols);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<GridFilterState> RestoreFilterState(const QByteArray &saved, const GridDataSource &src)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(saved, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("columns")).isArray())
+        return std::nullopt;
+    GridFilterState state;
+    for (const QJsonValue &v : doc.object().value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int f = src.fieldIndex(o.value(QStringLiteral("field")).toString());
+        if (f < 0)
+            continue;
+        ColumnFilter cf;
+        cf.rowText = o.value(QStringLiteral("text")).toString();
+        if (o.value(QStringLiteral("values")).isArray()) {
+            QSet<QString> vals;
+            for (const QJsonValue &x : o.value(QStringLiteral("values")).toArray())
+                vals.insert(x.toString());
+            cf.values = vals;
+        }
+        if (cf.isActive())
+            state.columns[f] = cf;
+    }
+    return state;
 }
 
 } // namespace vgrid

@@ -4,11 +4,13 @@
 #pragma once
 #include "platform/grid/GridDataSource.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace vgrid {
 
@@ -48,5 +50,23 @@ struct GridFilterState
 
 // Text shown in the filter box for a filter state, e.g. (NAME like '%ab%') and (ID > 5).
 QString DescribeFilter(const GridFilterState &state, const GridDataSource &src, bool caseSensitive);
+
+// One column's filter in the form a data set takes it: the parsed filter-row condition (op None
+// when there is none) and/or the accepted display texts (the empty string stands for NULL).
+// Every criterion must hold for a row to pass.
+struct FilterCriterion
+{
+    int field = -1;
+    QString fieldName;
+    FilterCondition condition;
+    std::optional<QSet<QString>> values;
+};
+std::vector<FilterCriterion> FilterCriteria(const GridFilterState &state, const GridDataSource &src, bool caseSensitive);
+
+// The saved form of a filter names the fields, so that it comes back onto the same columns after a
+// reopen however they are numbered; fields that are gone are left out on restore.
+QByteArray SaveFilterState(const GridFilterState &state, const GridDataSource &src);
+// Nullopt when the text is not a saved filter.
+std::optional<GridFilterState> RestoreFilterState(const QByteArray &saved, const GridDataSource &src);
 
 } // namespace vgrid

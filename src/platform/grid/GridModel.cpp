@@ -4,6 +4,7 @@
 #include <QFont>
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 namespace vgrid {
 
@@ -22,42 +23,82 @@ void GridModel::setSource(GridDataSource *src)
     m_expanded.clear();
     if (m_src) {
         connect(m_src, &GridDataSource::rowsReset, this, &GridModel::onReset);
+        connect(m_src, &GridDataSource::fieldsReset, this, &GridModel::onFieldsReset);
         connect(m_src, &GridDataSource::rowsAppended, this, &GridModel::onAppended);
         connect(m_src, &GridDataSource::rowInserted, this, &GridModel::onInserted);
         connect(m_src, &GridDataSource::rowRemoved, this, &GridModel::onRemoved);
         connect(m_src, &GridDataSource::rowChanged, this, &GridModel::onChanged);
     }
-    m_columns.clear();
-    if (m_src)
-        for (int i = 0; i < m_src->fieldCount(); ++i) {
-            GridColumn c;
-            c.field = i;
-            c.caption = m_src->field(i).label();
-            c.visible = m_src->field(i).visible;
-            m_columns.push_back(std::move(c));
-        }
+    makeColumns();
     if (m_inMemory)
         loadAll();
     rebuild();
     endResetModel();
 }
 
+void GridModel::makeColumns()
+{
+    m_columns.clear();
+    m_fieldKeys.clear();
+    m_expanded.clear();
+    if (!m_src)
+        return;
+    for (int i = 0; i < m_src->fieldCount(); ++i) {
+        const GridField &f = m_src->field(i);
+        GridColumn c;
+        c.field = i;
+        c.caption = f.label();
+        c.visible = f.visible;
+        m_columns.push_back(std::move(c));
+        m_fieldKeys.push_back({f.name, f.caption, f.kind, f.size, f.precision, f.scale});
+    }
+}
+
+bool GridModel::fieldsMatchColumns() const
+{
+    if (!m_src || m_src->fieldCount() != int(m_fieldKeys.size()))
+        return false;
+    for (int i = 0; i < m_src->fieldCount(); ++i) {
+        const GridField &f = m_src->field(i);
+        if (!(m_fieldKeys[size_t(i)] == FieldKey{f.name, f.caption, f.kind, f.size, f.precision, f.scale}))
+            return false;
+    }
+    return true;
+}
+
 void GridModel::rebuildColumns()
 {
     beginResetModel();
-    m_columns.clear();
-    if (m_src)
-        for (int i = 0; i < m_src->fieldCount(); ++i) {
-            GridColumn c;
-            c.field = i;
-            c.caption = m_src->field(i).label();
-            c.visible = m_src->field(i).visible;
-            m_columns.push_back(std::move(c));
-        }
+    makeColumns();
     m_filter = {};
     compileFilter();
     rebuild();
     endResetModel();
+    emit columnsRebuilt();
+    emit filterChanged();
+    emit groupingChanged();
+    emit summariesChanged();
+}
+
+void GridModel::onFieldsReset()
+{
+    beginResetModel();
+    makeColumns();
+    m_filter = {};
+    compileFilter();
+    if (m_inMemory) {
+        try {
+            loadAll();
+        } catch (const std::exception &e) {
+            emit errorOccurred(QString::fromUtf8(e.what()));
+        }
+    }
+    rebuild();
+    endResetModel();
+    emit columnsRebuilt();
+    emit filterChanged();
+    emit groupingChanged();
+    emit summariesChanged();
 }
 
 void GridModel::loadAll()
@@ -96,6 +137,14 @@ void GridModel::setInMemory(bool on)
     }
     rebuild();
     endResetModel();
+    if (!on && m_filterHandler && m_filter.isActive()) {
+        // Back in grid mode the data set filters again, as it did before the switch.
+        try {
+            m_filterHandler(m_filter);
+        } catch (const std::exception &e) {
+            emit errorOccurred(QString::fromUtf8(e.what()));
+        }
+    }
     emit modeChanged(on);
     emit groupingChanged();
 }
@@ -130,8 +179,22 @@ void GridModel::setSortMarks(const std::vector<SortSpec> &specs)
         emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
+void GridModel::checkServerSortable(const std::vector<SortSpec> &specs) const
+{
+    for (const SortSpec &s : specs)
+        if (s.field >= 0 && s.field < int(m_columns.size()) && s.order != SortOrder::None &&
+            !m_columns[size_t(s.field)].serverSortable) {
+            const GridColumn &c = m_columns[size_t(s.field)];
+            throw std::runtime_error((c.notSortableHint.isEmpty()
+                                          ? QStringLiteral("Cannot sort by %1 except in memory mode").arg(c.caption)
+                                          : c.notSortableHint).toStdString());
+        }
+}
+
 void GridModel::setSort(const std::vector<SortSpec> &specs)
 {
+    if (!m_inMemory && m_sortHandler)
+        checkServerSortable(specs);
     const std::vector<SortSpec> old = sortSpecs();
     setSortMarks(specs);
     if (!m_inMemory && m_sortHandler) {
@@ -154,6 +217,13 @@ void GridModel::toggleSort(int col, bool add, bool remove)
 {
     if (col < 0 || col >= int(m_columns.size()))
         return;
+    if (!m_inMemory && m_sortHandler && !m_columns[size_t(col)].serverSortable && !remove) {
+        const GridColumn &c = m_columns[size_t(col)];
+        emit sortRefused(col, c.notSortableHint.isEmpty()
+                                  ? QStringLiteral("Cannot sort by %1 except in memory mode").arg(c.caption)
+                                  : c.notSortableHint);
+        return;
+    }
     std::vector<SortSpec> specs = sortSpecs();
     auto it = std::find_if(specs.begin(), specs.end(), [col](const SortSpec &s) { return s.field == col; });
     if (remove) {
@@ -212,6 +282,21 @@ void GridModel::setFilter(const GridFilterState &f)
 {
     if (f == m_filter)
         return;
+    if (!filtersOnClient()) {
+        const GridFilterState old = m_filter;
+        m_filter = f;
+        compileFilter();
+        try {
+            m_filterHandler(m_filter);
+        } catch (...) {
+            m_filter = old;
+            compileFilter();
+            emit filterChanged();
+            throw;
+        }
+        emit filterChanged();
+        return;
+    }
     beginResetModel();
     m_filter = f;
     compileFilter();
@@ -256,6 +341,8 @@ void GridModel::compileFilter()
 
 bool GridModel::passesFilter(int srow) const
 {
+    if (!filtersOnClient())
+        return true;
     for (const auto &[f, c] : m_conds)
         if (!c.matches(m_src->value(srow, f), m_src->displayText(srow, f)))
             return false;
@@ -399,7 +486,7 @@ void GridModel::rebuild()
     m_groupCols = m_inMemory ? groupedColumns() : std::vector<int>{};
     const std::vector<SortSpec> specs = sortSpecs();
     const bool clientSort = (m_inMemory || !m_sortHandler) && !specs.empty();
-    const bool filtered = !m_conds.empty() || !m_valueLists.empty();
+    const bool filtered = filtersOnClient() && (!m_conds.empty() || !m_valueLists.empty());
     const int n = srcRows();
     if (!filtered && !clientSort && m_groupCols.empty()) {
         m_identity = true;
@@ -476,7 +563,8 @@ void GridModel::rebuildItems()
             for (int p = grp.first; p <= grp.last; ++p)
                 m_items.push_back({int(RowKind::Data), m_order[size_t(p)]});
         }
-        m_items.push_back({int(RowKind::GroupFooter), g});
+        if (m_opt.groupFooters)
+            m_items.push_back({int(RowKind::GroupFooter), g});
     };
     for (int g : children[0])
         emitGroup(g);
@@ -517,6 +605,13 @@ void GridModel::setExpanded(int row, bool expanded)
         endRemoveRows();
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void GridModel::relayout()
+{
+    beginResetModel();
+    rebuild();
+    endResetModel();
 }
 
 void GridModel::expandAll(bool expanded)
@@ -724,7 +819,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return t;
     }
     case Qt::EditRole: return m_src->value(srow, col);
-    case Qt::ToolTipRole: return m_src->displayText(srow, col);
+    case FullTextRole: return m_src->displayText(srow, col);
+    case Qt::ToolTipRole: return m_opt.builtInHints ? QVariant(m_src->displayText(srow, col)) : QVariant();
     case IsNullRole: return m_src->isNull(srow, col);
     case SourceRowRole: return srow;
     case Qt::TextAlignmentRole: {
@@ -783,7 +879,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     const GridColumn &c = m_columns[size_t(section)];
     switch (role) {
     case Qt::DisplayRole: return c.caption;
-    case Qt::ToolTipRole: return c.caption;
+    case Qt::ToolTipRole: return m_opt.builtInHints ? QVariant(c.caption) : QVariant();
     case SortOrderRole: return int(c.sortOrder);
     case SortIndexRole: return c.sortIndex;
     default: return {};
@@ -821,15 +917,11 @@ void GridModel::fetchMore(const QModelIndex &parent)
 void GridModel::onReset()
 {
     beginResetModel();
-    if (m_src && int(m_columns.size()) != m_src->fieldCount()) {
-        m_columns.clear();
-        for (int i = 0; i < m_src->fieldCount(); ++i) {
-            GridColumn c;
-            c.field = i;
-            c.caption = m_src->field(i).label();
-            c.visible = m_src->field(i).visible;
-            m_columns.push_back(std::move(c));
-        }
+    // Other fields than the columns were built from (a reopen on another table with as many
+    // columns, say): old captions, editors, marks and filters would describe the wrong data.
+    const bool fresh = m_src && !fieldsMatchColumns();
+    if (fresh) {
+        makeColumns();
         m_filter = {};
         compileFilter();
     }
@@ -842,6 +934,11 @@ void GridModel::onReset()
     }
     rebuild();
     endResetModel();
+    if (fresh) {
+        emit columnsRebuilt();
+        emit filterChanged();
+        emit groupingChanged();
+    }
     emit summariesChanged();
 }
 

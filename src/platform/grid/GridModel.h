@@ -36,6 +36,10 @@ struct GridColumn
     bool popupResizable = false;
     Qt::Alignment alignment = {};       // empty: right for numbers, left otherwise
     std::function<void(int sourceRow, int field)> buttonHandler; // the ellipsis button
+    // False for values the server cannot order by (LOB, RAW, XML, objects): in grid mode a header
+    // click is refused with notSortableHint instead of re-querying; in-memory mode still sorts.
+    bool serverSortable = true;
+    QString notSortableHint;
     SummaryKind footerSummary = SummaryKind::None;
     SummaryKind groupFooterSummary = SummaryKind::None;
     QString summaryFormat;
@@ -51,6 +55,7 @@ enum GridRole {
     IsNullRole,
     SortOrderRole,
     SortIndexRole,
+    FullTextRole,   // the whole display text, whatever the tooltip and line-count options say
 };
 
 struct GridModelOptions
@@ -58,6 +63,8 @@ struct GridModelOptions
     bool filterCaseSensitive = true;
     int cellTextMaxLineCount = 5;
     int gridModeBufferCount = 50; // rows fetched per scroll step in grid mode (at least)
+    bool builtInHints = true;     // false: no tooltips of cells and captions (the owner shows its own)
+    bool groupFooters = false;    // a footer row closes each expanded group
     QColor evenColor, oddColor;   // invalid: the view's alternating colours
 };
 
@@ -66,6 +73,9 @@ class GridModel : public QAbstractTableModel
     Q_OBJECT
 public:
     using SortHandler = std::function<void(const std::vector<SortSpec> &)>;
+    // Receives the whole filter state whenever it changes in grid mode; the owner filters the data
+    // set (and re-queries). Throwing refuses the filter: the previous state comes back.
+    using FilterHandler = std::function<void(const GridFilterState &)>;
 
     explicit GridModel(QObject *parent = nullptr);
     ~GridModel() override;
@@ -82,7 +92,8 @@ public:
     int columnCountRaw() const { return int(m_columns.size()); }
     GridColumn &column(int c) { return m_columns.at(size_t(c)); }
     const GridColumn &column(int c) const { return m_columns.at(size_t(c)); }
-    void rebuildColumns(); // fresh columns from the source's fields
+    // Fresh columns from the source's fields: captions, editors, sort marks and filter start over.
+    void rebuildColumns();
 
     // Sorting: the sorted columns by sort index.
     std::vector<SortSpec> sortSpecs() const;
@@ -103,9 +114,15 @@ public:
     bool isGrouped() const { return !m_groupCols.empty(); }
     // The column whose cells carry the group rows' text (the first one shown).
     void setGroupTextColumn(int col) { m_groupTextColumn = col; }
+    // Lays the rows out again after an option changed (group footers, say).
+    void relayout();
 
-    // Filtering.
+    // Filtering. With a filter handler, grid mode hands the filter to the owner and shows every
+    // row the source delivers; in-memory mode always filters here.
+    void setFilterHandler(FilterHandler h) { m_filterHandler = std::move(h); }
+    bool filtersOnClient() const { return m_inMemory || !m_filterHandler; }
     const GridFilterState &filter() const { return m_filter; }
+    // The handler's exception restores the previous state and is rethrown.
     void setFilter(const GridFilterState &f);
     void setColumnFilter(int col, const ColumnFilter &cf);
     QString filterText() const;
@@ -146,6 +163,10 @@ signals:
     void modeChanged(bool inMemory);
     void errorOccurred(const QString &message);
     void summariesChanged();
+    // A header click asked for a server sort of a column that has none.
+    void sortRefused(int col, const QString &hint);
+    // The columns were built afresh for new fields.
+    void columnsRebuilt();
 
 private:
     struct Item { int kind; int ref; }; // kind: RowKind; ref: source row or group number
@@ -161,6 +182,10 @@ private:
     QVariant summaryOf(int col, SummaryKind k, int first, int last) const;
     QString formatSummary(int col, SummaryKind k, const QVariant &v) const;
     void onReset();
+    void onFieldsReset();
+    void makeColumns();
+    bool fieldsMatchColumns() const;
+    void checkServerSortable(const std::vector<SortSpec> &specs) const;
     void onAppended(int first, int count);
     void onInserted(int row);
     void onRemoved(int row);
@@ -173,6 +198,10 @@ private:
     bool m_inMemory = false;
     bool m_loading = false;
     SortHandler m_sortHandler;
+    FilterHandler m_filterHandler;
+    // What the columns were built from, to tell a reopen from new fields of the same count.
+    struct FieldKey { QString name, caption; FieldKind kind; int size, precision, scale; bool operator==(const FieldKey &) const = default; };
+    std::vector<FieldKey> m_fieldKeys;
     GridFilterState m_filter;
     std::vector<std::pair<int, FilterCondition>> m_conds;
     std::vector<std::pair<int, QSet<QString>>> m_valueLists;

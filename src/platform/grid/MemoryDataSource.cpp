@@ -20,7 +20,7 @@ void MemoryDataSource::setFields(std::vector<GridField> fields)
     m_editRow = -1;
     m_open = true;
     m_currentRow = -1;
-    emit rowsReset();
+    emit fieldsReset();
 }
 
 void MemoryDataSource::appendRow(const std::vector<QVariant> &values)

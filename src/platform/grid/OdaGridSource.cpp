@@ -136,12 +136,15 @@ void OdaGridSource::rebuildFields()
     }
 }
 
-void OdaGridSource::resetRows()
+void OdaGridSource::resetRows(bool newFields)
 {
     m_lobCache.clear();
     if (!m_ds) {
         m_announced = 0;
-        emit rowsReset();
+        if (newFields)
+            emit fieldsReset();
+        else
+            emit rowsReset();
         return;
     }
     m_insertRow = -1;
@@ -159,7 +162,10 @@ void OdaGridSource::resetRows()
     m_filterKey = m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
     // The data set's position first, so that the grid keeps it rather than its old row number.
     syncCurrent();
-    emit rowsReset();
+    if (newFields)
+        emit fieldsReset();
+    else
+        emit rowsReset();
 }
 
 bool OdaGridSource::isOpen() const
@@ -483,7 +489,14 @@ void OdaGridSource::onAfterOpen()
     m_total = -2;
     m_totalDelta = 0;
     rebuildFields();
-    resetRows();
+    // Another statement than last time (its ORDER BY aside, which a server sort rewrites) gets
+    // fresh columns even when its fields look alike.
+    const oda::TOraQuery *q = query();
+    const QString key = q ? oda::SetOrderBy(q->SQLText(), QString()).simplified() : QString();
+    const bool newStatement = !m_statementSeen || key != m_statementKey;
+    m_statementKey = key;
+    m_statementSeen = true;
+    resetRows(newStatement);
 }
 
 void OdaGridSource::onAfterClose()

@@ -67,7 +67,7 @@ signals:
 
 private:
     void rebuildFields();
-    void resetRows();
+    void resetRows(bool newFields = false);
     const QVariant &rawValue(int row, int field, QVariant &tmp) const;
     QVariant readLob(const QVariant &raw, bool text) const;
     int recordOf(int row) const; // -1: the row being inserted
@@ -100,6 +100,8 @@ private:
     mutable qint64 m_total = -2; // server row count (-2: not asked)
     int m_totalDelta = 0;        // rows posted or deleted since it was asked
     bool m_opening = false;
+    QString m_statementKey;   // the statement of the last open, without its ORDER BY
+    bool m_statementSeen = false;
     int m_editSeen = -1;
 
     struct LobEntry { std::weak_ptr<oda::ILobLocator> owner; QVariant value; };

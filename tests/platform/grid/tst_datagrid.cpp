@@ -264,6 +264,8 @@ void TestDataGrid::groupingWithSums()
     MemoryDataSource src;
     fillEmp(src);
     DataGrid g;
+    g.options().groupFootersVisible = true;
+    g.applyOptions();
     g.setDataSource(&src);
     g.setInMemory(true);
     g.column(3).footerSummary = SummaryKind::Sum;

@@ -99,6 +99,8 @@ void TestGridPrint::exportSkipsHidden()
     src.appendRow({qlonglong(1), "x", "p"});
     src.appendRow({qlonglong(2), "y", "p"});
     DataGrid g;
+    g.options().groupFootersVisible = true;
+    g.applyOptions();
     g.setDataSource(&src);
     g.setInMemory(true);
     g.setColumnVisible(1, false);

@@ -157,6 +157,8 @@ private slots:
     void checkedValueList_data();
     void checkedValueList();
     void fixedBandsStayPut();
+    void reopenRebuildsColumns_data();
+    void reopenRebuildsColumns();
 
 private:
     std::unique_ptr<oda::TSmartQuery> empQuery(const QString &order = QStringLiteral("EMPNO"));
@@ -820,6 +822,56 @@ void TestOdaGrid::fixedBandsStayPut()
     QCOMPARE(fixed->verticalScrollBar()->value(), g.view()->verticalScrollBar()->value());
     g.setBands({});
     QVERIFY(!fixed->isVisible());
+}
+
+void TestOdaGrid::reopenRebuildsColumns_data()
+{
+    QTest::addColumn<QString>("next");     // the statement opened second; empty: a server re-sort
+    QTest::addColumn<bool>("keepsLayout");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("another table, as many columns") << QStringLiteral("SELECT DEPTNO, DNAME FROM SCOTT.DEPT") << false
+                                                    << QStringList{"DEPTNO", "DNAME"};
+    QTest::newRow("same columns, another statement")
+        << QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP WHERE EMPNO > 7500") << false << QStringList{"EMPNO", "ENAME"};
+    QTest::newRow("server re-sort of the same statement") << QString() << true << QStringList{"Number", "ENAME"};
+}
+
+void TestOdaGrid::reopenRebuildsColumns()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, keepsLayout);
+    QFETCH(QStringList, captions);
+    oda::TOraQuery q;
+    q.SetSession(m_session.get());
+    q.SetSQLText(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP"));
+    q.Open();
+    OdaGridSource src(&q);
+    DataGrid g;
+    g.setDataSource(&src);
+    g.setSortHandler([&q](const std::vector<SortSpec> &specs) {
+        QStringList items;
+        for (const SortSpec &s : specs)
+            items << q.Fields(s.field)->FieldName() + (s.order == SortOrder::Descending ? QStringLiteral(" DESC") : QString());
+        q.SetOrderBy(items.join(QStringLiteral(", ")));
+    });
+    g.column(0).caption = QStringLiteral("Number");
+    g.column(1).editor = EditorKind::Memo;
+    g.setFilterRowText(1, QStringLiteral("*A*"));
+    QVERIFY(g.sortBy({{1, SortOrder::Descending}})); // a server sort: reopens the same statement
+    QCOMPARE(q.GetOrderBy(), QStringLiteral("ENAME DESC"));
+    if (!next.isEmpty()) {
+        q.Close();
+        q.SetSQLText(next);
+        q.Open();
+    }
+    QCOMPARE(g.columnCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(g.model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), captions[i]);
+    QCOMPARE(g.column(1).sortOrder, keepsLayout ? SortOrder::Descending : SortOrder::None);
+    QCOMPARE(g.column(1).editor, keepsLayout ? EditorKind::Memo : EditorKind::Default);
+    QCOMPARE(g.filterRowText(1), keepsLayout ? QStringLiteral("*A*") : QString());
+    if (!keepsLayout)
+        QCOMPARE(g.model()->rowCount(), src.rowCount()); // no old filter hides the new rows
 }
 
 QTEST_MAIN(TestOdaGrid)
