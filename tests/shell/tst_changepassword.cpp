@@ -2,6 +2,7 @@
 // logged on to the demo database from the command line; the main window's command changes the
 // demo user's password, and the user logs on again with the new one.
 #include "connect/Connect.h"
+#include "editor/Editor.h"
 #include "editor/EditorHooks.h"
 #include "editor/EditorTemplate.h"
 #include "editor/SqlPreview.h"
@@ -19,6 +20,7 @@
 #include "shell/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -99,6 +101,38 @@ private Q_SLOTS:
         FGlobal.reset();
         FTemplate.reset();
         FMain.reset();
+    }
+
+    // The one password statement without a password goes through the SQL preview; its box
+    // switches the main window's SQL Preview off for good.
+    void externallyIdentifiedIsPreviewed()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(FMain->CurrentSchema(), QStringLiteral("DEMO"), 20000);
+        QVERIFY(FMain->mnuSQLPreview->isChecked());
+        QString previewed;
+        bool boxShown = false;
+        SetDialogResponder([&](QDialog &d) {
+            if (&d == dlgPassword) {
+                dlgPassword->cbIdentifiedExternally->setChecked(true);
+                return int(mrOk);
+            }
+            if (&d == dlgSqlPreview) {
+                previewed = dlgSqlPreview->fraEditor->Text();
+                boxShown = dlgSqlPreview->cbPreview->isChecked();
+                dlgSqlPreview->cbPreview->click();
+                return int(mrCancel);
+            }
+            return int(mrOk);
+        });
+        FMain->mnuChangePassword->trigger();
+        QCOMPARE(previewed, QStringLiteral("ALTER USER DEMO IDENTIFIED EXTERNALLY"));
+        QVERIFY(boxShown);
+        QVERIFY(!FMain->mnuSQLPreview->isChecked());
+        QCOMPARE(ReadBoolParFromReg(QStringLiteral("frmMain"), QStringLiteral("Menus"), QStringLiteral("mnuSQLPreview"), true),
+                 false);
+        // No ran nothing: the password still holds.
+        QVERIFY(canLogOn(QStringLiteral("demo")));
+        FMain->mnuSQLPreview->setChecked(true);
     }
 
     void changeAndLogOnAgain()
