@@ -177,12 +177,12 @@ bool TdlgBreakExec::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Close:
         // The user closing another window; the program's own closes go on.
-        if (auto *w = qobject_cast<QWidget *>(watched); event->spontaneous() && w && w->isWindow() && w != this) {
+        if (auto *w = qobject_cast<QWidget *>(watched);
+            event->spontaneous() && w && w->isWindow() && w != this) {
             event->ignore();
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -77,11 +77,14 @@ void TdlgMemoEdit::ShowToField(oda::TOraField *AField, bool AXmlField, bool AEnf
     try {
         if (AXmlField) {
             if (AField->DataType() != oda::TFieldType::Xml)
-                throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() + QStringLiteral(" is not a XML field"));
+                throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() +
+                                    QStringLiteral(" is not a XML field"));
         } else if (!AField->IsBlobClass()) {
-            throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() + QStringLiteral(" is not a blob field"));
+            throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() +
+                                QStringLiteral(" is not a blob field"));
         }
-        binary = AField->DataType() == oda::TFieldType::OraBlob || AField->DataType() == oda::TFieldType::Blob;
+        binary =
+            AField->DataType() == oda::TFieldType::OraBlob || AField->DataType() == oda::TFieldType::Blob;
         bool textual = true;
         if (binary) {
             // Bytes that are no text cannot come back through the editor unchanged.

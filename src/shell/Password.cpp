@@ -62,8 +62,10 @@ TdlgPassword::TdlgPassword(QWidget *parent) : TdlgAnyModal(parent)
     form->addRow(QString(), cbIdentifiedExternally);
 
     connect(edPassword, &QLineEdit::textChanged, this, [this] { Guarded([this] { edPasswordChange(); }); });
-    connect(edPasswordConf, &QLineEdit::textChanged, this, [this] { Guarded([this] { edPasswordConfChange(); }); });
-    connect(edOldPassword, &QLineEdit::textChanged, this, [this] { Guarded([this] { edPasswordConfChange(); }); });
+    connect(edPasswordConf, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { edPasswordConfChange(); }); });
+    connect(edOldPassword, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { edPasswordConfChange(); }); });
     connect(cbIdentifiedExternally, &QCheckBox::toggled, this,
             [this] { Guarded([this] { cbIdentifiedExternallyClick(); }); });
     edPasswordConf->installEventFilter(this);
@@ -79,8 +81,8 @@ void TdlgPassword::CheckPasswordChars(const QString &APassword, const QString &A
     }
 }
 
-QString TdlgPassword::AlterUserSql(const QString &AUser, const QString &ANewPassword, const QString &AOldPassword,
-                                   bool AExternally, bool AReplace)
+QString TdlgPassword::AlterUserSql(const QString &AUser, const QString &ANewPassword,
+                                   const QString &AOldPassword, bool AExternally, bool AReplace)
 {
     QString sql = QStringLiteral("ALTER USER ") + QuoteIdentifier(AUser);
     if (AExternally)
@@ -101,9 +103,10 @@ void TdlgPassword::ChangePassword(const QString &Username)
     edOldPassword->clear();
     edPassword->clear();
     edPasswordConf->clear();
-    FUseReplaceOption = IsOra92()
-        && SelectSingleValue(QStringLiteral("select count(*) from session_privs where privilege = 'ALTER USER'"))
-               == QLatin1String("0");
+    FUseReplaceOption =
+        IsOra92() &&
+        SelectSingleValue(QStringLiteral(
+            "select count(*) from session_privs where privilege = 'ALTER USER'")) == QLatin1String("0");
     edOldPassword->setVisible(FUseReplaceOption);
     lblOldPassword->setVisible(FUseReplaceOption);
     UpdateOk();
@@ -151,8 +154,10 @@ void TdlgPassword::RememberNewPassword(const QString &AUser, const QString &APas
         return;
     QString colorSchema, bitmap, description, identifier, home;
     bool unicode = true;
-    dm->ProjGetUserDefaults(before.Server, before.Username, colorSchema, bitmap, description, identifier, home, unicode);
-    dm->ProjSaveConnection(ProjSessionOf(*s), colorSchema, bitmap, description, identifier, home, unicode, true);
+    dm->ProjGetUserDefaults(before.Server, before.Username, colorSchema, bitmap, description, identifier,
+                            home, unicode);
+    dm->ProjSaveConnection(ProjSessionOf(*s), colorSchema, bitmap, description, identifier, home, unicode,
+                           true);
 }
 
 void TdlgPassword::showEvent(QShowEvent *e)
@@ -171,8 +176,8 @@ void TdlgPassword::UpdateOk()
         return;
     }
     const QString pw = edPassword->text();
-    btnOk->setEnabled(!pw.trimmed().isEmpty() && pw == edPasswordConf->text()
-                      && (!FUseReplaceOption || !edOldPassword->text().trimmed().isEmpty()));
+    btnOk->setEnabled(!pw.trimmed().isEmpty() && pw == edPasswordConf->text() &&
+                      (!FUseReplaceOption || !edOldPassword->text().trimmed().isEmpty()));
 }
 
 void TdlgPassword::edPasswordChange()
@@ -223,8 +228,9 @@ bool TdlgPassword::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         QWidget *next = QApplication::focusWidget();
         // Cancel, going back to the new password and leaving the window are always allowed.
-        const bool check = (reason == Qt::TabFocusReason || reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason)
-                           && next != btnCancel && next != edPassword && !edPasswordConf->text().isEmpty();
+        const bool check = (reason == Qt::TabFocusReason || reason == Qt::MouseFocusReason ||
+                            reason == Qt::OtherFocusReason) &&
+                           next != btnCancel && next != edPassword && !edPasswordConf->text().isEmpty();
         if (check)
             Guarded([this] { edPasswordConfExit(); });
     }

@@ -20,8 +20,8 @@ public:
     // The statement for the user: IDENTIFIED EXTERNALLY, or IDENTIFIED BY the new password and,
     // with AReplace, REPLACE the old one. Raises EErrorMessage for a password that cannot be
     // written in it (double quote, control character).
-    static QString AlterUserSql(const QString &AUser, const QString &ANewPassword, const QString &AOldPassword,
-                                bool AExternally, bool AReplace);
+    static QString AlterUserSql(const QString &AUser, const QString &ANewPassword,
+                                const QString &AOldPassword, bool AExternally, bool AReplace);
     // Raises EErrorMessage when the password holds a double quote or a control character.
     static void CheckPasswordChars(const QString &APassword, const QString &AWhat);
 

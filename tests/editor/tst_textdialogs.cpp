@@ -207,7 +207,8 @@ private Q_SLOTS:
         auto q = openRow(4);
         if (alreadyEditing)
             q->Edit();
-        QVERIFY_THROWS_EXCEPTION(EAbort, dlgMemoEdit->ShowToBlobField(q->FieldByName(QStringLiteral("BODY")), false));
+        QVERIFY_THROWS_EXCEPTION(EAbort,
+                                 dlgMemoEdit->ShowToBlobField(q->FieldByName(QStringLiteral("BODY")), false));
         QCOMPARE(q->State(), alreadyEditing ? oda::TDataSetState::Edit : oda::TDataSetState::Browse);
         QCOMPARE(q->FieldByName(QStringLiteral("BODY"))->AsString(), QStringLiteral("just text"));
     }
@@ -327,10 +328,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("returned");
-        QTest::newRow("yes, as shown") << "  DROP TABLE X\n" << "" << true << "DROP TABLE X" << "DROP TABLE X";
-        QTest::newRow("line ends made CR LF") << "A\nB\r\nC" << "" << true << "A\r\nB\r\nC" << "A\r\nB\r\nC";
-        QTest::newRow("yes, edited") << "DROP TABLE X" << "  DROP TABLE Y \n" << true << "DROP TABLE X" << "DROP TABLE Y";
-        QTest::newRow("no") << "DROP TABLE X" << "" << false << "DROP TABLE X" << "";
+        QTest::newRow("yes, as shown") << "  DROP TABLE X\n"
+                                       << "" << true << "DROP TABLE X"
+                                       << "DROP TABLE X";
+        QTest::newRow("line ends made CR LF") << "A\nB\r\nC"
+                                              << "" << true << "A\r\nB\r\nC"
+                                              << "A\r\nB\r\nC";
+        QTest::newRow("yes, edited") << "DROP TABLE X"
+                                     << "  DROP TABLE Y \n"
+                                     << true << "DROP TABLE X"
+                                     << "DROP TABLE Y";
+        QTest::newRow("no") << "DROP TABLE X"
+                            << "" << false << "DROP TABLE X"
+                            << "";
     }
 
     void previewYesAndNo()
@@ -380,7 +390,8 @@ private Q_SLOTS:
         QVERIFY(ExecuteDdl(QStringLiteral("CREATE TABLE P1 (A NUMBER)")));
         oda::TOraQuery q;
         q.SetSession(FSession.get());
-        q.SetSQLText(QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE 'P_' ORDER BY 1"));
+        q.SetSQLText(
+            QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE 'P_' ORDER BY 1"));
         q.Open();
         QCOMPARE(q.RecordCount(), 1);
         QCOMPARE(q.FieldByName(QStringLiteral("TABLE_NAME"))->AsString(), QStringLiteral("P2"));

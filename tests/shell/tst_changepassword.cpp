@@ -128,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(previewed, QStringLiteral("ALTER USER DEMO IDENTIFIED EXTERNALLY"));
         QVERIFY(boxShown);
         QVERIFY(!FMain->mnuSQLPreview->isChecked());
-        QCOMPARE(ReadBoolParFromReg(QStringLiteral("frmMain"), QStringLiteral("Menus"), QStringLiteral("mnuSQLPreview"), true),
+        QCOMPARE(ReadBoolParFromReg(QStringLiteral("frmMain"), QStringLiteral("Menus"),
+                                    QStringLiteral("mnuSQLPreview"), true),
                  false);
         // No ran nothing: the password still holds.
         QVERIFY(canLogOn(QStringLiteral("demo")));

@@ -40,17 +40,19 @@ private Q_SLOTS:
         QTest::newRow("first fills the empty row") << QStringList{"A"} << QStringList{"A"};
         QTest::newRow("newest first") << QStringList{"A", "B"} << QStringList{"B", "A"};
         QTest::newRow("repetition of the newest") << QStringList{"A", "A"} << QStringList{"A"};
-        QTest::newRow("older duplicate added again") << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
+        QTest::newRow("older duplicate added again")
+            << QStringList{"A", "B", "A"} << QStringList{"A", "B", "A"};
         QTest::newRow("trailing blank differs") << QStringList{"A", "A "} << QStringList{"A ", "A"};
-        QTest::newRow("letter case differs") << QStringList{"select 1", "SELECT 1"} << QStringList{"SELECT 1", "select 1"};
+        QTest::newRow("letter case differs")
+            << QStringList{"select 1", "SELECT 1"} << QStringList{"SELECT 1", "select 1"};
         QTest::newRow("several lines kept whole")
             << QStringList{"SELECT *\nFROM T"} << QStringList{"SELECT *\nFROM T"};
         QTest::newRow("passwords never kept")
             << QStringList{"A", "CREATE USER X IDENTIFIED BY secret", "alter user x identified\n  by \"s\"",
                            "create database link l connect to u Identified  By p using 'x'"}
             << QStringList{"A"};
-        QTest::newRow("externally identified kept")
-            << QStringList{"ALTER USER X IDENTIFIED EXTERNALLY"} << QStringList{"ALTER USER X IDENTIFIED EXTERNALLY"};
+        QTest::newRow("externally identified kept") << QStringList{"ALTER USER X IDENTIFIED EXTERNALLY"}
+                                                    << QStringList{"ALTER USER X IDENTIFIED EXTERNALLY"};
     }
 
     void sequence()
@@ -83,16 +85,20 @@ private Q_SLOTS:
     void showItReturnsTheEditedText_data()
     {
         QTest::addColumn<QStringList>("added");
-        QTest::addColumn<int>("clickRow"); // -1: none
+        QTest::addColumn<int>("clickRow");  // -1: none
         QTest::addColumn<QString>("typed"); // empty: as shown
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("result");
-        QTest::newRow("empty list") << QStringList{} << -1 << "" << "" << QStringList{""};
-        QTest::newRow("empty list, typed") << QStringList{} << -1 << "SELECT 2 FROM DUAL" << ""
-                                           << QStringList{"SELECT 2 FROM DUAL"};
-        QTest::newRow("newest selected") << QStringList{"A", "B\nC"} << -1 << "" << "B\nC" << QStringList{"B", "C"};
-        QTest::newRow("clicked row") << QStringList{"A", "B"} << 1 << "" << "A" << QStringList{"A"};
-        QTest::newRow("edited") << QStringList{"A"} << -1 << "A2" << "A" << QStringList{"A2"};
+        QTest::newRow("empty list") << QStringList{} << -1 << ""
+                                    << "" << QStringList{""};
+        QTest::newRow("empty list, typed") << QStringList{} << -1 << "SELECT 2 FROM DUAL"
+                                           << "" << QStringList{"SELECT 2 FROM DUAL"};
+        QTest::newRow("newest selected") << QStringList{"A", "B\nC"} << -1 << ""
+                                         << "B\nC" << QStringList{"B", "C"};
+        QTest::newRow("clicked row") << QStringList{"A", "B"} << 1 << ""
+                                     << "A" << QStringList{"A"};
+        QTest::newRow("edited") << QStringList{"A"} << -1 << "A2"
+                                << "A" << QStringList{"A2"};
     }
 
     void showItReturnsTheEditedText()
@@ -149,16 +155,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("caretLine");
-        QTest::addColumn<int>("answer");   // to "Clear SQL Window?"; 0: not asked
-        QTest::addColumn<int>("history");  // mrOk or mrCancel
+        QTest::addColumn<int>("answer");  // to "Clear SQL Window?"; 0: not asked
+        QTest::addColumn<int>("history"); // mrOk or mrCancel
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("aborted");
         QTest::newRow("empty editor") << "" << 0 << 0 << int(mrOk) << "SELECT 1\nFROM DUAL\n" << false;
-        QTest::newRow("clear: yes") << "OLD" << 0 << int(mrYes) << int(mrOk) << "SELECT 1\nFROM DUAL\n" << false;
+        QTest::newRow("clear: yes") << "OLD" << 0 << int(mrYes) << int(mrOk) << "SELECT 1\nFROM DUAL\n"
+                                    << false;
         QTest::newRow("clear: no, at caret line")
             << "L1\nL2" << 1 << int(mrNo) << int(mrOk) << "L1\nSELECT 1\nFROM DUAL\nL2" << false;
         QTest::newRow("clear: cancel") << "OLD" << 0 << int(mrCancel) << int(mrOk) << "OLD" << true;
-        QTest::newRow("history cancelled after yes") << "OLD" << 0 << int(mrYes) << int(mrCancel) << "OLD" << true;
+        QTest::newRow("history cancelled after yes")
+            << "OLD" << 0 << int(mrYes) << int(mrCancel) << "OLD" << true;
         QTest::newRow("history cancelled, empty") << "" << 0 << 0 << int(mrCancel) << "" << true;
     }
 

@@ -143,21 +143,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("externally");
         QTest::addColumn<bool>("replace");
         QTest::addColumn<QString>("sql"); // empty: refused
-        QTest::newRow("plain user") << "SCOTT" << "Tiger2" << "" << false << false
-                                    << "ALTER USER SCOTT IDENTIFIED BY \"Tiger2\"";
-        QTest::newRow("mixed-case user quoted") << "Mixed" << "pw" << "" << false << false
-                                                << "ALTER USER \"Mixed\" IDENTIFIED BY \"pw\"";
-        QTest::newRow("user with blank") << "A B" << "pw" << "" << false << false << "ALTER USER \"A B\" IDENTIFIED BY \"pw\"";
-        QTest::newRow("replace") << "SCOTT" << "new pw" << "old" << false << true
+        QTest::newRow("plain user") << "SCOTT"
+                                    << "Tiger2"
+                                    << "" << false << false << "ALTER USER SCOTT IDENTIFIED BY \"Tiger2\"";
+        QTest::newRow("mixed-case user quoted")
+            << "Mixed"
+            << "pw"
+            << "" << false << false << "ALTER USER \"Mixed\" IDENTIFIED BY \"pw\"";
+        QTest::newRow("user with blank") << "A B"
+                                         << "pw"
+                                         << "" << false << false << "ALTER USER \"A B\" IDENTIFIED BY \"pw\"";
+        QTest::newRow("replace") << "SCOTT"
+                                 << "new pw"
+                                 << "old" << false << true
                                  << "ALTER USER SCOTT IDENTIFIED BY \"new pw\" REPLACE \"old\"";
-        QTest::newRow("externally") << "SCOTT" << "ignored\"" << "x\"" << true << true
-                                    << "ALTER USER SCOTT IDENTIFIED EXTERNALLY";
-        QTest::newRow("quote in new") << "SCOTT" << "a\"b" << "" << false << false << "";
-        QTest::newRow("quote in old") << "SCOTT" << "ok" << "a\"b" << false << true << "";
-        QTest::newRow("tab in new") << "SCOTT" << "a\tb" << "" << false << false << "";
-        QTest::newRow("line break in old") << "SCOTT" << "ok" << "a\nb" << false << true << "";
-        QTest::newRow("old not used without replace") << "SCOTT" << "ok" << "a\"b" << false << false
-                                                      << "ALTER USER SCOTT IDENTIFIED BY \"ok\"";
+        QTest::newRow("externally") << "SCOTT"
+                                    << "ignored\""
+                                    << "x\"" << true << true << "ALTER USER SCOTT IDENTIFIED EXTERNALLY";
+        QTest::newRow("quote in new") << "SCOTT"
+                                      << "a\"b"
+                                      << "" << false << false << "";
+        QTest::newRow("quote in old") << "SCOTT"
+                                      << "ok"
+                                      << "a\"b" << false << true << "";
+        QTest::newRow("tab in new") << "SCOTT"
+                                    << "a\tb"
+                                    << "" << false << false << "";
+        QTest::newRow("line break in old") << "SCOTT"
+                                           << "ok"
+                                           << "a\nb" << false << true << "";
+        QTest::newRow("old not used without replace")
+            << "SCOTT"
+            << "ok"
+            << "a\"b" << false << false << "ALTER USER SCOTT IDENTIFIED BY \"ok\"";
     }
 
     void statement()
@@ -189,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(dlgPassword->lblPassword->text(), QStringLiteral("New Password"));
         QCOMPARE(dlgPassword->lblConfirmPassword->text(), QStringLiteral("Password confirmation"));
         QCOMPARE(dlgPassword->cbIdentifiedExternally->text(), QStringLiteral("identified externally"));
-        for (QLineEdit *e : {dlgPassword->edOldPassword, dlgPassword->edPassword, dlgPassword->edPasswordConf})
+        for (QLineEdit *e :
+             {dlgPassword->edOldPassword, dlgPassword->edPassword, dlgPassword->edPasswordConf})
             QCOMPARE(e->echoMode(), QLineEdit::Password);
         QVERIFY(dlgPassword->edUserName->isReadOnly());
     }
@@ -202,11 +221,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("oldAsked");
         QTest::addColumn<QString>("oldPw");
         QTest::addColumn<int>("oraError"); // 0: changed
-        QTest::newRow("9.2, no ALTER USER") << "9.2.0.1.0" << "SCOTT" << true << "tiger" << 0;
-        QTest::newRow("9.2, wrong old") << "9.2.0.1.0" << "SCOTT" << true << "wrong" << 28008;
-        QTest::newRow("12.2, no ALTER USER") << "12.2.0.1.0" << "SCOTT" << true << "tiger" << 0;
-        QTest::newRow("9.0, no ALTER USER") << "9.0.1.0.0" << "SCOTT" << false << "" << 28221;
-        QTest::newRow("9.2, ALTER USER") << "9.2.0.1.0" << "BOSS" << false << "" << 0;
+        QTest::newRow("9.2, no ALTER USER") << "9.2.0.1.0"
+                                            << "SCOTT" << true << "tiger" << 0;
+        QTest::newRow("9.2, wrong old") << "9.2.0.1.0"
+                                        << "SCOTT" << true << "wrong" << 28008;
+        QTest::newRow("12.2, no ALTER USER") << "12.2.0.1.0"
+                                             << "SCOTT" << true << "tiger" << 0;
+        QTest::newRow("9.0, no ALTER USER") << "9.0.1.0.0"
+                                            << "SCOTT" << false << "" << 28221;
+        QTest::newRow("9.2, ALTER USER") << "9.2.0.1.0"
+                                         << "BOSS" << false << "" << 0;
     }
 
     void changeOnTheServer()
@@ -216,7 +240,8 @@ private Q_SLOTS:
         QFETCH(bool, oldAsked);
         QFETCH(QString, oldPw);
         QFETCH(int, oraError);
-        const QString current = user == QLatin1String("SCOTT") ? QStringLiteral("tiger") : QStringLiteral("boss");
+        const QString current =
+            user == QLatin1String("SCOTT") ? QStringLiteral("tiger") : QStringLiteral("boss");
         logOn(user, current);
         ServerVersion = ParseServerVersion(version);
         qInstallMessageHandler(recordLog);
@@ -245,7 +270,8 @@ private Q_SLOTS:
             FSession->Connect();
             QVERIFY(FSession->Connected());
             // Back to the fixture's password for the next row.
-            FSession->ExecSQL(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2 REPLACE \"%3\"").arg(user, current, newPw));
+            FSession->ExecSQL(
+                QStringLiteral("ALTER USER %1 IDENTIFIED BY %2 REPLACE \"%3\"").arg(user, current, newPw));
         } else {
             QCOMPARE(FSession->Password(), current);
         }
@@ -317,16 +343,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("conf");
         QTest::addColumn<bool>("externally");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("all empty") << false << "" << "" << "" << false << false;
-        QTest::newRow("match") << false << "" << "a1" << "a1" << false << true;
-        QTest::newRow("blanks only") << false << "" << "  " << "  " << false << false;
-        QTest::newRow("differ") << false << "" << "a1" << "a2" << false << false;
-        QTest::newRow("differ in case") << false << "" << "a1" << "A1" << false << false;
-        QTest::newRow("old missing") << true << "" << "a1" << "a1" << false << false;
-        QTest::newRow("old blank") << true << " " << "a1" << "a1" << false << false;
-        QTest::newRow("old given") << true << "o" << "a1" << "a1" << false << true;
-        QTest::newRow("externally") << false << "" << "" << "" << true << true;
-        QTest::newRow("externally, old typed") << true << "o" << "" << "" << true << true;
+        QTest::newRow("all empty") << false << ""
+                                   << ""
+                                   << "" << false << false;
+        QTest::newRow("match") << false << ""
+                               << "a1"
+                               << "a1" << false << true;
+        QTest::newRow("blanks only") << false << ""
+                                     << "  "
+                                     << "  " << false << false;
+        QTest::newRow("differ") << false << ""
+                                << "a1"
+                                << "a2" << false << false;
+        QTest::newRow("differ in case") << false << ""
+                                        << "a1"
+                                        << "A1" << false << false;
+        QTest::newRow("old missing") << true << ""
+                                     << "a1"
+                                     << "a1" << false << false;
+        QTest::newRow("old blank") << true << " "
+                                   << "a1"
+                                   << "a1" << false << false;
+        QTest::newRow("old given") << true << "o"
+                                   << "a1"
+                                   << "a1" << false << true;
+        QTest::newRow("externally") << false << ""
+                                    << ""
+                                    << "" << true << true;
+        QTest::newRow("externally, old typed") << true << "o"
+                                               << ""
+                                               << "" << true << true;
     }
 
     void okRules()
@@ -337,7 +383,8 @@ private Q_SLOTS:
         QFETCH(QString, conf);
         QFETCH(bool, externally);
         QFETCH(bool, ok);
-        logOn(replace ? QStringLiteral("SCOTT") : QStringLiteral("BOSS"), replace ? QStringLiteral("tiger") : QStringLiteral("boss"));
+        logOn(replace ? QStringLiteral("SCOTT") : QStringLiteral("BOSS"),
+              replace ? QStringLiteral("tiger") : QStringLiteral("boss"));
         EnsurePasswordDialog();
         bool enabled = !ok;
         bool editsShown = externally;
