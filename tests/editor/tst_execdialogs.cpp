@@ -644,6 +644,16 @@ private Q_SLOTS:
         QVERIFY(!next.LastError().has_value());
     }
 
+    // The host's window goes while the query runs: the loop ends without touching the window.
+    void hostGoesDuringTheRun()
+    {
+        auto *dlg = new TdlgBreakExec;
+        QTimer::singleShot(50, [&dlg] { delete std::exchange(dlg, nullptr); });
+        const int r = dlg->ShowDialog([] { return true; });
+        QCOMPARE(r, int(mrCancel));
+        QCOMPARE(dlg, nullptr);
+    }
+
     // ---- transaction end --------------------------------------------------------------------
 
     void transEndeTexts()
