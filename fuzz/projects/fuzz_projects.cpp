@@ -2,7 +2,7 @@
 // and a save afterwards always leaves a well-formed file from which the saved value reads back.
 #include "platform/os/OsError.h"
 #include "platform/os/SecretStore.h"
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 
 #include <QDir>
 #include <QDomDocument>

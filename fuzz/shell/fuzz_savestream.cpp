@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a key-mapping stream: every read either fails with the stream's own
 // exception or returns a text within the limits that writes back to the same bytes.
-#include "shell/SaveStreams.h"
+#include "shell/base/SaveStreams.h"
 #include "platform/os/OsError.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 // Decodes arbitrary text as a saved-connections value: decoding either fails with a conversion
 // error or succeeds, and encoding any text always decodes back to it.
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <cstdint>
 #include <cstdlib>

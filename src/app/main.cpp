@@ -11,14 +11,15 @@
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
-#include "shell/GlobalData.h"
 #include "shell/History.h"
+#include "shell/base/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/Password.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
+#include "shell/ShellHooks.h"
 #include "shell/Splash.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
         dlgSettings = settings.get();
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
+        InstallShellHooks();
         InstallConnectServices(ShellServices());
         InstallEditorHooks();
         EnsureHistoryDialog();

@@ -13,9 +13,9 @@
 #include "platform/oda/OraServerEnumerator.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/System.h"
-#include "shell/GlobalData.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,11 +82,7 @@ struct TWaitCursor
 
 void SetStatus(const QString &AText)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *m = qobject_cast<TfrmAnyMain *>(w)) {
-            m->StatusMessage(AText);
-            return;
-        }
+    ShellServices().StatusMessage(AText);
 }
 
 } // namespace

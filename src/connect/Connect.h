@@ -2,9 +2,10 @@
 // and the Oracle home panel; DoConnect sets up and opens the session, handles expiring
 // passwords and saves the connection. Also the command-line logon and the shell's connect seams.
 #pragma once
-#include "shell/AnyMain.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/ShellServices.h"
 #include "platform/oda/OraSession.h"
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
-#include "shell/UtilsBasics.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 
 namespace {
 

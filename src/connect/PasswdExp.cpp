@@ -1,8 +1,8 @@
 #include "connect/PasswdExp.h"
 
 #include "platform/oda/OraSession.h"
-#include "shell/AnyMain.h"
-#include "shell/Utils.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/Utils.h"
 
 #include <QApplication>
 #include <QFormLayout>

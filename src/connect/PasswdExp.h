@@ -2,7 +2,7 @@
 // to expire, and changes it on the session.
 #pragma once
 #include "platform/oda/OraSession.h"
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QPointer>
 

@@ -2,6 +2,8 @@
 // session state, identifier quoting, DML text for updatable queries, key columns, constraint-error
 // explanations, FROM-clause parsing, and the server version record with its predicates.
 #pragma once
+#include "shell/base/OracleNames.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,11 +69,6 @@ bool IsKnownBugVersion();
 const QStringList &PredefinedOracleUsers();
 bool IsPredefinedOracleUser(const QString &AName);
 
-// The name, in double quotes when the server would not read it back as written (or when forced);
-// a name already in double quotes is returned unchanged, an inner double quote is doubled.
-QString QuoteIdentifier(const QString &AName, bool AForce = false);
-// Comma- or blank-separated names (an item in double quotes may hold both), each quoted, joined by ",".
-QString QuoteIdentifierList(const QString &AText, bool AForce = false);
 
 struct TTableName
 {
@@ -87,19 +84,6 @@ void NumericFormatsFromPrecisionScale(int APrecision, int AScale, QString &ADisp
 QString DecimalSeparatorToPoint(const QString &AText);
 QString GetTnsAdminDir();
 
-// One item of an ORDER BY list: the column it names (unquoted names upper-cased, a position
-// such as "2" as written; empty for an expression), the direction, and whether it was quoted.
-// NULLS FIRST/LAST is kept apart from the name; NLSSORT(col, '...') names col.
-struct TOrderByItem
-{
-    QString Name;
-    bool Descending = false;
-    bool Quoted = false;
-    friend bool operator==(const TOrderByItem &, const TOrderByItem &) = default;
-};
-std::vector<TOrderByItem> ParseOrderByList(const QString &AText);
-// The named items only (expressions left out).
-void ParseOrderByList(const QString &AText, QList<TOrderByItem> &AList);
 
 // True when the statement carries a password (an IDENTIFIED BY clause in any case and spacing);
 // such text is never previewed, logged or kept in the history.

@@ -1,7 +1,7 @@
 #include "editor/BreakExec.h"
 
 #include "shell/AnyMain.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>

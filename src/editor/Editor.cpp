@@ -7,8 +7,8 @@
 #include "shell/AnyMain.h"
 #include "shell/History.h"
 #include "shell/Main.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,6 +4,7 @@
 // marks and the hooks that statement execution and code insight fill.
 #pragma once
 #include "platform/syntax/SyntaxMemo.h"
+#include "shell/base/ShellServices.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QActionGroup;
 class QDialog;
 class QMenu;
 
-class TfraEditor : public QWidget
+class TfraEditor : public QWidget, public IEditorFrame
 {
     Q_OBJECT
 public:
@@ -26,8 +27,9 @@ public:
     bool QueryLooseChangesAborted();
     bool ReadOnly() const { return SyntaxMemo->isReadOnly(); }
     void SetReadOnly(bool AValue) { SyntaxMemo->setReadOnly(AValue); }
-    QStringList Lines() const;
-    QString Text() const { return SyntaxMemo->text(); }
+    QStringList Lines() const override;
+    QString Text() const override { return SyntaxMemo->text(); }
+    QWidget *FrameWidget() override { return this; }
     QFont Font() const { return SyntaxMemo->font(); }
     int SmTag() const { return FSmTag; }
     void SetSmTag(int ATag) { FSmTag = ATag; }
@@ -56,7 +58,7 @@ public:
     void CloseFile();
     void SaveFile();
     void FileRenamed(const QString &ANewFileName);
-    void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax);
+    void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax) override;
     void ClearLines();
     void SetSyntax(const QString &AFileExt);
     bool IsEditorModified() const { return Modified(); }

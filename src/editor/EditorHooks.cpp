@@ -1,8 +1,9 @@
 #include "editor/EditorHooks.h"
 
+#include "editor/Editor.h"
 #include "editor/SqlPreview.h"
-#include "shell/AnyMain.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/ShellServices.h"
+#include "shell/base/UtilsBasics.h"
 
 void InstallEditorHooks()
 {
@@ -16,4 +17,5 @@ void InstallEditorHooks()
         }
         return true;
     };
+    s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * { return new TfraEditor(parent); };
 }

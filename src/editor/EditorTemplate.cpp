@@ -1,8 +1,8 @@
 #include "editor/EditorTemplate.h"
 
 #include "platform/syntax/PlSqlLexer.h"
-#include "shell/SaveStreams.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/SaveStreams.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -3,7 +3,7 @@
 #include "editor/Editor.h"
 #include "platform/oda/OraDataSet.h"
 #include "platform/oda/OraFields.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include <QStringDecoder>
 #include <QVBoxLayout>

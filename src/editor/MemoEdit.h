@@ -1,7 +1,7 @@
 // The "Text Editor" dialog for the text of a BLOB, CLOB or XML field of a data set: OK writes a
 // changed text back into the field, Cancel leaves the field and the data set as they were.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 class TfraEditor;
 

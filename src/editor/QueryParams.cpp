@@ -5,7 +5,7 @@
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "shell/AnyMain.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // substitution macros ("lexical parameters") before it runs. Values typed once are offered
 // again for the same upper-cased name until the program ends.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QHash>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "editor/Editor.h"
 #include "shell/AnyMain.h"
 #include "shell/Main.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

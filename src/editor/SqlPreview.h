@@ -1,7 +1,7 @@
 // The "Preview SQL Statement Execution" dialog: shows a statement the program generated and is
 // about to run, lets the user edit it and runs it only on Yes.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -4,8 +4,8 @@
 #include "platform/oda/OraSession.h"
 #include "shell/AnyMain.h"
 #include "shell/Settings.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

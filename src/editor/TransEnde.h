@@ -1,7 +1,7 @@
 // The "Complete Transaction" dialog offered after a data-changing statement while a
 // transaction is open: commit, roll back or keep it, and the choice never to ask again.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QPointer>
 

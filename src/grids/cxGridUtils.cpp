@@ -1,5 +1,6 @@
 #include "grids/cxGridUtils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/OracleNames.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,8 +2,8 @@
 // and group box; switching a view between grid mode and in-memory mode; the editor of each column
 // and record-view row; the ORDER BY read from and written back to a view; remembered column state.
 #pragma once
-#include "connect/UtilsOracle.h"
 #include "platform/grid/DataGrid.h"
+#include "shell/base/GlobalData.h"
 #include "platform/grid/RecordView.h"
 
 #include <QColor>
@@ -23,13 +23,6 @@ enum TColorSchema { csNone, csBlue, csGray, csRed, csGreen, csYellow };
 // Caption-header colours of a schema (csNone: the system's button face and hot-light colours).
 QColor CaptionHeaderBackground(TColorSchema ASchema);
 QColor CaptionHeaderTextColor(TColorSchema ASchema);
-
-// The shared grid styles of the global data module, handed in as plain data.
-struct TGridStyles
-{
-    QColor cxStyleEven, cxStyleOdd, cxStyleInactive;
-    QColor cxStyleTitleRequiredField; // header text colour of required fields
-};
 
 // Options read from the settings store (form "Shared"); the defaults are the store's defaults.
 struct TGridSettings

@@ -6,9 +6,9 @@
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
 #include "shell/MainSession.h"
-#include "shell/Utils.h"
-#include "shell/UtilsBasics.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -26,71 +26,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QUrlQuery>
-
-// ---- messages --------------------------------------------------------------------------------
-
-int TWindowMessage::MessageOf(const QEvent *e)
-{
-    const int t = int(e->type()) - int(QEvent::User);
-    if (t < WM_USER || t > WM_USER + 0xFF)
-        return 0;
-    return dynamic_cast<const TWindowMessage *>(e) ? t : 0;
-}
-
-void PostWindowMessage(QObject *receiver, int msg, qintptr wParam, qintptr lParam)
-{
-    if (receiver)
-        QCoreApplication::postEvent(receiver, new TWindowMessage(msg, wParam, lParam));
-}
-
-// ---- exception funnel ------------------------------------------------------------------------
-
-namespace {
-std::function<void(std::exception_ptr)> &handlerSlot()
-{
-    static std::function<void(std::exception_ptr)> h;
-    return h;
-}
-} // namespace
-
-void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler)
-{
-    handlerSlot() = std::move(handler);
-}
-
-void HandleApplicationException(std::exception_ptr error)
-{
-    try {
-        if (auto &h = handlerSlot()) {
-            h(error);
-            return;
-        }
-        std::rethrow_exception(error);
-    } catch (const os::EAbort &) {
-    } catch (const std::exception &e) {
-        qWarning("unhandled exception: %s", e.what());
-    } catch (...) {
-        qWarning("unhandled exception");
-    }
-}
-
-TVornApplication::TVornApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-
-bool TVornApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        HandleApplicationException(std::current_exception());
-        return true;
-    }
-}
-
-TShellServices &ShellServices()
-{
-    static TShellServices s;
-    return s;
-}
 
 // ---- pure helpers ----------------------------------------------------------------------------
 

@@ -2,6 +2,10 @@
 // folders, and the application exception handler with its connection-loss policy. Also the
 // program's private window messages and the application object that funnels every exception.
 #pragma once
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/ShellServices.h"
+#include "shell/base/WindowMessages.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -23,47 +27,6 @@ namespace oda {
 class TOraSession;
 }
 
-// ---- window messages -------------------------------------------------------------------------
-// Posted as custom events; the numbers keep the old message values so that traces read alike.
-constexpr int WM_USER = 0x400;
-constexpr int WM_REFRESH_CONTENT = WM_USER + 2;
-constexpr int WM_CONNECT_REQUEST = WM_USER + 3;
-constexpr int WM_SCHEMA_CHANGED = WM_USER + 5;
-constexpr int WM_NAVBAR_VISIBILITY = WM_USER + 6;
-constexpr int WM_SELECT_NAV_ITEM = WM_USER + 12;
-constexpr int WM_PROCESS_DEL_KEY = WM_USER + 17;
-constexpr int WM_SPREAD_TABLE_ALIAS = WM_USER + 18;
-constexpr int WM_SELECT_TABLE_COLUMN = WM_USER + 19;
-constexpr int WM_DEFERRED_OK = WM_USER + 20;
-constexpr int WM_LOAD_WORKSET = WM_USER + 23;
-constexpr int WM_REBUILD_CONTEXT_BARS = WM_USER + 24;
-constexpr int WM_MARK_WORD_OCCURRENCES = WM_USER + 26;
-
-class TWindowMessage : public QEvent
-{
-public:
-    TWindowMessage(int msg, qintptr wParam, qintptr lParam)
-        : QEvent(EventType(msg)), Msg(msg), WParam(wParam), LParam(lParam) {}
-    static QEvent::Type EventType(int msg) { return QEvent::Type(QEvent::User + msg); }
-    // The message number of an event, 0 when it is no window message.
-    static int MessageOf(const QEvent *e);
-
-    const int Msg;
-    const qintptr WParam;
-    const qintptr LParam;
-};
-
-// Queues the message for the receiver; it runs after the current event has finished.
-void PostWindowMessage(QObject *receiver, int msg, qintptr wParam = 0, qintptr lParam = 0);
-
-// ---- exceptions ------------------------------------------------------------------------------
-// Raised by the rare code that detects an invalid memory access; the program ends after its message.
-class EAccessViolation : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // What the exception handler does with one exception.
 struct TExceptionAction
 {
@@ -78,115 +41,6 @@ struct TExceptionAction
 
 // The decision of the application exception handler, without any user interface.
 TExceptionAction ClassifyException(std::exception_ptr error);
-
-// The application object: every exception that leaves an event handler ends up in the one
-// handler instead of crossing the event loop.
-class TVornApplication : public QApplication
-{
-public:
-    TVornApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-};
-
-// Hands the exception to the installed application handler (the main window's AppException).
-void HandleApplicationException(std::exception_ptr error);
-void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler);
-
-// Runs fn and sends whatever it throws to the application handler; for slots and timers.
-template <class F>
-void Guarded(F &&fn)
-{
-    try {
-        fn();
-    } catch (...) {
-        HandleApplicationException(std::current_exception());
-    }
-}
-
-// ---- session and seams -----------------------------------------------------------------------
-// What the shell needs of the one database session. The data-access session is wrapped in it;
-// tests use a scripted one.
-class IMainSession
-{
-public:
-    virtual ~IMainSession() = default;
-    virtual bool Connected() const = 0;
-    virtual QString Username() const = 0; // as typed at logon
-    virtual QString Server() const = 0;
-    virtual QString HomeName() const = 0;
-    virtual QString ServerVersionText() const = 0;
-    virtual void Disconnect() = 0;
-    virtual void ExecSql(const QString &sql) = 0;
-    // First column of the first row; a null QVariant when there is no row.
-    virtual QVariant SelectSingleValue(const QString &sql) = 0;
-    // First column of every row.
-    virtual QStringList SelectColumn(const QString &sql) = 0;
-    // Posts or cancels every data set of the session that is being edited or inserted.
-    virtual void PostEditingDataSets() {}
-    virtual void CancelEditingDataSets() {}
-    virtual void ReloadClientLibraries() {}
-    // The data-access session behind the wrapper (for the connect dialog); null for scripted ones.
-    virtual oda::TOraSession *DataAccessSession() const { return nullptr; }
-};
-
-// Calls into parts of the program that other units provide. Each is optional: an empty one is
-// skipped (or answers its neutral value), so the shell runs before those units exist.
-struct TConnectResult
-{
-    int colorSchema = 0;
-    QString backgroundPicture;
-    QString shortDescription;
-};
-
-struct TShellServices
-{
-    // Runs the connect dialog on the session; false when the user cancelled.
-    std::function<bool(IMainSession &, TConnectResult &)> DoConnect;
-    std::function<bool()> IsConnectDialogVisible;
-    // Checks the server version (warning outside the range) and stores the version record.
-    std::function<void(const QString &lowest, const QString &highest)> CheckServerVersion;
-    std::function<bool()> IsOra8;
-    std::function<bool()> IsOra9;
-    std::function<void(const QString &schema)> SetCurrentSchema;
-    std::function<bool()> IsInTransaction;
-    std::function<QStringList()> FillOwnerList;
-    std::function<QStringList()> PredefinedOracleUsers;
-    std::function<QString(const QString &)> QuoteIdentifier;
-    std::function<void()> ClearCompletionCache;
-    std::function<void()> ClearQueryBuilder;
-    std::function<TfrmAnyMdiChild *()> CreateSqlPage;
-    std::function<TfrmAnyMdiChild *()> CreateDataBrowser;
-    std::function<void(const QString &module, const QString &action)> SetModuleAndAction;
-    std::function<void(const QString &info)> SetClientInfo;
-    // Session set-up of the logon (schema, NLS, optimizer mode, module) after a reconnect.
-    std::function<void()> ApplySessionSetup;
-    std::function<void(QString &message, int code)> ExplainConstraint;
-    std::function<void()> ReopenTableGrids;
-    std::function<void(bool)> SetGridsAutoCommit;
-    // Shows a generated statement for review before it runs; false for No (the text may be edited).
-    std::function<bool(QString &sql)> ShowSqlPreview;
-    std::function<QString(const QString &name)> GetInitParameter;
-    std::function<bool()> DictionaryStatisticsFresh;
-    std::function<QString(int code)> InOutErrorText;
-    // A warning with "Do not show this message again." stored under the key.
-    std::function<void(const QString &text, const QString &key)> ShowWarningOnce;
-    // The machine-wide value "cannot reconnect"; nullopt when the key or value is missing.
-    std::function<std::optional<bool>()> ReadCannotReconnect;
-
-    // User interface hooks, replaced by tests.
-    enum MsgKind { MsgWarning, MsgError, MsgInformation, MsgConfirmation, MsgPlain };
-    // Returns a QMessageBox::StandardButton.
-    std::function<int(MsgKind, const QString &caption, const QString &text, int buttons)> MessageBox;
-    // The Oracle error dialog; onHelp looks the error number up.
-    std::function<void(const QString &message, const QString &errorNumber, std::function<void()> onHelp)>
-        ShowOraError;
-    std::function<void(const QUrl &)> OpenUrl;
-    std::function<bool()> IsRemoteSession;
-    std::function<void()> Terminate;
-};
-
-// The program's one set of services.
-TShellServices &ShellServices();
 
 // ---- helpers of the base ---------------------------------------------------------------------
 // "ORA-" and the code in five digits.

@@ -3,6 +3,7 @@
 
 #include "platform/os/System.h"
 #include "shell/Main.h"
+#include "shell/base/Utils.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

@@ -1,9 +1,9 @@
 #include "shell/History.h"
 
 #include "connect/UtilsOracle.h"
-#include "editor/Editor.h"
-#include "shell/AnyMain.h"
-#include "shell/Utils.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/ShellServices.h"
+#include "shell/base/Utils.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -51,9 +51,9 @@ TdlgHistory::TdlgHistory(QWidget *parent) : TdlgAnyModal(parent)
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(new QLabel(QStringLiteral("detail view of selected command"), right));
-    fraEditor = new TfraEditor(right);
-    fraEditor->setObjectName(QStringLiteral("fraEditor"));
-    rl->addWidget(fraEditor);
+    fraEditor = ShellServices().CreateEditorFrame(right);
+    fraEditor->FrameWidget()->setObjectName(QStringLiteral("fraEditor"));
+    rl->addWidget(fraEditor->FrameWidget());
     Splitter->setSizes({320, 580});
 
     // A fresh list holds one empty row, which the first statement fills.

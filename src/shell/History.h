@@ -1,14 +1,14 @@
 // The SQL history: the statements that ran without error in this run of the program, newest
 // first, from which the user recalls one (possibly edited) into the editor. Memory only.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QStringList>
 
 class QLabel;
 class QListWidget;
 class QSplitter;
-class TfraEditor;
+class IEditorFrame;
 
 class TdlgHistory : public TdlgAnyModal
 {
@@ -29,7 +29,7 @@ public:
 
     QListWidget *grdSql = nullptr;
     QSplitter *Splitter = nullptr;
-    TfraEditor *fraEditor = nullptr;
+    IEditorFrame *fraEditor = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -3,6 +3,8 @@
 // restriction, the running instances, the window list and tab strip, and the shut-down.
 #pragma once
 #include "shell/AnyEditMain.h"
+#include "shell/NavBar.h"
+#include "shell/SchemaComboBox.h"
 
 #include <QComboBox>
 #include <QPointer>
@@ -19,44 +21,6 @@ class QToolBox;
 class QToolButton;
 class TfrmAnyMdiChild;
 class TDictCache;
-
-// The navigation bar: groups of links, each link bound to an action.
-class TNavBar : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TNavBar(QWidget *parent = nullptr);
-    int AddGroup(const QString &caption);
-    void AddLink(int group, QAction *action);
-    int GroupCount() const { return int(FGroups.size()); }
-    int LinkCount(int group) const;
-    QAction *Link(int group, int index) const;
-    int ActiveGroup() const;
-    void SetActiveGroup(int group);
-    int SelectedLinkIndex(int group) const;
-    void SelectLink(int group, int index); // -1 selects none
-    void SetSmall(bool small);
-
-private:
-    struct Group
-    {
-        QString caption;
-        QListWidget *view = nullptr;
-        QList<QPointer<QAction>> links;
-    };
-    QToolBox *FBox;
-    std::vector<Group> FGroups;
-};
-
-// The schema box: fills its list when it is opened.
-class TSchemaComboBox : public QComboBox
-{
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnInitPopup;
-    void showPopup() override;
-};
 
 class TfrmMain : public TfrmAnyEditMain
 {
@@ -194,7 +158,6 @@ private:
 };
 
 // A caption without its hot-key markers ("&&" gives "&").
-QString StripHotKeyMarks(const QString &caption);
 
 // The one main window of the process.
 extern TfrmMain *frmMain;

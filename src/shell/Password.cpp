@@ -4,8 +4,8 @@
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraSession.h"
 #include "shell/AnyMain.h"
-#include "shell/GlobalData.h"
-#include "shell/Utils.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/Utils.h"
 
 #include <QApplication>
 #include <QCheckBox>

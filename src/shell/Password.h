@@ -2,7 +2,7 @@
 // the main window with one ALTER USER statement, which never reaches a preview, the history
 // or a log.
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,7 +1,7 @@
 #include "shell/ProcessManager.h"
 
 #include "platform/os/InstanceServer.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "shell/Main.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

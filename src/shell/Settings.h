@@ -1,7 +1,7 @@
 // The settings dialog: every option of the program on six pages, loaded from the settings store,
 // written back and applied on OK (also once, unseen, at every start).
 #pragma once
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
 #include <QList>
 #include <QVariant>

@@ -1,5 +1,6 @@
 // The connect dialog's logon on the embedded database: the command line, Direct mode and its
 // NLS statements, user names, grace and expired passwords, wrong passwords, the saved connection.
+#include "shell/ShellHooks.h"
 #include "connect/Connect.h"
 #include "connect/PasswdExp.h"
 #include "platform/oda/OraError.h"
@@ -9,8 +10,8 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SecretStore.h"
-#include "shell/GlobalData.h"
-#include "shell/Utils.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/Utils.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -95,6 +96,7 @@ private:
 
 void TestConnect::initTestCase()
 {
+    InstallShellHooks();
     m_dir = std::make_unique<vorntest::ScratchDir>();
     oda::embedded::SetDatabaseFolder(m_dir->path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();

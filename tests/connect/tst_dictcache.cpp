@@ -8,7 +8,7 @@
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
 // The recent-connections grid (tabs, ordering, grouping, age colours, <local> and
 // <os-identified> rows, removal, no passwords in the model) and the Oracle home panel (homes,
 // client version, TNS aliases, tnsnames.ora editing with its backup).
+#include "shell/ShellHooks.h"
 #include "connect/Connect.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridPrinter.h"
@@ -8,9 +9,9 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SecretStore.h"
-#include "shell/GlobalData.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -72,6 +73,7 @@ private:
 
 void TestRecent::initTestCase()
 {
+    InstallShellHooks();
     m_dir = std::make_unique<vorntest::ScratchDir>();
     oda::embedded::SetDatabaseFolder(m_dir->path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();

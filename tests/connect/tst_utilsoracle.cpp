@@ -1,7 +1,7 @@
 // The database-free routines of the Oracle toolbox: version record and predicates, quoting,
 // FROM-clause and ORDER BY parsing, keyword abbreviations, number masks, password detection.
 #include "connect/UtilsOracle.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QtTest>
 

@@ -7,7 +7,7 @@
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 #include "support/TestSupport.h"
 
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 // The editor frame: scroll-position file names, loading that fails, encodings and line ends
 // through the frame, external changes and marks that an edit removes.
 #include "editor/Editor.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>

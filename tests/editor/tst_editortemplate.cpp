@@ -1,7 +1,7 @@
 // The shared editor configuration: which files are read, the fall-back to the program folder,
 // and that a damaged file neither stops the others nor gets overwritten.
 #include "editor/EditorTemplate.h"
-#include "shell/SaveStreams.h"
+#include "shell/base/SaveStreams.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

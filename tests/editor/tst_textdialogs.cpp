@@ -12,7 +12,7 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "shell/AnyMain.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>

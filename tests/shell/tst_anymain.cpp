@@ -2,8 +2,8 @@
 #include "ShellFakes.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMain.h"
-#include "shell/AnyModal.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/AnyModal.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -10,14 +10,15 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SecretStore.h"
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 #include "shell/History.h"
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Password.h"
 #include "shell/Settings.h"
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/ShellHooks.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -78,6 +79,7 @@ private Q_SLOTS:
         FSettings = std::make_unique<TdlgSettings>(FMain.get());
         dlgSettings = FSettings.get();
         CreateConnectDialog();
+        InstallShellHooks();
         InstallConnectServices(ShellServices());
         InstallEditorHooks();
         EnsureHistoryDialog();

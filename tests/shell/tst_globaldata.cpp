@@ -1,9 +1,9 @@
 // The saved-connections file: round trips, encoding on disk, precedence, deletion, migration,
 // damaged files, passwords in the secret store and concurrent writers.
-#include "shell/GlobalData.h"
+#include "shell/base/GlobalData.h"
 #include "grids/cxGridUtils.h"
 #include "platform/os/OsError.h"
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

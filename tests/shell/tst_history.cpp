@@ -1,8 +1,9 @@
 // The SQL history: the order of its rows, its limit, the statements it never keeps, and the
 // recall of a statement into an editor frame.
 #include "editor/Editor.h"
+#include "editor/EditorHooks.h"
 #include "shell/History.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 
 #include <QListWidget>
 #include <QtTest>
@@ -21,6 +22,8 @@ class TestHistory : public QObject
             return fill(d);
         });
     }
+    // The history's editor frame is the program's one editor.
+    static TfraEditor *historyEditor() { return dynamic_cast<TfraEditor *>(dlgHistory->fraEditor); }
     static void fresh()
     {
         FreeHistoryDialog();
@@ -28,6 +31,7 @@ class TestHistory : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { InstallEditorHooks(); }
     void init() { FShown = 0; }
     void cleanup() { SetDialogResponder({}); }
     void cleanupTestCase() { FreeHistoryDialog(); }
@@ -120,7 +124,7 @@ private Q_SLOTS:
             }
             seen = dlgHistory->fraEditor->Text();
             if (!typed.isEmpty())
-                dlgHistory->fraEditor->SyntaxMemo->setText(typed);
+                historyEditor()->SyntaxMemo->setText(typed);
             return int(mrOk);
         });
         QStringList sql{"kept"};
@@ -142,7 +146,7 @@ private Q_SLOTS:
         fresh();
         dlgHistory->AddSql(QStringLiteral("A"));
         respond([](QDialog &) {
-            dlgHistory->fraEditor->SyntaxMemo->setText(QStringLiteral("changed"));
+            historyEditor()->SyntaxMemo->setText(QStringLiteral("changed"));
             return int(mrCancel);
         });
         QStringList sql{"kept"};

@@ -9,7 +9,7 @@
 #include "platform/os/System.h"
 #include "shell/Settings.h"
 #include "shell/Splash.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QComboBox>
 #include <QDockWidget>

@@ -2,6 +2,7 @@
 // password on a fresh embedded database without the statement reaching a preview, the
 // history, a log or an error text.
 #include "connect/UtilsOracle.h"
+#include "editor/EditorHooks.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
@@ -9,7 +10,7 @@
 #include "shell/AnyMain.h"
 #include "shell/History.h"
 #include "shell/Password.h"
-#include "shell/Utils.h"
+#include "shell/base/Utils.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -107,6 +108,7 @@ class TestPassword : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        InstallEditorHooks();
         FDir = std::make_unique<vorntest::ScratchDir>();
         oda::embedded::SetDatabaseFolder(FDir->path() + QStringLiteral("/dbs"));
         oda::embedded::RegisterEmbeddedDriver();

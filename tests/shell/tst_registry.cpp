@@ -1,7 +1,7 @@
 // The settings store routines: registry semantics on the QSettings back end, and the Oracle
 // client environment helpers of the same unit.
-#include "shell/UtilsBasics.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 #include "platform/os/SettingsStore.h"
 #include "support/TestSupport.h"
 

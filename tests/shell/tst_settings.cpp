@@ -2,7 +2,7 @@
 #include "ShellFakes.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The shell's basic utilities: text routines, the saved-connections value encoding, dates and
 // elapsed times, the I/O error texts, file and folder helpers, processes and version values.
-#include "shell/UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The silenceable dialogs, the confirmation, the Oracle error dialog and the toolbar toggle
 // states, answered through the dialog responder and stored in a scratch settings store.
-#include "shell/Utils.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 #include "platform/os/SettingsStore.h"
 #include "support/TestSupport.h"
 

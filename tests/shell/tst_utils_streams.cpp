@@ -1,6 +1,6 @@
 // TSaveStream's byte form and errors, and TEncodedFileStream's preambles and encodings.
-#include "shell/EncodedStreams.h"
-#include "shell/SaveStreams.h"
+#include "shell/base/EncodedStreams.h"
+#include "shell/base/SaveStreams.h"
 #include "platform/os/OsError.h"
 #include "support/TestSupport.h"
 

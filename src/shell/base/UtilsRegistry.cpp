@@ -1,5 +1,5 @@
-#include "UtilsRegistry.h"
-#include "UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
+#include "shell/base/UtilsBasics.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/System.h"

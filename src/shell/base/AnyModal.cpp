@@ -1,6 +1,7 @@
-#include "shell/AnyModal.h"
+#include "shell/base/AnyModal.h"
 
-#include "shell/AnyMain.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 #include "platform/os/Folders.h"
 #include "platform/os/System.h"
 

@@ -1,4 +1,4 @@
-#include "EncodedStreams.h"
+#include "shell/base/EncodedStreams.h"
 #include "platform/os/OsError.h"
 
 #include <QStringEncoder>

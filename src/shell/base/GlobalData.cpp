@@ -1,12 +1,11 @@
-#include "GlobalData.h"
+#include "shell/base/GlobalData.h"
 
-#include "grids/cxGridUtils.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
-#include "shell/UtilsBasics.h"
-#include "shell/UtilsRegistry.h"
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -17,7 +17,6 @@
 
 class QAbstractItemView;
 class QDomDocument;
-struct TGridStyles;
 class QDomElement;
 
 // The connect modes whose text the saved-connections file knows.
@@ -60,6 +59,13 @@ struct TRecentConnection
 };
 
 // One named grid style; an unset value leaves it to the grid's default.
+// The shared grid styles of the global data module, handed in as plain data.
+struct TGridStyles
+{
+    QColor cxStyleEven, cxStyleOdd, cxStyleInactive;
+    QColor cxStyleTitleRequiredField; // header text colour of required fields
+};
+
 struct TGridStyle
 {
     QString Name;

@@ -1,4 +1,4 @@
-#include "SaveStreams.h"
+#include "shell/base/SaveStreams.h"
 #include "platform/os/OsError.h"
 
 #include <QFile>

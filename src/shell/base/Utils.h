@@ -2,7 +2,7 @@
 // on Cancel, the Oracle error dialog, and the stored pressed state of toolbar toggles. Pulls in
 // the basic utilities, so that one include gives every helper.
 #pragma once
-#include "UtilsBasics.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QDialog>
 #include <QFlags>
@@ -131,3 +131,6 @@ void RestoreDownState(QAction *AButton, bool AFireClick);
 
 // Gives every layout-less container of the form a minimum size that holds its children.
 void SetMinimumPanelSizes(QWidget *AForm);
+
+// "&&" stays one "&"; every other "&" marks a hot key and goes.
+QString StripHotKeyMarks(const QString &caption);

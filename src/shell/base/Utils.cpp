@@ -1,5 +1,5 @@
-#include "Utils.h"
-#include "UtilsRegistry.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -526,4 +526,19 @@ void SetMinimumPanelSizes(QWidget *AForm)
         }
         c->setMinimumSize(w, h);
     }
+}
+
+// "&&" stays one "&"; every other "&" marks a hot key and goes.
+QString StripHotKeyMarks(const QString &caption)
+{
+    QString r;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+                r += caption[++i];
+            continue;
+        }
+        r += caption[i];
+    }
+    return r;
 }

@@ -1,0 +1,8 @@
+#include "shell/base/ShellServices.h"
+
+TShellServices &ShellServices()
+{
+    static TShellServices s;
+    return s;
+}
+
