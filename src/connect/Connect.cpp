@@ -72,6 +72,9 @@ TConnectDialogHolder g_dlgConnect;
 
 int g_argc = 0;
 char **g_argv = nullptr;
+// The parameters the program routine was given; they win over the process's own arguments.
+QStringList g_params;
+bool g_paramsSet = false;
 
 // Restores the cursor on every way out.
 struct TWaitCursor
@@ -249,6 +252,12 @@ void SetConnectCommandLine(int argc, char **argv)
     g_argv = argv;
 }
 
+void SetConnectCommandLine(const QStringList &AParams)
+{
+    g_params = AParams;
+    g_paramsSet = true;
+}
+
 void WipeCommandLinePassword(char *AArg)
 {
     if (!AArg)
@@ -418,6 +427,8 @@ TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
     setObjectName(kForm);
     FRecentRows = new QList<TRecentConnection>;
     CommandLineParams = [] {
+        if (g_paramsSet)
+            return g_params;
         QStringList r;
         for (int i = 1; i < g_argc; ++i)
             r << QString::fromLocal8Bit(g_argv[i]);
@@ -426,7 +437,9 @@ TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
         return r;
     };
     WipeCommandLine = [] {
-        if (g_argv && g_argc > 1)
+        // Only the process's own copy of the logon that was read.
+        if (g_argv && g_argc > 1
+            && (!g_paramsSet || (!g_params.isEmpty() && g_params.last() == QString::fromLocal8Bit(g_argv[g_argc - 1]))))
             WipeCommandLinePassword(g_argv[g_argc - 1]);
     };
     ShellOpen = [](const QString &f) { return os::ShellOpen(f); };
@@ -859,6 +872,22 @@ void TdlgConnect::btnOkClick()
     TdlgAnyModal::btnOkClick();
 }
 
+QStringList LogonSessionStatements(const oda::TOraSession &ASession)
+{
+    QStringList r;
+    if (ASession.Options().Direct) {
+        NlsLangParts nls;
+        SplitNlsLang(qEnvironmentVariable("NLS_LANG").toUpper(), nls);
+        // Values holding a quote would change the statement, so they are not sent.
+        if (!nls.Language.isEmpty() && !nls.Language.contains(QLatin1Char('\'')))
+            r << QStringLiteral("ALTER SESSION SET NLS_LANGUAGE = '") + nls.Language + QLatin1Char('\'');
+        if (!nls.Territory.isEmpty() && !nls.Territory.contains(QLatin1Char('\'')))
+            r << QStringLiteral("ALTER SESSION SET NLS_TERRITORY = '") + nls.Territory + QLatin1Char('\'');
+    }
+    r << QStringLiteral("alter session set plscope_settings='identifiers:all'");
+    return r;
+}
+
 void TdlgConnect::Logon()
 {
     if (cmbUser->currentText() == QLatin1String("INTERNAL"))
@@ -909,16 +938,17 @@ void TdlgConnect::Logon()
             SetStatus(o.UseUnicode ? QStringLiteral("Connecting ... ") : QStringLiteral("Connecting (ANSI mode) ... "));
             session->Connect();
             SetStatus(QStringLiteral("Connected."));
-            if (direct) {
-                // Values holding a quote would change the statement, so they are not sent.
-                if (!nls.Language.isEmpty() && !nls.Language.contains(QLatin1Char('\'')))
-                    session->ExecSQL(QStringLiteral("ALTER SESSION SET NLS_LANGUAGE = '") + nls.Language + QLatin1Char('\''));
-                if (!nls.Territory.isEmpty() && !nls.Territory.contains(QLatin1Char('\'')))
-                    session->ExecSQL(QStringLiteral("ALTER SESSION SET NLS_TERRITORY = '") + nls.Territory + QLatin1Char('\''));
-            }
-            try {
-                session->ExecSQL(QStringLiteral("alter session set plscope_settings='identifiers:all'"));
-            } catch (const std::exception &) {
+            const QStringList statements = LogonSessionStatements(*session);
+            for (const QString &sql : statements) {
+                // PL/Scope is a convenience that older servers lack.
+                if (sql.startsWith(QLatin1String("alter session set plscope"))) {
+                    try {
+                        session->ExecSQL(sql);
+                    } catch (const std::exception &) {
+                    }
+                } else {
+                    session->ExecSQL(sql);
+                }
             }
             const QString version = session->ServerVersion();
             if (version.section(QLatin1Char('.'), 0, 0).toInt() >= 8) {
@@ -1325,23 +1355,3 @@ void TdlgConnect::cmbConnectPropertiesInitPopup()
     cmbConnect->setEditText(text);
 }
 
-// ---- seams -------------------------------------------------------------------------------------
-
-void InstallConnectServices(TShellServices &AServices)
-{
-    AServices.DoConnect = [](IMainSession &ASession, TConnectResult &AResult) {
-        oda::TOraSession *session = ASession.DataAccessSession();
-        if (!session)
-            throw os::Exception(QStringLiteral("No database session to connect."));
-        TdlgConnect *dlg = CreateConnectDialog();
-        quint8 scheme = 0;
-        QImage logo;
-        QString category, description;
-        dlg->DoConnect(session, scheme, logo, category, description);
-        AResult.colorSchema = scheme;
-        AResult.backgroundPicture = logo.isNull() ? QString() : dlg->edBackgroundBitmap->text();
-        AResult.shortDescription = description;
-        return true;
-    };
-    AServices.IsConnectDialogVisible = [] { return dlgConnect() && dlgConnect()->isVisible(); };
-}

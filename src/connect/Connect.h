@@ -81,8 +81,14 @@ QImage ScaleLogo(const QImage &APicture);
 
 // The last program parameter, and a way to wipe a password from the process's own argument memory.
 void SetConnectCommandLine(int argc, char **argv);
+// The parameters (without the program name) that the first connect reads instead.
+void SetConnectCommandLine(const QStringList &AParams);
 // Overwrites the password inside the last argument (so process listings no longer show it).
 void WipeCommandLinePassword(char *AArg);
+
+// The statements a logon runs on the new session: NLS language and territory in Direct mode (from
+// NLS_LANG), then the PL/Scope setting.
+QStringList LogonSessionStatements(const oda::TOraSession &ASession);
 
 // ---- the dialog ------------------------------------------------------------------------------
 
@@ -205,4 +211,3 @@ void FreeConnectDialog();
 
 // Fills DoConnect and IsConnectDialogVisible; DoConnect runs the connect dialog on the
 // data-access session behind the shell's session.
-void InstallConnectServices(TShellServices &AServices);

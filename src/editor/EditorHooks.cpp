@@ -1,13 +1,17 @@
 #include "editor/EditorHooks.h"
 
 #include "editor/Editor.h"
+#include "editor/PageSql.h"
 #include "editor/SqlPreview.h"
+#include "shell/AnyMdiChild.h"
 #include "shell/base/ShellServices.h"
 #include "shell/base/UtilsBasics.h"
 
 void InstallEditorHooks()
 {
     TShellServices &s = ShellServices();
+    // ClearCompletionCache is installed here with code insight.
+    s.CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
     s.ShowSqlPreview = [](QString &sql) {
         CreateSqlPreviewDialog();
         try {

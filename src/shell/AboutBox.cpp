@@ -31,10 +31,7 @@ public:
         if (e->type() == QEvent::MouseButtonRelease && o->property("url").isValid()) {
             const QUrl url(o->property("url").toString());
             Guarded([&] {
-                if (ShellServices().OpenUrl)
-                    ShellServices().OpenUrl(url);
-                else
-                    QDesktopServices::openUrl(url);
+                ShellServices().OpenUrl(url);
             });
             return true;
         }

@@ -129,16 +129,8 @@ TExceptionAction ClassifyException(std::exception_ptr error)
         QString msg = friendlierMessage(e.Message());
         const int code = e.ErrorCode();
         if (code >= 2290 && code <= 2292) {
-            if (ShellServices().ExplainConstraint) {
+            {
                 ShellServices().ExplainConstraint(msg, code);
-            } else {
-                // The explanation asks the dictionary; without it the plain message is shown.
-                try {
-                    oda::EOraError explained(code, msg);
-                    ExplainConstraintError(explained);
-                    msg = explained.Message();
-                } catch (...) {
-                }
             }
         }
         if (code == 24344)
@@ -156,8 +148,7 @@ TExceptionAction ClassifyException(std::exception_ptr error)
         a.kind = TExceptionAction::ErrorDialog;
         a.message = e.Message();
         {
-            const QString t = ShellServices().InOutErrorText ? ShellServices().InOutErrorText(e.ErrorCode())
-                                                             : InOutErrorText(e.ErrorCode());
+            const QString t = ShellServices().InOutErrorText(e.ErrorCode());
             if (!t.isEmpty())
                 a.message += QLatin1String("\r\n") + t;
         }
@@ -180,28 +171,10 @@ TExceptionAction ClassifyException(std::exception_ptr error)
 
 // ---- default user interface hooks ------------------------------------------------------------
 
-static int defaultMessageBox(TShellServices::MsgKind kind, const QString &caption, const QString &text,
-                             int buttons)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(caption);
-    box.setText(text);
-    switch (kind) {
-    case TShellServices::MsgWarning: box.setIcon(QMessageBox::Warning); break;
-    case TShellServices::MsgError: box.setIcon(QMessageBox::Critical); break;
-    case TShellServices::MsgInformation: box.setIcon(QMessageBox::Information); break;
-    case TShellServices::MsgConfirmation: box.setIcon(QMessageBox::Question); break;
-    case TShellServices::MsgPlain: break;
-    }
-    box.setStandardButtons(QMessageBox::StandardButtons(buttons ? buttons : int(QMessageBox::Ok)));
-    return box.exec();
-}
-
 static int askUser(TShellServices::MsgKind kind, const QString &caption, const QString &text, int buttons)
 {
     auto &s = ShellServices();
-    return s.MessageBox ? s.MessageBox(kind, caption, text, buttons) : defaultMessageBox(kind, caption, text, buttons);
+    return s.MessageBox(kind, caption, text, buttons);
 }
 
 static QString captionOf(TShellServices::MsgKind kind)
@@ -343,8 +316,7 @@ QString TfrmAnyMain::SchemaPrefix(const QString &schema) const
     const QString upper = schema.toUpper();
     if (upper == user || upper == QLatin1Char('"') + user + QLatin1Char('"'))
         return QString();
-    const auto &quote = ShellServices().QuoteIdentifier;
-    return (quote ? quote(schema) : QuoteIdentifier(schema)) + QLatin1Char('.');
+    return QuoteIdentifier(schema) + QLatin1Char('.');
 }
 
 QString TfrmAnyMain::ShortDescriptionForCaption() const
@@ -363,8 +335,7 @@ QString TfrmAnyMain::ShortDescriptionForCaption() const
 
 void TfrmAnyMain::ShowTrayMessage(const QString &caption, const QString &message, int seconds)
 {
-    const auto &remote = ShellServices().IsRemoteSession;
-    if (remote && remote()) {
+    if (ShellServices().IsRemoteSession()) {
         askUser(TShellServices::MsgPlain, caption, RemoteTrayText(message), QMessageBox::Ok);
         return;
     }
@@ -404,9 +375,9 @@ void TfrmAnyMain::SelectGridStyleSheets(const QString &)
 
 void TfrmAnyMain::AppActivate()
 {
-    if (FMsgDialog) {
-        FMsgDialog->raise();
-        FMsgDialog->activateWindow();
+    if (QMessageBox *box = ShownMessageBox()) {
+        box->raise();
+        box->activateWindow();
     }
     if (auto *child = ActiveMdiChild())
         child->CheckEditorFileChanged();
@@ -414,35 +385,14 @@ void TfrmAnyMain::AppActivate()
 
 void TfrmAnyMain::ShowExceptionDialog(const QString &text, TShellServices::MsgKind kind)
 {
-    auto &s = ShellServices();
-    if (s.MessageBox) {
-        s.MessageBox(kind, captionOf(kind), text, QMessageBox::Ok);
-        return;
-    }
-    auto *box = new QMessageBox(this);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(captionOf(kind));
-    box->setText(text);
-    box->setIcon(kind == TShellServices::MsgWarning ? QMessageBox::Warning
-                 : kind == TShellServices::MsgError ? QMessageBox::Critical
-                 : kind == TShellServices::MsgConfirmation ? QMessageBox::Question
-                                                           : QMessageBox::Information);
-    box->setStandardButtons(QMessageBox::Ok);
-    box->setMinimumWidth(250);
-    FMsgDialog = box;
-    box->exec();
-    delete box;
-    FMsgDialog.clear();
+    ShellServices().MessageBox(kind, captionOf(kind), text, QMessageBox::Ok);
 }
 
 void TfrmAnyMain::OnErrorHelpClick(const QString &errorNumber)
 {
     const QUrl url = OraDocumentationUrl(errorNumber, FServerVersionInt);
     auto &s = ShellServices();
-    if (s.OpenUrl)
-        s.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    s.OpenUrl(url);
 }
 
 void TfrmAnyMain::AppException(std::exception_ptr error)
@@ -459,10 +409,7 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
             return;
         case TExceptionAction::FatalMessage:
             askUser(TShellServices::MsgPlain, QCoreApplication::applicationName(), a.message, QMessageBox::Ok);
-            if (s.Terminate)
-                s.Terminate();
-            else
-                QCoreApplication::exit(1);
+            s.Terminate();
             return;
         case TExceptionAction::ErrorDialog:
             ShowExceptionDialog(a.message, TShellServices::MsgError);
@@ -470,11 +417,7 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
         case TExceptionAction::OraErrorDialog: {
             const QString errNo = a.errorNumber;
             auto help = [this, errNo] { OnErrorHelpClick(errNo); };
-            if (s.ShowOraError)
-                s.ShowOraError(a.message, errNo, help);
-            else
-                ShowOraErrorDialog(a.message, TMsgDlgType::mtError, TMsgDlgButtons(mbOK), errNo,
-                                   [help](QDialog &) { help(); });
+            s.ShowOraError(a.message, errNo, help);
             if (a.recovery && FRenewedWithoutRepeat && FCurrentOraSession && FCurrentOraSession->Connected()) {
                 // The session has already been renewed for this statement; tearing the fresh
                 // connection down again would only send the user through the connect dialog.
@@ -517,8 +460,7 @@ void TfrmAnyMain::ConnectionLossRecovery()
             FCurrentOraSession->ReloadClientLibraries();
     } catch (...) {
     }
-    const auto &visible = ShellServices().IsConnectDialogVisible;
-    if (!(visible && visible()))
+    if (!ShellServices().IsConnectDialogVisible())
         PostWindowMessage(this, WM_CONNECT_REQUEST);
 }
 
@@ -532,8 +474,7 @@ void TfrmAnyMain::OraSessionAfterConnect()
         FUseRuleHint = true;
     } else if (FServerVersionInt < 1100) {
         try {
-            const auto &fresh = ShellServices().DictionaryStatisticsFresh;
-            FUseRuleHint = !(fresh ? fresh() : DictionaryStatisticsAreFresh());
+            FUseRuleHint = !ShellServices().DictionaryStatisticsFresh();
         } catch (...) {
             FUseRuleHint = true;
         }
@@ -555,18 +496,14 @@ void TfrmAnyMain::OraSessionConnectionLost(TConnectionLostCause cause, TRetryMod
         retryMode = FReconnectLosesTransaction ? TRetryMode::Reconnect : TRetryMode::ReconnectExecute;
     } else {
         retryMode = TRetryMode::Raise;
-        auto &s = ShellServices();
-        if (s.Terminate)
-            s.Terminate();
-        else
-            QCoreApplication::exit(0);
+        ShellServices().Terminate();
     }
 }
 
 void TfrmAnyMain::OraSessionReconnected()
 {
-    if (ShellServices().ApplySessionSetup)
-        ShellServices().ApplySessionSetup();
+    if (FCurrentOraSession)
+        ShellServices().ApplySessionSetup(*FCurrentOraSession);
     if (FReconnectLosesTransaction) {
         FReconnectLosesTransaction = false;
         ShowExceptionDialog(QStringLiteral("The connection was re-established, but the open transaction was lost. "
@@ -608,11 +545,7 @@ void TfrmAnyMain::mnuHelpContentsClick()
         topic = QStringLiteral("AboutBrinvale.htm");
     QUrl url = QUrl::fromLocalFile(FHelpFile);
     url.setFragment(topic);
-    auto &s = ShellServices();
-    if (s.OpenUrl)
-        s.OpenUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    ShellServices().OpenUrl(url);
 }
 
 void TfrmAnyMain::mnuHelpAboutClick() {}

@@ -141,7 +141,6 @@ protected:
 
 private:
     std::unique_ptr<IMainSession> FCurrentOraSession;
-    QPointer<QMessageBox> FMsgDialog;
     int FColorSchema = 0;
     int FServerVersionInt = 0;
     bool FUseRuleHint = false;

@@ -61,15 +61,9 @@ void TfrmAnyMdiChild::FormActivate()
     IMainSession *session = FMain->CurrentOraSession();
     if (session && session->Connected()) {
         const QString module = ModuleText(os::ProgramDescription(), os::ProgramVersion());
-        if (s.SetModuleAndAction)
-            s.SetModuleAndAction(module, windowTitle());
-        else
-            SetModuleAndAction(module, windowTitle());
+        s.SetModuleAndAction(module, windowTitle());
         try {
-            if (s.SetClientInfo)
-                s.SetClientInfo(os::LoginUserName());
-            else
-                SetClientInfo(os::LoginUserName());
+            s.SetClientInfo(os::LoginUserName());
         } catch (...) {
         }
     }

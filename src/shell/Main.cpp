@@ -8,7 +8,6 @@
 #include "platform/oda/OraError.h"
 #include "shell/AboutBox.h"
 #include "shell/AnyMdiChild.h"
-#include "shell/Password.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
 #include "platform/os/System.h"
@@ -59,12 +58,7 @@ static QString unquoteName(const QString &text)
 // A warning the user can silence; the choice is kept under "frmMain", "MsgDialogs", key.
 static void warningOnce(const QString &text, const QString &key)
 {
-    auto &s = ShellServices();
-    if (s.ShowWarningOnce) {
-        s.ShowWarningOnce(text, key);
-        return;
-    }
-    ShowWarningOnce(text, false, key);
+    ShellServices().ShowWarningOnce(text, key);
 }
 
 // ---- creation --------------------------------------------------------------------------------
@@ -216,8 +210,7 @@ void TfrmMain::buildActions()
     mnuChangePassword = makeAction(this, "mnuChangePassword", QStringLiteral("Change &Password ..."));
     connect(mnuChangePassword, &QAction::triggered, this, [this] {
         Guarded([this] {
-            EnsurePasswordDialog();
-            dlgPassword->ChangePassword(CurrentSchema());
+            ShellServices().ChangePassword(CurrentSchema());
         });
     });
     mnuTileHorizontally = makeAction(this, "mnuTileHorizontally", QStringLiteral("Tile &Horizontally"));
@@ -653,11 +646,11 @@ void TfrmMain::tileChildren(bool horizontally)
 }
 
 void TfrmMain::showChildWindow(QPointer<TfrmAnyMdiChild> &child,
-                               const std::function<TfrmAnyMdiChild *()> &create, QAction *action)
+                               const THook<TfrmAnyMdiChild *()> &create, QAction *action)
 {
     DisableRedraw();
     try {
-        if (!child && create)
+        if (!child)
             child = create();
         if (child)
             child->ShowToAction(action);
@@ -749,8 +742,7 @@ void TfrmMain::ConnectRequest()
     dxNavBarMain->SetActiveGroup(0);
     ForceAllPageButtonsUp();
     EnableConnectionCommands(false);
-    if (s.ClearQueryBuilder)
-        s.ClearQueryBuilder();
+    s.ClearQueryBuilder.IfProvided();
     UpdateCaption();
     if (session) {
         const TOracleHomeDesc home{oda::TOraHomes::PathOf(session->HomeName()), QString()};
@@ -759,7 +751,7 @@ void TfrmMain::ConnectRequest()
     StatusMessage(QStringLiteral("Connecting"));
 
     TConnectResult result;
-    if (!session || !s.DoConnect || !s.DoConnect(*session, result))
+    if (!session || !s.DoConnect(*session, result))
         throw os::EAbort();
     SetColorSchema(result.colorSchema);
     FBackgroundPicture = result.backgroundPicture;
@@ -787,10 +779,7 @@ void TfrmMain::ConnectRequest()
     FPanels[1]->setMinimumWidth(20);
 
     StatusMessage(QStringLiteral("Checking Oracle version"));
-    if (s.CheckServerVersion)
-        s.CheckServerVersion(QStringLiteral("7.3.4.0.0"), QStringLiteral("12.2.0.0.0"));
-    else if (oda::TOraSession *ora = UtilsOracleContext().OraSession)
-        ServerVersion = ::CheckServerVersion(*ora, MinServerVersion, MaxServerVersion);
+    s.CheckServerVersion(QStringLiteral("7.3.4.0.0"), QStringLiteral("12.2.0.0.0"));
 
     StatusMessage(QStringLiteral("Checking Server requirements"));
     FDunnoInTransaction = false;
@@ -859,8 +848,11 @@ void TfrmMain::EnableConnectionCommands(bool enabled)
         a->setEnabled(enabled);
     for (QAction *a : mnuSchema->actions())
         a->setEnabled(enabled);
-    actSql->setEnabled(enabled);
-    actDataContentsBrowser->setEnabled(enabled);
+    // A window whose unit is not built yet cannot be opened: its command stays disabled.
+    const auto &s = ShellServices();
+    actSql->setEnabled(enabled && s.CreateSqlPage.IsSet());
+    actDataContentsBrowser->setEnabled(enabled && s.CreateDataBrowser.IsSet());
+    mnuChangePassword->setEnabled(enabled && s.ChangePassword.IsSet());
     actRefresh->setEnabled(enabled);
     mnuExtras->setEnabled(true);
     for (QAction *a : mnuExtras->actions())
@@ -924,12 +916,8 @@ void TfrmMain::cmbSchemaPropertiesInitPopup()
     const QString current = cmbSchema->currentText();
     const QString user = sessionUser();
     QStringList owners;
-    if (ShellServices().FillOwnerList)
-        owners = ShellServices().FillOwnerList();
-    else
-        FillOwnerList(owners);
-    const QStringList predefined =
-        ShellServices().PredefinedOracleUsers ? ShellServices().PredefinedOracleUsers() : PredefinedOracleUsers();
+    owners = ShellServices().FillOwnerList();
+    const QStringList predefined = ShellServices().PredefinedOracleUsers();
     for (int i = int(owners.size()) - 1; i >= 0; --i) {
         // The user's own schema and the one in the box stay choosable even when predefined.
         if (owners[i] == user || owners[i] == current)
@@ -964,10 +952,7 @@ void TfrmMain::cmbSchemaPropertiesChange()
         cmbSchema->setCurrentIndex(cmbSchema->findText(user));
         return;
     }
-    if (ShellServices().SetCurrentSchema)
-        ShellServices().SetCurrentSchema(cmbSchema->currentText());
-    else if (session && session->Connected())
-        SetCurrentSchema(true);
+    ShellServices().SetCurrentSchema(cmbSchema->currentText());
     const auto children = MdiChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         PostWindowMessage(*it, WM_SCHEMA_CHANGED);
@@ -984,8 +969,7 @@ void TfrmMain::mnuConnectClick()
         const QSignalBlocker b(cmbSchema);
         cmbSchema->clear();
     }
-    if (ShellServices().ClearCompletionCache)
-        ShellServices().ClearCompletionCache();
+    ShellServices().ClearCompletionCache.IfProvided();
     mnuDisconnectClick();
     PostWindowMessage(this, WM_CONNECT_REQUEST);
 }
@@ -1075,8 +1059,7 @@ void TfrmMain::actRollbackExecute()
             session->CancelEditingDataSets();
             session->ExecSql(QStringLiteral("ROLLBACK"));
         }
-        if (ShellServices().ReopenTableGrids)
-            ShellServices().ReopenTableGrids();
+        ShellServices().ReopenTableGrids.IfProvided();
     } catch (...) {
         disable();
         throw;
@@ -1166,8 +1149,7 @@ void TfrmMain::mnuSettingsClick()
     dlgSettings->ShowIt();
     if (TfrmAnyMdiChild *c = ActiveMdiChild())
         c->update();
-    if (ShellServices().SetGridsAutoCommit)
-        ShellServices().SetGridsAutoCommit(
+    ShellServices().SetGridsAutoCommit.IfProvided(
             ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("AutoCommit"), true));
     UpdateCaption();
 }
@@ -1191,9 +1173,7 @@ void TfrmMain::ApplyRestrictions()
     const auto &read = ShellServices().ReadCannotReconnect;
     std::optional<bool> restricted;
     try {
-        restricted = read ? read()
-                          : std::optional<bool>(os::ReadMachineBool(QStringLiteral("Restrictions"),
-                                                                    QStringLiteral("cannot reconnect"), false));
+        restricted = read();
     } catch (...) {
         restricted.reset();
     }
@@ -1222,7 +1202,7 @@ void TfrmMain::AppIdle()
         return;
     FDunnoInTransaction = false;
     try {
-        const bool open = ShellServices().IsInTransaction ? ShellServices().IsInTransaction() : IsInTransaction();
+        const bool open = ShellServices().IsInTransaction();
         actCommit->setEnabled(open);
         actRollback->setEnabled(open);
     } catch (...) {
@@ -1241,7 +1221,7 @@ bool TfrmMain::FormCloseQuery()
     bool open = false;
     try {
         open = session && session->Connected() &&
-               (ShellServices().IsInTransaction ? ShellServices().IsInTransaction() : IsInTransaction());
+               ShellServices().IsInTransaction();
     } catch (...) {
         return true;
     }
@@ -1249,10 +1229,8 @@ bool TfrmMain::FormCloseQuery()
         return true;
     auto &s = ShellServices();
     const QString q = QStringLiteral("Do you want to commit the active transaction before closing?");
-    const int answer = s.MessageBox ? s.MessageBox(TShellServices::MsgConfirmation, QStringLiteral("Confirmation"), q,
-                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
-                                    : QMessageBox::question(this, QStringLiteral("Confirmation"), q,
-                                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const int answer = s.MessageBox(TShellServices::MsgConfirmation, QStringLiteral("Confirmation"), q,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         try {
             session->ExecSql(QStringLiteral("COMMIT"));
@@ -1294,6 +1272,20 @@ void TfrmMain::closeEvent(QCloseEvent *e)
         return;
     }
     const auto children = MdiChildren();
+    // A child with unsaved work may keep the program running.
+    for (TfrmAnyMdiChild *c : children) {
+        bool canClose = true;
+        try {
+            canClose = c->CanClose();
+        } catch (...) {
+            HandleApplicationException(std::current_exception());
+            canClose = false;
+        }
+        if (!canClose) {
+            e->ignore();
+            return;
+        }
+    }
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         (*it)->ForceClose();
     try {

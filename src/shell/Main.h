@@ -136,7 +136,7 @@ private:
     void tileChildren(bool horizontally);
     void openStartWindow(int item);
     // Creates the child once (it lives until the user closes it) and shows it for the action.
-    void showChildWindow(QPointer<TfrmAnyMdiChild> &child, const std::function<TfrmAnyMdiChild *()> &create,
+    void showChildWindow(QPointer<TfrmAnyMdiChild> &child, const THook<TfrmAnyMdiChild *()> &create,
                          QAction *action);
     QString sessionUser() const;
 

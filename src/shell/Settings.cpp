@@ -51,15 +51,7 @@ static const QStringList kOptimizerModes = {
 
 static int askUser(TShellServices::MsgKind kind, const QString &caption, const QString &text)
 {
-    auto &s = ShellServices();
-    if (s.MessageBox)
-        return s.MessageBox(kind, caption, text, QMessageBox::Ok);
-    QMessageBox box(QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setIcon(kind == TShellServices::MsgWarning ? QMessageBox::Warning : QMessageBox::Information);
-    box.setWindowTitle(caption);
-    box.setText(text);
-    return box.exec();
+    return ShellServices().MessageBox(kind, caption, text, QMessageBox::Ok);
 }
 
 TdlgSettings::TdlgSettings(QWidget *parent) : TdlgAnyModal(parent)
@@ -388,8 +380,7 @@ void TdlgSettings::LoadOptions(bool atShow)
         } catch (...) {
         }
         try {
-            def = ShellServices().GetInitParameter ? ShellServices().GetInitParameter(QStringLiteral("optimizer_mode"))
-                                                   : GetInitParameter(QStringLiteral("optimizer_mode")).toString();
+            def = ShellServices().GetInitParameter(QStringLiteral("optimizer_mode"));
         } catch (...) {
         }
     }
@@ -517,12 +508,11 @@ void TdlgSettings::SetOptimizerMode(bool)
     const QString text = cmbOptimizerMode->currentText().trimmed();
     IMainSession *session = frmMain ? frmMain->CurrentOraSession() : nullptr;
     auto &s = ShellServices();
-    if (!session || !session->Connected() || !(s.IsOra8 ? s.IsOra8() : IsOra8()) || text.isEmpty() ||
+    if (!session || !session->Connected() || !s.IsOra8() || text.isEmpty() ||
         text == QLatin1String("ALL_ROWS"))
         return;
     try {
-        const QString current = s.GetInitParameter ? s.GetInitParameter(QStringLiteral("optimizer_mode"))
-                                                    : GetInitParameter(QStringLiteral("optimizer_mode")).toString();
+        const QString current = s.GetInitParameter(QStringLiteral("optimizer_mode"));
         if (current == text || text.size() <= 2)
             return;
         // The value is written into the statement: only a plain word the server offers.

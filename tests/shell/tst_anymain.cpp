@@ -1,4 +1,6 @@
 // The base of the main window: exception dispatch, session events, helpers and the modal base.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMain.h"
@@ -38,6 +40,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
     }
@@ -159,15 +163,12 @@ private slots:
         QTest::newRow("user quoted") << "\"SCOTT\"" << "";
         QTest::newRow("other") << "HR" << "HR.";
         QTest::newRow("other mixed") << "Hr Data" << "\"Hr Data\".";
+        QTest::newRow("other reserved") << "TABLE" << "\"TABLE\".";
     }
     void schemaPrefix()
     {
         QFETCH(QString, schema);
         QFETCH(QString, prefix);
-        ShellServices().QuoteIdentifier = [](const QString &n) {
-            static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
-            return plain.match(n).hasMatch() ? n : QLatin1Char('"') + n + QLatin1Char('"');
-        };
         TestWindow w;
         w.SetCurrentOraSession(std::make_unique<FakeSession>());
         QCOMPARE(w.SchemaPrefix(schema), prefix);
@@ -284,7 +285,7 @@ private slots:
         } w;
         w.tx = inTransaction;
         int setups = 0;
-        ShellServices().ApplySessionSetup = [&] { ++setups; };
+        ShellServices().ApplySessionSetup = [&](IMainSession &) { ++setups; };
         ui.answer = answer;
         TRetryMode m = TRetryMode::Reconnect;
         w.OraSessionConnectionLost(TConnectionLostCause::Execute, m);

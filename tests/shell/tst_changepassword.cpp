@@ -1,25 +1,18 @@
-// "Change Password" end to end: the program's windows made as the program routine makes them,
-// logged on to the demo database from the command line; the main window's command changes the
-// demo user's password, and the user logs on again with the new one.
-#include "connect/Connect.h"
+// "Change Password" end to end: the real program logged on to the demo database from the
+// command line; the main window's command changes the demo user's password, and the user logs
+// on again with the new one.
 #include "editor/Editor.h"
-#include "editor/EditorHooks.h"
-#include "editor/EditorTemplate.h"
 #include "editor/SqlPreview.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraSession.h"
-#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SecretStore.h"
-#include "shell/base/GlobalData.h"
 #include "shell/History.h"
 #include "shell/Main.h"
-#include "shell/MainSession.h"
 #include "shell/Password.h"
-#include "shell/Settings.h"
-#include "shell/ShellHooks.h"
+#include "shell/base/GlobalData.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
-#include "support/TestSupport.h"
+#include "support/ProgramFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,11 +22,8 @@
 class TestChangePassword : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<vorntest::ScratchDir> FDir;
-    std::unique_ptr<TfrmMain> FMain;
-    std::unique_ptr<TfrmEditorTemplate> FTemplate;
-    std::unique_ptr<TdmGlobal> FGlobal;
-    std::unique_ptr<TdlgSettings> FSettings;
+    std::unique_ptr<vorntest::ProgramFixture> FProgram;
+    TfrmMain *FMain = nullptr;
 
     static bool canLogOn(const QString &password)
     {
@@ -53,56 +43,16 @@ class TestChangePassword : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Q_INIT_RESOURCE(resources);
-        FDir = std::make_unique<vorntest::ScratchDir>();
         os::SetSecretStore(std::make_unique<os::MemorySecretStore>());
-        oda::embedded::SetDatabaseFolder(FDir->path() + QStringLiteral("/dbs"));
-        oda::embedded::RegisterEmbeddedDriver();
-        try {
-            oda::embedded::EnsureDemoDatabase();
-        } catch (const oda::EOraError &e) {
-            QFAIL(qPrintable(e.Message()));
-        }
-        static char arg0[] = "vornfree";
-        static char arg1[] = "demo/demo@DEMO";
-        static char *argv[] = {arg0, arg1, nullptr};
-        SetConnectCommandLine(2, argv);
-        InitSpecialFolders();
-        // Every question of the logon (warnings to silence) is answered with OK.
-        SetDialogResponder([](QDialog &) { return int(mrOk); });
-
-        // The creation order of the program routine.
-        FMain = std::make_unique<TfrmMain>();
-        FTemplate = std::make_unique<TfrmEditorTemplate>(nullptr, FDir->path(), FDir->path());
-        FGlobal = std::make_unique<TdmGlobal>(nullptr, FDir->path());
-        SetDmGlobal(FGlobal.get());
-        FSettings = std::make_unique<TdlgSettings>(FMain.get());
-        dlgSettings = FSettings.get();
-        CreateConnectDialog();
-        InstallShellHooks();
-        InstallConnectServices(ShellServices());
-        InstallEditorHooks();
-        EnsureHistoryDialog();
-        FMain->show();
-        QTRY_VERIFY_WITH_TIMEOUT(FMain->mnuDisconnect->isEnabled(), 20000);
+        FProgram = std::make_unique<vorntest::ProgramFixture>();
+        QVERIFY(FProgram->Start());
+        FMain = FProgram->MainWindow();
     }
 
     void cleanupTestCase()
     {
         SetDialogResponder({});
-        FreePasswordDialog();
-        FreeHistoryDialog();
-        FreeSqlPreviewDialog();
-        ShellServices().DoConnect = nullptr;
-        ShellServices().IsConnectDialogVisible = nullptr;
-        ShellServices().ShowSqlPreview = nullptr;
-        FreeConnectDialog();
-        dlgSettings = nullptr;
-        FSettings.reset();
-        SetDmGlobal(nullptr);
-        FGlobal.reset();
-        FTemplate.reset();
-        FMain.reset();
+        FProgram.reset();
     }
 
     // The one password statement without a password goes through the SQL preview; its box
@@ -159,7 +109,7 @@ private Q_SLOTS:
             dlgPassword->edPasswordConf->setText(newPassword);
             return dlgPassword->btnOk->isEnabled() ? int(mrOk) : int(mrCancel);
         });
-        const QString savedBefore = FGlobal->ProjGetSavedPassword(session->Server(), session->Username());
+        const QString savedBefore = dmGlobal()->ProjGetSavedPassword(session->Server(), session->Username());
         // The command-line logon saved its password in the secret store.
         QCOMPARE(savedBefore, QStringLiteral("demo"));
         QVERIFY(FMain->mnuChangePassword->isEnabled());
@@ -178,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(session->Connected());
         QCOMPARE(session->Password(), newPassword);
         // And the saved connection holds the new one, so that the recent list logs on.
-        QCOMPARE(FGlobal->ProjGetSavedPassword(session->Server(), session->Username()), newPassword);
+        QCOMPARE(dmGlobal()->ProjGetSavedPassword(session->Server(), session->Username()), newPassword);
     }
 };
 

@@ -2,6 +2,8 @@
 // wrapper: caption, session id, schema box and current schema, version record, privilege warning,
 // Commit/Rollback through the idle check, the dictionary cache of each logon, and the renewal of
 // a lost connection.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -112,6 +114,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
         warningsOnce.clear();
@@ -269,11 +273,10 @@ private slots:
         QCOMPARE(w->DictCache->TableCount(), 1);
 
         // The cache writes owners as the window does: through its schema prefix.
-        ShellServices().QuoteIdentifier = [](const QString &n) { return QLatin1Char('<') + n + QLatin1Char('>'); };
         QVERIFY(DictCacheSchemaPrefix());
-        QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("SHOP")), QStringLiteral("<SHOP>."));
+        QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("SHOP")), QStringLiteral("SHOP."));
+        QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("Shop")), QStringLiteral("\"Shop\"."));
         QCOMPARE(DictCacheSchemaPrefix()(QStringLiteral("scott")), QString());
-        ShellServices().QuoteIdentifier = nullptr;
 
         // Connect: a new logon frees every entry and opens the cache for the new server.
         logonServer = reconnectTo;

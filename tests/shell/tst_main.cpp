@@ -1,5 +1,7 @@
 // The main window: what is on screen, the connect request and the logon sequence, the caption,
 // the restriction, the idle Commit/Rollback check, the schema box and the close question.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/DictCache.h"
 #include "platform/os/MachineSettings.h"
@@ -58,6 +60,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
         calls.clear();
@@ -281,7 +285,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, restricted);
-        ShellServices().ReadCannotReconnect = nullptr;
+        InstallShellHooks(); // the real machine-settings read
         vorntest::ScratchDir dir;
         os::SetMachineSettingsFileForTesting(file.isEmpty() ? dir.file("none.conf") : dir.write("VornFree.conf", file));
         makeWindow();

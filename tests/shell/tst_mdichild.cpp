@@ -1,4 +1,6 @@
 // The child window base: context toolbars from menus, navigation links, messages, result panel.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "shell/AnyMdiChild.h"
 #include "shell/Main.h"
@@ -40,6 +42,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         w = std::make_unique<TfrmMain>();
         w->show();
     }

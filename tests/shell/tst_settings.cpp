@@ -1,4 +1,6 @@
 // The settings dialog: defaults on a clean store, the optimizer mode, folders and the path.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
@@ -36,6 +38,8 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
         make();

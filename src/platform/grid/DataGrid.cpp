@@ -688,6 +688,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_groupBox = new QWidget(this);
     m_groupLayout = new QHBoxLayout(m_groupBox);
     m_groupLayout->setContentsMargins(4, 2, 4, 2);
+    m_groupHint = new QLabel(QStringLiteral("Drag a column header here to group by that column"), m_groupBox);
+    m_groupHint->setEnabled(false);
     m_bandHeader = new BandBar(this);
     m_bandHeader->hide();
     m_footer = new FooterBar(this);
@@ -942,6 +944,13 @@ void DataGrid::onColumnsRebuilt()
     if (m_header->filterEditor())
         m_header->filterEditor()->hide();
     m_header->m_editCol = -1;
+    // Bands name the old fields too.
+    if (!m_bands.empty() || !m_fixedFields.empty()) {
+        m_bands.clear();
+        m_fixedFields.clear();
+        m_bandHeader->hide();
+        syncFixedView();
+    }
     syncColumns();
     updateFilterBox();
     updateGroupBox();
@@ -1046,6 +1055,11 @@ void DataGrid::setInMemory(bool on)
 
 bool DataGrid::sortBy(const std::vector<SortSpec> &specs)
 {
+    // A column the server cannot sort by gets the hint, as a header click does, not an error.
+    if (QString hint; m_model->serverUnsortable(specs, &hint) >= 0) {
+        emit m_model->sortRefused(m_model->serverUnsortable(specs), hint);
+        return false;
+    }
     try {
         m_model->setSort(specs);
         return true;
@@ -1065,15 +1079,14 @@ void DataGrid::setGroupIndex(int field, int groupIndex)
 void DataGrid::updateGroupBox()
 {
     while (QLayoutItem *it = m_groupLayout->takeAt(0)) {
-        delete it->widget();
+        if (it->widget() != m_groupHint)
+            delete it->widget();
         delete it;
     }
     const auto cols = m_model->groupedColumns();
-    if (cols.empty()) {
-        auto *l = new QLabel(QStringLiteral("Drag a column header here to group by that column"), m_groupBox);
-        l->setEnabled(false);
-        m_groupLayout->addWidget(l);
-    }
+    m_groupHint->setVisible(cols.empty());
+    if (cols.empty())
+        m_groupLayout->addWidget(m_groupHint);
     for (int f : cols) {
         auto *b = new QToolButton(m_groupBox);
         b->setText(m_model->column(f).caption);
@@ -1361,14 +1374,11 @@ void DataGrid::gotoLast()
     if (!src)
         return;
     if (!isInMemory() && !src->atEnd()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            while (m_model->canFetchMore({}))
-                m_model->fetchMore({});
-        } catch (const std::exception &e) {
-            reportError(QString::fromUtf8(e.what()));
-        }
-        QGuiApplication::restoreOverrideCursor();
+        // Waits for a non-blocking run instead of asking for rows that are on their way.
+        QPointer<DataGrid> self(this);
+        m_model->fetchAllRows();
+        if (!self)
+            return;
     }
     const int n = m_model->rowCount();
     if (n > 0) {
@@ -1737,7 +1747,8 @@ void DataGrid::syncFixedView()
         m_fixed->setColumnWidth(i, m_header->sectionSize(i));
     }
     for (int v = 0; v < int(m_fixedFields.size()); ++v)
-        fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
+        if (m_fixedFields[size_t(v)] < columnCount())
+            fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
     m_fixed->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
     m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
     m_fixed->show();

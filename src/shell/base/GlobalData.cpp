@@ -780,8 +780,12 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
     if (!AGrid || !AGrid->model())
         throw EErrorMessage(QStringLiteral("There is no grid to export."));
     QAbstractItemModel *model = AGrid->model();
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
+    // A model that can wait for rows on their way (a non-blocking query) offers fetchAllRows;
+    // asking any other one until it has no more is safe.
+    bool complete = false;
+    if (!QMetaObject::invokeMethod(model, "fetchAllRows", Qt::DirectConnection, Q_RETURN_ARG(bool, complete)))
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
     // Only the columns the user sees, in the order they are shown: hidden columns may hold
     // values (such as keys or passwords) that must not leave the program.
     QList<int> columns;

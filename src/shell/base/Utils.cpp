@@ -1,5 +1,6 @@
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
+#include <QPointer>
 
 #include <QAction>
 #include <QApplication>
@@ -541,4 +542,34 @@ QString StripHotKeyMarks(const QString &caption)
         r += caption[i];
     }
     return r;
+}
+
+namespace {
+QPointer<QMessageBox> g_shownBox;
+}
+
+int ShowMessageBoxOfKind(TShellServices::MsgKind AKind, const QString &ACaption, const QString &AText, int AButtons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(ACaption);
+    box.setText(AText);
+    switch (AKind) {
+    case TShellServices::MsgWarning: box.setIcon(QMessageBox::Warning); break;
+    case TShellServices::MsgError: box.setIcon(QMessageBox::Critical); break;
+    case TShellServices::MsgInformation: box.setIcon(QMessageBox::Information); break;
+    case TShellServices::MsgConfirmation: box.setIcon(QMessageBox::Question); break;
+    case TShellServices::MsgPlain: break;
+    }
+    box.setStandardButtons(QMessageBox::StandardButtons(AButtons ? AButtons : int(QMessageBox::Ok)));
+    box.setMinimumWidth(250);
+    g_shownBox = &box;
+    const int r = box.exec();
+    g_shownBox.clear();
+    return r;
+}
+
+QMessageBox *ShownMessageBox()
+{
+    return g_shownBox.data();
 }

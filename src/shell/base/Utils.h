@@ -2,6 +2,8 @@
 // on Cancel, the Oracle error dialog, and the stored pressed state of toolbar toggles. Pulls in
 // the basic utilities, so that one include gives every helper.
 #pragma once
+class QMessageBox;
+#include "shell/base/ShellServices.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QDialog>
@@ -134,3 +136,9 @@ void SetMinimumPanelSizes(QWidget *AForm);
 
 // "&&" stays one "&"; every other "&" marks a hot key and goes.
 QString StripHotKeyMarks(const QString &caption);
+
+// The program's modal message dialog: plain text, the icon of its kind, at least 250 pixels wide;
+// returns the QMessageBox::StandardButton chosen. Buttons 0 means OK alone.
+int ShowMessageBoxOfKind(TShellServices::MsgKind AKind, const QString &ACaption, const QString &AText, int AButtons);
+// The dialog of ShowMessageBoxOfKind while it is shown, else null.
+QMessageBox *ShownMessageBox();

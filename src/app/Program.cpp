@@ -1,0 +1,147 @@
+#include "app/Program.h"
+
+#include "connect/Connect.h"
+#include "connect/ConnectHooks.h"
+#include "editor/EditorHooks.h"
+#include "editor/SqlQuery.h"
+#include "grids/GridsHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
+#include "editor/EditorTemplate.h"
+#include "editor/MemoEdit.h"
+#include "editor/QueryParams.h"
+#include "editor/SqlPreview.h"
+#include "editor/TransEnde.h"
+#include "editor/SqlQuery.h"
+#include "platform/oda/OraError.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
+#include "platform/os/System.h"
+#include "shell/History.h"
+#include "shell/Main.h"
+#include "shell/Password.h"
+#include "shell/ProcessManager.h"
+#include "shell/Settings.h"
+#include "shell/ShellHooks.h"
+#include "shell/Splash.h"
+#include "shell/base/GlobalData.h"
+#include "shell/base/UtilsRegistry.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+
+// Resources live in the subsystems' static library; the initialiser must be named at global scope.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+TProgram::TProgram(const QStringList &arguments) : FArguments(arguments) {}
+
+TProgram::~TProgram()
+{
+    Stop();
+}
+
+void TProgram::Start()
+{
+    if (FStarted)
+        throw std::logic_error("TProgram::Start runs once");
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::logic_error("TProgram::Start needs the application object");
+    FStarted = true;
+    InitResources();
+    // The logon given as the last parameter fills the connect dialog at the first connect.
+    SetConnectCommandLine(FArguments);
+    InitSpecialFolders();
+    std::srand(unsigned(std::time(nullptr)));
+    FProcessManager = std::make_unique<TProcessManager>();
+    ProcessManager = FProcessManager.get();
+
+    // Every session finds its driver: the main window's session is made with the window.
+    oda::embedded::RegisterEmbeddedDriver();
+    oda::oci::RegisterOciDriver();
+    // The demo database is what a new user logs on to; without it the program still runs.
+    QString demoError;
+    try {
+        oda::embedded::EnsureDemoDatabase();
+    } catch (const std::exception &e) {
+        const auto *ora = dynamic_cast<const oda::EOraError *>(&e);
+        demoError = ora ? ora->Message() : QString::fromUtf8(e.what());
+    }
+
+    // Before any window: creating the main window already asks the hooks.
+    InstallShellHooks();
+    InstallConnectHooks();
+    InstallGridsHooks();
+    InstallEditorHooks();
+    InstallQueryBuilderHooks();
+
+    QLocale::setDefault(QLocale::system());
+    QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
+    QApplication::setApplicationVersion(os::ProgramVersion());
+
+    {
+        // Freed on every path out of this block, also when a creation throws.
+        auto splash = std::make_unique<TfrmSplash>();
+        splash->show();
+        splash->repaint();
+        QCoreApplication::processEvents();
+
+        FMainWindow = std::make_unique<TfrmMain>();
+        splash->repaint();
+        FEditorTemplate = std::make_unique<TfrmEditorTemplate>();
+        FGlobalData = std::make_unique<TdmGlobal>();
+        SetDmGlobal(FGlobalData.get());
+        FSettings = std::make_unique<TdlgSettings>(FMainWindow.get());
+        dlgSettings = FSettings.get();
+        // The result frame lives on the main window's result panel from the start.
+        CreateSqlQueryFrame();
+        // Without a parent: it lives in its own global and goes before the main window.
+        CreateConnectDialog();
+        FConnectDialog = true;
+        EnsureHistoryDialog();
+        splash->close();
+    }
+    FProcessManager->StartServer();
+    FMainWindow->show();
+    if (!demoError.isEmpty())
+        QTimer::singleShot(0, FMainWindow.get(), [w = FMainWindow.get(), demoError] {
+            w->ShowExceptionDialog(QStringLiteral("The demo database could not be created:\n") + demoError,
+                                   TShellServices::MsgWarning);
+        });
+}
+
+void TProgram::Stop()
+{
+    // Reverse order of creation: hooks and dialogs first, the main window last.
+    FreeSqlPreviewDialog();
+    FreeMemoEditDialog();
+    FreeTransEndDialog();
+    FreeQueryParamsDialog();
+    FreePasswordDialog();
+    FreeHistoryDialog();
+    if (FConnectDialog) {
+        FreeConnectDialog();
+        FConnectDialog = false;
+    }
+    if (FSettings) {
+        dlgSettings = nullptr;
+        FSettings.reset();
+    }
+    if (FGlobalData) {
+        SetDmGlobal(nullptr);
+        FGlobalData.reset();
+    }
+    FEditorTemplate.reset(); // writes the shared editor configuration
+    FMainWindow.reset();
+    if (FProcessManager) {
+        ProcessManager = nullptr;
+        FProcessManager.reset();
+    }
+    // The hooks reach windows and dialogs that are gone now.
+    if (FStarted)
+        ShellServices() = TShellServices();
+}

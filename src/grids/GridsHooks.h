@@ -1,0 +1,5 @@
+// The hooks the grids subsystem provides to the shell.
+#pragma once
+
+// Installs every hook the grids subsystem owns; called once at start-up by the program routine.
+void InstallGridsHooks();
