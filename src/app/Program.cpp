@@ -7,12 +7,18 @@
 #include "grids/GridsHooks.h"
 #include "querybuilder/QueryBuilderHooks.h"
 #include "editor/EditorTemplate.h"
+#include "editor/MemoEdit.h"
+#include "editor/QueryParams.h"
+#include "editor/SqlPreview.h"
+#include "editor/TransEnde.h"
 #include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/oci/OciDriver.h"
 #include "platform/os/System.h"
+#include "shell/History.h"
 #include "shell/Main.h"
+#include "shell/Password.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
 #include "shell/ShellHooks.h"
@@ -96,7 +102,7 @@ void TProgram::Start()
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         FConnectDialog = true;
-        // The SQL history dialog follows here once its unit exists.
+        EnsureHistoryDialog();
         splash->close();
     }
     FProcessManager->StartServer();
@@ -111,6 +117,12 @@ void TProgram::Start()
 void TProgram::Stop()
 {
     // Reverse order of creation: hooks and dialogs first, the main window last.
+    FreeSqlPreviewDialog();
+    FreeMemoEditDialog();
+    FreeTransEndDialog();
+    FreeQueryParamsDialog();
+    FreePasswordDialog();
+    FreeHistoryDialog();
     if (FConnectDialog) {
         FreeConnectDialog();
         FConnectDialog = false;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -76,7 +77,11 @@ int TdlgBreakExec::ShowDialog(std::function<bool()> AIsRunning)
     Timer.start();
     QEventLoop loop;
     FLoop = &loop;
+    // The host may go while the loop runs (a lost connection closes its window).
+    const QPointer<TdlgBreakExec> self(this);
     const int result = loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return mrCancel;
     FLoop = nullptr;
     Timer.stop();
     qApp->removeEventFilter(this);
@@ -177,12 +182,12 @@ bool TdlgBreakExec::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Close:
         // The user closing another window; the program's own closes go on.
-        if (auto *w = qobject_cast<QWidget *>(watched); event->spontaneous() && w && w->isWindow() && w != this) {
+        if (auto *w = qobject_cast<QWidget *>(watched);
+            event->spontaneous() && w && w->isWindow() && w != this) {
             event->ignore();
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/syntax/SyntaxDialogs.h"
 #include "shell/AnyEditMain.h"
 #include "shell/AnyMain.h"
+#include "shell/History.h"
 #include "shell/Main.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
@@ -227,7 +228,7 @@ void TfraEditor::BuildActions()
     actQueryBuilder = act(mnuQuery, QStringLiteral("SQL Query Builder ..."), QKeySequence(Qt::CTRL | Qt::Key_B),
                           hook(OnQueryBuilder));
     mnuQuery->addSeparator();
-    actSqlHistory = act(mnuQuery, QStringLiteral("Recall Command from SQL History ..."), {}, hook(OnSqlHistory));
+    actSqlHistory = act(mnuQuery, QStringLiteral("Recall Command from SQL History ..."), {}, [this] { actSqlHistoryExecute(); });
     actShowSqlResult = act(mnuQuery, QStringLiteral("Show SQL Result"), {}, hook(OnShowSqlResult));
     QMenu *obj = pmEditor->addMenu(QStringLiteral("Selected Object"));
     actDescribe = act(obj, QStringLiteral("Describe ..."), QKeySequence(Qt::CTRL | Qt::Key_D), hook(OnDescribe));
@@ -920,6 +921,29 @@ bool TfraEditor::event(QEvent *e)
         return true;
     }
     return QWidget::event(e);
+}
+
+void TfraEditor::actSqlHistoryExecute()
+{
+    bool clear = false;
+    if (!Text().isEmpty()) {
+        const int answer = AskYesNo(QStringLiteral("Clear SQL Window?"), true);
+        if (answer == mrCancel)
+            Abort();
+        clear = answer == mrYes;
+    }
+    EnsureHistoryDialog();
+    QStringList lines;
+    // Cancel there leaves the editor as it was, the clearing included.
+    dlgHistory->ShowIt(lines);
+    if (clear)
+        ClearLines();
+    const int line = std::max(0, CaretYPos());
+    const QString eol = SyntaxMemo->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+                        : SyntaxMemo->eolMode() == QsciScintilla::EolMac ? QStringLiteral("\r")
+                                                                          : QStringLiteral("\n");
+    SyntaxMemo->insertAt(lines.join(eol) + eol, line, 0);
+    SyntaxMemo->setCursorPosition(line, 0);
 }
 
 void TfraEditor::Print()

@@ -4,6 +4,7 @@
 // marks and the hooks that statement execution and code insight fill.
 #pragma once
 #include "platform/syntax/SyntaxMemo.h"
+#include "shell/base/ShellServices.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -17,7 +18,7 @@ class QMenu;
 class TExecMarks;
 class TScriptRun;
 
-class TfraEditor : public QWidget
+class TfraEditor : public QWidget, public IEditorFrame
 {
     Q_OBJECT
 public:
@@ -29,8 +30,9 @@ public:
     bool QueryLooseChangesAborted();
     bool ReadOnly() const { return SyntaxMemo->isReadOnly(); }
     void SetReadOnly(bool AValue) { SyntaxMemo->setReadOnly(AValue); }
-    QStringList Lines() const;
-    QString Text() const { return SyntaxMemo->text(); }
+    QStringList Lines() const override;
+    QString Text() const override { return SyntaxMemo->text(); }
+    QWidget *FrameWidget() override { return this; }
     QFont Font() const { return SyntaxMemo->font(); }
     int SmTag() const { return FSmTag; }
     void SetSmTag(int ATag) { FSmTag = ATag; }
@@ -59,7 +61,7 @@ public:
     void CloseFile();
     void SaveFile();
     void FileRenamed(const QString &ANewFileName);
-    void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax);
+    void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax) override;
     void ClearLines();
     void SetSyntax(const QString &AFileExt);
     bool IsEditorModified() const { return Modified(); }
@@ -106,6 +108,9 @@ public:
     void ShowReplace();
     void GotoLineDialog();
     void Print();
+    // Recalls a statement from the SQL history and inserts its lines at the caret's line; when
+    // the editor holds text, it first asks whether to clear it (applied once a statement came).
+    void actSqlHistoryExecute();
 
     // Questions, prompts and hints; tests replace them.
     std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel
@@ -117,7 +122,7 @@ public:
 
     // Hooks that execution, code insight, the result frame, history and query builder fill.
     std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
-        OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp;
+        OnShowSqlResult, OnDescribe, OnOracleHelp;
 
     // ---- statement and script execution (EditorExec.cpp)
     // Runs the selection or the statement under the caret through the result frame.

@@ -1,11 +1,25 @@
 #include "editor/EditorHooks.h"
 
+#include "editor/Editor.h"
 #include "editor/PageSql.h"
+#include "editor/SqlPreview.h"
 #include "shell/AnyMdiChild.h"
 #include "shell/base/ShellServices.h"
+#include "shell/base/UtilsBasics.h"
 
 void InstallEditorHooks()
 {
+    TShellServices &s = ShellServices();
     // ClearCompletionCache is installed here with code insight.
-    ShellServices().CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
+    s.CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
+    s.ShowSqlPreview = [](QString &sql) {
+        CreateSqlPreviewDialog();
+        try {
+            dlgSqlPreview->Show2String(sql);
+        } catch (const EAbort &) {
+            return false;
+        }
+        return true;
+    };
+    s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * { return new TfraEditor(parent); };
 }

@@ -40,7 +40,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QPointer<QWidget> FEditor;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
     {
         QWidget *w = nullptr;
         if (index.column() == TdlgQueryParams::colType) {
@@ -91,8 +92,8 @@ TdlgQueryParams::TdlgQueryParams(QWidget *parent) : TdlgAnyModal(parent)
 
     vtParams = new QStandardItemModel(0, 4, this);
     vtParams->setObjectName(QStringLiteral("vtParams"));
-    vtParams->setHorizontalHeaderLabels(
-        {QStringLiteral("Parameter name"), QStringLiteral("Value"), QStringLiteral("Data type"), QStringLiteral("National CS")});
+    vtParams->setHorizontalHeaderLabels({QStringLiteral("Parameter name"), QStringLiteral("Value"),
+                                         QStringLiteral("Data type"), QStringLiteral("National CS")});
     vtParams->horizontalHeaderItem(colNational)->setToolTip(QStringLiteral("Use National Characterset"));
 
     cxGrid = new QTableView(ClientArea());
@@ -131,8 +132,8 @@ TdlgQueryParams::~TdlgQueryParams()
 
 QStringList TdlgQueryParams::DataTypes()
 {
-    return {QStringLiteral("Date"), QStringLiteral("DateTime"), QStringLiteral("Float"), QStringLiteral("Integer"),
-            QStringLiteral("String")};
+    return {QStringLiteral("Date"), QStringLiteral("DateTime"), QStringLiteral("Float"),
+            QStringLiteral("Integer"), QStringLiteral("String")};
 }
 
 namespace {
@@ -216,7 +217,8 @@ QVariant TdlgQueryParams::ConvertValue(const QString &AType, const QString &ATex
     return AText;
 }
 
-void TdlgQueryParams::AppendRow(const QString &AName, const QString &AType, const QString &AValue, bool ANational)
+void TdlgQueryParams::AppendRow(const QString &AName, const QString &AType, const QString &AValue,
+                                bool ANational)
 {
     auto *name = new QStandardItem(AName);
     name->setFlags(Qt::ItemIsEnabled);
@@ -272,8 +274,10 @@ void TdlgQueryParams::QueryParams(oda::TOraParams &AParams, const oda::TOraSessi
         for (int i = 0; i < AParams.Count(); ++i) {
             const QString name = AParams[i]->Name().toUpper();
             if (name.size() > 30)
-                throw EErrorMessage(QStringLiteral("Length of parameter name  ") + name + QStringLiteral(" exceeds 30 characters"));
-            AppendRow(name, FParamTypeList.value(name, QStringLiteral("String")), FParamValueList.value(name), false);
+                throw EErrorMessage(QStringLiteral("Length of parameter name  ") + name +
+                                    QStringLiteral(" exceeds 30 characters"));
+            AppendRow(name, FParamTypeList.value(name, QStringLiteral("String")), FParamValueList.value(name),
+                      false);
         }
     } catch (...) {
         cxGrid->setEnabled(true);
@@ -292,7 +296,8 @@ void TdlgQueryParams::QueryParams(oda::TOraParams &AParams, const oda::TOraSessi
             const QString name = vtParams->item(i, colCaption)->text();
             const QString type = vtParams->item(i, colType)->text();
             const QString value = vtParams->item(i, colValue)->text();
-            const bool national = nationalShown && vtParams->item(i, colNational)->checkState() == Qt::Checked;
+            const bool national =
+                nationalShown && vtParams->item(i, colNational)->checkState() == Qt::Checked;
             FParamValueList.insert(name, value);
             FParamTypeList.insert(name, type);
             oda::TOraParam *p = AParams[i];

@@ -46,7 +46,8 @@ TdlgTransEnde::TdlgTransEnde(QWidget *parent) : TdlgAnyModal(parent)
     plTopMessage->setMinimumHeight(60);
     lay->addWidget(plTopMessage);
 
-    rgTransaction = new QGroupBox(QStringLiteral("How do you want to complete the active transaction?"), ClientArea());
+    rgTransaction =
+        new QGroupBox(QStringLiteral("How do you want to complete the active transaction?"), ClientArea());
     rgTransaction->setObjectName(QStringLiteral("rgTransaction"));
     auto *rl = new QVBoxLayout(rgTransaction);
     rgItems = new QButtonGroup(this);
@@ -119,6 +120,7 @@ void TdlgTransEnde::btnOkClick()
     if (cbDontPrompt->isChecked()) {
         if (dlgSettings && dlgSettings->cbShowDlgTransende)
             dlgSettings->cbShowDlgTransende->setChecked(false);
-        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"), QStringLiteral("Show Dlg Transende"), false);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"),
+                          QStringLiteral("Show Dlg Transende"), false);
     }
 }

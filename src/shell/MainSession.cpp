@@ -103,6 +103,7 @@ TMainSession::TMainSession(TfrmAnyMain &AMain)
         auto *m = qobject_cast<TfrmMain *>(main);
         return !m || !m->mnuSQLPreview || m->mnuSQLPreview->isChecked();
     };
+    c.ShowSqlPreview = [](QString &sql) { return ShellServices().ShowSqlPreview(sql); };
     c.EnableCommitRollback = [main] {
         if (auto *m = qobject_cast<TfrmMain *>(main))
             m->EnableCommitRollback();

@@ -3,6 +3,7 @@
 #include "platform/os/MachineSettings.h"
 #include "platform/os/System.h"
 #include "shell/AnyMain.h"
+#include "shell/Password.h"
 #include "shell/base/ShellServices.h"
 #include "shell/base/Utils.h"
 
@@ -34,5 +35,8 @@ void InstallShellHooks()
     s.IsRemoteSession = [] { return ::IsRemoteSession(); };
     s.Terminate = [] { QCoreApplication::exit(1); };
     s.InOutErrorText = [](int code) { return ::InOutErrorText(code); };
-    // ChangePassword: the change-password dialog lands with the small shell dialogs.
+    s.ChangePassword = [](const QString &schema) {
+        EnsurePasswordDialog();
+        dlgPassword->ChangePassword(schema);
+    };
 }

@@ -33,7 +33,10 @@ CREATE TABLE SCOTT.T (ID NUMBER PRIMARY KEY, TXT VARCHAR2(20));
 INSERT INTO SCOTT.T VALUES (1, 'one');
 )";
 
-QString repeatChar(int n) { return QString(n, QLatin1Char('A')); }
+QString repeatChar(int n)
+{
+    return QString(n, QLatin1Char('A'));
+}
 
 } // namespace
 
@@ -58,10 +61,7 @@ class TestExecDialogs : public QObject
     static QStandardItemModel &rows() { return *dlgQueryParams->vtParams; }
     static void setCell(int row, int col, const QString &text) { rows().item(row, col)->setText(text); }
     static QString cell(int row, int col) { return rows().item(row, col)->text(); }
-    int value(const QString &sql)
-    {
-        return SelectSingleValue(sql).toInt();
-    }
+    int value(const QString &sql) { return SelectSingleValue(sql).toInt(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -122,28 +122,68 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected"); // invalid: refused
         const QVariant refused;
         const QVariant null = QVariant::fromValue(nullptr);
-        QTest::newRow("empty integer is null") << "de_DE" << "Integer" << "" << null;
-        QTest::newRow("empty date is null") << "de_DE" << "Date" << "" << null;
-        QTest::newRow("empty string is null") << "de_DE" << "String" << "" << null;
-        QTest::newRow("integer") << "de_DE" << "Integer" << "42" << QVariant(42);
-        QTest::newRow("negative integer") << "en_US" << "Integer" << "-7" << QVariant(-7);
-        QTest::newRow("integer with decimals") << "de_DE" << "Integer" << "12.5" << refused;
-        QTest::newRow("integer beyond 32 bits") << "en_US" << "Integer" << "4294967296" << refused;
-        QTest::newRow("integer text") << "en_US" << "Integer" << "abc" << refused;
-        QTest::newRow("float, comma locale") << "de_DE" << "Float" << "12,5" << QVariant(12.5);
-        QTest::newRow("float, point locale") << "en_US" << "Float" << "12.5" << QVariant(12.5);
-        QTest::newRow("float, comma in point locale") << "en_US" << "Float" << "1,5" << refused;
-        QTest::newRow("float text") << "de_DE" << "Float" << "x1" << refused;
-        QTest::newRow("date, German") << "de_DE" << "Date" << "24.12.2024" << QVariant(QDate(2024, 12, 24));
-        QTest::newRow("date, US") << "en_US" << "Date" << "12/24/2024" << QVariant(QDate(2024, 12, 24));
-        QTest::newRow("date, wrong order") << "de_DE" << "Date" << "12/24/2024" << refused;
-        QTest::newRow("date, no date") << "de_DE" << "Date" << "31.02.2024" << refused;
-        QTest::newRow("date time") << "de_DE" << "DateTime" << "24.12.2024 18:30:05"
+        QTest::newRow("empty integer is null") << "de_DE"
+                                               << "Integer"
+                                               << "" << null;
+        QTest::newRow("empty date is null") << "de_DE"
+                                            << "Date"
+                                            << "" << null;
+        QTest::newRow("empty string is null") << "de_DE"
+                                              << "String"
+                                              << "" << null;
+        QTest::newRow("integer") << "de_DE"
+                                 << "Integer"
+                                 << "42" << QVariant(42);
+        QTest::newRow("negative integer") << "en_US"
+                                          << "Integer"
+                                          << "-7" << QVariant(-7);
+        QTest::newRow("integer with decimals") << "de_DE"
+                                               << "Integer"
+                                               << "12.5" << refused;
+        QTest::newRow("integer beyond 32 bits") << "en_US"
+                                                << "Integer"
+                                                << "4294967296" << refused;
+        QTest::newRow("integer text") << "en_US"
+                                      << "Integer"
+                                      << "abc" << refused;
+        QTest::newRow("float, comma locale") << "de_DE"
+                                             << "Float"
+                                             << "12,5" << QVariant(12.5);
+        QTest::newRow("float, point locale") << "en_US"
+                                             << "Float"
+                                             << "12.5" << QVariant(12.5);
+        QTest::newRow("float, comma in point locale") << "en_US"
+                                                      << "Float"
+                                                      << "1,5" << refused;
+        QTest::newRow("float text") << "de_DE"
+                                    << "Float"
+                                    << "x1" << refused;
+        QTest::newRow("date, German") << "de_DE"
+                                      << "Date"
+                                      << "24.12.2024" << QVariant(QDate(2024, 12, 24));
+        QTest::newRow("date, US") << "en_US"
+                                  << "Date"
+                                  << "12/24/2024" << QVariant(QDate(2024, 12, 24));
+        QTest::newRow("date, wrong order") << "de_DE"
+                                           << "Date"
+                                           << "12/24/2024" << refused;
+        QTest::newRow("date, no date") << "de_DE"
+                                       << "Date"
+                                       << "31.02.2024" << refused;
+        QTest::newRow("date time") << "de_DE"
+                                   << "DateTime"
+                                   << "24.12.2024 18:30:05"
                                    << QVariant(QDateTime(QDate(2024, 12, 24), QTime(18, 30, 5)));
-        QTest::newRow("date time, date only") << "de_DE" << "DateTime" << "24.12.2024"
-                                              << QVariant(QDateTime(QDate(2024, 12, 24), QTime(0, 0)));
-        QTest::newRow("date time, bad time") << "de_DE" << "DateTime" << "24.12.2024 25:00" << refused;
-        QTest::newRow("string as it stands") << "de_DE" << "String" << " a b " << QVariant(QStringLiteral(" a b "));
+        QTest::newRow("date time, date only")
+            << "de_DE"
+            << "DateTime"
+            << "24.12.2024" << QVariant(QDateTime(QDate(2024, 12, 24), QTime(0, 0)));
+        QTest::newRow("date time, bad time") << "de_DE"
+                                             << "DateTime"
+                                             << "24.12.2024 25:00" << refused;
+        QTest::newRow("string as it stands") << "de_DE"
+                                             << "String"
+                                             << " a b " << QVariant(QStringLiteral(" a b "));
     }
 
     void convertValue()
@@ -158,7 +198,8 @@ private Q_SLOTS:
                 TdlgQueryParams::ConvertValue(type, text, l);
                 QFAIL("the text must be refused");
             } catch (const EErrorMessage &e) {
-                QVERIFY2(e.Message().contains(QLatin1Char('\'') + text + QLatin1Char('\'')), qPrintable(e.Message()));
+                QVERIFY2(e.Message().contains(QLatin1Char('\'') + text + QLatin1Char('\'')),
+                         qPrintable(e.Message()));
             }
             return;
         }
@@ -195,7 +236,8 @@ private Q_SLOTS:
         for (int c = 0; c < 4; ++c)
             headers << rows().horizontalHeaderItem(c)->text();
         QCOMPARE(headers, (QStringList{"Parameter name", "Value", "Data type", "National CS"}));
-        QCOMPARE(TdlgQueryParams::DataTypes(), (QStringList{"Date", "DateTime", "Float", "Integer", "String"}));
+        QCOMPARE(TdlgQueryParams::DataTypes(),
+                 (QStringList{"Date", "DateTime", "Float", "Integer", "String"}));
         bool nameEditable = true, typeHidden = true;
         respond([&](QDialog &) {
             nameEditable = rows().item(0, TdlgQueryParams::colCaption)->isEditable();
@@ -236,7 +278,8 @@ private Q_SLOTS:
                 dlgQueryParams->QueryParams(q);
                 QFAIL("the name must be refused");
             } catch (const EErrorMessage &e) {
-                QCOMPARE(e.Message(), QStringLiteral("Length of parameter name  ") + name + QStringLiteral(" exceeds 30 characters"));
+                QCOMPARE(e.Message(), QStringLiteral("Length of parameter name  ") + name +
+                                          QStringLiteral(" exceeds 30 characters"));
             }
             QCOMPARE(FShown, 0);
             QVERIFY(dlgQueryParams->cxGrid->isEnabled());
@@ -254,13 +297,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("paramType");
         QTest::addColumn<QVariant>("bound"); // null: bound as NULL
-        QTest::newRow("string") << "String" << "abc" << int(oda::ParamType::String) << QVariant(QStringLiteral("abc"));
-        QTest::newRow("integer") << "Integer" << "17" << int(oda::ParamType::Integer) << QVariant(qlonglong(17));
-        QTest::newRow("float") << "Float" << QLocale().toString(2.5) << int(oda::ParamType::Float) << QVariant(2.5);
+        QTest::newRow("string") << "String"
+                                << "abc" << int(oda::ParamType::String) << QVariant(QStringLiteral("abc"));
+        QTest::newRow("integer") << "Integer"
+                                 << "17" << int(oda::ParamType::Integer) << QVariant(qlonglong(17));
+        QTest::newRow("float") << "Float" << QLocale().toString(2.5) << int(oda::ParamType::Float)
+                               << QVariant(2.5);
         QTest::newRow("date") << "Date" << QLocale().toString(QDate(2020, 3, 1), QLocale::ShortFormat)
-                              << int(oda::ParamType::Date) << QVariant(QDateTime(QDate(2020, 3, 1), QTime(0, 0)));
-        QTest::newRow("empty integer") << "Integer" << "" << -1 << QVariant();
-        QTest::newRow("empty date") << "Date" << "" << -1 << QVariant();
+                              << int(oda::ParamType::Date)
+                              << QVariant(QDateTime(QDate(2020, 3, 1), QTime(0, 0)));
+        QTest::newRow("empty integer") << "Integer"
+                                       << "" << -1 << QVariant();
+        QTest::newRow("empty date") << "Date"
+                                    << "" << -1 << QVariant();
     }
 
     void bindsByType()
@@ -343,7 +392,8 @@ private Q_SLOTS:
             offeredNational = rows().item(0, TdlgQueryParams::colNational)->checkState();
             return int(mrOk);
         });
-        for (const QString &sql : {QStringLiteral("SELECT :ID FROM DUAL"), QStringLiteral("SELECT :Id FROM DUAL")}) {
+        for (const QString &sql :
+             {QStringLiteral("SELECT :ID FROM DUAL"), QStringLiteral("SELECT :Id FROM DUAL")}) {
             oda::TOraQuery other;
             other.SetSQLText(sql);
             dlgQueryParams->QueryParams(other);
@@ -465,7 +515,8 @@ private Q_SLOTS:
         CreateQueryParamsDialog();
         oda::TOraQuery q;
         q.SetSQLText(QStringLiteral("SELECT :esc FROM DUAL"));
-        QTimer::singleShot(0, dlgQueryParams, [] { QTest::keyClick(dlgQueryParams->cxGrid, Qt::Key_Escape); });
+        QTimer::singleShot(0, dlgQueryParams,
+                           [] { QTest::keyClick(dlgQueryParams->cxGrid, Qt::Key_Escape); });
         QVERIFY_THROWS_EXCEPTION(EAbort, dlgQueryParams->QueryParams(q));
     }
 
@@ -593,17 +644,29 @@ private Q_SLOTS:
         QVERIFY(!next.LastError().has_value());
     }
 
+    // The host's window goes while the query runs: the loop ends without touching the window.
+    void hostGoesDuringTheRun()
+    {
+        auto *dlg = new TdlgBreakExec;
+        QTimer::singleShot(50, [&dlg] { delete std::exchange(dlg, nullptr); });
+        const int r = dlg->ShowDialog([] { return true; });
+        QCOMPARE(r, int(mrCancel));
+        QCOMPARE(dlg, nullptr);
+    }
+
     // ---- transaction end --------------------------------------------------------------------
 
     void transEndeTexts()
     {
         CreateTransEndDialog();
         QCOMPARE(dlgTransEnde->windowTitle(), QStringLiteral("Complete Transaction"));
-        QCOMPARE(dlgTransEnde->rgTransaction->title(), QStringLiteral("How do you want to complete the active transaction?"));
+        QCOMPARE(dlgTransEnde->rgTransaction->title(),
+                 QStringLiteral("How do you want to complete the active transaction?"));
         QStringList items;
         for (QAbstractButton *b : dlgTransEnde->rgItems->buttons())
             items << b->text();
-        QCOMPARE(items, (QStringList{"Commit transaction", "Rollback transaction", "Keep transaction active"}));
+        QCOMPARE(items,
+                 (QStringList{"Commit transaction", "Rollback transaction", "Keep transaction active"}));
         QCOMPARE(dlgTransEnde->cbDontPrompt->text(), QStringLiteral("Don't prompt me any more and keep"));
         QCOMPARE(dlgTransEnde->Label1->text(), QStringLiteral("transactions in future always active."));
         QVERIFY(dlgTransEnde->btnCancel->isHidden());
@@ -664,7 +727,8 @@ private Q_SLOTS:
         TdlgSettings settings;
         dlgSettings = &settings;
         settings.cbShowDlgTransende->setChecked(true);
-        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"), QStringLiteral("Show Dlg Transende"), true);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"),
+                          QStringLiteral("Show Dlg Transende"), true);
         FSession->ExecSQL(QStringLiteral("UPDATE T SET TXT = 'kept' WHERE ID = 1"));
         dlgTransEnde->show(); // the box is unchecked on every show
         dlgTransEnde->cbDontPrompt->setChecked(true);
@@ -681,7 +745,8 @@ private Q_SLOTS:
         dlgTransEnde->ShowToSession(QStringLiteral("1 Row processed."), FSession.get());
         QVERIFY(IsInTransaction());
         QVERIFY(!settings.cbShowDlgTransende->isChecked());
-        QCOMPARE(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("SQL"), QStringLiteral("Show Dlg Transende"), true),
+        QCOMPARE(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("SQL"),
+                                    QStringLiteral("Show Dlg Transende"), true),
                  false);
         dlgSettings = nullptr;
     }
@@ -689,7 +754,8 @@ private Q_SLOTS:
     void closeBoxKeepsAndStoresNothing()
     {
         CreateTransEndDialog();
-        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"), QStringLiteral("Show Dlg Transende"), true);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("SQL"),
+                          QStringLiteral("Show Dlg Transende"), true);
         FSession->ExecSQL(QStringLiteral("UPDATE T SET TXT = 'closed' WHERE ID = 1"));
         respond([&](QDialog &) {
             dlgTransEnde->SetItemIndex(0);
@@ -698,7 +764,8 @@ private Q_SLOTS:
         });
         dlgTransEnde->ShowToSession(QStringLiteral("1 Row processed."), FSession.get());
         QVERIFY(IsInTransaction());
-        QCOMPARE(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("SQL"), QStringLiteral("Show Dlg Transende"), false),
+        QCOMPARE(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("SQL"),
+                                    QStringLiteral("Show Dlg Transende"), false),
                  true);
     }
 };

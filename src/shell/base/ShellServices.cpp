@@ -27,25 +27,50 @@ TShellServices &ShellServices()
 
 const QStringList &HooksNotYetProvided()
 {
-    static const QStringList names{QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
-                                   QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-                                   QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder"),
-                                   QStringLiteral("ChangePassword")};
+    static const QStringList names{
+        QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
+        QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
+        QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
     return names;
 }
 
 std::vector<const THookBase *> TShellServices::Hooks() const
 {
-    const std::vector<const THookBase *> all{
-        &DoConnect, &IsConnectDialogVisible, &CheckServerVersion, &IsOra8, &IsOra9, &SetCurrentSchema,
-        &IsInTransaction, &FillOwnerList, &PredefinedOracleUsers, &SetModuleAndAction,
-        &SetClientInfo, &ApplySessionSetup, &ExplainConstraint, &ChangePassword, &GetInitParameter,
-        &DictionaryStatisticsFresh, &InOutErrorText, &ClearCompletionCache, &CreateSqlPage,
-        &CreateDataBrowser, &ReopenTableGrids, &SetGridsAutoCommit, &ClearQueryBuilder, &StatusMessage,
-        &ShowWarningOnce, &ReadCannotReconnect, &MessageBox, &ShowOraError, &OpenUrl, &IsRemoteSession,
-        &Terminate};
+    const std::vector<const THookBase *> all{&DoConnect,
+                                             &IsConnectDialogVisible,
+                                             &CheckServerVersion,
+                                             &IsOra8,
+                                             &IsOra9,
+                                             &SetCurrentSchema,
+                                             &IsInTransaction,
+                                             &FillOwnerList,
+                                             &PredefinedOracleUsers,
+                                             &SetModuleAndAction,
+                                             &SetClientInfo,
+                                             &ApplySessionSetup,
+                                             &ExplainConstraint,
+                                             &ChangePassword,
+                                             &GetInitParameter,
+                                             &DictionaryStatisticsFresh,
+                                             &InOutErrorText,
+                                             &ClearCompletionCache,
+                                             &CreateSqlPage,
+                                             &ShowSqlPreview,
+                                             &CreateEditorFrame,
+                                             &CreateDataBrowser,
+                                             &ReopenTableGrids,
+                                             &SetGridsAutoCommit,
+                                             &ClearQueryBuilder,
+                                             &StatusMessage,
+                                             &ShowWarningOnce,
+                                             &ReadCannotReconnect,
+                                             &MessageBox,
+                                             &ShowOraError,
+                                             &OpenUrl,
+                                             &IsRemoteSession,
+                                             &Terminate};
     return all;
 }
 
 // Every hook has the same size; a hook added to the struct but not to the list above stops the build.
-static_assert(sizeof(TShellServices) == 31 * sizeof(THook<void()>), "TShellServices::Hooks lists every hook");
+static_assert(sizeof(TShellServices) == 33 * sizeof(THook<void()>), "TShellServices::Hooks lists every hook");

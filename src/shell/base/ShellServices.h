@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
 class TfrmAnyMdiChild;
 namespace oda {
 class TOraSession;
@@ -96,6 +97,18 @@ private:
     Function FFunction;
 };
 
+// The program's text editor frame as the windows below the editor subsystem host it.
+class IEditorFrame
+{
+public:
+    virtual ~IEditorFrame() = default;
+    virtual QWidget *FrameWidget() = 0;
+    // Replaces the text and chooses the highlighter by the syntax name ("SQL", "TXT", ...).
+    virtual void SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax) = 0;
+    virtual QString Text() const = 0;
+    virtual QStringList Lines() const = 0;
+};
+
 struct TConnectResult
 {
     int colorSchema = 0;
@@ -133,6 +146,10 @@ struct TShellServices
     // ---- editor
     VORN_HOOK(ClearCompletionCache, void());
     VORN_HOOK(CreateSqlPage, TfrmAnyMdiChild *());
+    // Shows a generated statement for review before it runs; false for No (the text may be edited).
+    VORN_HOOK(ShowSqlPreview, bool(QString &sql));
+    // A new editor frame owned by the parent widget.
+    VORN_HOOK(CreateEditorFrame, IEditorFrame *(QWidget *parent));
     // ---- grids
     VORN_HOOK(CreateDataBrowser, TfrmAnyMdiChild *());
     VORN_HOOK(ReopenTableGrids, void());
