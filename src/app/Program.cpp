@@ -3,6 +3,7 @@
 #include "connect/Connect.h"
 #include "connect/ConnectHooks.h"
 #include "editor/EditorHooks.h"
+#include "editor/SqlQuery.h"
 #include "grids/GridsHooks.h"
 #include "querybuilder/QueryBuilderHooks.h"
 #include "editor/EditorTemplate.h"
@@ -87,6 +88,8 @@ void TProgram::Start()
         SetDmGlobal(FGlobalData.get());
         FSettings = std::make_unique<TdlgSettings>(FMainWindow.get());
         dlgSettings = FSettings.get();
+        // The result frame lives on the main window's result panel from the start.
+        CreateSqlQueryFrame();
         // Without a parent: it lives in its own global and goes before the main window.
         CreateConnectDialog();
         FConnectDialog = true;
@@ -109,6 +112,10 @@ void TProgram::Stop()
         FreeConnectDialog();
         FConnectDialog = false;
     }
+    // The result frame came after the settings dialog. It goes while the main window is whole:
+    // its grids still build widgets while they let go of their data.
+    if (frmSqlQuery)
+        std::unique_ptr<TfrmSqlQuery>(frmSqlQuery.data()).reset();
     if (FSettings) {
         dlgSettings = nullptr;
         FSettings.reset();

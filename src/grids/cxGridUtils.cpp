@@ -48,6 +48,18 @@ int fieldDisplayWidth(const GridField &f)
 
 bool isFloatField(const GridField &f) { return f.kind == FieldKind::Float; }
 
+// Why the server cannot order by a field; empty when it can.
+QString serverSortRefusal(const GridField &f)
+{
+    if (f.kind == FieldKind::Object)
+        return QStringLiteral("Cannot order by object field except in memory mode");
+    if (f.isBlobClass())
+        return QStringLiteral("Cannot order by blob field except in memory mode");
+    if (f.kind == FieldKind::VarBytes)
+        return QStringLiteral("Cannot order by varbytes field except in memory mode");
+    return {};
+}
+
 bool orderBy(DataGrid *AGrid, QString &AOrderBy, bool skipClientOnly)
 {
     GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
@@ -58,16 +70,10 @@ bool orderBy(DataGrid *AGrid, QString &AOrderBy, bool skipClientOnly)
         if (s.field < 0 || s.field >= src->fieldCount())
             continue;
         const GridField &f = src->field(s.field);
-        if (f.isBlobClass() || f.kind == FieldKind::Object) {
+        if (const QString refusal = serverSortRefusal(f); !refusal.isEmpty()) {
             if (skipClientOnly)
                 continue;
-            throw std::runtime_error(f.kind == FieldKind::Object ? "Cannot order by object field except in memory mode"
-                                                                 : "Cannot order by blob field except in memory mode");
-        }
-        if (f.kind == FieldKind::VarBytes) {
-            if (skipClientOnly)
-                continue;
-            throw std::runtime_error("Cannot order by varbytes field except in memory mode");
+            throw std::runtime_error(refusal.toStdString());
         }
         if (!text.isEmpty())
             text += QStringLiteral(", ");
@@ -208,6 +214,8 @@ static void styleView(DataGrid *AGrid, bool AIsDataGrid, bool banded, const TGri
     o.cellTextMaxLineCount = AIsDataGrid ? s.CellTextMaxLineCount : 3;
     o.groupByBoxVisible = false;
     o.horizontalGridLines = AIsDataGrid && !banded;
+    if (!banded)
+        o.autoCellHeight = AIsDataGrid;
     o.indicatorWidth = 16;
     if (banded && !AIsDataGrid) {
         o.allowInsert = false;
@@ -305,6 +313,7 @@ void SetTableViewDataMode(DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfte
     o.showIndicator = true;
     o.indicatorWidth = 16;
     o.cellTextMaxLineCount = s.CellTextMaxLineCount;
+    o.autoCellHeight = true;
     o.immediateEditor = true;
     o.bestFitMaxRows = 250;
     o.incrementalSearch = true;
@@ -520,6 +529,17 @@ void ClearVerticalGridRows(RecordView *AGrid)
 bool GetTableViewOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, false); }
 bool GetBandedTableViewOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, false); }
 bool GetServerOrderBy(DataGrid *AGrid, QString &AOrderBy) { return orderBy(AGrid, AOrderBy, true); }
+
+void MarkServerSortableColumns(DataGrid *AGrid)
+{
+    GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+    if (!src)
+        return;
+    for (int i = 0; i < AGrid->columnCount() && i < src->fieldCount(); ++i) {
+        const QString refusal = serverSortRefusal(src->field(i));
+        AGrid->setColumnServerSortable(i, refusal.isEmpty(), refusal);
+    }
+}
 
 void ApplyOrderByToTableView(DataGrid *AGrid)
 {

@@ -98,6 +98,9 @@ bool GetBandedTableViewOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
 bool GetServerOrderBy(vgrid::DataGrid *AGrid, QString &AOrderBy);
 // Sort marks from the data set's ORDER BY; never raises.
 void ApplyOrderByToTableView(vgrid::DataGrid *AGrid);
+// Marks the LOB, RAW, XML and object columns as not sortable on the server, with the message of
+// GetTableViewOrderBy as the hint a header click shows in grid mode.
+void MarkServerSortableColumns(vgrid::DataGrid *AGrid);
 
 
 const vgrid::GridField *GetFocusedField(vgrid::DataGrid *AGrid);

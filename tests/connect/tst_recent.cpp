@@ -42,6 +42,8 @@ private slots:
 
     void historyNewestFirst();
     void serverTabGroups();
+    void tabsAsShown_data();
+    void tabsAsShown();
     void focusFillsDialog();
     void localAndOsIdentifiedRow();
     void unknownModeIsNormal();
@@ -276,6 +278,71 @@ void TestRecent::serverTabGroups()
     // The tab is stored only after a logon: a cancelled dialog stores none.
     QCOMPARE(ReadIntegerParFromReg(QStringLiteral("dlgConnect"), QStringLiteral("RecentConnections"),
                                    QStringLiteral("TabIndex"), -1), -1);
+}
+
+void TestRecent::tabsAsShown_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("groups"); // group-row texts as shown, in order; none for History
+    QTest::newRow("History") << 0 << QStringList{};
+    QTest::newRow("Server") << 1 << QStringList{"Server : DEMO (1)", "Server : ORCL (2)"};
+    QTest::newRow("User") << 2 << QStringList{"User : DEMO (1)", "User : HR (1)", "User : SCOTT (1)"};
+}
+
+// What the user sees on each tab: group rows with their value and count in a column that is
+// shown, no empty extra rows, captions that keep their room beside the sort marks, and filter
+// cells that stay light under them.
+void TestRecent::tabsAsShown()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, groups);
+    forgetTab();
+    save(QStringLiteral("ORCL"), QStringLiteral("SCOTT"), QString(), kNow.addDays(-3));
+    save(QStringLiteral("DEMO"), QStringLiteral("DEMO"), QString(), kNow.addSecs(-600));
+    save(QStringLiteral("ORCL"), QStringLiteral("HR"), QString(), kNow.addDays(-20));
+    withDialog([&](TdlgConnect &d) {
+        d.resize(900, 520);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.tcSort->setCurrentIndex(tab);
+        vgrid::DataGrid *g = d.GridRecent;
+        auto *m = g->model();
+        const std::vector<int> shown = g->visibleColumnsInOrder();
+        QStringList groupTexts;
+        int dataRows = 0;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QVERIFY2(m->rowKind(r) != vgrid::RowKind::GroupFooter, "an empty footer row follows a group");
+            QString text;
+            for (int c : shown)
+                text += m->index(r, c).data(Qt::DisplayRole).toString();
+            QVERIFY2(!text.trimmed().isEmpty(), qPrintable(QStringLiteral("row %1 shows nothing").arg(r)));
+            if (m->rowKind(r) == vgrid::RowKind::Group)
+                groupTexts << m->index(r, shown.front()).data(Qt::DisplayRole).toString();
+            else
+                ++dataRows;
+        }
+        QCOMPARE(groupTexts, groups);
+        QCOMPARE(dataRows, 3);
+
+        g->grab();
+        vgrid::GridHeader *h = g->header();
+        const QFontMetrics fm = h->fontMetrics();
+        const QImage img = h->viewport()->grab().toImage();
+        for (int c : shown) {
+            const QString caption = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY2(h->captionTextWidth(c) >= fm.horizontalAdvance(caption), qPrintable(caption + " is cut short"));
+            const int x0 = h->sectionViewportPosition(c) + 2, x1 = x0 + h->sectionSize(c) - 4;
+            int dark = 0, all = 0;
+            for (int y = h->captionHeight() + 2; y < h->captionHeight() + h->filterRowHeight() - 2; ++y)
+                for (int x = qMax(0, x0); x < qMin(x1, img.width()); ++x, ++all)
+                    if (qGray(img.pixel(x, y)) < 80)
+                        ++dark;
+            QVERIFY2(dark * 20 < all, qPrintable("the filter cell of " + caption + " is painted dark"));
+        }
+        const QString shots = qEnvironmentVariable("VORN_TEST_SHOTS");
+        if (!shots.isEmpty())
+            d.grab().save(shots + QStringLiteral("/recent-tab%1.png").arg(tab));
+    });
 }
 
 void TestRecent::focusFillsDialog()

@@ -5,9 +5,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vgrid;
+
+Q_DECLARE_METATYPE(vgrid::GridField)
 
 namespace {
 GridField fld(const QString &name, FieldKind k, int size = 0, int tag = 0, BlobSubtype b = BlobSubtype::None)
@@ -53,6 +56,10 @@ private slots:
     void headerColours();
     void headerBitmap_data();
     void headerBitmap();
+    void serverSortMarks_data();
+    void serverSortMarks();
+    void rowHeightOptions_data();
+    void rowHeightOptions();
 };
 
 void TestGridUtils::orderByRead_data()
@@ -369,6 +376,68 @@ void TestGridUtils::headerBitmap()
     // The bitmap sits at the right end: from 300 - 24 - 4 + 1 on.
     QCOMPARE(QColor(img.pixel(300 - 24 - 4 + 1 + 5, 2 + 5)) == QColor(1, 200, 3), drawn);
     QCOMPARE(QColor(img.pixel(10, headerHeight / 2)) == QColor(4, 155, 229), true);
+}
+
+void TestGridUtils::serverSortMarks_data()
+{
+    QTest::addColumn<GridField>("field");
+    QTest::addColumn<QString>("hint"); // empty: sortable on the server
+    QTest::newRow("VARCHAR2") << fld("NAME", FieldKind::String, 20) << QString();
+    QTest::newRow("NUMBER") << fld("ID", FieldKind::Number) << QString();
+    QTest::newRow("DATE") << fld("D", FieldKind::DateTime) << QString();
+    QTest::newRow("CLOB") << fld("CL", FieldKind::Blob, 0, 0, BlobSubtype::OraClob) << QStringLiteral("Cannot order by blob field except in memory mode");
+    QTest::newRow("BLOB") << fld("BL", FieldKind::Blob, 0, 0, BlobSubtype::OraBlob) << QStringLiteral("Cannot order by blob field except in memory mode");
+    QTest::newRow("LONG") << fld("L", FieldKind::Memo) << QStringLiteral("Cannot order by blob field except in memory mode");
+    QTest::newRow("XMLTYPE") << fld("X", FieldKind::Xml) << QStringLiteral("Cannot order by blob field except in memory mode");
+    QTest::newRow("RAW") << fld("R", FieldKind::VarBytes, 16) << QStringLiteral("Cannot order by varbytes field except in memory mode");
+    QTest::newRow("object") << fld("O", FieldKind::Object) << QStringLiteral("Cannot order by object field except in memory mode");
+}
+
+void TestGridUtils::serverSortMarks()
+{
+    QFETCH(GridField, field);
+    QFETCH(QString, hint);
+    Fixture fx({fld("K", FieldKind::Integer), field});
+    fx.src.appendRow({qlonglong(1), QVariant()});
+    int sorts = 0;
+    fx.grid.setSortHandler([&](const std::vector<SortSpec> &) { ++sorts; });
+    MarkServerSortableColumns(&fx.grid);
+    QVERIFY(fx.grid.column(0).serverSortable);
+    QCOMPARE(fx.grid.column(1).serverSortable, hint.isEmpty());
+    QCOMPARE(fx.grid.column(1).notSortableHint, hint);
+    QSignalSpy refused(&fx.grid, &DataGrid::sortRefused);
+    fx.grid.model()->toggleSort(1, false, false);
+    QCOMPARE(refused.count(), hint.isEmpty() ? 0 : 1);
+    QCOMPARE(sorts, hint.isEmpty() ? 1 : 0);
+    if (!hint.isEmpty())
+        QCOMPARE(refused.at(0).at(1).toString(), hint);
+}
+
+void TestGridUtils::rowHeightOptions_data()
+{
+    QTest::addColumn<int>("how"); // 0: table view styled as data grid, 1: as another grid, 2: data mode
+    QTest::addColumn<bool>("autoHeight");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("data grid") << 0 << true << 7;
+    QTest::newRow("other grid") << 1 << false << 3;
+    QTest::newRow("data mode") << 2 << true << 7;
+}
+
+void TestGridUtils::rowHeightOptions()
+{
+    QFETCH(int, how);
+    QFETCH(bool, autoHeight);
+    QFETCH(int, lines);
+    Fixture fx({fld("A", FieldKind::String, 50)});
+    TGridSettings s;
+    s.CellTextMaxLineCount = 7;
+    fx.grid.options().autoCellHeight = !autoHeight;
+    if (how == 2)
+        SetTableViewDataMode(&fx.grid, false, true, &s);
+    else
+        StyleTableView(&fx.grid, how == 0, nullptr, &s);
+    QCOMPARE(fx.grid.options().autoCellHeight, autoHeight);
+    QCOMPARE(fx.grid.options().cellTextMaxLineCount, lines);
 }
 
 QTEST_MAIN(TestGridUtils)

@@ -942,6 +942,13 @@ void DataGrid::onColumnsRebuilt()
     if (m_header->filterEditor())
         m_header->filterEditor()->hide();
     m_header->m_editCol = -1;
+    // Bands name the old fields too.
+    if (!m_bands.empty() || !m_fixedFields.empty()) {
+        m_bands.clear();
+        m_fixedFields.clear();
+        m_bandHeader->hide();
+        syncFixedView();
+    }
     syncColumns();
     updateFilterBox();
     updateGroupBox();
@@ -1361,14 +1368,11 @@ void DataGrid::gotoLast()
     if (!src)
         return;
     if (!isInMemory() && !src->atEnd()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            while (m_model->canFetchMore({}))
-                m_model->fetchMore({});
-        } catch (const std::exception &e) {
-            reportError(QString::fromUtf8(e.what()));
-        }
-        QGuiApplication::restoreOverrideCursor();
+        // Waits for a non-blocking run instead of asking for rows that are on their way.
+        QPointer<DataGrid> self(this);
+        m_model->fetchAllRows();
+        if (!self)
+            return;
     }
     const int n = m_model->rowCount();
     if (n > 0) {
@@ -1737,7 +1741,8 @@ void DataGrid::syncFixedView()
         m_fixed->setColumnWidth(i, m_header->sectionSize(i));
     }
     for (int v = 0; v < int(m_fixedFields.size()); ++v)
-        fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
+        if (m_fixedFields[size_t(v)] < columnCount())
+            fh->moveSection(fh->visualIndex(m_fixedFields[size_t(v)]), v);
     m_fixed->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
     m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
     m_fixed->show();

@@ -1,5 +1,10 @@
 #include "platform/grid/GridDataSource.h"
 
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+
 #include <QDateTime>
 #include <QLocale>
 #include <stdexcept>
@@ -20,12 +25,57 @@ int GridDataSource::fieldIndex(const QString &name) const
     return -1;
 }
 
-void GridDataSource::fetchAll()
+bool GridDataSource::fetchAll()
 {
     const int step = qMax(fetchSize(), 1000);
-    while (!atEnd())
-        if (fetchMore(step) == 0)
-            break;
+    while (!atEnd()) {
+        if (isBusy()) {
+            if (!waitWhileBusy())
+                return false;
+            continue;
+        }
+        const int got = fetchMore(step);
+        if (got == 0 && !isBusy())
+            break; // nothing came and nothing is on its way
+    }
+    return true;
+}
+
+bool GridDataSource::waitWhileBusy()
+{
+    if (!isBusy())
+        return true;
+    QPointer<GridDataSource> self(this);
+    auto running = [self] { return self && self->isBusy(); };
+    bool ok = true;
+    if (m_busyWaiter) {
+        ok = m_busyWaiter(running);
+    } else {
+        QProgressDialog dlg(QStringLiteral("Fetching records"), QStringLiteral("Break"), 0, 0);
+        dlg.setWindowTitle(QStringLiteral("Please wait"));
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setAutoReset(false);
+        dlg.setAutoClose(false);
+        dlg.setMinimumDuration(2000); // a short wait shows nothing
+        QEventLoop loop;
+        QTimer poll;
+        // The end is signalled; the poll only guards against an end that came before the connect.
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!running())
+                loop.quit();
+        });
+        QObject::connect(this, &GridDataSource::busyEnded, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QObject::connect(&dlg, &QProgressDialog::canceled, &loop, [&] {
+            ok = false;
+            loop.quit();
+        });
+        poll.start(100);
+        if (running())
+            loop.exec();
+    }
+    if (!ok && self && self->isBusy())
+        self->breakFetch();
+    return ok && self;
 }
 
 QString GridDataSource::displayText(int row, int f) const

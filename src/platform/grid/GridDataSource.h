@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace vgrid {
@@ -105,7 +106,22 @@ public:
     virtual bool atEnd() const = 0;       // every row fetched
     virtual int fetchMore(int maxRows) = 0; // fetches up to maxRows; returns the number fetched
     virtual int fetchSize() const { return 250; }
-    void fetchAll();
+    // Fetches every row. While rows arrive by themselves (a non-blocking run), waits for them
+    // through the event loop with the busy waiter; false when the user broke the wait off (the
+    // run is then broken and the rows so far stay).
+    bool fetchAll();
+
+    // True while rows arrive by themselves; fetchMore asks for none then. busyEnded follows.
+    virtual bool isBusy() const { return false; }
+    // Stops a run that delivers rows by itself.
+    virtual void breakFetch() {}
+    // Shows the wait to the user: runs until stillRunning() turns false (true) or the user breaks
+    // it off (false). The owner installs its running-query dialog; without one a plain progress
+    // window with a Break button appears after two seconds.
+    using BusyWaiter = std::function<bool(const std::function<bool()> &stillRunning)>;
+    void setBusyWaiter(BusyWaiter w) { m_busyWaiter = std::move(w); }
+    // Waits while busy; false when broken off.
+    bool waitWhileBusy();
     // The total when the source knows it before fetching (row-count query), else -1.
     virtual qint64 totalRowCount() const { return atEnd() ? rowCount() : -1; }
 
@@ -144,9 +160,13 @@ signals:
     void rowChanged(int row);
     void stateChanged();
     void currentRowChanged(int row);
+    void busyEnded();
 
 protected:
     int m_currentRow = -1;
+
+private:
+    BusyWaiter m_busyWaiter;
 };
 
 } // namespace vgrid

@@ -15,6 +15,14 @@ void GridModel::setSource(GridDataSource *src)
 {
     if (m_src)
         disconnect(m_src, nullptr, this, nullptr);
+    if (m_inMemory && src && src->isOpen()) {
+        // Before the reset: waiting for a non-blocking source runs the event loop.
+        try {
+            src->fetchAll();
+        } catch (const std::exception &e) {
+            emit errorOccurred(QString::fromUtf8(e.what()));
+        }
+    }
     beginResetModel();
     m_src = src;
     m_filter = {};
@@ -30,8 +38,6 @@ void GridModel::setSource(GridDataSource *src)
         connect(m_src, &GridDataSource::rowChanged, this, &GridModel::onChanged);
     }
     makeColumns();
-    if (m_inMemory)
-        loadAll();
     rebuild();
     endResetModel();
 }
@@ -82,17 +88,12 @@ void GridModel::rebuildColumns()
 
 void GridModel::onFieldsReset()
 {
+    if (m_inMemory)
+        loadAllQuietly();
     beginResetModel();
     makeColumns();
     m_filter = {};
     compileFilter();
-    if (m_inMemory) {
-        try {
-            loadAll();
-        } catch (const std::exception &e) {
-            emit errorOccurred(QString::fromUtf8(e.what()));
-        }
-    }
     rebuild();
     endResetModel();
     emit columnsRebuilt();
@@ -105,6 +106,8 @@ void GridModel::loadAll()
 {
     if (!m_src || !m_src->isOpen())
         return;
+    // Outside any model reset: a non-blocking source is waited for through the event loop, and
+    // the views may paint meanwhile. The rows are announced by the reset that follows.
     m_loading = true;
     try {
         m_src->fetchAll();
@@ -115,19 +118,36 @@ void GridModel::loadAll()
     m_loading = false;
 }
 
+void GridModel::loadAllQuietly()
+{
+    try {
+        loadAll();
+    } catch (const std::exception &e) {
+        emit errorOccurred(QString::fromUtf8(e.what()));
+    }
+}
+
+bool GridModel::fetchAllRows()
+{
+    if (!m_src || !m_src->isOpen() || m_inMemory)
+        return true;
+    try {
+        return m_src->fetchAll();
+    } catch (const std::exception &e) {
+        emit errorOccurred(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 void GridModel::setInMemory(bool on)
 {
     if (on == m_inMemory)
         return;
+    if (on)
+        loadAllQuietly(); // every row, also those a running fetch still brings
     beginResetModel();
     m_inMemory = on;
-    if (on) {
-        try {
-            loadAll();
-        } catch (const std::exception &e) {
-            emit errorOccurred(QString::fromUtf8(e.what()));
-        }
-    } else {
+    if (!on) {
         // Grid mode shows no groups: every grouped column goes back into the row, visible.
         for (GridColumn &c : m_columns)
             if (c.groupIndex >= 0) {
@@ -888,7 +908,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
 
 bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_src && m_src->isOpen() && !m_inMemory && !m_src->atEnd();
+    // Not while rows are on their way by themselves: asking would only spin.
+    return !parent.isValid() && m_src && m_src->isOpen() && !m_inMemory && !m_src->atEnd() && !m_src->isBusy();
 }
 
 void GridModel::fetchOnce()
@@ -916,6 +937,8 @@ void GridModel::fetchMore(const QModelIndex &parent)
 
 void GridModel::onReset()
 {
+    if (m_inMemory)
+        loadAllQuietly();
     beginResetModel();
     // Other fields than the columns were built from (a reopen on another table with as many
     // columns, say): old captions, editors, marks and filters would describe the wrong data.
@@ -924,13 +947,6 @@ void GridModel::onReset()
         makeColumns();
         m_filter = {};
         compileFilter();
-    }
-    if (m_inMemory) {
-        try {
-            loadAll();
-        } catch (const std::exception &e) {
-            emit errorOccurred(QString::fromUtf8(e.what()));
-        }
     }
     rebuild();
     endResetModel();

@@ -141,6 +141,9 @@ public:
     QVariant footerValue(int col) const;
     // Fetches on demand the way the view would: at most one source fetch.
     void fetchOnce();
+    // Every row in grid mode, waiting for a non-blocking run (see GridDataSource::fetchAll);
+    // false when the user broke it off or the fetch failed (reported by errorOccurred).
+    bool fetchAllRows();
 
     // Memory the model itself holds for rows (bytes), without the values.
     size_t overheadBytes() const;
@@ -191,6 +194,7 @@ private:
     void onRemoved(int row);
     void onChanged(int row);
     void loadAll();
+    void loadAllQuietly(); // errors reported by errorOccurred
 
     QPointer<GridDataSource> m_src;
     GridModelOptions m_opt;

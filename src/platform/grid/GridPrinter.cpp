@@ -108,10 +108,8 @@ int GridPrinter::render(QPagedPaintDevice *device)
         return 0;
     device->setPageLayout(m_opt.layout);
     // Printing covers every row, not only those fetched so far.
-    if (GridDataSource *src = m_grid->dataSource(); src && !m_grid->isInMemory()) {
-        while (m_grid->model()->canFetchMore({}))
-            m_grid->model()->fetchMore({});
-    }
+    if (GridDataSource *src = m_grid->dataSource(); src && !m_grid->isInMemory())
+        m_grid->model()->fetchAllRows(); // broken off: what came so far is printed
     const int dpi = device->logicalDpiY();
     QPainter p(device);
     if (!p.isActive())

@@ -86,8 +86,24 @@ OdaGridSource::OdaGridSource(oda::TOraDataSet *dataSet, QObject *parent) : GridD
     connect(m_ds, &DS::AfterDelete, this, &OdaGridSource::onAfterDelete);
     connect(m_ds, &DS::AfterScroll, this, &OdaGridSource::onAfterScroll);
     connect(m_ds, &DS::DataChanged, this, &OdaGridSource::onDataChanged);
+    if (auto *q = qobject_cast<oda::TOraQuery *>(m_ds.data())) {
+        connect(q, &oda::TOraQuery::AfterFetch, this, [this] { emit busyEnded(); });
+        connect(q, &oda::TOraQuery::AfterExecute, this, [this] { emit busyEnded(); });
+    }
     if (m_ds->Active())
         onAfterOpen();
+}
+
+bool OdaGridSource::isBusy() const
+{
+    const oda::TOraQuery *q = query();
+    return q && q->Executing();
+}
+
+void OdaGridSource::breakFetch()
+{
+    if (oda::TOraQuery *q = query(); q && q->Executing())
+        q->BreakExec();
 }
 
 OdaGridSource::~OdaGridSource() = default;

@@ -49,6 +49,9 @@ public:
     QString displayText(int row, int field) const override;
     bool isNull(int row, int field) const override;
     QString orderBy() const override;
+    // A non-blocking query's worker is running: its rows arrive by themselves.
+    bool isBusy() const override;
+    void breakFetch() override;
 
     bool canModify() const override;
     EditState state() const override;

@@ -28,6 +28,20 @@ void RecordModel::setSource(GridDataSource *src)
         connect(m_src, &GridDataSource::currentRowChanged, this, all);
         connect(m_src, &GridDataSource::rowChanged, this, all);
         connect(m_src, &GridDataSource::rowsReset, this, all);
+        // New fields: one row per new field, the old rows' captions and editors dropped.
+        connect(m_src, &GridDataSource::fieldsReset, this, [this] {
+            beginResetModel();
+            m_rows.clear();
+            for (int i = 0; m_src && i < m_src->fieldCount(); ++i) {
+                RecordRow r;
+                r.field = i;
+                r.caption = m_src->field(i).label();
+                r.visible = m_src->field(i).visible;
+                m_rows.push_back(r);
+            }
+            endResetModel();
+            emit rowsRebuilt();
+        });
         connect(m_src, &GridDataSource::rowRemoved, this, all);
         connect(m_src, &GridDataSource::stateChanged, this, all);
     }
@@ -122,7 +136,8 @@ QVariant RecordModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: return m_src->displayText(srow, r.field).section(QLatin1Char('\n'), 0, 0);
-    case Qt::ToolTipRole: return m_src->displayText(srow, r.field);
+    case FullTextRole: return m_src->displayText(srow, r.field);
+    case Qt::ToolTipRole: return m_builtInHints ? QVariant(m_src->displayText(srow, r.field)) : QVariant();
     case Qt::EditRole: return m_src->value(srow, r.field);
     case IsNullRole: return m_src->isNull(srow, r.field);
     case SourceRowRole: return srow;

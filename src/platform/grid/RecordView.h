@@ -38,6 +38,9 @@ public:
     int rowAt(const QModelIndex &index) const;
     QModelIndex valueIndex(int recordRow) const;
     void refresh();
+    // Tooltips with the whole value; off when the owner shows its own hints.
+    void setBuiltInHints(bool on) { m_builtInHints = on; }
+    bool builtInHints() const { return m_builtInHints; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,12 +50,15 @@ public:
 
 signals:
     void errorOccurred(const QString &message);
+    // The rows were built afresh for new fields.
+    void rowsRebuilt();
 
 private:
     std::vector<int> shownRows() const;
     QPointer<GridDataSource> m_src;
     std::vector<RecordRow> m_rows;
     int m_bands = 1;
+    bool m_builtInHints = true;
 };
 
 class RecordView : public QTableView

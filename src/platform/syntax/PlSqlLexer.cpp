@@ -10,7 +10,7 @@
 namespace syntax {
 namespace {
 
-enum : unsigned char { cOther = 0, cWordStart = 1, cDigit = 2, cSymbol = 4 };
+enum : unsigned char { cOther = 0, cWordStart = 1, cDigit = 2, cSymbol = 4, cWordPart = 8 };
 
 struct CharTable
 {
@@ -23,6 +23,9 @@ struct CharTable
         for (int c = 'a'; c <= 'z'; ++c)
             cls[c] = cls[c - 32] = cWordStart;
         cls[static_cast<unsigned char>('_')] = cWordStart;
+        // Inside a name, as in V$SESSION and ORDERS#2; never its first character.
+        cls[static_cast<unsigned char>('$')] = cWordPart;
+        cls[static_cast<unsigned char>('#')] = cWordPart;
         for (int c = '0'; c <= '9'; ++c)
             cls[c] = cDigit;
         for (const char *p = "/,.;:()=<>+-"; *p; ++p)
@@ -31,7 +34,7 @@ struct CharTable
 };
 const CharTable kChars;
 
-inline bool isWordChar(unsigned char c) { return kChars.cls[c] & (cWordStart | cDigit); }
+inline bool isWordChar(unsigned char c) { return kChars.cls[c] & (cWordStart | cDigit | cWordPart); }
 inline bool isDigit(unsigned char c) { return kChars.cls[c] == cDigit; }
 
 inline unsigned hashStep(unsigned h, unsigned char c) { return (h ^ c) * 16777619u; }
@@ -52,6 +55,18 @@ inline unsigned char closingDelimiter(unsigned char open)
 inline bool validQuoteDelimiter(unsigned char c)
 {
     return c > ' ' && c != '\'';
+}
+
+// Bytes of the UTF-8 character that starts with lead (1 for ASCII and stray bytes).
+inline std::size_t utf8Length(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
 }
 
 // Parts that words play in folding.
@@ -237,6 +252,33 @@ public:
         open = true;
         return len;
     }
+    // The same for a delimiter of several bytes, matched whole.
+    std::size_t quoteEnd(std::size_t from, const char *delim, std::size_t n, bool &open) const
+    {
+        for (std::size_t i = from; i + n < len; ++i) {
+            if (s[i + n] == '\'' && std::memcmp(s + i, delim, n) == 0) {
+                open = false;
+                return i + n + 1;
+            }
+        }
+        open = true;
+        return len;
+    }
+    // Resuming such a literal on a later line: a character of n bytes whose last byte ends in
+    // these six bits, followed by a quote.
+    std::size_t wideQuoteEnd(std::size_t from, std::size_t n, unsigned low6, bool &open) const
+    {
+        for (std::size_t i = from + n - 1; i + 1 < len; ++i) {
+            const auto last = static_cast<unsigned char>(s[i]);
+            if (s[i + 1] == '\'' && (last & 0xC0) == 0x80 && (last & 0x3F) == low6 &&
+                utf8Length(static_cast<unsigned char>(s[i - (n - 1)])) == n) {
+                open = false;
+                return i + 2;
+            }
+        }
+        open = true;
+        return len;
+    }
     std::size_t stringEnd(std::size_t from, bool &open) const
     {
         const void *q = std::memchr(s + from, '\'', len - from);
@@ -389,6 +431,14 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
             return fold.pack(lsString);
         fold.other();
         i = e;
+    } else if (scanState >= lsQuoteWide) {
+        const std::size_t n = std::size_t((scanState - lsQuoteWide) >> 6) + 2;
+        const std::size_t e = run.wideQuoteEnd(0, n, unsigned(scanState & 0x3F), open);
+        run.fill(0, e, psString, ttString, fold.pack(scanState));
+        if (open)
+            return fold.pack(scanState);
+        fold.other();
+        i = e;
     } else if (scanState >= lsQuoteBase) {
         const std::size_t e = run.quoteEnd(0, static_cast<unsigned char>(scanState - lsQuoteBase), open);
         run.fill(0, e, psString, ttString, fold.pack(scanState));
@@ -410,6 +460,18 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
                 q = i + 2;
             else if (lc == 'n' && i + 3 < len && (s[i + 1] | 0x20) == 'q' && s[i + 2] == '\'')
                 q = i + 3;
+            const std::size_t wide = q != std::size_t(-1) ? utf8Length(static_cast<unsigned char>(s[q])) : 1;
+            if (wide > 1 && q + wide <= len) {
+                // A delimiter beyond ASCII closes with the same whole character.
+                const std::size_t e = run.quoteEnd(q + wide, s + q, wide, open);
+                fold.other();
+                const int inside = lsQuoteWide + int((wide - 2) << 6) + (static_cast<unsigned char>(s[q + wide - 1]) & 0x3F);
+                run.fill(i, e, psString, ttString, fold.pack(inside));
+                if (open)
+                    return fold.pack(inside);
+                i = e;
+                continue;
+            }
             if (q != std::size_t(-1) && validQuoteDelimiter(static_cast<unsigned char>(s[q]))) {
                 const unsigned char close = closingDelimiter(static_cast<unsigned char>(s[q]));
                 const std::size_t e = run.quoteEnd(q + 1, close, open);
@@ -464,6 +526,18 @@ int PlSqlScanner::scan(const char *s, std::size_t len, int state, unsigned char 
             continue;
         }
 
+        if (c == '"') {
+            // A quoted identifier is one name; it ends at its closing quote or, unclosed, at the line end.
+            std::size_t e = i + 1;
+            while (e < len && s[e] != '"' && s[e] != '\n' && s[e] != '\r')
+                ++e;
+            if (e < len && s[e] == '"')
+                ++e;
+            fold.other();
+            run.fill(i, e, psIdentifier, ttName, -1);
+            i = e;
+            continue;
+        }
         if (c == '\'') {
             const std::size_t e = run.stringEnd(i + 1, open);
             fold.other();

@@ -57,6 +57,9 @@ enum : int {
     lsBlockComment = 1,
     lsString = 2,
     lsQuoteBase = 0x100, // + the closing delimiter of a q'...' literal
+    // A q'...' literal whose delimiter is a character of 2 to 4 UTF-8 bytes: + (bytes - 2) << 6
+    // + the low 6 bits of its last byte, all a line can carry of it.
+    lsQuoteWide = 0x200,
     lsScanMask = 0x3FF,
 };
 

@@ -259,6 +259,12 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
         lex->setDefaultFont(font());
     library.applyOverrides(index, lex);
     setLexer(lex);
+    // Word moves, double-click marking and the word under the caret follow the language's word
+    // characters (V$SESSION is one word in PL/SQL).
+    if (lex && lex->wordCharacters())
+        SendScintilla(SCI_SETWORDCHARS, 0UL, lex->wordCharacters());
+    else
+        SendScintilla(SCI_SETCHARSDEFAULT);
     if (!lex)
         setFont(font()); // plain text keeps the editor font on every style
     delete old;

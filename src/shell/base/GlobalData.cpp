@@ -1,5 +1,6 @@
 #include "shell/base/GlobalData.h"
 
+#include "platform/grid/GridModel.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -780,8 +781,11 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
     if (!AGrid || !AGrid->model())
         throw EErrorMessage(QStringLiteral("There is no grid to export."));
     QAbstractItemModel *model = AGrid->model();
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
+    if (auto *gm = qobject_cast<vgrid::GridModel *>(model))
+        gm->fetchAllRows(); // waits for a non-blocking query instead of spinning on it
+    else
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
     // Only the columns the user sees, in the order they are shown: hidden columns may hold
     // values (such as keys or passwords) that must not leave the program.
     QList<int> columns;

@@ -3,6 +3,9 @@
 // afresh whenever the fields change.
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/MemoryDataSource.h"
+#include "platform/grid/RecordView.h"
+
+#include <QLineEdit>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,9 +53,12 @@ private slots:
     void filterSaveRestore();
     void builtInHints_data();
     void builtInHints();
+    void recordViewHints_data();
+    void recordViewHints();
     void newFieldsRebuildColumns_data();
     void newFieldsRebuildColumns();
     void explicitRebuild();
+    void recordViewNewFields();
 };
 
 void TestGridOwner::serverSortRefused_data()
@@ -253,6 +259,36 @@ void TestGridOwner::builtInHints()
     QCOMPARE(g.currentSourceRow(), 2);
 }
 
+void TestGridOwner::recordViewHints_data()
+{
+    QTest::addColumn<bool>("hints");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestGridOwner::recordViewHints()
+{
+    QFETCH(bool, hints);
+    MemoryDataSource src;
+    fill(src);
+    src.setCurrentRow(1);
+    RecordView rv;
+    rv.recordModel()->setBuiltInHints(hints);
+    rv.setDataSource(&src);
+    const QModelIndex name = rv.recordModel()->valueIndex(1);
+    QVERIFY(name.isValid());
+    QCOMPARE(name.data(Qt::ToolTipRole).isValid(), hints);
+    // The in-place editor starts with the value, hints or not.
+    rv.resize(400, 300);
+    rv.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rv));
+    rv.setCurrentIndex(name);
+    rv.edit(name);
+    auto *ed = rv.findChild<QLineEdit *>();
+    QVERIFY(ed);
+    QCOMPARE(ed->text(), QStringLiteral("allen"));
+}
+
 void TestGridOwner::newFieldsRebuildColumns_data()
 {
     QTest::addColumn<bool>("sameNames");
@@ -274,6 +310,8 @@ void TestGridOwner::newFieldsRebuildColumns()
     QVERIFY(g.sortBy({{1, SortOrder::Descending}}));
     g.setFilterRowText(0, QStringLiteral(">1"));
     QCOMPARE(g.model()->rowCount(), 2);
+    g.setBands({{QStringLiteral("Key"), {0, 1}, true}, {QStringLiteral("Rest"), {2, 3}, false}});
+    QVERIFY(g.fixedView());
     QSignalSpy rebuilt(g.model(), &GridModel::columnsRebuilt);
 
     const QStringList n = sameNames ? QStringList{"ID", "NAME", "DOC", "RAWC"} : QStringList{"A", "B", "C", "D"};
@@ -292,6 +330,8 @@ void TestGridOwner::newFieldsRebuildColumns()
         QVERIFY(g.filterRowText(i).isEmpty());
     }
     QVERIFY(!g.model()->filter().isActive());
+    QVERIFY(g.bands().empty()); // the bands named the old fields
+    QVERIFY(g.fixedView()->isHidden());
     QVERIFY(g.recentFilters().isEmpty());
     QVERIFY(g.filterBoxText().isEmpty());
     QCOMPARE(g.model()->rowCount(), 2);
@@ -316,6 +356,25 @@ void TestGridOwner::explicitRebuild()
     QCOMPARE(g.model()->column(0).sortOrder, SortOrder::None);
     QCOMPARE(g.model()->column(0).caption, QStringLiteral("ID"));
     QVERIFY(g.filterRowText(1).isEmpty());
+}
+
+void TestGridOwner::recordViewNewFields()
+{
+    MemoryDataSource src;
+    fill(src);
+    RecordView rv;
+    rv.setDataSource(&src);
+    rv.recordModel()->rows()[1].caption = QStringLiteral("Name");
+    rv.recordModel()->rows()[1].editor = EditorKind::Memo;
+    src.setFields({fld("X", FieldKind::String, 5), fld("Y", FieldKind::Integer)});
+    src.appendRow({QStringLiteral("a"), qlonglong(5)});
+    src.setCurrentRow(0);
+    auto &rows = rv.recordModel()->rows();
+    QCOMPARE(rows.size(), size_t(2));
+    QCOMPARE(rows[0].caption, QStringLiteral("X"));
+    QCOMPARE(rows[1].caption, QStringLiteral("Y"));
+    QCOMPARE(rows[1].editor, EditorKind::Default);
+    QCOMPARE(rv.recordModel()->valueIndex(1).data().toString(), QStringLiteral("5"));
 }
 
 QTEST_MAIN(TestGridOwner)

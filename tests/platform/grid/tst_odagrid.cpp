@@ -2,13 +2,17 @@
 // while scrolling, mode switches keeping the current record, client sort, filter and grouping with
 // sums, and editing (edit, NULL by Delete, insert, delete, a refused post) that writes real rows.
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/GridPrinter.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPdfWriter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -159,6 +163,8 @@ private slots:
     void fixedBandsStayPut();
     void reopenRebuildsColumns_data();
     void reopenRebuildsColumns();
+    void nonBlockingWaits_data();
+    void nonBlockingWaits();
 
 private:
     std::unique_ptr<oda::TSmartQuery> empQuery(const QString &order = QStringLiteral("EMPNO"));
@@ -872,6 +878,80 @@ void TestOdaGrid::reopenRebuildsColumns()
     QCOMPARE(g.filterRowText(1), keepsLayout ? QStringLiteral("*A*") : QString());
     if (!keepsLayout)
         QCOMPARE(g.model()->rowCount(), src.rowCount()); // no old filter hides the new rows
+}
+
+void TestOdaGrid::nonBlockingWaits_data()
+{
+    QTest::addColumn<int>("action"); // 0: Last, 1: in-memory mode, 2: print
+    QTest::addColumn<int>("waiter"); // 0: the grid's own wait, 1: the owner's, 2: the owner's, broken off
+    QTest::newRow("Last, own wait") << 0 << 0;
+    QTest::newRow("Last, owner's wait") << 0 << 1;
+    QTest::newRow("Last, broken off") << 0 << 2;
+    QTest::newRow("in-memory mode during the fetch") << 1 << 1;
+    QTest::newRow("in-memory mode, own wait") << 1 << 0;
+    QTest::newRow("print during the fetch") << 2 << 1;
+}
+
+// A non-blocking query whose worker is still running: the commands that need every row wait for
+// it through the event loop instead of asking the data set over and over.
+void TestOdaGrid::nonBlockingWaits()
+{
+    QFETCH(int, action);
+    QFETCH(int, waiter);
+    oda::TOraQuery q;
+    q.SetSession(m_session.get());
+    q.SetSQLText(QStringLiteral("SELECT ID, TXT FROM SCOTT.BIG ORDER BY ID"));
+    q.SetNonBlocking(true);
+    q.SetFetchRows(50);
+    OdaGridSource src(&q);
+    DataGrid g;
+    g.setDataSource(&src);
+    int waits = 0;
+    if (waiter > 0)
+        src.setBusyWaiter([&](const std::function<bool()> &running) {
+            ++waits;
+            if (waiter == 2)
+                return false;
+            QElapsedTimer t;
+            t.start();
+            while (running() && t.elapsed() < 10000)
+                QTest::qWait(5); // through the event loop, as the running-query dialog waits
+            return !running();
+        });
+    q.Open();
+    QVERIFY(q.Executing());
+    QVERIFY(src.isBusy());
+    QVERIFY(!g.model()->canFetchMore({})); // no spinning on rows that are on their way
+
+    if (action == 0) {
+        g.gotoLast();
+    } else if (action == 1) {
+        g.setInMemory(true);
+    } else {
+        GridPrintOptions po;
+        GridPrinter printer(&g, po);
+        QPdfWriter pdf(m_dir->path() + QStringLiteral("/big.pdf"));
+        QVERIFY(printer.render(&pdf) > 0);
+    }
+    QVERIFY(!q.Executing() || waiter == 2);
+    if (waiter == 2) {
+        QCOMPARE(waits, 1);
+        QVERIFY(src.rowCount() < 1000);
+        QTRY_VERIFY(!q.Executing()); // broken off: the worker stops and the session is free
+    } else {
+        if (waiter == 1)
+            QVERIFY(waits >= 1);
+        QCOMPARE(src.rowCount(), 1000);
+        QVERIFY(src.atEnd());
+        const int shown = g.model()->rowCount();
+        QCOMPARE(shown, 1000);
+        if (action == 0)
+            QCOMPARE(g.currentSourceRow(), 999);
+        QCOMPARE(g.model()->index(999, 0).data().toString(), QStringLiteral("1000"));
+    }
+    // No wait window is left behind.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<QProgressDialog *>(w) && w->isVisible()));
 }
 
 QTEST_MAIN(TestOdaGrid)

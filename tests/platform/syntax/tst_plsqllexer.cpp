@@ -163,6 +163,16 @@ private Q_SLOTS:
         row("symbols", "/,.;:()=<>+-", {"/:3:5", ",:3:5", ".:3:5", ";:3:5", "::3:5", "(:3:5", "):3:5",
                                       "=:3:5", "<:3:5", ">:3:5", "+:3:5", "-:3:5"});
         row("unknown chars are skipped", "a @ b", {"a:2:1", "b:2:1"});
+        row("dollar and hash inside names", "V$SESSION ORDERS#2 x$y#", {"V$SESSION:2:1", "ORDERS#2:2:1", "x$y#:2:1"});
+        row("dollar starts no name", "$x #y", {"x:2:1", "y:2:1"});
+        row("dotted name with dollar", "sys.v$session", {"sys:2:1", ".:3:5", "v$session:2:1"});
+        row("q quote, two-byte delimiter", "q'\xC2\xA7it's\xC2\xA7' x", {"q'\xC2\xA7it's\xC2\xA7':4:3", "x:2:1"});
+        row("q quote, three-byte delimiter", "nq'\xE2\x82\xAC" "a'b\xE2\x82\xAC' y",
+            {"nq'\xE2\x82\xAC" "a'b\xE2\x82\xAC':4:3", "y:2:1"});
+        row("q quote, same last byte is no close", "q'\xC2\xA7" "a\xC3\xA7'b\xC2\xA7' z",
+            {"q'\xC2\xA7" "a\xC3\xA7'b\xC2\xA7':4:3", "z:2:1"});
+        row("quoted identifiers", "\"My Col\".\"x$\" \"select\"", {"\"My Col\":2:1", ".:3:5", "\"x$\":2:1", "\"select\":2:1"});
+        row("unclosed quoted identifier ends with its line", "\"ab\ncd", {"\"ab:2:1", "cd:2:1"});
     }
     void tokens()
     {
@@ -184,6 +194,10 @@ private Q_SLOTS:
         QTest::newRow("open string") << QByteArray("'a\nb") << std::vector<int>{lsString} << int(lsString);
         QTest::newRow("open q quote") << QByteArray("q'<a\n") << std::vector<int>{lsQuoteBase + '>'}
                                       << lsQuoteBase + '>';
+        QTest::newRow("q quote, two-byte delimiter over lines")
+            << QByteArray("x := q'\xC2\xA7" "a\nb\xC2\xA7'\n") << std::vector<int>{lsQuoteWide + 0x27, 0} << 0;
+        QTest::newRow("open q quote, three-byte delimiter")
+            << QByteArray("q'\xE2\x82\xAC" "a\n") << std::vector<int>{lsQuoteWide + (1 << 6) + 0x2C} << lsQuoteWide + (1 << 6) + 0x2C;
     }
     void lineStates()
     {
@@ -248,9 +262,16 @@ private Q_SLOTS:
     }
 
     // Lexing a line from the state the line before left gives the styles of a whole-text run.
+    void resumeFromState_data()
+    {
+        QTest::addColumn<QByteArray>("src");
+        QTest::newRow("q quote, comment, string") << QByteArray("begin\n  x := q'{a\nb}' || /* c\n d */ 'e\nf';\nend;\n");
+        QTest::newRow("wide q quotes and quoted names")
+            << QByteArray("begin\n  x := q'\xC2\xA7" "a\nb\xC2\xA7' || \"Q id\";\n  y := q'\xF0\x9F\x98\x80\nc\xF0\x9F\x98\x80' || v$x;\nend;\n");
+    }
     void resumeFromState()
     {
-        const QByteArray src("begin\n  x := q'{a\nb}' || /* c\n d */ 'e\nf';\nend;\n");
+        QFETCH(QByteArray, src);
         std::vector<unsigned char> whole(std::size_t(src.size()));
         std::vector<int> states;
         PlSqlScanner::instance().scan(src.constData(), std::size_t(src.size()), 0, whole.data(), &states);

@@ -308,6 +308,39 @@ private Q_SLOTS:
         QCOMPARE(t.text, m.text());
     }
 
+    // The name under the caret, as hints and double-click marking take it.
+    void nameTokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<int>("type");
+        QTest::newRow("dollar name") << QStringLiteral("select * from V$SESSION s") << 16 << QStringLiteral("V$SESSION") << int(syntax::ttName);
+        QTest::newRow("hash name") << QStringLiteral("x := ORDERS#2 + 1;") << 8 << QStringLiteral("ORDERS#2") << int(syntax::ttName);
+        QTest::newRow("quoted identifier") << QStringLiteral("select \"My Col\" from t") << 10 << QStringLiteral("\"My Col\"") << int(syntax::ttName);
+        QTest::newRow("q quote, non-ASCII delimiter") << QStringLiteral("x := q'\u00A7it's\u00A7' || y") << 9
+                                                      << QStringLiteral("q'\u00A7it's\u00A7'") << int(syntax::ttString);
+        QTest::newRow("name after that literal") << QStringLiteral("x := q'\u00A7a\u00A7' || yy") << 15 << QStringLiteral("yy") << int(syntax::ttName);
+    }
+    void nameTokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, at);
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, 0);
+        m.setText(text);
+        const TSyntaxMemo::Token t = m.tokenAt(at);
+        QTEST(t.text, "token");
+        QTEST(t.type, "type");
+        // Double-click marking takes the same name (quoted ones excepted: the quotes are no word characters).
+        if (t.type == syntax::ttName && !t.text.startsWith(QLatin1Char('"'))) {
+            int s = 0, len = 0;
+            m.wordRangeAt(at, s, len);
+            QCOMPARE(text.mid(s, len), t.text);
+        }
+    }
+
     void autoReplace()
     {
         TSyntaxMemo m;

@@ -1,0 +1,200 @@
+// The result frame: runs the statement the editor hands it and shows a query's rows in a grid,
+// a record view and a text view, or reports the rows processed; describes tables, views,
+// packages and routines; turns a query into a live (editable) result set on request.
+#pragma once
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridFilter.h"
+#include "platform/grid/RecordView.h"
+#include "platform/oda/OraQuery.h"
+#include "shell/base/UtilsBasics.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TdlgBreakExec;
+class TfraEditor;
+class TSyntaxMemo;
+
+namespace vgrid {
+class OdaGridSource;
+}
+
+// ---- rules of the frame that need no widgets ------------------------------------------------
+
+// "No Rows processed. ", "1 Row processed. ", "7 Rows processed. "; empty for a negative count.
+QString RowsProcessedText(qint64 ARows);
+// Display width in characters of a result field of this type and described length.
+int ResultFieldDisplayWidth(oda::TFieldType AType, int ALength);
+// The table a query's rows would be written to: the first FROM table upper-cased, empty for a
+// database link, an inline view or no table.
+QString GuessUpdatingTable(const QString &ASql);
+// Splits a typed updating table "[owner.]name" into its parts (quoted names keep their case,
+// others are upper-cased); raises EErrorMessage for anything else.
+void ParseUpdatingTable(const QString &AText, QString &AOwner, QString &AName);
+// The ORDER BY list for sorted result columns: positions (1-based), " DESC" when descending.
+// Raises for BLOB-class and RAW fields, which only the in-memory mode can sort.
+struct TResultSortKey
+{
+    int Position = 0; // 0-based field position in the result
+    bool Descending = false;
+    oda::TFieldType Type = oda::TFieldType::String;
+};
+QString ResultOrderBy(const std::vector<TResultSortKey> &AKeys);
+// The grid's filter text as the data set's client filter: "'''" becomes "'", "%" becomes "*".
+QString ResultFilterText(const QString &AText);
+// The grid's filter as a client filter of the data set (conditions joined by AND).
+QString ResultFilterExpression(const std::vector<vgrid::FilterCriterion> &ACriteria);
+// Whether a field's column can be sorted by the server (LOB, RAW, XML and object fields cannot).
+bool ResultFieldServerSortable(oda::TFieldType AType);
+
+// Enabled state of the navigation and edit actions for one state of the result.
+struct TResultActionInput
+{
+    bool Open = false;
+    bool Bof = true;
+    bool Eof = true;
+    bool Editing = false;
+    bool RecordPage = true; // "Grid View" or "Record View" active
+    bool GridPage = true;
+    bool Modifiable = false;
+};
+struct TResultActionState
+{
+    bool First = false, Prior = false, Next = false, Last = false;
+    bool Insert = false, Delete = false, Edit = false, Post = false, Cancel = false;
+    bool FilterRow = false, Report = false, Excel = false;
+};
+TResultActionState ResultActionState(const TResultActionInput &AIn);
+
+// ---- the frame -------------------------------------------------------------------------------
+
+class TfrmSqlQuery : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmSqlQuery(QWidget *AParent = nullptr);
+    ~TfrmSqlQuery() override;
+
+    // Runs one statement. On failure AErrorOffset is the server's parse position (0 when none,
+    // at most the text's length) and the exception propagates; AErrorEolLength is always 0.
+    // AUserRange is the id of the statement's execution mark in ASyntaxMemo (0: none).
+    void ShowToSql(const QString &ASql, int &AErrorOffset, int &AErrorEolLength, int AUserRange,
+                   TSyntaxMemo *ASyntaxMemo);
+    // Shows the columns of a table or view, the members of a package, or a routine's arguments.
+    void ShowToDescribe(const TOracleObjectDesc &AObjectDesc);
+
+    void AskQueryParams();
+    void AskQueryMacros();
+    void FillUpdatingTables();
+    void ApplyUpdatingTable();
+    void ShowRowsProcessed();
+    // "Apply && request live result set".
+    void btnReQueryClick();
+    void cmbUpdatingTableChange();
+    void actNavigateExecute(int ATag);
+    // The sorting of the grid view changed (grid mode): the server sorts in a re-query.
+    void GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs);
+    // The grid view's filter changed: it becomes the query's client filter.
+    void GridFilterChanged(const QString &AFilterText, bool AActive);
+    // The grid's filter (in grid mode) as the query's client filter; empty switches it off.
+    void ApplyFilterExpression(const QString &AExpression);
+    void ExcelExport();
+    void pcViewChange(int AIndex);
+    void cbInMemoryClick();
+    // The LOB menu's commands on the focused field.
+    void BlobTextEditor();
+    void BlobShowWith();
+    void BlobLoadFromFile(const QString &AFileName);
+    void BlobSaveToFile(const QString &AFileName);
+    void BlobSetNull();
+
+    oda::TSmartQuery *SqlQuery = nullptr;
+    vgrid::OdaGridSource *srcSqlQuery = nullptr;
+    QWidget *plUpdating = nullptr;
+    QToolButton *btnFirst = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnLast = nullptr,
+                *btnIsnert = nullptr, *btnDelete = nullptr, *btnEdit = nullptr, *btnPost = nullptr,
+                *btnCancel = nullptr, *btnReport = nullptr, *btnExcel = nullptr;
+    QComboBox *cmbUpdatingTable = nullptr;
+    QComboBox *cmbKeyFields = nullptr;
+    QPushButton *btnReQuery = nullptr;
+    QTabWidget *pcView = nullptr;
+    QWidget *tsGridView = nullptr, *tsRecordView = nullptr, *tsTextView = nullptr;
+    vgrid::DataGrid *GridSqlResult = nullptr;
+    vgrid::RecordView *VerticalGrid = nullptr;
+    TfraEditor *fraEditorTextView = nullptr;
+    QCheckBox *cbInMemory = nullptr;
+    QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
+            *actInsertBlank = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
+            *actCancel = nullptr, *actReport = nullptr, *actExcel = nullptr;
+    QMenu *pMenuResultset = nullptr;
+    QMenu *pMenuBlob = nullptr;
+
+    bool ShowsDescription() const { return FShowToDescribe; }
+    // The last open ran on the data-access worker (with the running-query dialog).
+    bool LastRunNonBlocking() const { return FLastRunNonBlocking; }
+    double Elapsed() const { return FElapsed; }
+    // The file "Show with ..." wrote last (inside the private temporary folder).
+    QString LastShowWithFile() const { return FLastShowWithFile; }
+    // Asks for the file of "Load from file ..." and "Save to file ..."; false when cancelled.
+    std::function<bool(bool ASave, QString &AFileName)> AskFileName;
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+
+private:
+    void BuildControls();
+    void BuildActions();
+    void StyleFrame();
+    void SqlQueryBeforeOpen();
+    void SqlQueryAfterOpen();
+    void SqlQueryAfterExecute(bool ASuccess);
+    void srcSqlQueryDataChange();
+    void RebuildColumns();
+    // Opens the query and raises what its open handlers met.
+    void OpenQuery();
+    void WaitForNonBlocking();
+    void SetNonBlockingFromSettings();
+    void ShowLobMenu(const QPoint &AGlobalPos);
+    oda::TOraField *FocusedField() const;
+    bool RecordPageActive() const;
+    void ApplyLiveKey();
+    void MarkExecError();
+    QString RowsProcessedStatus() const;
+    void CommitRollbackChanged();
+    void ShowTransactionEnd(const QString &AText);
+    void AddToHistory(const QStringList &ALines);
+
+    QDateTime FTimeStamp;
+    double FElapsed = 0; // days
+    bool FShowRowsProcessed = false;
+    bool FOrderByChanging = false;
+    bool FShowToDescribe = false;
+    bool FOpening = false;
+    qint64 FLastRowsAffected = -1;
+    int FUserRange = 0;
+    QPointer<TSyntaxMemo> FSyntaxMemo;
+    QPointer<TdlgBreakExec> FdlgBreakExec;
+    std::exception_ptr FPendingError;
+    QString FSql;             // the statement as handed in
+    QString FLiveSql;         // the statement as run for a live result set without a key
+    bool FInMemory = false;
+    bool FLastRunNonBlocking = false;
+    QString FLastShowWithFile;
+    std::unique_ptr<class QTemporaryDir> FShowWithDir;
+};
+
+// The one result frame; created by CreateSqlQueryFrame, cleared when the program ends.
+extern QPointer<TfrmSqlQuery> frmSqlQuery;
+// Creates the frame on the main window's result panel when it does not exist yet.
+void CreateSqlQueryFrame();
