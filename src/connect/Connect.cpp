@@ -682,10 +682,13 @@ void TdlgConnect::FormCreate()
     auto guarded = [this](void (TdlgConnect::*fn)()) { return [this, fn] { Guarded([this, fn] { (this->*fn)(); }); }; };
     connect(cmbUser, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbUserChange));
     connect(cmbConnect, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbConnectChange));
-    cmbUser->installEventFilter(this);
+    // A saved password is given up only when the user types another user or password; Enter,
+    // Tab and the arrow keys leave it, so that choosing a recent connection and pressing Enter
+    // keeps it saved.
+    const auto unsave = [this] { cbSavePassword->setChecked(false); };
     if (cmbUser->lineEdit())
-        cmbUser->lineEdit()->installEventFilter(this);
-    edPassword->installEventFilter(this);
+        connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, unsave);
+    connect(edPassword, &QLineEdit::textEdited, this, unsave);
     connect(btnDefaultPassword, &QToolButton::clicked, this, guarded(&TdlgConnect::btnDefaultPasswordClick));
     connect(edBackgroundBitmap, &QLineEdit::textChanged, this, guarded(&TdlgConnect::edBackgroundBitmapChange));
     edBackgroundBitmap->installEventFilter(this);
@@ -744,8 +747,6 @@ bool TdlgConnect::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (o == edPassword || o == cmbUser || (cmbUser && o == cmbUser->lineEdit()))
-            cbSavePassword->setChecked(false);
         if (o == cmbHomes && k->key() == Qt::Key_Delete) {
             cmbHomes->setCurrentIndex(-1);
             return true;
