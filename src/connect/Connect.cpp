@@ -122,6 +122,27 @@ TCommandLineLogon SplitLogonText(const QString &AText)
     return r;
 }
 
+bool LooksLikePath(const QString &AText)
+{
+    // A logon is user/password@service; a path starts at a folder or ends in a file type.
+    for (const char *start : {"/", "./", "../", "~/"})
+        if (AText.startsWith(QLatin1String(start)))
+            return true;
+    if (AText.endsWith(QLatin1Char('/')))
+        return true;
+    static const QStringList types = {
+        QStringLiteral("sql"), QStringLiteral("txt"), QStringLiteral("pks"), QStringLiteral("pkb"),
+        QStringLiteral("pck"), QStringLiteral("prc"), QStringLiteral("fnc"), QStringLiteral("trg"),
+        QStringLiteral("typ"), QStringLiteral("tps"), QStringLiteral("tpb"), QStringLiteral("vw"),
+        QStringLiteral("tab"), QStringLiteral("seq"), QStringLiteral("syn"), QStringLiteral("xml"),
+        QStringLiteral("csv"), QStringLiteral("log"), QStringLiteral("ini"), QStringLiteral("sh")};
+    // Dots of a service name (orcl.example.com) end in no file type.
+    const qsizetype dot = AText.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < AText.lastIndexOf(QLatin1Char('/')))
+        return false;
+    return types.contains(AText.mid(dot + 1).toLower());
+}
+
 bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon,
                            const std::function<bool(const QString &)> &AFileExists)
 {
@@ -130,7 +151,10 @@ bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon
     const QString last = AParams.last();
     if (last.contains(QLatin1Char('\\')))
         return false;
-    if (AFileExists && AFileExists(UnquoteText(last)))
+    const QString name = UnquoteText(last).trimmed();
+    if (AFileExists && AFileExists(name))
+        return false;
+    if (LooksLikePath(name))
         return false;
     ALogon = SplitLogonText(last);
     return true;
