@@ -57,35 +57,29 @@ int main(int argc, char **argv)
         sqlite3_finalize(ins);
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
 
-        // Baseline: the same rows read with the C API into the same values the driver hands out.
+        // Baseline, the true limit: the same rows read with sqlite3_column_* alone (no Qt values,
+        // no date parsing); a checksum keeps the reads.
+        unsigned long long checksum = 0;
         const double rawScan = vornbench::bestSeconds(3, [&] {
             sqlite3_stmt *q = nullptr;
             sqlite3_prepare_v2(raw, "SELECT * FROM \"B.SCAN\"", -1, &q, nullptr);
-            RowBlock rb;
-            rb.columnCount = 8;
             while (sqlite3_step(q) == SQLITE_ROW) {
                 for (int col = 0; col < 8; ++col) {
                     switch (sqlite3_column_type(q, col)) {
-                    case SQLITE_INTEGER: rb.values.emplace_back(qlonglong(sqlite3_column_int64(q, col))); break;
-                    case SQLITE_FLOAT: rb.values.emplace_back(sqlite3_column_double(q, col)); break;
+                    case SQLITE_INTEGER: checksum += static_cast<unsigned long long>(sqlite3_column_int64(q, col)); break;
+                    case SQLITE_FLOAT: checksum += static_cast<unsigned long long>(sqlite3_column_double(q, col)); break;
                     case SQLITE_TEXT: {
-                        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(q, col));
-                        const int n = sqlite3_column_bytes(q, col);
-                        if (col == 3) {
-                            rb.values.emplace_back(QDateTime::fromString(QString::fromUtf8(p, n), Qt::ISODate));
-                        } else {
-                            rb.values.emplace_back(QString::fromUtf8(p, n));
-                        }
+                        const auto *p = sqlite3_column_text(q, col);
+                        checksum += static_cast<unsigned long long>(sqlite3_column_bytes(q, col)) + (p ? p[0] : 0);
                         break;
                     }
-                    default: rb.values.emplace_back(); break;
+                    default: break;
                     }
                 }
-                if (rb.values.size() >= 8 * 1000)
-                    rb.values.clear();
             }
             sqlite3_finalize(q);
         });
+        std::printf("raw checksum %llu\n", checksum);
         const double engineScan = vornbench::bestSeconds(3, [&] {
             auto st = c->createStatement();
             st->prepare("SELECT * FROM SCAN");
@@ -113,6 +107,49 @@ int main(int argc, char **argv)
             sqlite3_finalize(q);
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         });
+        // ---- SUM over 1,000,000 NUMBER(12,2) values: exact decimal against SQLite's sum of REALs
+        run(*c, "CREATE TABLE DSUM (AMOUNT NUMBER(12,2))");
+        {
+            sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt *q = nullptr;
+            sqlite3_prepare_v2(raw, "INSERT INTO \"B.DSUM\" VALUES (?1)", -1, &q, nullptr);
+            long long cents = 0;
+            for (int i = 0; i < 1000000; ++i) {
+                const long long v = (i * 7919LL) % 1000000000LL; // up to 9,999,999.99
+                cents += v;
+                sqlite3_bind_double(q, 1, double(v) / 100.0);
+                sqlite3_step(q);
+                sqlite3_reset(q);
+            }
+            sqlite3_finalize(q);
+            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            double rawSum = 0;
+            const double rawSecs = vornbench::bestSeconds(3, [&] {
+                sqlite3_stmt *s = nullptr;
+                sqlite3_prepare_v2(raw, "SELECT sum(\"AMOUNT\") FROM \"B.DSUM\"", -1, &s, nullptr);
+                if (sqlite3_step(s) == SQLITE_ROW)
+                    rawSum = sqlite3_column_double(s, 0);
+                sqlite3_finalize(s);
+            });
+            QString engineSum;
+            const double engineSecs = vornbench::bestSeconds(3, [&] {
+                auto st = c->createStatement();
+                st->prepare("SELECT TO_CHAR(SUM(AMOUNT)) FROM DSUM");
+                st->execute(none);
+                RowBlock rb;
+                st->fetch(rb, 1);
+                engineSum = rb.rowCount() ? rb.at(0, 0).toString() : QString();
+            });
+            const QString exact = QString::number(cents / 100) + QLatin1Char('.') + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+            std::printf("decimal sum: engine %s, exact %s, raw REAL sum %.6f\n", qPrintable(engineSum), qPrintable(exact), rawSum);
+            if (engineSum != exact && engineSum + QLatin1Char('0') != exact && !(exact.endsWith(QLatin1String(".00")) && engineSum == exact.chopped(3))) {
+                std::fprintf(stderr, "bench: engine.decimal_sum_vs_raw: the engine's sum %s is not the exact %s\n", qPrintable(engineSum),
+                             qPrintable(exact));
+                return 1;
+            }
+            vornbench::report("engine.decimal_sum_vs_raw", engineSecs / rawSecs, "x", vornbench::Op::LessEqual, 3.0);
+        }
+
         sqlite3_close(raw);
         const double engineIns = vornbench::bestSeconds(3, [&] {
             auto st = c->createStatement();
@@ -187,6 +224,37 @@ int main(int argc, char **argv)
             return 1;
         }
         vornbench::report("engine.dict_query_ms", q * 1000.0, "ms", vornbench::Op::Less, 20.0);
+    }
+    // ---- ALL_OBJECTS for a user without SELECT ANY on a schema of 20,000 tables
+    {
+        QString script = QStringLiteral("CREATE USER V IDENTIFIED BY v;\nGRANT CONNECT TO V;\n");
+        for (int i = 2000; i < 20000; ++i)
+            script += QStringLiteral("CREATE TABLE B.T%1 (ID NUMBER);\n").arg(i);
+        for (int i = 0; i < 20000; i += 100)
+            script += QStringLiteral("GRANT SELECT ON B.T%1 TO V;\n").arg(i);
+        embedded::RunAdminScript("BENCH", script);
+        ConnectParams vp = cp;
+        vp.userName = "v";
+        vp.password = "v";
+        auto v = drv->connect(vp);
+        qlonglong seen = 0;
+        const double secs = vornbench::bestSeconds(5, [&] {
+            auto st = v->createStatement();
+            st->prepare("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS");
+            st->execute(none);
+            RowBlock rb;
+            seen = 0;
+            while (st->fetch(rb, 1000) > 0) {
+                for (int r = 0; r < rb.rowCount(); ++r)
+                    seen += rb.at(r, 0).toString() == QLatin1String("B");
+                rb.values.clear();
+            }
+        });
+        if (seen != 200) {
+            std::fprintf(stderr, "bench: engine.dict_visible_rows_ms: the user sees %lld of B's objects, not its 200 grants\n", seen);
+            return 1;
+        }
+        vornbench::report("engine.dict_visible_rows_ms", secs * 1000.0, "ms", vornbench::Op::Less, 300.0);
     }
     return vornbench::exitCode();
 }

@@ -60,53 +60,38 @@ void makeTable(const QString &file)
     sqlite3_close(db);
 }
 
-// The baseline does the same job with the C API alone: every value of the result read into the
-// values a client keeps (numbers, text, dates) and all rows kept in memory.
+// The baseline is the true limit: the C API alone reads every value of the result with
+// sqlite3_column_* (no QVariant, no QString, no date parsing); a checksum keeps the reads.
 double rawLoop(const QString &file)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    size_t kept = 0;
-    std::vector<std::vector<QVariant>> blocks; // rows kept in blocks, as the layer keeps them
+    size_t read = 0;
+    unsigned long long sum = 0;
     const double secs = vornbench::bestSeconds(3, [&] {
-        blocks.clear(); // the previous result goes first, as with the layer's Close
-        std::vector<QVariant> *values = nullptr;
+        read = 0;
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM \"B.T\"", -1, &st, nullptr);
-        int inBlock = 1000;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            if (inBlock == 1000) {
-                blocks.emplace_back();
-                values = &blocks.back();
-                values->reserve(1000 * kColumns);
-                inBlock = 0;
-            }
-            ++inBlock;
             for (int c = 0; c < kColumns; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: values->emplace_back(qlonglong(sqlite3_column_int64(st, c))); break;
-                case SQLITE_FLOAT: values->emplace_back(sqlite3_column_double(st, c)); break;
-                case SQLITE_NULL: values->emplace_back(); break;
+                case SQLITE_INTEGER: sum += static_cast<unsigned long long>(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: sum += static_cast<unsigned long long>(sqlite3_column_double(st, c)); break;
+                case SQLITE_NULL: break;
                 default: {
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                    const int n = sqlite3_column_bytes(st, c);
-                    if (c == 5)
-                        values->emplace_back(QDateTime(QDate(std::atoi(p), std::atoi(p + 5), std::atoi(p + 8)),
-                                                      QTime(std::atoi(p + 11), std::atoi(p + 14), std::atoi(p + 17))));
-                    else
-                        values->emplace_back(QString::fromUtf8(p, n));
+                    const auto *p = sqlite3_column_text(st, c);
+                    sum += static_cast<unsigned long long>(sqlite3_column_bytes(st, c)) + (p ? p[0] : 0);
                 }
                 }
+                ++read;
             }
         }
         sqlite3_finalize(st);
-        kept = 0;
-        for (const auto &b : blocks)
-            kept += b.size();
     });
     sqlite3_close(db);
-    if (kept != size_t(kRows) * kColumns)
-        std::printf("raw loop read %zu values\n", kept);
+    if (read != size_t(kRows) * kColumns)
+        std::printf("raw loop read %zu values\n", read);
+    std::printf("raw checksum %llu\n", sum);
     return secs;
 }
 

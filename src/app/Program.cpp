@@ -7,8 +7,10 @@
 #include "grids/GridsHooks.h"
 #include "querybuilder/QueryBuilderHooks.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
 #include "platform/os/System.h"
 #include "shell/Main.h"
 #include "shell/ProcessManager.h"
@@ -54,6 +56,7 @@ void TProgram::Start()
 
     // Every session finds its driver: the main window's session is made with the window.
     oda::embedded::RegisterEmbeddedDriver();
+    oda::oci::RegisterOciDriver();
     // The demo database is what a new user logs on to; without it the program still runs.
     QString demoError;
     try {

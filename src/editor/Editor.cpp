@@ -1,5 +1,6 @@
 #include "editor/Editor.h"
 
+#include "editor/EditorExec.h"
 #include "editor/EditorTemplate.h"
 #include "platform/syntax/PlSqlLexer.h"
 #include "platform/syntax/SyntaxDialogs.h"
@@ -70,6 +71,10 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
     SyntaxMemo->setObjectName(QStringLiteral("SyntaxMemo"));
     layout->addWidget(SyntaxMemo);
     SyntaxMemo->setTextCoding(syntax::tcAnsi);
+    FExecMarks = std::make_unique<TExecMarks>(SyntaxMemo);
+    ScriptClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    OnExecuteQuery = [this] { actExecuteExecute(); };
+    OnExecuteScript = [this] { actExecuteScriptExecute(); };
 
     AskYesNo = [this](const QString &text, bool withCancel) {
         QMessageBox box(QMessageBox::Question, windowTitle(), text,
@@ -137,6 +142,7 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
 
 TfraEditor::~TfraEditor()
 {
+    FScriptRun.reset();
     try {
         OnDestroy();
     } catch (...) {
@@ -582,6 +588,8 @@ void TfraEditor::SetText(const QString &AText, const QString &APrintHeader, cons
 
 void TfraEditor::ClearLines()
 {
+    FExecMarks->Clear();
+    FUserRange = -1;
     SyntaxMemo->clearUserRanges();
     SyntaxMemo->clear();
 }
@@ -738,6 +746,8 @@ void TfraEditor::HighlightErrorPosition(int ALineNo, int ACol, bool AChangeRowSt
 
 void TfraEditor::ResetLineColors()
 {
+    FExecMarks->Clear();
+    FUserRange = -1;
     SyntaxMemo->clearUserRanges();
     SyntaxMemo->viewport()->update();
 }

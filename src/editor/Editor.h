@@ -8,11 +8,14 @@
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
 class QDialog;
 class QMenu;
+class TExecMarks;
+class TScriptRun;
 
 class TfraEditor : public QWidget
 {
@@ -116,6 +119,29 @@ public:
     std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
         OnSqlHistory, OnShowSqlResult, OnDescribe, OnOracleHelp;
 
+    // ---- statement and script execution (EditorExec.cpp)
+    // Runs the selection or the statement under the caret through the result frame.
+    void actExecuteExecute();
+    // Runs the selection or the whole text statement by statement; returns at once, the run goes
+    // on between turns of the event loop until ScriptRunning() is false.
+    void actExecuteScriptExecute();
+    void EnsureConnected();
+    bool ScriptRunning() const { return FScriptRun != nullptr; }
+    // Stops a script run after the current statement.
+    void BreakScript();
+    TExecMarks &ExecMarks() { return *FExecMarks; }
+    // The mark of the statement run last; -1 when none.
+    int UserRange() const { return FUserRange; }
+    // The clock of the script progress in milliseconds (the system clock unless replaced).
+    std::function<qint64()> ScriptClock;
+
+Q_SIGNALS:
+    // The script progress was shown (at most every 3 seconds): the status text.
+    void ScriptProgress(const QString &text);
+    // A script run has ended with its closing status text.
+    void ScriptFinished(const QString &status);
+
+public:
     // The option dialogs of the Options menu; each stores into the template's shared configuration.
     void EditorOptions();
     void SyntaxHighlighting();
@@ -170,4 +196,23 @@ private:
     bool FCtrlSpaceDown = false;
     int FSmTag = 0;
     bool FRegistered = false;
+
+    // Execution state.
+    void ScriptStep();
+    void EndScript();
+    void ShowScriptProgress(int AStartRow, const QString &ASql);
+    std::unique_ptr<TExecMarks> FExecMarks;
+    std::unique_ptr<TScriptRun> FScriptRun;
+    int FUserRange = -1;
+    int FScriptStartPos = 0;
+    QString FSyntaxMemoText;
+    QString FCurrSql;
+    int FStartRow = 0;
+    int FEndRow = 0;
+    bool FContinueAll = false;
+    qint64 FScriptStartTimestamp = 0;
+    qint64 FScriptRepaintTimestamp = 0;
+    bool FScriptWasReadOnly = false;
+    bool FScriptCursorSet = false;
+    friend class TScriptRun;
 };

@@ -1,8 +1,11 @@
 #include "editor/EditorHooks.h"
 
+#include "editor/PageSql.h"
+#include "shell/AnyMdiChild.h"
 #include "shell/base/ShellServices.h"
 
 void InstallEditorHooks()
 {
-    // CreateSqlPage and ClearCompletionCache are installed here with the SQL page and code insight.
+    // ClearCompletionCache is installed here with code insight.
+    ShellServices().CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
 }

@@ -411,13 +411,26 @@ TfrmSqlQuery::TfrmSqlQuery(QWidget *AParent) : QWidget(AParent)
 
 TfrmSqlQuery::~TfrmSqlQuery()
 {
-    // The grid and record view read the source while they go; detach them first.
-    if (VerticalGrid)
-        VerticalGrid->setDataSource(nullptr);
-    if (GridSqlResult)
-        GridSqlResult->setDataSource(nullptr);
-    if (SqlQuery && SqlQuery->Executing())
+    // The views read the source, and the source the query: they go in that order, before Qt
+    // deletes the children in creation order. Nothing is re-laid out while the window goes.
+    if (SqlQuery && SqlQuery->Executing()) {
         SqlQuery->BreakExec();
+        SqlQuery->WaitForWorker();
+    }
+    if (pcView)
+        pcView->tabBar()->removeEventFilter(this);
+    delete pcView;
+    pcView = nullptr;
+    GridSqlResult = nullptr;
+    VerticalGrid = nullptr;
+    fraEditorTextView = nullptr;
+    delete srcSqlQuery;
+    srcSqlQuery = nullptr;
+    // Closing the query on its way out must not call back into this half-gone frame.
+    if (SqlQuery)
+        SqlQuery->disconnect(this);
+    delete SqlQuery;
+    SqlQuery = nullptr;
 }
 
 void TfrmSqlQuery::BuildActions()
@@ -1314,7 +1327,7 @@ void TfrmSqlQuery::ExcelExport()
     if (pcView->currentWidget() != tsGridView)
         throw os::Exception(QStringLiteral("Please export data from grid view"));
     if (dmGlobal())
-        dmGlobal()->ExcelExport(GridSqlResult->view(), QString());
+        dmGlobal()->ExcelExport(GridSqlResult->view(), QStringLiteral("SqlQueryResult"));
 }
 
 // ---- LOB menu ---------------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // Closes the window; when it refuses or fails, it goes anyway (connection-loss recovery).
     void ForceClose();
     bool IsClosing() const { return FClosing; }
+    // Asked before the window or the program closes; false keeps it open.
+    virtual bool CanClose() { return true; }
 
     QAction *MainFormAction() const { return FMainFormAction; }
     bool QueryIsInvalid() const { return FQueryIsInvalid; }

@@ -1276,7 +1276,7 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     } catch (...) {
         ok = true;
     }
-    // Each child is asked; nothing is forced closed.
+    // Each child is asked (a child with unsaved work asks the user); nothing is forced closed.
     if (!ok || !CloseAllChildren()) {
         e->ignore();
         return;

@@ -12,6 +12,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/syntax/SyntaxMemo.h"
 #include "shell/Main.h"
+#include "shell/base/GlobalData.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
 #include "shell/ShellFakes.h"
@@ -1020,6 +1021,30 @@ private slots:
         QCOMPARE(s.FilterRow, out[5]);
         QCOMPARE(s.Report, out[6]);
         QCOMPARE(s.Excel, out[6]);
+    }
+
+    void excelExportFromGridView()
+    {
+        vorntest::ScratchDir out;
+        TdmGlobal global(nullptr, out.file(QStringLiteral("appdata")));
+        SetDmGlobal(&global);
+        QStringList opened;
+        global.ExportFolder = [&] { return out.path(); };
+        global.OpenPath = [&](const QString &p) {
+            opened << p;
+            return true;
+        };
+        run(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP"));
+        try {
+            frame()->actExcel->trigger();
+        } catch (...) {
+            SetDmGlobal(nullptr);
+            throw;
+        }
+        SetDmGlobal(nullptr);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith(out.path() + QStringLiteral("/SqlQueryResult_")));
+        QVERIFY(QFileInfo(opened.first()).size() > 0);
     }
 
     void actionsFollowTheFrame()

@@ -2,6 +2,11 @@
 // damaged files, passwords in the secret store and concurrent writers.
 #include "shell/base/GlobalData.h"
 #include "grids/cxGridUtils.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/OdaGridSource.h"
+#include "platform/oda/OraQuery.h"
+#include "platform/oda/OraSession.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/OsError.h"
 #include "shell/base/UtilsBasics.h"
 #include "support/TestSupport.h"
@@ -159,6 +164,7 @@ private slots:
     void speedBarImages();
     void speedBarImagesDistinct();
     void excelExport();
+    void excelExportWaitsForRunningQuery();
     void excelExportNames_data();
     void excelExportNames();
     void concurrentWriters();
@@ -698,6 +704,53 @@ void TestGlobalData::excelExport()
     const QString second = f.dm->ExcelExport(&view, QStringLiteral("EMP"));
     QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("EMP_20170316102030_1.xlsx"));
     QVERIFY(QFileInfo::exists(file));
+}
+
+// A grid whose non-blocking query is still fetching: the export waits for every row.
+void TestGlobalData::excelExportWaitsForRunningQuery()
+{
+    Fixture f;
+    vorntest::ScratchDir out;
+    f.dm->ExportFolder = [&] { return out.path(); };
+    f.dm->OpenPath = [](const QString &) { return true; };
+    oda::embedded::SetDatabaseFolder(out.path() + QStringLiteral("/dbs"));
+    oda::embedded::RegisterEmbeddedDriver();
+    QString script = QStringLiteral("CREATE USER U1 IDENTIFIED BY p1;\nGRANT CONNECT, RESOURCE TO U1;\n"
+                                    "CREATE TABLE U1.T (ID NUMBER(4));\n");
+    for (int i = 1; i <= 120; ++i)
+        script += QStringLiteral("INSERT INTO U1.T VALUES (%1);\n").arg(i);
+    oda::TOraSession session;
+    try {
+        oda::embedded::CreateDatabase(QStringLiteral("EXPORTDB"), script);
+        session.SetDriverKind(QStringLiteral("embedded"));
+        session.SetServer(QStringLiteral("EXPORTDB"));
+        session.SetUsername(QStringLiteral("U1"));
+        session.SetPassword(QStringLiteral("p1"));
+        session.Connect();
+    } catch (const oda::EOraError &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+    oda::TOraQuery q;
+    q.SetSession(&session);
+    q.SetSQLText(QStringLiteral("SELECT ID FROM U1.T ORDER BY ID"));
+    q.SetNonBlocking(true);
+    q.SetFetchRows(25);
+    vgrid::OdaGridSource src(&q);
+    vgrid::DataGrid grid;
+    grid.setDataSource(&src);
+    src.setBusyWaiter([](const std::function<bool()> &running) {
+        while (running())
+            QTest::qWait(5);
+        return true;
+    });
+    q.Open();
+    QVERIFY(q.Executing());
+    const QString file = f.dm->ExcelExport(grid.view(), QStringLiteral("T"));
+    const auto cells = xlsxCells(file);
+    QCOMPARE(cells.value("A1").second, QStringLiteral("ID"));
+    QCOMPARE(cells.value("A121"), qMakePair(QStringLiteral("n"), QStringLiteral("120")));
+    QVERIFY(!cells.contains("A122"));
+    q.Close();
 }
 
 void TestGlobalData::excelExportNames_data()

@@ -688,6 +688,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_groupBox = new QWidget(this);
     m_groupLayout = new QHBoxLayout(m_groupBox);
     m_groupLayout->setContentsMargins(4, 2, 4, 2);
+    m_groupHint = new QLabel(QStringLiteral("Drag a column header here to group by that column"), m_groupBox);
+    m_groupHint->setEnabled(false);
     m_bandHeader = new BandBar(this);
     m_bandHeader->hide();
     m_footer = new FooterBar(this);
@@ -1053,6 +1055,11 @@ void DataGrid::setInMemory(bool on)
 
 bool DataGrid::sortBy(const std::vector<SortSpec> &specs)
 {
+    // A column the server cannot sort by gets the hint, as a header click does, not an error.
+    if (QString hint; m_model->serverUnsortable(specs, &hint) >= 0) {
+        emit m_model->sortRefused(m_model->serverUnsortable(specs), hint);
+        return false;
+    }
     try {
         m_model->setSort(specs);
         return true;
@@ -1072,15 +1079,14 @@ void DataGrid::setGroupIndex(int field, int groupIndex)
 void DataGrid::updateGroupBox()
 {
     while (QLayoutItem *it = m_groupLayout->takeAt(0)) {
-        delete it->widget();
+        if (it->widget() != m_groupHint)
+            delete it->widget();
         delete it;
     }
     const auto cols = m_model->groupedColumns();
-    if (cols.empty()) {
-        auto *l = new QLabel(QStringLiteral("Drag a column header here to group by that column"), m_groupBox);
-        l->setEnabled(false);
-        m_groupLayout->addWidget(l);
-    }
+    m_groupHint->setVisible(cols.empty());
+    if (cols.empty())
+        m_groupLayout->addWidget(m_groupHint);
     for (int f : cols) {
         auto *b = new QToolButton(m_groupBox);
         b->setText(m_model->column(f).caption);

@@ -293,6 +293,7 @@ private:
     QToolButton *m_filterCheck;
     QToolButton *m_filterMru;
     QHBoxLayout *m_groupLayout;
+    QLabel *m_groupHint; // kept for the grid's life: no widget is made while the grid goes away
     GridOptions m_opt;
     std::vector<GridFilterState> m_recent;
     GridFilterState m_disabledFilter; // the filter while the filter box's check is off

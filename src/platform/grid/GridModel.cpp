@@ -199,22 +199,32 @@ void GridModel::setSortMarks(const std::vector<SortSpec> &specs)
         emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
-void GridModel::checkServerSortable(const std::vector<SortSpec> &specs) const
+int GridModel::serverUnsortable(const std::vector<SortSpec> &specs, QString *hint) const
 {
+    if (m_inMemory || !m_sortHandler)
+        return -1;
     for (const SortSpec &s : specs)
         if (s.field >= 0 && s.field < int(m_columns.size()) && s.order != SortOrder::None &&
             !m_columns[size_t(s.field)].serverSortable) {
             const GridColumn &c = m_columns[size_t(s.field)];
-            throw std::runtime_error((c.notSortableHint.isEmpty()
-                                          ? QStringLiteral("Cannot sort by %1 except in memory mode").arg(c.caption)
-                                          : c.notSortableHint).toStdString());
+            if (hint)
+                *hint = c.notSortableHint.isEmpty() ? QStringLiteral("Cannot sort by %1 except in memory mode").arg(c.caption)
+                                                    : c.notSortableHint;
+            return s.field;
         }
+    return -1;
+}
+
+void GridModel::checkServerSortable(const std::vector<SortSpec> &specs) const
+{
+    QString hint;
+    if (serverUnsortable(specs, &hint) >= 0)
+        throw std::runtime_error(hint.toStdString());
 }
 
 void GridModel::setSort(const std::vector<SortSpec> &specs)
 {
-    if (!m_inMemory && m_sortHandler)
-        checkServerSortable(specs);
+    checkServerSortable(specs);
     const std::vector<SortSpec> old = sortSpecs();
     setSortMarks(specs);
     if (!m_inMemory && m_sortHandler) {
@@ -237,11 +247,8 @@ void GridModel::toggleSort(int col, bool add, bool remove)
 {
     if (col < 0 || col >= int(m_columns.size()))
         return;
-    if (!m_inMemory && m_sortHandler && !m_columns[size_t(col)].serverSortable && !remove) {
-        const GridColumn &c = m_columns[size_t(col)];
-        emit sortRefused(col, c.notSortableHint.isEmpty()
-                                  ? QStringLiteral("Cannot sort by %1 except in memory mode").arg(c.caption)
-                                  : c.notSortableHint);
+    if (QString hint; !remove && serverUnsortable({{col, SortOrder::Ascending}}, &hint) >= 0) {
+        emit sortRefused(col, hint);
         return;
     }
     std::vector<SortSpec> specs = sortSpecs();

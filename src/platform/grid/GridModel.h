@@ -105,6 +105,9 @@ public:
     void setSortHandler(SortHandler h) { m_sortHandler = std::move(h); }
     // Sort marks only, no re-sort (the owner applies the server's ORDER BY to the view).
     void setSortMarks(const std::vector<SortSpec> &specs);
+    // In grid mode with a sort handler: the first column of specs that the server cannot sort
+    // by, with its hint; -1 when there is none.
+    int serverUnsortable(const std::vector<SortSpec> &specs, QString *hint = nullptr) const;
 
     // Grouping (in-memory mode).
     void setGroupIndex(int col, int groupIndex); // -1 ungroups
@@ -143,7 +146,7 @@ public:
     void fetchOnce();
     // Every row in grid mode, waiting for a non-blocking run (see GridDataSource::fetchAll);
     // false when the user broke it off or the fetch failed (reported by errorOccurred).
-    bool fetchAllRows();
+    Q_INVOKABLE bool fetchAllRows();
 
     // Memory the model itself holds for rows (bytes), without the values.
     size_t overheadBytes() const;

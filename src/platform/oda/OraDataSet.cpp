@@ -122,6 +122,20 @@ public:
     const std::vector<FTok> &m_t;
     size_t m_i = 0;
     std::function<int(const QString &)> m_column;
+    int m_depth = 0;
+    // NOT and parentheses nest by recursion; a filter deeper than this is refused, not run.
+    static constexpr int kMaxDepth = 200;
+    struct Level
+    {
+        FilterParser &p;
+        explicit Level(FilterParser &parser) : p(parser)
+        {
+            if (p.m_depth >= kMaxDepth)
+                p.fail(QStringLiteral("nested more than %1 levels deep").arg(kMaxDepth));
+            ++p.m_depth;
+        }
+        ~Level() { --p.m_depth; }
+    };
 
     const FTok &peek() const { return m_t[m_i]; }
     [[noreturn]] void fail(const QString &why) const { throw EOraError(0, QStringLiteral("Invalid filter expression: %1").arg(why)); }
@@ -159,6 +173,7 @@ static TOraDataSet::FilterNode::Operand ParseOperand(FilterParser &p)
 static std::shared_ptr<TOraDataSet::FilterNode> ParsePrimary(FilterParser &p)
 {
     using N = TOraDataSet::FilterNode;
+    const FilterParser::Level level(p);
     if (WordIs(p.peek(), "NOT")) {
         ++p.m_i;
         auto n = std::make_shared<N>();

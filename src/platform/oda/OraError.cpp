@@ -15,7 +15,7 @@ void EOraError::SetMessage(const QString &message)
 
 QString EOraError::Format(int code, const QString &text)
 {
-    return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text);
+    return QStringLiteral("ORA-%1: ").arg(code, 5, 10, QLatin1Char('0')) + text;
 }
 
 bool EOraError::IsConnectionLost(int code) noexcept

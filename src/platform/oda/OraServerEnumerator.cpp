@@ -37,7 +37,7 @@ std::vector<TTnsEntry> TOraServerEnumerator::ParseTnsNames(const QString &text, 
     const int n = int(text.size());
     int i = 0, line = 1;
     auto err = [&](int at, const QString &what) {
-        errors << QStringLiteral("%1(%2): %3").arg(QFileInfo(fileName).fileName()).arg(at).arg(what);
+        errors << QStringLiteral("%1(%2): %3").arg(QFileInfo(fileName).fileName(), QString::number(at), what);
     };
     auto skipLine = [&] {
         while (i < n && text[i] != QLatin1Char('\n'))

@@ -35,7 +35,10 @@ TOraSession::~TOraSession()
 
 QString TOraSession::DriverKind() const
 {
-    return m_driverKind.isEmpty() ? TOraHomes::DriverKindOf(m_homeName) : m_driverKind;
+    if (!m_driverKind.isEmpty())
+        return m_driverKind;
+    // Direct mode goes through the client library's EZConnect, whatever the home.
+    return m_options.Direct ? QStringLiteral("oci") : TOraHomes::DriverKindOf(m_homeName);
 }
 
 ConnectParams TOraSession::MakeParams() const
@@ -51,6 +54,14 @@ ConnectParams TOraSession::MakeParams() const
     p.useUnicode = m_options.UseUnicode;
     p.statementCacheSize = m_options.StatementCache ? m_options.StatementCacheSize : 0;
     p.homePath = TOraHomes::PathOf(m_homeName);
+    if (p.homePath.isEmpty() && m_options.Direct) {
+        // The embedded home has no client library: Direct mode takes the first installed one.
+        for (const TOraHome &h : TOraHomes::Homes())
+            if (!h.IsEmbedded() && !h.ClientLibrary.isEmpty()) {
+                p.homePath = h.Path;
+                break;
+            }
+    }
     return p;
 }
 

@@ -125,7 +125,7 @@ QVariant TVirtualTable::Convert(int column, const QVariant &v) const
 void TVirtualTable::AppendRecord(const QVariantList &values)
 {
     if (values.size() > int(m_defs.size()))
-        throw EOraError(0, QStringLiteral("%1 values for %2 fields").arg(values.size()).arg(m_defs.size()));
+        throw EOraError(0, QStringLiteral("%1 values for %2 fields").arg(QString::number(values.size()), QString::number(m_defs.size())));
     if (!Active()) {
         if (FieldCount() != int(m_defs.size()))
             SetFields(m_defs, true);

@@ -1,6 +1,5 @@
 #include "shell/base/GlobalData.h"
 
-#include "platform/grid/GridModel.h"
 #include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -781,9 +780,10 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
     if (!AGrid || !AGrid->model())
         throw EErrorMessage(QStringLiteral("There is no grid to export."));
     QAbstractItemModel *model = AGrid->model();
-    if (auto *gm = qobject_cast<vgrid::GridModel *>(model))
-        gm->fetchAllRows(); // waits for a non-blocking query instead of spinning on it
-    else
+    // A model that can wait for rows on their way (a non-blocking query) offers fetchAllRows;
+    // asking any other one until it has no more is safe.
+    bool complete = false;
+    if (!QMetaObject::invokeMethod(model, "fetchAllRows", Qt::DirectConnection, Q_RETURN_ARG(bool, complete)))
         while (model->canFetchMore(QModelIndex()))
             model->fetchMore(QModelIndex());
     // Only the columns the user sees, in the order they are shown: hidden columns may hold

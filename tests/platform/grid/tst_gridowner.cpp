@@ -96,11 +96,16 @@ void TestGridOwner::serverSortRefused()
         QVERIFY(!spy.at(0).at(1).toString().isEmpty());
         if (field == 2)
             QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("Cannot order by blob field except in memory mode"));
-        // A sort asked for in code fails the same way and leaves the marks.
+        // The header menu's sort is refused the same way, with the hint and no error.
         QSignalSpy err(&g, &DataGrid::errorOccurred);
         QVERIFY(!g.sortBy({{0, SortOrder::Ascending}, {field, SortOrder::Descending}}));
-        QCOMPARE(err.count(), 1);
+        QCOMPARE(err.count(), 0);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toInt(), field);
         QCOMPARE(handled, 0);
+        QVERIFY(g.model()->sortSpecs().empty());
+        // Straight to the model, it raises instead and keeps the marks.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, g.model()->setSort({{field, SortOrder::Ascending}}));
         QVERIFY(g.model()->sortSpecs().empty());
     }
 }

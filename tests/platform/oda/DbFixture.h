@@ -1,9 +1,12 @@
 // A small embedded database for the layer's tests: made once per test program in a scratch
-// folder, with a session logged on as SCOTT.
+// folder, with a session logged on as SCOTT. The same suite runs once per driver: VORN_ODA_DRIVER
+// "oci" reaches the database through the OCI driver and the stand-in client library.
 #pragma once
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
+#include "support/OciStandIn.h"
 #include "support/TestSupport.h"
 
 #include <QtTest/QtTest>
@@ -69,6 +72,23 @@ inline QString CountingQuery(int digits)
     return QStringLiteral("SELECT %1 N FROM %2").arg(terms.join(QStringLiteral(" + ")), from.join(QStringLiteral(", ")));
 }
 
+// The driver the suite runs on: "embedded" (the default) or "oci".
+inline QString DriverUnderTest()
+{
+    const QString d = qEnvironmentVariable("VORN_ODA_DRIVER");
+    return d.isEmpty() ? QStringLiteral("embedded") : d;
+}
+inline bool OnOci() { return DriverUnderTest() == QLatin1String("oci"); }
+
+// The next call on the connection fails with a lost-connection code, on whichever driver runs.
+inline void FailNextCall(int code)
+{
+    if (OnOci())
+        vorntest::OciStandIn::FailNextCall(code);
+    else
+        oda::embedded::FailNextCall(code);
+}
+
 class Db
 {
 public:
@@ -78,6 +98,11 @@ public:
         oda::embedded::SetDatabaseFolder(m_dir.path() + QStringLiteral("/dbs"));
         oda::embedded::RegisterEmbeddedDriver();
         oda::embedded::CreateDatabase(m_name, QString::fromUtf8(kOdaFixture));
+        if (OnOci()) {
+            oda::oci::RegisterOciDriver();
+            vorntest::OciStandIn::AddHome();
+            vorntest::OciStandIn::SetDatabaseFolder(m_dir.path() + QStringLiteral("/dbs"));
+        }
     }
     const QString &name() const { return m_name; }
 
@@ -85,7 +110,9 @@ public:
                                               const QString &password = QStringLiteral("tiger"), bool connect = true) const
     {
         auto s = std::make_unique<oda::TOraSession>();
-        s->SetDriverKind(QStringLiteral("embedded"));
+        s->SetDriverKind(DriverUnderTest());
+        if (OnOci())
+            s->SetHomeName(vorntest::OciStandIn::HomeName());
         s->SetServer(m_name);
         s->SetUsername(user);
         s->SetPassword(password);

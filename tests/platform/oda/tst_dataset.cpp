@@ -63,6 +63,8 @@ private slots:
     void insertIndex_data();
     void insertIndex();
     void filterChangedSignal();
+    void filterNesting_data();
+    void filterNesting();
     void fieldMovedSignal();
     void recordRefreshedSignal();
     void fetchNext_data();
@@ -197,6 +199,42 @@ void TestDataSet::filterChangedSignal()
     t.SetFiltered(false);
     QCOMPARE(spy.count(), 5);
     QCOMPARE(seenCount, 4);
+}
+
+void TestDataSet::filterNesting_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected"); // the record count, or the error
+    const QString tooDeep = QStringLiteral("Invalid filter expression: nested more than 200 levels deep");
+    for (int depth : {20, 5000}) {
+        const bool ok = depth < 200;
+        const QByteArray d = QByteArray::number(depth);
+        QTest::newRow("parentheses " + d) << QString("(").repeated(depth) + "ID > 2" + QString(")").repeated(depth)
+                                          << (ok ? "2" : tooDeep);
+        QTest::newRow("not " + d) << QString("NOT ").repeated(depth * 2) + "ID > 2" << (ok ? "2" : tooDeep);
+        QTest::newRow("not in parentheses " + d) << QString("NOT (").repeated(depth) + "ID > 2" + QString(")").repeated(depth)
+                                                 << (ok ? "2" : tooDeep);
+    }
+}
+
+// The client-side filter parses by recursion: a filter nested beyond its limit is refused with
+// a clear error instead of overflowing the stack.
+void TestDataSet::filterNesting()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    TVirtualTable t;
+    fill(t, 4);
+    t.Open();
+    QString got;
+    try {
+        t.SetFilter(filter);
+        t.SetFiltered(true);
+        got = QString::number(t.RecordCount());
+    } catch (const oda::EOraError &e) {
+        got = e.Message();
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestDataSet::fieldMovedSignal()

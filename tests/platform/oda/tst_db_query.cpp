@@ -273,7 +273,9 @@ void TestDbQuery::editWithKey()
     q.SetSQLText("SELECT EMPNO, ENAME, SAL, SAL * 12 YEARLY FROM EMP ORDER BY EMPNO");
     q.SetKeyFields("EMPNO");
     q.Open();
-    QCOMPARE(q.FieldByName("ENAME")->Origin(), QString("SCOTT.EMP.ENAME"));
+    // A client library does not say where a column comes from: the layer reads it from the
+    // statement, which names no owner here.
+    QCOMPARE(q.FieldByName("ENAME")->Origin(), QString(OnOci() ? "EMP.ENAME" : "SCOTT.EMP.ENAME"));
     QCOMPARE(q.FieldByName("YEARLY")->Origin(), QString());
     QVERIFY(q.Locate("EMPNO", 7521));
     q.Edit();

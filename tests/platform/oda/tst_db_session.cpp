@@ -53,7 +53,7 @@ void TestDbSession::cleanupTestCase()
 
 void TestDbSession::cleanup()
 {
-    oda::embedded::FailNextCall(0);
+    odatest::FailNextCall(0);
     m_s->OnConnectionLost = nullptr;
     if (!m_s->Connected())
         m_s->Connect();
@@ -265,7 +265,7 @@ void TestDbSession::lostConnection()
     TOraQuery q;
     q.SetSession(m_s.get());
     q.SetSQLText("SELECT DNAME FROM DEPT WHERE DEPTNO = 10");
-    oda::embedded::FailNextCall(code);
+    odatest::FailNextCall(code);
     try {
         q.Open();
         QVERIFY(opens);
@@ -292,7 +292,7 @@ void TestDbSession::lostConnectionInTransactionNotRepeated()
     m_s->OnConnectionLost = [](TConnLostCause, TRetryMode &m) { m = TRetryMode::ReconnectExecute; };
     m_s->ExecSQL("UPDATE DEPT SET LOC = 'MOVED' WHERE DEPTNO = 10");
     QVERIFY(m_s->InTransaction());
-    oda::embedded::FailNextCall(3113);
+    odatest::FailNextCall(3113);
     try {
         m_s->ExecSQL("UPDATE DEPT SET LOC = 'MOVED' WHERE DEPTNO = 20");
         QFAIL("a statement of a lost transaction must not run again");

@@ -73,6 +73,8 @@ void CreateCatalog(sqlite3 *db)
         " column_list VARCHAR2(3), column_usage VARCHAR2(17))",
         "CREATE TABLE ora_source(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12), line NUMBER,"
         " text VARCHAR2(4000), PRIMARY KEY(owner, name, type, line))",
+        "CREATE TABLE ora_errors(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12), sequence NUMBER,"
+        " line NUMBER, position NUMBER, text VARCHAR2(4000), attribute VARCHAR2(9), message_number NUMBER)",
         "CREATE TABLE ora_arguments(owner VARCHAR2(128), object_name VARCHAR2(128), package_name VARCHAR2(128),"
         " object_id NUMBER, overload VARCHAR2(40), subprogram_id NUMBER, argument_name VARCHAR2(128),"
         " position NUMBER, sequence NUMBER, data_level NUMBER, data_type VARCHAR2(30), defaulted VARCHAR2(1),"
@@ -237,6 +239,28 @@ const DictView kViews[] = {
     {"ALL_SOURCE", "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT"
                    " FROM ora_source WHERE ora_visible(owner, name)"},
     {"USER_SOURCE", "SELECT name AS NAME, type AS TYPE, line AS LINE, text AS TEXT FROM ora_source WHERE owner = ora_user()"},
+    {"ALL_ERRORS", "SELECT owner AS OWNER, name AS NAME, type AS TYPE, sequence AS SEQUENCE, line AS LINE,"
+                   " position AS POSITION, text AS TEXT, attribute AS ATTRIBUTE, message_number AS MESSAGE_NUMBER"
+                   " FROM ora_errors WHERE ora_visible(owner, name)"},
+    {"USER_ERRORS", "SELECT name AS NAME, type AS TYPE, sequence AS SEQUENCE, line AS LINE, position AS POSITION,"
+                    " text AS TEXT, attribute AS ATTRIBUTE, message_number AS MESSAGE_NUMBER"
+                    " FROM ora_errors WHERE owner = ora_user()"},
+    {"ALL_PROCEDURES", "SELECT owner AS OWNER, object_name AS OBJECT_NAME, NULL AS PROCEDURE_NAME, object_id AS OBJECT_ID,"
+                       " CASE object_type WHEN 'PACKAGE' THEN 0 ELSE 1 END AS SUBPROGRAM_ID, NULL AS OVERLOAD,"
+                       " object_type AS OBJECT_TYPE, 'NO' AS AGGREGATE, 'NO' AS PIPELINED, 'NO' AS PARALLEL,"
+                       " 'NO' AS INTERFACE, 'NO' AS DETERMINISTIC, 'DEFINER' AS AUTHID FROM ora_objects"
+                       " WHERE object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE', 'TRIGGER') AND ora_visible(owner, object_name)"
+                       " UNION ALL SELECT DISTINCT a.owner, a.package_name, a.object_name, a.object_id, a.subprogram_id, NULL,"
+                       " 'PACKAGE', 'NO', 'NO', 'NO', 'NO', 'NO', 'DEFINER' FROM ora_arguments a"
+                       " WHERE a.package_name IS NOT NULL AND ora_visible(a.owner, a.package_name)"},
+    {"USER_PROCEDURES", "SELECT object_name AS OBJECT_NAME, NULL AS PROCEDURE_NAME, object_id AS OBJECT_ID,"
+                        " CASE object_type WHEN 'PACKAGE' THEN 0 ELSE 1 END AS SUBPROGRAM_ID, NULL AS OVERLOAD,"
+                        " object_type AS OBJECT_TYPE, 'NO' AS AGGREGATE, 'NO' AS PIPELINED, 'NO' AS PARALLEL,"
+                        " 'NO' AS INTERFACE, 'NO' AS DETERMINISTIC, 'DEFINER' AS AUTHID FROM ora_objects"
+                        " WHERE object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE', 'TRIGGER') AND owner = ora_user()"
+                        " UNION ALL SELECT DISTINCT a.package_name, a.object_name, a.object_id, a.subprogram_id, NULL,"
+                        " 'PACKAGE', 'NO', 'NO', 'NO', 'NO', 'NO', 'DEFINER' FROM ora_arguments a"
+                        " WHERE a.package_name IS NOT NULL AND a.owner = ora_user()"},
     {"ALL_ARGUMENTS", "SELECT owner AS OWNER, object_name AS OBJECT_NAME, package_name AS PACKAGE_NAME,"
                       " object_id AS OBJECT_ID, overload AS OVERLOAD, subprogram_id AS SUBPROGRAM_ID,"
                       " argument_name AS ARGUMENT_NAME, position AS POSITION, sequence AS SEQUENCE,"
@@ -277,6 +301,10 @@ void CreateDictionaryViews(sqlite3 *db)
 {
     // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
     static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
+    // Databases made before compile errors were kept get their table on first use.
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_errors(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12),"
+                            " sequence NUMBER, line NUMBER, position NUMBER, text VARCHAR2(4000), attribute VARCHAR2(9),"
+                            " message_number NUMBER)"));
     for (const DictView &v : kViews) {
         QString sql = QString::fromUtf8(v.sql);
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));

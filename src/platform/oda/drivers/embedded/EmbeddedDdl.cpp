@@ -1,6 +1,7 @@
 // Statements that are not queries or DML: Oracle DDL kept in the engine's catalog, transaction
 // control, ALTER SESSION, ALTER USER, GRANT, and the anonymous blocks the program sends.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
 #include <QElapsedTimer>
@@ -33,14 +34,6 @@ struct ConstraintDef
     bool enabled = true;
     bool generated = false;
 };
-
-BindParam *FindBind(std::vector<BindParam> &params, const QString &name)
-{
-    for (BindParam &p : params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
-}
 
 class Ddl : public Parser
 {
@@ -95,9 +88,11 @@ public:
             return alterSession();
         if (w == QLatin1String("ALTER") && atW("SYSTEM", 1))
             return alterSystem();
-        if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE"))
+        if (w == QLatin1String("BEGIN") || w == QLatin1String("DECLARE") || atS("<<"))
             return block();
-        if (w == QLatin1String("CALL") || w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
+        if (w == QLatin1String("CALL"))
+            return call();
+        if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE"))
             fail(6550, QStringLiteral("line 1, column 1:\nPLS-00103: Encountered the symbol \"%1\"").arg(w), 0);
         if (w == QLatin1String("CREATE"))
             return create();
@@ -328,206 +323,48 @@ private:
         return true;
     }
 
-    // ---- anonymous blocks: NULL; :x := expr; package calls the program makes; DML; COMMIT.
-    bool block()
+    // ---- CALL name(args) [INTO :x] runs as the block that calls it
+    bool call()
     {
-        T.kind = StatementKind::PlSqlBlock;
-        if (acceptW("DECLARE")) {
-            while (!atEnd() && !atW("BEGIN"))
-                next();
-        }
-        expectW("BEGIN");
-        struct Step
-        {
-            int start, end;
-        };
-        std::vector<Step> steps;
-        int depth = 0;
-        int start = curPos();
-        int startIndex = index();
+        next();
+        const int start = curPos();
+        int into = -1, depth = 0;
         while (!atEnd()) {
-            if (atW("BEGIN") || atW("CASE") || (atW("IF") && !atW("END", -1)) || (atW("LOOP") && !atW("END", -1)))
+            if (atS("("))
                 ++depth;
-            if (atW("END") && depth == 0)
-                break;
-            if (atW("END"))
+            else if (atS(")"))
                 --depth;
-            if (atS(";") && depth == 0) {
-                if (index() > startIndex)
-                    steps.push_back({start, cur().pos});
-                next();
-                start = curPos();
-                startIndex = index();
-                continue;
-            }
+            else if (depth == 0 && atW("INTO"))
+                into = curPos();
             next();
         }
-        if (index() > startIndex && !atW("END"))
-            steps.push_back({start, curPos()});
-        expectW("END");
-        if (cur().kind == TokenKind::Identifier)
-            next();
-        acceptS(";");
-        acceptS("/");
-        if (!atEnd())
-            fail(6550, QStringLiteral("line 1, column %1:\nPLS-00103: Encountered the symbol \"%2\"")
-                           .arg(curPos() + 1).arg(TokenText(text(), cur()).toString()));
-        std::vector<Action> actions;
-        for (const Step &st : steps)
-            actions.push_back(blockStep(text().mid(st.start, st.end - st.start), st.start));
-        T.action = [actions](Session &s, std::vector<BindParam> &params) {
-            for (const Action &a : actions)
-                a(s, params);
-        };
+        QString callee = text().mid(start, (into < 0 ? int(text().size()) : into) - start).trimmed();
+        if (callee.endsWith(QLatin1Char(';')))
+            callee.chop(1);
+        if (!callee.endsWith(QLatin1Char(')')))
+            fail(6576, QStringLiteral("not a valid function or procedure name"), start);
+        const QString target = into < 0 ? QString() : text().mid(into + 4).trimmed();
+        const QString block = target.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(callee)
+                                               : QStringLiteral("BEGIN %1 := %2; END;").arg(target, callee);
+        T.kind = StatementKind::PlSqlBlock;
+        QStringList binds;
+        T.action = CompileAnonymousBlock(S, block, binds);
+        T.binds = binds;
+        T.bindQuoted.assign(size_t(binds.size()), false);
         return true;
     }
 
-    Action blockStep(const QString &stmt, int offset)
+    // ---- anonymous blocks run in the PL/SQL engine
+    bool block()
     {
-        Parser p(stmt);
-        auto plsFail = [&](const QString &what, int at) {
-            fail(6550, QStringLiteral("line 1, column %1:\nPLS-00201: identifier '%2' must be declared").arg(offset + at + 1).arg(what),
-                 offset + at);
-        };
-        if (p.atW("NULL") && p.tokens().size() == 1)
-            return [](Session &, std::vector<BindParam> &) {};
-        if (p.cur().kind == TokenKind::Bind && p.atS(":=", 1)) {
-            const QString target = IdentifierValue(p.text(), p.cur());
-            const QString expr = stmt.mid(p.cur(2).pos);
-            auto tr = TranslateExpressionWithBinds(S, expr);
-            return [tr, target](Session &s, std::vector<BindParam> &params) {
-                SqlStmt q(s.db(), tr->sql);
-                for (int i = 0; i < tr->binds.size(); ++i) {
-                    BindParam *b = FindBind(params, tr->binds[i]);
-                    if (!b)
-                        Throw(1008, QStringLiteral("not all variables bound"));
-                    q.bind(i + 1, b->value);
-                }
-                QVariant v;
-                if (q.step())
-                    v = q.value(0);
-                BindParam *out = FindBind(params, target);
-                if (!out)
-                    Throw(1008, QStringLiteral("not all variables bound"));
-                if (!v.isNull() && !tr->columnTypes.empty() && tr->columnTypes[0] == OraType::Date) {
-                    QDateTime dt;
-                    const QByteArray b = v.toString().toUtf8();
-                    if (ParseDateText(b.constData(), int(b.size()), dt))
-                        v = dt;
-                }
-                out->value = v;
-            };
-        }
-        const QString w = p.word();
-        if (w == QLatin1String("COMMIT"))
-            return [](Session &s, std::vector<BindParam> &) { s.commit(); };
-        if (w == QLatin1String("ROLLBACK"))
-            return [](Session &s, std::vector<BindParam> &) { s.rollback(); };
-        if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE")) {
-            auto tr = TranslateStatement(S, stmt);
-            return [tr](Session &s, std::vector<BindParam> &params) {
-                s.beginTransaction();
-                SqlStmt q(s.db(), tr->sql);
-                for (int i = 0; i < tr->binds.size(); ++i) {
-                    BindParam *b = FindBind(params, tr->binds[i]);
-                    if (!b)
-                        Throw(1008, QStringLiteral("not all variables bound"));
-                    q.bind(i + 1, b->value);
-                }
-                while (q.step()) {
-                }
-            };
-        }
-        // package.procedure(args)
-        QStringList parts;
-        if (p.cur().kind == TokenKind::Identifier) {
-            parts << p.ident();
-            while (p.acceptS("."))
-                parts << p.ident();
-        }
-        if (parts.size() == 2) {
-            const QString pkg = parts[0], proc = parts[1];
-            std::vector<std::shared_ptr<Translation>> args;
-            if (p.acceptS("(")) {
-                int depth = 0, argStart = p.curPos();
-                while (!p.atEnd()) {
-                    if (p.atS("("))
-                        ++depth;
-                    if ((p.atS(",") || p.atS(")")) && depth == 0) {
-                        args.push_back(TranslateExpressionWithBinds(S, stmt.mid(argStart, p.cur().pos - argStart)));
-                        if (p.atS(")"))
-                            break;
-                        p.next();
-                        argStart = p.curPos();
-                        continue;
-                    }
-                    if (p.atS(")"))
-                        --depth;
-                    p.next();
-                }
-            }
-            auto eval = [args](Session &s, std::vector<BindParam> &params, size_t i) -> QString {
-                if (i >= args.size())
-                    return {};
-                SqlStmt q(s.db(), args[i]->sql);
-                for (int k = 0; k < args[i]->binds.size(); ++k) {
-                    BindParam *b = FindBind(params, args[i]->binds[k]);
-                    if (!b)
-                        Throw(1008, QStringLiteral("not all variables bound"));
-                    q.bind(k + 1, b->value);
-                }
-                return q.step() ? q.text(0) : QString();
-            };
-            // The server cuts module to 48 bytes and action and client info to 32 and 64.
-            auto cut = [](const QString &v, int bytes) {
-                QString r = v;
-                while (r.toUtf8().size() > bytes)
-                    r.chop(1);
-                return r;
-            };
-            if (pkg == QLatin1String("DBMS_APPLICATION_INFO")) {
-                if (proc == QLatin1String("SET_MODULE"))
-                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
-                        s.module = cut(eval(s, params, 0), 48);
-                        s.action = cut(eval(s, params, 1), 32);
-                        s.refreshSessionRow();
-                    };
-                if (proc == QLatin1String("SET_ACTION"))
-                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
-                        s.action = cut(eval(s, params, 0), 32);
-                        s.refreshSessionRow();
-                    };
-                if (proc == QLatin1String("SET_CLIENT_INFO"))
-                    return [eval, cut](Session &s, std::vector<BindParam> &params) {
-                        s.clientInfo = cut(eval(s, params, 0), 64);
-                        s.refreshSessionRow();
-                    };
-            }
-            if (pkg == QLatin1String("DBMS_OUTPUT"))
-                return [](Session &, std::vector<BindParam> &) {};
-            if (pkg == QLatin1String("DBMS_SESSION") && proc == QLatin1String("SET_ROLE"))
-                return [](Session &, std::vector<BindParam> &) {};
-            if (pkg == QLatin1String("DBMS_LOCK") && proc == QLatin1String("SLEEP"))
-                return [eval](Session &s, std::vector<BindParam> &params) {
-                    // Breakable sleep, so that tests can interrupt a running statement. It holds
-                    // the connection's mutex as a running statement does.
-                    const double secs = eval(s, params, 0).toDouble();
-                    sqlite3_mutex *mx = sqlite3_db_mutex(s.db());
-                    sqlite3_mutex_enter(mx);
-                    const auto leave = qScopeGuard([mx] { sqlite3_mutex_leave(mx); });
-                    QElapsedTimer t;
-                    t.start();
-                    while (t.elapsed() < qint64(secs * 1000)) {
-                        if (s.breakRequested()) {
-                            s.clearBreak();
-                            Throw(1013, QStringLiteral("user requested cancel of current operation"));
-                        }
-                        QThread::msleep(5);
-                    }
-                };
-        }
-        plsFail(parts.isEmpty() ? stmt.trimmed().section(QLatin1Char(' '), 0, 0) : parts.join(QLatin1Char('.')), 0);
-        return {};
+        T.kind = StatementKind::PlSqlBlock;
+        QStringList binds;
+        T.action = CompileAnonymousBlock(S, text(), binds);
+        T.binds = binds;
+        T.bindQuoted.assign(size_t(binds.size()), false);
+        while (!atEnd())
+            next();
+        return true;
     }
 
     // ---- CREATE
@@ -861,6 +698,8 @@ private:
             QStringLiteral("RECYCLE"), QStringLiteral("FOR"), QStringLiteral("OLTP"), QStringLiteral("BASIC"),
         };
         while (!atEnd()) {
+            if (atW("SELECT") || atW("WITH") || (atS("(") && (atW("SELECT", 1) || atW("WITH", 1))))
+                break; // the query of CREATE TABLE ... AS
             if (atS("(")) {
                 int depth = 0;
                 do {
@@ -2185,7 +2024,9 @@ private:
                 const bool enable = atW("ENABLE");
                 if (!acceptW("ENABLE"))
                     expectW("DISABLE");
-                ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+                const bool validate = !acceptW("NOVALIDATE");
+                acceptW("VALIDATE");
+                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
             } else {
                 std::vector<ColumnDef> cols;
                 std::vector<ConstraintDef> cons;
@@ -2258,11 +2099,12 @@ private:
             if (!enable)
                 expectW("DISABLE");
             acceptW("VALIDATE");
-            acceptW("NOVALIDATE");
+            // NOVALIDATE checks new rows only: the rows already there are not read.
+            const bool validate = !acceptW("NOVALIDATE");
             expectW("CONSTRAINT");
             const QString cn = ident();
             acceptW("CASCADE");
-            ops.push_back([cn, enable](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable); });
+            ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
         } else if (acceptW("DROP")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
@@ -2507,22 +2349,30 @@ private:
         }
     }
 
-    static void setConstraintState(Session &s, const ResolvedObject &o, const QString &cn, bool enable)
+    static void setConstraintState(Session &s, const ResolvedObject &o, const QString &cn, bool enable, bool validate = true)
     {
         SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type, r_owner, r_constraint_name FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
         q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
         if (!q.step())
             Throw(2430, QStringLiteral("cannot enable constraint (%1) - no such constraint").arg(cn));
-        if (enable)
+        const QString type = q.text(0), rOwner = q.text(1), rName = q.text(2);
+        q.reset(); // a statement left reading the catalog would make SQLite refuse the DDL below
+        if (enable && validate)
             validateConstraint(s, o, cn);
         SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
         u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
         u.step();
-        if (q.text(0) == QLatin1String("R")) {
+        if (type == QLatin1String("R")) {
             SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
-            p.bind(1, q.text(1)).bind(2, q.text(2));
-            if (p.step())
-                RebuildConstraintObjects(s, p.text(0), p.text(1));
+            p.bind(1, rOwner).bind(2, rName);
+            QString pOwner, pTable;
+            if (p.step()) {
+                pOwner = p.text(0);
+                pTable = p.text(1);
+            }
+            p.reset();
+            if (!pTable.isEmpty())
+                RebuildConstraintObjects(s, pOwner, pTable);
         }
     }
 
@@ -2581,7 +2431,7 @@ private:
         return true;
     }
 
-    // ---- stored units: kept as source and metadata, never run.
+    // ---- stored units: kept as source and metadata; the PL/SQL engine compiles them.
     bool createStored(bool orReplace)
     {
         const int unitStart = cur().pos;
@@ -2763,6 +2613,8 @@ private:
                     tc.step();
                 }
             }
+            if (kind != QLatin1String("TYPE") && kind != QLatin1String("TYPE BODY") && !CompileStoredUnit(s, owner, name, kind, src))
+                s.actionWarning = 24344;
             for (const Arg &a : args) {
                 SqlStmt aq(s.db(), QStringLiteral("INSERT INTO ora_arguments(owner, object_name, package_name, object_id, subprogram_id,"
                                                   " argument_name, position, sequence, data_level, data_type, defaulted, in_out)"
@@ -2910,11 +2762,19 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     // Unique and primary keys: unique indexes.
     for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type IN ('P','U')"), {owner, table})) {
-        QStringList qc;
-        for (const QString &col : c.cols)
-            qc << QuoteName(col);
+        QStringList qc, anyNotNull;
+        // Oracle compares the NULL parts of a composite unique key as equal unless all of them
+        // are NULL; SQLite takes NULLs as distinct. Those keys index their parts with NULL as a
+        // value of its own, and leave out the rows without any part.
+        const bool composite = c.type == QLatin1String("U") && c.cols.size() > 1;
+        for (const QString &col : c.cols) {
+            qc << (composite ? QStringLiteral("ifnull(%1, x'ff00ff00')").arg(QuoteName(col)) : QuoteName(col));
+            anyNotNull << QuoteName(col) + QStringLiteral(" IS NOT NULL");
+        }
         try {
-            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(','))));
+            Exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)%4")
+                         .arg(QuoteName(prefix + QStringLiteral("K.") + c.name), phys, qc.join(QLatin1Char(',')),
+                              composite ? QStringLiteral(" WHERE ") + anyNotNull.join(QStringLiteral(" OR ")) : QString()));
         } catch (const EOraError &) {
             Throw(c.type == QLatin1String("P") ? 2437 : 2299,
                   QStringLiteral("cannot validate (%1) - %2").arg(c.name, c.type == QLatin1String("P") ? QStringLiteral("primary key violated") : QStringLiteral("duplicate keys found")));

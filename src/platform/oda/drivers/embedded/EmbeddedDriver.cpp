@@ -187,8 +187,10 @@ public:
         m_warning = 0;
         if (m_t->action) {
             s.actionRows = 0;
+            s.actionWarning = 0;
             m_t->action(s, params);
             m_rows = s.actionRows;
+            m_warning = s.actionWarning;
             // DDL may have changed what later statements mean.
             return;
         }
@@ -215,6 +217,7 @@ public:
             BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
+        ++s.executionSerial;
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(m_stmt);

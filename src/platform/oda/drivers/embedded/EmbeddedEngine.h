@@ -15,6 +15,10 @@
 namespace oda::embedded {
 
 [[noreturn]] void Throw(int code, const QString &text, int offset = -1);
+// The nesting a statement may have (parentheses, subqueries, NOT chains), and the error for a
+// statement beyond it or beyond what SQLite's own parser takes.
+constexpr int kMaxSqlNesting = 100;
+[[noreturn]] void ThrowTooDeep(int offset = -1);
 
 // A prepared SQLite statement with small conveniences; throws EOraError on failure.
 class SqlStmt
@@ -68,6 +72,7 @@ struct ColumnInfo
 };
 
 class Session;
+struct PlsqlState;
 
 // The result of translating one statement.
 struct Translation
@@ -133,6 +138,11 @@ public:
     bool userExists(const QString &user);
     bool hasSysPriv(const QString &priv);
     bool canAccess(const QString &owner, const QString &name, const QString &priv);
+    // Whether the dictionary shows the object to this session (own, granted any privilege, or a
+    // system privilege that covers it). Read per row of a dictionary view: the answer comes from
+    // a snapshot of the session's privileges taken once per statement execution.
+    bool visible(const QString &owner, const QString &name);
+    qint64 executionSerial = 0; // counts the driver's executions; a new one renews the snapshot
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 
@@ -175,11 +185,18 @@ public:
     };
     qint64 rownumCounter = 0;
     qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
+    int actionWarning = 0; // the warning an action ends with (24344: success with compilation error)
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);
 
+    // The PL/SQL engine's state of this session (made on first use, freed before the connection).
+    std::shared_ptr<PlsqlState> plsql;
+
 private:
+    bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);
+    void keepSequenceNumbers();
+    QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
     void openFile(const QString &file);
     static void updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid);
     void stampPendingRows(qint64 scn);
@@ -211,6 +228,14 @@ private:
     };
     std::vector<PendingRows> m_pending;
     size_t m_lastPending = 0;
+    int m_synonymHops = 0;
+    struct Visibility
+    {
+        qint64 serial = -1;
+        bool all = false;       // every object, SYS's too
+        bool allButSys = false; // every object of the other users
+        QSet<QString> granted;  // "OWNER.NAME" with a grant to the user or one of its roles
+    } m_visibility;
     sqlite3_stmt *m_rowScnLookup = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Oracle's SQL functions and operators as SQLite functions: NULL semantics ('' is NULL, || skips
 // NULL), DATE arithmetic on the stored "yyyy-MM-dd HH:mm:ss" texts, format models, and the
 // session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QDateTime>
@@ -498,20 +499,7 @@ void fnUid(sqlite3_context *ctx, int, sqlite3_value **)
 
 void fnVisible(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    Session *s = S(ctx);
-    const QString owner = Text(argv[0]);
-    if (s->isAdmin() || owner == s->user()) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    if (s->hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || s->hasSysPriv(QStringLiteral("SELECT ANY TABLE"))) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    const QString name = Text(argv[1]);
-    sqlite3_result_int(ctx, s->canAccess(owner, name, QStringLiteral("SELECT")) || s->canAccess(owner, name, QStringLiteral("INSERT"))
-                                || s->canAccess(owner, name, QStringLiteral("UPDATE")) || s->canAccess(owner, name, QStringLiteral("DELETE"))
-                                || s->canAccess(owner, name, QStringLiteral("EXECUTE")));
+    sqlite3_result_int(ctx, S(ctx)->visible(Text(argv[0]), Text(argv[1])));
 }
 
 void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_int(ctx, S(ctx)->hasSysPriv(Text(argv[0]))); }
@@ -519,13 +507,9 @@ void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QString out;
-    for (int i = 0; i < argc; ++i) {
-        QDateTime dt;
-        if (ValueIsDate(argv[i], dt) && sqlite3_value_bytes(argv[i]) == 19)
-            out += FormatDate(dt, DateFormatOf(S(ctx), false));
-        else
-            out += ValueAsText(argv[i]);
-    }
+    // Text is never taken for a date by its shape: DATE operands come converted by the translator.
+    for (int i = 0; i < argc; ++i)
+        out += ValueAsText(argv[i]);
     ResultText(ctx, out);
 }
 
@@ -554,14 +538,8 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
         ResultDate(ctx, base.addMSecs(op == '-' ? -ms : ms));
         return;
     }
-    bool i0, i1;
-    qint64 a0, a1;
-    double f0, f1;
-    if (!ToNumber(argv[0], f0, i0, a0) || !ToNumber(argv[1], f1, i1, a1)) {
-        ResultError(ctx, 1722, QStringLiteral("invalid number"));
-        return;
-    }
-    if (i0 && i1) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const qint64 a0 = sqlite3_value_int64(argv[0]), a1 = sqlite3_value_int64(argv[1]);
         qint64 r;
         const bool overflow = op == '+' ? __builtin_add_overflow(a0, a1, &r)
             : op == '-'                 ? __builtin_sub_overflow(a0, a1, &r)
@@ -571,7 +549,17 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
             return;
         }
     }
-    ResultNumber(ctx, op == '+' ? f0 + f1 : op == '-' ? f0 - f1 : f0 * f1);
+    // NUMBER arithmetic is decimal: 0.1 + 0.2 is 0.3, not the sum of two binary fractions.
+    dec::Decimal x, y, r;
+    if (!dec::FromValue(argv[0], x) || !dec::FromValue(argv[1], y)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (op == '*')
+        dec::Mul(x, y, r);
+    else
+        dec::Add(x, y, r, op == '-');
+    dec::Result(ctx, r);
 }
 
 void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '+'); }
@@ -584,14 +572,17 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    double a, b;
-    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+    dec::Decimal a, b, q;
+    if (!dec::FromValue(argv[0], a) || !dec::FromValue(argv[1], b)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
         return;
-    if (b == 0) {
+    }
+    if (b.coef == 0) {
         ResultError(ctx, 1476, QStringLiteral("divisor is equal to zero"));
         return;
     }
-    ResultNumber(ctx, a / b);
+    dec::Div(a, b, q);
+    dec::Result(ctx, q);
 }
 
 void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -646,7 +637,8 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnRowid(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     // A stable text: object id and row number, 18 characters like Oracle's.
-    const QString r = QStringLiteral("AA%1%2").arg(sqlite3_value_int64(argv[0]), 6, 36, QLatin1Char('0')).arg(sqlite3_value_int64(argv[1]), 10, 36, QLatin1Char('0')).toUpper();
+    const QString r = QStringLiteral("AA") + QStringLiteral("%1").arg(sqlite3_value_int64(argv[0]), 6, 36, QLatin1Char('0')).toUpper()
+        + QStringLiteral("%1").arg(sqlite3_value_int64(argv[1]), 10, 36, QLatin1Char('0')).toUpper();
     ResultText(ctx, r);
 }
 
@@ -1014,17 +1006,18 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
         ResultDate(ctx, r);
         return;
     }
-    double v, places = 0;
-    if (!NumArg(ctx, argv[0], v) || (argc > 1 && !IsNull(argv[1]) && !NumArg(ctx, argv[1], places)))
+    double places = 0;
+    dec::Decimal v;
+    if (!dec::FromValue(argv[0], v)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (argc > 1 && !IsNull(argv[1]) && !NumArg(ctx, argv[1], places))
         return;
     if (argc > 1 && IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    const double m = std::pow(10.0, std::trunc(places));
-    double r;
-    if (round)
-        r = (v < 0 ? -std::floor(-v * m + 0.5 + 1e-9) : std::floor(v * m + 0.5 + 1e-9)) / m;
-    else
-        r = std::trunc(v * m + (v < 0 ? -1e-9 : 1e-9)) / m;
-    ResultNumber(ctx, r);
+    // On the decimal digits themselves: ROUND(1.005, 2) is 1.01.
+    dec::RoundAt(v, -int(std::max(-1000.0, std::min(1000.0, std::trunc(places)))), round);
+    dec::Result(ctx, v);
 }
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
@@ -1386,7 +1379,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 len = sqlite3_value_bytes(v);
             } else {
                 QDateTime dt;
-                t = ValueIsDate(v, dt) ? FormatDate(dt, DateFormatOf(S(ctx), false)) : ValueAsText(v);
+                t = ValueAsText(v); // a DATE comes converted by the translator
                 len = (s & 1) ? t.size() : t.toUtf8().size();
                 if (len <= p && !(s & 2)) {
                     ResultText(ctx, t);
@@ -1394,7 +1387,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 }
             }
             if (len > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(len).arg(p));
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(len), QString::number(p)));
                 return;
             }
             if (s & 2) {
@@ -1420,20 +1413,32 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             ResultError(ctx, 1722, QStringLiteral("invalid number"));
             return;
         }
-        if (s != -127) {
-            const double m = std::pow(10.0, s);
-            const double r = std::floor(std::fabs(d) * m + 0.5) / m;
-            d = d < 0 ? -r : r;
-            isInt = isInt && s >= 0;
+        if (isInt) {
+            // Whole numbers keep every digit: only a negative scale rounds them.
+            dec::Decimal x{iv, 0};
+            if (s != -127 && s < 0)
+                dec::RoundAt(x, -s, true);
+            if (p > 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s) && x.coef != 0) {
+                ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
+                return;
+            }
+            dec::Result(ctx, x);
+            return;
         }
-        if (p > 0 && std::fabs(d) >= std::pow(10.0, p - (s == -127 ? 0 : s))) {
+        dec::Decimal x;
+        if (!dec::FromValue(v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        // The scale rounds the decimal digits (1.005 into NUMBER(6,2) is 1.01).
+        if (s != -127)
+            dec::RoundAt(x, -s, true);
+        dec::Normalize(x);
+        if (p > 0 && x.coef != 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s)) {
             ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
             return;
         }
-        if (isInt)
-            sqlite3_result_int64(ctx, iv);
-        else
-            ResultNumber(ctx, d);
+        dec::Result(ctx, x);
         return;
     }
     case 2:
@@ -1468,14 +1473,14 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 }
             const QByteArray b = QByteArray::fromHex(hex);
             if (p > 0 && b.size() > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(b.size()).arg(p));
+                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(b.size()), QString::number(p)));
                 return;
             }
             sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             return;
         }
         if (p > 0 && sqlite3_value_bytes(v) > p) {
-            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5])).arg(sqlite3_value_bytes(v)).arg(p));
+            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(sqlite3_value_bytes(v)), QString::number(p)));
             return;
         }
         sqlite3_result_value(ctx, v);
@@ -1500,10 +1505,111 @@ void fnRaise(sqlite3_context *ctx, int, sqlite3_value **v)
     ResultError(ctx, sqlite3_value_int(v[0]), Text(v[1]));
 }
 
+// SUM and AVG over NUMBER add decimals exactly (SQLite's own sum adds binary doubles). Whole
+// numbers add as they are; a decimal is brought to the accumulator's exponent.
+struct DecSum
+{
+    dec::Decimal sum;
+    qint64 count = 0;
+    bool invalid = false;
+};
+
+// SQLite's aggregate memory is 8-aligned and zeroed; the 128-bit sum wants 16.
+DecSum *SumState(sqlite3_context *ctx, bool create)
+{
+    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecSum) + alignof(DecSum)) : 0));
+    if (!p)
+        return nullptr;
+    p = (p + alignof(DecSum) - 1) & ~std::uintptr_t(alignof(DecSum) - 1);
+    return reinterpret_cast<DecSum *>(p);
+}
+
+void DecSumStep(sqlite3_context *ctx, sqlite3_value *v, int sign)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = SumState(ctx, true);
+    if (!st)
+        return;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && st->sum.exp == 0) {
+        const dec::i128 x = sqlite3_value_int64(v);
+        st->sum.coef += sign > 0 ? x : -x;
+        if (dec::Abs(st->sum.coef) >= dec::Pow10(dec::kMaxDigits))
+            dec::Fit(st->sum);
+    } else {
+        dec::Decimal x;
+        if (!dec::FromValue(v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        dec::Add(st->sum, x, st->sum, sign < 0);
+    }
+    st->count += sign;
+}
+
+void fnSumStep(sqlite3_context *ctx, int, sqlite3_value **argv) { DecSumStep(ctx, argv[0], 1); }
+void fnSumInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { DecSumStep(ctx, argv[0], -1); }
+
+void SumResult(sqlite3_context *ctx, bool average)
+{
+    auto *st = SumState(ctx, false);
+    if (!st || st->count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!average) {
+        dec::Result(ctx, st->sum);
+        return;
+    }
+    dec::Decimal q;
+    dec::Div(st->sum, dec::Decimal{st->count, 0}, q);
+    dec::Result(ctx, q);
+}
+
+// The value of a scalar subquery: its one row, NULL for none, ORA-01427 for a second.
+struct SingleRow
+{
+    sqlite3_value *value = nullptr;
+    qint64 rows = 0;
+};
+
+void fnSingleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, sizeof(SingleRow)));
+    if (!st)
+        return;
+    if (++st->rows > 1) {
+        ResultError(ctx, 1427, QStringLiteral("single-row subquery returns more than one row"));
+        return;
+    }
+    st->value = sqlite3_value_dup(argv[0]);
+}
+
+void fnSingleFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (st->rows == 1)
+        sqlite3_result_value(ctx, st->value);
+    sqlite3_value_free(st->value);
+    st->value = nullptr;
+}
+
+void fnSumValue(sqlite3_context *ctx) { SumResult(ctx, false); }
+void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
+
 } // namespace
 
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
+    sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
+                                   fnSumValue, fnSumInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnAvgValue,
+                                   fnAvgValue, fnSumInverse, nullptr);
     static const Fn fns[] = {
         {"ora_user", 0, fnUser, false},
         {"ora_uid", 0, fnUid, false},

@@ -134,6 +134,29 @@ public:
         Throw(code, msg, offset < 0 ? curPos() : offset);
     }
 
+    // How deep the recursive descent may go: parentheses, subqueries, NOT and sign chains each
+    // take a level. A count, not a measure of the stack, so that every build type draws the
+    // line at the same statement; low enough for a worker thread's stack in a sanitizer build.
+    static constexpr int kMaxNesting = kMaxSqlNesting;
+    // Holds one level while a recursive rule runs; past the limit the statement is refused.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &p)
+            : m_p(p)
+        {
+            if (m_p.m_depth >= kMaxNesting)
+                ThrowTooDeep(m_p.curPos());
+            ++m_p.m_depth;
+        }
+        ~Nesting() { --m_p.m_depth; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_p;
+    };
+
 private:
     bool isPlSql() const
     {
@@ -163,6 +186,7 @@ private:
     QString m_text;
     std::vector<Token> m_toks;
     int m_i = 0;
+    int m_depth = 0;
 };
 
 QString TranslateExpression(Session &s, const QString &expr, OraType *type = nullptr);

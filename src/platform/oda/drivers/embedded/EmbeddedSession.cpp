@@ -99,6 +99,8 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
         Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("ORA-")))
         throw EOraError(msg.mid(4, 5).toInt(), msg);
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large")))
+        ThrowTooDeep();
     Throw(600, QStringLiteral("internal error code, arguments: [embedded], [%1]%2")
                    .arg(msg, sql.isEmpty() ? QString() : QStringLiteral(", [") + sql.left(200) + QLatin1Char(']')));
 }
@@ -164,8 +166,15 @@ QString QuoteName(const QString &name)
 
 QString QuoteLiteral(const QString &text)
 {
+    // Control characters 1 and 2 mark places the translator fills in later; a literal holding
+    // them writes them as char() so that no literal can ever match a mark.
     QString t = text;
     t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (t.contains(QChar(1)) || t.contains(QChar(2))) {
+        t.replace(QChar(1), QStringLiteral("'||char(1)||'"));
+        t.replace(QChar(2), QStringLiteral("'||char(2)||'"));
+        return QStringLiteral("('") + t + QStringLiteral("')");
+    }
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
@@ -229,6 +238,7 @@ Session::Session(const QString &dbName, const QString &file)
 
 Session::~Session()
 {
+    plsql.reset(); // its prepared statements go before the connection
     if (m_db) {
         sqlite3_finalize(m_rowScnLookup);
         if (m_inTxn)
@@ -259,7 +269,7 @@ void Session::openFile(const QString &file)
         }
     }
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-                              " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY"));
+                              " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
@@ -411,12 +421,12 @@ QString VersionBanner(const QString &version)
     const int major = version.section(QLatin1Char('.'), 0, 0).toInt();
     const int minor = version.section(QLatin1Char('.'), 1, 1).toInt();
     if (major < 8)
-        return QStringLiteral("Oracle%1 Server Release %2 - Production").arg(major).arg(version);
+        return QStringLiteral("Oracle%1 Server Release %2 - Production").arg(QString::number(major), version);
     if (major < 10)
         return QStringLiteral("Oracle%1 Embedded Edition Release %2 - Production")
             .arg(major == 8 && minor == 0 ? QStringLiteral("8") : QString::number(major) + QLatin1Char('i'), version);
     const QString letter = major < 12 ? QStringLiteral("g") : QStringLiteral("c");
-    return QStringLiteral("Oracle Database %1%2 Embedded Edition Release %3 - Production").arg(major).arg(letter, version);
+    return QStringLiteral("Oracle Database %1%2 Embedded Edition Release %3 - Production").arg(QString::number(major), letter, version);
 }
 
 void Session::setServerVersion(const QString &v)
@@ -531,6 +541,30 @@ bool Session::canAccess(const QString &owner, const QString &name, const QString
     return hasSysPriv(priv + QStringLiteral(" ANY TABLE"));
 }
 
+bool Session::visible(const QString &owner, const QString &name)
+{
+    if (m_admin || owner == m_user)
+        return true;
+    Visibility &v = m_visibility;
+    if (v.serial != executionSerial) {
+        v = Visibility{};
+        v.serial = executionSerial;
+        v.all = hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || hasSysPriv(QStringLiteral("SELECT ANY TABLE"));
+        v.allButSys = hasSysPriv(QStringLiteral("INSERT ANY TABLE")) || hasSysPriv(QStringLiteral("UPDATE ANY TABLE"))
+            || hasSysPriv(QStringLiteral("DELETE ANY TABLE")) || hasSysPriv(QStringLiteral("EXECUTE ANY TABLE"));
+        SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+                                       " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                                       " SELECT DISTINCT t.owner, t.table_name FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
+                                       " WHERE t.privilege IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'ALL')"));
+        q.bind(1, m_user);
+        while (q.step())
+            v.granted.insert(q.text(0) + QLatin1Char('.') + q.text(1));
+    }
+    if (v.all || (v.allButSys && owner != QLatin1String("SYS")))
+        return true;
+    return v.granted.contains(owner + QLatin1Char('.') + name);
+}
+
 bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObject &out, bool followSynonyms)
 {
     QString canonical;
@@ -569,7 +603,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
             const QString to = s.text(0), tn = s.text(1);
             if (to == owner && tn == name)
                 return false;
-            return resolve(to, tn, out, true);
+            return followSynonym(to, tn, out);
         }
         out.owner = owner;
         out.name = name;
@@ -594,7 +628,22 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
     const QString to = s.text(0), tn = s.text(1);
     if (to == QLatin1String("PUBLIC"))
         return false;
-    return resolve(to, tn, out, true);
+    return followSynonym(to, tn, out);
+}
+
+bool Session::followSynonym(const QString &owner, const QString &name, ResolvedObject &out)
+{
+    // Synonyms may name each other in a ring; Oracle refuses the chain when it is used.
+    constexpr int kMaxHops = 32;
+    if (m_synonymHops >= kMaxHops)
+        Throw(1775, QStringLiteral("looping chain of synonyms"));
+    ++m_synonymHops;
+    struct Hop
+    {
+        int &n;
+        ~Hop() { --n; }
+    } hop{m_synonymHops};
+    return resolve(owner, name, out, true);
 }
 
 std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &table)
@@ -664,9 +713,13 @@ void Session::beginTransaction(bool nowait)
         sqlite3_busy_timeout(m_db, 10000);
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
+    // The transaction's own start, so that a rollback can keep the write lock while it puts
+    // back the sequence numbers handed out meanwhile.
+    Exec(m_db, QStringLiteral("SAVEPOINT \"txn$\""));
     m_inTxn = true;
     const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
-    m_txId = QStringLiteral("%1.%2.%3").arg(m_sessionId % 100).arg(scn % 100000).arg(QRandomGenerator::global()->bounded(1, 100000));
+    m_txId = QStringLiteral("%1.%2.%3").arg(QString::number(m_sessionId % 100), QString::number(scn % 100000),
+                                            QString::number(QRandomGenerator::global()->bounded(1, 100000)));
 }
 
 qint64 Session::pendingScn() { return prop(QStringLiteral("scn")).toLongLong() + (m_inTxn ? 1 : 0); }
@@ -802,13 +855,34 @@ void Session::commit()
         ThrowSqlite(m_db, rc);
     m_inTxn = false;
     m_savepoints.clear();
+    m_seqAdvanced.clear();
+}
+
+// Sequences are not transactional: the numbers handed out stay used whatever happens to the
+// transaction. The session holds the write lock throughout, so no one else moved them.
+void Session::keepSequenceNumbers()
+{
+    for (auto it = m_seqAdvanced.cbegin(); it != m_seqAdvanced.cend(); ++it) {
+        SqlStmt u(m_db, QStringLiteral("UPDATE ora_sequences SET last_number = ? WHERE owner = ? AND sequence_name = ?"));
+        u.bind(1, it.value()).bind(2, it.key().first).bind(3, it.key().second);
+        u.step();
+    }
 }
 
 void Session::rollback()
 {
     if (!m_inTxn)
         return;
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_seqAdvanced.isEmpty() && sqlite3_exec(m_db, "ROLLBACK TO \"txn$\"", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        try {
+            keepSequenceNumbers();
+        } catch (const EOraError &) {
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_seqAdvanced.clear();
     m_inTxn = false;
     m_savepoints.clear();
     m_pending.clear();
@@ -828,6 +902,7 @@ void Session::rollbackTo(const QString &name)
     if (!m_inTxn || !m_savepoints.contains(name))
         Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
+    keepSequenceNumbers();
     while (!m_savepoints.isEmpty() && m_savepoints.last() != name)
         m_savepoints.removeLast();
 }
@@ -847,6 +922,7 @@ void Session::runDdl(const std::function<void()> &f)
     commit();
     m_cache.clear();
     m_dictCols.clear();
+    m_visibility.serial = -1; // a GRANT or REVOKE changes what the dictionary shows
 }
 
 void Session::bumpDdl(const QString &owner, const QString &name, const QString &type)
@@ -899,6 +975,8 @@ qint64 Session::nextVal(const QString &owner, const QString &name)
     SqlStmt u(m_db, QStringLiteral("UPDATE ora_sequences SET last_number = ? WHERE owner = ? AND sequence_name = ?"));
     u.bind(1, value + inc).bind(2, owner).bind(3, name);
     u.step();
+    if (m_inTxn)
+        m_seqAdvanced.insert({owner, name}, value + inc);
     m_currval.insert(owner + QLatin1Char('.') + name, value);
     return value;
 }
@@ -969,11 +1047,19 @@ QString ConstraintByColumns(Session &s, const QString &phys, const QString &cols
 }
 } // namespace
 
+void ThrowTooDeep(int offset)
+{
+    Throw(36, QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxSqlNesting), offset);
+}
+
 void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original)
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(s.db()));
     if (rc == SQLITE_INTERRUPT || s.breakRequested())
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    // SQLite's parser has a fixed stack; its translation nests deeper than the statement did.
+    if (msg.contains(QLatin1String("parser stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large")))
+        ThrowTooDeep();
     if (msg.startsWith(QLatin1String("ORA-"))) {
         const int code = msg.mid(4, 5).toInt();
         const QString arg = msg.mid(10);
@@ -987,6 +1073,13 @@ void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original
         default:
             throw EOraError(code, msg);
         }
+    }
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed: index '"))) {
+        // A composite unique key's own index names its constraint.
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner || '.' || constraint_name FROM ora_constraints"
+                                         " WHERE 'C.' || owner || '.' || table_name || '.K.' || owner || '.' || constraint_name = ?"));
+        q.bind(1, msg.mid(33).chopped(1));
+        Throw(1, QStringLiteral("unique constraint (%1) violated").arg(q.step() ? q.text(0) : msg.mid(33).chopped(1)));
     }
     if (msg.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
         const QString cols = msg.mid(26);

@@ -94,7 +94,9 @@ struct Ex
     QString colName;          // for the heading of a bare column
     QString plusAlias;        // a column of this table carries (+)
     bool hasPlus = false;
-    bool isRownum = false;
+    bool isRownumRef = false; // the bare pseudo-column
+    bool isRownum = false;    // a comparison of ROWNUM with a value: a limit on the rows
+    QString rownumLimit;      // how many rows pass it (-1: all), given as SQL
     QString rownumFilter;     // the ROWNUM condition as a per-row test, for grouped queries
     bool isRowid = false;
     QString rowidSql;         // the SQLite rowid expression behind an Oracle ROWID
@@ -222,6 +224,18 @@ private:
         bool nocycle = false;
     };
     Hier *m_hier = nullptr;
+    bool m_bareColumns = false; // RETURNING: columns without their table's name
+    bool m_inWhere = false;     // parsing the WHERE clause of the current block
+    QSet<QString> m_nextvalSeen; // sequences whose NEXTVAL the statement already advances
+    // Grouping checks: the columns of the current block read outside aggregates.
+    struct BareColumn
+    {
+        QString key; // alias.column
+        int pos = 0;
+    };
+    std::vector<BareColumn> *m_bareCols = nullptr;
+    const Scope *m_blockScope = nullptr;
+    int m_aggDepth = 0, m_aggCalls = 0;
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -328,6 +342,8 @@ private:
     // ---- queries
     QString parseQuery(Scope *outer, QStringList *headings, std::vector<OraType> *types, bool top)
     {
+        // A query block costs more stack than an expression: it takes three levels.
+        Nesting level1(*this), level2(*this), level3(*this);
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
@@ -479,10 +495,49 @@ private:
         }
     }
 
+    struct OrderItem
+    {
+        Ex e;
+        QString suffix; // direction and NULLS placement
+    };
+
     QString parseOrderBy(Scope *sc, const QStringList &headings)
     {
         if (!atW("ORDER"))
             return {};
+        QStringList items;
+        for (const OrderItem &o : parseOrderItems(sc, headings))
+            items << o.e.sql + o.suffix;
+        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    }
+
+    // True when the block from the cursor on has its own ORDER BY.
+    bool orderByAhead()
+    {
+        const int save = index();
+        int depth = 0;
+        bool found = false;
+        while (!atEnd()) {
+            if (atS("("))
+                ++depth;
+            else if (atS(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atW("EXCEPT")))
+                break;
+            else if (depth == 0 && atW("ORDER") && atW("BY", 1)) {
+                found = true;
+                break;
+            }
+            next();
+        }
+        seek(save);
+        return found;
+    }
+
+    std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings)
+    {
         const QStringList savedHeadings = m_orderHeadings;
         m_orderHeadings = headings;
         struct Restore
@@ -494,7 +549,7 @@ private:
         next();
         acceptW("SIBLINGS");
         expectW("BY");
-        QStringList items;
+        std::vector<OrderItem> items;
         do {
             Scope dummy;
             Ex e = parseExpr(sc ? sc : &dummy);
@@ -518,10 +573,10 @@ private:
                 // Oracle sorts NULL as the largest value.
                 nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
             }
-            items << e.sql + dir + nulls;
+            items.push_back(OrderItem{e, dir + nulls});
         } while (acceptS(","));
         Q_UNUSED(headings);
-        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+        return items;
     }
 
     QString parseSelectCore(Scope *outer, QStringList &headings, std::vector<OraType> &types, bool &limited,
@@ -530,6 +585,28 @@ private:
         Q_UNUSED(first);
         const bool lobTop = m_lobTop;
         m_lobTop = false; // subqueries hand out whole values
+        struct RestoreWhere
+        {
+            bool &ref;
+            bool saved;
+            ~RestoreWhere() { ref = saved; }
+        } restoreWhere{m_inWhere, m_inWhere};
+        m_inWhere = false;
+        struct RestoreGrouping
+        {
+            Translator &t;
+            std::vector<BareColumn> *cols;
+            const Scope *scope;
+            int depth;
+            ~RestoreGrouping()
+            {
+                t.m_bareCols = cols;
+                t.m_blockScope = scope;
+                t.m_aggDepth = depth;
+            }
+        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth};
+        m_bareCols = nullptr;
+        m_aggDepth = 0;
         const size_t lobFirst = m_lobItems.size();
         const Token &selTok = cur();
         expectW("SELECT");
@@ -595,9 +672,31 @@ private:
             m_hier = hier.get();
         }
 
-        // Select list
+        // Select list; each item also as (expression, heading), for a block that must number
+        // its rows before sorting them.
         seek(listStart);
         QStringList items;
+        struct ItemCheck
+        {
+            QString sql;
+            std::vector<BareColumn> bare;
+            bool aggregate = false;
+            int pos = 0;
+        };
+        std::vector<ItemCheck> itemChecks;
+        bool starItem = false;
+        int starPos = 0;
+        std::vector<std::pair<QString, QString>> itemPairs;
+        bool itemsOpaque = false;
+        auto starPairs = [&](const ScopeTable &t) {
+            if (!starItem)
+                starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+            starItem = true;
+            if (t.cols.isEmpty())
+                itemsOpaque = true;
+            for (const QString &c : t.cols)
+                itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+        };
         bool anyAggregate = false;
         do {
             if (atS("*")) {
@@ -634,6 +733,7 @@ private:
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
                     types.insert(types.end(), t.types.begin(), t.types.end());
+                    starPairs(t);
                 }
                 continue;
             }
@@ -660,10 +760,17 @@ private:
                 }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
+                starPairs(*t);
                 continue;
             }
             const int startPos = cur().pos;
+            std::vector<BareColumn> bare;
+            m_bareCols = &bare;
+            m_blockScope = &sc;
+            const int aggBefore = m_aggCalls;
             Ex e = parseExpr(&sc);
+            m_bareCols = nullptr;
+            itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
             anyAggregate = anyAggregate || e.aggregate;
             const int endPos = prevEnd();
             QString heading;
@@ -683,6 +790,7 @@ private:
             headings << heading;
             types.push_back(e.type);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
+            itemPairs.emplace_back(itemSql, heading);
         } while (acceptS(","));
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
@@ -691,7 +799,9 @@ private:
         // WHERE
         std::vector<Ex> conjuncts;
         if (acceptW("WHERE")) {
+            m_inWhere = true;
             Ex w = parseExpr(&sc);
+            m_inWhere = false;
             if (!w.conj.empty())
                 conjuncts = std::move(w.conj);
             else
@@ -707,15 +817,11 @@ private:
         QMap<QString, QStringList> outerOn;
         // ROWNUM counts rows before grouping: a LIMIT would count groups.
         const bool grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
-        QString rownumFilter;
+        QStringList rownumLimits, rownumFilters;
         for (Ex &c : conjuncts) {
             if (c.isRownum) {
-                if (grouped) {
-                    rownumFilter = c.rownumFilter;
-                } else {
-                    limit = c.sql;
-                    limited = true;
-                }
+                rownumLimits << c.rownumLimit;
+                rownumFilters << c.rownumFilter;
                 continue;
             }
             if (c.hasPlus && !c.plusAlias.isEmpty()) {
@@ -744,6 +850,48 @@ private:
         if (inner.isEmpty())
             fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
         from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
+
+        // ROWNUM numbers the rows that pass WHERE before they are grouped or sorted. Without
+        // grouping or sorting it is the block's LIMIT; on one source the source is cut down
+        // first; a join that is sorted is numbered in a sub-select and sorted outside it. The
+        // sub-selects carry OFFSET 0, which keeps SQLite from merging them into the outer query
+        // (and so from sorting before the limit).
+        const bool sortedAhead = orderByAhead();
+        bool wrapColumns = false;
+        QString rownumFilter;
+        if (!rownumLimits.isEmpty()) {
+            const QString k = combineLimits(rownumLimits);
+            const bool oneSource = sc.tables.size() == 1 && fromGroups.size() == 1 && groupAliases[0].size() <= 1
+                && outerJoins.isEmpty();
+            if (hier) {
+                rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+            } else if (!grouped && !sortedAhead) {
+                limit = k;
+                limited = true;
+            } else if (oneSource) {
+                const ScopeTable &st = sc.tables[0];
+                const QString rid = st.base ? QuoteName(st.alias) + QStringLiteral(".rowid AS rowid, ") : QString();
+                from = QStringLiteral("(SELECT ") + rid + QStringLiteral("* FROM ") + from
+                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
+                    + QStringLiteral(" LIMIT ") + k + QStringLiteral(" OFFSET 0)")
+                    + (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(st.alias));
+                where.clear();
+                if (st.base && !st.cols.isEmpty()) {
+                    // The carried rowid is no column of the table's: a star names the columns.
+                    QStringList cols;
+                    for (const QString &c : st.cols)
+                        cols << QuoteName(st.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
+                    for (QString &it : items)
+                        if (it == QLatin1String("*") || it == QuoteName(st.alias) + QStringLiteral(".*"))
+                            it = cols.join(QStringLiteral(", "));
+                }
+            } else if (!grouped && !itemsOpaque) {
+                wrapColumns = true;
+                limit = k;
+            } else {
+                rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+            }
+        }
         const QString hierMark = QStringLiteral("\x01walk\x01");
         QString hierSource;
         if (hier) {
@@ -756,14 +904,44 @@ private:
             where << rownumFilter; // last, so that it counts only rows that pass the rest
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        // Oracle's grouping rules: without GROUP BY an aggregate query reads no column outside
+        // its aggregates (ORA-00937); with it, what the select list reads outside aggregates is
+        // grouped by (ORA-00979). The check is lenient for expressions over grouped columns.
+        bool anyAggregateItem = false;
+        for (const ItemCheck &c : itemChecks)
+            anyAggregateItem = anyAggregateItem || c.aggregate;
         if (atW("GROUP")) {
             next();
             expectW("BY");
             QStringList g;
+            std::vector<BareColumn> groupCols;
             do {
+                m_bareCols = &groupCols;
+                m_blockScope = &sc;
                 g << parseExpr(&sc).sql;
+                m_bareCols = nullptr;
             } while (acceptS(","));
             sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            if (!hier) {
+                QSet<QString> keys;
+                for (const BareColumn &b : groupCols)
+                    keys.insert(b.key);
+                if (starItem)
+                    fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
+                for (const ItemCheck &c : itemChecks) {
+                    if (g.contains(c.sql))
+                        continue;
+                    for (const BareColumn &b : c.bare)
+                        if (!keys.contains(b.key))
+                            fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
+                }
+            }
+        } else if (anyAggregateItem && !hier) {
+            if (starItem)
+                fail(937, QStringLiteral("not a single-group group function"), starPos);
+            for (const ItemCheck &c : itemChecks)
+                if (!c.bare.empty())
+                    fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
         }
         if (acceptW("HAVING"))
             sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
@@ -772,6 +950,35 @@ private:
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
             if (!grouped)
                 sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
+        } else if (atW("ORDER") && wrapColumns) {
+            // Numbered inside, sorted outside: the sort keys travel as extra columns.
+            QStringList inner, outerCols, order;
+            for (size_t i = 0; i < itemPairs.size(); ++i) {
+                inner << itemPairs[i].first + QStringLiteral(" AS ") + QuoteName(QStringLiteral("__c") + QString::number(i + 1));
+                outerCols << QuoteName(QStringLiteral("__c") + QString::number(i + 1)) + QStringLiteral(" AS ")
+                        + QuoteName(itemPairs[i].second);
+            }
+            for (const OrderItem &o : parseOrderItems(&sc, headings)) {
+                QString key;
+                bool isInt = false;
+                const int pos = o.e.sql.toInt(&isInt);
+                if (isInt && pos >= 1 && size_t(pos) <= itemPairs.size())
+                    key = QuoteName(QStringLiteral("__c") + QString::number(pos));
+                else if (o.e.isColumn && !o.e.table && headings.contains(o.e.colName))
+                    key = QuoteName(QStringLiteral("__c") + QString::number(headings.indexOf(o.e.colName) + 1));
+                else {
+                    key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
+                    inner << o.e.sql + QStringLiteral(" AS ") + key;
+                }
+                order << key + o.suffix;
+            }
+            sql = QStringLiteral("SELECT ") + outerCols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
+                + inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
+                + QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) ORDER BY ") + order.join(QStringLiteral(", "));
+            limit.clear();
+            for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
+                m_lobItems[i].usable = false;
         } else if (atW("ORDER")) {
             sql += parseOrderBy(&sc, headings);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
@@ -1127,9 +1334,13 @@ private:
     }
 
     // The value written into a column, checked and converted as Oracle would.
-    QString coerce(const Target &t, const ColumnInfo &c, const QString &value, int nullMode)
+    QString coerce(const Target &t, const ColumnInfo &c, const QString &valueIn, int nullMode, OraType valueType = OraType::Unknown)
     {
         const OraType ty = TypeFromName(c.dataType);
+        // A DATE written into a character column is converted with the session's date format.
+        const bool toText = ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar
+            || ty == OraType::Clob || ty == OraType::Long;
+        const QString value = toText && IsDateType(valueType) ? QStringLiteral("ora_to_char(") + valueIn + QLatin1Char(')') : valueIn;
         int kind = 5;
         int p = 0, s = 0;
         if (ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar) {
@@ -1141,7 +1352,7 @@ private:
         } else if (ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat) {
             kind = 1;
             p = c.precision < 0 ? 0 : c.precision;
-            s = c.scale < 0 ? -127 : c.scale;
+            s = c.precision < 0 && c.scale < 0 ? -127 : c.scale; // NUMBER(p, -n) rounds to tens, hundreds ...
         } else if (ty == OraType::Date) {
             kind = 2;
         } else if (IsDateType(ty)) {
@@ -1153,13 +1364,10 @@ private:
         if (c.nullable && kind == 5)
             return value;
         const QString label = QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(t.obj.owner, t.obj.name, c.name);
+        // One pass: the value's own text (literals included) is never read as a placeholder.
         return QStringLiteral("ora_cv(%1,%2,%3,%4,%5,%6)")
-            .arg(value)
-            .arg(kind)
-            .arg(p)
-            .arg(s)
-            .arg(c.nullable ? 0 : nullMode)
-            .arg(QuoteLiteral(label));
+            .arg(value, QString::number(kind), QString::number(p), QString::number(s),
+                 QString::number(c.nullable ? 0 : nullMode), QuoteLiteral(label));
     }
 
     // The columns of an INSERT's list, after its "(", up to and with the ")".
@@ -1202,8 +1410,11 @@ private:
     {
         expectS("(");
         std::vector<QString> values;
+        std::vector<OraType> valueTypes;
         do {
-            values.push_back(parseExpr(scope).sql);
+            const Ex v = parseExpr(scope);
+            values.push_back(v.sql);
+            valueTypes.push_back(v.type);
         } while (acceptS(","));
         expectS(")");
         if (values.size() < listed.size())
@@ -1212,7 +1423,7 @@ private:
             fail(913, QStringLiteral("too many values"));
         for (size_t i = 0; i < listed.size(); ++i) {
             cols << QuoteName(listed[i]->name);
-            vals << coerce(t, *listed[i], values[i], 1);
+            vals << coerce(t, *listed[i], values[i], 1, valueTypes[i]);
         }
         for (const ColumnInfo &c : t.cols) {
             if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
@@ -1240,6 +1451,13 @@ private:
         if (!acceptW("RETURNING") && !acceptW("RETURN"))
             return {};
         QStringList items;
+        // SQLite's RETURNING may not name the table: its columns are written bare.
+        m_bareColumns = true;
+        struct Restore
+        {
+            bool &ref;
+            ~Restore() { ref = false; }
+        } restoreBare{m_bareColumns};
         do {
             Ex e = parseExpr(&t.scope);
             if (e.isRowid)
@@ -1254,12 +1472,7 @@ private:
             T.returningInto << IdentifierValue(text(), cur());
             next();
         } while (acceptS(","));
-        // RETURNING items may not refer to the table alias in SQLite.
-        QString r = QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
-        if (!t.alias.isEmpty())
-            r.replace(QuoteName(t.alias) + QLatin1Char('.'), QString());
-        r.replace(QuoteName(t.obj.name) + QLatin1Char('.'), QString());
-        return r;
+        return QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
     }
 
     QString parseInsert()
@@ -1294,7 +1507,8 @@ private:
             bool named = QSet<QString>(h.begin(), h.end()).size() == h.size();
             for (size_t i = 0; i < listed.size(); ++i) {
                 cols << QuoteName(listed[i]->name);
-                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1) : QString());
+                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1, i < ty.size() ? ty[i] : OraType::Unknown)
+                               : QString());
             }
             if (named)
                 sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
@@ -1346,17 +1560,21 @@ private:
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
             expectS("=");
             QString v;
-            if (acceptW("DEFAULT"))
+            OraType vt = OraType::Unknown;
+            if (acceptW("DEFAULT")) {
                 v = translateDefault(t, *ci);
-            else
-                v = parseExpr(&t.scope).sql;
-            sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+            } else {
+                const Ex x = parseExpr(&t.scope);
+                v = x.sql;
+                vt = x.type;
+            }
+            sets << QuoteName(ci->name) + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
         } while (acceptS(","));
         QString sql = QStringLiteral("UPDATE ") + t.obj.physical
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias) + QStringLiteral(" SET ")
             + sets.join(QStringLiteral(", "));
         if (acceptW("WHERE"))
-            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+            sql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         sql += parseReturning(t);
         return sql;
     }
@@ -1428,8 +1646,8 @@ private:
                 if (acceptW("DELETE")) {
                     expectW("WHERE");
                     const QString dw = parseExpr(&both).sql;
-                    // %MAXROWID% is the target's last row before the INSERT: inserted rows stay.
-                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= %MAXROWID% AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
+                    // @maxrowid is the target's last row before the INSERT: inserted rows stay.
+                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
                                     .arg(tPhys, tA, source, cond, dw);
                     if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
                         fail(1031, QStringLiteral("insufficient privileges"));
@@ -1461,6 +1679,7 @@ private:
         const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
+            qint64 maxRowid = 0;
             auto run = [&](const QString &sql, qint64 *changes, bool *gotRow) {
                 sqlite3_stmt *st = nullptr;
                 const QByteArray u = sql.toUtf8();
@@ -1478,6 +1697,8 @@ private:
                         Throw(1008, QStringLiteral("not all variables bound"));
                     BindValue(st, i, p->value);
                 }
+                if (const int m = sqlite3_bind_parameter_index(st, "@maxrowid"))
+                    sqlite3_bind_int64(st, m, maxRowid);
                 rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                     ThrowMapped(s, rc, sql, original);
@@ -1498,14 +1719,11 @@ private:
                         Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
                     run(updateSql, &updated, nullptr);
                 }
-                const qint64 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
+                maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
                 if (!insertSql.isEmpty())
                     run(insertSql, &inserted, nullptr);
-                if (!deleteSql.isEmpty()) {
-                    QString d = deleteSql;
-                    d.replace(QStringLiteral("%MAXROWID%"), QString::number(maxRowid));
-                    run(d, nullptr, nullptr);
-                }
+                if (!deleteSql.isEmpty())
+                    run(deleteSql, nullptr, nullptr);
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
                 s.actionRows = updated + inserted;
             } catch (...) {
@@ -1515,11 +1733,70 @@ private:
         };
     }
 
-    QString whereWithRownum(const Ex &e)
+    Ex parseWhereOf(Scope *sc)
     {
-        if (e.isRownum)
-            fail(3001, QStringLiteral("unimplemented feature"));
-        return e.sql;
+        m_inWhere = true;
+        Ex w = parseExpr(sc);
+        m_inWhere = false;
+        return w;
+    }
+
+    // The number of rows "ROWNUM op n" lets through, -1 for all of them; none for NULL.
+    static QString rownumLimit(const QString &op, const QString &value)
+    {
+        const QString n = QStringLiteral("ora_to_number(") + value + QLatin1Char(')');
+        QString k;
+        if (op == QLatin1String("<="))
+            k = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n);
+        else if (op == QLatin1String("<"))
+            k = QStringLiteral("max(0, CAST(ora_num_ceil(%1) AS INTEGER) - 1)").arg(n);
+        else if (op == QLatin1String("="))
+            k = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n);
+        else if (op == QLatin1String(">"))
+            k = QStringLiteral("(CASE WHEN %1 < 1 THEN -1 ELSE 0 END)").arg(n);
+        else if (op == QLatin1String(">="))
+            k = QStringLiteral("(CASE WHEN %1 <= 1 THEN -1 ELSE 0 END)").arg(n);
+        else // <>: stops at the first counter value equal to n
+            k = QStringLiteral("(CASE WHEN %1 IS NULL THEN 0 WHEN %1 >= 1 AND %1 = ora_num_floor(%1) THEN CAST(%1 AS INTEGER) - 1 ELSE -1 END)").arg(n);
+        return QStringLiteral("coalesce(") + k + QStringLiteral(", 0)");
+    }
+
+    // The tightest of several limits, -1 standing for none.
+    static QString combineLimits(const QStringList &limits)
+    {
+        QString out;
+        for (const QString &k : limits) {
+            if (out.isEmpty()) {
+                out = k;
+                continue;
+            }
+            out = QStringLiteral("(CASE WHEN %1 < 0 THEN %2 WHEN %2 < 0 THEN %1 WHEN %1 < %2 THEN %1 ELSE %2 END)").arg(out, k);
+        }
+        return out;
+    }
+
+    // The WHERE of an UPDATE or DELETE: ROWNUM conditions keep the first rows that pass the rest.
+    QString dmlWhere(const Target &t, const Ex &w)
+    {
+        std::vector<const Ex *> parts;
+        if (!w.conj.empty())
+            for (const Ex &c : w.conj)
+                parts.push_back(&c);
+        else
+            parts.push_back(&w);
+        QStringList rest, limits;
+        for (const Ex *c : parts) {
+            if (c->isRownum)
+                limits << c->rownumLimit;
+            else
+                rest << c->sql;
+        }
+        if (limits.isEmpty())
+            return w.sql;
+        const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
+        return QStringLiteral("rowid IN (SELECT %1.rowid FROM %2 AS %1%3 LIMIT %4)")
+            .arg(a, t.obj.physical, rest.isEmpty() ? QString() : QStringLiteral(" WHERE ") + rest.join(QStringLiteral(" AND ")),
+                 combineLimits(limits));
     }
 
     QString parseDelete()
@@ -1531,13 +1808,17 @@ private:
         QString sql = QStringLiteral("DELETE FROM ") + t.obj.physical
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
         if (acceptW("WHERE"))
-            sql += QStringLiteral(" WHERE ") + whereWithRownum(parseExpr(&t.scope));
+            sql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         sql += parseReturning(t);
         return sql;
     }
 
     // ---- expressions
-    Ex parseExpr(Scope *sc) { return parseOr(sc); }
+    Ex parseExpr(Scope *sc)
+    {
+        Nesting level(*this);
+        return parseOr(sc);
+    }
 
     Ex parseOr(Scope *sc)
     {
@@ -1570,10 +1851,7 @@ private:
             e.conj.push_back(parseNot(sc));
         QStringList parts;
         for (Ex &c : e.conj) {
-            if (c.isRownum)
-                parts << QStringLiteral("1"); // only meaningful at the top of a WHERE clause
-            else
-                parts << c.sql;
+            parts << c.sql; // a ROWNUM test here is read as a limit at the top of a WHERE clause
         }
         e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         return e;
@@ -1582,6 +1860,7 @@ private:
     Ex parseNot(Scope *sc)
     {
         if (acceptW("NOT")) {
+            Nesting level(*this);
             Ex x = parseNot(sc);
             Ex e;
             e.sql = QStringLiteral("(NOT ") + x.sql + QLatin1Char(')');
@@ -1595,6 +1874,16 @@ private:
         return s == QLatin1String("=") || s == QLatin1String("<>") || s == QLatin1String("!=") || s == QLatin1String("^=")
             || s == QLatin1String("~=") || s == QLatin1String("<") || s == QLatin1String(">") || s == QLatin1String("<=")
             || s == QLatin1String(">=");
+    }
+
+    // CHAR values and text literals compare blank-padded: trailing blanks do not count.
+    static bool padded(const Ex &e) { return e.type == OraType::Char || e.type == OraType::NChar || e.isStringLit; }
+    static void alignChars(Ex &l, Ex &r)
+    {
+        if (padded(l) && padded(r) && !(l.isStringLit && r.isStringLit && !l.sql.endsWith(QLatin1String(" '")) && !r.sql.endsWith(QLatin1String(" '")))) {
+            l.sql = QStringLiteral("rtrim(") + l.sql + QStringLiteral(", ' ')");
+            r.sql = QStringLiteral("rtrim(") + r.sql + QStringLiteral(", ' ')");
+        }
     }
 
     // A text literal compared with a date is read with the session's date format.
@@ -1681,43 +1970,33 @@ private:
                 return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
+            if (!l.isRownumRef && !r.isRownumRef)
+                alignChars(l, r);
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
                 fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), opTok.pos);
-            if (l.isRownum || r.isRownum) {
-                // ROWNUM <= n, ROWNUM < n, ROWNUM = 1 become a LIMIT.
-                const Ex &n = l.isRownum ? r : l;
+            if (l.isRownumRef != r.isRownumRef) {
+                // ROWNUM is given to a row only when it passes, so a comparison lets through the
+                // first k rows, k being how many counter values 1, 2, ... pass in a row: a LIMIT.
+                const Ex &n = l.isRownumRef ? r : l;
                 QString o = op;
-                if (r.isRownum) {
+                if (r.isRownumRef) {
                     if (o == QLatin1String("<")) o = QStringLiteral(">");
                     else if (o == QLatin1String(">")) o = QStringLiteral("<");
                     else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
                     else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
                 }
                 e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
-                if (o == QLatin1String("<=")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("max(0, CAST(ora_num_floor(%1) AS INTEGER))").arg(n.sql);
-                    return e;
-                }
-                if (o == QLatin1String("<")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("max(0, CAST(ora_num_ceil(%1) AS INTEGER) - 1)").arg(n.sql);
-                    return e;
-                }
-                if (o == QLatin1String("=")) {
-                    e.isRownum = true;
-                    e.sql = QStringLiteral("(CASE WHEN %1 = 1 THEN 1 ELSE 0 END)").arg(n.sql);
-                    return e;
-                }
-                e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+                e.sql = e.rownumFilter;
+                e.isRownum = true;
+                e.rownumLimit = rownumLimit(o, n.sql);
                 return e;
             }
             if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
                 const Ex &rid = l.isRowid ? l : r;
                 const Ex &val = l.isRowid ? r : l;
-                e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql).arg(rid.rowidObject);
+                e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
                 return e;
             }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
@@ -1752,11 +2031,17 @@ private:
                 inner = parseQuery(sc, nullptr, nullptr, false);
             } else {
                 QStringList vals;
+                Ex left = l;
                 do {
                     Ex v = parseExpr(sc);
                     alignDates(l, v);
+                    Ex lc = l;
+                    alignChars(lc, v);
+                    if (lc.sql != l.sql)
+                        left = lc;
                     vals << v.sql;
                 } while (acceptS(","));
+                l = left;
                 inner = vals.join(QStringLiteral(", "));
             }
             expectS(")");
@@ -1773,6 +2058,12 @@ private:
             alignDates(l, lo);
             alignDates(l, hi);
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
+            if (l.isRownumRef && !neg) {
+                e.isRownum = true;
+                const QString lv = QStringLiteral("ora_to_number(") + lo.sql + QLatin1Char(')');
+                e.rownumLimit = QStringLiteral("(CASE WHEN %1 <= 1 THEN %2 ELSE 0 END)").arg(lv, rownumLimit(QStringLiteral("<="), hi.sql));
+                e.rownumFilter = e.sql;
+            }
             return e;
         }
         return l;
@@ -1783,12 +2074,14 @@ private:
         Ex l = parseMul(sc);
         for (;;) {
             if (atS("||")) {
-                QStringList parts{l.sql};
+                // A DATE operand becomes text in the session's date format.
+                const auto asText = [](const Ex &x) { return IsDateType(x.type) ? QStringLiteral("ora_to_char(") + x.sql + QLatin1Char(')') : x.sql; };
+                QStringList parts{asText(l)};
                 bool plus = l.hasPlus;
                 QString plusAlias = l.plusAlias;
                 while (acceptS("||")) {
                     Ex r = parseMul(sc);
-                    parts << r.sql;
+                    parts << asText(r);
                     if (r.hasPlus) {
                         plus = true;
                         plusAlias = r.plusAlias;
@@ -1810,7 +2103,11 @@ private:
                 e.hasPlus = l.hasPlus || r.hasPlus;
                 e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
                 const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
-                if (ln && rn) {
+                // Whole-number literals add in SQLite; anything else adds as decimals.
+                const auto wholeLiteral = [](const QString &x) {
+                    return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
+                };
+                if (ln && rn && wholeLiteral(l.sql) && wholeLiteral(r.sql)) {
                     e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, add ? QStringLiteral("+") : QStringLiteral("-"), r.sql);
                     e.type = OraType::Number;
                 } else {
@@ -1850,6 +2147,7 @@ private:
     {
         if (atS("-")) {
             next();
+            Nesting level(*this);
             Ex x = parseUnary(sc);
             x.sql = QStringLiteral("(-") + x.sql + QLatin1Char(')');
             x.isColumn = false;
@@ -1857,6 +2155,7 @@ private:
         }
         if (atS("+")) {
             next();
+            Nesting level(*this);
             return parseUnary(sc);
         }
         if (atW("PRIOR") || atW("CONNECT_BY_ROOT")) {
@@ -1866,6 +2165,7 @@ private:
             Hier *h = m_hier;
             if (!h || h->inStart || (root && h->inConnect) || h->prior)
                 fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), pos);
+            Nesting level(*this);
             if (root) {
                 Ex x = parseUnary(sc);
                 const QString n = h->nextCarried();
@@ -1941,7 +2241,13 @@ private:
             next();
             arg = QStringLiteral("*");
         } else {
+            // A window function may not stand inside an aggregate: ROWNUM there is the counter.
+            const bool savedWhere = m_inWhere;
+            m_inWhere = true;
+            ++m_aggDepth;
             Ex a = parseExpr(sc);
+            --m_aggDepth;
+            m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
         }
@@ -1964,10 +2270,15 @@ private:
         QString name = fn;
         if (fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
             fail(3001, QStringLiteral("unimplemented feature"));
+        // SUM and AVG add decimals exactly.
+        if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
+            name = QStringLiteral("ORA_") + fn;
         e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
             e.sql += parseOver(sc);
+        else
+            ++m_aggCalls;
         return e;
     }
 
@@ -1986,6 +2297,35 @@ private:
         }
         if (atW("ORDER"))
             out += parseOrderBy(sc, {});
+        if (atW("ROWS") || atW("RANGE")) {
+            // The window frame: SQLite writes it as Oracle does.
+            out += QLatin1Char(' ') + word();
+            next();
+            const auto bound = [&] {
+                if (acceptW("UNBOUNDED")) {
+                    const QString side = word();
+                    if (!acceptW("PRECEDING"))
+                        expectW("FOLLOWING");
+                    return QStringLiteral(" UNBOUNDED ") + side;
+                }
+                if (acceptW("CURRENT")) {
+                    expectW("ROW");
+                    return QStringLiteral(" CURRENT ROW");
+                }
+                const QString n = parseAdd(sc).sql;
+                const QString side = word();
+                if (!acceptW("PRECEDING"))
+                    expectW("FOLLOWING");
+                return QLatin1Char(' ') + n + QLatin1Char(' ') + side;
+            };
+            if (acceptW("BETWEEN")) {
+                out += QStringLiteral(" BETWEEN") + bound();
+                expectW("AND");
+                out += QStringLiteral(" AND") + bound();
+            } else {
+                out += bound();
+            }
+        }
         expectS(")");
         return out + QLatin1Char(')');
     }
@@ -2071,7 +2411,7 @@ private:
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
-            e.sql = QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
+            e.sql = m_bareColumns ? QuoteName(col) : QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
             if (const Hier *h = hierOf(t))
                 e.sql = h->ref(col, h->prior);
         } else {
@@ -2094,6 +2434,13 @@ private:
                 e.sql = h->ref(col, h->prior);
         }
         e.table = t;
+        if (m_bareCols && m_aggDepth == 0 && t && m_blockScope) {
+            for (const ScopeTable &x : m_blockScope->tables)
+                if (&x == t) {
+                    m_bareCols->push_back(BareColumn{t->alias + QLatin1Char('.') + col, pos});
+                    break;
+                }
+        }
         if (atS("(") && atS("+", 1) && atS(")", 2)) {
             next();
             next();
@@ -2125,7 +2472,7 @@ private:
         if (const Hier *h = hierOf(t))
             e.rowidSql = h->ref(QStringLiteral("__rid"), h->prior);
         e.rowidObject = t->obj.objectId;
-        e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(t->obj.objectId).arg(e.rowidSql);
+        e.sql = QStringLiteral("ora_rowid(%1, %2)").arg(QString::number(t->obj.objectId), e.rowidSql);
         e.type = OraType::RowId;
         e.isColumn = true;
         e.colName = QStringLiteral("ROWID");
@@ -2167,7 +2514,13 @@ private:
         if (!S.resolve(owner, name, o) || o.type != QLatin1String("SEQUENCE"))
             fail(2289, QStringLiteral("sequence does not exist"), pos);
         Ex e;
-        e.sql = QStringLiteral("%1(%2, %3)").arg(nextval ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
+        // NEXTVAL advances once per row: its later uses in the statement read the same value
+        // (SQLite evaluates a row's expressions from left to right).
+        const QString key = o.owner + QLatin1Char('.') + o.name;
+        const bool advance = nextval && !m_nextvalSeen.contains(key);
+        if (nextval)
+            m_nextvalSeen.insert(key);
+        e.sql = QStringLiteral("%1(%2, %3)").arg(advance ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
                                                QuoteLiteral(o.owner), QuoteLiteral(o.name));
         e.type = OraType::Number;
         e.isColumn = true;
@@ -2217,9 +2570,12 @@ private:
                 next();
                 if (atW("SELECT") || atW("WITH")) {
                     std::vector<OraType> ty;
-                    const QString q = parseQuery(sc, nullptr, &ty, false);
+                    QStringList h;
+                    const QString q = parseQuery(sc, &h, &ty, false);
                     expectS(")");
-                    e.sql = QLatin1Char('(') + q + QLatin1Char(')');
+                    // A scalar subquery yields one row at most (ORA-01427), read in one pass.
+                    e.sql = h.size() == 1 ? QStringLiteral("(SELECT ora_single_row(%1) FROM (%2))").arg(QuoteName(h[0]), q)
+                                          : QLatin1Char('(') + q + QLatin1Char(')');
                     e.type = ty.empty() ? OraType::Unknown : ty[0];
                     return e;
                 }
@@ -2273,9 +2629,11 @@ private:
                 return e;
             }
             if (w == QLatin1String("ROWNUM")) {
-                e.isRownum = true;
+                e.isRownumRef = true;
                 T.usesRownum = true;
-                e.sql = QStringLiteral("ora_rownum()");
+                // In a select list each block numbers its own rows in the order they come; a
+                // window function is never evaluated twice nor flattened into an outer query.
+                e.sql = m_inWhere ? QStringLiteral("ora_rownum()") : QStringLiteral("row_number() OVER ()");
                 e.type = OraType::Number;
                 e.isColumn = true;
                 e.colName = w;

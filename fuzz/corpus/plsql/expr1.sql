@@ -1,0 +1,1 @@
+BEGIN IF (((((((a AND b))))))) THEN NULL; END IF; END;

@@ -1,0 +1,7 @@
+PACKAGE BODY pkg AS
+  g NUMBER := 0;
+  FUNCTION f(a IN NUMBER, b NUMBER DEFAULT 2) RETURN NUMBER IS BEGIN RETURN a ** b; END;
+  PROCEDURE p(x OUT VARCHAR2) IS BEGIN x := q'[it's]' || TO_CHAR(f(b => 3, a => 1)); END p;
+BEGIN
+  g := 1;
+END pkg;

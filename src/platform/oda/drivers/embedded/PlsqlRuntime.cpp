@@ -1,0 +1,3104 @@
+// The PL/SQL interpreter: walks the program tree of a block with its scopes, runs the embedded SQL
+// through the SQL translator with the PL/SQL names turned into binds, and carries exceptions with
+// their ORA-06512 lines. A top-level call is atomic: an unhandled error undoes its own changes.
+#include "platform/oda/drivers/embedded/PlsqlRuntime.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+#include <cmath>
+
+namespace oda::embedded {
+
+PlsqlState::~PlsqlState()
+{
+    for (auto &kv : stmts)
+        sqlite3_finalize(kv.second);
+}
+
+sqlite3_stmt *PlsqlState::statement(const QString &sql)
+{
+    auto it = stmts.find(sql);
+    if (it != stmts.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (stmts.size() > 500) { // a generated stream of texts must not pile up statements
+        for (auto &kv : stmts)
+            sqlite3_finalize(kv.second);
+        stmts.clear();
+    }
+    stmts.emplace(sql, st);
+    return st;
+}
+
+PlsqlState &Plsql(Session &s)
+{
+    if (!s.plsql)
+        s.plsql = std::make_shared<PlsqlState>(s.db());
+    return *s.plsql;
+}
+
+} // namespace oda::embedded
+
+namespace oda::embedded::plsql {
+
+bool Collection::stringKeys() const { return type && type->stringIndex; }
+
+int RType::classify() const
+{
+    if (kind != Scalar)
+        return 0;
+    static const QStringList ints{QStringLiteral("PLS_INTEGER"), QStringLiteral("BINARY_INTEGER"), QStringLiteral("INTEGER"),
+                                  QStringLiteral("INT"), QStringLiteral("SMALLINT"), QStringLiteral("NATURAL"),
+                                  QStringLiteral("NATURALN"), QStringLiteral("POSITIVE"), QStringLiteral("POSITIVEN"),
+                                  QStringLiteral("SIMPLE_INTEGER"), QStringLiteral("SIGNTYPE")};
+    static const QStringList text{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR2"),
+                                  QStringLiteral("CHAR"), QStringLiteral("NCHAR"), QStringLiteral("STRING"),
+                                  QStringLiteral("LONG"), QStringLiteral("CLOB"), QStringLiteral("NCLOB"),
+                                  QStringLiteral("ROWID"), QStringLiteral("UROWID")};
+    static const QStringList nums{QStringLiteral("NUMBER"), QStringLiteral("DECIMAL"), QStringLiteral("DEC"), QStringLiteral("NUMERIC"),
+                                  QStringLiteral("FLOAT"), QStringLiteral("REAL"), QStringLiteral("BINARY_FLOAT"),
+                                  QStringLiteral("BINARY_DOUBLE"), QStringLiteral("DOUBLE PRECISION")};
+    const bool integer = ints.contains(name) || (name == QLatin1String("NUMBER") && scale == 0 && precision > 0);
+    int c = integer ? 1 : 0;
+    if (integer || nums.contains(name))
+        c |= 2;
+    if (text.contains(name))
+        c |= 4;
+    // plain numbers take any number as it is
+    if ((c & 2) && !integer && precision < 0 && scale < 0)
+        c |= 8;
+    return c;
+}
+
+namespace {
+
+constexpr int kMaxCallDepth = 100; // deeper recursion gives ORA-06500 instead of exhausting the stack
+const QString kCallSavepoint = QStringLiteral("PLSQL$CALL");
+
+enum class Flow : unsigned char { Normal, Exit, Continue, Return };
+
+QString OraText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("unique constraint (.) violated");
+    case 51: return QStringLiteral("timeout occurred while waiting for a resource");
+    case 1001: return QStringLiteral("invalid cursor");
+    case 1012: return QStringLiteral("not logged on");
+    case 1013: return QStringLiteral("user requested cancel of current operation");
+    case 1017: return QStringLiteral("invalid username/password; logon denied");
+    case 1403: return QStringLiteral("no data found");
+    case 1410: return QStringLiteral("invalid ROWID");
+    case 1422: return QStringLiteral("exact fetch returns more than requested number of rows");
+    case 1476: return QStringLiteral("divisor is equal to zero");
+    case 1722: return QStringLiteral("invalid number");
+    case 6500: return QStringLiteral("PL/SQL: storage error");
+    case 6501: return QStringLiteral("PL/SQL: program error");
+    case 6502: return QStringLiteral("PL/SQL: numeric or value error");
+    case 6503: return QStringLiteral("PL/SQL: Function returned without value");
+    case 6504: return QStringLiteral("PL/SQL: Return types of Result Set variables or query do not match");
+    case 6511: return QStringLiteral("PL/SQL: cursor already open");
+    case 6530: return QStringLiteral("Reference to uninitialized composite");
+    case 6531: return QStringLiteral("Reference to uninitialized collection");
+    case 6532: return QStringLiteral("Subscript outside of limit");
+    case 6533: return QStringLiteral("Subscript beyond count");
+    case 6592: return QStringLiteral("CASE not found while executing CASE statement");
+    default: return QString();
+    }
+}
+
+struct Predefined
+{
+    const char *name;
+    int code;
+};
+const Predefined kPredefined[] = {
+    {"NO_DATA_FOUND", 1403},     {"TOO_MANY_ROWS", 1422},         {"ZERO_DIVIDE", 1476},
+    {"VALUE_ERROR", 6502},       {"INVALID_NUMBER", 1722},        {"DUP_VAL_ON_INDEX", 1},
+    {"CURSOR_ALREADY_OPEN", 6511}, {"INVALID_CURSOR", 1001},      {"PROGRAM_ERROR", 6501},
+    {"STORAGE_ERROR", 6500},     {"CASE_NOT_FOUND", 6592},        {"COLLECTION_IS_NULL", 6531},
+    {"SUBSCRIPT_BEYOND_COUNT", 6533}, {"SUBSCRIPT_OUTSIDE_LIMIT", 6532}, {"LOGIN_DENIED", 1017},
+    {"NOT_LOGGED_ON", 1012},     {"TIMEOUT_ON_RESOURCE", 51},     {"ROWTYPE_MISMATCH", 6504},
+    {"ACCESS_INTO_NULL", 6530},  {"SYS_INVALID_ROWID", 1410},
+};
+
+int PredefinedCode(const QString &name)
+{
+    for (const Predefined &p : kPredefined)
+        if (name == QLatin1String(p.name))
+            return p.code;
+    return 0;
+}
+
+// One activation of a unit or subprogram: where it is, for the ORA-06512 lines.
+struct Frame
+{
+    QString unit; // "" for the anonymous block
+    int line = 0;
+    const PErr *handling = nullptr; // the exception whose handler runs (SQLCODE, SQLERRM, RAISE;)
+};
+
+// What a top-level call carries.
+struct Ctx
+{
+    Session &s;
+    PlsqlState &st;
+    std::vector<BindParam> *binds = nullptr;
+    std::vector<Frame> frames;
+    bool savepointSet = false;
+    QString flowLabel;
+    QVariant retVal;
+    int sqlFound = -1;
+    qint64 sqlRowcount = 0;
+    Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
+    Frame &frame() { return frames.back(); }
+};
+
+QString TraceLine(const Frame &f)
+{
+    if (f.unit.isEmpty())
+        return QStringLiteral("ORA-06512: at line %1").arg(f.line);
+    return QStringLiteral("ORA-06512: at \"%1\", line %2").arg(f.unit).arg(f.line);
+}
+
+[[noreturn]] void Fail(Ctx &c, int code, const QString &text = QString())
+{
+    PErr e;
+    e.code = code;
+    e.msg = EOraError::Format(code, text.isEmpty() ? OraText(code) : text);
+    e.trace << TraceLine(c.frame());
+    throw e;
+}
+
+[[noreturn]] void FailValue(Ctx &c, const QString &detail)
+{
+    Fail(c, 6502, QStringLiteral("PL/SQL: numeric or value error: ") + detail);
+}
+
+// An error the compiler would have found: no handler catches it.
+[[noreturn]] void FailCompile(Pos p, const QString &text)
+{
+    PErr e;
+    e.code = 6550;
+    e.msg = EOraError::Format(6550, QStringLiteral("line %1, column %2:\n%3").arg(p.line).arg(p.col).arg(text));
+    e.fatal = true;
+    throw e;
+}
+
+PErr FromOra(Ctx &c, const EOraError &x)
+{
+    PErr e;
+    e.code = x.ErrorCode();
+    e.msg = x.Message();
+    e.fatal = e.code == 1013 || EOraError::IsConnectionLost(e.code);
+    e.trace << TraceLine(c.frame());
+    return e;
+}
+
+// ---- values
+
+bool IsNum(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::ULongLong
+        || t == QMetaType::Long || t == QMetaType::UInt;
+}
+bool IsInt(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Long || t == QMetaType::UInt;
+}
+
+QVariant ParseNumber(Ctx &c, const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    const qlonglong i = t.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return d;
+    FailValue(c, QStringLiteral("character to number conversion error"));
+}
+
+QVariant ToNum(Ctx &c, const QVariant &v)
+{
+    if (IsNull(v) || IsNum(v))
+        return v;
+    if (v.typeId() == QMetaType::QString)
+        return ParseNumber(c, v.toString());
+    if (v.typeId() == QMetaType::Bool)
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    FailValue(c, QStringLiteral("character to number conversion error"));
+}
+
+QVariant Normalize(double d)
+{
+    if (std::floor(d) == d && std::fabs(d) < 9e15)
+        return qlonglong(d);
+    return d;
+}
+
+QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("DD-MON-RR")); }
+
+QString ToText(Ctx &c, const QVariant &v)
+{
+    if (IsNull(v))
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QString: return v.toString();
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long: return QString::number(v.toLongLong());
+    case QMetaType::Double: return FormatOraNumber(v.toDouble());
+    case QMetaType::QDateTime: return FormatDate(v.toDateTime(), DateFormat(c.s));
+    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    case QMetaType::Bool: FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+    default: break;
+    }
+    if (IsRecord(v) || IsCollection(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+    return v.toString();
+}
+
+QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+QVariant ToDate(Ctx &c, const QVariant &v)
+{
+    if (IsNull(v) || v.typeId() == QMetaType::QDateTime)
+        return v;
+    const QString t = ToText(c, v);
+    QDateTime dt;
+    const QByteArray b = t.toUtf8();
+    if (ParseDateText(b.constData(), int(b.size()), dt))
+        return dt;
+    int err = 0;
+    if (ParseDate(t, DateFormat(c.s), dt, err))
+        return dt;
+    Fail(c, err ? err : 1861, err ? QString() : QStringLiteral("literal does not match format string"));
+}
+
+RTypeP Scalar(const QString &name, int len = 0, int prec = -1, int scale = -1)
+{
+    auto t = std::make_shared<RType>();
+    t->name = name;
+    t->length = len;
+    t->precision = prec;
+    t->scale = scale;
+    return t;
+}
+
+QVariant Clone(const QVariant &v)
+{
+    if (IsRecord(v)) {
+        auto r = std::make_shared<Record>(*v.value<RecordP>());
+        for (QVariant &f : r->vals)
+            f = Clone(f);
+        return QVariant::fromValue(r);
+    }
+    if (IsCollection(v)) {
+        auto col = std::make_shared<Collection>(*v.value<CollectionP>());
+        for (auto &kv : col->items)
+            kv.second = Clone(kv.second);
+        for (auto &kv : col->sitems)
+            kv.second = Clone(kv.second);
+        return QVariant::fromValue(col);
+    }
+    return v;
+}
+
+QVariant DefaultValue(const RTypeP &t)
+{
+    if (!t)
+        return {};
+    if (t->kind == RType::Record) {
+        auto r = std::make_shared<Record>();
+        r->type = t;
+        for (const RTypeP &ft : t->fieldTypes)
+            r->vals.push_back(DefaultValue(ft));
+        return QVariant::fromValue(r);
+    }
+    if (t->kind == RType::Collection) {
+        auto col = std::make_shared<Collection>();
+        col->type = t;
+        col->initialized = t->assoc;
+        return QVariant::fromValue(col);
+    }
+    return {};
+}
+
+// The value as a variable of the type holds it; ORA-06502 when it does not fit.
+QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
+{
+    if (!t)
+        return Clone(v);
+    if (t->kind != RType::Scalar) {
+        if (IsNull(v)) {
+            if (t->kind == RType::Record)
+                return DefaultValue(t);
+            auto col = std::make_shared<Collection>();
+            col->type = t;
+            col->initialized = false;
+            return QVariant::fromValue(col);
+        }
+        if (t->kind == RType::Record && IsRecord(v)) {
+            const RecordP src = v.value<RecordP>();
+            if (src->vals.size() != t->fieldTypes.size())
+                FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+            auto r = std::make_shared<Record>();
+            r->type = t;
+            for (size_t i = 0; i < src->vals.size(); ++i)
+                r->vals.push_back(Coerce(c, src->vals[i], t->fieldTypes[i]));
+            return QVariant::fromValue(r);
+        }
+        if (t->kind == RType::Collection && IsCollection(v)) {
+            QVariant out = Clone(v);
+            out.value<CollectionP>()->type = t;
+            return out;
+        }
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    }
+    if ((t->cls() & 8) && IsNum(v))
+        return v;
+    if (IsNull(v)) {
+        if (t->notNull)
+            FailValue(c, QStringLiteral("NULL value assigned to NOT NULL variable"));
+        return {};
+    }
+    if (IsRecord(v) || IsCollection(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    if (t->name == QLatin1String("BOOLEAN")) {
+        if (v.typeId() != QMetaType::Bool)
+            FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        return v;
+    }
+    if (v.typeId() == QMetaType::Bool)
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    if (t->isNumber()) {
+        QVariant n = ToNum(c, v);
+        if (t->isInteger() && !IsInt(n)) {
+            const double d = std::round(n.toDouble());
+            n = Normalize(d);
+        } else if (t->scale >= 0 && !IsInt(n)) {
+            const double m = std::pow(10.0, t->scale);
+            n = Normalize(std::round(n.toDouble() * m) / m);
+        }
+        if (t->precision > 0 && t->name == QLatin1String("NUMBER")) {
+            const double lim = std::pow(10.0, t->precision - std::max(0, t->scale));
+            if (std::fabs(n.toDouble()) >= lim)
+                FailValue(c, QStringLiteral("number precision too large"));
+        }
+        if ((t->name == QLatin1String("POSITIVE") || t->name == QLatin1String("POSITIVEN")) && n.toDouble() < 1)
+            FailValue(c, QString());
+        if ((t->name == QLatin1String("NATURAL") || t->name == QLatin1String("NATURALN")) && n.toDouble() < 0)
+            FailValue(c, QString());
+        if ((t->name == QLatin1String("PLS_INTEGER") || t->name == QLatin1String("BINARY_INTEGER"))
+            && std::fabs(n.toDouble()) > 2147483647.0)
+            Fail(c, 1426, QStringLiteral("numeric overflow"));
+        return n;
+    }
+    if (t->name == QLatin1String("DATE") || t->name == QLatin1String("TIMESTAMP"))
+        return ToDate(c, v);
+    if (t->isText()) {
+        QString s = ToText(c, v);
+        if (t->length > 0 && s.size() > t->length && t->name != QLatin1String("CLOB"))
+            FailValue(c, QStringLiteral("character string buffer too small"));
+        if ((t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR")) && s.size() < std::max(1, t->length))
+            s = s.leftJustified(std::max(1, t->length));
+        return TextOrNull(s);
+    }
+    return v;
+}
+
+// Three-valued comparison: nullopt when either side is NULL.
+std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
+{
+    if (IsNull(a) || IsNull(b))
+        return std::nullopt;
+    if (IsNum(a) || IsNum(b)) {
+        const QVariant x = ToNum(c, a), y = ToNum(c, b);
+        if (IsInt(x) && IsInt(y)) {
+            const qlonglong p = x.toLongLong(), q = y.toLongLong();
+            return p < q ? -1 : p > q ? 1 : 0;
+        }
+        const double p = x.toDouble(), q = y.toDouble();
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        const QDateTime p = ToDate(c, a).toDateTime(), q = ToDate(c, b).toDateTime();
+        return p < q ? -1 : p > q ? 1 : 0;
+    }
+    if (a.typeId() == QMetaType::Bool && b.typeId() == QMetaType::Bool)
+        return int(a.toBool()) - int(b.toBool());
+    const int r = ToText(c, a).compare(ToText(c, b));
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+enum Op : int { OpNone = 0, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpPow, OpCat, OpEq, OpNe, OpLt, OpLe, OpGt, OpGe, OpAnd, OpOr };
+
+int OpCode(const QString &op)
+{
+    static const QHash<QString, int> codes{{QStringLiteral("+"), OpAdd},  {QStringLiteral("-"), OpSub},   {QStringLiteral("*"), OpMul},
+                                           {QStringLiteral("/"), OpDiv},  {QStringLiteral("MOD"), OpMod}, {QStringLiteral("**"), OpPow},
+                                           {QStringLiteral("||"), OpCat}, {QStringLiteral("="), OpEq},    {QStringLiteral("<>"), OpNe},
+                                           {QStringLiteral("<"), OpLt},   {QStringLiteral("<="), OpLe},   {QStringLiteral(">"), OpGt},
+                                           {QStringLiteral(">="), OpGe},  {QStringLiteral("AND"), OpAnd}, {QStringLiteral("OR"), OpOr}};
+    return codes.value(op, OpNone);
+}
+
+QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b);
+
+QVariant Arith(Ctx &c, const QString &op, const QVariant &a, const QVariant &b) { return Arith(c, OpCode(op), a, b); }
+
+QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
+{
+    // Integers take the short way: inside the engine a typed value is never a null one.
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong && op != OpPow) {
+        const qlonglong p = *static_cast<const qlonglong *>(a.constData()), q = *static_cast<const qlonglong *>(b.constData());
+        long long r = 0;
+        switch (op) {
+        case OpAdd:
+            if (!__builtin_add_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpSub:
+            if (!__builtin_sub_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpMul:
+            if (!__builtin_mul_overflow(p, q, &r))
+                return qlonglong(r);
+            break;
+        case OpMod:
+            if (q == 0)
+                return p;
+            if (q != -1)
+                return qlonglong(p % q);
+            return qlonglong(0);
+        default: break;
+        }
+    }
+    if (IsNull(a) || IsNull(b))
+        return {};
+    // date arithmetic
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
+        if (op == OpAdd || op == OpSub) {
+            if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime && op == OpSub)
+                return Normalize(double(b.toDateTime().msecsTo(a.toDateTime())) / 86400000.0);
+            const bool dateLeft = a.typeId() == QMetaType::QDateTime;
+            const QDateTime d = (dateLeft ? a : b).toDateTime();
+            double days = ToNum(c, dateLeft ? b : a).toDouble();
+            if (op == OpSub)
+                days = -days;
+            return d.addMSecs(qint64(std::llround(days * 86400000.0)));
+        }
+        Fail(c, 932, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+    }
+    const QVariant x = ToNum(c, a), y = ToNum(c, b);
+    if (IsInt(x) && IsInt(y)) {
+        const qlonglong p = x.toLongLong(), q = y.toLongLong();
+        long long r = 0;
+        if (op == OpAdd && !__builtin_add_overflow(p, q, &r))
+            return qlonglong(r);
+        if (op == OpSub && !__builtin_sub_overflow(p, q, &r))
+            return qlonglong(r);
+        if (op == OpMul && !__builtin_mul_overflow(p, q, &r))
+            return qlonglong(r);
+        if (op == OpDiv) {
+            if (q == 0)
+                Fail(c, 1476);
+            if (p % q == 0)
+                return qlonglong(p / q);
+        }
+        if (op == OpMod) {
+            if (q == 0)
+                return p;
+            return qlonglong(p % q);
+        }
+    }
+    const double p = x.toDouble(), q = y.toDouble();
+    double r = 0;
+    if (op == OpAdd)
+        r = p + q;
+    else if (op == OpSub)
+        r = p - q;
+    else if (op == OpMul)
+        r = p * q;
+    else if (op == OpDiv) {
+        if (q == 0)
+            Fail(c, 1476);
+        r = p / q;
+    } else if (op == OpMod)
+        r = q == 0 ? p : std::fmod(p, q);
+    else if (op == OpPow)
+        r = std::pow(p, q);
+    if (!std::isfinite(r))
+        Fail(c, 1426, QStringLiteral("numeric overflow"));
+    // Decimal results keep 15 significant digits, as the decimal type would show them.
+    if (!IsInt(Normalize(r)))
+        r = QString::number(r, 'g', 15).toDouble();
+    return Normalize(r);
+}
+
+// A name as SQL text: plain names as they are, others quoted.
+QString SqlName(const QString &n)
+{
+    for (const QChar ch : n)
+        if (!(ch.isUpper() || ch.isDigit() || ch == QLatin1Char('_') || ch == QLatin1Char('$') || ch == QLatin1Char('#')))
+            return QLatin1Char('"') + QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return n;
+}
+
+QVariant Truth(std::optional<bool> b) { return b ? QVariant(*b) : QVariant(); }
+
+std::optional<bool> AsBool(Ctx &c, const QVariant &v, Pos p)
+{
+    if (IsNull(v))
+        return std::nullopt;
+    if (v.typeId() != QMetaType::Bool)
+        FailCompile(p, QStringLiteral("PLS-00382: expression is of wrong type"));
+    Q_UNUSED(c);
+    return v.toBool();
+}
+
+// ---- the interpreter
+
+class Interp
+{
+public:
+    explicit Interp(Ctx &c) : C(c) {}
+
+    Flow execBlock(Scope &parent, const Block &b, Scope *paramScope = nullptr);
+    Flow execBody(Scope &sc, const Body &body);
+    QVariant eval(Scope &sc, const Expr &e);
+
+private:
+    Ctx &C;
+
+    struct LRef
+    {
+        QVariant *v = nullptr;
+        RTypeP type;
+        bool isBind = false;
+        BindParam *bind = nullptr;
+    };
+
+    void declare(Scope &sc, const std::vector<DeclP> &decls);
+    RTypeP resolveType(Scope &sc, const TypeSpec &t, Pos p, bool unconstrained = false);
+    RTypeP rowType(const QStringList &parts, Pos p);
+    RTypeP columnType(const ColumnInfo &ci);
+    Flow execStmt(Scope &sc, const Stmt &st);
+    Flow loopBody(Scope &sc, const Stmt &st, bool &stop);
+    void checkBreak();
+
+    Slot *resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i);
+    QVariant evalName(Scope &sc, const Expr &e);
+    QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
+    LRef lvalue(Scope &sc, const Expr &e);
+    void assign(const LRef &r, const QVariant &v);
+    BindParam *findBind(const QString &name, Pos p);
+
+    QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit = QString());
+    Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
+    Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
+    QString loadSource(const QString &owner, const QString &name, const QString &type);
+    bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
+    bool nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &result, Pos p);
+    QVariant sqlFunction(Scope &sc, const Expr &e);
+    QVariant arg(Scope &sc, const Seg &seg, int i) { return i < int(seg.args.size()) ? eval(sc, *seg.args[size_t(i)]) : QVariant(); }
+
+    // embedded SQL
+    struct Prepared
+    {
+        QString text; // with the PL/SQL names as :PLSQL_Bn binds
+        std::vector<ExprP> binds;
+        int returning = 0;
+    };
+    const Prepared &prepare(Scope &sc, const SqlText &q);
+    std::shared_ptr<Translation> translate(const QString &text, Pos p);
+    void bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
+                 const std::vector<QVariant> *positional = nullptr);
+    QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
+    void execSql(Scope &sc, const SqlText &q, Pos p);
+    void runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &returningInto,
+                bool bulk, const std::vector<QVariant> *positional);
+    void selectInto(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &into,
+                    bool bulk, const std::vector<QVariant> *positional, Pos p);
+    void intoTargets(Scope &sc, const std::vector<ExprP> &into, const std::vector<QVariant> &row);
+    void ensureSavepoint();
+    void execImmediate(Scope &sc, const Stmt &st);
+
+    // cursors
+    std::shared_ptr<CursorRt> openCursor(Scope &sc, Slot *slot, const SqlText *inlineQuery,
+                                         const std::vector<ExprP> &args, Pos p);
+    bool fetchRow(CursorRt &cur, const Translation &t, std::vector<QVariant> &row);
+    RTypeP cursorRowType(CursorRt &cur);
+    QVariant rowRecord(const RTypeP &t, std::vector<QVariant> row);
+    std::shared_ptr<Translation> m_lastCursorT;
+    std::map<const CursorRt *, std::shared_ptr<Translation>> m_cursorT;
+    Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p);
+
+    void raise(Scope &sc, const Stmt &st);
+    void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
+    bool matches(Scope &sc, const Handler &h, const PErr &e);
+    void output(const QString &line);
+};
+
+void Interp::checkBreak()
+{
+    if (C.s.breakRequested()) {
+        C.s.clearBreak();
+        PErr e;
+        e.code = 1013;
+        e.msg = EOraError::Format(1013, OraText(1013));
+        e.fatal = true; // a runaway loop cannot catch its own cancel
+        throw e;
+    }
+}
+
+// ---- declarations and types
+
+RTypeP Interp::columnType(const ColumnInfo &ci)
+{
+    QString n = ci.dataType.toUpper();
+    if (n.startsWith(QLatin1String("TIMESTAMP")))
+        n = QStringLiteral("TIMESTAMP");
+    const int len = ci.charLength > 0 ? ci.charLength : ci.length;
+    return Scalar(n, len, ci.precision, ci.scale);
+}
+
+RTypeP Interp::rowType(const QStringList &parts, Pos p)
+{
+    const QString owner = parts.size() > 1 ? parts[0] : C.s.schema();
+    const QString name = parts.last();
+    ResolvedObject ro;
+    if (parts.size() > 2 || !C.s.resolve(owner, name, ro) || (ro.type != QLatin1String("TABLE") && ro.type != QLatin1String("VIEW")))
+        FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(parts.join(QLatin1Char('.'))));
+    auto t = std::make_shared<RType>();
+    t->kind = RType::Record;
+    t->name = ro.owner + QLatin1Char('.') + ro.name;
+    for (const ColumnInfo &ci : C.s.columns(ro.owner, ro.name)) {
+        t->fieldNames << ci.name;
+        t->fieldSyms.push_back(Sym(ci.name));
+        t->fieldTypes.push_back(columnType(ci));
+    }
+    return t;
+}
+
+RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrained)
+{
+    RTypeP out;
+    switch (ts.kind) {
+    case TypeSpec::Scalar: {
+        QString n = ts.name;
+        if (n == QLatin1String("VARCHAR") || n == QLatin1String("STRING") || n == QLatin1String("NVARCHAR2"))
+            n = QStringLiteral("VARCHAR2");
+        if ((n == QLatin1String("VARCHAR2") || n == QLatin1String("RAW")) && ts.length <= 0 && !unconstrained)
+            FailCompile(p, QStringLiteral("PLS-00215: String length constraints must be in range (1 .. 32767)"));
+        out = Scalar(n, ts.length, ts.precision, ts.scale);
+        break;
+    }
+    case TypeSpec::PctType: {
+        size_t i = 0;
+        std::vector<Seg> segs;
+        for (const QString &part : ts.ref) {
+            Seg s;
+            s.name = part;
+            s.sym = Sym(part);
+            segs.push_back(std::move(s));
+        }
+        if (Slot *sl = resolveHead(sc, segs, i); sl && sl->kind == Slot::Var) {
+            RTypeP t = sl->type;
+            for (; i < segs.size() && t; ++i) {
+                const int f = t->kind == RType::Record ? t->field(segs[i].sym) : -1;
+                if (f < 0)
+                    FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(segs[i].name));
+                t = t->fieldTypes[size_t(f)];
+            }
+            out = t ? t : Scalar(QStringLiteral("VARCHAR2"), 32767);
+            break;
+        }
+        if (ts.ref.size() < 2)
+            FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(ts.ref.join(QLatin1Char('.'))));
+        const RTypeP row = rowType(ts.ref.mid(0, ts.ref.size() - 1), p);
+        const int f = row->field(Sym(ts.ref.last()));
+        if (f < 0)
+            FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(ts.ref.last()));
+        out = row->fieldTypes[size_t(f)];
+        break;
+    }
+    case TypeSpec::PctRowType: {
+        if (ts.ref.size() == 1) {
+            if (Slot *sl = sc.lookup(Sym(ts.ref[0])); sl && sl->kind == Slot::Cursor) {
+                // The row of a cursor: its query described without running it.
+                auto cur = openCursor(sc, sl, nullptr, {}, p);
+                out = cursorRowType(*cur);
+                cur->close();
+                break;
+            }
+        }
+        out = rowType(ts.ref, p);
+        break;
+    }
+    case TypeSpec::Named: {
+        Slot *sl = sc.lookup(Sym(ts.name));
+        if (!sl || sl->kind != Slot::Type)
+            FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(ts.name));
+        out = sl->type;
+        break;
+    }
+    }
+    if (ts.notNull && out && !out->notNull) {
+        auto t = std::make_shared<RType>(*out);
+        t->notNull = true;
+        out = t;
+    }
+    return out;
+}
+
+void Interp::declare(Scope &sc, const std::vector<DeclP> &decls)
+{
+    for (const DeclP &dp : decls) {
+        const Decl &d = *dp;
+        C.frame().line = d.pos.line;
+        switch (d.kind) {
+        case DK::Var: {
+            Slot s;
+            s.sym = d.sym;
+            s.type = resolveType(sc, d.type, d.pos);
+            s.constant = d.constant;
+            s.value = d.init ? Coerce(C, eval(sc, *d.init), s.type) : DefaultValue(s.type);
+            if (!d.init && IsRecord(s.value)) {
+                const RecordP r = s.value.value<RecordP>();
+                for (size_t k = 0; k < s.type->fieldDefaults.size(); ++k)
+                    if (const Expr *def = s.type->fieldDefaults[k])
+                        r->vals[k] = Coerce(C, eval(sc, *def), s.type->fieldTypes[k]);
+            }
+            sc.names.push_back(std::move(s));
+            break;
+        }
+        case DK::Exception: {
+            Slot s;
+            s.kind = Slot::Exception;
+            s.sym = d.sym;
+            s.excId = &d;
+            sc.names.push_back(std::move(s));
+            break;
+        }
+        case DK::ExceptionInit: {
+            Slot *s = sc.find(d.sym);
+            if (!s || s->kind != Slot::Exception)
+                FailCompile(d.pos, QStringLiteral("PLS-00109: unknown exception name '%1' in PRAGMA EXCEPTION_INIT").arg(d.exceptionName));
+            if (d.code != 100 && (d.code >= 0 || d.code < -1000000))
+                FailCompile(d.pos, QStringLiteral("PLS-00701: illegal ORACLE error number %1 for PRAGMA EXCEPTION_INIT").arg(d.code));
+            s->excCode = d.code == 100 ? 1403 : -d.code;
+            break;
+        }
+        case DK::Cursor: {
+            Slot s;
+            s.kind = Slot::Cursor;
+            s.sym = d.sym;
+            s.decl = &d;
+            s.declScope = &sc;
+            s.cursor = std::make_shared<CursorRt>();
+            sc.names.push_back(std::move(s));
+            break;
+        }
+        case DK::Type: {
+            auto t = std::make_shared<RType>();
+            switch (d.typeKind) {
+            case Decl::Record:
+                t->kind = RType::Record;
+                t->name = d.name;
+                for (const Param &f : d.fields) {
+                    t->fieldNames << f.name;
+                    t->fieldSyms.push_back(f.sym);
+                    t->fieldTypes.push_back(resolveType(sc, f.type, d.pos));
+                    t->fieldDefaults.push_back(f.deflt.get());
+                }
+                break;
+            case Decl::Table:
+            case Decl::Varray:
+                t->kind = RType::Collection;
+                t->name = d.name;
+                t->element = resolveType(sc, d.element, d.pos);
+                t->assoc = !d.indexBy.name.isEmpty();
+                t->stringIndex = t->assoc && d.indexBy.name != QLatin1String("PLS_INTEGER")
+                    && d.indexBy.name != QLatin1String("BINARY_INTEGER") && d.indexBy.name != QLatin1String("SIMPLE_INTEGER");
+                t->limit = d.typeKind == Decl::Varray ? d.code : 0;
+                break;
+            case Decl::RefCursor:
+                FailCompile(d.pos, QStringLiteral("PLS-00994: REF CURSOR types are not supported here"));
+            case Decl::Alias: {
+                RTypeP base = resolveType(sc, d.element, d.pos);
+                *t = *base;
+                break;
+            }
+            }
+            Slot s;
+            s.kind = Slot::Type;
+            s.sym = d.sym;
+            s.type = t;
+            sc.names.push_back(std::move(s));
+            break;
+        }
+        case DK::Subprogram: {
+            Slot *s = sc.find(d.sym);
+            if (!s || s->kind != Slot::Sub) {
+                Slot n;
+                n.kind = Slot::Sub;
+                n.sym = d.sym;
+                n.declScope = &sc;
+                sc.names.push_back(std::move(n));
+                s = &sc.names.back();
+            }
+            // A body replaces its forward declaration (same parameter count).
+            bool replaced = false;
+            for (const Subprogram *&o : s->subs)
+                if (!o->block && o->params.size() == d.sub->params.size() && d.sub->block) {
+                    o = d.sub.get();
+                    replaced = true;
+                }
+            if (!replaced)
+                s->subs.push_back(d.sub.get());
+            break;
+        }
+        }
+    }
+}
+
+// ---- blocks and statements
+
+Flow Interp::execBlock(Scope &parent, const Block &b, Scope *paramScope)
+{
+    Scope sc;
+    sc.parent = paramScope ? paramScope : &parent;
+    sc.labelSym = b.label.isEmpty() ? 0 : Sym(b.label);
+    declare(sc, b.decls);
+    try {
+        return execBody(sc, b.body);
+    } catch (PErr &e) {
+        if (e.fatal || b.handlers.empty())
+            throw;
+        for (const Handler &h : b.handlers) {
+            if (!matches(sc, h, e))
+                continue;
+            Frame &fr = C.frame();
+            const PErr *saved = fr.handling;
+            const PErr caught = e;
+            const size_t depth = C.frames.size();
+            fr.handling = &caught;
+            const auto restore = qScopeGuard([&] {
+                if (C.frames.size() >= depth)
+                    C.frames[depth - 1].handling = saved;
+            });
+            return execBody(sc, h.body);
+        }
+        throw;
+    }
+}
+
+bool Interp::matches(Scope &sc, const Handler &h, const PErr &e)
+{
+    if (h.others)
+        return true;
+    for (const QStringList &n : h.names) {
+        const QString name = n.last();
+        if (n.size() == 1) {
+            if (Slot *s = sc.lookup(Sym(name)); s && s->kind == Slot::Exception) {
+                if (e.user == s->excId || (s->excCode && e.code == s->excCode))
+                    return true;
+                continue;
+            }
+        }
+        if (n.size() == 1 || (n.size() == 2 && n[0] == QLatin1String("STANDARD"))) {
+            const int code = PredefinedCode(name);
+            if (!code)
+                FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n.join(QLatin1Char('.'))));
+            if (e.code == code)
+                return true;
+        }
+    }
+    return false;
+}
+
+Flow Interp::execBody(Scope &sc, const Body &body)
+{
+    for (const StmtP &s : body) {
+        const Flow f = execStmt(sc, *s);
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+// Runs one pass of a loop body; stop is set when the loop must end.
+Flow Interp::loopBody(Scope &sc, const Stmt &st, bool &stop)
+{
+    stop = false;
+    const Flow f = execBody(sc, st.body);
+    if (f == Flow::Exit) {
+        if (C.flowLabel.isEmpty() || C.flowLabel == st.label) {
+            C.flowLabel.clear();
+            stop = true;
+            return Flow::Normal;
+        }
+        return f;
+    }
+    if (f == Flow::Continue) {
+        if (C.flowLabel.isEmpty() || C.flowLabel == st.label) {
+            C.flowLabel.clear();
+            return Flow::Normal;
+        }
+        return f;
+    }
+    if (f == Flow::Return)
+        return f;
+    return Flow::Normal;
+}
+
+Flow Interp::execStmt(Scope &sc, const Stmt &st)
+{
+    checkBreak();
+    C.frame().line = st.pos.line;
+    try {
+        switch (st.kind) {
+        case SK::Null: return Flow::Normal;
+        case SK::Assign: {
+            const Expr &tg = *st.target;
+            if (tg.kind == EK::Name && tg.segs.size() == 1 && !tg.segs[0].call) {
+                // the common "v := expr" without building a reference
+                if (Slot *v = sc.lookup(tg.segs[0].sym); v && v->kind == Slot::Var && !v->constant) {
+                    QVariant val = eval(sc, *st.value);
+                    v->value = Coerce(C, val, v->type);
+                    return Flow::Normal;
+                }
+            }
+            const LRef r = lvalue(sc, *st.target);
+            assign(r, eval(sc, *st.value));
+            return Flow::Normal;
+        }
+        case SK::If: {
+            for (size_t i = 0; i < st.conds.size(); ++i) {
+                const auto b = AsBool(C, eval(sc, *st.conds[i]), st.conds[i]->pos);
+                if (b && *b)
+                    return execBody(sc, st.bodies[i]);
+            }
+            if (st.hasElse)
+                return execBody(sc, st.bodies.back());
+            return Flow::Normal;
+        }
+        case SK::Case: {
+            const QVariant sel = st.value ? eval(sc, *st.value) : QVariant();
+            for (size_t i = 0; i < st.conds.size(); ++i) {
+                const QVariant w = eval(sc, *st.conds[i]);
+                bool hit = false;
+                if (st.value) {
+                    const auto r = Compare(C, sel, w);
+                    hit = r && *r == 0;
+                } else {
+                    const auto b = AsBool(C, w, st.conds[i]->pos);
+                    hit = b && *b;
+                }
+                if (hit)
+                    return execBody(sc, st.bodies[i]);
+            }
+            if (st.hasElse)
+                return execBody(sc, st.bodies.back());
+            Fail(C, 6592);
+        }
+        case SK::Loop: {
+            for (;;) {
+                bool stop = false;
+                const Flow f = loopBody(sc, st, stop);
+                if (f != Flow::Normal)
+                    return f;
+                if (stop)
+                    return Flow::Normal;
+                checkBreak();
+            }
+        }
+        case SK::While: {
+            for (;;) {
+                C.frame().line = st.pos.line;
+                const auto b = AsBool(C, eval(sc, *st.value), st.value->pos);
+                if (!b || !*b)
+                    return Flow::Normal;
+                bool stop = false;
+                const Flow f = loopBody(sc, st, stop);
+                if (f != Flow::Normal)
+                    return f;
+                if (stop)
+                    return Flow::Normal;
+                checkBreak();
+            }
+        }
+        case SK::ForNum: {
+            const QVariant lo = ToNum(C, eval(sc, *st.lo)), hi = ToNum(C, eval(sc, *st.hi));
+            if (IsNull(lo) || IsNull(hi))
+                FailValue(C, QStringLiteral("invalid LOOP bounds"));
+            const qint64 a = std::llround(lo.toDouble()), b = std::llround(hi.toDouble());
+            Scope ls;
+            ls.parent = &sc;
+            ls.labelSym = st.label.isEmpty() ? 0 : Sym(st.label);
+            Slot v;
+            v.sym = st.varSym;
+            v.type = Scalar(QStringLiteral("PLS_INTEGER"));
+            v.constant = true;
+            ls.names.push_back(std::move(v));
+            QVariant &val = ls.names.back().value;
+            for (qint64 i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; st.reverse ? --i : ++i) {
+                val = qlonglong(i);
+                bool stop = false;
+                const Flow f = loopBody(ls, st, stop);
+                if (f != Flow::Normal)
+                    return f;
+                if (stop)
+                    break;
+                checkBreak();
+            }
+            return Flow::Normal;
+        }
+        case SK::ForCursor: {
+            Slot *slot = st.sql ? nullptr : cursorSlot(sc, st.cursor, st.pos);
+            auto cur = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
+            const auto closer = qScopeGuard([&] {
+                cur->close();
+                if (slot)
+                    slot->cursor = std::make_shared<CursorRt>();
+            });
+            const std::shared_ptr<Translation> t = m_cursorT[cur.get()];
+            const RTypeP rt = cursorRowType(*cur);
+            Scope ls;
+            ls.parent = &sc;
+            ls.labelSym = st.label.isEmpty() ? 0 : Sym(st.label);
+            Slot v;
+            v.sym = st.varSym;
+            v.type = rt;
+            ls.names.push_back(std::move(v));
+            std::vector<QVariant> row;
+            while (fetchRow(*cur, *t, row)) {
+                ls.names.back().value = rowRecord(rt, row);
+                bool stop = false;
+                const Flow f = loopBody(ls, st, stop);
+                if (f != Flow::Normal)
+                    return f;
+                if (stop)
+                    break;
+                checkBreak();
+            }
+            return Flow::Normal;
+        }
+        case SK::Exit:
+        case SK::Continue: {
+            if (st.value) {
+                const auto b = AsBool(C, eval(sc, *st.value), st.value->pos);
+                if (!b || !*b)
+                    return Flow::Normal;
+            }
+            C.flowLabel = st.label.isEmpty() ? QString() : st.label;
+            return st.kind == SK::Exit ? Flow::Exit : Flow::Continue;
+        }
+        case SK::Return:
+            C.retVal = st.value ? eval(sc, *st.value) : QVariant();
+            return Flow::Return;
+        case SK::Raise: raise(sc, st); return Flow::Normal;
+        case SK::Sql: execSql(sc, *st.sql, st.pos); return Flow::Normal;
+        case SK::Call: {
+            const Expr &e = *st.value;
+            size_t i = 0;
+            if (Slot *s = resolveHead(sc, e.segs, i); s && s->kind == Slot::Sub && i == e.segs.size()) {
+                callSub(sc, *s, e.segs[i - 1], false, e.pos);
+                return Flow::Normal;
+            } else if (s && s->kind == Slot::Var && i + 1 == e.segs.size() && s->type && s->type->kind == RType::Collection) {
+                collectionMethod(sc, *s, e.segs[i], e.pos);
+                return Flow::Normal;
+            } else if (s) {
+                FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
+            }
+            QStringList name;
+            for (const Seg &sg : e.segs)
+                name << sg.name;
+            QVariant dummy;
+            if (callBuiltin(sc, name, &e.segs.back(), false, dummy, e.pos))
+                return Flow::Normal;
+            QString unit;
+            if (Slot *m = storedMember(e.segs, i, unit, e.pos); m && m->kind == Slot::Sub && i == e.segs.size()) {
+                callSub(sc, *m, e.segs[i - 1], false, e.pos, unit);
+                return Flow::Normal;
+            }
+            FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
+        }
+        case SK::Block: {
+            const Flow f = execBlock(sc, *st.block);
+            return f;
+        }
+        case SK::Open: {
+            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            if (slot->cursor && slot->cursor->open)
+                Fail(C, 6511);
+            slot->cursor = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
+            return Flow::Normal;
+        }
+        case SK::Fetch: {
+            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            CursorRt &cur = *slot->cursor;
+            if (!cur.open)
+                Fail(C, 1001);
+            const std::shared_ptr<Translation> t = m_cursorT[&cur];
+            std::vector<QVariant> row;
+            if (st.bulk) {
+                const qint64 limit = st.limit ? ToNum(C, eval(sc, *st.limit)).toLongLong() : -1;
+                std::vector<std::vector<QVariant>> rows;
+                while ((limit < 0 || qint64(rows.size()) < limit) && fetchRow(cur, *t, row))
+                    rows.push_back(row);
+                // BULK COLLECT replaces the collections' contents.
+                for (size_t k = 0; k < st.into.size(); ++k) {
+                    const LRef r = lvalue(sc, *st.into[k]);
+                    if (!r.v || !IsCollection(*r.v))
+                        FailCompile(st.pos, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
+                    auto col = r.v->value<CollectionP>();
+                    col->items.clear();
+                    col->initialized = true;
+                    const RTypeP et = col->type ? col->type->element : RTypeP();
+                    for (size_t n = 0; n < rows.size(); ++n) {
+                        QVariant v = st.into.size() == 1 && et && et->kind == RType::Record ? rowRecord(et, rows[n]) : rows[n].at(k);
+                        col->items[qint64(n + 1)] = Coerce(C, v, et);
+                    }
+                }
+                cur.found = rows.empty() ? 0 : 1;
+                return Flow::Normal;
+            }
+            if (fetchRow(cur, *t, row))
+                intoTargets(sc, st.into, row);
+            return Flow::Normal;
+        }
+        case SK::Close: {
+            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            if (!slot->cursor->open)
+                Fail(C, 1001);
+            m_cursorT.erase(slot->cursor.get());
+            // %ROWCOUNT and the rest are gone with the cursor.
+            slot->cursor = std::make_shared<CursorRt>();
+            return Flow::Normal;
+        }
+        case SK::ExecImmediate: execImmediate(sc, st); return Flow::Normal;
+        case SK::Forall: {
+            const QVariant lo = ToNum(C, eval(sc, *st.lo)), hi = ToNum(C, eval(sc, *st.hi));
+            Scope ls;
+            ls.parent = &sc;
+            Slot v;
+            v.sym = st.varSym;
+            v.type = Scalar(QStringLiteral("PLS_INTEGER"));
+            v.constant = true;
+            ls.names.push_back(std::move(v));
+            qint64 total = 0;
+            for (qint64 i = lo.toLongLong(); i <= hi.toLongLong(); ++i) {
+                ls.names.back().value = qlonglong(i);
+                execSql(ls, *st.inner->sql, st.inner->pos);
+                total += C.sqlRowcount;
+            }
+            C.sqlRowcount = total;
+            C.sqlFound = total > 0;
+            return Flow::Normal;
+        }
+        case SK::Pipe: break;
+        }
+    } catch (const EOraError &x) {
+        throw FromOra(C, x);
+    }
+    FailCompile(st.pos, QStringLiteral("PLS-00103: statement not supported here"));
+}
+
+void Interp::raise(Scope &sc, const Stmt &st)
+{
+    if (st.raiseName.isEmpty()) {
+        const PErr *h = C.frame().handling;
+        if (!h)
+            FailCompile(st.pos, QStringLiteral("PLS-00367: a RAISE statement with no exception name must be inside an exception handler"));
+        PErr e = *h;
+        e.trace = QStringList{TraceLine(C.frame())};
+        throw e;
+    }
+    const QString name = st.raiseName.last();
+    if (st.raiseName.size() == 1) {
+        if (Slot *s = sc.lookup(Sym(name)); s && s->kind == Slot::Exception) {
+            PErr e;
+            e.user = s->excId;
+            e.code = s->excCode;
+            if (e.code)
+                e.msg = EOraError::Format(e.code, OraText(e.code));
+            else
+                e.msg = QStringLiteral("ORA-06510: PL/SQL: unhandled user-defined exception");
+            e.trace << TraceLine(C.frame());
+            throw e;
+        }
+    }
+    const int code = PredefinedCode(name);
+    if (!code)
+        FailCompile(st.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(st.raiseName.join(QLatin1Char('.'))));
+    Fail(C, code);
+}
+
+// DELETE, EXTEND and TRIM of a collection variable.
+void Interp::collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p)
+{
+    if (!IsCollection(var.value))
+        var.value = DefaultValue(var.type);
+    const CollectionP col = var.value.value<CollectionP>();
+    if (!col->initialized)
+        Fail(C, 6531);
+    const size_t n = m.args.size();
+    if (m.name == QLatin1String("DELETE")) {
+        if (n == 0) {
+            col->items.clear();
+            col->sitems.clear();
+            return;
+        }
+        const QVariant a = arg(sc, m, 0), b = n > 1 ? arg(sc, m, 1) : a;
+        if (IsNull(a) || IsNull(b))
+            return;
+        if (col->stringKeys()) {
+            const QString lo = ToText(C, a), hi = ToText(C, b);
+            for (auto it = col->sitems.lower_bound(lo); it != col->sitems.end() && it->first <= hi;)
+                it = col->sitems.erase(it);
+            return;
+        }
+        const qint64 lo = ToNum(C, a).toLongLong(), hi = ToNum(C, b).toLongLong();
+        for (auto it = col->items.lower_bound(lo); it != col->items.end() && it->first <= hi;)
+            it = col->items.erase(it);
+        return;
+    }
+    if (var.type->assoc && (m.name == QLatin1String("EXTEND") || m.name == QLatin1String("TRIM")))
+        FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(m.name));
+    if (m.name == QLatin1String("EXTEND")) {
+        const qint64 count = n ? ToNum(C, arg(sc, m, 0)).toLongLong() : 1;
+        qint64 last = col->items.empty() ? 0 : col->items.rbegin()->first;
+        const QVariant fill = n > 1 ? col->items[ToNum(C, arg(sc, m, 1)).toLongLong()] : DefaultValue(var.type->element);
+        if (var.type->limit > 0 && last + count > var.type->limit)
+            Fail(C, 6532);
+        for (qint64 k = 0; k < count; ++k)
+            col->items[++last] = Clone(fill);
+        return;
+    }
+    if (m.name == QLatin1String("TRIM")) {
+        qint64 count = n ? ToNum(C, arg(sc, m, 0)).toLongLong() : 1;
+        if (count > col->count())
+            Fail(C, 6533);
+        while (count-- > 0)
+            col->items.erase(std::prev(col->items.end()));
+        return;
+    }
+    FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(m.name));
+}
+
+// ---- names
+
+Slot *Interp::resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i)
+{
+    i = 0;
+    if (segs.empty())
+        return nullptr;
+    if (Slot *s = sc.lookup(segs[0].sym)) {
+        i = 1;
+        return s;
+    }
+    // label.name: a name of an enclosing labelled block or subprogram
+    if (segs.size() > 1 && !segs[0].call) {
+        for (Scope *s = &sc; s; s = s->parent) {
+            if (s->labelSym == segs[0].sym) {
+                if (Slot *sl = s->find(segs[1].sym)) {
+                    i = 2;
+                    return sl;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+BindParam *Interp::findBind(const QString &name, Pos p)
+{
+    if (C.binds)
+        for (BindParam &b : *C.binds)
+            if (b.name.compare(name, Qt::CaseInsensitive) == 0
+                || (b.name.startsWith(QLatin1Char(':')) && b.name.mid(1).compare(name, Qt::CaseInsensitive) == 0))
+                return &b;
+    Q_UNUSED(p);
+    Fail(C, 1008, QStringLiteral("not all variables bound"));
+}
+
+QVariant Interp::evalName(Scope &sc, const Expr &e)
+{
+    QVariant r;
+    // A name that once turned out to be a native function is one at every pass (scopes are static).
+    if (e.rk == 2) // MOD, the loops' favourite
+        return Arith(C, OpMod, arg(sc, e.segs[0], 0), arg(sc, e.segs[0], 1));
+    if (e.rk == 1 && nativeFunction(sc, e.segs[0].name, e.segs[0], r, e.pos))
+        return r;
+    size_t i = 0;
+    Slot *s = resolveHead(sc, e.segs, i);
+    if (s) {
+        switch (s->kind) {
+        case Slot::Var: {
+            if (e.segs[i - 1].call) // v(i): the head itself carries the index
+                return applySegs(sc, s->value, s->type, e.segs, i - 1, e.pos);
+            return i == e.segs.size() ? s->value : applySegs(sc, s->value, s->type, e.segs, i, e.pos);
+        }
+        case Slot::Sub: {
+            QVariant v = callSub(sc, *s, e.segs[i - 1], true, e.pos);
+            return i == e.segs.size() ? v : applySegs(sc, v, RTypeP(), e.segs, i, e.pos);
+        }
+        case Slot::Type: {
+            // a collection constructor: t(1, 2, 3)
+            const Seg &sg = e.segs[i - 1];
+            if (s->type->kind == RType::Collection && !s->type->assoc && i == e.segs.size()) {
+                auto col = std::make_shared<Collection>();
+                col->type = s->type;
+                for (size_t k = 0; k < sg.args.size(); ++k)
+                    col->items[qint64(k + 1)] = Coerce(C, eval(sc, *sg.args[k]), s->type->element);
+                if (s->type->limit > 0 && qint64(sg.args.size()) > s->type->limit)
+                    Fail(C, 6532);
+                return QVariant::fromValue(col);
+            }
+            break;
+        }
+        default: break;
+        }
+        FailCompile(e.pos, QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed"));
+    }
+    if (e.segs.size() == 1 && nativeFunction(sc, e.segs[0].name, e.segs[0], r, e.pos)) {
+        e.rk = e.segs[0].name == QLatin1String("MOD") && e.segs[0].args.size() == 2 ? 2 : 1;
+        return r;
+    }
+    QStringList name;
+    for (const Seg &sg : e.segs)
+        name << sg.name;
+    if (callBuiltin(sc, name, &e.segs.back(), true, r, e.pos))
+        return r;
+    QString unit;
+    if (Slot *m = storedMember(e.segs, i, unit, e.pos)) {
+        if (m->kind == Slot::Sub) {
+            QVariant v = callSub(sc, *m, e.segs[i - 1], true, e.pos, unit);
+            return i == e.segs.size() ? v : applySegs(sc, v, RTypeP(), e.segs, i, e.pos);
+        }
+        if (m->kind == Slot::Var)
+            return i == e.segs.size() ? m->value : applySegs(sc, m->value, m->type, e.segs, i, e.pos);
+        FailCompile(e.pos, QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed"));
+    }
+    return sqlFunction(sc, e);
+}
+
+QVariant Interp::applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p)
+{
+    bool indexNext = false;
+    for (; i < segs.size(); ++i) {
+        const Seg &sg = segs[i];
+        if (IsCollection(v)) {
+            const CollectionP col = v.value<CollectionP>();
+            const QString m = sg.name;
+            if (!m.isEmpty() && i > 0 && !indexNext) {
+                // methods
+                auto key = [&](int k) { return arg(sc, sg, k); };
+                if (m == QLatin1String("COUNT") || m == QLatin1String("FIRST") || m == QLatin1String("LAST")
+                    || m == QLatin1String("NEXT") || m == QLatin1String("PRIOR") || m == QLatin1String("EXISTS")
+                    || m == QLatin1String("LIMIT")) {
+                    if (!col->initialized && m != QLatin1String("EXISTS"))
+                        Fail(C, 6531);
+                    if (m == QLatin1String("COUNT"))
+                        return col->count();
+                    if (m == QLatin1String("LIMIT"))
+                        return col->type && col->type->limit ? QVariant(qlonglong(col->type->limit)) : QVariant();
+                    if (m == QLatin1String("EXISTS")) {
+                        if (!col->initialized)
+                            return false;
+                        const QVariant k = key(0);
+                        if (IsNull(k))
+                            return false;
+                        return col->stringKeys() ? col->sitems.count(ToText(C, k)) > 0
+                                                 : col->items.count(ToNum(C, k).toLongLong()) > 0;
+                    }
+                    if (col->stringKeys()) {
+                        if (col->sitems.empty())
+                            return {};
+                        if (m == QLatin1String("FIRST"))
+                            return col->sitems.begin()->first;
+                        if (m == QLatin1String("LAST"))
+                            return col->sitems.rbegin()->first;
+                        const QString k = ToText(C, key(0));
+                        if (m == QLatin1String("NEXT")) {
+                            auto it = col->sitems.upper_bound(k);
+                            return it == col->sitems.end() ? QVariant() : QVariant(it->first);
+                        }
+                        auto it = col->sitems.lower_bound(k);
+                        return it == col->sitems.begin() ? QVariant() : QVariant(std::prev(it)->first);
+                    }
+                    if (col->items.empty())
+                        return {};
+                    if (m == QLatin1String("FIRST"))
+                        return qlonglong(col->items.begin()->first);
+                    if (m == QLatin1String("LAST"))
+                        return qlonglong(col->items.rbegin()->first);
+                    const QVariant kv = key(0);
+                    if (IsNull(kv))
+                        return {};
+                    const qint64 k = ToNum(C, kv).toLongLong();
+                    if (m == QLatin1String("NEXT")) {
+                        auto it = col->items.upper_bound(k);
+                        return it == col->items.end() ? QVariant() : QVariant(qlonglong(it->first));
+                    }
+                    auto it = col->items.lower_bound(k);
+                    return it == col->items.begin() ? QVariant() : QVariant(qlonglong(std::prev(it)->first));
+                }
+            }
+            if (sg.call && (sg.name.isEmpty() || i == 0 || indexNext)) {
+                indexNext = false;
+                if (!col->initialized)
+                    Fail(C, 6531);
+                if (sg.args.size() != 1)
+                    FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+                const QVariant k = eval(sc, *sg.args[0]);
+                if (IsNull(k))
+                    FailValue(C, QStringLiteral("NULL index table key value"));
+                if (col->stringKeys()) {
+                    auto it = col->sitems.find(ToText(C, k));
+                    if (it == col->sitems.end())
+                        Fail(C, 1403);
+                    v = it->second;
+                } else {
+                    const qint64 n = ToNum(C, k).toLongLong();
+                    auto it = col->items.find(n);
+                    if (it == col->items.end()) {
+                        if (col->type && !col->type->assoc && (n < 1 || n > col->count()))
+                            Fail(C, 6533);
+                        Fail(C, 1403);
+                    }
+                    v = it->second;
+                }
+                t = col->type ? col->type->element : RTypeP();
+                continue;
+            }
+        }
+        if (IsRecord(v) && !sg.name.isEmpty() && !indexNext) {
+            const RecordP r = v.value<RecordP>();
+            const int f = r->type ? r->type->field(sg.sym) : -1;
+            if (f < 0)
+                FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(sg.name));
+            v = r->vals[size_t(f)];
+            t = r->type->fieldTypes[size_t(f)];
+            if (sg.call) { // r.tab(i): the same part indexes the field next
+                indexNext = true;
+                --i;
+            }
+            continue;
+        }
+        if (IsNull(v) && t && t->kind == RType::Record && !indexNext) {
+            const int f = t->field(sg.sym);
+            if (f < 0)
+                FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(sg.name));
+            v = QVariant();
+            t = t->fieldTypes[size_t(f)];
+            continue;
+        }
+        FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(sg.name.isEmpty() ? QStringLiteral("()") : sg.name));
+    }
+    return v;
+}
+
+Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
+{
+    if (e.kind == EK::Bind) {
+        LRef r;
+        r.isBind = true;
+        r.bind = findBind(e.parts.value(0), e.pos);
+        return r;
+    }
+    if (e.kind != EK::Name)
+        FailCompile(e.pos, QStringLiteral("PLS-00363: expression cannot be used as an assignment target"));
+    size_t i = 0;
+    Slot *s = resolveHead(sc, e.segs, i);
+    QString unit;
+    if (!s)
+        s = storedMember(e.segs, i, unit, e.pos);
+    if (!s)
+        FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
+    if (s->kind != Slot::Var || s->constant)
+        FailCompile(e.pos, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target").arg(e.segs[0].name));
+    LRef r;
+    r.v = &s->value;
+    r.type = s->type;
+    if (e.segs[i - 1].call)
+        --i; // v(i) := ...
+    for (; i < e.segs.size(); ++i) {
+        const Seg &sg = e.segs[i];
+        if (r.type && r.type->kind == RType::Collection && sg.call && (sg.name.isEmpty() || &sg == &e.segs[0] || i + 1 <= e.segs.size())) {
+            if (!IsCollection(*r.v))
+                *r.v = DefaultValue(r.type);
+            const CollectionP col = r.v->value<CollectionP>();
+            if (!col->initialized)
+                Fail(C, 6531);
+            if (sg.args.size() != 1)
+                FailCompile(e.pos, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+            const QVariant k = eval(sc, *sg.args[0]);
+            if (IsNull(k))
+                FailValue(C, QStringLiteral("NULL index table key value"));
+            QVariant *slot = nullptr;
+            if (col->stringKeys()) {
+                slot = &col->sitems[ToText(C, k)];
+            } else {
+                const qint64 n = ToNum(C, k).toLongLong();
+                if (!r.type->assoc && col->items.find(n) == col->items.end())
+                    Fail(C, 6533);
+                slot = &col->items[n];
+            }
+            r.type = r.type->element;
+            if (IsNull(*slot) && r.type && r.type->kind == RType::Record)
+                *slot = DefaultValue(r.type);
+            r.v = slot;
+            continue;
+        }
+        if (r.type && r.type->kind == RType::Record && !sg.name.isEmpty()) {
+            const int f = r.type->field(sg.sym);
+            if (f < 0)
+                FailCompile(e.pos, QStringLiteral("PLS-00302: component '%1' must be declared").arg(sg.name));
+            if (!IsRecord(*r.v))
+                *r.v = DefaultValue(r.type);
+            const RecordP rec = r.v->value<RecordP>();
+            r.v = &rec->vals[size_t(f)];
+            r.type = r.type->fieldTypes[size_t(f)];
+            if (sg.call) {
+                // r.tab(i): index the field's collection next
+                Expr dummy;
+                Q_UNUSED(dummy);
+                if (!r.type || r.type->kind != RType::Collection)
+                    FailCompile(e.pos, QStringLiteral("PLS-00308: this construct is not allowed as the origin of an assignment"));
+                const CollectionP col = r.v->value<CollectionP>();
+                const QVariant k = eval(sc, *sg.args[0]);
+                QVariant *slot = col->stringKeys() ? &col->sitems[ToText(C, k)] : &col->items[ToNum(C, k).toLongLong()];
+                r.type = r.type->element;
+                r.v = slot;
+            }
+            continue;
+        }
+        FailCompile(e.pos, QStringLiteral("PLS-00302: component '%1' must be declared").arg(sg.name));
+    }
+    return r;
+}
+
+void Interp::assign(const LRef &r, const QVariant &v)
+{
+    if (r.isBind) {
+        r.bind->value = IsRecord(v) || IsCollection(v) ? QVariant() : v;
+        if (v.typeId() == QMetaType::Bool)
+            FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        return;
+    }
+    *r.v = Coerce(C, v, r.type);
+}
+
+// ---- expressions
+
+QVariant Interp::eval(Scope &sc, const Expr &e)
+{
+    switch (e.kind) {
+    case EK::Lit: return e.val;
+    case EK::Name: return evalName(sc, e);
+    case EK::Bind: {
+        const BindParam *b = findBind(e.parts.value(0), e.pos);
+        return IsNull(b->value) ? QVariant() : b->value; // a typed null becomes the engine's NULL
+    }
+    case EK::Unary: {
+        const QVariant a = eval(sc, *e.args[0]);
+        if (e.op == QLatin1String("NOT")) {
+            const auto b = AsBool(C, a, e.pos);
+            return b ? QVariant(!*b) : QVariant();
+        }
+        if (e.op == QLatin1String("-"))
+            return Arith(C, QStringLiteral("-"), qlonglong(0), a);
+        return ToNum(C, a);
+    }
+    case EK::Binary: {
+        if (!e.rk)
+            e.rk = OpCode(e.op);
+        const int op = e.rk;
+        if (op == OpAnd || op == OpOr) {
+            const auto a = AsBool(C, eval(sc, *e.args[0]), e.pos);
+            const bool isAnd = op == OpAnd;
+            if (a && *a != isAnd) // FALSE AND x, TRUE OR x
+                return *a;
+            const auto b = AsBool(C, eval(sc, *e.args[1]), e.pos);
+            if (b && *b != isAnd)
+                return *b;
+            if (a && b)
+                return *a;
+            return {};
+        }
+        const QVariant a = eval(sc, *e.args[0]);
+        const QVariant b = eval(sc, *e.args[1]);
+        if (op == OpCat) {
+            const QString s = ToText(C, a) + ToText(C, b);
+            return TextOrNull(s);
+        }
+        if (op >= OpEq && op <= OpGe) {
+            const auto r = Compare(C, a, b);
+            if (!r)
+                return {};
+            switch (op) {
+            case OpEq: return *r == 0;
+            case OpNe: return *r != 0;
+            case OpLt: return *r < 0;
+            case OpLe: return *r <= 0;
+            case OpGt: return *r > 0;
+            default: return *r >= 0;
+            }
+        }
+        return Arith(C, op, a, b);
+    }
+    case EK::IsNull: {
+        const QVariant a = eval(sc, *e.args[0]);
+        bool n = IsNull(a);
+        if (IsCollection(a))
+            n = !a.value<CollectionP>()->initialized;
+        return e.neg ? !n : n;
+    }
+    case EK::Like: {
+        const QVariant a = eval(sc, *e.args[0]), pat = eval(sc, *e.args[1]);
+        const QVariant esc = e.args.size() > 2 ? eval(sc, *e.args[2]) : QVariant();
+        if (IsNull(a) || IsNull(pat))
+            return {};
+        const QString s = ToText(C, a), pt = ToText(C, pat);
+        const QChar ec = IsNull(esc) ? QChar() : ToText(C, esc).at(0);
+        QString rx;
+        for (int k = 0; k < pt.size(); ++k) {
+            const QChar ch = pt[k];
+            if (!ec.isNull() && ch == ec && k + 1 < pt.size()) {
+                rx += QRegularExpression::escape(QString(pt[++k]));
+                continue;
+            }
+            if (ch == QLatin1Char('%'))
+                rx += QStringLiteral(".*");
+            else if (ch == QLatin1Char('_'))
+                rx += QLatin1Char('.');
+            else
+                rx += QRegularExpression::escape(QString(ch));
+        }
+        const bool m = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(rx), QRegularExpression::DotMatchesEverythingOption)
+                           .match(s).hasMatch();
+        return e.neg ? !m : m;
+    }
+    case EK::Between: {
+        const QVariant a = eval(sc, *e.args[0]), lo = eval(sc, *e.args[1]), hi = eval(sc, *e.args[2]);
+        const auto x = Compare(C, a, lo), y = Compare(C, a, hi);
+        std::optional<bool> r1 = x ? std::optional<bool>(*x >= 0) : std::nullopt;
+        std::optional<bool> r2 = y ? std::optional<bool>(*y <= 0) : std::nullopt;
+        std::optional<bool> r;
+        if ((r1 && !*r1) || (r2 && !*r2))
+            r = false;
+        else if (r1 && r2)
+            r = true;
+        if (r && e.neg)
+            r = !*r;
+        return Truth(r);
+    }
+    case EK::In: {
+        const QVariant a = eval(sc, *e.args[0]);
+        bool sawNull = false;
+        for (size_t k = 1; k < e.args.size(); ++k) {
+            const auto r = Compare(C, a, eval(sc, *e.args[k]));
+            if (!r)
+                sawNull = true;
+            else if (*r == 0)
+                return !e.neg;
+        }
+        if (sawNull)
+            return {};
+        return e.neg;
+    }
+    case EK::Case: {
+        const QVariant sel = e.hasSelector ? eval(sc, *e.args[0]) : QVariant();
+        for (size_t k = 1; k + 1 < e.args.size(); k += 2) {
+            const QVariant w = eval(sc, *e.args[k]);
+            bool hit = false;
+            if (e.hasSelector) {
+                const auto r = Compare(C, sel, w);
+                hit = r && *r == 0;
+            } else {
+                const auto b = AsBool(C, w, e.args[k]->pos);
+                hit = b && *b;
+            }
+            if (hit)
+                return eval(sc, *e.args[k + 1]);
+        }
+        return e.elseExpr ? eval(sc, *e.elseExpr) : QVariant();
+    }
+    case EK::Attr: {
+        if (e.parts.isEmpty()) { // SQL%...
+            if (e.attr == QLatin1String("ROWCOUNT"))
+                return C.sqlFound < 0 ? QVariant() : QVariant(qlonglong(C.sqlRowcount));
+            if (e.attr == QLatin1String("FOUND"))
+                return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound > 0);
+            if (e.attr == QLatin1String("NOTFOUND"))
+                return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound == 0);
+            if (e.attr == QLatin1String("ISOPEN"))
+                return false;
+            FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
+        }
+        Slot *slot = cursorSlot(sc, e.parts, e.pos);
+        const CursorRt &cur = *slot->cursor;
+        if (e.attr == QLatin1String("ISOPEN"))
+            return cur.open;
+        if (!cur.open)
+            Fail(C, 1001);
+        if (e.attr == QLatin1String("ROWCOUNT"))
+            return qlonglong(cur.rowcount);
+        if (cur.found < 0)
+            return {};
+        if (e.attr == QLatin1String("FOUND"))
+            return cur.found > 0;
+        if (e.attr == QLatin1String("NOTFOUND"))
+            return cur.found == 0;
+        FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
+    }
+    case EK::Sql: break;
+    }
+    FailCompile(e.pos, QStringLiteral("PLS-00103: expression not supported"));
+}
+
+bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r, Pos p)
+{
+    const size_t n = seg.args.size();
+    if (name == QLatin1String("SQLCODE") && !seg.call) {
+        const PErr *h = C.frame().handling;
+        r = qlonglong(h ? h->sqlcode() : 0);
+        return true;
+    }
+    if (name == QLatin1String("SQLERRM")) {
+        if (n == 1) {
+            const qint64 code = ToNum(C, arg(sc, seg, 0)).toLongLong();
+            if (code == 0)
+                r = QStringLiteral("ORA-0000: normal, successful completion");
+            else if (code == 1)
+                r = QStringLiteral("User-Defined Exception");
+            else if (code == 100)
+                r = EOraError::Format(1403, OraText(1403));
+            else if (code > 0)
+                r = QStringLiteral("-%1: non-ORACLE exception ").arg(code);
+            else
+                r = EOraError::Format(int(-code), OraText(int(-code)));
+            return true;
+        }
+        const PErr *h = C.frame().handling;
+        r = h ? h->sqlerrm() : QStringLiteral("ORA-0000: normal, successful completion");
+        return true;
+    }
+    if (!seg.call)
+        return false;
+    if (name == QLatin1String("MOD") && n == 2) {
+        r = Arith(C, OpMod, arg(sc, seg, 0), arg(sc, seg, 1));
+        return true;
+    }
+    if ((name == QLatin1String("NVL") && n == 2)) {
+        const QVariant a = arg(sc, seg, 0);
+        r = IsNull(a) ? arg(sc, seg, 1) : a;
+        return true;
+    }
+    if (name == QLatin1String("COALESCE") && n >= 1) {
+        for (size_t k = 0; k < n; ++k) {
+            r = arg(sc, seg, int(k));
+            if (!IsNull(r))
+                return true;
+        }
+        return true;
+    }
+    if (name == QLatin1String("NVL2") && n == 3) {
+        r = IsNull(arg(sc, seg, 0)) ? arg(sc, seg, 2) : arg(sc, seg, 1);
+        return true;
+    }
+    if (name == QLatin1String("ABS") && n == 1) {
+        const QVariant a = ToNum(C, arg(sc, seg, 0));
+        r = IsNull(a) ? a : IsInt(a) ? QVariant(qlonglong(std::llabs(a.toLongLong()))) : QVariant(std::fabs(a.toDouble()));
+        return true;
+    }
+    if ((name == QLatin1String("LENGTH")) && n == 1) {
+        const QVariant a = arg(sc, seg, 0);
+        r = IsNull(a) ? QVariant() : QVariant(qlonglong(ToText(C, a).size()));
+        return true;
+    }
+    if ((name == QLatin1String("UPPER") || name == QLatin1String("LOWER")) && n == 1) {
+        const QVariant a = arg(sc, seg, 0);
+        r = IsNull(a) ? QVariant() : QVariant(name == QLatin1String("UPPER") ? ToText(C, a).toUpper() : ToText(C, a).toLower());
+        return true;
+    }
+    if (name == QLatin1String("SUBSTR") && (n == 2 || n == 3)) {
+        const QVariant a = arg(sc, seg, 0), pos = ToNum(C, arg(sc, seg, 1));
+        const QVariant len = n == 3 ? ToNum(C, arg(sc, seg, 2)) : QVariant(qlonglong(-1));
+        if (IsNull(a) || IsNull(pos) || IsNull(len)) {
+            r = QVariant();
+            return true;
+        }
+        const QString s = ToText(C, a);
+        qint64 st = std::llround(std::trunc(pos.toDouble()));
+        if (st == 0)
+            st = 1;
+        if (st < 0)
+            st = s.size() + st + 1;
+        const qint64 l = n == 3 ? qint64(std::trunc(len.toDouble())) : qint64(s.size());
+        if (st < 1 || st > s.size() || l < 1) {
+            r = QVariant();
+            return true;
+        }
+        r = TextOrNull(s.mid(int(st - 1), int(std::min<qint64>(l, s.size()))));
+        return true;
+    }
+    if (name == QLatin1String("TO_CHAR") && n == 1) {
+        const QVariant a = arg(sc, seg, 0);
+        r = TextOrNull(ToText(C, a));
+        return true;
+    }
+    if (name == QLatin1String("TO_NUMBER") && n == 1) {
+        r = ToNum(C, arg(sc, seg, 0));
+        return true;
+    }
+    if ((name == QLatin1String("TRUNC") || name == QLatin1String("ROUND")) && (n == 1 || n == 2)) {
+        const QVariant a = arg(sc, seg, 0);
+        if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QString)
+            return false; // date forms: the SQL engine's
+        const QVariant x = ToNum(C, a);
+        const QVariant d = n == 2 ? ToNum(C, arg(sc, seg, 1)) : QVariant(qlonglong(0));
+        if (IsNull(x) || IsNull(d)) {
+            r = QVariant();
+            return true;
+        }
+        if (IsInt(x) && d.toLongLong() >= 0) {
+            r = x;
+            return true;
+        }
+        const double m = std::pow(10.0, double(d.toLongLong()));
+        const double v = x.toDouble() * m;
+        const double res = (name == QLatin1String("TRUNC") ? std::trunc(v) : std::round(v)) / m;
+        r = Normalize(QString::number(res, 'g', 15).toDouble());
+        return true;
+    }
+    if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && n >= 1) {
+        r = arg(sc, seg, 0);
+        for (size_t k = 1; k < n; ++k) {
+            const QVariant b = arg(sc, seg, int(k));
+            const auto c = Compare(C, r, b);
+            if (!c) {
+                r = QVariant();
+                return true;
+            }
+            if ((name == QLatin1String("GREATEST") && *c < 0) || (name == QLatin1String("LEAST") && *c > 0))
+                r = b;
+        }
+        return true;
+    }
+    Q_UNUSED(p);
+    return false;
+}
+
+// Anything else is evaluated by the SQL engine, as SELECT name(args) FROM DUAL.
+QVariant Interp::sqlFunction(Scope &sc, const Expr &e)
+{
+    QStringList parts;
+    const Seg *callSeg = nullptr;
+    for (const Seg &sg : e.segs) {
+        if (callSeg)
+            FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
+        parts << SqlName(sg.name);
+        if (sg.call)
+            callSeg = &sg;
+    }
+    QString text = parts.join(QLatin1Char('.'));
+    std::vector<QVariant> vals;
+    if (callSeg) {
+        QStringList a;
+        for (size_t k = 0; k < callSeg->args.size(); ++k) {
+            vals.push_back(eval(sc, *callSeg->args[k]));
+            if (vals.back().typeId() == QMetaType::Bool || IsRecord(vals.back()) || IsCollection(vals.back()))
+                FailCompile(e.pos, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(e.segs.back().name));
+            a << (callSeg->argNames.value(int(k)).isEmpty() ? QString() : callSeg->argNames.value(int(k)) + QStringLiteral(" => "))
+                    + QStringLiteral(":PLSQL_A%1").arg(k + 1);
+        }
+        text += QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    std::shared_ptr<Translation> t;
+    try {
+        t = C.s.translate(QStringLiteral("SELECT ") + text + QStringLiteral(" FROM DUAL"));
+    } catch (const EOraError &x) {
+        if (x.ErrorCode() == 904 || x.ErrorCode() == 942 || x.ErrorCode() == 900 || x.ErrorCode() == 936)
+            FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
+        throw;
+    }
+    if (t->kind != StatementKind::Select || t->action)
+        FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
+    sqlite3_stmt *st = C.st.statement(t->sql);
+    if (!st)
+        FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(e.segs[0].name));
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    bindAll(sc, st, *t, {}, &vals);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ThrowMapped(C.s, rc, t->sql, text);
+    return rc == SQLITE_ROW ? columnValue(st, 0, *t) : QVariant();
+}
+
+// ---- subprograms
+
+QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit)
+{
+    const QString name = SymName(slot.sym);
+    size_t positional = 0;
+    while (positional < seg.args.size() && seg.argNames.value(int(positional)).isEmpty())
+        ++positional;
+    const Subprogram *sub = nullptr;
+    for (const Subprogram *cand : slot.subs) {
+        if (cand->function != function || positional > cand->params.size())
+            continue;
+        bool ok = true;
+        for (size_t k = positional; k < seg.args.size() && ok; ++k) {
+            const int want = Sym(seg.argNames.value(int(k)));
+            ok = std::any_of(cand->params.begin(), cand->params.end(), [want](const Param &pr) { return pr.sym == want; });
+        }
+        for (size_t k = positional; k < cand->params.size() && ok; ++k) {
+            const Param &pr = cand->params[k];
+            const bool named = std::any_of(seg.argNames.begin(), seg.argNames.end(),
+                                           [&](const QString &n) { return !n.isEmpty() && Sym(n) == pr.sym; });
+            ok = named || pr.deflt;
+        }
+        if (ok) {
+            sub = cand;
+            break;
+        }
+    }
+    if (!sub) {
+        if (std::none_of(slot.subs.begin(), slot.subs.end(), [&](const Subprogram *c) { return c->function == function; }))
+            FailCompile(p, function ? QStringLiteral("PLS-00222: no function with name '%1' exists in this scope").arg(name)
+                                    : QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(name));
+        FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(name));
+    }
+    if (!sub->block)
+        FailCompile(p, QStringLiteral("PLS-00328: A subprogram body must be defined for the forward declaration of %1.").arg(name));
+    if (C.st.depth >= kMaxCallDepth)
+        Fail(C, 6500);
+    ++C.st.depth;
+    const auto depthGuard = qScopeGuard([this] { --C.st.depth; });
+
+    Scope ps;
+    ps.parent = slot.declScope;
+    ps.labelSym = sub->sym;
+    ps.frameTop = true;
+    std::vector<std::pair<const Expr *, size_t>> outs;
+    for (size_t k = 0; k < sub->params.size(); ++k) {
+        const Param &pr = sub->params[k];
+        const Expr *a = nullptr;
+        if (k < positional)
+            a = seg.args[k].get();
+        else
+            for (size_t j = positional; j < seg.args.size(); ++j)
+                if (Sym(seg.argNames.value(int(j))) == pr.sym)
+                    a = seg.args[j].get();
+        Slot v;
+        v.sym = pr.sym;
+        v.type = resolveType(ps, pr.type, p, true);
+        v.constant = !pr.out;
+        if (a) {
+            if (pr.out) {
+                const LRef r = lvalue(sc, *a); // must be assignable
+                outs.emplace_back(a, k);
+                v.value = pr.in ? Coerce(C, r.isBind ? r.bind->value : *r.v, v.type) : DefaultValue(v.type);
+            } else {
+                v.value = Coerce(C, eval(sc, *a), v.type);
+            }
+        } else {
+            v.value = pr.deflt ? Coerce(C, eval(ps, *pr.deflt), v.type) : DefaultValue(v.type);
+        }
+        ps.names.push_back(std::move(v));
+    }
+    Frame fr;
+    fr.unit = unit.isEmpty() ? C.frame().unit : unit;
+    fr.line = sub->pos.line;
+    C.frames.push_back(fr);
+    Flow f = Flow::Normal;
+    try {
+        f = execBlock(ps, *sub->block);
+    } catch (PErr &e) {
+        C.frames.pop_back();
+        if (!e.fatal)
+            e.trace << TraceLine(C.frame());
+        throw;
+    }
+    QVariant result;
+    if (function) {
+        if (f != Flow::Return) {
+            PErr e;
+            e.code = 6503;
+            e.msg = EOraError::Format(6503, OraText(6503));
+            e.trace << TraceLine(C.frame());
+            C.frames.pop_back();
+            e.trace << TraceLine(C.frame());
+            throw e;
+        }
+        try {
+            result = Coerce(C, C.retVal, resolveType(ps, sub->returnType, p, true));
+        } catch (PErr &e) {
+            C.frames.pop_back();
+            if (!e.fatal)
+                e.trace << TraceLine(C.frame());
+            throw;
+        }
+    }
+    C.retVal = QVariant();
+    C.frames.pop_back();
+    for (const auto &o : outs)
+        assign(lvalue(sc, *o.first), ps.names[o.second].value);
+    return result;
+}
+
+// ---- built-in packages
+
+void Interp::output(const QString &line)
+{
+    PlsqlState &st = C.st;
+    if (line.toUtf8().size() > 32767)
+        Fail(C, 20000, QStringLiteral("ORU-10028: line length overflow, limit of 32767 bytes per line"));
+    const qint64 bytes = line.toUtf8().size();
+    if (st.outputLimit > 0 && st.outputBytes + bytes > st.outputLimit)
+        Fail(C, 20000, QStringLiteral("ORU-10027: buffer overflow, limit of %1 bytes").arg(st.outputLimit));
+    st.outputBytes += bytes;
+    st.outputLines.push_back(line);
+}
+
+bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, bool function, QVariant &result, Pos p)
+{
+    QStringList name = nameIn;
+    if (name.size() == 3 && name[0] == QLatin1String("SYS"))
+        name.removeFirst();
+    static const Seg noArgs;
+    const Seg &a = seg && seg->call ? *seg : noArgs;
+    const size_t n = a.args.size();
+    auto outArg = [&](size_t k, const QVariant &v) {
+        if (k >= n)
+            FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(name.last()));
+        assign(lvalue(sc, *a.args[k]), v);
+    };
+    auto wrongArgs = [&]() {
+        FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(name.last()));
+    };
+    if (name.size() == 1) {
+        if (name[0] == QLatin1String("RAISE_APPLICATION_ERROR") && !function) {
+            if (n < 2 || n > 3)
+                wrongArgs();
+            const qint64 code = ToNum(C, arg(sc, a, 0)).toLongLong();
+            const QString msg = ToText(C, arg(sc, a, 1));
+            if (code > -20000 || code < -20999)
+                Fail(C, 21000, QStringLiteral("error number argument to raise_application_error of %1 is out of range").arg(code));
+            Fail(C, int(-code), msg.left(2048));
+        }
+        return false;
+    }
+    if (name.size() != 2)
+        return false;
+    const QString &pkg = name[0], &fn = name[1];
+    if (pkg == QLatin1String("DBMS_OUTPUT") && !function) {
+        PlsqlState &st = C.st;
+        if (fn == QLatin1String("ENABLE")) {
+            const QVariant size = n ? ToNum(C, arg(sc, a, 0)) : QVariant(qlonglong(20000));
+            st.outputEnabled = true;
+            st.outputLimit = IsNull(size) ? 0 : std::clamp<qint64>(size.toLongLong(), 2000, 1000000);
+            return true;
+        }
+        if (fn == QLatin1String("DISABLE")) {
+            st.outputEnabled = false;
+            st.outputLines.clear();
+            st.outputPartial.clear();
+            st.outputBytes = 0;
+            return true;
+        }
+        if (fn == QLatin1String("PUT_LINE") || fn == QLatin1String("PUT")) {
+            if (n != 1)
+                wrongArgs();
+            const QString text = ToText(C, arg(sc, a, 0));
+            if (!st.outputEnabled)
+                return true;
+            if (fn == QLatin1String("PUT")) {
+                st.outputPartial += text;
+                return true;
+            }
+            const QString line = st.outputPartial + text;
+            st.outputPartial.clear();
+            output(line);
+            return true;
+        }
+        if (fn == QLatin1String("NEW_LINE")) {
+            if (st.outputEnabled) {
+                const QString line = st.outputPartial;
+                st.outputPartial.clear();
+                output(line);
+            }
+            return true;
+        }
+        if (fn == QLatin1String("GET_LINE")) {
+            if (n != 2)
+                wrongArgs();
+            if (st.outputLines.empty()) {
+                outArg(0, QVariant());
+                outArg(1, qlonglong(1));
+                return true;
+            }
+            const QString line = st.outputLines.front();
+            st.outputLines.pop_front();
+            st.outputBytes -= line.toUtf8().size();
+            outArg(0, TextOrNull(line));
+            outArg(1, qlonglong(0));
+            return true;
+        }
+        if (fn == QLatin1String("GET_LINES")) {
+            if (n != 2)
+                wrongArgs();
+            const LRef lines = lvalue(sc, *a.args[0]);
+            const qint64 want = ToNum(C, eval(sc, *a.args[1])).toLongLong();
+            if (lines.isBind || !IsCollection(*lines.v))
+                wrongArgs();
+            auto col = lines.v->value<CollectionP>();
+            col->items.clear();
+            col->initialized = true;
+            qint64 got = 0;
+            while (got < want && !st.outputLines.empty()) {
+                const QString line = st.outputLines.front();
+                st.outputLines.pop_front();
+                st.outputBytes -= line.toUtf8().size();
+                col->items[++got] = TextOrNull(line);
+            }
+            outArg(1, qlonglong(got));
+            return true;
+        }
+        return false;
+    }
+    // The server cuts module to 48 bytes and action and client info to 32 and 64.
+    auto cut = [](const QString &v, int bytes) {
+        QString r = v;
+        while (r.toUtf8().size() > bytes)
+            r.chop(1);
+        return r;
+    };
+    if (pkg == QLatin1String("DBMS_APPLICATION_INFO") && !function) {
+        if (fn == QLatin1String("SET_MODULE") && n == 2) {
+            C.s.module = cut(ToText(C, arg(sc, a, 0)), 48);
+            C.s.action = cut(ToText(C, arg(sc, a, 1)), 32);
+        } else if (fn == QLatin1String("SET_ACTION") && n == 1) {
+            C.s.action = cut(ToText(C, arg(sc, a, 0)), 32);
+        } else if (fn == QLatin1String("SET_CLIENT_INFO") && n == 1) {
+            C.s.clientInfo = cut(ToText(C, arg(sc, a, 0)), 64);
+        } else if (fn == QLatin1String("READ_MODULE") && n == 2) {
+            outArg(0, TextOrNull(C.s.module));
+            outArg(1, TextOrNull(C.s.action));
+            return true;
+        } else if (fn == QLatin1String("READ_CLIENT_INFO") && n == 1) {
+            outArg(0, TextOrNull(C.s.clientInfo));
+            return true;
+        } else {
+            wrongArgs();
+        }
+        C.s.refreshSessionRow();
+        return true;
+    }
+    if ((pkg == QLatin1String("DBMS_LOCK") || pkg == QLatin1String("DBMS_SESSION")) && fn == QLatin1String("SLEEP") && !function) {
+        if (n != 1)
+            wrongArgs();
+        const double secs = ToNum(C, arg(sc, a, 0)).toDouble();
+        // Breakable sleep. It holds the connection's mutex as a running statement does.
+        sqlite3_mutex *mx = sqlite3_db_mutex(C.s.db());
+        sqlite3_mutex_enter(mx);
+        const auto leave = qScopeGuard([mx] { sqlite3_mutex_leave(mx); });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < qint64(secs * 1000)) {
+            checkBreak();
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    if (pkg == QLatin1String("DBMS_SESSION") && fn == QLatin1String("SET_ROLE") && !function)
+        return true;
+    if (pkg == QLatin1String("DBMS_UTILITY") && function) {
+        const PErr *h = C.frame().handling;
+        if (fn == QLatin1String("FORMAT_ERROR_STACK")) {
+            result = h ? TextOrNull(h->msg + QLatin1Char('\n')) : QVariant();
+            return true;
+        }
+        if (fn == QLatin1String("FORMAT_ERROR_BACKTRACE")) {
+            result = h ? TextOrNull(h->trace.join(QLatin1Char('\n')) + QLatin1Char('\n')) : QVariant();
+            return true;
+        }
+        if (fn == QLatin1String("GET_TIME")) {
+            result = qlonglong(QDateTime::currentMSecsSinceEpoch() / 10 % 2147483647);
+            return true;
+        }
+        return false;
+    }
+    if (pkg == QLatin1String("DBMS_RANDOM")) {
+        auto *rng = QRandomGenerator::global();
+        if (fn == QLatin1String("VALUE") && function) {
+            const double u = rng->generateDouble();
+            if (n == 2) {
+                const double lo = ToNum(C, arg(sc, a, 0)).toDouble(), hi = ToNum(C, arg(sc, a, 1)).toDouble();
+                result = lo + u * (hi - lo);
+            } else {
+                result = u;
+            }
+            return true;
+        }
+        if (fn == QLatin1String("STRING") && function && n == 2) {
+            const QString opt = ToText(C, arg(sc, a, 0)).toUpper();
+            const qint64 len = std::clamp<qint64>(ToNum(C, arg(sc, a, 1)).toLongLong(), 0, 4000);
+            QString chars;
+            const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), lower = upper.toLower(),
+                          digits = QStringLiteral("0123456789");
+            if (opt == QLatin1String("L"))
+                chars = lower;
+            else if (opt == QLatin1String("A"))
+                chars = upper + lower;
+            else if (opt == QLatin1String("X"))
+                chars = upper + digits;
+            else if (opt == QLatin1String("P"))
+                for (char ch = ' '; ch <= '~'; ++ch)
+                    chars += QLatin1Char(ch);
+            else
+                chars = upper;
+            QString out;
+            for (qint64 k = 0; k < len; ++k)
+                out += chars[int(rng->bounded(int(chars.size())))];
+            result = TextOrNull(out);
+            return true;
+        }
+        if (fn == QLatin1String("SEED") && !function)
+            return true; // the generator is not reproducible here
+        return false;
+    }
+    return false;
+}
+
+// ---- embedded SQL
+
+std::shared_ptr<Translation> Interp::translate(const QString &text, Pos p)
+{
+    Q_UNUSED(p);
+    return C.s.translate(text);
+}
+
+const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
+{
+    if (q.cache)
+        return *std::static_pointer_cast<Prepared>(q.cache);
+    auto pr = std::make_shared<Prepared>();
+    const QString &text = q.text;
+    const std::vector<Token> toks = Tokenize(text);
+    auto isSym = [&](size_t k, const char *s) {
+        return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(s);
+    };
+    auto isName = [&](size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+    };
+    // Column names of the tables the statement names win over PL/SQL names, as on the server.
+    std::optional<QSet<int>> columns;
+    auto columnSet = [&]() -> const QSet<int> & {
+        if (!columns) {
+            columns.emplace();
+            for (size_t k = 0; k < toks.size(); ++k) {
+                if (!isName(k) || (k > 0 && isSym(k - 1, ".")))
+                    continue;
+                QStringList parts{IdentifierValue(text, toks[k])};
+                if (isSym(k + 1, ".") && isName(k + 2))
+                    parts << IdentifierValue(text, toks[k + 2]);
+                ResolvedObject ro;
+                const bool found = parts.size() == 2 ? C.s.resolve(parts[0], parts[1], ro) : C.s.resolve(C.s.schema(), parts[0], ro);
+                if (!found && parts.size() == 2 && !C.s.resolve(C.s.schema(), parts[0], ro))
+                    continue;
+                if (ro.type != QLatin1String("TABLE") && ro.type != QLatin1String("VIEW"))
+                    continue;
+                for (const ColumnInfo &ci : C.s.columns(ro.owner, ro.name))
+                    columns->insert(Sym(ci.name));
+            }
+        }
+        return *columns;
+    };
+    QString out;
+    int copied = 0;
+    int n = 0;
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (!isName(k) || (k > 0 && (isSym(k - 1, ".") || toks[k - 1].kind == TokenKind::Bind)))
+            continue;
+        if (toks[k].kind == TokenKind::Identifier && toks[k].reserved)
+            continue;
+        std::vector<Seg> segs;
+        size_t end = k;
+        for (size_t j = k;; j += 2) {
+            Seg s;
+            s.name = IdentifierValue(text, toks[j]);
+            s.sym = Sym(s.name);
+            segs.push_back(std::move(s));
+            end = j;
+            if (!(isSym(j + 1, ".") && isName(j + 2)))
+                break;
+        }
+        size_t used = 0;
+        Slot *slot = resolveHead(sc, segs, used);
+        if (!slot || slot->kind != Slot::Var)
+            continue;
+        if (used == 1 && columnSet().contains(segs[0].sym))
+            continue;
+        // The PL/SQL expression runs to the end of the dotted name, with an index in parentheses.
+        size_t last = end;
+        if (isSym(last + 1, "(") && slot->type && slot->type->kind == RType::Collection) {
+            int depth = 0;
+            size_t j = last + 1;
+            for (; j < toks.size(); ++j) {
+                if (isSym(j, "("))
+                    ++depth;
+                else if (isSym(j, ")") && --depth == 0)
+                    break;
+            }
+            last = j;
+            while (isSym(last + 1, ".") && isName(last + 2))
+                last += 2;
+        }
+        if (last >= toks.size())
+            continue;
+        const int from = toks[k].pos, to = toks[last].end();
+        ExprP e;
+        try {
+            e = ParseExpression(text.mid(from, to - from));
+        } catch (const CompileError &) {
+            continue;
+        }
+        out += text.mid(copied, from - copied) + QStringLiteral(":PLSQL_B%1").arg(++n);
+        copied = to;
+        pr->binds.push_back(std::move(e));
+        k = last;
+    }
+    out += text.mid(copied);
+    if (!q.returningInto.empty()) {
+        QStringList r;
+        for (size_t k = 0; k < q.returningInto.size(); ++k)
+            r << QStringLiteral(":PLSQL_R%1").arg(k + 1);
+        out += QStringLiteral(" INTO ") + r.join(QStringLiteral(", "));
+        pr->returning = int(q.returningInto.size());
+    }
+    pr->text = out;
+    q.cache = pr;
+    return *pr;
+}
+
+void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
+                     const std::vector<QVariant> *positional)
+{
+    std::vector<QVariant> vals;
+    vals.reserve(size_t(t.binds.size()));
+    for (int i = 0; i < t.binds.size(); ++i) {
+        const QString &b = t.binds[i];
+        QVariant v;
+        if (b.startsWith(QLatin1String("PLSQL_B"))) {
+            const int k = b.mid(7).toInt() - 1;
+            if (k < 0 || k >= int(binds.size()))
+                Fail(C, 1008, QStringLiteral("not all variables bound"));
+            v = eval(sc, *binds[size_t(k)]);
+        } else if (positional && b.startsWith(QLatin1String("PLSQL_A"))) {
+            v = positional->at(size_t(b.mid(7).toInt() - 1));
+        } else if (positional) {
+            if (i >= int(positional->size()))
+                Fail(C, 1008, QStringLiteral("not all variables bound"));
+            v = positional->at(size_t(i));
+        } else {
+            v = findBind(b, {})->value;
+        }
+        if (v.typeId() == QMetaType::Bool || IsRecord(v) || IsCollection(v))
+            FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        vals.push_back(std::move(v));
+    }
+    for (size_t i = 0; i < vals.size(); ++i)
+        BindValue(st, int(i + 1), vals[i]);
+}
+
+QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
+{
+    QVariant v = ColumnValue(st, i);
+    if (v.typeId() == QMetaType::QString && size_t(i) < t.columnTypes.size()
+        && (t.columnTypes[size_t(i)] == OraType::Date || t.columnTypes[size_t(i)] == OraType::Timestamp)) {
+        QDateTime dt;
+        const QByteArray b = v.toString().toUtf8();
+        if (ParseDateText(b.constData(), int(b.size()), dt))
+            v = dt;
+    }
+    return v;
+}
+
+void Interp::ensureSavepoint()
+{
+    if (C.savepointSet && C.s.inTransaction())
+        return;
+    C.s.savepoint(kCallSavepoint);
+    C.savepointSet = true;
+}
+
+void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
+{
+    const Prepared &pr = prepare(sc, q);
+    const std::shared_ptr<Translation> t = translate(pr.text, p);
+    if (t->kind == StatementKind::Select) {
+        if (q.into.empty())
+            FailCompile(q.pos, QStringLiteral("PLS-00428: an INTO clause is expected in this SELECT statement"));
+        selectInto(sc, *t, pr.binds, q.into, q.bulk, nullptr, p);
+        return;
+    }
+    if (t->action) {
+        std::vector<BindParam> params;
+        std::vector<QVariant> vals;
+        for (const QString &b : t->binds) {
+            BindParam bp;
+            bp.name = b;
+            if (b.startsWith(QLatin1String("PLSQL_B")))
+                bp.value = eval(sc, *pr.binds[size_t(b.mid(7).toInt() - 1)]);
+            else
+                bp.value = findBind(b, p)->value;
+            params.push_back(bp);
+        }
+        if (t->isDml)
+            ensureSavepoint();
+        C.s.actionRows = 0;
+        t->action(C.s, params);
+        C.sqlRowcount = C.s.actionRows;
+        C.sqlFound = C.sqlRowcount > 0;
+        if (t->kind == StatementKind::Transaction)
+            C.savepointSet = false;
+        return;
+    }
+    runDml(sc, *t, pr.binds, q.returningInto, q.returningBulk, nullptr);
+}
+
+void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &binds,
+                    const std::vector<ExprP> &returningInto, bool bulk, const std::vector<QVariant> *positional)
+{
+    ensureSavepoint();
+    sqlite3_stmt *st = C.st.statement(t.sql);
+    if (!st)
+        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t.sql, t.sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    bindAll(sc, st, t, binds, positional);
+    C.s.rownumCounter = 0;
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            row.push_back(ColumnValue(st, i));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        ThrowMapped(C.s, rc, t.sql, t.sql);
+    C.sqlRowcount = sqlite3_changes64(C.s.db());
+    C.sqlFound = C.sqlRowcount > 0;
+    if (returningInto.empty())
+        return;
+    if (bulk) {
+        for (size_t k = 0; k < returningInto.size(); ++k) {
+            const LRef r = lvalue(sc, *returningInto[k]);
+            if (r.isBind || !IsCollection(*r.v))
+                FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
+            auto col = r.v->value<CollectionP>();
+            col->items.clear();
+            col->initialized = true;
+            for (size_t i = 0; i < rows.size(); ++i)
+                col->items[qint64(i + 1)] = Coerce(C, rows[i].at(k), col->type ? col->type->element : RTypeP());
+        }
+        return;
+    }
+    if (rows.size() > 1)
+        Fail(C, 1422);
+    if (rows.empty()) {
+        for (const ExprP &e : returningInto)
+            assign(lvalue(sc, *e), QVariant());
+        return;
+    }
+    intoTargets(sc, returningInto, rows[0]);
+}
+
+void Interp::selectInto(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &into,
+                        bool bulk, const std::vector<QVariant> *positional, Pos p)
+{
+    Q_UNUSED(p);
+    sqlite3_stmt *st = C.st.statement(t.sql);
+    if (!st)
+        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t.sql, t.sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    bindAll(sc, st, t, binds, positional);
+    C.s.rownumCounter = 0;
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            row.push_back(columnValue(st, i, t));
+        rows.push_back(std::move(row));
+        if (!bulk && rows.size() > 1)
+            break;
+        if (rows.size() % 1024 == 0)
+            checkBreak();
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        ThrowMapped(C.s, rc, t.sql, t.sql);
+    sqlite3_reset(st);
+    C.sqlRowcount = qint64(rows.size());
+    C.sqlFound = rows.empty() ? 0 : 1;
+    if (bulk) {
+        for (size_t k = 0; k < into.size(); ++k) {
+            const LRef r = lvalue(sc, *into[k]);
+            if (r.isBind || !IsCollection(*r.v))
+                FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
+            auto col = r.v->value<CollectionP>();
+            col->items.clear();
+            col->sitems.clear();
+            col->initialized = true;
+            const RTypeP et = col->type ? col->type->element : RTypeP();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const QVariant v = into.size() == 1 && et && et->kind == RType::Record ? rowRecord(et, rows[i]) : rows[i].at(k);
+                col->items[qint64(i + 1)] = Coerce(C, v, et);
+            }
+        }
+        return;
+    }
+    if (rows.empty())
+        Fail(C, 1403);
+    if (rows.size() > 1) {
+        C.sqlRowcount = 1;
+        Fail(C, 1422);
+    }
+    intoTargets(sc, into, rows[0]);
+}
+
+void Interp::intoTargets(Scope &sc, const std::vector<ExprP> &into, const std::vector<QVariant> &row)
+{
+    if (into.size() == 1) {
+        const LRef r = lvalue(sc, *into[0]);
+        if (!r.isBind && r.type && r.type->kind == RType::Record) {
+            if (r.type->fieldTypes.size() != row.size())
+                FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00494: coercion into rowtype mismatch"));
+            assign(r, rowRecord(r.type, row));
+            return;
+        }
+    }
+    if (into.size() != row.size())
+        FailCompile({C.frame().line, 1}, into.size() < row.size() ? QStringLiteral("PLS-00497: too many values in the INTO list")
+                                                                  : QStringLiteral("PLS-00497: not enough values in the INTO list"));
+    for (size_t k = 0; k < into.size(); ++k)
+        assign(lvalue(sc, *into[k]), row[k]);
+}
+
+QVariant Interp::rowRecord(const RTypeP &t, std::vector<QVariant> row)
+{
+    auto r = std::make_shared<Record>();
+    r->type = t;
+    for (size_t i = 0; i < t->fieldTypes.size(); ++i)
+        r->vals.push_back(Coerce(C, i < row.size() ? row[i] : QVariant(), t->fieldTypes[i]));
+    return QVariant::fromValue(r);
+}
+
+void Interp::execImmediate(Scope &sc, const Stmt &st)
+{
+    QString text = ToText(C, eval(sc, *st.value)).trimmed();
+    if (text.isEmpty())
+        Fail(C, 900, QStringLiteral("invalid SQL statement"));
+    std::vector<QVariant> vals;
+    std::vector<size_t> outIdx;
+    for (size_t k = 0; k < st.usingArgs.size(); ++k) {
+        const int mode = st.usingModes[k];
+        vals.push_back(mode == 1 ? QVariant() : mode == 2 ? (lvalue(sc, *st.usingArgs[k]).isBind ? lvalue(sc, *st.usingArgs[k]).bind->value
+                                                                                                  : *lvalue(sc, *st.usingArgs[k]).v)
+                                                          : eval(sc, *st.usingArgs[k]));
+        if (mode)
+            outIdx.push_back(k);
+    }
+    const QString head = text.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+    if (head == QLatin1String("BEGIN") || head == QLatin1String("DECLARE")) {
+        const auto u = ParseUnit(text, QStringLiteral("BLOCK"));
+        if (!u->errors.empty()) {
+            const CompileError &ce = u->errors.front();
+            Fail(C, 6550, QStringLiteral("line %1, column %2:\n%3").arg(ce.line).arg(ce.col).arg(ce.text));
+        }
+        // The placeholders take the USING values by position.
+        std::vector<BindParam> params;
+        QStringList seen;
+        for (const Token &tk : Tokenize(text)) {
+            if (tk.kind != TokenKind::Bind)
+                continue;
+            const QString nm = IdentifierValue(text, tk);
+            if (seen.contains(nm, Qt::CaseInsensitive))
+                continue;
+            seen << nm;
+            BindParam b;
+            b.name = nm;
+            b.value = params.size() < vals.size() ? vals[params.size()] : QVariant();
+            params.push_back(b);
+        }
+        if (params.size() > vals.size())
+            Fail(C, 1008, QStringLiteral("not all variables bound"));
+        std::vector<BindParam> *saved = C.binds;
+        C.binds = &params;
+        Frame fr;
+        fr.line = 1;
+        C.frames.push_back(fr);
+        Scope global;
+        try {
+            execBlock(global, *u->block);
+        } catch (PErr &e) {
+            C.frames.pop_back();
+            C.binds = saved;
+            if (!e.fatal)
+                e.trace << TraceLine(C.frame());
+            throw;
+        }
+        C.frames.pop_back();
+        C.binds = saved;
+        for (size_t k : outIdx)
+            if (k < params.size())
+                assign(lvalue(sc, *st.usingArgs[k]), params[k].value);
+        return;
+    }
+    if (text.endsWith(QLatin1Char(';')))
+        Fail(C, 911, QStringLiteral("invalid character"));
+    const std::shared_ptr<Translation> t = translate(text, st.pos);
+    if (t->kind == StatementKind::Select) {
+        if (st.into.empty()) {
+            // A query without INTO is parsed and not run.
+            C.sqlRowcount = 0;
+            return;
+        }
+        selectInto(sc, *t, {}, st.into, st.bulk, &vals, st.pos);
+        return;
+    }
+    if (t->action) {
+        std::vector<BindParam> params;
+        for (int i = 0; i < t->binds.size(); ++i) {
+            BindParam b;
+            b.name = t->binds[i];
+            b.value = size_t(i) < vals.size() ? vals[size_t(i)] : QVariant();
+            params.push_back(b);
+        }
+        if (t->isDml)
+            ensureSavepoint();
+        C.s.actionRows = 0;
+        t->action(C.s, params);
+        C.sqlRowcount = C.s.actionRows;
+        C.sqlFound = C.sqlRowcount > 0;
+        if (t->kind != StatementKind::Select)
+            C.savepointSet = C.savepointSet && C.s.inTransaction() && t->kind != StatementKind::Transaction;
+        return;
+    }
+    // RETURNING INTO of dynamic DML: its out binds are the OUT arguments, in order.
+    std::vector<QVariant> inVals;
+    std::vector<const Expr *> retTargets;
+    for (size_t k = 0; k < st.usingArgs.size(); ++k) {
+        if (st.usingModes[k] == 1)
+            retTargets.push_back(st.usingArgs[k].get());
+        else
+            inVals.push_back(vals[k]);
+    }
+    ensureSavepoint();
+    sqlite3_stmt *q = C.st.statement(t->sql);
+    if (!q)
+        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, text);
+    const auto reset = qScopeGuard([q] { sqlite3_reset(q); });
+    bindAll(sc, q, *t, {}, &inVals);
+    int rc;
+    std::vector<QVariant> first;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+        if (first.empty())
+            for (int i = 0; i < sqlite3_column_count(q); ++i)
+                first.push_back(ColumnValue(q, i));
+    if (rc != SQLITE_DONE)
+        ThrowMapped(C.s, rc, t->sql, text);
+    C.sqlRowcount = sqlite3_changes64(C.s.db());
+    C.sqlFound = C.sqlRowcount > 0;
+    for (size_t k = 0; k < retTargets.size(); ++k)
+        assign(lvalue(sc, *retTargets[k]), k < first.size() ? first[k] : QVariant());
+}
+
+// ---- cursors
+
+Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p)
+{
+    std::vector<Seg> segs;
+    for (const QString &n : name) {
+        Seg s;
+        s.name = n;
+        s.sym = Sym(n);
+        segs.push_back(std::move(s));
+    }
+    size_t i = 0;
+    Slot *s = resolveHead(sc, segs, i);
+    if (!s || i != segs.size())
+        FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
+    if (s->kind != Slot::Cursor)
+        FailCompile(p, QStringLiteral("PLS-00324: cursor attribute may not be applied to non-cursor '%1'").arg(name.join(QLatin1Char('.'))));
+    return s;
+}
+
+std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlText *inlineQuery,
+                                             const std::vector<ExprP> &args, Pos p)
+{
+    Scope tmp;
+    Scope *qs = &sc;
+    const SqlText *q = inlineQuery;
+    if (slot) {
+        const Decl &d = *slot->decl;
+        if (!q)
+            q = d.query.get();
+        tmp.parent = slot->declScope;
+        if (args.size() > d.params.size())
+            FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(d.name));
+        for (size_t k = 0; k < d.params.size(); ++k) {
+            const Param &pr = d.params[k];
+            Slot v;
+            v.sym = pr.sym;
+            v.type = resolveType(tmp, pr.type, p, true);
+            v.constant = true;
+            v.value = k < args.size() ? Coerce(C, eval(sc, *args[k]), v.type)
+                                      : pr.deflt ? Coerce(C, eval(tmp, *pr.deflt), v.type) : QVariant();
+            tmp.names.push_back(std::move(v));
+        }
+        qs = &tmp;
+    }
+    if (!q)
+        FailCompile(p, QStringLiteral("PLS-00341: declaration of cursor is incomplete or malformed"));
+    const Prepared &pr = prepare(*qs, *q);
+    const std::shared_ptr<Translation> t = translate(pr.text, p);
+    if (t->kind != StatementKind::Select)
+        FailCompile(q->pos, QStringLiteral("PLS-00103: a cursor needs a query"));
+    auto cur = std::make_shared<CursorRt>();
+    const QByteArray u = t->sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        cur->stmt = nullptr;
+        ThrowMapped(C.s, rc, t->sql, pr.text);
+    }
+    bindAll(*qs, cur->stmt, *t, pr.binds, nullptr);
+    for (int i = 0; i < sqlite3_column_count(cur->stmt); ++i)
+        cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
+    cur->types = t->columnTypes;
+    cur->open = true;
+    m_cursorT[cur.get()] = t;
+    return cur;
+}
+
+bool Interp::fetchRow(CursorRt &cur, const Translation &t, std::vector<QVariant> &row)
+{
+    if (!cur.open)
+        Fail(C, 1001);
+    if (cur.done) {
+        cur.found = 0;
+        return false;
+    }
+    C.s.rownumCounter = 0;
+    const int rc = sqlite3_step(cur.stmt);
+    if (rc == SQLITE_DONE) {
+        cur.done = true;
+        cur.found = 0;
+        return false;
+    }
+    if (rc != SQLITE_ROW)
+        ThrowMapped(C.s, rc, t.sql, t.sql);
+    row.clear();
+    for (int i = 0; i < sqlite3_column_count(cur.stmt); ++i)
+        row.push_back(columnValue(cur.stmt, i, t));
+    ++cur.rowcount;
+    cur.found = 1;
+    return true;
+}
+
+RTypeP Interp::cursorRowType(CursorRt &cur)
+{
+    auto t = std::make_shared<RType>();
+    t->kind = RType::Record;
+    for (int i = 0; i < cur.names.size(); ++i) {
+        t->fieldNames << cur.names[i];
+        t->fieldSyms.push_back(Sym(cur.names[i]));
+        const OraType ot = size_t(i) < cur.types.size() ? cur.types[size_t(i)] : OraType::Unknown;
+        t->fieldTypes.push_back(RTypeP()); // values keep the column's own type
+        Q_UNUSED(ot);
+    }
+    return t;
+}
+
+// ---- stored units
+
+namespace {
+
+struct StoredUnit
+{
+    QString text;
+    std::shared_ptr<Unit> unit;
+    Scope scope;
+    Slot slot;
+};
+
+struct PackageInst
+{
+    QString specText, bodyText;
+    std::shared_ptr<Unit> spec, body;
+    std::unique_ptr<Scope> specScope, bodyScope;
+};
+
+} // namespace
+
+QString Interp::loadSource(const QString &owner, const QString &name, const QString &type)
+{
+    SqlStmt q(C.s.db(), QStringLiteral("SELECT text FROM ora_source WHERE owner = ? AND name = ? AND type = ? ORDER BY line"));
+    q.bind(1, owner).bind(2, name).bind(3, type);
+    QString text;
+    bool any = false;
+    while (q.step()) {
+        text += q.text(0);
+        any = true;
+    }
+    return any ? text : QString();
+}
+
+// A procedure, a function or a package member that segs name; used: how many parts it took.
+Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p)
+{
+    auto typeOf = [&](const QString &owner, const QString &name) {
+        SqlStmt q(C.s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                           " AND object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE')"));
+        q.bind(1, owner).bind(2, name);
+        return q.step() ? q.text(0) : QString();
+    };
+    auto standalone = [&](const QString &owner, const QString &name, const QString &type) -> Slot * {
+        const QString key = owner + QLatin1Char('.') + name;
+        if (owner != C.s.user() && !C.s.canAccess(owner, name, QStringLiteral("EXECUTE")))
+            FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(key));
+        const QString text = loadSource(owner, name, type);
+        auto &slotRef = C.st.units[QStringLiteral("U:") + key];
+        auto entry = std::static_pointer_cast<StoredUnit>(slotRef);
+        if (!entry || entry->text != text) {
+            entry = std::make_shared<StoredUnit>();
+            entry->text = text;
+            entry->unit = ParseUnit(text, type);
+            slotRef = entry;
+        }
+        if (!entry->unit->errors.empty() || !entry->unit->sub)
+            FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        entry->slot = Slot();
+        entry->slot.kind = Slot::Sub;
+        entry->slot.sym = entry->unit->sub->sym;
+        entry->slot.subs = {entry->unit->sub.get()};
+        entry->slot.declScope = &entry->scope;
+        unit = key;
+        return &entry->slot;
+    };
+    if (segs.empty())
+        return nullptr;
+    const QString schema = C.s.schema();
+    const QString t1 = typeOf(schema, segs[0].name);
+    if (t1 == QLatin1String("PROCEDURE") || t1 == QLatin1String("FUNCTION")) {
+        used = 1;
+        return standalone(schema, segs[0].name, t1);
+    }
+    if (segs[0].call)
+        return nullptr;
+    if (t1 == QLatin1String("PACKAGE") && segs.size() >= 2) {
+        used = 2;
+        return packageMember(schema, segs[0].name, segs[1], unit, p);
+    }
+    if (segs.size() >= 2 && C.s.userExists(segs[0].name)) {
+        const QString t2 = typeOf(segs[0].name, segs[1].name);
+        if (t2 == QLatin1String("PROCEDURE") || t2 == QLatin1String("FUNCTION")) {
+            used = 2;
+            return standalone(segs[0].name, segs[1].name, t2);
+        }
+        if (t2 == QLatin1String("PACKAGE") && segs.size() >= 3 && !segs[1].call) {
+            used = 3;
+            return packageMember(segs[0].name, segs[1].name, segs[2], unit, p);
+        }
+    }
+    return nullptr;
+}
+
+// The package's state in this session, set up (declarations, then its initialization) on first use.
+Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p)
+{
+    const QString key = owner + QLatin1Char('.') + pkg;
+    if (owner != C.s.user() && !C.s.canAccess(owner, pkg, QStringLiteral("EXECUTE")))
+        FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(key));
+    const QString specText = loadSource(owner, pkg, QStringLiteral("PACKAGE"));
+    const QString bodyText = loadSource(owner, pkg, QStringLiteral("PACKAGE BODY"));
+    auto &slotRef = C.st.units[QStringLiteral("P:") + key];
+    auto inst = std::static_pointer_cast<PackageInst>(slotRef);
+    unit = key;
+    if (!inst || inst->specText != specText || inst->bodyText != bodyText) {
+        // A changed spec or body starts the package's state afresh.
+        slotRef.reset();
+        inst = std::make_shared<PackageInst>();
+        inst->specText = specText;
+        inst->bodyText = bodyText;
+        inst->spec = ParseUnit(specText, QStringLiteral("PACKAGE"));
+        if (!inst->spec->errors.empty())
+            FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        if (!bodyText.isNull()) {
+            inst->body = ParseUnit(bodyText, QStringLiteral("PACKAGE BODY"));
+            if (!inst->body->errors.empty())
+                FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        }
+        inst->specScope = std::make_unique<Scope>();
+        inst->specScope->labelSym = Sym(pkg);
+        inst->bodyScope = std::make_unique<Scope>();
+        inst->bodyScope->parent = inst->specScope.get();
+        inst->bodyScope->labelSym = Sym(pkg);
+        Frame fr;
+        fr.unit = key;
+        C.frames.push_back(fr);
+        const auto pop = qScopeGuard([this] { C.frames.pop_back(); });
+        try {
+            declare(*inst->specScope, inst->spec->decls);
+            if (inst->body) {
+                declare(*inst->bodyScope, inst->body->decls);
+                // The spec's subprograms run the body's implementations, which see the private items.
+                for (Slot &sl : inst->specScope->names) {
+                    if (sl.kind != Slot::Sub)
+                        continue;
+                    sl.declScope = inst->bodyScope.get();
+                    Slot *impl = inst->bodyScope->find(sl.sym);
+                    if (!impl || impl->kind != Slot::Sub)
+                        continue;
+                    for (const Subprogram *&decl : sl.subs) {
+                        for (const Subprogram *b : impl->subs) {
+                            if (!b->block || b->params.size() != decl->params.size() || b->function != decl->function)
+                                continue;
+                            bool same = true;
+                            for (size_t k = 0; k < b->params.size() && same; ++k)
+                                same = b->params[k].sym == decl->params[k].sym;
+                            if (same)
+                                decl = b;
+                        }
+                    }
+                }
+                slotRef = inst; // visible to the initialization, as on the server
+                if (inst->body->init)
+                    execBlock(*inst->bodyScope, *inst->body->init);
+            }
+        } catch (PErr &e) {
+            slotRef.reset();
+            C.frames.pop_back();
+            if (!e.fatal)
+                e.trace << TraceLine(C.frame());
+            C.frames.push_back(fr);
+            throw;
+        }
+        slotRef = inst;
+    }
+    Slot *m = inst->specScope->find(member.sym);
+    if (!m)
+        FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(member.name));
+    if (m->kind == Slot::Sub && !inst->body)
+        Fail(C, 4067, QStringLiteral("not executed, package body \"%1\" does not exist").arg(key));
+    return m;
+}
+
+// ---- the top level
+
+void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
+{
+    PlsqlState &st = Plsql(s);
+    Ctx c(s, st);
+    c.binds = &params;
+    c.frames.push_back(Frame{});
+    Interp in(c);
+    Scope global;
+    const int depth = st.depth;
+    auto undo = [&] {
+        st.depth = depth;
+        if (c.savepointSet && s.inTransaction()) {
+            try {
+                s.rollbackTo(kCallSavepoint);
+            } catch (const EOraError &) {
+                // the savepoint went with a COMMIT or ROLLBACK inside the block
+            }
+        }
+    };
+    try {
+        in.execBlock(global, *u.block);
+    } catch (PErr &e) {
+        undo();
+        const int code = e.user && !e.code ? 6510 : e.code;
+        QString msg = e.msg;
+        if (!e.fatal)
+            for (const QString &l : e.trace)
+                msg += QLatin1Char('\n') + l;
+        throw EOraError(code, msg);
+    } catch (const EOraError &e) {
+        undo();
+        if (e.ErrorCode() == 1013 || e.Message().contains(QLatin1String("ORA-06512")))
+            throw;
+        throw EOraError(e.ErrorCode(), e.Message() + QLatin1Char('\n') + TraceLine(c.frame()));
+    }
+}
+
+} // namespace
+} // namespace oda::embedded::plsql
+
+namespace oda::embedded {
+
+bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
+{
+    const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(source, kind);
+    SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_errors WHERE owner = ? AND name = ? AND type = ?"));
+    del.bind(1, owner).bind(2, name).bind(3, kind);
+    del.step();
+    int seq = 0;
+    for (const plsql::CompileError &e : u->errors) {
+        SqlStmt ins(s.db(), QStringLiteral("INSERT INTO ora_errors VALUES (?, ?, ?, ?, ?, ?, ?, 'ERROR', ?)"));
+        ins.bind(1, owner).bind(2, name).bind(3, kind).bind(4, ++seq).bind(5, e.line).bind(6, e.col).bind(7, e.text).bind(8, e.number);
+        ins.step();
+    }
+    SqlStmt st(s.db(), QStringLiteral("UPDATE ora_objects SET status = ? WHERE owner = ? AND object_name = ? AND object_type = ?"));
+    st.bind(1, u->errors.empty() ? QStringLiteral("VALID") : QStringLiteral("INVALID")).bind(2, owner).bind(3, name).bind(4, kind);
+    st.step();
+    return u->errors.empty();
+}
+
+std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,
+                                                                             QStringList &binds)
+{
+    Q_UNUSED(s);
+    std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(text, QStringLiteral("BLOCK"));
+    if (!u->errors.empty()) {
+        const plsql::CompileError &e = u->errors.front();
+        int offset = 0;
+        for (int line = 1; line < e.line && offset < text.size(); ++offset)
+            if (text[offset] == QLatin1Char('\n'))
+                ++line;
+        Throw(6550, QStringLiteral("line %1, column %2:\n%3").arg(e.line).arg(e.col).arg(e.text), offset + e.col - 1);
+    }
+    for (const Token &t : Tokenize(text)) {
+        if (t.kind != TokenKind::Bind)
+            continue;
+        const QString n = IdentifierValue(text, t);
+        if (!binds.contains(n, Qt::CaseInsensitive))
+            binds << n;
+    }
+    return [u](Session &ss, std::vector<BindParam> &params) { plsql::RunBlock(ss, *u, params); };
+}
+
+} // namespace oda::embedded

@@ -1,0 +1,183 @@
+// Internals of the PL/SQL runtime shared by its units: values, types, scopes, errors in flight and
+// the per-session state.
+#pragma once
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlTree.h"
+
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+namespace oda::embedded::plsql {
+
+struct RType;
+using RTypeP = std::shared_ptr<const RType>;
+
+// Composite values travel in QVariants as shared pointers; assignment copies them (value semantics).
+struct Record
+{
+    RTypeP type;
+    std::vector<QVariant> vals;
+};
+
+struct Collection
+{
+    RTypeP type;
+    bool initialized = true;
+    std::map<qint64, QVariant> items;
+    std::map<QString, QVariant> sitems;
+    bool stringKeys() const;
+    qint64 count() const { return stringKeys() ? qint64(sitems.size()) : qint64(items.size()); }
+};
+
+using RecordP = std::shared_ptr<Record>;
+using CollectionP = std::shared_ptr<Collection>;
+
+} // namespace oda::embedded::plsql
+
+Q_DECLARE_METATYPE(oda::embedded::plsql::RecordP)
+Q_DECLARE_METATYPE(oda::embedded::plsql::CollectionP)
+
+namespace oda::embedded::plsql {
+
+inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+inline bool IsRecord(const QVariant &v) { return v.metaType() == QMetaType::fromType<RecordP>(); }
+inline bool IsCollection(const QVariant &v) { return v.metaType() == QMetaType::fromType<CollectionP>(); }
+
+// A resolved type.
+struct RType
+{
+    enum Kind : unsigned char { Scalar, Record, Collection, RefCursor } kind = Scalar;
+    QString name; // scalar: VARCHAR2, NUMBER, PLS_INTEGER, DATE, BOOLEAN, CLOB, ...
+    int length = 0, precision = -1, scale = -1;
+    bool notNull = false;
+    // records
+    std::vector<int> fieldSyms;
+    QStringList fieldNames;
+    std::vector<RTypeP> fieldTypes;
+    std::vector<const Expr *> fieldDefaults; // of a declared record type
+    // collections
+    RTypeP element;
+    bool assoc = false, stringIndex = false;
+    int limit = 0; // varray
+    bool isInteger() const { return cls() & 1; }
+    bool isNumber() const { return cls() & 2; }
+    bool isText() const { return cls() & 4; }
+    int cls() const
+    {
+        if (m_cls < 0)
+            m_cls = classify();
+        return m_cls;
+    }
+    int classify() const;
+    mutable int m_cls = -1; // the class bits above, worked out once
+    int field(int sym) const
+    {
+        for (size_t i = 0; i < fieldSyms.size(); ++i)
+            if (fieldSyms[i] == sym)
+                return int(i);
+        return -1;
+    }
+};
+
+// A PL/SQL exception in flight.
+struct PErr
+{
+    int code = 0;                 // Oracle code (positive); 0 for a user exception without one
+    QString msg;                  // "ORA-01403: no data found"
+    const void *user = nullptr;   // the declaration of a user exception
+    QStringList trace;            // "ORA-06512: at line 3", innermost first
+    bool fatal = false;           // compile errors and breaks: no handler catches them
+    int sqlcode() const { return user && code == 0 ? 1 : code == 1403 ? 100 : -code; }
+    QString sqlerrm() const { return user && code == 0 ? QStringLiteral("User-Defined Exception") : msg; }
+};
+
+struct Scope;
+
+struct CursorRt
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool open = false, done = false;
+    int found = -1; // -1 before the first fetch
+    qint64 rowcount = 0;
+    QStringList names;
+    std::vector<OraType> types;
+    ~CursorRt() { close(); }
+    void close()
+    {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        stmt = nullptr;
+        open = false;
+    }
+};
+
+// One name of a scope.
+struct Slot
+{
+    enum Kind : unsigned char { Var, Exception, Type, Cursor, Sub } kind = Var;
+    int sym = 0;
+    QVariant value;
+    RTypeP type;
+    bool constant = false;
+    const void *excId = nullptr;
+    int excCode = 0;
+    const Decl *decl = nullptr;            // cursors, types
+    std::shared_ptr<CursorRt> cursor;
+    std::vector<const Subprogram *> subs;  // overloads
+    Scope *declScope = nullptr;
+};
+
+struct Scope
+{
+    Scope *parent = nullptr;
+    std::deque<Slot> names;
+    int labelSym = 0;
+    bool frameTop = false; // the scope of a subprogram's parameters
+    Slot *find(int sym)
+    {
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            if (it->sym == sym)
+                return &*it;
+        return nullptr;
+    }
+    Slot *lookup(int sym)
+    {
+        for (Scope *s = this; s; s = s->parent)
+            if (Slot *i = s->find(sym))
+                return i;
+        return nullptr;
+    }
+};
+
+} // namespace oda::embedded::plsql
+
+namespace oda::embedded {
+
+struct PlsqlState
+{
+    explicit PlsqlState(sqlite3 *d) : db(d) {}
+    ~PlsqlState();
+    PlsqlState(const PlsqlState &) = delete;
+    PlsqlState &operator=(const PlsqlState &) = delete;
+    sqlite3 *db;
+    // DBMS_OUTPUT
+    bool outputEnabled = false;
+    qint64 outputLimit = 20000; // bytes, 0 for no limit
+    qint64 outputBytes = 0;
+    std::deque<QString> outputLines;
+    QString outputPartial;
+    // calls in progress (recursion limit)
+    int depth = 0;
+    // the last error stack and backtrace (DBMS_UTILITY)
+    QString lastStack, lastBacktrace;
+    // stored units and package instances of this session, by OWNER.NAME (their state lives here)
+    std::map<QString, std::shared_ptr<void>> units;
+    // statements prepared for blocks, by their SQLite text
+    std::unordered_map<QString, sqlite3_stmt *> stmts;
+    sqlite3_stmt *statement(const QString &sql);
+};
+
+PlsqlState &Plsql(Session &s);
+
+} // namespace oda::embedded

@@ -1,0 +1,318 @@
+#include "platform/oda/drivers/oci/OciValues.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace oda::oci {
+
+namespace {
+
+// The base-100 digits and the exponent of the first one; empty digits for zero.
+struct Digits100
+{
+    bool negative = false;
+    int exponent = 0;
+    int count = 0;
+    int d[21] = {};
+    int infinity = 0; // +1 / -1
+};
+
+Digits100 Split(const ub1 *n)
+{
+    Digits100 r;
+    const int len = n[0];
+    if (len < 1)
+        return r;
+    const ub1 e = n[1];
+    if (len == 1 && e == 0x80)
+        return r;
+    if (len == 1 && e == 0x00) {
+        r.infinity = -1;
+        return r;
+    }
+    if (len == 2 && e == 0xFF && n[2] == 101) {
+        r.infinity = 1;
+        return r;
+    }
+    r.negative = !(e & 0x80);
+    r.exponent = r.negative ? 62 - int(e) : int(e) - 193;
+    for (int i = 2; i <= len && r.count < 20; ++i) {
+        if (r.negative && n[i] == 102)
+            break;
+        r.d[r.count++] = r.negative ? 101 - int(n[i]) : int(n[i]) - 1;
+    }
+    return r;
+}
+
+void Store(const Digits100 &r, ub1 *n)
+{
+    std::memset(n, 0, kNumberSize);
+    if (r.count == 0) {
+        n[0] = 1;
+        n[1] = 0x80;
+        return;
+    }
+    int len = 1;
+    n[1] = ub1(r.negative ? 62 - r.exponent : 193 + r.exponent);
+    for (int i = 0; i < r.count; ++i, ++len)
+        n[1 + len] = ub1(r.negative ? 101 - r.d[i] : r.d[i] + 1);
+    // A negative number shorter than 20 digits ends with 102.
+    if (r.negative && r.count < 20)
+        n[1 + len++] = 102;
+    n[0] = ub1(len);
+}
+
+// value = 0.digs * 10^point, digs without leading or trailing zeros.
+bool EncodeDigits(Digits100 r, const char *src, int nd, int point, ub1 *number)
+{
+    char digs[514];
+    int n = 0;
+    // Align to base 100.
+    if (point % 2 != 0) {
+        digs[n++] = '0';
+        ++point;
+    }
+    for (int i = 0; i < nd; ++i)
+        digs[n++] = src[i];
+    if (n % 2)
+        digs[n++] = '0';
+    r.exponent = point / 2 - 1;
+    const int pairs = n / 2;
+    for (int k = 0; k < pairs && k < 20; ++k)
+        r.d[r.count++] = (digs[2 * k] - '0') * 10 + (digs[2 * k + 1] - '0');
+    if (pairs > 20 && (digs[40] - '0') >= 5) {
+        int k = 19;
+        while (k >= 0 && ++r.d[k] == 100)
+            r.d[k--] = 0;
+        if (k < 0) {
+            for (int j = 19; j > 0; --j)
+                r.d[j] = r.d[j - 1];
+            r.d[0] = 1;
+            ++r.exponent;
+        }
+    }
+    while (r.count > 0 && r.d[r.count - 1] == 0)
+        --r.count;
+    if (r.exponent > 62)
+        return false;
+    if (r.exponent < -65) {
+        Store(Digits100{}, number);
+        return true;
+    }
+    Store(r, number);
+    return true;
+}
+
+} // namespace
+
+QString DecodeNumber(const ub1 *number)
+{
+    const Digits100 r = Split(number);
+    if (r.infinity)
+        return r.infinity > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (r.count == 0)
+        return QStringLiteral("0");
+    QByteArray s;
+    s.reserve(r.count * 2);
+    for (int i = 0; i < r.count; ++i) {
+        s.append(char('0' + r.d[i] / 10));
+        s.append(char('0' + r.d[i] % 10));
+    }
+    const int point = 2 * (r.exponent + 1);
+    QByteArray ip, fp;
+    if (point <= 0) {
+        ip = "0";
+        fp = QByteArray(-point, '0') + s;
+    } else if (point >= s.size()) {
+        ip = s + QByteArray(point - s.size(), '0');
+    } else {
+        ip = s.left(point);
+        fp = s.mid(point);
+    }
+    int lead = 0;
+    while (lead < ip.size() - 1 && ip[lead] == '0')
+        ++lead;
+    ip = ip.mid(lead);
+    while (!fp.isEmpty() && fp.endsWith('0'))
+        fp.chop(1);
+    QByteArray out;
+    if (r.negative)
+        out.append('-');
+    out.append(ip);
+    if (!fp.isEmpty())
+        out.append('.').append(fp);
+    return QString::fromLatin1(out);
+}
+
+QVariant NumberVariant(const ub1 *number)
+{
+    const Digits100 r = Split(number);
+    if (r.infinity)
+        return QVariant(r.infinity > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+    if (r.count == 0)
+        return QVariant(qlonglong(0));
+    // Integers that fit 64 bits, without text.
+    if (r.exponent >= r.count - 1 && r.exponent <= 9) {
+        unsigned __int128 v = 0;
+        for (int i = 0; i <= r.exponent; ++i)
+            v = v * 100 + unsigned(i < r.count ? r.d[i] : 0);
+        const unsigned __int128 limit = r.negative ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
+        if (v <= limit)
+            return QVariant(r.negative ? qlonglong(-(__int128)v) : qlonglong(v));
+    }
+    // A double while it holds the value exactly: its shortest text encodes to the same NUMBER.
+    char buf[128];
+    int n = 0;
+    if (r.negative)
+        buf[n++] = '-';
+    for (int i = 0; i < r.count; ++i) {
+        buf[n++] = char('0' + r.d[i] / 10);
+        buf[n++] = char('0' + r.d[i] % 10);
+    }
+    buf[n++] = 'e';
+    n = int(std::to_chars(buf + n, buf + sizeof buf, 2 * (r.exponent + 1) - 2 * r.count).ptr - buf);
+    double d = 0;
+    const auto parsed = std::from_chars(buf, buf + n, d);
+    ub1 back[kNumberSize];
+    if (parsed.ec == std::errc() && EncodeNumber(d, back) && std::memcmp(back, number, size_t(number[0]) + 1) == 0)
+        return QVariant(d);
+    return QVariant(DecodeNumber(number));
+}
+
+void EncodeNumber(qlonglong value, ub1 *number)
+{
+    Digits100 r;
+    r.negative = value < 0;
+    // Work on the magnitude without overflowing at the smallest value.
+    quint64 m = r.negative ? quint64(0) - quint64(value) : quint64(value);
+    int tmp[12];
+    int n = 0;
+    while (m) {
+        tmp[n++] = int(m % 100);
+        m /= 100;
+    }
+    r.exponent = n - 1;
+    for (int i = n - 1; i >= 0; --i)
+        r.d[r.count++] = tmp[i];
+    while (r.count > 0 && r.d[r.count - 1] == 0)
+        --r.count;
+    Store(r, number);
+}
+
+bool EncodeNumber(const QString &text, ub1 *number)
+{
+    const QByteArray t = text.trimmed().toLatin1();
+    // Characters beyond Latin-1 are never part of a number.
+    for (QChar c : text)
+        if (c.unicode() > 255)
+            return false;
+    return EncodeNumber(t.constData(), t.size(), number);
+}
+
+bool EncodeNumber(double value, ub1 *number)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
+        EncodeNumber(qlonglong(value), number);
+        return true;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return r.ec == std::errc() && EncodeNumber(buf, r.ptr - buf, number);
+}
+
+bool EncodeNumber(const char *t, qsizetype size, ub1 *number)
+{
+    while (size > 0 && (*t == ' ' || *t == '\t')) {
+        ++t;
+        --size;
+    }
+    while (size > 0 && (t[size - 1] == ' ' || t[size - 1] == '\t'))
+        --size;
+    qsizetype i = 0;
+    Digits100 r;
+    if (i < size && (t[i] == '-' || t[i] == '+'))
+        r.negative = t[i++] == '-';
+    char digs[512];
+    int nd = 0;
+    int point = 0;
+    bool seenPoint = false, any = false;
+    for (; i < size; ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (nd == 0 && c == '0') {
+                // Leading zeros only move the point when they follow it.
+                any = true;
+                if (seenPoint)
+                    --point;
+                continue;
+            }
+            if (nd >= int(sizeof digs))
+                return false;
+            digs[nd++] = c;
+            any = true;
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+            point = nd + point;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return false;
+    if (!seenPoint)
+        point = nd;
+    if (i < size && (t[i] == 'e' || t[i] == 'E')) {
+        int e = 0, sign = 1;
+        qsizetype j = i + 1;
+        if (j < size && (t[j] == '-' || t[j] == '+'))
+            sign = t[j++] == '-' ? -1 : 1;
+        if (j >= size)
+            return false;
+        for (; j < size; ++j) {
+            if (t[j] < '0' || t[j] > '9' || e > 10000)
+                return false;
+            e = e * 10 + (t[j] - '0');
+        }
+        if (e > 1000)
+            return false;
+        point += sign * e;
+        i = size;
+    }
+    if (i != size)
+        return false;
+    while (nd > 0 && digs[nd - 1] == '0')
+        --nd;
+    if (nd == 0) {
+        Store(Digits100{}, number);
+        return true;
+    }
+    return EncodeDigits(r, digs, nd, point, number);
+}
+
+QDateTime DecodeDate(const ub1 *d)
+{
+    const int year = (int(d[0]) - 100) * 100 + (int(d[1]) - 100);
+    return QDateTime(QDate(year, d[2], d[3]), QTime(d[4] - 1, d[5] - 1, d[6] - 1));
+}
+
+void EncodeDate(const QDateTime &value, ub1 *d)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const int y = date.year();
+    d[0] = ub1(y / 100 + 100);
+    d[1] = ub1(y % 100 + 100);
+    d[2] = ub1(date.month());
+    d[3] = ub1(date.day());
+    d[4] = ub1(time.hour() + 1);
+    d[5] = ub1(time.minute() + 1);
+    d[6] = ub1(time.second() + 1);
+}
+
+} // namespace oda::oci

@@ -1,0 +1,575 @@
+// Statements whose answer must be the one an Oracle server gives: each case runs a few setup
+// statements, then a query, and compares the rows (or the ORA error) with Oracle's answer.
+// Every case is rolled back, so cases never see each other's rows.
+#include "EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+// T: ten rows stored out of ID order, without an index, so that the scan order is the insertion
+// order and differs from the sorted order.
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.T (ID NUMBER, X VARCHAR2(20), GRP NUMBER);
+INSERT INTO SCOTT.T VALUES (5, 'e', 1);
+INSERT INTO SCOTT.T VALUES (3, 'c', 1);
+INSERT INTO SCOTT.T VALUES (9, 'i', 2);
+INSERT INTO SCOTT.T VALUES (1, 'a', 2);
+INSERT INTO SCOTT.T VALUES (7, 'g', 3);
+INSERT INTO SCOTT.T VALUES (2, 'b', 3);
+INSERT INTO SCOTT.T VALUES (8, 'h', 1);
+INSERT INTO SCOTT.T VALUES (4, 'd', 2);
+INSERT INTO SCOTT.T VALUES (10, 'j', 3);
+INSERT INTO SCOTT.T VALUES (6, 'f', 1);
+CREATE TABLE SCOTT.G (GRP NUMBER PRIMARY KEY, NAME VARCHAR2(10));
+INSERT INTO SCOTT.G VALUES (1, 'one');
+INSERT INTO SCOTT.G VALUES (2, 'two');
+INSERT INTO SCOTT.G VALUES (3, 'three');
+CREATE TABLE SCOTT.M (ID NUMBER PRIMARY KEY, RN NUMBER);
+CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
+CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
+CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
+CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE SEQUENCE SCOTT.SQ;
+CREATE TABLE SCOTT.H (ID NUMBER PRIMARY KEY, P NUMBER REFERENCES SCOTT.H ON DELETE CASCADE);
+CREATE TABLE SCOTT.U (A NUMBER, B NUMBER, CONSTRAINT U_UK UNIQUE (A, B));
+CREATE USER VIEWER IDENTIFIED BY v;
+GRANT CONNECT TO VIEWER;
+CREATE ROLE R_M;
+GRANT SELECT ON SCOTT.M TO R_M;
+GRANT R_M TO VIEWER;
+GRANT SELECT ON SCOTT.G TO VIEWER;
+)";
+
+} // namespace
+
+class tst_Oracle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<Db>(kSchema, QStringLiteral("ORACLE"));
+        m_c = m_db->connect();
+    }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+    void rownum_data();
+    void rownum();
+    void rownumPerExecution();
+    void rownumRowsAffected_data();
+    void rownumRowsAffected();
+    void literalsKept_data();
+    void literalsKept();
+    void ddlAfterDml();
+    void decimals_data();
+    void decimals();
+    void semantics_data();
+    void semantics();
+    void nls_data();
+    void nls();
+    void sequenceOutsideTransactions();
+    void nesting_data();
+    void nesting();
+    void nestingFitsAWorkerStack();
+    void synonymLoop();
+    void dictionaryVisibility();
+
+private:
+    // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
+    QStringList run(const QStringList &setup, const QString &query)
+    {
+        QStringList got;
+        for (const QString &s : setup) {
+            const QString e = error(*m_c, s);
+            if (e != QLatin1String("ok")) {
+                got << QStringLiteral("setup ") + s + QStringLiteral(": ") + e;
+                break;
+            }
+        }
+        if (got.isEmpty())
+            got = rows(*m_c, query);
+        error(*m_c, QStringLiteral("ROLLBACK"));
+        return got;
+    }
+    void addColumns()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+    }
+    void check()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        // Compared as one text, so that a failure shows every row.
+        QCOMPARE(run(setup, query).join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    }
+
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_c;
+};
+
+using L = QStringList;
+
+void tst_Oracle::rownum_data()
+{
+    addColumns();
+    QTest::newRow("delete stops at n") << L{"DELETE FROM T WHERE ID > 0 AND ROWNUM <= 3"} << "SELECT COUNT(*) FROM T" << L{"7"};
+    QTest::newRow("delete takes the first rows") << L{"DELETE FROM T WHERE GRP = 1 AND ROWNUM <= 2"}
+                                                 << "SELECT ID FROM T WHERE GRP = 1" << L{"8", "6"};
+    QTest::newRow("update stops at n") << L{"UPDATE T SET X = 'u' WHERE ID > 2 AND ROWNUM <= 2"}
+                                       << "SELECT ID FROM T WHERE X = 'u'" << L{"5", "3"};
+    QTest::newRow("update with rownum alone") << L{"UPDATE T SET X = 'u' WHERE ROWNUM = 1"}
+                                              << "SELECT ID FROM T WHERE X = 'u'" << L{"5"};
+    QTest::newRow("paging between") << L{} << "SELECT * FROM (SELECT ROWNUM rn, x FROM t) WHERE rn BETWEEN 3 AND 5"
+                                    << L{"3|i", "4|a", "5|g"};
+    QTest::newRow("paging equal") << L{} << "SELECT * FROM (SELECT ROWNUM rn, x FROM t) WHERE rn = 2" << L{"2|c"};
+    QTest::newRow("paging classic") << L{}
+                                    << "SELECT id FROM (SELECT a.*, ROWNUM rnum FROM (SELECT id FROM t ORDER BY id) a "
+                                       "WHERE ROWNUM <= 6) WHERE rnum > 3"
+                                    << L{"4", "5", "6"};
+    QTest::newRow("greater than one") << L{} << "SELECT ID FROM T WHERE ROWNUM > 1" << L{};
+    QTest::newRow("greater than zero") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM > 0" << L{"10"};
+    QTest::newRow("at least one") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM >= 1" << L{"10"};
+    QTest::newRow("at least two") << L{} << "SELECT ID FROM T WHERE ROWNUM >= 2" << L{};
+    QTest::newRow("equal one") << L{} << "SELECT ID FROM T WHERE ROWNUM = 1" << L{"5"};
+    QTest::newRow("equal two") << L{} << "SELECT ID FROM T WHERE ROWNUM = 2" << L{};
+    QTest::newRow("less than") << L{} << "SELECT ID FROM T WHERE ROWNUM < 3" << L{"5", "3"};
+    QTest::newRow("not equal three") << L{} << "SELECT ID FROM T WHERE ROWNUM <> 3" << L{"5", "3"};
+    QTest::newRow("reversed") << L{} << "SELECT ID FROM T WHERE 2 >= ROWNUM" << L{"5", "3"};
+    QTest::newRow("between") << L{} << "SELECT ID FROM T WHERE ROWNUM BETWEEN 1 AND 2" << L{"5", "3"};
+    QTest::newRow("between from two") << L{} << "SELECT ID FROM T WHERE ROWNUM BETWEEN 2 AND 4" << L{};
+    QTest::newRow("null bound") << L{} << "SELECT ID FROM T WHERE ROWNUM <= NULL" << L{};
+    QTest::newRow("fraction") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 2.5" << L{"5", "3"};
+    QTest::newRow("after other conditions") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 2 AND GRP = 2" << L{"9", "1"};
+    QTest::newRow("sorted after") << L{} << "SELECT ID FROM T WHERE ROWNUM <= 3 ORDER BY ID" << L{"3", "5", "9"};
+    QTest::newRow("sorted after, descending") << L{} << "SELECT ID, X FROM T WHERE ROWNUM <= 3 ORDER BY 1 DESC"
+                                              << L{"9|i", "5|e", "3|c"};
+    QTest::newRow("sorted after, join") << L{}
+                                        << "SELECT t.ID, g.NAME FROM T t, G g WHERE t.GRP = g.GRP AND ROWNUM <= 3 ORDER BY t.ID"
+                                        << L{"3|one", "5|one", "9|two"};
+    QTest::newRow("sorted after, star") << L{} << "SELECT * FROM T WHERE ROWNUM <= 2 ORDER BY X" << L{"3|c|1", "5|e|1"};
+    QTest::newRow("counted before grouping") << L{} << "SELECT GRP, COUNT(*) FROM T WHERE ROWNUM <= 4 GROUP BY GRP ORDER BY GRP"
+                                             << L{"1|2", "2|2"};
+    QTest::newRow("counted before distinct") << L{} << "SELECT DISTINCT GRP FROM T WHERE ROWNUM <= 2" << L{"1"};
+    QTest::newRow("aggregate") << L{} << "SELECT SUM(ID) FROM T WHERE ROWNUM <= 3" << L{"17"};
+    QTest::newRow("numbered before sorting") << L{} << "SELECT ROWNUM, ID FROM T WHERE ID < 4 ORDER BY ID"
+                                             << L{"2|1", "3|2", "1|3"};
+    QTest::newRow("numbered with filter") << L{} << "SELECT ROWNUM, ID FROM T WHERE GRP = 3" << L{"1|7", "2|2", "3|10"};
+    QTest::newRow("own counter per block")
+        << L{} << "SELECT ROWNUM, (SELECT COUNT(*) FROM (SELECT ROWNUM r FROM G WHERE ROWNUM <= 2)) FROM T WHERE ROWNUM <= 2"
+        << L{"1|2", "2|2"};
+    QTest::newRow("correlated block restarts")
+        << L{} << "SELECT g.GRP, (SELECT ID FROM T t WHERE t.GRP = g.GRP AND ROWNUM = 1) FROM G g ORDER BY g.GRP"
+        << L{"1|5", "2|9", "3|7"};
+    QTest::newRow("inside an aggregate") << L{} << "SELECT SUM(ROWNUM), COUNT(*) FROM T WHERE GRP = 1" << L{"10|4"};
+    QTest::newRow("union members count apart")
+        << L{} << "SELECT ID FROM T WHERE ROWNUM <= 1 UNION ALL SELECT ID FROM T WHERE ROWNUM <= 2" << L{"5", "5", "3"};
+    QTest::newRow("create table as select")
+        << L{"CREATE TABLE R1 AS SELECT ROWNUM RN, ID FROM T WHERE ROWNUM <= 3"} << "SELECT RN, ID FROM R1 ORDER BY RN"
+        << L{"1|5", "2|3", "3|9"};
+    QTest::newRow("insert select")
+        << L{"INSERT INTO M SELECT ID, ROWNUM FROM T WHERE GRP = 2"} << "SELECT ID, RN FROM M ORDER BY RN"
+        << L{"9|1", "1|2", "4|3"};
+    QTest::newRow("merge source")
+        << L{"MERGE INTO M USING (SELECT ROWNUM rn, id FROM T WHERE ROWNUM <= 3) s ON (M.ID = s.id) "
+             "WHEN NOT MATCHED THEN INSERT (ID, RN) VALUES (s.id, s.rn)"}
+        << "SELECT ID, RN FROM M ORDER BY RN" << L{"5|1", "3|2", "9|3"};
+}
+
+void tst_Oracle::rownum() { check(); }
+
+// The counter starts again at each execution of the same statement.
+void tst_Oracle::rownumPerExecution()
+{
+    auto st = m_c->createStatement();
+    st->prepare("SELECT ROWNUM, ID FROM T WHERE GRP = :g");
+    for (int pass = 0; pass < 2; ++pass) {
+        auto params = toParams({{"g", 2}});
+        st->execute(params);
+        oda::RowBlock rb;
+        while (st->fetch(rb, 100) > 0) {
+        }
+        QCOMPARE(rb.rowCount(), 3);
+        QCOMPARE(rb.at(0, 0).toInt(), 1);
+        QCOMPARE(rb.at(2, 0).toInt(), 3);
+    }
+    // A select-list ROWNUM in a subquery the outer query filters is evaluated once per row.
+    QCOMPARE(rows(*m_c, "SELECT rn FROM (SELECT ROWNUM rn FROM T) WHERE rn > 8"), (L{"9", "10"}));
+}
+
+void tst_Oracle::rownumRowsAffected_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("affected");
+    QTest::newRow("delete") << "DELETE FROM T WHERE ID > 0 AND ROWNUM <= 3" << 3;
+    QTest::newRow("update") << "UPDATE T SET X = 'z' WHERE ROWNUM < 5" << 4;
+    QTest::newRow("delete none") << "DELETE FROM T WHERE ROWNUM > 1" << 0;
+}
+
+void tst_Oracle::rownumRowsAffected()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, affected);
+    const qint64 n = exec(*m_c, statement);
+    exec(*m_c, "ROLLBACK");
+    QCOMPARE(n, qint64(affected));
+}
+
+void tst_Oracle::literalsKept_data()
+{
+    addColumns();
+    const L texts{"a%2b", "%1%2%3%4%5%6%7%8%9", "x%1", "? and ?1", ":x :1", "&x &&y", "it''s", "\"q\"", "100%", "%%1",
+                  "a\\nb", "%L1", "\x01walk\x01", "\x02lob0\x02"};
+    for (const QString &lit : texts) {
+        const QString stored = QString(lit).replace(QLatin1String("''"), QLatin1String("'"));
+        const QByteArray tag = lit.toUtf8();
+        QTest::newRow(("insert " + tag).constData())
+            << L{"INSERT INTO L (ID, S, C) VALUES (1, '" + lit + "', '" + lit + "')"} << "SELECT S, RTRIM(C) FROM L"
+            << L{stored + "|" + stored};
+        QTest::newRow(("update " + tag).constData())
+            << L{"INSERT INTO L (ID) VALUES (1)", "UPDATE L SET S = '" + lit + "', C = '" + lit + "' WHERE ID = 1"}
+            << "SELECT S, RTRIM(C) FROM L" << L{stored + "|" + stored};
+        QTest::newRow(("where " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"} << "SELECT ID FROM L WHERE S = '" + lit + "'" << L{"1"};
+        QTest::newRow(("select " + tag).constData()) << L{} << "SELECT '" + lit + "' FROM DUAL" << L{stored};
+        QTest::newRow(("merge " + tag).constData())
+            << L{"MERGE INTO L USING (SELECT 1 ID FROM DUAL) s ON (L.ID = s.ID) WHEN NOT MATCHED THEN INSERT (ID, S) VALUES (s.ID, '"
+                 + lit + "')"}
+            << "SELECT S FROM L" << L{stored};
+        QTest::newRow(("insert select " + tag).constData())
+            << L{"INSERT INTO L (ID, S) SELECT 1, '" + lit + "' FROM DUAL"} << "SELECT S FROM L" << L{stored};
+        QTest::newRow(("hierarchy " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"}
+            << "SELECT S, LEVEL FROM L START WITH S = '" + lit + "' CONNECT BY PRIOR ID = ID + 1" << L{stored + "|1"};
+        QTest::newRow(("rownum sorted " + tag).constData())
+            << L{"INSERT INTO L (ID, S) VALUES (1, '" + lit + "')"}
+            << "SELECT S FROM L WHERE S = '" + lit + "' AND ROWNUM <= 1 ORDER BY S" << L{stored};
+    }
+    QTest::newRow("issue statement") << L{"INSERT INTO L (ID, S) VALUES (1, 'a%2b')"} << "SELECT S FROM L" << L{"a%2b"};
+    QTest::newRow("too long, quoted column kept")
+        << L{"CREATE TABLE \"L%1\" (\"C%2\" VARCHAR2(2))"} << "INSERT INTO \"L%1\" VALUES ('abc')"
+        << L{"ERR ORA-12899: value too large for column \"SCOTT\".\"L%1\".\"C%2\" (actual: 3, maximum: 2)"};
+}
+
+void tst_Oracle::literalsKept() { check(); }
+
+// Oracle commits before and after each DDL statement: the session's open transaction never
+// makes its own DDL fail, and the rows it wrote are committed by it.
+void tst_Oracle::ddlAfterDml()
+{
+    auto c = m_db->connect();
+    exec(*c, "INSERT INTO P VALUES (1)");
+    exec(*c, "INSERT INTO K VALUES (1, 1)");
+    QCOMPARE(error(*c, "ALTER TABLE K DISABLE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (2, 99)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "ROLLBACK"), QStringLiteral("ok"));
+    // The rows before the DDL were committed by it; the one after was rolled back.
+    auto other = m_db->connect();
+    QCOMPARE(rows(*other, "SELECT ID, P FROM K ORDER BY ID"), (L{"1|1"}));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (3, 98)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "ALTER TABLE K ENABLE NOVALIDATE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "INSERT INTO K VALUES (4, 97)").left(9), QStringLiteral("ORA-02291"));
+    exec(*c, "DELETE FROM K WHERE P > 1");
+    exec(*c, "COMMIT");
+    QCOMPARE(error(*c, "ALTER TABLE K ENABLE CONSTRAINT K_FK"), QStringLiteral("ok"));
+    // The same in one statement object, and from a second session holding a read cursor open.
+    exec(*c, "UPDATE P SET ID = ID WHERE ID = 1");
+    QCOMPARE(error(*c, "CREATE INDEX K_IX ON K (P)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "DROP INDEX K_IX"), QStringLiteral("ok"));
+    exec(*c, "DELETE FROM K");
+    exec(*c, "DELETE FROM P");
+    exec(*c, "COMMIT");
+}
+
+void tst_Oracle::decimals_data()
+{
+    addColumns();
+    const auto ins = [](const QString &col, const QString &v) { return QStringLiteral("INSERT INTO D (%1) VALUES (%2)").arg(col, v); };
+    QTest::newRow("issue: 1.005 into NUMBER(6,2)") << L{ins("P", "1.005")} << "SELECT P FROM D" << L{"1.01"};
+    QTest::newRow("2.675 into NUMBER(6,2)") << L{ins("P", "2.675")} << "SELECT P FROM D" << L{"2.68"};
+    QTest::newRow("-1.005 into NUMBER(6,2)") << L{ins("P", "-1.005")} << "SELECT P FROM D" << L{"-1.01"};
+    QTest::newRow("text into NUMBER(6,2)") << L{ins("P", "'0.125'")} << "SELECT P FROM D" << L{"0.13"};
+    QTest::newRow("negative scale") << L{ins("R", "1250")} << "SELECT R FROM D" << L{"1300"};
+    QTest::newRow("too large for the precision") << L{} << ins("P", "12345.678")
+                                                 << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    QTest::newRow("issue: 0.1 + 0.2 = 0.3") << L{} << "SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 'true' ELSE 'false' END FROM DUAL"
+                                            << L{"true"};
+    QTest::newRow("columns 0.1 + 0.2 = 0.3")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)"}
+        << "SELECT COUNT(*) FROM D a, D b WHERE a.ID = 1 AND b.ID = 2 AND a.N + b.N = 0.3" << L{"1"};
+    QTest::newRow("product") << L{} << "SELECT CASE WHEN 1.1 * 3 = 3.3 THEN 'true' ELSE 'false' END FROM DUAL" << L{"true"};
+    QTest::newRow("difference") << L{} << "SELECT 0.3 - 0.1 FROM DUAL" << L{"0.2"};
+    QTest::newRow("quotient") << L{} << "SELECT 1 / 4, 10 / 4, 0.3 / 3 FROM DUAL" << L{"0.25|2.5|0.1"};
+    QTest::newRow("whole numbers stay whole") << L{} << "SELECT 2 + 3, 7 * 6, 9 - 12 FROM DUAL" << L{"5|42|-3"};
+    QTest::newRow("text operand") << L{} << "SELECT '1.5' + 1 FROM DUAL" << L{"2.5"};
+    QTest::newRow("sum of tenths")
+        << L{} << "SELECT SUM(0.1) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 10)" << L{"1"};
+    QTest::newRow("sum of cents is exact")
+        << L{} << "SELECT CASE WHEN SUM(0.01) = 10 THEN 'true' ELSE 'false' END FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 1000)"
+        << L{"true"};
+    QTest::newRow("sum of columns")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)"}
+        << "SELECT CASE WHEN SUM(N) = 0.3 THEN 'true' ELSE 'false' END, SUM(N), AVG(N) FROM D" << L{"true|0.3|0.15"};
+    QTest::newRow("sum of whole numbers") << L{} << "SELECT SUM(ID), AVG(ID) FROM T" << L{"55|5.5"};
+    QTest::newRow("sum of nothing") << L{} << "SELECT SUM(ID), AVG(ID) FROM T WHERE 1 = 0" << L{"~|~"};
+    QTest::newRow("sum distinct") << L{} << "SELECT SUM(DISTINCT GRP) FROM T" << L{"6"};
+    QTest::newRow("running sum")
+        << L{"INSERT INTO D (ID, N) VALUES (1, 0.1)", "INSERT INTO D (ID, N) VALUES (2, 0.2)", "INSERT INTO D (ID, N) VALUES (3, 0.4)"}
+        << "SELECT ID, SUM(N) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM D ORDER BY ID"
+        << L{"1|0.1", "2|0.3", "3|0.6"};
+    QTest::newRow("sum of text that is no number") << L{} << "SELECT SUM(X) FROM T" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("round on decimal digits") << L{} << "SELECT ROUND(1.005, 2), ROUND(2.675, 2), ROUND(-2.5), ROUND(1234.5678, -2) FROM DUAL"
+                                             << L{"1.01|2.68|-3|1200"};
+    QTest::newRow("trunc on decimal digits") << L{} << "SELECT TRUNC(2.675, 2), TRUNC(1.9999999999, 3), TRUNC(-7.9) FROM DUAL"
+                                             << L{"2.67|1.999|-7"};
+    QTest::newRow("round to whole") << L{} << "SELECT ROUND(0.5), ROUND(1.4999999999) FROM DUAL" << L{"1|1"};
+}
+
+void tst_Oracle::decimals() { check(); }
+
+void tst_Oracle::semantics_data()
+{
+    addColumns();
+    // CHAR compares blank-padded.
+    QTest::newRow("char column = literal") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C = 'A'" << L{"1"};
+    QTest::newRow("char column = padded literal") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C = 'A  '"
+                                                  << L{"1"};
+    QTest::newRow("char column in list") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C IN ('B', 'A')"
+                                         << L{"1"};
+    QTest::newRow("char literals") << L{} << "SELECT 'y' FROM DUAL WHERE 'A ' = 'A'" << L{"y"};
+    QTest::newRow("char keeps its blanks") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT LENGTH(C) FROM L" << L{"40"};
+    // Oracle's errors for invalid statements.
+    QTest::newRow("not a single-group group function") << L{} << "SELECT GRP, COUNT(*) FROM T"
+                                                       << L{"ERR ORA-00937: not a single-group group function"};
+    QTest::newRow("not a GROUP BY expression") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY GRP"
+                                               << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("grouped expression is fine") << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY 1"
+                                                << L{"2|4", "3|3", "4|3"};
+    QTest::newRow("more than one row") << L{} << "SELECT (SELECT ID FROM T) FROM DUAL"
+                                       << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("more than one row in where") << L{} << "SELECT 1 FROM DUAL WHERE 1 = (SELECT ID FROM T)"
+                                                << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("one row is fine") << L{} << "SELECT (SELECT ID FROM T WHERE X = 'a') FROM DUAL" << L{"1"};
+    QTest::newRow("arithmetic on text") << L{} << "SELECT X + 1 FROM T" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("arithmetic on a text literal") << L{} << "SELECT 'abc' * 2 FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    // Text that looks like a date stays text.
+    QTest::newRow("date-like text") << L{"INSERT INTO L (ID, S) VALUES (1, '2024-01-01 10:00:00')"}
+                                    << "SELECT S || 'x', SUBSTR(S, 1, 4), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM L"
+                                    << L{"2024-01-01 10:00:00x|2024|y"};
+    QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
+                                        << L{"123456"};
+    // Sequences stand outside transactions.
+    QTest::newRow("two NEXTVAL in one row") << L{} << "SELECT SQ.NEXTVAL - SQ.NEXTVAL FROM DUAL" << L{"0"};
+    QTest::newRow("two NEXTVAL in an insert")
+        << L{"INSERT INTO M (ID, RN) VALUES (SQ.NEXTVAL, SQ.NEXTVAL)"} << "SELECT COUNT(*) FROM M WHERE ID = RN" << L{"1"};
+    QTest::newRow("NEXTVAL per row") << L{"INSERT INTO M (ID, RN) SELECT SQ.NEXTVAL, SQ.NEXTVAL FROM T"}
+                                     << "SELECT COUNT(DISTINCT ID), COUNT(*) FROM M WHERE ID = RN" << L{"10|10"};
+    // Cascades and keys.
+    QTest::newRow("cascade through a self-reference")
+        << L{"INSERT INTO H VALUES (1, NULL)", "INSERT INTO H VALUES (2, 1)", "INSERT INTO H VALUES (3, 2)", "INSERT INTO H VALUES (4, 3)",
+             "INSERT INTO H VALUES (5, NULL)", "DELETE FROM H WHERE ID = 1"}
+        << "SELECT ID FROM H" << L{"5"};
+    QTest::newRow("composite unique, one part null")
+        << L{"INSERT INTO U VALUES (1, NULL)"} << "INSERT INTO U VALUES (1, NULL)"
+        << L{"ERR ORA-00001: unique constraint (SCOTT.U_UK) violated"};
+    QTest::newRow("composite unique, all null")
+        << L{"INSERT INTO U VALUES (NULL, NULL)", "INSERT INTO U VALUES (NULL, NULL)"} << "SELECT COUNT(*) FROM U" << L{"2"};
+    // LISTAGG
+    QTest::newRow("listagg") << L{} << "SELECT LISTAGG(X, ',') WITHIN GROUP (ORDER BY ID) FROM T WHERE GRP = 1" << L{"c,e,f,h"};
+    QTest::newRow("listagg descending") << L{} << "SELECT LISTAGG(X) WITHIN GROUP (ORDER BY ID DESC) FROM T WHERE GRP = 1"
+                                        << L{"hfec"};
+    QTest::newRow("listagg distinct") << L{} << "SELECT LISTAGG(DISTINCT GRP, ',') WITHIN GROUP (ORDER BY GRP) FROM T" << L{"1,2,3"};
+    QTest::newRow("listagg per group") << L{} << "SELECT GRP, LISTAGG(ID, '-') WITHIN GROUP (ORDER BY ID) FROM T GROUP BY GRP ORDER BY GRP"
+                                       << L{"1|3-5-6-8", "2|1-4-9", "3|2-7-10"};
+    QTest::newRow("listagg analytic")
+        << L{} << "SELECT ID, LISTAGG(X, '') WITHIN GROUP (ORDER BY ID) OVER (PARTITION BY GRP) FROM T WHERE GRP = 2 ORDER BY ID"
+        << L{"1|adi", "4|adi", "9|adi"};
+    QTest::newRow("listagg overflow truncate")
+        << L{} << "SELECT LENGTH(LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY ID)) FROM T"
+        << L{"4000"};
+    QTest::newRow("listagg overflow error")
+        << L{} << "SELECT LISTAGG(RPAD('x', 1000, 'x'), ',') WITHIN GROUP (ORDER BY ID) FROM T"
+        << L{"ERR ORA-01489: result of string concatenation is too long"};
+    // Text compared with a number is read as a number.
+    QTest::newRow("text literal = number column") << L{} << "SELECT ID FROM T WHERE ID = '10'" << L{"10"};
+    QTest::newRow("number literal = text column") << L{"INSERT INTO L (ID, S) VALUES (1, '007')"} << "SELECT ID FROM L WHERE S = 7"
+                                                  << L{"1"};
+}
+
+void tst_Oracle::semantics() { check(); }
+
+void tst_Oracle::nls_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("date format in ||") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
+                                       << "SELECT 'd: ' || DATE '2024-03-05' FROM DUAL" << "d: 05.03.2024";
+    QTest::newRow("date format in TO_CHAR") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"}
+                                            << "SELECT TO_CHAR(DATE '2024-03-05') FROM DUAL" << "2024/03/05";
+    QTest::newRow("text into a date") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
+                                      << "SELECT TO_CHAR(TO_DATE('05.03.2024'), 'YYYY-MM-DD') FROM DUAL" << "2024-03-05";
+    QTest::newRow("numeric characters in TO_CHAR") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                   << "SELECT TO_CHAR(1234.5, '9G999D99') FROM DUAL" << " 1.234,50";
+    QTest::newRow("numeric characters in TO_NUMBER") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                     << "SELECT TO_NUMBER('1.234,5', '9G999D9') * 2 FROM DUAL" << "2469";
+    QTest::newRow("date language") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                   << "SELECT TO_CHAR(DATE '2024-03-05', 'DD Month Day') FROM DUAL" << "05 März     Dienstag  ";
+    QTest::newRow("case-insensitive comparison")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "1";
+    QTest::newRow("binary comparison") << L{"ALTER SESSION SET NLS_COMP = BINARY"} << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
+}
+
+// Session settings, each case on a session of its own.
+void tst_Oracle::nls()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    auto c = m_db->connect();
+    for (const QString &s : settings)
+        QCOMPARE(error(*c, s), QStringLiteral("ok"));
+    QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
+}
+
+// NEXTVAL numbers are never handed out twice, also after a ROLLBACK, also across sessions.
+void tst_Oracle::sequenceOutsideTransactions()
+{
+    auto a = m_db->connect();
+    auto b = m_db->connect();
+    const qint64 first = one(*a, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    exec(*a, "INSERT INTO M (ID) VALUES (SQ.NEXTVAL)");
+    exec(*a, "ROLLBACK");
+    const qint64 afterRollback = one(*a, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    const qint64 other = one(*b, "SELECT SQ.NEXTVAL FROM DUAL").toLongLong();
+    exec(*a, "ROLLBACK");
+    QVERIFY2(first > 0, qPrintable(QString::number(first)));
+    QCOMPARE(afterRollback, first + 2);
+    QCOMPARE(other, first + 3);
+}
+
+// Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an
+// Oracle error instead of overflowing the stack.
+static QString nested(const QString &head, const QString &open, const QString &core, const QString &close, int depth,
+                      const QString &tail = {})
+{
+    return head + open.repeated(depth) + core + close.repeated(depth) + tail;
+}
+
+void tst_Oracle::nesting_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+    const QString tooDeep = QStringLiteral("ERR ORA-00036: maximum number of recursive SQL levels (100) exceeded");
+    // SQLite's own parser takes less nesting than the translator: 20 levels of anything run.
+    for (int depth : {20, 150, 5000}) {
+        const bool ok = depth < 50;
+        const QByteArray d = QByteArray::number(depth);
+        QTest::newRow("parentheses " + d) << nested("SELECT ", "(", "1", ")", depth, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("parentheses in where " + d)
+            << nested("SELECT COUNT(*) FROM T WHERE ", "(", "ID > 5", ")", depth) << (ok ? "5" : tooDeep);
+        QTest::newRow("not " + d) << nested("SELECT COUNT(*) FROM T WHERE ", "NOT ", "ID > 5", "", depth * 2)
+                                  << (ok ? "5" : tooDeep);
+        QTest::newRow("minus signs " + d) << nested("SELECT ", "- ", "1", "", depth * 2, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("plus signs " + d) << nested("SELECT ", "+ ", "1", "", depth * 2, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("inline views " + d)
+            << nested("SELECT * FROM ", "(SELECT * FROM ", "DUAL", ")", depth / 4) << (ok ? "X" : tooDeep);
+        QTest::newRow("scalar subqueries " + d)
+            << nested("SELECT ", "(SELECT ", "1", " FROM DUAL)", depth / 4, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("in subqueries " + d)
+            << nested("SELECT DUMMY FROM DUAL WHERE DUMMY IN ", "(SELECT DUMMY FROM DUAL WHERE DUMMY IN ", "('X')", ")", depth / 4)
+            << (ok ? "X" : tooDeep);
+        QTest::newRow("function arguments " + d) << nested("SELECT ", "ABS(", "-1", ")", depth, " FROM DUAL") << (ok ? "1" : tooDeep);
+        QTest::newRow("union members " + d) << nested("SELECT * FROM ", "(", "SELECT 1 FROM DUAL", ")", depth / 4)
+                                                << (ok ? "1" : tooDeep);
+        QTest::newRow("insert values " + d) << nested("INSERT INTO M (ID) VALUES (", "(", "1", ")", depth, ")")
+                                            << (ok ? "" : tooDeep);
+        QTest::newRow("check constraint " + d)
+            << nested("CREATE TABLE N" + d + " (A NUMBER CHECK (", "(", "A > 0", ")", depth, "))") << (ok ? "" : tooDeep);
+    }
+    QFile f(QStringLiteral(VORN_SOURCE_DIR "/fuzz/corpus/embedded/deep-nesting.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QTest::newRow("fuzz finding") << QString::fromUtf8(f.readAll()) << tooDeep;
+}
+
+void tst_Oracle::nesting()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    const QStringList got = rows(*m_c, statement);
+    exec(*m_c, "ROLLBACK");
+    QCOMPARE(got.join(QLatin1Char('|')), expected);
+}
+
+// A statement just inside the limit runs on a thread with a small stack, as a non-blocking
+// query does on its worker, in this (sanitizer) build too.
+void tst_Oracle::nestingFitsAWorkerStack()
+{
+    // Just inside the translator's limit; SQLite's own parser may still refuse the translation.
+    const int levels = 90;
+    const QString tooDeep = QStringLiteral("ERR ORA-00036: maximum number of recursive SQL levels (100) exceeded");
+    const std::vector<std::pair<QString, QString>> cases{
+        {nested("SELECT ", "(", "1", ")", levels, " FROM DUAL"), "1"},
+        {nested("SELECT ", "- ", "1", "", levels, " FROM DUAL"), "1"},
+        {nested("SELECT COUNT(*) FROM T WHERE ", "NOT ", "ID > 5", "", levels), "5"},
+        {nested("SELECT * FROM ", "(SELECT * FROM ", "DUAL", ")", levels / 4), "X"},
+        {nested("SELECT ", "(", "1", ")", levels * 2, " FROM DUAL"), tooDeep},
+    };
+    QStringList got, expected;
+    QThread *t = QThread::create([&] {
+        for (const auto &c : cases) {
+            const QString r = rows(*m_c, c.first).join(QLatin1Char('|'));
+            got << (r == tooDeep ? c.second + QStringLiteral(" or refused") : r);
+        }
+    });
+    for (const auto &c : cases)
+        expected << c.second + QStringLiteral(" or refused");
+    t->setStackSize(4 * 1024 * 1024);
+    t->start();
+    QVERIFY(t->wait(120000));
+    delete t;
+    // Each answer is its value or the clear refusal, never a crash.
+    for (int i = 0; i < got.size(); ++i)
+        if (got[i] == cases[size_t(i)].second)
+            got[i] += QStringLiteral(" or refused");
+    QCOMPARE(got.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
+// Synonyms that name each other are refused when used, as Oracle does, instead of being followed forever.
+void tst_Oracle::synonymLoop()
+{
+    exec(*m_c, "CREATE SYNONYM SYN_A FOR SYN_B");
+    exec(*m_c, "CREATE SYNONYM SYN_B FOR SYN_A");
+    const QString got = error(*m_c, "SELECT * FROM SYN_A");
+    exec(*m_c, "DROP SYNONYM SYN_A");
+    exec(*m_c, "DROP SYNONYM SYN_B");
+    QCOMPARE(got, QStringLiteral("ORA-01775: looping chain of synonyms"));
+}
+
+// The dictionary shows a user without SELECT ANY its grants, direct and through roles, and
+// follows GRANT and REVOKE at once.
+void tst_Oracle::dictionaryVisibility()
+{
+    auto v = m_db->connect(QStringLiteral("viewer"), QStringLiteral("v"));
+    const QString q = QStringLiteral("SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' ORDER BY 1");
+    QCOMPARE(rows(*v, q), (L{"G", "M"}));
+    QCOMPARE(rows(*v, "SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = 'SCOTT' ORDER BY 1"), (L{"G", "M"}));
+    exec(*m_c, "GRANT UPDATE ON T TO VIEWER");
+    QCOMPARE(rows(*v, q), (L{"G", "M", "T"}));
+    exec(*m_c, "REVOKE UPDATE ON T FROM VIEWER");
+    exec(*m_c, "REVOKE SELECT ON M FROM R_M");
+    QCOMPARE(rows(*v, q), (L{"G"}));
+    exec(*m_c, "GRANT SELECT ON M TO R_M");
+}
+
+QTEST_GUILESS_MAIN(tst_Oracle)
+#include "tst_oracle.moc"

@@ -1,0 +1,512 @@
+// Anonymous PL/SQL blocks on the embedded database: each program's exact DBMS_OUTPUT lines or its
+// error stack, atomicity of a failing block, client binds, breaks and the recursion limit.
+#include "EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.DEPT (DEPTNO NUMBER(2) CONSTRAINT PK_DEPT PRIMARY KEY, DNAME VARCHAR2(14), LOC VARCHAR2(13));
+CREATE TABLE SCOTT.EMP (EMPNO NUMBER(4) PRIMARY KEY, ENAME VARCHAR2(10), SAL NUMBER(7,2),
+  DEPTNO NUMBER(2) REFERENCES SCOTT.DEPT, HIREDATE DATE);
+INSERT INTO SCOTT.DEPT VALUES (10, 'ACCOUNTING', 'NEW YORK');
+INSERT INTO SCOTT.DEPT VALUES (20, 'RESEARCH', 'DALLAS');
+INSERT INTO SCOTT.DEPT VALUES (30, 'SALES', 'CHICAGO');
+INSERT INTO SCOTT.EMP VALUES (7839, 'KING', 5000, 10, DATE '1981-11-17');
+INSERT INTO SCOTT.EMP VALUES (7566, 'JONES', 2975, 20, DATE '1981-04-02');
+INSERT INTO SCOTT.EMP VALUES (7369, 'SMITH', 800, 20, DATE '1980-12-17');
+INSERT INTO SCOTT.EMP VALUES (7499, 'ALLEN', 1600, 30, DATE '1981-02-20');
+CREATE TABLE SCOTT.LOG (N NUMBER, MSG VARCHAR2(100));
+)";
+
+} // namespace
+
+class tst_Plsql : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<Db>(kSchema, QStringLiteral("PLSQL"));
+        m_c = m_db->connect();
+        exec(*m_c, "BEGIN DBMS_OUTPUT.ENABLE(NULL); END;");
+    }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+    void init()
+    {
+        m_c->rollback();
+        output(); // drop what an earlier test left
+    }
+
+    void programs_data();
+    void programs();
+    void errors_data();
+    void errors();
+    void constraintErrorsKeepTheirText();
+    void failingBlockLeavesNothing();
+    void handledErrorKeepsEarlierWork();
+    void clientBinds();
+    void outputDisabled();
+    void breakEndsRunawayLoop();
+    void bulkCollectManyRows();
+    void storedProcedureWithOutBinds();
+    void packageStateAndOverloads();
+    void compileErrorsAreStored();
+    void storedErrorStack();
+
+private:
+    QStringList output()
+    {
+        QStringList lines;
+        for (int guard = 0; guard < 100000; ++guard) {
+            auto st = m_c->createStatement();
+            st->prepare("BEGIN DBMS_OUTPUT.GET_LINE(:l, :s); END;");
+            auto params = toParams({{"l", QVariant()}, {"s", QVariant()}});
+            st->execute(params);
+            if (params[1].value.toInt() != 0)
+                break;
+            lines << params[0].value.toString();
+        }
+        return lines;
+    }
+    // The output lines of a block, or its error message.
+    QString run(const QString &block)
+    {
+        const QString err = error(*m_c, block);
+        const QStringList out = output();
+        if (err != QLatin1String("ok"))
+            return QStringLiteral("ERR ") + err;
+        return out.join(QLatin1Char('\n'));
+    }
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_c;
+};
+
+void tst_Plsql::programs_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("declare, assign, concat") << "DECLARE x NUMBER := 2; s VARCHAR2(20) := 'x='; BEGIN x := x * 21; "
+                                                "DBMS_OUTPUT.PUT_LINE(s || x); END;"
+                                             << "x=42";
+    QTest::newRow("constants and decimals") << "DECLARE c CONSTANT NUMBER := 1.5; BEGIN DBMS_OUTPUT.PUT_LINE(c * 3); "
+                                               "DBMS_OUTPUT.PUT_LINE(1/4); DBMS_OUTPUT.PUT_LINE(-7/2); END;"
+                                            << "4.5\n.25\n-3.5";
+    QTest::newRow("if elsif else") << "DECLARE n PLS_INTEGER; BEGIN FOR i IN 1..3 LOOP IF i = 1 THEN DBMS_OUTPUT.PUT_LINE('one'); "
+                                      "ELSIF i = 2 THEN DBMS_OUTPUT.PUT_LINE('two'); ELSE DBMS_OUTPUT.PUT_LINE('many'); END IF; "
+                                      "END LOOP; END;"
+                                   << "one\ntwo\nmany";
+    QTest::newRow("null is not true") << "DECLARE x NUMBER; BEGIN IF x = 1 OR NOT (x = 1) THEN DBMS_OUTPUT.PUT_LINE('wrong'); "
+                                         "ELSE DBMS_OUTPUT.PUT_LINE('unknown'); END IF; "
+                                         "IF x IS NULL AND NVL(x, 5) = 5 THEN DBMS_OUTPUT.PUT_LINE('null'); END IF; END;"
+                                      << "unknown\nnull";
+    QTest::newRow("reverse loop, exit when") << "BEGIN FOR i IN REVERSE 1..5 LOOP EXIT WHEN i < 3; DBMS_OUTPUT.PUT(i); "
+                                                "END LOOP; DBMS_OUTPUT.NEW_LINE; END;"
+                                             << "543";
+    QTest::newRow("while, continue") << "DECLARE i NUMBER := 0; BEGIN WHILE i < 6 LOOP i := i + 1; CONTINUE WHEN MOD(i, 2) = 0; "
+                                        "DBMS_OUTPUT.PUT_LINE(i); END LOOP; END;"
+                                     << "1\n3\n5";
+    QTest::newRow("labelled exit of outer loop") << "BEGIN <<outer>> FOR i IN 1..3 LOOP FOR j IN 1..3 LOOP "
+                                                    "EXIT outer WHEN i * j = 4; DBMS_OUTPUT.PUT(i || j || ' '); END LOOP; END LOOP; "
+                                                    "DBMS_OUTPUT.NEW_LINE; END;"
+                                                 << "11 12 13 21 ";
+    QTest::newRow("basic loop") << "DECLARE n NUMBER := 1; BEGIN LOOP n := n * 2; EXIT WHEN n > 100; END LOOP; "
+                                   "DBMS_OUTPUT.PUT_LINE(n); END;"
+                                << "128";
+    QTest::newRow("case statement and expression")
+        << "DECLARE g CHAR(1) := 'B'; BEGIN CASE g WHEN 'A' THEN DBMS_OUTPUT.PUT_LINE('top'); WHEN 'B' THEN "
+           "DBMS_OUTPUT.PUT_LINE('good'); END CASE; DBMS_OUTPUT.PUT_LINE(CASE WHEN 1 > 2 THEN 'no' ELSE 'yes' END); END;"
+        << "good\nyes";
+    QTest::newRow("nested block shadows, label reaches outer")
+        << "<<o>> DECLARE x NUMBER := 1; BEGIN DECLARE x NUMBER := 2; BEGIN DBMS_OUTPUT.PUT_LINE(x || o.x); END; END;"
+        << "21";
+    QTest::newRow("select into") << "DECLARE n VARCHAR2(10); s NUMBER; BEGIN SELECT ename, sal INTO n, s FROM emp WHERE empno = 7839; "
+                                    "DBMS_OUTPUT.PUT_LINE(n || ' ' || s); END;"
+                                 << "KING 5000";
+    QTest::newRow("variable as bind, column wins over variable")
+        << "DECLARE deptno NUMBER := 99; d NUMBER := 20; c NUMBER; BEGIN "
+           "SELECT count(*) INTO c FROM emp WHERE emp.deptno = d; DBMS_OUTPUT.PUT_LINE(c); "
+           "SELECT count(*) INTO c FROM emp WHERE deptno = deptno; DBMS_OUTPUT.PUT_LINE(c); END;"
+        << "2\n4";
+    QTest::newRow("dml, sql%rowcount, returning into")
+        << "DECLARE n VARCHAR2(14); BEGIN UPDATE emp SET sal = sal + 1 WHERE deptno = 20; DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); "
+           "INSERT INTO dept VALUES (50, 'NEW' || 'DEPT', 'X') RETURNING dname INTO n; DBMS_OUTPUT.PUT_LINE(n); "
+           "DELETE FROM dept WHERE deptno = 50; IF SQL%FOUND THEN DBMS_OUTPUT.PUT_LINE('gone'); END IF; END;"
+        << "2\nNEWDEPT\ngone";
+    QTest::newRow("too many rows handled with sqlcode, sqlerrm")
+        << "DECLARE n VARCHAR2(10); BEGIN SELECT ename INTO n FROM emp; EXCEPTION WHEN TOO_MANY_ROWS THEN "
+           "DBMS_OUTPUT.PUT_LINE(SQLCODE || ' ' || SQLERRM); END;"
+        << "-1422 ORA-01422: exact fetch returns more than requested number of rows";
+    QTest::newRow("no data found is sqlcode 100")
+        << "DECLARE n VARCHAR2(10); BEGIN SELECT ename INTO n FROM emp WHERE 1 = 0; EXCEPTION WHEN OTHERS THEN "
+           "DBMS_OUTPUT.PUT_LINE(SQLCODE); DBMS_OUTPUT.PUT_LINE(SQLERRM); END;"
+        << "100\nORA-01403: no data found";
+    QTest::newRow("user exception handled")
+        << "DECLARE e EXCEPTION; BEGIN RAISE e; EXCEPTION WHEN e THEN DBMS_OUTPUT.PUT_LINE(SQLCODE || ': ' || SQLERRM); END;"
+        << "1: User-Defined Exception";
+    QTest::newRow("exception_init names an application error")
+        << "DECLARE bad EXCEPTION; PRAGMA EXCEPTION_INIT(bad, -20077); BEGIN RAISE_APPLICATION_ERROR(-20077, 'too bad'); "
+           "EXCEPTION WHEN bad THEN DBMS_OUTPUT.PUT_LINE(SQLERRM); END;"
+        << "ORA-20077: too bad";
+    QTest::newRow("exception_init catches a server error")
+        << "DECLARE fk EXCEPTION; PRAGMA EXCEPTION_INIT(fk, -2291); BEGIN INSERT INTO emp (empno, deptno) VALUES (1, 77); "
+           "EXCEPTION WHEN fk THEN DBMS_OUTPUT.PUT_LINE('parent missing ' || SQLCODE); END;"
+        << "parent missing -2291";
+    QTest::newRow("propagation out of nested block")
+        << "BEGIN BEGIN RAISE ZERO_DIVIDE; EXCEPTION WHEN NO_DATA_FOUND THEN DBMS_OUTPUT.PUT_LINE('wrong'); END; "
+           "EXCEPTION WHEN ZERO_DIVIDE THEN DBMS_OUTPUT.PUT_LINE('outer'); END;"
+        << "outer";
+    QTest::newRow("re-raise reaches outer handler")
+        << "BEGIN BEGIN RAISE VALUE_ERROR; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT_LINE('inner'); RAISE; END; "
+           "EXCEPTION WHEN VALUE_ERROR THEN DBMS_OUTPUT.PUT_LINE('outer ' || SQLCODE); END;"
+        << "inner\nouter -6502";
+    QTest::newRow("division by zero is zero_divide")
+        << "DECLARE z NUMBER := 0; BEGIN DBMS_OUTPUT.PUT_LINE(1 / z); EXCEPTION WHEN ZERO_DIVIDE THEN "
+           "DBMS_OUTPUT.PUT_LINE('zd'); END;"
+        << "zd";
+    QTest::newRow("local function, named and default arguments")
+        << "DECLARE FUNCTION f(a NUMBER, b NUMBER DEFAULT 10) RETURN NUMBER IS BEGIN RETURN a * b; END; "
+           "PROCEDURE p(x IN NUMBER, y OUT NUMBER, z IN OUT NUMBER) IS BEGIN y := x + 1; z := z * 2; END; "
+           "r NUMBER; q NUMBER := 4; BEGIN DBMS_OUTPUT.PUT_LINE(f(2) || ' ' || f(b => 3, a => 5)); p(1, r, q); "
+           "DBMS_OUTPUT.PUT_LINE(r || ' ' || q); END;"
+        << "20 15\n2 8";
+    QTest::newRow("recursion within the limit")
+        << "DECLARE FUNCTION fact(n NUMBER) RETURN NUMBER IS BEGIN IF n <= 1 THEN RETURN 1; END IF; "
+           "RETURN n * fact(n - 1); END; BEGIN DBMS_OUTPUT.PUT_LINE(fact(20)); END;"
+        << "2432902008176640000";
+    QTest::newRow("explicit cursor with parameter and attributes")
+        << "DECLARE CURSOR c(d NUMBER) IS SELECT ename FROM emp WHERE deptno = d ORDER BY ename; n VARCHAR2(10); "
+           "BEGIN OPEN c(20); LOOP FETCH c INTO n; EXIT WHEN c%NOTFOUND; DBMS_OUTPUT.PUT_LINE(c%ROWCOUNT || n); END LOOP; "
+           "IF c%ISOPEN THEN CLOSE c; END IF; IF NOT c%ISOPEN THEN DBMS_OUTPUT.PUT_LINE('closed'); END IF; END;"
+        << "1JONES\n2SMITH\nclosed";
+    QTest::newRow("cursor for loop with rowtype fields")
+        << "BEGIN FOR r IN (SELECT ename, sal FROM emp WHERE sal > 2000 ORDER BY sal DESC) LOOP "
+           "DBMS_OUTPUT.PUT_LINE(r.ename || '=' || r.sal); END LOOP; END;"
+        << "KING=5000\nJONES=2975";
+    QTest::newRow("record of table rowtype and %type")
+        << "DECLARE r emp%ROWTYPE; n emp.ename%TYPE; BEGIN SELECT * INTO r FROM emp WHERE empno = 7369; n := r.ename; "
+           "r.sal := r.sal * 2; DBMS_OUTPUT.PUT_LINE(n || ' ' || r.sal || ' ' || r.deptno); END;"
+        << "SMITH 1600 20";
+    QTest::newRow("associative array methods")
+        << "DECLARE TYPE t IS TABLE OF NUMBER INDEX BY PLS_INTEGER; a t; i PLS_INTEGER; BEGIN a(5) := 50; a(1) := 10; a(3) := 30; "
+           "DBMS_OUTPUT.PUT_LINE(a.COUNT || ' ' || a.FIRST || ' ' || a.LAST || ' ' || a.NEXT(1)); a.DELETE(3); "
+           "i := a.FIRST; WHILE i IS NOT NULL LOOP DBMS_OUTPUT.PUT(a(i) || ';'); i := a.NEXT(i); END LOOP; "
+           "DBMS_OUTPUT.NEW_LINE; IF NOT a.EXISTS(3) THEN DBMS_OUTPUT.PUT_LINE('no 3'); END IF; END;"
+        << "3 1 5 3\n10;50;\nno 3";
+    QTest::newRow("string-indexed array")
+        << "DECLARE TYPE t IS TABLE OF NUMBER INDEX BY VARCHAR2(10); a t; k VARCHAR2(10); BEGIN a('b') := 2; a('a') := 1; "
+           "k := a.FIRST; WHILE k IS NOT NULL LOOP DBMS_OUTPUT.PUT(k || a(k)); k := a.NEXT(k); END LOOP; DBMS_OUTPUT.NEW_LINE; END;"
+        << "a1b2";
+    QTest::newRow("nested table constructor, extend, trim")
+        << "DECLARE TYPE t IS TABLE OF VARCHAR2(5); v t := t('a', 'b'); BEGIN v.EXTEND; v(3) := 'c'; v.EXTEND(2); "
+           "DBMS_OUTPUT.PUT_LINE(v.COUNT || v(3)); v.TRIM(2); DBMS_OUTPUT.PUT_LINE(v.COUNT || v.LAST); END;"
+        << "5c\n33";
+    QTest::newRow("user record type")
+        << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
+           "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"
+        << "172";
+    QTest::newRow("bulk collect and forall")
+        << "DECLARE TYPE nt IS TABLE OF NUMBER; ids nt; BEGIN SELECT empno BULK COLLECT INTO ids FROM emp ORDER BY empno; "
+           "DBMS_OUTPUT.PUT_LINE(ids.COUNT || ' ' || ids(1)); FORALL i IN 1..ids.COUNT INSERT INTO log VALUES (ids(i), 'b'); "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); SELECT count(*) INTO ids(1) FROM log WHERE msg = 'b'; "
+           "DBMS_OUTPUT.PUT_LINE(ids(1)); END;"
+        << "4 7369\n4\n4";
+    QTest::newRow("fetch bulk collect with limit")
+        << "DECLARE CURSOR c IS SELECT ename FROM emp ORDER BY ename; TYPE nt IS TABLE OF VARCHAR2(10); v nt; BEGIN "
+           "OPEN c; LOOP FETCH c BULK COLLECT INTO v LIMIT 3; DBMS_OUTPUT.PUT_LINE(v.COUNT); EXIT WHEN v.COUNT < 3; END LOOP; "
+           "CLOSE c; END;"
+        << "3\n1";
+    QTest::newRow("execute immediate using and into")
+        << "DECLARE n VARCHAR2(10); BEGIN EXECUTE IMMEDIATE 'SELECT ename FROM emp WHERE empno = :1' INTO n USING 7566; "
+           "DBMS_OUTPUT.PUT_LINE(n); EXECUTE IMMEDIATE 'UPDATE emp SET sal = :s WHERE empno = :e' USING 1000, 7566; "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); END;"
+        << "JONES\n1";
+    QTest::newRow("execute immediate of a block with out bind")
+        << "DECLARE r NUMBER; BEGIN EXECUTE IMMEDIATE 'BEGIN :x := :y * 3; END;' USING OUT r, 14; DBMS_OUTPUT.PUT_LINE(r); END;"
+        << "42";
+    QTest::newRow("sql functions through the SQL engine")
+        << "BEGIN DBMS_OUTPUT.PUT_LINE(TO_CHAR(DATE '2024-03-05', 'YYYY/MM/DD') || ' ' || LPAD('7', 3, '0') || ' ' || "
+           "SUBSTR('abcdef', 2, 3) || ' ' || UPPER('x') || LENGTH('four')); END;"
+        << "2024/03/05 007 bcd X4";
+    QTest::newRow("date arithmetic") << "DECLARE d DATE; BEGIN SELECT hiredate INTO d FROM emp WHERE empno = 7839; "
+                                        "DBMS_OUTPUT.PUT_LINE(TO_CHAR(d + 14, 'YYYY-MM-DD')); END;"
+                                     << "1981-12-01";
+    QTest::newRow("savepoint inside block")
+        << "DECLARE c NUMBER; BEGIN INSERT INTO log VALUES (1, 'keep'); SAVEPOINT s1; INSERT INTO log VALUES (2, 'drop'); "
+           "ROLLBACK TO s1; SELECT count(*) INTO c FROM log WHERE msg IN ('keep', 'drop'); DBMS_OUTPUT.PUT_LINE(c); END;"
+        << "1";
+    QTest::newRow("format_error_stack and backtrace")
+        << "BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_STACK); "
+           "DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_BACKTRACE); DBMS_OUTPUT.NEW_LINE; END;"
+        << "ORA-01403: no data found\nORA-06512: at line 1\n";
+}
+
+void tst_Plsql::programs()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    QCOMPARE(run(block), expected);
+}
+
+void tst_Plsql::errors_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unhandled no_data_found with line")
+        << "DECLARE n VARCHAR2(10);\nBEGIN\n  n := 'a';\n  SELECT ename INTO n FROM emp WHERE 1 = 0;\nEND;"
+        << "ORA-01403: no data found\nORA-06512: at line 4";
+    QTest::newRow("unhandled user exception")
+        << "DECLARE\n  e EXCEPTION;\nBEGIN\n  RAISE e;\nEND;"
+        << "ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at line 4";
+    QTest::newRow("raise_application_error")
+        << "BEGIN\n  RAISE_APPLICATION_ERROR(-20042, 'bad thing');\nEND;"
+        << "ORA-20042: bad thing\nORA-06512: at line 2";
+    QTest::newRow("raise_application_error out of range")
+        << "BEGIN RAISE_APPLICATION_ERROR(-1, 'x'); END;"
+        << "ORA-21000: error number argument to raise_application_error of -1 is out of range\nORA-06512: at line 1";
+    QTest::newRow("stack through local procedures")
+        << "DECLARE\n  PROCEDURE inner_p IS\n  BEGIN\n    RAISE_APPLICATION_ERROR(-20001, 'deep');\n  END;\n"
+           "  PROCEDURE outer_p IS\n  BEGIN\n    inner_p;\n  END;\nBEGIN\n  outer_p;\nEND;"
+        << "ORA-20001: deep\nORA-06512: at line 4\nORA-06512: at line 8\nORA-06512: at line 11";
+    QTest::newRow("string too small")
+        << "DECLARE\n  s VARCHAR2(3);\nBEGIN\n  s := 'abcd';\nEND;"
+        << "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 4";
+    QTest::newRow("not a number") << "DECLARE n NUMBER; BEGIN n := 'x1'; END;"
+                                  << "ORA-06502: PL/SQL: numeric or value error: character to number conversion error\n"
+                                     "ORA-06512: at line 1";
+    QTest::newRow("case not found") << "BEGIN\n  CASE 1 WHEN 2 THEN NULL; END CASE;\nEND;"
+                                    << "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 2";
+    QTest::newRow("not null variable") << "DECLARE n NUMBER NOT NULL := 1; BEGIN n := NULL; END;"
+                                       << "ORA-06502: PL/SQL: numeric or value error: NULL value assigned to NOT NULL variable\n"
+                                          "ORA-06512: at line 1";
+    QTest::newRow("function without return")
+        << "DECLARE\n  FUNCTION f RETURN NUMBER IS\n  BEGIN\n    NULL;\n  END;\nBEGIN\n  IF f = 1 THEN NULL; END IF;\nEND;"
+        << "ORA-06503: PL/SQL: Function returned without value\nORA-06512: at line 4\nORA-06512: at line 7";
+    QTest::newRow("syntax error") << "BEGIN\n  x := 1\nEND;"
+                                  << "ORA-06550: line 3, column 1:\nPLS-00103: Encountered the symbol \"END\" when expecting "
+                                     "one of the following:\n\n   ;";
+    QTest::newRow("undeclared identifier") << "BEGIN\n  undeclared_x := 1;\nEND;"
+                                           << "ORA-06550: line 2, column 3:\nPLS-00201: identifier 'UNDECLARED_X' must be declared";
+    QTest::newRow("assignment to constant") << "DECLARE c CONSTANT NUMBER := 1; BEGIN c := 2; END;"
+                                            << "ORA-06550: line 1, column 39:\nPLS-00363: expression 'C' cannot be used as an "
+                                               "assignment target";
+    QTest::newRow("select without into") << "BEGIN\n  SELECT 1 FROM dual;\nEND;"
+                                         << "ORA-06550: line 2, column 3:\nPLS-00428: an INTO clause is expected in this SELECT "
+                                            "statement";
+    QTest::newRow("runaway recursion") << "DECLARE FUNCTION f(n NUMBER) RETURN NUMBER IS BEGIN RETURN f(n + 1); END; "
+                                          "BEGIN DBMS_OUTPUT.PUT_LINE(f(1)); END;"
+                                       << "ORA-06500: PL/SQL: storage error";
+    QTest::newRow("invalid cursor") << "DECLARE CURSOR c IS SELECT 1 FROM dual; n NUMBER; BEGIN FETCH c INTO n; END;"
+                                    << "ORA-01001: invalid cursor\nORA-06512: at line 1";
+    QTest::newRow("cursor already open")
+        << "DECLARE CURSOR c IS SELECT 1 FROM dual; BEGIN OPEN c; OPEN c; END;"
+        << "ORA-06511: PL/SQL: cursor already open\nORA-06512: at line 1";
+}
+
+void tst_Plsql::errors()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    const QString got = run(block);
+    if (expected.startsWith(QLatin1String("ORA-06500")))
+        QCOMPARE(got.section(QLatin1Char('\n'), 0, 0), QStringLiteral("ERR ") + expected);
+    else
+        QCOMPARE(got, QStringLiteral("ERR ") + expected);
+}
+
+void tst_Plsql::constraintErrorsKeepTheirText()
+{
+    const QStringList dml{"INSERT INTO dept VALUES (10, 'DUP', 'X')", "INSERT INTO emp (empno, deptno) VALUES (1, 99)",
+                          "DELETE FROM dept WHERE deptno = 10"};
+    for (const QString &sql : dml) {
+        const QString plain = error(*m_c, sql);
+        QVERIFY2(plain.startsWith(QLatin1String("ORA-")), qPrintable(plain));
+        QCOMPARE(error(*m_c, "BEGIN\n  " + sql + ";\nEND;"), plain + QStringLiteral("\nORA-06512: at line 2"));
+    }
+}
+
+void tst_Plsql::failingBlockLeavesNothing()
+{
+    const QString before = one(*m_c, "SELECT count(*) || '/' || sum(sal) FROM emp");
+    const QString err = error(*m_c, "BEGIN\n  INSERT INTO log VALUES (1, 'half');\n  UPDATE emp SET sal = sal * 2;\n"
+                                    "  INSERT INTO emp (empno, deptno) VALUES (2, 77);\nEND;");
+    QVERIFY2(err.startsWith(QLatin1String("ORA-02291")), qPrintable(err));
+    QVERIFY(err.endsWith(QLatin1String("ORA-06512: at line 4")));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM log WHERE msg = 'half'"), QStringLiteral("0"));
+    QCOMPARE(one(*m_c, "SELECT count(*) || '/' || sum(sal) FROM emp"), before);
+}
+
+void tst_Plsql::handledErrorKeepsEarlierWork()
+{
+    // Work of the transaction before the block survives the block's failure; a handled error
+    // keeps the block's own earlier statements.
+    exec(*m_c, "INSERT INTO log VALUES (1, 'before')");
+    QVERIFY(error(*m_c, "BEGIN INSERT INTO log VALUES (2, 'inside'); RAISE NO_DATA_FOUND; END;").startsWith("ORA-01403"));
+    exec(*m_c, "BEGIN INSERT INTO log VALUES (3, 'handled'); INSERT INTO dept VALUES (10, 'D', 'X'); "
+               "EXCEPTION WHEN DUP_VAL_ON_INDEX THEN NULL; END;");
+    QCOMPARE(rows(*m_c, "SELECT n || msg FROM log ORDER BY n"), (QStringList{"1before", "3handled"}));
+    m_c->rollback();
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM log"), QStringLiteral("0"));
+}
+
+void tst_Plsql::clientBinds()
+{
+    auto st = m_c->createStatement();
+    st->prepare("DECLARE PROCEDURE p(a IN NUMBER, b OUT VARCHAR2) IS BEGIN b := 'got ' || (a + 1); END; "
+                "BEGIN p(:a, :b); :c := :a * 2; END;");
+    QCOMPARE(st->bindNames(), (QStringList{"A", "B", "C"}));
+    auto params = toParams({{"a", 20}, {"b", QVariant()}, {"c", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[1].value.toString(), QStringLiteral("got 21"));
+    QCOMPARE(params[2].value.toLongLong(), 40);
+    // A bind that the client did not give
+    auto params2 = toParams({{"a", 1}});
+    QVERIFY_THROWS_EXCEPTION(oda::EOraError, st->execute(params2));
+    // The program's own session calls
+    exec(*m_c, "BEGIN dbms_application_info.set_module(:m, :a); END;", {{"m", "mod1"}, {"a", "act1"}});
+    auto rd = m_c->createStatement();
+    rd->prepare("BEGIN DBMS_APPLICATION_INFO.READ_MODULE(:m, :a); END;");
+    auto p3 = toParams({{"m", QVariant()}, {"a", QVariant()}});
+    rd->execute(p3);
+    QCOMPARE(p3[0].value.toString() + "/" + p3[1].value.toString(), QStringLiteral("mod1/act1"));
+}
+
+void tst_Plsql::outputDisabled()
+{
+    exec(*m_c, "BEGIN DBMS_OUTPUT.DISABLE; END;");
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE('lost'); END;"), QString());
+    exec(*m_c, "BEGIN DBMS_OUTPUT.ENABLE(2000); END;");
+    const QString err = run("BEGIN FOR i IN 1..100 LOOP DBMS_OUTPUT.PUT_LINE(RPAD('x', 50, 'x')); END LOOP; END;");
+    QCOMPARE(err, QStringLiteral("ERR ORA-20000: ORU-10027: buffer overflow, limit of 2000 bytes\nORA-06512: at line 1"));
+    exec(*m_c, "BEGIN DBMS_OUTPUT.ENABLE(NULL); END;");
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE('back'); DBMS_OUTPUT.PUT_LINE(NULL); END;"), QStringLiteral("back\n"));
+}
+
+void tst_Plsql::breakEndsRunawayLoop()
+{
+    auto st = m_c->createStatement();
+    st->prepare("DECLARE x NUMBER := 0; BEGIN LOOP BEGIN x := x + 1; EXCEPTION WHEN OTHERS THEN NULL; END; END LOOP; END;");
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        while (!done) {
+            m_c->breakExecution();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QString got;
+    try {
+        std::vector<oda::BindParam> none;
+        st->execute(none);
+        got = "finished";
+    } catch (const oda::EOraError &e) {
+        got = e.Message();
+    }
+    done = true;
+    t.join();
+    QCOMPARE(got, QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE('alive'); END;"), QStringLiteral("alive"));
+}
+
+void tst_Plsql::bulkCollectManyRows()
+{
+    exec(*m_c, "CREATE TABLE big (id NUMBER PRIMARY KEY, v VARCHAR2(10))");
+    exec(*m_c, "BEGIN FOR i IN 1..100000 LOOP INSERT INTO big VALUES (i, 'v' || MOD(i, 10)); END LOOP; COMMIT; END;");
+    QCOMPARE(run("DECLARE TYPE t IS TABLE OF big%ROWTYPE; r t; s NUMBER := 0; BEGIN SELECT * BULK COLLECT INTO r FROM big; "
+                 "FOR i IN 1..r.COUNT LOOP s := s + r(i).id; END LOOP; "
+                 "DBMS_OUTPUT.PUT_LINE(r.COUNT || ' ' || s || ' ' || r(100000).v); END;"),
+             QStringLiteral("100000 5000050000 v0"));
+    exec(*m_c, "DROP TABLE big");
+}
+
+// Runs DDL and returns its warning code.
+static int ddlWarning(oda::IConnection &c, const QString &sql)
+{
+    auto st = c.createStatement();
+    st->prepare(sql);
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    return st->warningCode();
+}
+
+void tst_Plsql::storedProcedureWithOutBinds()
+{
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE raise_sal(p_empno IN NUMBER, p_pct IN NUMBER DEFAULT 10,"
+                              " p_new OUT NUMBER) IS\nBEGIN\n  UPDATE emp SET sal = sal * (1 + p_pct / 100) WHERE empno = p_empno"
+                              " RETURNING sal INTO p_new;\nEND;"),
+             0);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'RAISE_SAL'"), QStringLiteral("VALID"));
+    auto st = m_c->createStatement();
+    st->prepare("BEGIN raise_sal(:e, p_new => :n); END;");
+    auto params = toParams({{"e", 7369}, {"n", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[1].value.toString(), QStringLiteral("880"));
+    // CALL with the same named notation and a schema-qualified name
+    exec(*m_c, "CALL scott.raise_sal(7369, 50, :n)", {{"n", QVariant()}});
+    QCOMPARE(one(*m_c, "SELECT sal FROM emp WHERE empno = 7369"), QStringLiteral("1320"));
+    m_c->rollback();
+}
+
+void tst_Plsql::packageStateAndOverloads()
+{
+    exec(*m_c, "CREATE OR REPLACE PACKAGE counter AS\n  calls NUMBER := 0;\n  FUNCTION next_val RETURN NUMBER;\n"
+               "  FUNCTION describe(n NUMBER) RETURN VARCHAR2;\n  FUNCTION describe(n NUMBER, unit VARCHAR2) RETURN VARCHAR2;\n"
+               "END counter;");
+    exec(*m_c, "CREATE OR REPLACE PACKAGE BODY counter AS\n  step CONSTANT NUMBER := 5;\n  base NUMBER;\n"
+               "  FUNCTION next_val RETURN NUMBER IS BEGIN calls := calls + 1; RETURN base + calls * step; END;\n"
+               "  FUNCTION describe(n NUMBER) RETURN VARCHAR2 IS BEGIN RETURN 'n=' || n; END;\n"
+               "  FUNCTION describe(n NUMBER, unit VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN n || ' ' || unit; END;\n"
+               "BEGIN\n  base := 100;\nEND counter;");
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE(counter.next_val); DBMS_OUTPUT.PUT_LINE(counter.next_val); END;"),
+             QStringLiteral("105\n110"));
+    // The state lives on in the session; package variables are reachable from outside.
+    QCOMPARE(run("BEGIN counter.calls := counter.calls + 10; DBMS_OUTPUT.PUT_LINE(scott.counter.next_val || ' ' || "
+                 "counter.describe(3) || ' ' || counter.describe(4, 'kg')); END;"),
+             QStringLiteral("165 n=3 4 kg"));
+    // A second session has its own state.
+    auto other = m_db->connect();
+    exec(*other, "BEGIN DBMS_OUTPUT.ENABLE(NULL); DBMS_OUTPUT.PUT_LINE(counter.next_val); END;");
+    auto st = other->createStatement();
+    st->prepare("BEGIN DBMS_OUTPUT.GET_LINE(:l, :s); END;");
+    auto params = toParams({{"l", QVariant()}, {"s", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[0].value.toString(), QStringLiteral("105"));
+    // A private item is not reachable from outside.
+    QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE(counter.step); END;"),
+             QStringLiteral("ERR ORA-06550: line 1, column 28:\nPLS-00302: component 'STEP' must be declared"));
+}
+
+void tst_Plsql::compileErrorsAreStored()
+{
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE broken IS\nBEGIN\n  NULL\nEND;"), 24344);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'BROKEN'"), QStringLiteral("INVALID"));
+    QCOMPARE(rows(*m_c, "SELECT name || ' ' || type || ' ' || line || ' ' || position || ' ' || substr(text, 1, 42)"
+                        " FROM user_errors ORDER BY sequence"),
+             QStringList{"BROKEN PROCEDURE 4 1 PLS-00103: Encountered the symbol \"END\" wh"});
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM all_errors WHERE owner = 'SCOTT' AND name = 'BROKEN'"), QStringLiteral("1"));
+    QCOMPARE(run("BEGIN broken; END;"), QStringLiteral("ERR ORA-06550: line 1, column 7:\nPLS-00905: object SCOTT.BROKEN is invalid"));
+    // Fixed, it is valid again and its errors are gone.
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE PROCEDURE broken IS\nBEGIN\n  NULL;\nEND;"), 0);
+    QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'BROKEN'"), QStringLiteral("VALID"));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_errors WHERE name = 'BROKEN'"), QStringLiteral("0"));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_procedures WHERE object_name = 'BROKEN'"), QStringLiteral("1"));
+}
+
+void tst_Plsql::storedErrorStack()
+{
+    exec(*m_c, "CREATE OR REPLACE FUNCTION checked(n NUMBER) RETURN NUMBER IS\nBEGIN\n  IF n < 0 THEN\n"
+               "    RAISE_APPLICATION_ERROR(-20010, 'negative');\n  END IF;\n  RETURN n;\nEND;");
+    QCOMPARE(run("DECLARE\n  x NUMBER;\nBEGIN\n  x := checked(-1);\nEND;"),
+             QStringLiteral("ERR ORA-20010: negative\nORA-06512: at \"SCOTT.CHECKED\", line 4\nORA-06512: at line 4"));
+}
+
+QTEST_GUILESS_MAIN(tst_Plsql)
+#include "tst_plsql.moc"

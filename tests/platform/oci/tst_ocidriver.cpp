@@ -1,0 +1,613 @@
+// The OCI driver against the stand-in client library: logon modes and failures, binds of every
+// type, RETURNING, array fetch across fetch boundaries, LONG and LOB reads, describe, errors with
+// their offsets (compared with the embedded driver on the same statements), Direct mode, the
+// environment made anew for each logon, and no handle left behind after many logons.
+#include "OciFixture.h"
+
+#include "platform/oda/OraHomes.h"
+#include "platform/oda/drivers/oci/OciApi.h"
+
+using namespace oda;
+using namespace ocitest;
+using vorntest::OciStandIn;
+
+Q_DECLARE_METATYPE(oda::ParamType)
+Q_DECLARE_METATYPE(oda::OraType)
+Q_DECLARE_METATYPE(oda::ConnectMode)
+
+namespace {
+
+// Every value of a one-column query, fetched in blocks of `block` rows.
+std::vector<QVariant> FetchAll(IConnection &c, const QString &sql, std::vector<BindParam> params = {}, int block = 100)
+{
+    auto st = c.createStatement();
+    st->prepare(sql);
+    st->execute(params);
+    RowBlock rows;
+    while (st->fetch(rows, block) > 0) {
+    }
+    return rows.values;
+}
+
+void Exec(IConnection &c, const QString &sql, std::vector<BindParam> params = {})
+{
+    auto st = c.createStatement();
+    st->prepare(sql);
+    st->execute(params);
+}
+
+BindParam In(const QString &name, ParamType type, const QVariant &v)
+{
+    BindParam p;
+    p.name = name;
+    p.type = type;
+    p.value = v;
+    return p;
+}
+
+QString Text(const QVariant &v)
+{
+    if (v.typeId() == qMetaTypeId<LobLocatorPtr>()) {
+        const LobLocatorPtr l = v.value<LobLocatorPtr>();
+        return l->readText();
+    }
+    return v.toString();
+}
+
+} // namespace
+
+class TestOciDriver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void connectModes_data();
+    void connectModes();
+    void wrongPassword();
+    void expiredPasswordChange();
+    void graceWarning();
+    void serverVersionFromTheServer();
+    void binds_data();
+    void binds();
+    void nationalBindKeepsText();
+    void exactNumbers_data();
+    void exactNumbers();
+    void returningInto();
+    void arrayFetchAcrossBoundaries_data();
+    void arrayFetchAcrossBoundaries();
+    void longColumnsInPieces_data();
+    void longColumnsInPieces();
+    void lobsReadOnDemand();
+    void describeEveryColumnType_data();
+    void describeEveryColumnType();
+    void errorsAsTheServerGivesThem_data();
+    void errorsAsTheServerGivesThem();
+    void rowsAffected();
+    void lostConnectionRaisesTheEvent();
+    void directMode();
+    void directModeWithoutClient();
+    void environmentMadeAnewForEachLogon();
+    void noHandleLeftAfterThousandLogons();
+
+private:
+    std::unique_ptr<Db> m_db;
+};
+
+void TestOciDriver::initTestCase()
+{
+    try {
+        m_db = std::make_unique<Db>();
+    } catch (const EOraError &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+}
+
+void TestOciDriver::cleanupTestCase() { m_db.reset(); }
+
+void TestOciDriver::cleanup() { OciStandIn::FailNextCall(0); }
+
+void TestOciDriver::connectModes_data()
+{
+    QTest::addColumn<ConnectMode>("mode");
+    QTest::addColumn<unsigned>("flags");
+    QTest::newRow("normal") << ConnectMode::Normal << unsigned(oci::OCI_DEFAULT);
+    QTest::newRow("sysdba") << ConnectMode::SysDba << unsigned(oci::OCI_SYSDBA);
+    QTest::newRow("sysoper") << ConnectMode::SysOper << unsigned(oci::OCI_SYSOPER);
+    QTest::newRow("sysasm") << ConnectMode::SysAsm << unsigned(oci::OCI_SYSASM);
+    QTest::newRow("sysbackup") << ConnectMode::SysBackup << unsigned(oci::OCI_SYSBKP);
+    QTest::newRow("sysdg") << ConnectMode::SysDg << unsigned(oci::OCI_SYSDGD);
+    QTest::newRow("syskm") << ConnectMode::SysKm << unsigned(oci::OCI_SYSKMT);
+}
+
+void TestOciDriver::connectModes()
+{
+    QFETCH(ConnectMode, mode);
+    QFETCH(unsigned, flags);
+    auto s = m_db->session(QStringLiteral("scott"), QStringLiteral("tiger"), false);
+    s->SetConnectMode(mode);
+    try {
+        s->Connect();
+        // SCOTT holds no administrative privilege: only the normal mode logs on.
+        QCOMPARE(mode, ConnectMode::Normal);
+        QVERIFY(s->Connected());
+    } catch (const EOraError &e) {
+        QVERIFY(mode != ConnectMode::Normal);
+        QCOMPARE(e.ErrorCode(), 1031);
+        QVERIFY(!s->Connected());
+    }
+    QCOMPARE(OciStandIn::LastSessionMode(), flags);
+}
+
+void TestOciDriver::wrongPassword()
+{
+    auto s = m_db->session(QStringLiteral("scott"), QStringLiteral("wrong"), false);
+    try {
+        s->Connect();
+        QFAIL("a wrong password must not log on");
+    } catch (const EOraError &e) {
+        QCOMPARE(e.ErrorCode(), 1017);
+        QVERIFY(e.Message().startsWith(QLatin1String("ORA-01017")));
+    }
+    QVERIFY(!s->Connected());
+}
+
+void TestOciDriver::expiredPasswordChange()
+{
+    embedded::SetAccountStatus(Db::name(), QStringLiteral("LATE"), QStringLiteral("EXPIRED"));
+    auto s = m_db->session(QStringLiteral("late"), QStringLiteral("Old_pw1"), false);
+    try {
+        s->Connect();
+        QFAIL("an expired password must not log on");
+    } catch (const EOraError &e) {
+        QCOMPARE(e.ErrorCode(), 28001);
+    }
+    s->ChangePassword(QStringLiteral("New_pw2"));
+    QVERIFY(s->Connected());
+    // The change went through authentication in one call.
+    QVERIFY(OciStandIn::LastSessionMode() & oci::OCI_AUTH);
+    TOraQuery q;
+    q.SetSession(s.get());
+    q.SetSQLText(QStringLiteral("SELECT USER FROM DUAL"));
+    q.Open();
+    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("LATE"));
+    q.Close();
+    // Connected, the password changes without a new logon; the new one is the one that works.
+    s->ChangePassword(QStringLiteral("Third_pw3"));
+    s->Disconnect();
+    auto again = m_db->session(QStringLiteral("late"), QStringLiteral("Third_pw3"));
+    QVERIFY(again->Connected());
+    QVERIFY_THROWS_EXCEPTION(EOraError, m_db->session(QStringLiteral("late"), QStringLiteral("New_pw2")));
+}
+
+void TestOciDriver::graceWarning()
+{
+    embedded::RunAdminScript(Db::name(), QStringLiteral("CREATE USER GRACE IDENTIFIED BY grace1;\nGRANT CONNECT TO GRACE;\n"));
+    embedded::SetAccountStatus(Db::name(), QStringLiteral("GRACE"), QStringLiteral("EXPIRED(GRACE)"), 3);
+    auto s = m_db->session(QStringLiteral("grace"), QStringLiteral("grace1"));
+    QVERIFY(s->Connected());
+    QCOMPARE(s->LogonWarning(), 28002);
+}
+
+void TestOciDriver::serverVersionFromTheServer()
+{
+    embedded::SetServerVersion(Db::name(), QStringLiteral("11.2.0.4.0"));
+    auto s = m_db->session();
+    QCOMPARE(s->ServerVersion(), QStringLiteral("11.2.0.4.0"));
+    QVERIFY(s->ServerVersionFull().contains(QLatin1String("11.2.0.4.0")));
+    embedded::SetServerVersion(Db::name(), QStringLiteral("12.2.0.1.0"));
+    QCOMPARE(m_db->session()->ServerVersion(), QStringLiteral("12.2.0.1.0"));
+}
+
+void TestOciDriver::binds_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<ParamType>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("kept"); // the embedded database keeps the value as given
+    const QVariant null;
+    QTest::newRow("varchar2") << "V" << ParamType::String << QVariant(QStringLiteral("hello world")) << true;
+    QTest::newRow("varchar2 null") << "V" << ParamType::String << null << true;
+    QTest::newRow("varchar2 unicode") << "V" << ParamType::String << QVariant(QStringLiteral("Żółw €")) << true;
+    QTest::newRow("nvarchar2") << "NV" << ParamType::WideString << QVariant(QStringLiteral("Ωμέγα")) << true;
+    QTest::newRow("nvarchar2 null") << "NV" << ParamType::WideString << null << true;
+    QTest::newRow("char") << "C" << ParamType::String << QVariant(QStringLiteral("ab   ")) << true;
+    QTest::newRow("number integer") << "N" << ParamType::Integer << QVariant(qlonglong(-42)) << true;
+    QTest::newRow("number decimal") << "N" << ParamType::Float << QVariant(1234.56) << true;
+    QTest::newRow("number null") << "N" << ParamType::Integer << null << true;
+    QTest::newRow("number beyond a double") << "F" << ParamType::Float << QVariant(QStringLiteral("12345678901234567890.123456789")) << false;
+    QTest::newRow("binary double") << "BD" << ParamType::Float << QVariant(0.1) << true;
+    QTest::newRow("date") << "D" << ParamType::DateTime << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58))) << true;
+    QTest::newRow("date null") << "D" << ParamType::Date << null << true;
+    QTest::newRow("timestamp") << "TS" << ParamType::Timestamp << QVariant(QDateTime(QDate(2024, 2, 29), QTime(1, 2, 3, 456))) << true;
+    QTest::newRow("raw") << "R" << ParamType::Raw << QVariant(QByteArray("\x00\x01\xfe\xff", 4)) << true;
+    QTest::newRow("raw null") << "R" << ParamType::Raw << null << true;
+    QTest::newRow("clob") << "CL" << ParamType::Clob << QVariant(QString(70000, QLatin1Char('x')) + QStringLiteral("ü")) << true;
+    QTest::newRow("blob") << "BL" << ParamType::Blob << QVariant(QByteArray(100000, '\x7f')) << true;
+    QTest::newRow("unknown type from the value") << "N" << ParamType::Unknown << QVariant(qlonglong(7)) << true;
+}
+
+void TestOciDriver::binds()
+{
+    QFETCH(QString, column);
+    QFETCH(ParamType, type);
+    QFETCH(QVariant, value);
+    QFETCH(bool, kept);
+    static int id = 1000;
+    ++id;
+    const auto roundTrip = [&](const QString &driver) {
+        auto c = Db::rawConnection(driver);
+        Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID, %1) VALUES (:id, :v)").arg(column),
+             {In(QStringLiteral("id"), ParamType::Integer, qlonglong(id)), In(QStringLiteral("v"), type, value)});
+        auto got = FetchAll(*c, QStringLiteral("SELECT %1 FROM T_ALL WHERE ID = :id").arg(column),
+                            {In(QStringLiteral("ID"), ParamType::Integer, qlonglong(id))});
+        if (!got.empty() && got[0].typeId() == qMetaTypeId<LobLocatorPtr>())
+            got[0] = type == ParamType::Blob ? QVariant(got[0].value<LobLocatorPtr>()->readBytes()) : QVariant(Text(got[0]));
+        c->rollback();
+        return got;
+    };
+    const auto got = roundTrip(QStringLiteral("oci"));
+    QCOMPARE(got.size(), size_t(1));
+    const QVariant &v = got[0];
+    QCOMPARE(v, roundTrip(QStringLiteral("embedded"))[0]);
+    if (!kept)
+        return;
+    if (value.isNull()) {
+        QVERIFY(v.isNull());
+    } else if (type == ParamType::Blob || type == ParamType::Raw) {
+        const QByteArray b = v.typeId() == qMetaTypeId<LobLocatorPtr>() ? v.value<LobLocatorPtr>()->readBytes() : v.toByteArray();
+        QCOMPARE(b, value.toByteArray());
+    } else if (type == ParamType::DateTime || type == ParamType::Timestamp) {
+        QCOMPARE(v.toDateTime(), value.toDateTime());
+    } else if (value.typeId() == QMetaType::Double) {
+        QCOMPARE(v.toDouble(), value.toDouble());
+    } else {
+        QCOMPARE(Text(v), value.toString());
+    }
+}
+
+void TestOciDriver::nationalBindKeepsText()
+{
+    // A national parameter compares equal to the stored national text.
+    auto c = Db::rawConnection();
+    Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID, NV) VALUES (1, :v)"), {In(QStringLiteral("v"), ParamType::WideString, QStringLiteral("Ωμέγα"))});
+    const auto got = FetchAll(*c, QStringLiteral("SELECT ID FROM T_ALL WHERE NV = :v"), {In(QStringLiteral("v"), ParamType::WideString, QStringLiteral("Ωμέγα"))});
+    QCOMPARE(got.size(), size_t(1));
+    QCOMPARE(got[0].toLongLong(), 1LL);
+    c->rollback();
+}
+
+void TestOciDriver::exactNumbers_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << "42" << QVariant(qlonglong(42));
+    QTest::newRow("negative integer") << "-987654321012" << QVariant(qlonglong(-987654321012LL));
+    QTest::newRow("decimal") << "2.5" << QVariant(2.5);
+    QTest::newRow("small fraction") << "0.001" << QVariant(0.001);
+    // Beyond a double the embedded database itself computes in binary: only the same value counts.
+    QTest::newRow("beyond a double") << "12345678901234567890.123456789" << QVariant();
+    QTest::newRow("38 digits") << "-99999999999999999999999999999999999999" << QVariant();
+    QTest::newRow("zero") << "0" << QVariant(qlonglong(0));
+}
+
+void TestOciDriver::exactNumbers()
+{
+    QFETCH(QString, literal);
+    QFETCH(QVariant, expected);
+    const QString sql = QStringLiteral("SELECT %1 FROM DUAL").arg(literal);
+    auto c = Db::rawConnection();
+    const auto got = FetchAll(*c, sql);
+    QCOMPARE(got.size(), size_t(1));
+    // The same value, of the same kind, as the embedded driver hands out for it.
+    const auto ref = FetchAll(*Db::rawConnection(QStringLiteral("embedded")), sql);
+    QCOMPARE(got[0].typeId(), ref[0].typeId());
+    QCOMPARE(got[0], ref[0]);
+    if (expected.isValid()) {
+        QCOMPARE(got[0].typeId(), expected.typeId());
+        QCOMPARE(got[0], expected);
+    }
+}
+
+void TestOciDriver::returningInto()
+{
+    auto c = Db::rawConnection();
+    std::vector<BindParam> p{In(QStringLiteral("id"), ParamType::Integer, qlonglong(77)),
+                             In(QStringLiteral("v"), ParamType::String, QStringLiteral("back")),
+                             In(QStringLiteral("rv"), ParamType::String, QVariant()),
+                             In(QStringLiteral("rid"), ParamType::Integer, QVariant())};
+    p[2].direction = ParamDirection::Out;
+    p[3].direction = ParamDirection::Out;
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("INSERT INTO T_ALL (ID, V) VALUES (:id, :v) RETURNING V, ID INTO :rv, :rid"));
+    st->execute(p);
+    QCOMPARE(st->rowsAffected(), 1);
+    QCOMPARE(p[2].value.toString(), QStringLiteral("back"));
+    QCOMPARE(p[3].value.toLongLong(), 77LL);
+    c->rollback();
+}
+
+void TestOciDriver::arrayFetchAcrossBoundaries_data()
+{
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("block");
+    QTest::newRow("one row per fetch") << 2 << 1;
+    QTest::newRow("block does not divide the rows") << 3 << 7;
+    QTest::newRow("block divides the rows") << 3 << 100;
+    QTest::newRow("block larger than the result") << 2 << 500;
+    QTest::newRow("ten thousand rows") << 4 << 1000;
+}
+
+void TestOciDriver::arrayFetchAcrossBoundaries()
+{
+    QFETCH(int, digits);
+    QFETCH(int, block);
+    auto s = m_db->session();
+    TOraQuery q;
+    q.SetSession(s.get());
+    q.SetSQLText(CountingQuery(digits) + QStringLiteral(" ORDER BY N"));
+    q.SetFetchRows(block);
+    q.SetFetchAll(true);
+    q.Open();
+    int rows = 1;
+    for (int i = 0; i < digits; ++i)
+        rows *= 10;
+    QCOMPARE(q.RecordCount(), rows);
+    for (int r = 0; r < rows; ++r)
+        if (q.CellValue(r, 0).toLongLong() != r)
+            QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(r).arg(q.CellValue(r, 0).toString())));
+}
+
+void TestOciDriver::longColumnsInPieces_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("short") << 10;
+    QTest::newRow("one piece exactly") << 64 * 1024;
+    QTest::newRow("several pieces") << 200 * 1024 + 3;
+}
+
+void TestOciDriver::longColumnsInPieces()
+{
+    QFETCH(int, size);
+    auto c = Db::rawConnection();
+    QString text(size, QLatin1Char('a'));
+    for (int i = 0; i < size; i += 1000)
+        text[i] = QLatin1Char('0' + (i / 1000) % 10);
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i % 251);
+    Exec(*c, QStringLiteral("INSERT INTO T_LONG VALUES (1, :l)"), {In(QStringLiteral("l"), ParamType::Clob, text)});
+    Exec(*c, QStringLiteral("INSERT INTO T_LONG VALUES (2, NULL)"));
+    Exec(*c, QStringLiteral("INSERT INTO T_LONGRAW VALUES (1, :l)"), {In(QStringLiteral("l"), ParamType::Blob, bytes)});
+    // Two rows per fetch: the pieces of one row never run into the next.
+    const auto l = FetchAll(*c, QStringLiteral("SELECT L FROM T_LONG ORDER BY ID"), {}, 2);
+    QCOMPARE(l.size(), size_t(2));
+    QCOMPARE(l[0].toString(), text);
+    QVERIFY(l[1].isNull());
+    const auto lr = FetchAll(*c, QStringLiteral("SELECT LR FROM T_LONGRAW"));
+    QCOMPARE(lr.size(), size_t(1));
+    QCOMPARE(lr[0].toByteArray(), bytes);
+    c->rollback();
+}
+
+void TestOciDriver::lobsReadOnDemand()
+{
+    auto c = Db::rawConnection();
+    const QString text = QStringLiteral("ä") + QString(150000, QLatin1Char('c'));
+    Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID, CL, BL) VALUES (5, :c, :b)"),
+         {In(QStringLiteral("c"), ParamType::Clob, text), In(QStringLiteral("b"), ParamType::Blob, QByteArray(300000, 'b'))});
+    const qint64 before = OciStandIn::LobContentReads();
+    const auto got = FetchAll(*c, QStringLiteral("SELECT CL, BL FROM T_ALL WHERE ID = 5"));
+    QCOMPARE(got.size(), size_t(2));
+    QCOMPARE(got[0].typeId(), qMetaTypeId<LobLocatorPtr>());
+    // Fetching hands out locators; the content is read only when asked for.
+    QCOMPARE(OciStandIn::LobContentReads(), before);
+    const LobLocatorPtr cl = got[0].value<LobLocatorPtr>(), bl = got[1].value<LobLocatorPtr>();
+    QCOMPARE(cl->length(), qint64(text.size()));
+    QCOMPARE(bl->length(), qint64(300000));
+    QCOMPARE(cl->readText(), text);
+    QCOMPARE(bl->readBytes(), QByteArray(300000, 'b'));
+    QVERIFY(OciStandIn::LobContentReads() > before);
+    c->rollback();
+}
+
+void TestOciDriver::describeEveryColumnType_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<OraType>("type");
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<bool>("nullable");
+    QTest::newRow("id") << "ID" << OraType::Number << "NUMBER" << 9 << 0 << false;
+    QTest::newRow("varchar2 char") << "V" << OraType::Varchar2 << "VARCHAR2" << -1 << -1 << true;
+    QTest::newRow("varchar2 byte") << "VB" << OraType::Varchar2 << "VARCHAR2" << -1 << -1 << true;
+    QTest::newRow("nvarchar2") << "NV" << OraType::NVarchar2 << "NVARCHAR2" << -1 << -1 << true;
+    QTest::newRow("char") << "C" << OraType::Char << "CHAR" << -1 << -1 << true;
+    QTest::newRow("number(12,2)") << "N" << OraType::Number << "NUMBER" << 12 << 2 << true;
+    QTest::newRow("number") << "F" << OraType::Number << "NUMBER" << 0 << -127 << true;
+    QTest::newRow("binary_double") << "BD" << OraType::BinaryDouble << "BINARY_DOUBLE" << -1 << -1 << true;
+    QTest::newRow("date") << "D" << OraType::Date << "DATE" << -1 << -1 << true;
+    QTest::newRow("timestamp") << "TS" << OraType::Timestamp << "TIMESTAMP" << -1 << -1 << true;
+    QTest::newRow("raw") << "R" << OraType::Raw << "RAW" << -1 << -1 << true;
+    QTest::newRow("clob") << "CL" << OraType::Clob << "CLOB" << -1 << -1 << true;
+    QTest::newRow("blob") << "BL" << OraType::Blob << "BLOB" << -1 << -1 << true;
+}
+
+void TestOciDriver::describeEveryColumnType()
+{
+    QFETCH(QString, column);
+    QFETCH(OraType, type);
+    QFETCH(QString, typeName);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(bool, nullable);
+    // The embedded driver describes the same column straight from its catalog.
+    const auto describe = [&](const QString &driver) {
+        auto c = Db::rawConnection(driver);
+        auto st = c->createStatement();
+        st->prepare(QStringLiteral("SELECT %1 FROM T_ALL").arg(column));
+        const auto d = st->describe();
+        return d.size() == 1 ? d[0] : ColumnDesc();
+    };
+    const ColumnDesc d = describe(QStringLiteral("oci")), e = describe(QStringLiteral("embedded"));
+    QCOMPARE(d.name, column);
+    QCOMPARE(d.type, type);
+    QCOMPARE(d.typeName, typeName);
+    QCOMPARE(d.nullable, nullable);
+    if (precision >= 0) {
+        QCOMPARE(d.precision, precision);
+        QCOMPARE(d.scale, scale);
+    }
+    QCOMPARE(d.dataSize, e.dataSize);
+    QCOMPARE(d.charLength, e.charLength);
+    QCOMPARE(d.charSemantics, e.charSemantics);
+}
+
+void TestOciDriver::errorsAsTheServerGivesThem_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("missing table") << "SELECT * FROM NOSUCH";
+    QTest::newRow("missing table after non-ASCII text") << "SELECT 'Ωμέγα€' X FROM NOSUCH";
+    QTest::newRow("syntax") << "SELECT FROM DUAL";
+    QTest::newRow("bad column") << "SELECT NOPE FROM T_ALL";
+    QTest::newRow("unique key") << "INSERT INTO T_ALL (ID) VALUES (1)";
+    QTest::newRow("null into not null") << "INSERT INTO T_ALL (ID) VALUES (NULL)";
+    QTest::newRow("divide by zero") << "SELECT 1/0 FROM DUAL";
+}
+
+void TestOciDriver::errorsAsTheServerGivesThem()
+{
+    QFETCH(QString, sql);
+    const auto run = [&](const QString &driver) -> EOraError {
+        auto c = Db::rawConnection(driver);
+        Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID) VALUES (1)"));
+        try {
+            auto st = c->createStatement();
+            st->prepare(sql);
+            std::vector<BindParam> none;
+            st->execute(none);
+            RowBlock b;
+            st->fetch(b, 10);
+        } catch (const EOraError &e) {
+            return e;
+        }
+        return EOraError(-1, QStringLiteral("no error"));
+    };
+    const EOraError o = run(QStringLiteral("oci")), e = run(QStringLiteral("embedded"));
+    QVERIFY(e.ErrorCode() > 0);
+    QCOMPARE(o.ErrorCode(), e.ErrorCode());
+    QCOMPARE(o.Message(), e.Message());
+    QCOMPARE(o.ErrorOffset() > 0 ? o.ErrorOffset() : -1, e.ErrorOffset() > 0 ? e.ErrorOffset() : -1);
+}
+
+void TestOciDriver::rowsAffected()
+{
+    auto c = Db::rawConnection();
+    for (int i = 0; i < 5; ++i)
+        Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID, N) VALUES (:i, :n)"),
+             {In(QStringLiteral("i"), ParamType::Integer, qlonglong(200 + i)), In(QStringLiteral("n"), ParamType::Integer, qlonglong(i % 2))});
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("UPDATE T_ALL SET V = 'x' WHERE N = 1 AND ID >= 200"));
+    std::vector<BindParam> none;
+    st->execute(none);
+    QCOMPARE(st->rowsAffected(), 2);
+    QCOMPARE(st->kind(), StatementKind::Update);
+    c->rollback();
+}
+
+void TestOciDriver::lostConnectionRaisesTheEvent()
+{
+    auto s = m_db->session();
+    int events = 0;
+    s->OnConnectionLost = [&](TConnLostCause, TRetryMode &mode) {
+        ++events;
+        mode = TRetryMode::Raise;
+    };
+    OciStandIn::FailNextCall(3113);
+    TOraQuery q;
+    q.SetSession(s.get());
+    q.SetSQLText(QStringLiteral("SELECT 1 FROM DUAL"));
+    try {
+        q.Open();
+        QFAIL("the query must fail");
+    } catch (const EOraError &e) {
+        QCOMPARE(e.ErrorCode(), 3113);
+    }
+    QCOMPARE(events, 1);
+    QVERIFY(!s->Connection() || !s->Connection()->isAlive());
+}
+
+void TestOciDriver::directMode()
+{
+    // The embedded home has no client library: Direct mode takes the installed one.
+    auto s = std::make_unique<TOraSession>();
+    s->SetHomeName(TOraHomes::EmbeddedHomeName());
+    s->Options().Direct = true;
+    s->SetServer(QStringLiteral("db.example.com:1521:%1").arg(Db::name()));
+    s->SetUsername(QStringLiteral("scott"));
+    s->SetPassword(QStringLiteral("tiger"));
+    s->Connect();
+    QVERIFY(s->Connected());
+    QCOMPARE(OciStandIn::LastServer(),
+             QStringLiteral("(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=db.example.com)(PORT=1521))(CONNECT_DATA=(SID=%1)))").arg(Db::name()));
+    s->Disconnect();
+    s->SetServer(QStringLiteral("db.example.com:1521:SN=%1").arg(Db::name()));
+    s->Connect();
+    QVERIFY(OciStandIn::LastServer().contains(QStringLiteral("(SERVICE_NAME=%1)").arg(Db::name())));
+}
+
+void TestOciDriver::directModeWithoutClient()
+{
+    oda::TOraHomeSources none;
+    none.oratabPath.clear();
+    none.instantClientRoots.clear();
+    TOraHomes::Refresh(none);
+    auto s = std::make_unique<TOraSession>();
+    s->Options().Direct = true;
+    s->SetServer(QStringLiteral("db.example.com:1521:ORCL"));
+    s->SetUsername(QStringLiteral("scott"));
+    s->SetPassword(QStringLiteral("tiger"));
+    try {
+        s->Connect();
+        QFAIL("Direct mode without a client must fail");
+    } catch (const EOraError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("No Oracle client is installed")), qPrintable(e.Message()));
+        QVERIFY(!EOraError::IsConnectionLost(e.ErrorCode()));
+    }
+    QVERIFY(!s->Connected());
+    // The embedded home still works.
+    QVERIFY(m_db->session(QStringLiteral("scott"), QStringLiteral("tiger"), true, QStringLiteral("embedded"))->Connected());
+    OciStandIn::AddHome();
+}
+
+void TestOciDriver::environmentMadeAnewForEachLogon()
+{
+    auto s = m_db->session();
+    const int before = OciStandIn::Environments();
+    s->Disconnect();
+    s->Connect();
+    QCOMPARE(OciStandIn::Environments(), before + 1);
+}
+
+void TestOciDriver::noHandleLeftAfterThousandLogons()
+{
+    const int before = OciStandIn::LiveHandles();
+    for (int i = 0; i < 1000; ++i) {
+        auto c = Db::rawConnection();
+        if (i % 100 == 0) {
+            // Now and then a query with a LOB and a timestamp, whose descriptors must go too.
+            Exec(*c, QStringLiteral("INSERT INTO T_ALL (ID, CL, TS, N) VALUES (9000, 'text', SYSTIMESTAMP, 1.5)"));
+            const auto v = FetchAll(*c, QStringLiteral("SELECT CL, TS, N FROM T_ALL WHERE ID = 9000"));
+            QCOMPARE(v.size(), size_t(3));
+            QCOMPARE(Text(v[0]), QStringLiteral("text"));
+            c->rollback();
+        }
+    }
+    QCOMPARE(OciStandIn::LiveHandles(), before);
+}
+
+QTEST_GUILESS_MAIN(TestOciDriver)
+#include "tst_ocidriver.moc"

@@ -1,0 +1,205 @@
+// Values at the OCI boundary: NUMBER in Oracle's own format both ways (exact, with the byte
+// images the format documents), DATE bytes, and the descriptor Direct mode makes of a service.
+#include "platform/oda/OraError.h"
+#include "platform/oda/drivers/oci/OciDriver.h"
+#include "platform/oda/drivers/oci/OciValues.h"
+
+#include <QtTest/QtTest>
+
+using namespace oda::oci;
+
+namespace {
+QByteArray Bytes(const ub1 *n) { return QByteArray(reinterpret_cast<const char *>(n), n[0] + 1); }
+} // namespace
+
+class TestOciValues : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numberImage_data();
+    void numberImage();
+    void numberRoundTrip_data();
+    void numberRoundTrip();
+    void numberVariant_data();
+    void numberVariant();
+    void notANumber_data();
+    void notANumber();
+    void integerEncodingMatchesText_data();
+    void integerEncodingMatchesText();
+    void dateImage();
+    void directDescriptor_data();
+    void directDescriptor();
+    void directDescriptorRefused_data();
+    void directDescriptorRefused();
+};
+
+void TestOciValues::numberImage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("image"); // length byte first
+    QTest::newRow("0") << "0" << QByteArray::fromHex("0180");
+    QTest::newRow("1") << "1" << QByteArray::fromHex("02c102");
+    QTest::newRow("-1") << "-1" << QByteArray::fromHex("033e6466");
+    QTest::newRow("100") << "100" << QByteArray::fromHex("02c202");
+    QTest::newRow("0.5") << "0.5" << QByteArray::fromHex("02c033");
+    QTest::newRow("123.45") << "123.45" << QByteArray::fromHex("04c202182e");
+    QTest::newRow("-123.45") << "-123.45" << QByteArray::fromHex("053d644e3866");
+    QTest::newRow("0.01") << "0.01" << QByteArray::fromHex("02c002");
+}
+
+void TestOciValues::numberImage()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, image);
+    ub1 n[kNumberSize];
+    QVERIFY(EncodeNumber(text, n));
+    QCOMPARE(Bytes(n).toHex(), image.toHex());
+    ub1 in[kNumberSize] = {};
+    std::memcpy(in, image.constData(), size_t(image.size()));
+    QCOMPARE(DecodeNumber(in), text);
+}
+
+void TestOciValues::numberRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("tiny") << "0.000001" << "0.000001";
+    QTest::newRow("38 digits") << "12345678901234567890123456789012345678" << "12345678901234567890123456789012345678";
+    QTest::newRow("negative fraction") << "-0.1" << "-0.1";
+    QTest::newRow("exponent") << "1e10" << "10000000000";
+    QTest::newRow("negative exponent") << "25E-3" << "0.025";
+    QTest::newRow("leading and trailing zeros") << "+000120.5000" << "120.5";
+    QTest::newRow("odd digit count") << "12345.678" << "12345.678";
+    QTest::newRow("digits beyond 40 dropped") << "1.00000000000000000000000000000000000000009" << "1";
+    QTest::newRow("rounding carries into a new digit") << QString(40, QLatin1Char('9')) + ".5" << "1" + QString(40, QLatin1Char('0'));
+    QTest::newRow("leading point") << ".75" << "0.75";
+    QTest::newRow("huge") << "9.99e125" << "999" + QString(123, QLatin1Char('0'));
+}
+
+void TestOciValues::numberRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, canonical);
+    ub1 n[kNumberSize];
+    QVERIFY(EncodeNumber(text, n));
+    QVERIFY(n[0] <= 21);
+    QCOMPARE(DecodeNumber(n), canonical);
+}
+
+void TestOciValues::numberVariant_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("integer") << "42" << QVariant(qlonglong(42));
+    QTest::newRow("negative integer") << "-1000000" << QVariant(qlonglong(-1000000));
+    QTest::newRow("largest 64-bit integer") << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
+    QTest::newRow("smallest 64-bit integer") << "-9223372036854775808" << QVariant(qlonglong(-9223372036854775807LL - 1));
+    QTest::newRow("just beyond 64 bits") << "9223372036854775809" << QVariant(QStringLiteral("9223372036854775809"));
+    QTest::newRow("beyond 64 bits, a double exactly") << "9223372036854775808" << QVariant(9223372036854775808.0);
+    QTest::newRow("power of ten a double holds") << "1e20" << QVariant(1e20);
+    QTest::newRow("decimal") << "2.5" << QVariant(2.5);
+    QTest::newRow("15 digits") << "1234567890.12345" << QVariant(1234567890.12345);
+    QTest::newRow("beyond a double") << "1234567890.123456789" << QVariant(QStringLiteral("1234567890.123456789"));
+    QTest::newRow("big integer") << "123456789012345678901234" << QVariant(QStringLiteral("123456789012345678901234"));
+}
+
+void TestOciValues::numberVariant()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    ub1 n[kNumberSize];
+    QVERIFY(EncodeNumber(text, n));
+    const QVariant v = NumberVariant(n);
+    QCOMPARE(v.typeId(), expected.typeId());
+    QCOMPARE(v, expected);
+}
+
+void TestOciValues::notANumber_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *t : {"", "abc", "1.2.3", "1e", "--1", "1,5", "12abc", "1e200"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TestOciValues::notANumber()
+{
+    QFETCH(QString, text);
+    ub1 n[kNumberSize];
+    QVERIFY(!EncodeNumber(text, n));
+}
+
+void TestOciValues::integerEncodingMatchesText_data()
+{
+    QTest::addColumn<qlonglong>("value");
+    for (qlonglong v : {0LL, 1LL, -1LL, 99LL, 100LL, -100LL, 123456789LL, 9223372036854775807LL, -9223372036854775807LL - 1})
+        QTest::newRow(qPrintable(QString::number(v))) << v;
+}
+
+void TestOciValues::integerEncodingMatchesText()
+{
+    QFETCH(qlonglong, value);
+    ub1 a[kNumberSize], b[kNumberSize];
+    EncodeNumber(value, a);
+    QVERIFY(EncodeNumber(QString::number(value), b));
+    QCOMPARE(Bytes(a), Bytes(b));
+    QCOMPARE(DecodeNumber(a), QString::number(value));
+}
+
+void TestOciValues::dateImage()
+{
+    const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 58));
+    ub1 d[7];
+    EncodeDate(dt, d);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(d), 7).toHex(), QByteArray("787c021d183c3b"));
+    QCOMPARE(DecodeDate(d), dt);
+}
+
+void TestOciValues::directDescriptor_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("ip");
+    QTest::addColumn<QString>("descriptor");
+    QTest::newRow("sid") << "db.example.com:1521:ORCL" << 4
+                         << "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=db.example.com)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))";
+    QTest::newRow("service name") << "10.0.0.5:1522:SN=sales.example.com" << 4
+                                  << "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=10.0.0.5)(PORT=1522))(CONNECT_DATA=(SERVICE_NAME=sales.example.com)))";
+    QTest::newRow("ipv6") << "[::1]:1521:XE" << 6
+                          << "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=::1)(PORT=1521))(CONNECT_DATA=(SID=XE)))";
+    QTest::newRow("spaces around") << " host : 1521 : sn=x " << 4
+                                   << "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=host)(PORT=1521))(CONNECT_DATA=(SERVICE_NAME=x)))";
+}
+
+void TestOciValues::directDescriptor()
+{
+    QFETCH(QString, service);
+    QFETCH(int, ip);
+    QFETCH(QString, descriptor);
+    QCOMPARE(DirectDescriptor(service, ip), descriptor);
+}
+
+void TestOciValues::directDescriptorRefused_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("no port") << "host:ORCL";
+    QTest::newRow("port not a number") << "host:port:ORCL";
+    QTest::newRow("port out of range") << "host:70000:ORCL";
+    QTest::newRow("no host") << ":1521:ORCL";
+    QTest::newRow("no sid") << "host:1521:";
+    QTest::newRow("descriptor injection in the sid") << "host:1521:X)(ADDRESS=(HOST=evil)";
+    QTest::newRow("descriptor injection in the host") << "a)(HOST=evil:1521:X";
+    QTest::newRow("ipv6 host without ipv6") << "::1:1521:XE";
+}
+
+void TestOciValues::directDescriptorRefused()
+{
+    QFETCH(QString, service);
+    try {
+        DirectDescriptor(service, 4);
+        QFAIL("the service text must be refused");
+    } catch (const oda::EOraError &e) {
+        QCOMPARE(e.ErrorCode(), 12154);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestOciValues)
+#include "tst_ocivalues.moc"
