@@ -127,6 +127,10 @@ void TProgram::Stop()
         FreeConnectDialog();
         FConnectDialog = false;
     }
+    // The result frame came after the settings dialog. It goes while the main window is whole:
+    // its grids still build widgets while they let go of their data.
+    if (frmSqlQuery)
+        std::unique_ptr<TfrmSqlQuery>(frmSqlQuery.data()).reset();
     if (FSettings) {
         dlgSettings = nullptr;
         FSettings.reset();

@@ -122,6 +122,27 @@ TCommandLineLogon SplitLogonText(const QString &AText)
     return r;
 }
 
+bool LooksLikePath(const QString &AText)
+{
+    // A logon is user/password@service; a path starts at a folder or ends in a file type.
+    for (const char *start : {"/", "./", "../", "~/"})
+        if (AText.startsWith(QLatin1String(start)))
+            return true;
+    if (AText.endsWith(QLatin1Char('/')))
+        return true;
+    static const QStringList types = {
+        QStringLiteral("sql"), QStringLiteral("txt"), QStringLiteral("pks"), QStringLiteral("pkb"),
+        QStringLiteral("pck"), QStringLiteral("prc"), QStringLiteral("fnc"), QStringLiteral("trg"),
+        QStringLiteral("typ"), QStringLiteral("tps"), QStringLiteral("tpb"), QStringLiteral("vw"),
+        QStringLiteral("tab"), QStringLiteral("seq"), QStringLiteral("syn"), QStringLiteral("xml"),
+        QStringLiteral("csv"), QStringLiteral("log"), QStringLiteral("ini"), QStringLiteral("sh")};
+    // Dots of a service name (orcl.example.com) end in no file type.
+    const qsizetype dot = AText.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < AText.lastIndexOf(QLatin1Char('/')))
+        return false;
+    return types.contains(AText.mid(dot + 1).toLower());
+}
+
 bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon,
                            const std::function<bool(const QString &)> &AFileExists)
 {
@@ -130,7 +151,10 @@ bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon
     const QString last = AParams.last();
     if (last.contains(QLatin1Char('\\')))
         return false;
-    if (AFileExists && AFileExists(UnquoteText(last)))
+    const QString name = UnquoteText(last).trimmed();
+    if (AFileExists && AFileExists(name))
+        return false;
+    if (LooksLikePath(name))
         return false;
     ALogon = SplitLogonText(last);
     return true;
@@ -682,10 +706,13 @@ void TdlgConnect::FormCreate()
     auto guarded = [this](void (TdlgConnect::*fn)()) { return [this, fn] { Guarded([this, fn] { (this->*fn)(); }); }; };
     connect(cmbUser, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbUserChange));
     connect(cmbConnect, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbConnectChange));
-    cmbUser->installEventFilter(this);
+    // A saved password is given up only when the user types another user or password; Enter,
+    // Tab and the arrow keys leave it, so that choosing a recent connection and pressing Enter
+    // keeps it saved.
+    const auto unsave = [this] { cbSavePassword->setChecked(false); };
     if (cmbUser->lineEdit())
-        cmbUser->lineEdit()->installEventFilter(this);
-    edPassword->installEventFilter(this);
+        connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, unsave);
+    connect(edPassword, &QLineEdit::textEdited, this, unsave);
     connect(btnDefaultPassword, &QToolButton::clicked, this, guarded(&TdlgConnect::btnDefaultPasswordClick));
     connect(edBackgroundBitmap, &QLineEdit::textChanged, this, guarded(&TdlgConnect::edBackgroundBitmapChange));
     edBackgroundBitmap->installEventFilter(this);
@@ -744,8 +771,6 @@ bool TdlgConnect::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (o == edPassword || o == cmbUser || (cmbUser && o == cmbUser->lineEdit()))
-            cbSavePassword->setChecked(false);
         if (o == cmbHomes && k->key() == Qt::Key_Delete) {
             cmbHomes->setCurrentIndex(-1);
             return true;

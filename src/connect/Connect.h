@@ -51,6 +51,8 @@ bool ParseCommandLineLogon(const QStringList &AParams, TCommandLineLogon &ALogon
                            const std::function<bool(const QString &)> &AFileExists);
 // The logon text split into its parts (the rules of the parameter itself).
 TCommandLineLogon SplitLogonText(const QString &AText);
+// True for a text that names a file or folder (existing or not) rather than a logon.
+bool LooksLikePath(const QString &AText);
 // Direct mode: the trimmed service holds ":" and no "/".
 bool IsDirectService(const QString &AService);
 // Trimmed, upper-cased unless written in double quotes.

@@ -220,7 +220,7 @@ void TfrmMain::buildActions()
     mnuCascade = makeAction(this, "mnuCascade", QStringLiteral("Ca&scade Windows"));
     connect(mnuCascade, &QAction::triggered, this, [this] { Guarded([this] { mdiArea->cascadeSubWindows(); }); });
     mnuCloseAll = makeAction(this, "mnuCloseAll", QStringLiteral("&Close All"));
-    bind(mnuCloseAll, &TfrmMain::CloseAllChildren);
+    connect(mnuCloseAll, &QAction::triggered, this, [this] { Guarded([this] { CloseAllChildren(); }); });
     mnuArrangeIcons = makeAction(this, "mnuArrangeIcons", QStringLiteral("&Arrange Icons"));
     connect(mnuArrangeIcons, &QAction::triggered, this, [this] {
         Guarded([this] {
@@ -614,12 +614,19 @@ void TfrmMain::TabSetTitle(TfrmAnyMdiChild *child, const QString &title, int ima
     cxTabControlWindows->repaint();
 }
 
-void TfrmMain::CloseAllChildren()
+bool TfrmMain::CloseAllChildren()
 {
+    // Last to first; a window that refuses (unsaved text the user keeps) stops the others.
     const auto children = MdiChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (*it && (*it)->parentWidget())
-            (*it)->parentWidget()->close();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        QPointer<TfrmAnyMdiChild> child = *it;
+        if (!child)
+            continue;
+        const bool closed = child->parentWidget() ? child->parentWidget()->close() : child->close();
+        if (!closed && child)
+            return false;
+    }
+    return true;
 }
 
 void TfrmMain::tileChildren(bool horizontally)
@@ -976,7 +983,9 @@ void TfrmMain::mnuConnectClick()
 
 void TfrmMain::mnuDisconnectClick()
 {
-    CloseAllChildren();
+    // A window that keeps itself open keeps the session too.
+    if (!CloseAllChildren())
+        throw os::EAbort();
     ForceAllPageButtonsUp();
     EnableConnectionCommands(false);
     UpdateCaption();
@@ -1267,27 +1276,11 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     } catch (...) {
         ok = true;
     }
-    if (!ok) {
+    // Each child is asked (a child with unsaved work asks the user); nothing is forced closed.
+    if (!ok || !CloseAllChildren()) {
         e->ignore();
         return;
     }
-    const auto children = MdiChildren();
-    // A child with unsaved work may keep the program running.
-    for (TfrmAnyMdiChild *c : children) {
-        bool canClose = true;
-        try {
-            canClose = c->CanClose();
-        } catch (...) {
-            HandleApplicationException(std::current_exception());
-            canClose = false;
-        }
-        if (!canClose) {
-            e->ignore();
-            return;
-        }
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        (*it)->ForceClose();
     try {
         SaveWindowState();
     } catch (...) {

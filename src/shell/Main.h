@@ -64,7 +64,8 @@ public:
     void SetSidebarWidth(int width);
     void mnuSettingsClick();
     void mnuHelpAboutClick();
-    void CloseAllChildren();
+    // Asks every child window to close, last to first; false when one refuses (the rest stay).
+    bool CloseAllChildren();
     void ApplyRestrictions();
     void AppIdle() override;
     // Closing: the commit question; false keeps the program running.

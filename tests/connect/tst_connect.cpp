@@ -198,6 +198,17 @@ void TestConnect::commandLineParameter_data()
     QTest::newRow("backslash") << QStringList{"c:\\temp\\x"} << false;
     QTest::newRow("existing file") << QStringList{"EXISTING"} << false;
     QTest::newRow("quoted existing file") << QStringList{"\"EXISTING\""} << false;
+    QTest::newRow("missing script") << QStringList{"report.sql"} << false;
+    QTest::newRow("missing script upper case") << QStringList{"REPORT.SQL"} << false;
+    QTest::newRow("missing absolute path") << QStringList{"/tmp/none/here"} << false;
+    QTest::newRow("missing relative path") << QStringList{"./scripts/run"} << false;
+    QTest::newRow("parent folder") << QStringList{"../x"} << false;
+    QTest::newRow("home folder") << QStringList{"~/work"} << false;
+    QTest::newRow("folder") << QStringList{"scripts/"} << false;
+    QTest::newRow("package body in folder") << QStringList{"src/pkg.pkb"} << false;
+    QTest::newRow("service with domain") << QStringList{"scott/tiger@orcl.example.com"} << true;
+    QTest::newRow("as sysdba") << QStringList{"sys/pw@orcl as sysdba"} << true;
+    QTest::newRow("no password") << QStringList{"scott@orcl"} << true;
 }
 
 void TestConnect::commandLineParameter()

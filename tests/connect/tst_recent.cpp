@@ -44,6 +44,8 @@ private slots:
     void serverTabGroups();
     void tabsAsShown_data();
     void tabsAsShown();
+    void savedPasswordKeptUntilEdited_data();
+    void savedPasswordKeptUntilEdited();
     void focusFillsDialog();
     void localAndOsIdentifiedRow();
     void unknownModeIsNormal();
@@ -342,6 +344,42 @@ void TestRecent::tabsAsShown()
         const QString shots = qEnvironmentVariable("VORN_TEST_SHOTS");
         if (!shots.isEmpty())
             d.grab().save(shots + QStringLiteral("/recent-tab%1.png").arg(tab));
+    });
+}
+
+void TestRecent::savedPasswordKeptUntilEdited_data()
+{
+    QTest::addColumn<QString>("box"); // "password" or "user"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Enter in password") << "password" << int(Qt::Key_Return) << "" << true;
+    QTest::newRow("Tab in password") << "password" << int(Qt::Key_Tab) << "" << true;
+    QTest::newRow("arrow in password") << "password" << int(Qt::Key_Left) << "" << true;
+    QTest::newRow("Enter in user") << "user" << int(Qt::Key_Return) << "" << true;
+    QTest::newRow("typing a password") << "password" << 0 << "x" << false;
+    QTest::newRow("Backspace in password") << "password" << int(Qt::Key_Backspace) << "" << false;
+    QTest::newRow("typing a user") << "user" << 0 << "Z" << false;
+}
+
+void TestRecent::savedPasswordKeptUntilEdited()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    save(QStringLiteral("ORCL"), QStringLiteral("SYS"), QStringLiteral("manager"), kNow.addDays(-1));
+    withDialog([&](TdlgConnect &d) {
+        QVERIFY(d.cbSavePassword->isChecked());
+        QWidget *target = box == QLatin1String("user") ? static_cast<QWidget *>(d.cmbUser->lineEdit())
+                                                       : static_cast<QWidget *>(d.edPassword);
+        if (box == QLatin1String("password"))
+            d.edPassword->end(false);
+        if (key)
+            QTest::keyClick(target, Qt::Key(key));
+        if (!typed.isEmpty())
+            QTest::keyClicks(target, typed);
+        QCOMPARE(d.cbSavePassword->isChecked(), kept);
     });
 }
 

@@ -1,6 +1,8 @@
 // Statement and script execution of the editor frame: the statement under the caret, the
 // clean-up of a statement's end, SQL*Plus heads, progress texts, and script runs on an embedded
 // database through a logged-on main window (marks, the error question, progress, positions).
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorHooks.h"
@@ -102,6 +104,9 @@ private Q_SLOTS:
             return;
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
+        InstallEditorHooks();
         ui = UiRecorder();
         ui.install();
         questions.clear();

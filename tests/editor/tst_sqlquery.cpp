@@ -1,6 +1,8 @@
 // The result frame on the real main window, logged on to an embedded database: status texts,
 // column widths, the updating-table guess, live result sets, server sorting, LOB commands,
 // descriptions, non-blocking runs, and the enabled state of the navigation actions.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "connect/UtilsOracle.h"
 #include "editor/SqlQuery.h"
 #include "platform/grid/OdaGridSource.h"

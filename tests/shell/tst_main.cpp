@@ -28,6 +28,21 @@ class Page : public TfrmAnyMdiChild
 {
 public:
     using TfrmAnyMdiChild::TfrmAnyMdiChild;
+    // Set by a test: the page keeps itself open (unsaved text the user keeps).
+    bool refuse = false;
+    QStringList *asked = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (asked)
+            *asked << windowTitle();
+        if (refuse) {
+            e->ignore();
+            return;
+        }
+        TfrmAnyMdiChild::closeEvent(e);
+    }
 };
 
 class tst_Main : public QObject
@@ -365,6 +380,48 @@ private slots:
         QVERIFY(a->QueryIsInvalid());
         // The active child got WM_REFRESH_CONTENT after the schema message.
         QVERIFY(!b->QueryIsInvalid());
+    }
+
+    void closeAsksChildrenLastToFirst_data()
+    {
+        QTest::addColumn<QString>("refusing");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("none refuses") << "" << true << QStringList{"Data Browser", "SQL"} << 0;
+        QTest::newRow("last refuses") << "Data Browser" << false << QStringList{"Data Browser"} << 2;
+        QTest::newRow("first refuses") << "SQL" << false << QStringList{"Data Browser", "SQL"} << 1;
+    }
+    void closeAsksChildrenLastToFirst()
+    {
+        QFETCH(QString, refusing);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, asked);
+        QFETCH(int, remaining);
+        makeWindow();
+        QStringList seen;
+        auto &s = ShellServices();
+        for (auto *hook : {&s.CreateSqlPage, &s.CreateDataBrowser}) {
+            const QString title = hook == &s.CreateSqlPage ? QStringLiteral("SQL") : QStringLiteral("Data Browser");
+            *hook = [&seen, refusing, title]() -> TfrmAnyMdiChild * {
+                auto *p = new Page(title);
+                p->setWindowTitle(title);
+                p->refuse = title == refusing;
+                p->asked = &seen;
+                return p;
+            };
+        }
+        w->show();
+        w->actSqlExecute();
+        w->actDataContentsBrowserExecute();
+        QCOMPARE(w->MdiChildren().size(), 2);
+        QCOMPARE(w->close(), closes);
+        QCOMPARE(seen, asked);
+        QCOMPARE(w->MdiChildren().size(), remaining);
+        QCOMPARE(w->isVisible(), !closes);
+        // Let the test end: nothing refuses any more.
+        for (TfrmAnyMdiChild *c : w->MdiChildren())
+            static_cast<Page *>(c)->refuse = false;
     }
 
     void closeQuestion_data()

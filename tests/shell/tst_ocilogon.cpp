@@ -1,6 +1,8 @@
 // The main window logging on through an Oracle home whose client library is the stand-in: the
 // home is the one ORACLE_HOME names, the session goes through the OCI driver, and the window
 // shows the server's version in its version record, its caption and the session id.
+#include "connect/ConnectHooks.h"
+#include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
