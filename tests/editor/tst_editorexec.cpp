@@ -1,6 +1,7 @@
 // Statement and script execution of the editor frame: the statement under the caret, the
 // clean-up of a statement's end, SQL*Plus heads, progress texts, and script runs on an embedded
 // database through a logged-on main window (marks, the error question, progress, positions).
+#include "connect/ConnectHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorHooks.h"
@@ -15,6 +16,7 @@
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
+#include "shell/ShellHooks.h"
 #include "shell/ShellFakes.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
@@ -102,6 +104,9 @@ private Q_SLOTS:
             return;
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
+        InstallShellHooks();
+        InstallConnectHooks();
+        InstallEditorHooks();
         ui = UiRecorder();
         ui.install();
         questions.clear();
