@@ -1,7 +1,9 @@
 // Script execution figures: a script of 10,000 INSERTs run by the editor frame of a logged-on
 // main window on the embedded database, as statements per second and against a raw loop that
 // prepares and runs the same statements (as the runner sends them) directly on the driver.
+#include "connect/ConnectHooks.h"
 #include "editor/Editor.h"
+#include "editor/EditorHooks.h"
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
@@ -10,6 +12,7 @@
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
+#include "shell/ShellHooks.h"
 #include "shell/base/Utils.h"
 #include "support/BenchReport.h"
 
@@ -58,6 +61,9 @@ int main(int argc, char **argv)
                              QStringLiteral("CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n"
                                             "CREATE TABLE B.ORDERS_LOG (ID NUMBER(10) PRIMARY KEY, CUSTOMER "
                                             "VARCHAR2(40), AMOUNT NUMBER(12,2), STATUS VARCHAR2(10), CREATED DATE);\n"));
+    InstallShellHooks();
+    InstallConnectHooks();
+    InstallEditorHooks();
     ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
         oda::TOraSession *session = s.DataAccessSession();
         session->SetDriverKind(QStringLiteral("embedded"));

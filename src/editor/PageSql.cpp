@@ -446,7 +446,8 @@ void TfrmSql::BuildTree()
         DeleteParFromReg(kForm, kRootSection, EncodeRootName(name));
         FRepositoryRootItems.removeAll(name);
     }
-    if (FRepositoryRootItems.isEmpty() && remove.isEmpty())
+    // Without any root (also when the last ones were removed just now) the default ones come.
+    if (FModel->rowCount() == 0 && (FRepositoryRootItems.isEmpty() || !remove.isEmpty()))
         CreateDefaultRepositoryRoots();
 
     if (remembered) {

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "platform/oda/OraSession.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -1208,6 +1209,9 @@ void TfrmMain::ApplyRestrictions()
 void TfrmMain::AppIdle()
 {
     if (!FDunnoInTransaction)
+        return;
+    // A query that runs on its worker owns the session until it ends; ask afterwards.
+    if (IMainSession *s = CurrentOraSession(); s && s->DataAccessSession() && s->DataAccessSession()->Executing())
         return;
     FDunnoInTransaction = false;
     try {

@@ -17,6 +17,7 @@
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
+#include "shell/ShellHooks.h"
 #include "shell/ShellFakes.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
