@@ -3225,7 +3225,7 @@ Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg 
             declare(*inst->specScope, inst->spec->decls);
             if (inst->body) {
                 declare(*inst->bodyScope, inst->body->decls);
-                // The spec's subprograms run the body's implementations, which see the private items.
+                // Subprograms declared in the package header run the body's implementations, which see the private items.
                 for (Slot &sl : inst->specScope->names) {
                     if (sl.kind != Slot::Sub)
                         continue;
