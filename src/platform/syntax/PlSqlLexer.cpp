@@ -1,5 +1,8 @@
 #include "platform/syntax/PlSqlLexer.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/syntax/PlSqlWords.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -646,6 +649,16 @@ std::vector<PlSqlToken> tokenizePlSql(const QByteArray &utf8)
 
 using namespace syntax;
 
+QFont ScintillaFont(QFont font)
+{
+    if (font.pixelSize() > 0) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+        font.setPointSizeF(font.pixelSize() * 72.0 / (dpi > 0 ? dpi : 96.0));
+    }
+    return font;
+}
+
 TPlSqlLexer::TPlSqlLexer(QObject *parent) : QsciLexerCustom(parent)
 {
     QFont f(QStringLiteral("Courier New"));
@@ -712,7 +725,7 @@ QFont TPlSqlLexer::defaultFont(int style) const
 void TPlSqlLexer::setBaseFont(const QFont &font)
 {
     m_baseFont = font;
-    setDefaultFont(font);
+    setDefaultFont(ScintillaFont(font));
     for (int s = 0; s < psStyleCount; ++s)
         setFont(defaultFont(s), s);
 }
@@ -731,8 +744,9 @@ void TPlSqlLexer::setPaper(const QColor &c, int style)
         QsciLexerCustom::setPaper(c, style + kMarkedStyleOffset);
 }
 
-void TPlSqlLexer::setFont(const QFont &f, int style)
+void TPlSqlLexer::setFont(const QFont &font, int style)
 {
+    const QFont f = ScintillaFont(font);
     QsciLexerCustom::setFont(f, style);
     if (style >= 0 && style < psStyleCount) {
         QFont bold = f;

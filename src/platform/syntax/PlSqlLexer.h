@@ -106,6 +106,10 @@ std::vector<PlSqlToken> tokenizePlSql(const QByteArray &utf8);
 
 } // namespace syntax
 
+// The editor control sizes its styles in points only: a font sized in pixels (as the editor
+// options keep it) would come out a few pixels high. Returns the font in points for the screen.
+QFont ScintillaFont(QFont font);
+
 class TPlSqlLexer : public QsciLexerCustom
 {
     Q_OBJECT

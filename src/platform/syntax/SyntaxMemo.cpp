@@ -48,6 +48,10 @@ bool isWordByte(char c)
 
 } // namespace
 
+void TSyntaxMemo::setFont(const QFont &f) { QsciScintilla::setFont(ScintillaFont(f)); }
+
+void TSyntaxMemo::setMarginsFont(const QFont &f) { QsciScintilla::setMarginsFont(ScintillaFont(f)); }
+
 TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
 {
     setUtf8(true);

@@ -30,6 +30,10 @@ public:
     explicit TSyntaxMemo(QWidget *parent = nullptr);
     ~TSyntaxMemo() override;
 
+    // Fonts sized in pixels are handed on in points (see ScintillaFont).
+    void setFont(const QFont &f);
+    void setMarginsFont(const QFont &f) override;
+
     // Positions in characters (UTF-16 code units, as QString counts), from 0.
     int charCount() const;
     int charFromPos(long bytePos) const;

@@ -18,6 +18,35 @@ class TestSyntaxMemo : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The editor options size fonts in pixels; the control must show them at that height, with
+    // and without the PL/SQL highlighter (a pixel font used to come out a few pixels high).
+    void pixelFontsKeepTheirHeight_data()
+    {
+        QTest::addColumn<bool>("highlighter");
+        QTest::newRow("plain") << false;
+        QTest::newRow("PL/SQL") << true;
+    }
+    void pixelFontsKeepTheirHeight()
+    {
+        QFETCH(bool, highlighter);
+        TSyntaxMemo m;
+        if (highlighter)
+            m.setLexer(new TPlSqlLexer(&m));
+        QFont f(QStringLiteral("DejaVu Sans Mono"));
+        f.setPixelSize(20);
+        m.setFont(f);
+        if (auto *lex = qobject_cast<TPlSqlLexer *>(m.lexer()))
+            lex->setBaseFont(f);
+        m.setMarginsFont(f);
+        m.setText(QStringLiteral("select 1 from dual"));
+        const long points100 = m.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, 0UL);
+        QVERIFY2(points100 > 0, qPrintable(QString::number(points100)));
+        const long lineHeight = m.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+        QVERIFY2(lineHeight >= 20, qPrintable(QString::number(lineHeight)));
+        const long width = m.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, "MMMMMMMMMM");
+        QVERIFY2(width >= 80, qPrintable(QString::number(width))); // ten wide glyphs of a 20 px font
+    }
+
     void charPositions()
     {
         TSyntaxMemo m;
