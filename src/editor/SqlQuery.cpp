@@ -1,5 +1,7 @@
 #include "editor/SqlQuery.h"
 
+#include "shell/History.h"
+
 #include "connect/UtilsOracle.h"
 #include "editor/BreakExec.h"
 #include "editor/Editor.h"
@@ -831,7 +833,9 @@ void TfrmSqlQuery::ShowTransactionEnd(const QString &AText)
 
 void TfrmSqlQuery::AddToHistory(const QStringList &ALines)
 {
-    Q_UNUSED(ALines);
+    // The program creates the history at start; a frame made on its own (tests) keeps none.
+    if (dlgHistory)
+        dlgHistory->AddSql(ALines.join(QLatin1Char('\n')));
 }
 
 void TfrmSqlQuery::WaitForNonBlocking()

@@ -5,6 +5,7 @@
 #include "editor/SqlQuery.h"
 #include "editor/TransEnde.h"
 #include "platform/oda/OraError.h"
+#include "shell/History.h"
 #include "shell/Main.h"
 #include "shell/base/Utils.h"
 
@@ -33,6 +34,10 @@ private slots:
         QCOMPARE(frmSqlQuery->GridSqlResult->model()->rowCount(), 3);
         QCOMPARE(w->StatusPanelText(5), QStringLiteral("#1 / 3 rows"));
         QVERIFY(w->StatusMessageText().endsWith(QStringLiteral(" elapsed.")));
+        // A statement that ran goes on top of the SQL history.
+        QVERIFY(dlgHistory);
+        QCOMPARE(dlgHistory->Entries().value(0),
+                 QStringLiteral("SELECT LEVEL N, 'row ' || LEVEL TXT FROM DUAL CONNECT BY LEVEL <= 3"));
 
         frmSqlQuery->ShowToSql(QStringLiteral("CREATE TABLE RESULT_E2E (ID NUMBER PRIMARY KEY)"), offset, eol, 0,
                                nullptr);
@@ -64,6 +69,8 @@ private slots:
                                  frmSqlQuery->ShowToSql(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"), offset, eol, 0,
                                                         nullptr));
         QCOMPARE(offset, 14);
+        // A failed one does not.
+        QVERIFY(!dlgHistory->Entries().contains(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")));
         QVERIFY2(f.ClosedDialogs().isEmpty(), qPrintable(f.ClosedDialogs().join(QLatin1Char('\n'))));
     }
 };
