@@ -29,7 +29,7 @@ public:
     // True once the window has become visible during the current run.
     bool Revealed() const { return FRevealed; }
 
-    // "hh:nn:ss" of an elapsed time; the hours wrap after a day.
+    // "hh:nn:ss" of an elapsed time; the hours go on past a day.
     static QString ElapsedTimeText(qint64 AMilliseconds);
 
     QLabel *lblElapsedTime = nullptr;

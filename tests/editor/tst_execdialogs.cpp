@@ -531,8 +531,9 @@ private Q_SLOTS:
         QTest::newRow("one minute") << qint64(60000) << "00:01:00";
         QTest::newRow("just under an hour") << qint64(3599999) << "00:59:59";
         QTest::newRow("23:59:59") << qint64(86399000) << "23:59:59";
-        QTest::newRow("a day") << qint64(86400000) << "00:00:00";
-        QTest::newRow("25 hours") << qint64(25) * 3600000 << "01:00:00";
+        QTest::newRow("a day") << qint64(86400000) << "24:00:00";
+        QTest::newRow("25 hours") << qint64(25) * 3600000 << "25:00:00";
+        QTest::newRow("100 hours and a second") << qint64(100) * 3600000 + 1000 << "100:00:01";
         QTest::newRow("negative clock step") << qint64(-5000) << "00:00:00";
     }
 
