@@ -657,6 +657,14 @@ private:
                  const std::vector<QVariant> *positional = nullptr);
     QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
     void execSql(Scope &sc, const SqlText &q, Pos p);
+    // The cached statement for the SQL; a failure to prepare raises its Oracle error on the text shown.
+    sqlite3_stmt *prepared(const QString &sql, const QString &shown)
+    {
+        sqlite3_stmt *st = C.st.statement(sql);
+        if (!st)
+            ThrowMapped(C.s, sqlite3_errcode(C.s.db()), sql, shown);
+        return st;
+    }
     void runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &returningInto,
                 bool bulk, const std::vector<QVariant> *positional);
     void selectInto(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &into,
@@ -2442,9 +2450,7 @@ QVariant Interp::lobRead(const LobRef &l)
 {
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table));
-    sqlite3_stmt *st = C.st.statement(t->sql);
-    if (!st)
-        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, t->sql);
+    sqlite3_stmt *st = prepared(t->sql, t->sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     for (int i = 0; i < t->binds.size(); ++i)
         BindValue(st, i + 1, l.rowid);
@@ -2464,9 +2470,7 @@ void Interp::lobWrite(const LobRef &l, const QVariant &v)
     ensureSavepoint();
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("UPDATE %1 SET %2 = :PLSQL_A1 WHERE ROWID = :PLSQL_A2").arg(l.table, l.column));
-    sqlite3_stmt *st = C.st.statement(t->sql);
-    if (!st)
-        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, t->sql);
+    sqlite3_stmt *st = prepared(t->sql, t->sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     // An empty LOB stays an empty LOB, not NULL.
     const QVariant content = l.blob ? QVariant(v.toByteArray().isNull() ? QByteArray("") : v.toByteArray())
@@ -2724,9 +2728,7 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
                     const std::vector<ExprP> &returningInto, bool bulk, const std::vector<QVariant> *positional)
 {
     ensureSavepoint();
-    sqlite3_stmt *st = C.st.statement(t.sql);
-    if (!st)
-        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t.sql, t.sql);
+    sqlite3_stmt *st = prepared(t.sql, t.sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
     C.s.rownumCounter = 0;
@@ -2791,9 +2793,7 @@ void Interp::selectInto(Scope &sc, const Translation &t, const std::vector<ExprP
                         bool bulk, const std::vector<QVariant> *positional, Pos p)
 {
     Q_UNUSED(p);
-    sqlite3_stmt *st = C.st.statement(t.sql);
-    if (!st)
-        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t.sql, t.sql);
+    sqlite3_stmt *st = prepared(t.sql, t.sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
     C.s.rownumCounter = 0;
@@ -2968,9 +2968,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
             inVals.push_back(vals[k]);
     }
     ensureSavepoint();
-    sqlite3_stmt *q = C.st.statement(t->sql);
-    if (!q)
-        ThrowMapped(C.s, sqlite3_errcode(C.s.db()), t->sql, text);
+    sqlite3_stmt *q = prepared(t->sql, text);
     const auto reset = qScopeGuard([q] { sqlite3_reset(q); });
     bindAll(sc, q, *t, {}, &inVals);
     int rc;
