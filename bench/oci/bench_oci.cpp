@@ -5,6 +5,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/oci/OciDriver.h"
 #include "support/BenchReport.h"
+#include "support/FetchTable.h"
 #include "support/OciStandIn.h"
 
 #include <QCoreApplication>
@@ -16,46 +17,6 @@ using namespace oda;
 namespace {
 
 constexpr int kRows = 1000000;
-
-// Made by the engine (so that its catalog knows the columns), filled through SQLite directly.
-void makeTable(const QString &file)
-{
-    {
-        TOraSession s;
-        s.SetDriverKind("embedded");
-        s.SetServer("BENCH");
-        s.SetUsername("b");
-        s.SetPassword("b");
-        s.Connect();
-        s.ExecSQL("CREATE TABLE T (A NUMBER(10), B NUMBER(4), C NUMBER(12,2), D VARCHAR2(20), E VARCHAR2(10),"
-                  " F DATE, G NUMBER(6,2), H VARCHAR2(1))");
-    }
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO \"B.T\" VALUES (?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        sqlite3_bind_int64(ins, 1, i);
-        sqlite3_bind_int64(ins, 2, i % 97);
-        sqlite3_bind_double(ins, 3, i * 0.5 + 0.25);
-        const QByteArray d = "name " + QByteArray::number(i % 1000);
-        sqlite3_bind_text(ins, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 5, "SALESMAN", -1, SQLITE_STATIC);
-        const QByteArray f = QDate(2000, 1, 1).addDays(i % 5000).toString(Qt::ISODate).toLatin1() + " 12:30:00";
-        sqlite3_bind_text(ins, 6, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 7, 1.25);
-        if (i % 3)
-            sqlite3_bind_text(ins, 8, "x", -1, SQLITE_STATIC);
-        else
-            sqlite3_bind_null(ins, 8);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 double fetchAll(const QString &driver)
 {
@@ -96,7 +57,7 @@ int main(int argc, char **argv)
     embedded::DatabaseOptions o;
     o.passwordHashCost = 1;
     embedded::CreateDatabase("BENCH", "CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n", o);
-    makeTable(embedded::DatabaseFile("BENCH"));
+    vornbench::MakeFetchTable(embedded::DatabaseFile("BENCH"), kRows);
     vorntest::OciStandIn::AddHome();
     vorntest::OciStandIn::SetDatabaseFolder(dir.path());
     const double direct = fetchAll("embedded");

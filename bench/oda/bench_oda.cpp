@@ -6,6 +6,7 @@
 #include "platform/oda/OraTokenizer.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "support/BenchReport.h"
+#include "support/FetchTable.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -18,47 +19,6 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kColumns = 8;
-
-// The table is made by the engine (so that its catalog knows the columns) and filled through
-// SQLite directly: a million single-row INSERTs through the engine would only measure the engine.
-void makeTable(const QString &file)
-{
-    {
-        TOraSession s;
-        s.SetDriverKind("embedded");
-        s.SetServer("BENCH");
-        s.SetUsername("b");
-        s.SetPassword("b");
-        s.Connect();
-        s.ExecSQL("CREATE TABLE T (A NUMBER(10), B NUMBER(4), C NUMBER(12,2), D VARCHAR2(20), E VARCHAR2(10),"
-                  " F DATE, G NUMBER(6,2), H VARCHAR2(1))");
-    }
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO \"B.T\" VALUES (?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        sqlite3_bind_int64(ins, 1, i);
-        sqlite3_bind_int64(ins, 2, i % 97);
-        sqlite3_bind_double(ins, 3, i * 0.5 + 0.25);
-        const QByteArray d = "name " + QByteArray::number(i % 1000);
-        sqlite3_bind_text(ins, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 5, "SALESMAN", -1, SQLITE_STATIC);
-        const QByteArray f = QDate(2000, 1, 1).addDays(i % 5000).toString(Qt::ISODate).toLatin1() + " 12:30:00";
-        sqlite3_bind_text(ins, 6, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(ins, 7, 1.25);
-        if (i % 3)
-            sqlite3_bind_text(ins, 8, "x", -1, SQLITE_STATIC);
-        else
-            sqlite3_bind_null(ins, 8);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 // The baseline is the true limit: the C API alone reads every value of the result with
 // sqlite3_column_* (no QVariant, no QString, no date parsing); a checksum keeps the reads.
@@ -158,7 +118,7 @@ int main(int argc, char **argv)
     embedded::RegisterEmbeddedDriver();
     embedded::CreateDatabase("BENCH", "CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n");
     const QString file = embedded::DatabaseFile("BENCH");
-    makeTable(file);
+    vornbench::MakeFetchTable(file, kRows);
     const double raw = rawLoop(file);
     const double layer = layerLoop();
     std::printf("raw %.3f s, layer %.3f s for %d rows\n", raw, layer, kRows);
