@@ -633,8 +633,10 @@ void TOraQuery::BreakExec()
     if (!m_worker)
         return;
     m_cancel = true;
-    if (m_session && m_session->Connection())
-        m_session->Connection()->breakExecution();
+    m_worker->Break([this] {
+        if (m_session && m_session->Connection())
+            m_session->Connection()->breakExecution();
+    });
 }
 
 // ---------------------------------------------------------------- master/detail

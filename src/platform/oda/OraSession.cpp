@@ -520,8 +520,12 @@ void TOraSQL::WorkerDone()
 
 void TOraSQL::BreakExec()
 {
-    if (m_worker && m_session && m_session->Connection())
-        m_session->Connection()->breakExecution();
+    if (!m_worker)
+        return;
+    m_worker->Break([this] {
+        if (m_session && m_session->Connection())
+            m_session->Connection()->breakExecution();
+    });
 }
 
 } // namespace oda
