@@ -12,6 +12,8 @@
 #include "platform/oda/OraSqlParser.h"
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/GlobalData.h"
+#include "shell/base/OracleNames.h"
+#include "platform/oda/OraSession.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QCheckBox>
@@ -63,6 +65,17 @@ void setParam(oda::TOraQuery &q, const char *name, const QString &value)
 QString fieldText(oda::TOraQuery &q, const char *name)
 {
     return q.FieldByName(QString::fromLatin1(name))->AsString();
+}
+
+// The owner as the main window prefixes names with it: nothing for the session user.
+QString schemaPrefix(const QString &AOwner)
+{
+    if (const auto &f = DictCacheSchemaPrefix())
+        return f(AOwner);
+    const oda::TOraSession *s = CurrentOraSession();
+    if (AOwner.isEmpty() || (s && AOwner.compare(s->Username(), Qt::CaseInsensitive) == 0))
+        return {};
+    return QuoteIdentifier(AOwner) + QLatin1Char('.');
 }
 
 } // namespace
@@ -346,7 +359,7 @@ bool TdlgLookup::Prepare(TMode AMode, oda::TOraDataSet *ADataset, const QString 
         } else {
             sql[0] = QStringLiteral("SELECT  DISTINCT ") + DoubleQuotedName(FRColumnName);
             FBand0Caption = fkName;
-            FBand1Caption = DictCacheSchemaPrefix()(rOwner) + rTable;
+            FBand1Caption = schemaPrefix(rOwner) + rTable;
         }
         break;
     }

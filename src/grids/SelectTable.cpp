@@ -133,8 +133,11 @@ TdlgSelectTable::TdlgSelectTable(QWidget *parent) : TdlgAnyModal(parent)
         Guarded([this] { cmbTablePropertiesInitPopup(); });
     });
     connect(cmbTable, &QComboBox::textActivated, this, [this] { Guarded([this] { cmbTablePropertiesChange(); }); });
-    connect(cmbTable->lineEdit(), &QLineEdit::editingFinished, this,
-            [this] { Guarded([this] { cmbTablePropertiesChange(); }); });
+    connect(cmbTable->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        // Leaving the box as the dialog closes must not throw away the filter just typed.
+        if (!FClosing)
+            Guarded([this] { cmbTablePropertiesChange(); });
+    });
 }
 
 TdlgSelectTable::~TdlgSelectTable() = default;
@@ -282,7 +285,10 @@ void TdlgSelectTable::ShowIt(const QString &AMasterKeyFields, const QString &AFi
         cmbFilter->setToolTip(QStringLiteral("Column predicates put together with AND or OR\r\n"
                                              "The dropdown list shows some templates."));
     }
-    if (exec() != QDialog::Accepted)
+    FClosing = false;
+    const int result = exec();
+    FClosing = false;
+    if (result != QDialog::Accepted)
         Abort();
     const QString owner = cmbOwner->currentText();
     const QString name = cmbTable->currentText();
@@ -305,10 +311,12 @@ void TdlgSelectTable::ShowIt(const QString &AMasterKeyFields, const QString &AFi
 
 void TdlgSelectTable::btnOkClick()
 {
+    FClosing = false;
     if (cmbTable->currentText().isEmpty()) {
         cmbTable->setFocus();
         throw EErrorMessage(QStringLiteral("Please select table"));
     }
+    FClosing = true;
     TdlgAnyModal::btnOkClick();
 }
 

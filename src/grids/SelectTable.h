@@ -68,6 +68,7 @@ private:
     QStringListModel *FOwners = nullptr;
     QString FTemplatesTable;      // the table the filter list was built for
     bool FTemplatesBuilt = false;
+    bool FClosing = false;        // OK was pressed; the dialog is closing
 };
 
 extern TdlgSelectTable *dlgSelectTable;
