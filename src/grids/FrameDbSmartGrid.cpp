@@ -1,4 +1,7 @@
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/ColReorder.h"
+#include "grids/GridOrder.h"
+#include "grids/Lookup.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -508,6 +511,12 @@ void TfraDbSmartGrid::BuildActions()
     actBestFit = new QAction(QStringLiteral("Best fit columns"), this);
     actBestFit->setObjectName(QStringLiteral("actBestFit"));
     connect(actBestFit, &QAction::triggered, this, [this] { Guarded([this] { GridContents->bestFitAll(); }); });
+    actColOrder = new QAction(QStringLiteral("Arrange columns ..."), this);
+    actColOrder->setObjectName(QStringLiteral("actColOrder"));
+    connect(actColOrder, &QAction::triggered, this, [this] { Guarded([this] { actColOrderExecute(); }); });
+    actSortColumns = new QAction(QStringLiteral("Sort columns ..."), this);
+    actSortColumns->setObjectName(QStringLiteral("actSortColumns"));
+    connect(actSortColumns, &QAction::triggered, this, [this] { Guarded([this] { actSortColumnsExecute(); }); });
 }
 
 void TfraDbSmartGrid::BuildControls()
@@ -603,7 +612,9 @@ void TfraDbSmartGrid::BuildControls()
             [this] { Guarded([this] { GridContents->model()->expandAll(false); }); });
     dataView->addSeparator();
     dataView->addAction(actRefresh);
+    dataView->addAction(actColOrder);
     dataView->addAction(actBestFit);
+    dataView->addAction(actSortColumns);
     connect(pMenuContents, &QMenu::aboutToShow, this, [this] { Guarded([this] { srcContentsDataChange(); }); });
     GridContents->setZoneMenu(vgrid::HitZone::Cell, pMenuContents);
     GridContents->setZoneMenu(vgrid::HitZone::EmptyArea, pMenuContents);
@@ -1092,7 +1103,9 @@ void TfraDbSmartGrid::PrepareColumns()
         }
     }
     ApplyOrderByToTableView(GridContents);
-    SetupColumnEditors(GridContents, {}, {}, {}, FSettingsRestored);
+    SetupColumnEditors(
+        GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {},
+        FSettingsRestored);
     StyleTableView(GridContents, true, dmGlobal() ? &styles : nullptr);
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
     SetTableViewDataMode(GridContents, FInMemory, true);
@@ -1189,6 +1202,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actColOrder->setEnabled(s.ColOrder);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -1334,7 +1348,8 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
     if (pcView->currentWidget() == tsRecordView) {
         ClearVerticalGridRows(VerticalGrid);
         VerticalGrid->setDataSource(srcContents);
-        BuildVerticalGridRows(VerticalGrid, {}, {}, {});
+        BuildVerticalGridRows(
+            VerticalGrid, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {});
     } else if (pcView->currentWidget() == tsTextView && fraEditorTextView) {
         QStringList lines;
         if (Contents->Active()) {
@@ -1371,4 +1386,37 @@ void TfraDbSmartGrid::mnuRefreshClick()
         std::rethrow_exception(e);
     if (!rowId.isEmpty())
         LocateRowId(rowId);
+}
+
+// ---- grid dialogs ------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::actColOrderExecute()
+{
+    EnsureDlgColReorder();
+    struct TRebuild {
+        TfraDbSmartGrid *f;
+        ~TRebuild()
+        {
+            // The record page shows the fields in the new order and visibility.
+            if (f->RecordPageActive())
+                f->pcViewChange(f->pcView->currentIndex());
+        }
+    } rebuild{this};
+    dlgColReorder->ShowToGridView(GridContents);
+}
+
+void TfraDbSmartGrid::actSortColumnsExecute()
+{
+    EnsureDlgGridOrder();
+    dlgGridOrder->ShowToGrid(GridContents);
+}
+
+void TfraDbSmartGrid::cmbLookupCustomDlg(int ARow, int AField)
+{
+    if (!Contents->Active() || AField < 0 || AField >= srcContents->fieldCount())
+        return;
+    if (ARow >= 0 && ARow != srcContents->currentRow())
+        srcContents->setCurrentRow(ARow);
+    EnsureDlgLookup();
+    dlgLookup->Show2Field(Contents, FTableOwner, FTableName, srcContents->field(AField).name);
 }

@@ -136,6 +136,11 @@ public:
     void cbInMemoryClick();
     void actFirstExecute(int ATag);
     void pcViewChange(int AIndex);
+    // "Arrange columns ..." and "Sort columns ..." of the grid page.
+    void actColOrderExecute();
+    void actSortColumnsExecute();
+    // The lookup button of a foreign-key cell: the referenced table's value for the row.
+    void cmbLookupCustomDlg(int ARow, int AField);
 
     // Column layouts, by "OWNER.TABLE".
     void SaveColumnLayout();
@@ -177,7 +182,8 @@ public:
     QCheckBox *cbInMemory = nullptr;
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
-            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr;
+            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
+            *actColOrder = nullptr, *actSortColumns = nullptr;
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
