@@ -1,5 +1,6 @@
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/ColReorder.h"
+#include "grids/GridEditing.h"
 #include "grids/GridOrder.h"
 #include "grids/Lookup.h"
 
@@ -31,6 +32,7 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -396,7 +398,9 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fraDbSmartGrid"));
     FOptions = TOptions::Read();
-    Contents = new oda::TSmartQuery(this);
+    auto *contents = new TGridContentsQuery(this);
+    contents->OnNotCommitted = [](const QString &AMessage) { StatusMessage(AMessage); };
+    Contents = contents;
     Contents->setObjectName(QStringLiteral("Contents"));
     Contents->SetAutoCommit(FOptions.AutoCommit);
     Contents->SetTrimFixedChar(!FOptions.TrailingBlanks);
@@ -423,6 +427,7 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
         if (!ok && Contents->LastError() && Contents->LastError()->ErrorCode() != 1013)
             HandleApplicationException(std::make_exception_ptr(*Contents->LastError()));
     });
+    connect(Contents, &oda::TOraDataSet::NewRecord, this, [this] { ContentsNewRecord(); });
     for (auto sig : {&oda::TOraDataSet::AfterPost, &oda::TOraDataSet::AfterCancel, &oda::TOraDataSet::AfterDelete})
         connect(Contents, sig, this, [] {
             if (frmMain)
@@ -1419,4 +1424,22 @@ void TfraDbSmartGrid::cmbLookupCustomDlg(int ARow, int AField)
         srcContents->setCurrentRow(ARow);
     EnsureDlgLookup();
     dlgLookup->Show2Field(Contents, FTableOwner, FTableName, srcContents->field(AField).name);
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::ContentsNewRecord()
+{
+    try {
+        ApplyColumnDefaults(*Contents, FTableOwner, FTableName, [](const QString &AColumn, const QString &AReason) {
+            StatusMessage(QStringLiteral("The default of ") + AColumn + QStringLiteral(" was not set: ") + AReason);
+        });
+    } catch (...) {
+        // Without the dictionary's defaults the insert does not go on.
+        HandleApplicationException(std::current_exception());
+        QTimer::singleShot(0, Contents, [q = QPointer<oda::TSmartQuery>(Contents)] {
+            if (q && q->State() == oda::TDataSetState::Insert)
+                Guarded([&] { q->Cancel(); });
+        });
+    }
 }

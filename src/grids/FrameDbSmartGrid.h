@@ -141,6 +141,8 @@ public:
     void actSortColumnsExecute();
     // The lookup button of a foreign-key cell: the referenced table's value for the row.
     void cmbLookupCustomDlg(int ARow, int AField);
+    // A new row: the column defaults from the dictionary, evaluated by the server.
+    void ContentsNewRecord();
 
     // Column layouts, by "OWNER.TABLE".
     void SaveColumnLayout();
