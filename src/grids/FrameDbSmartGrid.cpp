@@ -2,6 +2,7 @@
 #include "grids/ColReorder.h"
 #include "grids/GridEditing.h"
 #include "grids/GridOrder.h"
+#include "grids/WhereCond.h"
 #include "grids/Lookup.h"
 
 #include "connect/DictCache.h"
@@ -606,6 +607,8 @@ void TfraDbSmartGrid::BuildControls()
     mnuGotoMaster->setObjectName(QStringLiteral("mnuGotoMaster"));
     mnuGotoDetail = pMenuContents->addMenu(QStringLiteral("Goto detail table"));
     mnuGotoDetail->setObjectName(QStringLiteral("mnuGotoDetail"));
+    mnuGotoMaster->setEnabled(false);
+    connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
     pMenuContents->addAction(actExcel);
     pMenuContents->addSeparator();
@@ -1014,6 +1017,7 @@ void TfraDbSmartGrid::ContentsBeforeOpen()
             f->SetDisplayFormat(GetDateTimeFormatText());
     }
     SetFieldFlags();
+    BuildGotoMasterMenu();
     SetFieldFormats();
 }
 
@@ -1442,4 +1446,115 @@ void TfraDbSmartGrid::ContentsNewRecord()
                 Guarded([&] { q->Cancel(); });
         });
     }
+}
+
+// ---- master and detail navigation ----------------------------------------------------------------
+
+void TfraDbSmartGrid::BuildGotoMasterMenu()
+{
+    mnuGotoMaster->clear();
+    FGotoMasterKeys.clear();
+    if (!FTableCache)
+        return;
+    const auto &fkeys = FTableCache->FKeyCols();
+    for (int i = 0; i < fkeys.Count(); ++i) {
+        const TFKeyInfo *k = fkeys.Objects(i);
+        if (!k || k->ColumnPosition() != 1)
+            continue;
+        FGotoMasterKeys.push_back(std::make_unique<TFKeyInfo>(
+            k->DetailOwner(), k->DetailTableName(), k->DetailConstraintName(), k->MasterOwner(), k->MasterTableName(),
+            k->MasterConstraintName(), k->ColumnPosition(), k->LastChange(), drNone, true));
+        TFKeyInfo *key = FGotoMasterKeys.back().get();
+        QAction *a = mnuGotoMaster->addAction(QString());
+        a->setVisible(false);
+        // Another owner's table cannot be opened in this browser.
+        a->setEnabled(k->MasterOwner() == FTableOwner);
+        connect(a, &QAction::triggered, this, [this, key] { Guarded([&] { GotoMasterTableClick(key); }); });
+    }
+    mnuGotoMaster->setEnabled(!FGotoMasterKeys.empty());
+}
+
+void TfraDbSmartGrid::mnuGotoMasterClick()
+{
+    TWaitCursor cursor;
+    const QList<QAction *> actions = mnuGotoMaster->actions();
+    for (int i = 0; i < actions.size() && i < int(FGotoMasterKeys.size()); ++i) {
+        if (actions[i]->isVisible())
+            continue;
+        TFKeyInfo *k = FGotoMasterKeys[size_t(i)].get();
+        k->SetMasterTableName(SelectSingleValueWithParams(
+            QStringLiteral("SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2"),
+            {k->MasterOwner(), k->MasterConstraintName()}));
+        actions[i]->setText(SchemaPrefixOf(k->MasterOwner()) + k->MasterTableName() + QStringLiteral("   [") +
+                            SchemaPrefixOf(FTableOwner) + k->DetailConstraintName() + QLatin1Char(']'));
+        actions[i]->setVisible(true);
+    }
+}
+
+QString TfraDbSmartGrid::RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster)
+{
+    auto keyColumns = [](const QString &AOwner, const QString &AConstraint) {
+        oda::TOraQuery q;
+        q.SetSession(CurrentOraSession());
+        q.SetReadOnly(true);
+        q.SetSQL({QStringLiteral("SELECT COLUMN_NAME"), QStringLiteral("FROM ALL_CONS_COLUMNS"),
+                  QStringLiteral("WHERE OWNER = :OWNER"), QStringLiteral("AND CONSTRAINT_NAME = :CONSTRAINT_NAME"),
+                  QStringLiteral("ORDER BY POSITION")});
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+        q.ParamByName(QStringLiteral("CONSTRAINT_NAME"))->SetAsString(AConstraint);
+        q.Open();
+        QStringList names;
+        for (; !q.Eof(); q.Next())
+            names << q.Fields(0)->AsString();
+        return names;
+    };
+    const QStringList other = AMaster ? keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName())
+                                      : keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName());
+    const QStringList mine = AMaster ? keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName())
+                                     : keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName());
+    if (mine.isEmpty() || mine.size() != other.size())
+        throw EErrorMessage(QStringLiteral("The columns of constraint ") +
+                            (AMaster ? AKey.DetailConstraintName() : AKey.MasterConstraintName()) +
+                            QStringLiteral(" cannot be read"));
+    QStringList parts;
+    for (int i = 0; i < mine.size(); ++i) {
+        const oda::TOraField *f = Contents->FieldByName(mine[i]);
+        const QString column = QuoteIdentifier(other[i]);
+        if (f->IsNull()) {
+            parts << column + QStringLiteral(" IS NULL");
+            continue;
+        }
+        QString type;
+        switch (f->DataType()) {
+        case oda::TFieldType::Integer: case oda::TFieldType::LargeInt: case oda::TFieldType::Float:
+        case oda::TFieldType::Number: type = QStringLiteral("NUMBER"); break;
+        case oda::TFieldType::DateTime: type = QStringLiteral("DATE"); break;
+        case oda::TFieldType::Timestamp: type = QStringLiteral("TIMESTAMP"); break;
+        case oda::TFieldType::VarBytes: type = QStringLiteral("RAW"); break;
+        default: type = QStringLiteral("VARCHAR2"); break;
+        }
+        // A literal of the value's own type with an explicit mask, whatever the session's NLS.
+        parts << column + QStringLiteral(" = ") + TdlgWhereCond::SqlLiteral(f->Value(), type);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TfraDbSmartGrid::GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster)
+{
+    if (!AKey || !Contents->Active() || Contents->IsEmpty())
+        return;
+    const QString condition = RelatedTableCondition(*AKey, AMaster);
+    if (OnGotoTable)
+        OnGotoTable(AMaster ? AKey->MasterOwner() : AKey->DetailOwner(),
+                    AMaster ? AKey->MasterTableName() : AKey->DetailTableName(), condition);
+}
+
+void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, true);
+}
+
+void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, false);
 }

@@ -67,8 +67,9 @@ QString fieldText(oda::TOraQuery &q, const char *name)
     return q.FieldByName(QString::fromLatin1(name))->AsString();
 }
 
-// The owner as the main window prefixes names with it: nothing for the session user.
-QString schemaPrefix(const QString &AOwner)
+} // namespace
+
+QString SchemaPrefixOf(const QString &AOwner)
 {
     if (const auto &f = DictCacheSchemaPrefix())
         return f(AOwner);
@@ -77,8 +78,6 @@ QString schemaPrefix(const QString &AOwner)
         return {};
     return QuoteIdentifier(AOwner) + QLatin1Char('.');
 }
-
-} // namespace
 
 QString DoubleQuotedName(const QString &AName)
 {
@@ -359,7 +358,7 @@ bool TdlgLookup::Prepare(TMode AMode, oda::TOraDataSet *ADataset, const QString 
         } else {
             sql[0] = QStringLiteral("SELECT  DISTINCT ") + DoubleQuotedName(FRColumnName);
             FBand0Caption = fkName;
-            FBand1Caption = schemaPrefix(rOwner) + rTable;
+            FBand1Caption = SchemaPrefixOf(rOwner) + rTable;
         }
         break;
     }

@@ -79,6 +79,8 @@ private:
 
 // Binds a field's value to a parameter with the field's own type.
 void BindTypedValue(oda::TOraParam &AParam, const oda::TOraField &AField);
+// The owner as the main window prefixes names with it: nothing for the session user.
+QString SchemaPrefixOf(const QString &AOwner);
 // A name written as a double-quoted identifier, inner double quotes doubled.
 QString DoubleQuotedName(const QString &AName);
 

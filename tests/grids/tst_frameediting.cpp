@@ -2,6 +2,7 @@
 // of each posted row with AutoCommit (checked from a second session), the grid dialogs reached
 // from the frame's menu, and the lookup button of a foreign-key cell.
 #include "connect/UtilsOracle.h"
+#include "connect/DictCache.h"
 #include "grids/ColReorder.h"
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/GridEditing.h"
@@ -49,14 +50,30 @@ BEGIN
 END;
 /
 CREATE TABLE SCOTT.DEPT (DEPTNO NUMBER(2) CONSTRAINT PK_DEPT PRIMARY KEY, DNAME VARCHAR2(14));
+CREATE USER HR IDENTIFIED BY hr;
+GRANT CONNECT, RESOURCE TO HR;
+CREATE TABLE HR.JOBS (JOB_ID VARCHAR2(10) CONSTRAINT PK_JOBS PRIMARY KEY);
+INSERT INTO HR.JOBS VALUES ('CLERK');
+GRANT SELECT, REFERENCES ON HR.JOBS TO SCOTT;
 CREATE TABLE SCOTT.EMP (EMPNO NUMBER(4) CONSTRAINT PK_EMP PRIMARY KEY, ENAME VARCHAR2(10),
-  DEPTNO NUMBER(2) CONSTRAINT FK_EMP_DEPT REFERENCES SCOTT.DEPT);
+  DEPTNO NUMBER(2) CONSTRAINT FK_EMP_DEPT REFERENCES SCOTT.DEPT,
+  MGR NUMBER(4) CONSTRAINT FK_EMP_MGR REFERENCES SCOTT.EMP,
+  JOB_ID VARCHAR2(10) CONSTRAINT FK_EMP_JOB REFERENCES HR.JOBS);
+CREATE TABLE SCOTT.REGION (COUNTRY VARCHAR2(3), CODE NUMBER(3), NAME VARCHAR2(20),
+  CONSTRAINT PK_REGION PRIMARY KEY (COUNTRY, CODE));
+CREATE TABLE SCOTT.SHOP (ID NUMBER CONSTRAINT PK_SHOP PRIMARY KEY, COUNTRY VARCHAR2(3), CODE NUMBER(3),
+  CONSTRAINT FK_SHOP_REGION FOREIGN KEY (COUNTRY, CODE) REFERENCES SCOTT.REGION);
+INSERT INTO SCOTT.REGION VALUES ('FR', 1, 'Alsace');
+INSERT INTO SCOTT.REGION VALUES ('O''B', 2, 'Quoted');
+INSERT INTO SCOTT.SHOP VALUES (1, 'FR', 1);
+INSERT INTO SCOTT.SHOP VALUES (2, 'O''B', 2);
+INSERT INTO SCOTT.SHOP VALUES (3, NULL, 2);
 CREATE TABLE SCOTT.LOG (MSG VARCHAR2(20));
 INSERT INTO SCOTT.DEPT VALUES (10, 'ACCOUNTING');
 INSERT INTO SCOTT.DEPT VALUES (20, 'RESEARCH');
 INSERT INTO SCOTT.DEPT VALUES (30, 'SALES');
-INSERT INTO SCOTT.EMP VALUES (1, 'KING', 10);
-INSERT INTO SCOTT.EMP VALUES (2, 'SMITH', 20);
+INSERT INTO SCOTT.EMP VALUES (1, 'KING', 10, NULL, 'CLERK');
+INSERT INTO SCOTT.EMP VALUES (2, 'SMITH', 20, 1, NULL);
 )";
 
 } // namespace
@@ -81,6 +98,9 @@ private slots:
     void arrangeAndSortFromMenu();
     void lookupButton_data();
     void lookupButton();
+    void gotoMasterMenu();
+    void gotoCondition_data();
+    void gotoCondition();
 
 private:
     QString committedValue(const QString &sql);
@@ -411,6 +431,72 @@ void TestFrameEditing::lookupButton()
     if (ok)
         f->Contents->Cancel();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+}
+
+void TestFrameEditing::gotoMasterMenu()
+{
+    auto f = openFrame("EMP");
+    QVERIFY(f->mnuGotoMaster->isEnabled());
+    f->mnuGotoMasterClick();
+    QStringList items;
+    for (QAction *a : f->mnuGotoMaster->actions())
+        items << QStringLiteral("%1%2").arg(a->isEnabled() ? "" : "(disabled) ", a->text());
+    items.sort();
+    QCOMPARE(items, (QStringList{"(disabled) HR.JOBS   [FK_EMP_JOB]", "DEPT   [FK_EMP_DEPT]", "EMP   [FK_EMP_MGR]"}));
+    // A table without foreign keys has nothing to go to.
+    auto d = openFrame("DEPT");
+    QVERIFY(!d->mnuGotoMaster->isEnabled());
+    QVERIFY(d->mnuGotoMaster->actions().isEmpty());
+}
+
+void TestFrameEditing::gotoCondition_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("keyField");
+    QTest::addColumn<int>("keyValue");
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<QStringList>("fk"); // detail owner, table, constraint, master owner, table, constraint
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<int>("found"); // rows of the other table the condition finds
+    const QStringList empDept{"SCOTT", "EMP", "FK_EMP_DEPT", "SCOTT", "DEPT", "PK_DEPT"};
+    const QStringList shopRegion{"SCOTT", "SHOP", "FK_SHOP_REGION", "SCOTT", "REGION", "PK_REGION"};
+    QTest::newRow("single key") << "EMP" << "EMPNO" << 1 << true << empDept << "DEPTNO = 10" << 1;
+    QTest::newRow("self reference") << "EMP" << "EMPNO" << 2 << true
+                                    << QStringList{"SCOTT", "EMP", "FK_EMP_MGR", "SCOTT", "EMP", "PK_EMP"} << "EMPNO = 1" << 1;
+    QTest::newRow("null key finds nothing") << "EMP" << "EMPNO" << 1 << true
+                                            << QStringList{"SCOTT", "EMP", "FK_EMP_MGR", "SCOTT", "EMP", "PK_EMP"}
+                                            << "EMPNO IS NULL" << 0;
+    QTest::newRow("composite in key order") << "SHOP" << "ID" << 1 << true << shopRegion << "COUNTRY = 'FR' AND CODE = 1" << 1;
+    QTest::newRow("quote doubled") << "SHOP" << "ID" << 2 << true << shopRegion << "COUNTRY = 'O''B' AND CODE = 2" << 1;
+    QTest::newRow("composite with a null part") << "SHOP" << "ID" << 3 << true << shopRegion
+                                                << "COUNTRY IS NULL AND CODE = 2" << 0;
+    QTest::newRow("detail") << "DEPT" << "DEPTNO" << 10 << false << empDept << "DEPTNO = 10" << 1;
+    QTest::newRow("detail, composite") << "REGION" << "CODE" << 2 << false << shopRegion
+                                       << "COUNTRY = 'O''B' AND CODE = 2" << 1;
+    QTest::newRow("detail, self reference") << "EMP" << "EMPNO" << 1 << false
+                                            << QStringList{"SCOTT", "EMP", "FK_EMP_MGR", "SCOTT", "EMP", "PK_EMP"}
+                                            << "MGR = 1" << 1;
+}
+
+void TestFrameEditing::gotoCondition()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, keyField);
+    QFETCH(int, keyValue);
+    QFETCH(bool, master);
+    QFETCH(QStringList, fk);
+    QFETCH(QString, condition);
+    QFETCH(int, found);
+    auto f = openFrame(table);
+    QVERIFY(f->Contents->Locate(keyField, keyValue));
+    const TFKeyInfo key(fk[0], fk[1], fk[2], fk[3], fk[4], fk[5], 1, {}, drNone, true);
+    QString owner, target, cond;
+    f->OnGotoTable = [&](const QString &o, const QString &t, const QString &c) { owner = o, target = t, cond = c; };
+    master ? f->GotoMasterTableClick(&key) : f->GotoDetailTableClick(&key);
+    QCOMPARE(cond, condition);
+    QCOMPARE(owner, QStringLiteral("SCOTT"));
+    QCOMPARE(target, master ? fk[4] : fk[1]);
+    QCOMPARE(SelectSingleValue("SELECT COUNT(*) FROM SCOTT." + target + " WHERE " + cond).toInt(), found);
 }
 
 QTEST_MAIN(TestFrameEditing)
