@@ -110,7 +110,8 @@ QString TAutoCompletionObj::AsFormatedString() const
 
 QString DictionaryDisplayLine(const QString &AType, const QString &AName, const QString &AThird, bool AHasThird)
 {
-    QString s = QStringLiteral("\\s1\\") + AType.toLower() + QStringLiteral("\\t\\") + StyleMarkOfType(AType) + AName;
+    // Columns, routines and arguments are all drawn in the one style for members.
+    QString s = QStringLiteral("\\s1\\") + AType.toLower() + QStringLiteral("\\t\\\\s5\\") + AName;
     if (AHasThird)
         s += QStringLiteral("\\t\\\\s0\\") + AThird;
     return s;
@@ -423,12 +424,12 @@ QString OracleHelpWords(const QString &ASelText)
     return out;
 }
 
-QUrl OracleHelpUrl(const QString &AWords, int AVersion)
+QUrl OracleHelpUrl(const QString &AWords, bool AOra10, bool AOra92)
 {
     QString path;
-    if (AVersion >= 10)
+    if (AOra10)
         path = QStringLiteral("/pls/db10g/db10g.drilldown");
-    else if (AVersion >= 92)
+    else if (AOra92)
         path = QStringLiteral("/pls/db92/db92.drilldown");
     else
         path = QStringLiteral("/pls/db901/db901.drilldown");
@@ -651,16 +652,22 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
     }
     TWaitCursor cursor;
     if (left == u'@') {
-        forEachRow(QStringLiteral("SELECT 'database link', DB_LINK, decode(username, null, null, USERNAME || '@') || HOST"
+        // The union is sorted as a whole (the embedded engine sorted only its last branch).
+        forEachRow(QStringLiteral("SELECT * FROM ("
+                                  "SELECT 'database link' KIND, DB_LINK, decode(username, null, null, USERNAME || '@') || HOST"
                                   " CONNECTION FROM USER_DB_LINKS"
                                   " UNION"
                                   " SELECT 'public db link', DB_LINK, decode(username, null, null, USERNAME || '@') || HOST"
                                   " CONNECTION FROM ALL_DB_LINKS WHERE OWNER = 'PUBLIC'"
-                                  " order by 2"),
+                                  ") order by 2"),
                    {}, [&](const QStringList &row) {
                        ADisplay << QStringLiteral("\\s1\\") + row[0] + QStringLiteral("\\t\\\\s2\\") + row[1] +
                                        QStringLiteral("\\t\\\\s0\\") + row[2];
-                       AList << QuoteIdentifier(row[1]);
+                       // A dotted link name is written part by part.
+                       QStringList parts = row[1].split(u'.');
+                       for (QString &p : parts)
+                           p = QuoteIdentifier(p);
+                       AList << parts.join(u'.');
                    });
         return;
     }
@@ -835,8 +842,7 @@ void TfraEditor::actOracleHelpExecute()
     const QString words = OracleHelpWords(SelText());
     if (words.isEmpty())
         return;
-    const int version = IsOra10() ? 10 : IsOra92() ? 92 : 0;
-    ShellServices().OpenUrl(OracleHelpUrl(words, version));
+    ShellServices().OpenUrl(OracleHelpUrl(words, IsOra10(), IsOra92()));
 }
 
 bool TfraEditor::eventFilter(QObject *watched, QEvent *event)

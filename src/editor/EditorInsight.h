@@ -78,8 +78,8 @@ bool IsDbLinkName(const QString &ALink);
 
 // The search words of the documentation lookup ("" when nothing is taken).
 QString OracleHelpWords(const QString &ASelText);
-// The documentation search address for the words, by server version (10: IsOra10, 92: IsOra92).
-QUrl OracleHelpUrl(const QString &AWords, int AVersion);
+// The documentation search address for the words, by server version (IsOra10, IsOra92).
+QUrl OracleHelpUrl(const QString &AWords, bool AOra10, bool AOra92);
 
 // The 18 predefined exceptions and 19 type names the object cache always holds.
 const QStringList &PredefinedExceptionNames();

@@ -125,6 +125,8 @@ TAutoCompletePopup::TAutoCompletePopup(QWidget *parent) : QWidget(parent, Qt::Po
     m_list->setUniformItemSizes(true);
     m_list->setItemDelegate(new TCompletionDelegate(this));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list is sized to its rows, below the scroll area's usual minimum too.
+    m_list->setMinimumSize(1, 1);
     layout->addWidget(m_list);
     resize(355, 155);
     m_list->installEventFilter(this);
