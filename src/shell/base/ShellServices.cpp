@@ -28,7 +28,7 @@ TShellServices &ShellServices()
 const QStringList &HooksNotYetProvided()
 {
     static const QStringList names{
-        QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
+        QStringLiteral("CreateSqlPage"),
         QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
         QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
     return names;
