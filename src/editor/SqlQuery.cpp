@@ -662,12 +662,11 @@ bool TfrmSqlQuery::eventFilter(QObject *AObject, QEvent *AEvent)
     const QEvent::Type type = AEvent->type();
     if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridSqlResult && VerticalGrid && pcView) {
         auto *w = qobject_cast<QWidget *>(AObject);
-        const bool grid = w == GridSqlResult->view()->viewport() || w == GridSqlResult->header()->viewport()
-                          || w == GridSqlResult->view()->verticalHeader()->viewport();
+        const bool grid = IsGridHintPart(*GridSqlResult, w);
         if (type == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
             if (grid)
-                Guarded([&] { GridSqlResultDBTableViewTopMouseMove(GridHitAt(w, pos)); });
+                Guarded([&] { GridSqlResultDBTableViewTopMouseMove(GridHintHitAt(*GridSqlResult, w, pos)); });
             else if (w == VerticalGrid->viewport())
                 Guarded([&] { VerticalGridMouseMove(pos); });
             else if (w == pcView->tabBar())
@@ -1728,35 +1727,6 @@ void TfrmSqlQuery::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const st
     FHintItemIndex = AItemIndex;
     FHintDisplayed = true;
     TimerShowHint->start();
-}
-
-vgrid::GridHit TfrmSqlQuery::GridHitAt(QWidget *AWidget, const QPoint &APos) const
-{
-    // Asked of the part the mouse is over, not by position in the grid, where parts may overlap.
-    vgrid::GridHit h;
-    vgrid::GridView *view = GridSqlResult->view();
-    vgrid::GridModel *model = GridSqlResult->model();
-    if (AWidget == view->viewport()) {
-        const QModelIndex idx = view->indexAt(APos);
-        if (idx.isValid() && model->rowKind(idx.row()) == vgrid::RowKind::Data) {
-            h.zone = vgrid::HitZone::Cell;
-            h.row = idx.row();
-            h.column = idx.column();
-            h.sourceRow = model->sourceRow(idx.row());
-        }
-    } else if (AWidget == GridSqlResult->header()->viewport()) {
-        vgrid::GridHeader *header = GridSqlResult->header();
-        h.column = header->logicalIndexAt(APos.x());
-        if (h.column >= 0 && !header->inFilterRow(APos))
-            h.zone = vgrid::HitZone::Header;
-    } else if (AWidget == view->verticalHeader()->viewport()) {
-        h.row = view->verticalHeader()->logicalIndexAt(APos.y());
-        if (h.row >= 0 && model->rowKind(h.row) == vgrid::RowKind::Data) {
-            h.zone = vgrid::HitZone::RowIndicator;
-            h.sourceRow = model->sourceRow(h.row);
-        }
-    }
-    return h;
 }
 
 void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit)

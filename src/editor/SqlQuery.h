@@ -148,8 +148,6 @@ public:
     QTimer *TimerShowHint = nullptr;
     QTimer *TimerHideHint = nullptr;
     vgrid::HintWindow *cxHintStyleController = nullptr;
-    // The target under a position of one of the grid's parts (cells, captions, row indicator).
-    vgrid::GridHit GridHitAt(QWidget *AWidget, const QPoint &APos) const;
     // Positions are in VerticalGrid's viewport coordinates.
     void GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit);
     void GridSqlResultDBTableViewTopMouseLeave();
