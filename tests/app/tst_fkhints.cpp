@@ -3,11 +3,13 @@
 // comment, and the instant view of a record, in the grid view and in the record view.
 #include "support/ProgramFixture.h"
 
+#include "connect/UtilsOracle.h"
 #include "editor/Editor.h"
 #include "editor/PageSql.h"
 #include "editor/SqlQuery.h"
 #include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
+#include "platform/oda/OraSession.h"
 #include "platform/syntax/SyntaxMemo.h"
 #include "shell/Main.h"
 #include "shell/base/Utils.h"
@@ -60,10 +62,10 @@ class TestFkHints : public QObject
         QTRY_VERIFY(frmSqlQuery->SqlQuery->Active() && !frmSqlQuery->SqlQuery->Executing());
         QTRY_VERIFY(frmSqlQuery->GridSqlResult->model()->rowCount() > 0);
     }
-    int viewRowOf(int AEmpId) const
+    int viewRowOf(int AEmpId, const QString &AKeyColumn = QStringLiteral("EMP_ID")) const
     {
         QAbstractItemModel *m = frmSqlQuery->GridSqlResult->model();
-        const int col = frmSqlQuery->GridSqlResult->columnByName(QStringLiteral("EMP_ID"));
+        const int col = frmSqlQuery->GridSqlResult->columnByName(AKeyColumn);
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, col).data().toString() == QString::number(AEmpId))
                 return r;
@@ -98,33 +100,41 @@ private Q_SLOTS:
 
     void resultGridHints_data()
     {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("keyColumn");
         QTest::addColumn<QString>("target"); // cell, header or indicator
         QTest::addColumn<int>("empId");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("caption"); // empty: no hint is armed
         QTest::addColumn<QString>("textStart");
+        const QString emp = QStringLiteral("SELECT * FROM EMPLOYEES ORDER BY EMP_ID");
+        QTest::newRow("master in another schema")
+            << QStringLiteral("SELECT * FROM ORDERS ORDER BY ORDER_ID, LINE_NO") << "ORDER_ID" << "cell" << 5002
+            << "PRODUCT_ID" << "PRODUCT_ID references SHOP.PRODUCTS.PRODUCT_ID" << "3;  Office chair;  ";
         QTest::newRow("department of an employee")
-            << "cell" << 100 << "DEPT_ID" << "DEPT_ID references DEPARTMENTS.DEPT_ID" << "10;  Administration;  Seattle";
+            << emp << "EMP_ID" << "cell" << 100 << "DEPT_ID" << "DEPT_ID references DEPARTMENTS.DEPT_ID" << "10;  Administration;  Seattle";
         QTest::newRow("manager of an employee")
-            << "cell" << 101 << "MANAGER_ID" << "MANAGER_ID references EMPLOYEES.EMP_ID" << "100;  Ada;  Lindqvist;  ADA;  ";
-        QTest::newRow("NULL key") << "cell" << 100 << "MANAGER_ID" << "" << "";
-        QTest::newRow("column without key") << "cell" << 100 << "LAST_NAME" << "" << "";
-        QTest::newRow("LOB cell") << "cell" << 100 << "RESUME" << "" << "";
-        QTest::newRow("column header") << "header" << 100 << "SALARY" << "DEMO.EMPLOYEES.SALARY  number" << "Monthly salary";
-        QTest::newRow("record indicator") << "indicator" << 100 << "" << "Instant record view"
+            << emp << "EMP_ID" << "cell" << 101 << "MANAGER_ID" << "MANAGER_ID references EMPLOYEES.EMP_ID" << "100;  Ada;  Lindqvist;  ADA;  ";
+        QTest::newRow("NULL key") << emp << "EMP_ID" << "cell" << 100 << "MANAGER_ID" << "" << "";
+        QTest::newRow("column without key") << emp << "EMP_ID" << "cell" << 100 << "LAST_NAME" << "" << "";
+        QTest::newRow("LOB cell") << emp << "EMP_ID" << "cell" << 100 << "RESUME" << "" << "";
+        QTest::newRow("column header") << emp << "EMP_ID" << "header" << 100 << "SALARY" << "DEMO.EMPLOYEES.SALARY  number" << "Monthly salary";
+        QTest::newRow("record indicator") << emp << "EMP_ID" << "indicator" << 100 << "" << "Instant record view"
                                           << "emp_id: 100;  first_name: Ada;  last_name: Lindqvist;  email: ADA;  ";
     }
     void resultGridHints()
     {
+        QFETCH(QString, sql);
+        QFETCH(QString, keyColumn);
         QFETCH(QString, target);
         QFETCH(int, empId);
         QFETCH(QString, column);
         QFETCH(QString, caption);
         QFETCH(QString, textStart);
-        runQuery(QStringLiteral("SELECT * FROM EMPLOYEES ORDER BY EMP_ID"));
+        runQuery(sql);
         TfrmSqlQuery *f = frmSqlQuery;
         vgrid::DataGrid *g = f->GridSqlResult;
-        const int row = viewRowOf(empId);
+        const int row = viewRowOf(empId, keyColumn);
         QVERIFY(row >= 0);
         const int field = column.isEmpty() ? 0 : g->columnByName(column);
         QVERIFY(field >= 0);
@@ -202,6 +212,28 @@ private Q_SLOTS:
         QCOMPARE(f->cxHintStyleController->Caption(), hintCaption);
         QCOMPARE(f->cxHintStyleController->Text(), text);
         QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u'\n')));
+    }
+
+    void busySessionShowsNoMasterRow()
+    {
+        runQuery(QStringLiteral("SELECT * FROM EMPLOYEES ORDER BY EMP_ID"));
+        TfrmSqlQuery *f = frmSqlQuery;
+        vgrid::DataGrid *g = f->GridSqlResult;
+        const int field = g->columnByName(QStringLiteral("DEPT_ID"));
+        moveMouse(g->view()->viewport(), g->view()->visualRect(g->model()->index(viewRowOf(100), field)).center());
+        QTRY_VERIFY(f->cxHintStyleController->isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(f, &leave);
+        // A statement runs on the session: the hint comes without waiting for it, and without
+        // the master row.
+        oda::TOraSession *session = CurrentOraSession();
+        session->BeginExecution(this);
+        moveMouse(g->view()->viewport(), g->view()->visualRect(g->model()->index(viewRowOf(101), field)).center());
+        QVERIFY(f->TimerShowHint->isActive());
+        QTRY_VERIFY(f->cxHintStyleController->isVisible());
+        session->EndExecution(this);
+        QCOMPARE(f->cxHintStyleController->Caption(), QStringLiteral("DEPT_ID"));
+        QCOMPARE(f->cxHintStyleController->Text(), QString());
     }
 
     void hintsSwitchedOff()
