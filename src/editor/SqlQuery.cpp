@@ -1847,8 +1847,10 @@ void TfrmSqlQuery::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARe
         text = e.Message();
     }
     const QString prefix = MainWindow() ? MainWindow()->SchemaPrefix(refOwner) : QString();
-    ShowHintAt(name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn, text,
-               AGlobalPos);
+    // A master the user's dictionary does not show is named by no one.
+    ShowHintAt(refTable.isEmpty() ? name
+                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
+               text, AGlobalPos);
 }
 
 void TfrmSqlQuery::ShowCommentHint(int AField, const QPoint &AGlobalPos)

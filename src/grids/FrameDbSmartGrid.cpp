@@ -1629,8 +1629,10 @@ void TfraDbSmartGrid::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool 
         text = e.Message();
     }
     const QString prefix = frmMain ? frmMain->SchemaPrefix(refOwner) : QString();
-    ShowHintAt(name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn, text,
-               AGlobalPos);
+    // A master the user's dictionary does not show is named by no one.
+    ShowHintAt(refTable.isEmpty() ? name
+                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
+               text, AGlobalPos);
 }
 
 void TfraDbSmartGrid::ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText)

@@ -538,16 +538,18 @@ void TestFkLookup::recordViewText()
 
 void TestFkLookup::noPrivilegeOnMaster()
 {
-    // The user may reference HR.SECRET but not read it: the lookup reads nothing it may not read.
+    // The user may reference HR.SECRET but not read it: its key is not in the user's dictionary,
+    // so the lookup knows the foreign key but neither master nor query, and reads nothing.
     const int row = openGrid(QStringLiteral("SELECT ID, SECRET_ID FROM SCOTT.VAULT"), 1);
     const TLookup r = lookup(QStringLiteral("SCOTT"), QStringLiteral("VAULT"), QStringLiteral("SECRET_ID"));
-    QString text;
-    try {
-        LookupTextForGridRecord(r.Lines, *FSource, row, text);
-    } catch (const oda::EOraError &e) {
-        text = e.Message();
-    }
-    QVERIFY2(!text.contains(QLatin1String("hidden")), qPrintable(text));
+    QCOMPARE(r.FkName, QStringLiteral("FK_VAULT_SECRET"));
+    QCOMPARE(r.RefTable, QString());
+    QCOMPARE(r.Lines, QStringList());
+    Trace().clear();
+    QString text = QStringLiteral("unset");
+    LookupTextForGridRecord(r.Lines, *FSource, row, text);
+    QCOMPARE(text, QString());
+    QCOMPARE(Trace(), QStringList());
     QVERIFY(!FTemp->Active());
 }
 
