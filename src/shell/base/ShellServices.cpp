@@ -30,7 +30,7 @@ const QStringList &HooksNotYetProvided()
     static const QStringList names{
         QStringLiteral("CreateSqlPage"),
         QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-        QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
+        QStringLiteral("SetGridsAutoCommit")};
     return names;
 }
 
