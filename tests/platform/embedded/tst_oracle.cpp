@@ -403,14 +403,23 @@ void tst_Oracle::semantics_data()
     QTest::newRow("text literal = number column") << L{} << "SELECT ID FROM T WHERE ID = '10'" << L{"10"};
     QTest::newRow("number literal = text column") << L{"INSERT INTO L (ID, S) VALUES (1, '007')"} << "SELECT ID FROM L WHERE S = 7"
                                                   << L{"1"};
+    QTest::newRow("text column = number literal, reversed") << L{"INSERT INTO L (ID, S) VALUES (1, ' 7.0')"}
+                                                            << "SELECT ID FROM L WHERE 7 = S" << L{"1"};
+    QTest::newRow("text column < number column") << L{"INSERT INTO L (ID, S) VALUES (1, '10')", "INSERT INTO L (ID, S) VALUES (2, '9')"}
+                                                 << "SELECT ID FROM L WHERE S > ID + 5 ORDER BY ID" << L{"1", "2"};
+    QTest::newRow("char column = number") << L{"INSERT INTO L (ID, C) VALUES (1, '42')"} << "SELECT ID FROM L WHERE C = 42"
+                                          << L{"1"};
+    QTest::newRow("text that is no number = number") << L{"INSERT INTO L (ID, S) VALUES (1, 'abc')"} << "SELECT ID FROM L WHERE S = 7"
+                                                     << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("text literal = number expression") << L{} << "SELECT ID FROM T WHERE ID + 0 = '10'" << L{"10"};
+    QTest::newRow("text compared with text stays text") << L{"INSERT INTO L (ID, S) VALUES (1, '10')"}
+                                                        << "SELECT ID FROM L WHERE S < '9'" << L{"1"};
 }
 
 void tst_Oracle::semantics()
 {
-    // Known gaps, kept visible: fractional seconds beyond milliseconds, and text columns
-    // compared with numbers as numbers.
+    // Known gap, kept visible: fractional seconds beyond milliseconds.
     QEXPECT_FAIL("timestamp fraction", "TIMESTAMP keeps milliseconds only", Abort);
-    QEXPECT_FAIL("number literal = text column", "a VARCHAR2 compared with a NUMBER is not yet converted to a number", Abort);
     check();
 }
 
@@ -435,6 +444,35 @@ void tst_Oracle::nls_data()
         << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
         << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "1";
     QTest::newRow("binary comparison") << L{"ALTER SESSION SET NLS_COMP = BINARY"} << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
+    QTest::newRow("group and decimal of the parameter text")
+        << L{} << "SELECT TO_CHAR(1234.5, '9G999D99', 'NLS_NUMERIC_CHARACTERS = '',.''') FROM DUAL" << " 1.234,50";
+    QTest::newRow("comma and period stand for themselves") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                           << "SELECT TO_CHAR(1234.5, '9,999.99') FROM DUAL" << " 1,234.50";
+    QTest::newRow("decimal character of the session in TO_NUMBER") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                                   << "SELECT TO_NUMBER('0,25', '9D99') * 4 FROM DUAL" << "1";
+    QTest::newRow("month abbreviation") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                        << "SELECT TO_CHAR(DATE '2024-10-05', 'DD-MON-YYYY Dy') FROM DUAL" << "05-OKT-2024 Sa";
+    QTest::newRow("month name read back") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                          << "SELECT TO_CHAR(TO_DATE('5. März 2024', 'DD. Month YYYY'), 'YYYY-MM-DD') FROM DUAL"
+                                          << "2024-03-05";
+    QTest::newRow("language of the parameter text")
+        << L{} << "SELECT TO_CHAR(DATE '2024-12-01', 'FMMonth Day', 'NLS_DATE_LANGUAGE = French') FROM DUAL" << "Décembre Dimanche";
+    QTest::newRow("unknown language in the parameter text")
+        << L{} << "SELECT TO_CHAR(DATE '2024-12-01', 'Month', 'NLS_DATE_LANGUAGE = KLINGON') FROM DUAL"
+        << "ERR ORA-12702: invalid NLS parameter string used in SQL function";
+    QTest::newRow("language sets the date language") << L{"ALTER SESSION SET NLS_LANGUAGE = GERMAN"}
+                                                     << "SELECT TO_CHAR(DATE '2024-05-01', 'FMMonth') FROM DUAL" << "Mai";
+    QTest::newRow("english names by default") << L{} << "SELECT TO_CHAR(DATE '2024-03-05', 'DD Month Day') FROM DUAL"
+                                              << "05 March     Tuesday  ";
+    QTest::newRow("case-insensitive inequality")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM T WHERE X <> 'A' AND X > 'C'" << "7";
+    QTest::newRow("case-insensitive beyond ASCII")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM DUAL WHERE 'Ärger' = 'äRGER'" << "1";
+    QTest::newRow("linguistic sort that is case-sensitive")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY"}
+        << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
 }
 
 // Session settings, each case on a session of its own.
@@ -446,11 +484,6 @@ void tst_Oracle::nls()
     auto c = m_db->connect();
     for (const QString &s : settings)
         QCOMPARE(error(*c, s), QStringLiteral("ok"));
-    // Known gaps, kept visible.
-    QEXPECT_FAIL("numeric characters in TO_CHAR", "NLS_NUMERIC_CHARACTERS not yet applied to G and D", Abort);
-    QEXPECT_FAIL("numeric characters in TO_NUMBER", "NLS_NUMERIC_CHARACTERS not yet applied to G and D", Abort);
-    QEXPECT_FAIL("date language", "NLS_DATE_LANGUAGE not yet applied to month and day names", Abort);
-    QEXPECT_FAIL("case-insensitive comparison", "NLS_COMP/NLS_SORT BINARY_CI not yet applied", Abort);
     QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
 }
 

@@ -285,10 +285,18 @@ private:
                         }
                         if (n == QLatin1String("NLS_LENGTH_SEMANTICS") && v.toUpper() != QLatin1String("BYTE") && v.toUpper() != QLatin1String("CHAR"))
                             Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
-                        s.nls[n] = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY")
-                                           || n == QLatin1String("NLS_LENGTH_SEMANTICS")
-                                       ? v.toUpper()
-                                       : v;
+                        if (n == QLatin1String("NLS_DATE_LANGUAGE") && !IsDateLanguage(v))
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        if (n == QLatin1String("NLS_COMP") && v.toUpper() != QLatin1String("BINARY")
+                            && v.toUpper() != QLatin1String("LINGUISTIC") && v.toUpper() != QLatin1String("ANSI"))
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        const bool upper = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY")
+                                        || n == QLatin1String("NLS_LENGTH_SEMANTICS") || n == QLatin1String("NLS_DATE_LANGUAGE")
+                                        || n == QLatin1String("NLS_COMP") || n == QLatin1String("NLS_SORT");
+                        s.nls[n] = upper ? v.toUpper() : v;
+                        // The language also names the date language, as on a server.
+                        if (n == QLatin1String("NLS_LANGUAGE") && IsDateLanguage(v))
+                            s.nls[QStringLiteral("NLS_DATE_LANGUAGE")] = v.toUpper() == QLatin1String("ENGLISH") ? QStringLiteral("ENGLISH") : v.toUpper();
                         continue;
                     }
                     const QString key = n.toLower();

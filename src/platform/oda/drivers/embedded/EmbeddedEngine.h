@@ -152,6 +152,8 @@ public:
 
     // The session's settings.
     QMap<QString, QString> nls;          // NLS_DATE_FORMAT, ...
+    // NLS_COMP LINGUISTIC with a case-insensitive NLS_SORT (BINARY_CI): text compares ignoring case.
+    bool caseInsensitiveCompare() const;
     QMap<QString, QString> parameters;   // optimizer_mode, cursor_sharing, plscope_settings ...
     QString module, action, clientInfo;
     void refreshSessionRow();
@@ -257,8 +259,10 @@ QByteArray NewSalt();
 // Functions (EmbeddedFunctions.cpp)
 void RegisterFunctions(sqlite3 *db, Session *session);
 QString FormatOraNumber(double d);
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr);
-bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode);
+// language: an NLS_DATE_LANGUAGE for month and day names (empty: AMERICAN).
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString());
+bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString());
+bool IsDateLanguage(const QString &language);
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);

@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -145,9 +148,60 @@ QString ValueAsText(sqlite3_value *v)
     }
 }
 
-const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
-                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+// Month and day names of the date languages (NLS_DATE_LANGUAGE), as UTF-8.
+struct DateNames
+{
+    const char *language;
+    const char *months[12];
+    const char *monthAbbr[12];
+    const char *days[7]; // Monday first
+    const char *dayAbbr[7];
+};
+const DateNames kDateNames[] = {
+    {"AMERICAN",
+     {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"},
+     {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"},
+     {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"},
+     {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}},
+    {"GERMAN",
+     {"JANUAR", "FEBRUAR", "M\xc3\x84RZ", "APRIL", "MAI", "JUNI", "JULI", "AUGUST", "SEPTEMBER", "OKTOBER", "NOVEMBER", "DEZEMBER"},
+     {"JAN", "FEB", "MRZ", "APR", "MAI", "JUN", "JUL", "AUG", "SEP", "OKT", "NOV", "DEZ"},
+     {"MONTAG", "DIENSTAG", "MITTWOCH", "DONNERSTAG", "FREITAG", "SAMSTAG", "SONNTAG"},
+     {"MO", "DI", "MI", "DO", "FR", "SA", "SO"}},
+    {"FRENCH",
+     {"JANVIER", "F\xc3\x89VRIER", "MARS", "AVRIL", "MAI", "JUIN", "JUILLET", "AO\xc3\x9bT", "SEPTEMBRE", "OCTOBRE", "NOVEMBRE",
+      "D\xc3\x89" "CEMBRE"},
+     {"JANV.", "F\xc3\x89VR.", "MARS", "AVR.", "MAI", "JUIN", "JUIL.", "AO\xc3\x9bT", "SEPT.", "OCT.", "NOV.", "D\xc3\x89" "C."},
+     {"LUNDI", "MARDI", "MERCREDI", "JEUDI", "VENDREDI", "SAMEDI", "DIMANCHE"},
+     {"LUN.", "MAR.", "MER.", "JEU.", "VEN.", "SAM.", "DIM."}},
+};
+
+const DateNames *FindDateNames(const QString &language)
+{
+    const QString l = language.trimmed().toUpper();
+    if (l.isEmpty() || l == QLatin1String("ENGLISH"))
+        return &kDateNames[0];
+    for (const DateNames &n : kDateNames)
+        if (l == QLatin1String(n.language))
+            return &n;
+    return nullptr;
+}
+
+const DateNames &DateNamesOf(const QString &language)
+{
+    const DateNames *n = FindDateNames(language);
+    return n ? *n : kDateNames[0];
+}
+
+// Month and Day are padded to the longest name of their language, counted in bytes of the
+// database character set (AL32UTF8) as a server does: "März" gets one blank less than "Juni".
+QString PaddedName(const QString &name, const char *const *names, int count)
+{
+    int w = 0;
+    for (int k = 0; k < count; ++k)
+        w = std::max(w, int(std::strlen(names[k])));
+    return name + QString(std::max(0, w - int(name.toUtf8().size())), QLatin1Char(' '));
+}
 
 QString CaseLike(const QString &value, const QString &pattern)
 {
@@ -161,8 +215,11 @@ QString CaseLike(const QString &value, const QString &pattern)
 
 } // namespace
 
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
+bool IsDateLanguage(const QString &language) { return FindDateNames(language) != nullptr; }
+
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language)
 {
+    const DateNames &names = DateNamesOf(language);
     QString out;
     const QString f = format;
     const QString u = f.toUpper();
@@ -183,13 +240,13 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
         if (at("YYYY") || at("SYYYY") || at("RRRR")) { out += pad(dt.date().year(), 4); i += at("SYYYY") ? 5 : 4; continue; }
         if (at("YYY")) { out += pad(dt.date().year() % 1000, 3); i += 3; continue; }
         if (at("YY") || at("RR")) { out += pad(dt.date().year() % 100, 2); i += 2; continue; }
-        if (at("MONTH")) { QString m = CaseLike(QLatin1String(kMonths[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : m.leftJustified(9); i += 5; continue; }
-        if (at("MON")) { out += CaseLike(QString::fromLatin1(kMonths[dt.date().month() - 1]).left(3), f.mid(i, 2)); i += 3; continue; }
+        if (at("MONTH")) { QString m = CaseLike(QString::fromUtf8(names.months[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : PaddedName(m, names.months, 12); i += 5; continue; }
+        if (at("MON")) { out += CaseLike(QString::fromUtf8(names.monthAbbr[dt.date().month() - 1]), f.mid(i, 2)); i += 3; continue; }
         if (at("MM")) { out += pad(dt.date().month(), 2); i += 2; continue; }
         if (at("MI")) { out += pad(dt.time().minute(), 2); i += 2; continue; }
         if (at("DDD")) { out += pad(dt.date().dayOfYear(), 3); i += 3; continue; }
-        if (at("DAY")) { QString d = CaseLike(QLatin1String(kDays[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : d.leftJustified(9); i += 3; continue; }
-        if (at("DY")) { out += CaseLike(QString::fromLatin1(kDays[dt.date().dayOfWeek() - 1]).left(3), f.mid(i, 2)); i += 2; continue; }
+        if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
+        if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
         if (at("DD")) { out += pad(dt.date().day(), 2); i += 2; continue; }
         if (at("D")) { out += QString::number(dt.date().dayOfWeek() % 7 + 1); i += 1; continue; }
         if (at("HH24")) { out += pad(dt.time().hour(), 2); i += 4; continue; }
@@ -226,8 +283,9 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
     return out;
 }
 
-bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode)
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language)
 {
+    const DateNames &names = DateNamesOf(language);
     const QString text = textIn.trimmed();
     const QString u = format.toUpper();
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
@@ -294,14 +352,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             skipSep();
             bool found = false;
             for (int m = 0; m < 12 && !found; ++m) {
-                const QString full = QLatin1String(kMonths[m]);
+                const QString full = QString::fromUtf8(names.months[m]);
+                const QString abbr = QString::fromUtf8(names.monthAbbr[m]);
                 if (text.mid(p, full.size()).compare(full, Qt::CaseInsensitive) == 0) {
                     mo = m + 1;
                     p += full.size();
                     found = true;
-                } else if (text.mid(p, 3).compare(full.left(3), Qt::CaseInsensitive) == 0) {
+                } else if (text.mid(p, abbr.size()).compare(abbr, Qt::CaseInsensitive) == 0) {
                     mo = m + 1;
-                    p += 3;
+                    p += abbr.size();
                     found = true;
                 }
             }
@@ -382,10 +441,12 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
 namespace {
 
 // Number format models: 9, 0, ',', '.', G, D, $, S, MI, FM, EEEE (simple forms).
-QString FormatNumberModel(double v, const QString &model, bool &ok)
+QString FormatNumberModel(double v, const QString &model, bool &ok, QChar decimalChar, QChar groupChar)
 {
     ok = true;
     QString m = model.toUpper();
+    // G and D stand for the session's characters; ',' and '.' for themselves.
+    const bool nlsChars = m.contains(QLatin1Char('G')) || m.contains(QLatin1Char('D'));
     bool fm = false, sign = false, mi = false, dollar = false;
     if (m.startsWith(QLatin1String("FM"))) { fm = true; m = m.mid(2); }
     if (m.startsWith(QLatin1Char('S'))) { sign = true; m = m.mid(1); }
@@ -441,6 +502,13 @@ QString FormatNumberModel(double v, const QString &model, bool &ok)
             --keep;
         res.truncate(keep);
     }
+    if (nlsChars)
+        for (QChar &c : res) {
+            if (c == QLatin1Char(','))
+                c = groupChar;
+            else if (c == QLatin1Char('.'))
+                c = decimalChar;
+        }
     const bool neg = v < 0;
     QString body = (dollar ? QStringLiteral("$") : QString()) + res.trimmed();
     QString lead = fm ? QString() : QString(res.size() - res.trimmed().size(), QLatin1Char(' '));
@@ -452,6 +520,31 @@ QString FormatNumberModel(double v, const QString &model, bool &ok)
 }
 
 QString DateFormatOf(Session *s, bool ts) { return s->nls.value(ts ? QStringLiteral("NLS_TIMESTAMP_FORMAT") : QStringLiteral("NLS_DATE_FORMAT")); }
+QString DateLanguageOf(Session *s) { return s->nls.value(QStringLiteral("NLS_DATE_LANGUAGE")); }
+
+// The decimal and group characters of NLS_NUMERIC_CHARACTERS (or of an NLS parameter text
+// "NLS_NUMERIC_CHARACTERS = ',.'" given to a function).
+std::pair<QChar, QChar> NumericCharsOf(Session *s)
+{
+    const QString v = s->nls.value(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    if (v.size() == 2)
+        return {v[0], v[1]};
+    return {QLatin1Char('.'), QLatin1Char(',')};
+}
+
+// The value of one parameter in a function's NLS parameter text ("NLS_DATE_LANGUAGE = GERMAN").
+QString NlsParam(const QString &params, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("\\b") + name + QStringLiteral("\\s*=\\s*('([^']*)'|\"([^\"]*)\"|([A-Za-z0-9_]+))"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(params);
+    if (!m.hasMatch())
+        return {};
+    for (int g = 2; g <= 4; ++g)
+        if (m.capturedLength(g) > 0)
+            return m.captured(g);
+    return {};
+}
 
 void DateError(sqlite3_context *ctx, int code)
 {
@@ -477,7 +570,7 @@ bool ArgDate(sqlite3_context *ctx, sqlite3_value *v, QDateTime &dt)
         return true;
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         int code = 0;
-        if (ParseDate(Text(v), DateFormatOf(S(ctx), false), dt, code))
+        if (ParseDate(Text(v), DateFormatOf(S(ctx), false), dt, code, DateLanguageOf(S(ctx))))
             return true;
         DateError(ctx, code);
         return false;
@@ -1078,7 +1171,14 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (ValueIsDate(argv[0], dt)) {
         const bool ts = sqlite3_value_bytes(argv[0]) > 19;
         bool ok = true;
-        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok);
+        QString language = DateLanguageOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
+            if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
+            if (!l.isEmpty())
+                language = l;
+        }
+        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok, language);
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;
@@ -1089,7 +1189,12 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (!NumArg(ctx, argv[0], v))
             return;
         bool ok;
-        const QString r = FormatNumberModel(v, Text(argv[1]), ok);
+        auto [dec, grp] = NumericCharsOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
+        }
+        const QString r = FormatNumberModel(v, Text(argv[1]), ok, dec, grp);
         if (!ok) { ResultError(ctx, 1481, QStringLiteral("invalid number format model")); return; }
         ResultText(ctx, r);
         return;
@@ -1107,7 +1212,14 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
     }
     int code = 0;
     const QString fmt = argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts);
-    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code)) {
+    QString language = DateLanguageOf(S(ctx));
+    if (argc > 2 && !IsNull(argv[2])) {
+        const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
+        if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
+        if (!l.isEmpty())
+            language = l;
+    }
+    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
         DateError(ctx, code);
         return;
@@ -1149,9 +1261,27 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     QString s = ValueAsText(argv[0]).trimmed();
-    if (argc > 1) {
-        // Drop the group separators and currency the model allows.
-        s.remove(QLatin1Char(',')).remove(QLatin1Char('$'));
+    if (argc > 1 && !IsNull(argv[1])) {
+        // Drop the group separators and currency the model allows; G and D are the session's
+        // characters (or those of the NLS parameter text).
+        const QString model = Text(argv[1]).toUpper();
+        auto [dec, grp] = NumericCharsOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
+        }
+        if (model.contains(QLatin1Char('G')) || model.contains(QLatin1Char('D'))) {
+            QString plain;
+            for (QChar c : s) {
+                if (c == grp)
+                    continue;
+                plain += c == dec ? QLatin1Char('.') : c;
+            }
+            s = plain;
+        } else {
+            s.remove(QLatin1Char(','));
+        }
+        s.remove(QLatin1Char('$'));
     }
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
@@ -1456,7 +1586,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         int code = 0;
-        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code)) {
+        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code, DateLanguageOf(S(ctx)))) {
             DateError(ctx, code);
             return;
         }
@@ -1744,8 +1874,29 @@ void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
 } // namespace
 
+// Text compared ignoring case (NLS_SORT BINARY_CI), Unicode case folding beyond ASCII.
+int CompareIgnoringCase(void *, int la, const void *a, int lb, const void *b)
+{
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    const int n = std::min(la, lb);
+    int i = 0;
+    for (; i < n && pa[i] < 0x80 && pb[i] < 0x80; ++i) {
+        const int ca = std::tolower(pa[i]), cb = std::tolower(pb[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i == n)
+        return la == lb ? 0 : (la < lb ? -1 : 1);
+    const QString sa = QString::fromUtf8(reinterpret_cast<const char *>(pa) + i, la - i);
+    const QString sb = QString::fromUtf8(reinterpret_cast<const char *>(pb) + i, lb - i);
+    const int c = QString::compare(sa, sb, Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_collation_v2(db, "ora_ci", SQLITE_UTF8, nullptr, CompareIgnoringCase, nullptr);
     sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, nullptr, fnListAggStep, fnListAggFinal, fnListAggValue,
                                    fnListAggInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);

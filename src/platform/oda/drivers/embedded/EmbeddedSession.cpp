@@ -1000,6 +1000,12 @@ qint64 Session::currVal(const QString &owner, const QString &name)
 
 // ---- translation cache
 
+bool Session::caseInsensitiveCompare() const
+{
+    return nls.value(QStringLiteral("NLS_COMP")).compare(QLatin1String("LINGUISTIC"), Qt::CaseInsensitive) == 0
+        && nls.value(QStringLiteral("NLS_SORT")).endsWith(QLatin1String("_CI"), Qt::CaseInsensitive);
+}
+
 std::shared_ptr<Translation> Session::translate(const QString &sql)
 {
     const qint64 gen = prop(QStringLiteral("ddl_gen")).toLongLong();
@@ -1008,7 +1014,8 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
         m_dictCols.clear();
         m_cacheGen = gen;
     }
-    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char('\x01') + sql;
+    // The comparison rule is part of the translation.
+    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char(caseInsensitiveCompare() ? '\x02' : '\x01') + sql;
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;

@@ -1895,6 +1895,22 @@ private:
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
     }
 
+    // Text compared with a number is read as a number (ORA-01722 when it is none), as Oracle
+    // converts implicitly; SQLite would compare the number as text instead.
+    static bool isText(OraType t)
+    {
+        return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar;
+    }
+    static void alignNumbers(Ex &l, Ex &r)
+    {
+        if (l.isNullLit || r.isNullLit)
+            return;
+        if (l.type == OraType::Number && isText(r.type) && !(r.isStringLit && l.isColumn))
+            r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
+        else if (r.type == OraType::Number && isText(l.type) && !(l.isStringLit && r.isColumn))
+            l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+    }
+
     // x op ANY|SOME|ALL (list or subquery), with Oracle's three-valued result: ANY is true when
     // some comparison is, ALL when none is false; otherwise NULL where a comparison was.
     Ex quantified(Scope *sc, Ex l, const QString &op)
@@ -1970,8 +1986,10 @@ private:
                 return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
-            if (!l.isRownumRef && !r.isRownumRef)
+            if (!l.isRownumRef && !r.isRownumRef) {
                 alignChars(l, r);
+                alignNumbers(l, r);
+            }
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
@@ -1997,6 +2015,11 @@ private:
                 const Ex &rid = l.isRowid ? l : r;
                 const Ex &val = l.isRowid ? r : l;
                 e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
+                return e;
+            }
+            if (S.caseInsensitiveCompare() && (isText(l.type) || isText(r.type)) && !IsDateType(l.type) && !IsDateType(r.type)
+                && l.type != OraType::Number && r.type != OraType::Number) {
+                e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
                 return e;
             }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
