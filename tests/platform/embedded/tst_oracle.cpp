@@ -32,6 +32,7 @@ CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
 CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE TABLE SCOTT.TS (ID NUMBER, T6 TIMESTAMP, T3 TIMESTAMP(3), T0 TIMESTAMP(0), T9 TIMESTAMP(9));
 CREATE SEQUENCE SCOTT.SQ;
 CREATE TABLE SCOTT.H (ID NUMBER PRIMARY KEY, P NUMBER REFERENCES SCOTT.H ON DELETE CASCADE);
 CREATE TABLE SCOTT.U (A NUMBER, B NUMBER, CONSTRAINT U_UK UNIQUE (A, B));
@@ -366,6 +367,34 @@ void tst_Oracle::semantics_data()
                                     << L{"2024-01-01 10:00:00x|2024|y"};
     QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
                                         << L{"123456"};
+    QTest::newRow("timestamp fraction to nine digits")
+        << L{} << "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-01 10:00:00.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9'), 'HH24:MI:SS.FF9') FROM DUAL"
+        << L{"10:00:00.123456789"};
+    QTest::newRow("timestamp fraction truncated by FF3") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123956', 'FF3') FROM DUAL"
+                                                         << L{"123"};
+    QTest::newRow("timestamp columns keep their precision")
+        << L{"INSERT INTO TS VALUES (1, TIMESTAMP '2024-01-01 10:00:00.123456789', TIMESTAMP '2024-01-01 10:00:00.123456789', "
+             "TIMESTAMP '2024-01-01 10:00:00.5', TIMESTAMP '2024-01-01 10:00:00.123456789')"}
+        << "SELECT TO_CHAR(T6, 'SS.FF9'), TO_CHAR(T3, 'SS.FF9'), TO_CHAR(T0, 'HH24:MI:SS.FF9'), TO_CHAR(T9, 'SS.FF9') FROM TS"
+        << L{"00.123457000|00.123000000|10:00:01.000000000|00.123456789"};
+    QTest::newRow("rounding carries into the second")
+        << L{"INSERT INTO TS (ID, T3) VALUES (1, TIMESTAMP '2024-12-31 23:59:59.9996')"} << "SELECT TO_CHAR(T3, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM TS"
+        << L{"2025-01-01 00:00:00.000"};
+    QTest::newRow("text into a timestamp column keeps the fraction")
+        << L{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF'", "INSERT INTO TS (ID, T6) VALUES (1, '2024-01-01 10:00:00.000042')"}
+        << "SELECT TO_CHAR(T6, 'FF6') FROM TS" << L{"000042"};
+    QTest::newRow("equal fractions compare equal")
+        << L{"INSERT INTO TS (ID, T6, T9) VALUES (1, TIMESTAMP '2024-01-01 10:00:00.12', TIMESTAMP '2024-01-01 10:00:00.120000')"}
+        << "SELECT COUNT(*) FROM TS WHERE T6 = T9 AND T6 = TIMESTAMP '2024-01-01 10:00:00.120'" << L{"1"};
+    QTest::newRow("fractions order by value")
+        << L{"INSERT INTO TS (ID, T9) VALUES (1, TIMESTAMP '2024-01-01 10:00:00.1201')",
+             "INSERT INTO TS (ID, T9) VALUES (2, TIMESTAMP '2024-01-01 10:00:00.12')",
+             "INSERT INTO TS (ID, T9) VALUES (3, TIMESTAMP '2024-01-01 10:00:00')",
+             "INSERT INTO TS (ID, T9) VALUES (4, TIMESTAMP '2024-01-01 10:00:00.000000001')"}
+        << "SELECT ID FROM TS ORDER BY T9" << L{"3", "4", "2", "1"};
+    QTest::newRow("fraction of more than nine digits")
+        << L{} << "SELECT TO_TIMESTAMP('10:00:00.1234567891', 'HH24:MI:SS.FF') FROM DUAL"
+        << L{"ERR ORA-01880: the fractional seconds must be between 0 and 999999999"};
     // Sequences stand outside transactions.
     QTest::newRow("two NEXTVAL in one row") << L{} << "SELECT SQ.NEXTVAL - SQ.NEXTVAL FROM DUAL" << L{"0"};
     QTest::newRow("two NEXTVAL in an insert")
@@ -418,8 +447,6 @@ void tst_Oracle::semantics_data()
 
 void tst_Oracle::semantics()
 {
-    // Known gap, kept visible: fractional seconds beyond milliseconds.
-    QEXPECT_FAIL("timestamp fraction", "TIMESTAMP keeps milliseconds only", Abort);
     check();
 }
 

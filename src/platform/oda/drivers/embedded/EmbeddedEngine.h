@@ -53,6 +53,9 @@ QString PhysicalName(const QString &owner, const QString &name); // the SQLite t
 QString NowText();                          // the current time as stored dates are
 QString DateText(const QDateTime &dt, bool fraction = false);
 bool ParseDateText(const char *s, int len, QDateTime &out);
+// Timestamps keep their fraction to the nanosecond in the stored text, beyond what QDateTime holds.
+QString TimestampText(const QDateTime &dt, int nanos);
+int FractionNanos(const char *s, int len); // the fraction of a stored date text, in nanoseconds
 
 // What a name in a FROM clause or a DML target resolved to.
 struct ResolvedObject
@@ -260,8 +263,11 @@ QByteArray NewSalt();
 void RegisterFunctions(sqlite3 *db, Session *session);
 QString FormatOraNumber(double d);
 // language: an NLS_DATE_LANGUAGE for month and day names (empty: AMERICAN).
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString());
-bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString());
+// nanos: the fractional second to the nanosecond (-1: the milliseconds of dt).
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString(),
+                   int nanos = -1);
+bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
+               int *nanos = nullptr);
 bool IsDateLanguage(const QString &language);
 
 // Translation (EmbeddedTranslator.cpp)

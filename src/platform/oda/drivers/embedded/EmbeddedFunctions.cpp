@@ -60,6 +60,31 @@ void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+void ResultTimestamp(sqlite3_context *ctx, const QDateTime &dt, int nanos)
+{
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray b = TimestampText(dt, nanos).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// A timestamp's fraction rounded to the given digits; a carry moves the second.
+void RoundFraction(QDateTime &dt, int &nanos, int digits)
+{
+    if (digits >= 9 || digits < 0)
+        return;
+    int unit = 1;
+    for (int k = digits; k < 9; ++k)
+        unit *= 10;
+    nanos = (nanos + unit / 2) / unit * unit;
+    if (nanos >= 1000000000) {
+        nanos -= 1000000000;
+        dt = dt.addSecs(1);
+    }
+}
+
 void ResultNumber(sqlite3_context *ctx, double d)
 {
     if (std::isnan(d) || std::isinf(d)) {
@@ -217,8 +242,10 @@ QString CaseLike(const QString &value, const QString &pattern)
 
 bool IsDateLanguage(const QString &language) { return FindDateNames(language) != nullptr; }
 
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language)
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos)
 {
+    if (nanos < 0)
+        nanos = dt.time().msec() * 1000000;
     const DateNames &names = DateNamesOf(language);
     QString out;
     const QString f = format;
@@ -260,7 +287,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
             int n = 6;
             i += 2;
             if (i < f.size() && f[i].isDigit()) { n = f[i].digitValue(); ++i; }
-            out += QString::number(dt.time().msec()).rightJustified(3, QLatin1Char('0')).append(QStringLiteral("000000")).left(n);
+            out += QString::number(nanos).rightJustified(9, QLatin1Char('0')).left(n);
             continue;
         }
         if (at("X")) { out += QLatin1Char('.'); i += 1; continue; }
@@ -283,8 +310,9 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     return out;
 }
 
-bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language)
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos)
 {
+    int ns = 0;
     const DateNames &names = DateNamesOf(language);
     const QString text = textIn.trimmed();
     const QString u = format.toUpper();
@@ -397,7 +425,12 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             while (p < text.size() && text[p].isDigit())
                 ++p;
             const QString frac = text.mid(start, p - start);
-            ms = (frac + QStringLiteral("000")).left(3).toInt();
+            if (frac.size() > 9) {
+                errCode = 1880;
+                return false;
+            }
+            ns = (frac + QStringLiteral("000000000")).left(9).toInt();
+            ms = ns / 1000000;
             continue;
         }
         if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; continue; }
@@ -435,6 +468,8 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     }
     date = QDate(y, mo, d);
     out = QDateTime(date, QTime(h, mi, s, ms));
+    if (nanos)
+        *nanos = ns;
     return true;
 }
 
@@ -559,6 +594,7 @@ void DateError(sqlite3_context *ctx, int code)
     case 1850: ResultError(ctx, 1850, QStringLiteral("hour must be between 0 and 23")); break;
     case 1851: ResultError(ctx, 1851, QStringLiteral("minutes must be between 0 and 59")); break;
     case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
+    case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
     default: ResultError(ctx, 1858, QStringLiteral("a non-numeric character was found where a numeric was expected")); break;
     }
@@ -1178,7 +1214,8 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (!l.isEmpty())
                 language = l;
         }
-        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok, language);
+        const int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok, language, nanos);
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;
@@ -1219,12 +1256,16 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
         if (!l.isEmpty())
             language = l;
     }
-    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language)) {
+    int nanos = 0;
+    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
         DateError(ctx, code);
         return;
     }
-    ResultDate(ctx, dt, ts);
+    if (ts)
+        ResultTimestamp(ctx, dt, nanos);
+    else
+        ResultDate(ctx, dt, ts);
 }
 void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, false); }
 void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
@@ -1245,12 +1286,13 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
     int code = 0;
-    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code)
-        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code)) {
+    int nanos = 0;
+    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
+        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
         ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
         return;
     }
-    ResultDate(ctx, dt, true);
+    ResultTimestamp(ctx, dt, nanos);
 }
 
 void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -1575,22 +1617,39 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
     case 3: {
         QDateTime dt;
         if (ValueIsDate(v, dt)) {
-            if (kind == 2 && sqlite3_value_bytes(v) != 19)
+            if (kind == 2 && sqlite3_value_bytes(v) != 19) {
                 ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
-            else
+            } else if (kind == 3) {
+                // Kept to the column's fractional precision.
+                int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+                const int before = nanos;
+                dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+                RoundFraction(dt, nanos, p);
+                if (nanos == before && sqlite3_value_bytes(v) == TimestampText(dt, nanos).toUtf8().size())
+                    sqlite3_result_value(ctx, v);
+                else
+                    ResultTimestamp(ctx, dt, nanos);
+            } else {
                 sqlite3_result_value(ctx, v);
+            }
             return;
         }
         if (vt != SQLITE_TEXT) {
             ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
             return;
         }
-        int code = 0;
-        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code, DateLanguageOf(S(ctx)))) {
+        int code = 0, nanos = 0;
+        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code, DateLanguageOf(S(ctx)), &nanos)) {
             DateError(ctx, code);
             return;
         }
-        ResultDate(ctx, dt, kind == 3);
+        if (kind == 3) {
+            dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            RoundFraction(dt, nanos, p);
+            ResultTimestamp(ctx, dt, nanos);
+        } else {
+            ResultDate(ctx, dt, false);
+        }
         return;
     }
     case 4: {

@@ -185,6 +185,32 @@ QString DateText(const QDateTime &dt, bool fraction)
     return dt.toString(fraction ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString TimestampText(const QDateTime &dt, int nanos)
+{
+    QString t = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (nanos <= 0)
+        return t;
+    // One text per value, so that equal timestamps compare equal as texts: milliseconds as
+    // three digits (as before), finer fractions as six or nine.
+    const int digits = nanos % 1000000 == 0 ? 3 : (nanos % 1000 == 0 ? 6 : 9);
+    int v = nanos;
+    for (int k = digits; k < 9; ++k)
+        v /= 10;
+    return t + QLatin1Char('.') + QString::number(v).rightJustified(digits, QLatin1Char('0'));
+}
+
+int FractionNanos(const char *s, int len)
+{
+    if (len <= 20 || s[19] != '.')
+        return 0;
+    int v = 0, n = 0;
+    for (int i = 20; i < len && n < 9 && s[i] >= '0' && s[i] <= '9'; ++i, ++n)
+        v = v * 10 + (s[i] - '0');
+    for (; n < 9; ++n)
+        v *= 10;
+    return v;
+}
+
 QString NowText() { return DateText(QDateTime::currentDateTime()); }
 
 bool ParseDateText(const char *s, int len, QDateTime &out)

@@ -1357,6 +1357,7 @@ private:
             kind = 2;
         } else if (IsDateType(ty)) {
             kind = 3;
+            p = c.scale < 0 ? 6 : c.scale; // fractional digits
         } else if (ty == OraType::Raw || ty == OraType::Blob || ty == OraType::LongRaw) {
             kind = 4;
             p = ty == OraType::Raw ? c.length : 0;
