@@ -32,6 +32,11 @@ CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
 CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE TABLE SCOTT.TY (ID NUMBER(5), AMOUNT NUMBER(12,2), NAME VARCHAR2(30 CHAR), CODE CHAR(3), NOTE NVARCHAR2(10),
+  BORN DATE, STAMP TIMESTAMP(3), RATE FLOAT, RAWV RAW(16), BODY CLOB);
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_TX (ID NUMBER PRIMARY KEY, S VARCHAR2(10)) ON COMMIT DELETE ROWS;
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_SESS (ID NUMBER PRIMARY KEY, S VARCHAR2(10) CHECK (S <> 'bad')) ON COMMIT PRESERVE ROWS;
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_DEFAULT (ID NUMBER);
 CREATE TABLE SCOTT.TS (ID NUMBER, T6 TIMESTAMP, T3 TIMESTAMP(3), T0 TIMESTAMP(0), T9 TIMESTAMP(9));
 CREATE SEQUENCE SCOTT.SQ;
 CREATE TABLE SCOTT.H (ID NUMBER PRIMARY KEY, P NUMBER REFERENCES SCOTT.H ON DELETE CASCADE);
@@ -75,6 +80,11 @@ private slots:
     void nls_data();
     void nls();
     void sequenceOutsideTransactions();
+    void temporaryTables_data();
+    void temporaryTables();
+    void temporaryTableDdl();
+    void createTableAsKeepsTypes_data();
+    void createTableAsKeepsTypes();
     void nesting_data();
     void nesting();
     void nestingFitsAWorkerStack();
@@ -528,6 +538,144 @@ void tst_Oracle::sequenceOutsideTransactions()
     QVERIFY2(first > 0, qPrintable(QString::number(first)));
     QCOMPARE(afterRollback, first + 2);
     QCOMPARE(other, first + 3);
+}
+
+// Rows of a global temporary table belong to the session that wrote them; they go at COMMIT
+// (ON COMMIT DELETE ROWS, the default) or when the session ends (PRESERVE ROWS).
+void tst_Oracle::temporaryTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("afterCommit");
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("delete rows") << "GT_TX" << 0 << "SYS$TRANSACTION";
+    QTest::newRow("preserve rows") << "GT_SESS" << 2 << "SYS$SESSION";
+    QTest::newRow("delete rows by default") << "GT_DEFAULT" << 0 << "SYS$TRANSACTION";
+}
+
+void tst_Oracle::temporaryTables()
+{
+    QFETCH(QString, table);
+    QFETCH(int, afterCommit);
+    QFETCH(QString, duration);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    auto a = m_db->connect();
+    auto b = m_db->connect();
+    exec(*a, QStringLiteral("INSERT INTO %1 (ID) VALUES (1)").arg(table));
+    exec(*a, QStringLiteral("INSERT INTO %1 (ID) SELECT 2 FROM DUAL").arg(table));
+    QCOMPARE(one(*a, count).toInt(), 2);
+    QCOMPARE(one(*b, count).toInt(), 0);
+    exec(*a, QStringLiteral("UPDATE %1 SET ID = ID + 10").arg(table));
+    exec(*a, "COMMIT");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    QCOMPARE(one(*b, count).toInt(), 0);
+    // The other session's rows are its own: the same key is no clash.
+    exec(*b, QStringLiteral("INSERT INTO %1 (ID) VALUES (11)").arg(table));
+    QCOMPARE(one(*b, count).toInt(), 1);
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    exec(*b, "ROLLBACK");
+    QCOMPARE(one(*b, count).toInt(), 0);
+    // Rows kept for the session survive a rollback of later work and a DDL statement.
+    exec(*a, QStringLiteral("DELETE FROM %1").arg(table));
+    exec(*a, "ROLLBACK");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    exec(*a, "CREATE TABLE GT_DDL_PROBE (X NUMBER)");
+    exec(*a, "DROP TABLE GT_DDL_PROBE");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    QCOMPARE(rows(*a, QStringLiteral("SELECT MIN(ID) FROM %1").arg(table)), (L{afterCommit ? "11" : "~"}));
+    // A new session starts empty; the database file never holds the rows.
+    a.reset();
+    auto c = m_db->connect();
+    QCOMPARE(one(*c, count).toInt(), 0);
+    QCOMPARE(rows(*c, QStringLiteral("SELECT TEMPORARY, DURATION FROM USER_TABLES WHERE TABLE_NAME = '%1'").arg(table)),
+             (L{"Y|" + duration}));
+    QCOMPARE(rows(*c, QStringLiteral("SELECT TEMPORARY FROM USER_OBJECTS WHERE OBJECT_NAME = '%1'").arg(table)), (L{"Y"}));
+}
+
+// The table's own constraints hold in each session's rows; DDL on the table is seen at once.
+void tst_Oracle::temporaryTableDdl()
+{
+    auto a = m_db->connect();
+    exec(*a, "INSERT INTO GT_SESS VALUES (1, 'x')");
+    QCOMPARE(error(*a, "INSERT INTO GT_SESS VALUES (1, 'y')").left(9), QStringLiteral("ORA-00001"));
+    QCOMPARE(error(*a, "INSERT INTO GT_SESS VALUES (2, 'bad')").left(9), QStringLiteral("ORA-02290"));
+    exec(*a, "COMMIT");
+    // Another table made from the session's rows.
+    exec(*a, "CREATE TABLE GT_COPY AS SELECT * FROM GT_SESS");
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_COPY"), (L{"1|x"}));
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_SESS"), (L{"1|x"}));
+    exec(*a, "DROP TABLE GT_COPY");
+    // A temporary table made from a query keeps the rows for the session only with PRESERVE ROWS.
+    exec(*a, "CREATE GLOBAL TEMPORARY TABLE GT_CTAS ON COMMIT PRESERVE ROWS AS SELECT ID, X FROM T WHERE GRP = 1");
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_CTAS").toInt(), 4);
+    auto b = m_db->connect();
+    QCOMPARE(one(*b, "SELECT COUNT(*) FROM GT_CTAS").toInt(), 0);
+    exec(*a, "CREATE GLOBAL TEMPORARY TABLE GT_CTAS2 AS SELECT ID FROM T");
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_CTAS2").toInt(), 0);
+    // Dropped and made again as an ordinary table: the old copy never hides the new table.
+    exec(*b, "INSERT INTO GT_CTAS2 VALUES (1)");
+    exec(*b, "ROLLBACK");
+    exec(*a, "DROP TABLE GT_CTAS2");
+    exec(*a, "CREATE TABLE GT_CTAS2 (ID NUMBER)");
+    exec(*a, "INSERT INTO GT_CTAS2 VALUES (5)");
+    exec(*a, "COMMIT");
+    QCOMPARE(rows(*b, "SELECT ID FROM GT_CTAS2"), (L{"5"}));
+    exec(*a, "DROP TABLE GT_CTAS2");
+    exec(*a, "DROP TABLE GT_CTAS");
+    // DDL while a cursor of the session is still being fetched, with copies made, one of them
+    // holding rows.
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_TX").toInt(), 0);
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_SESS").toInt(), 1);
+    auto st = a->createStatement();
+    st->prepare("SELECT ID FROM T");
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    oda::RowBlock rb;
+    QCOMPARE(st->fetch(rb, 2), 2);
+    QCOMPARE(error(*a, "COMMENT ON TABLE GT_TX IS 'scratch'"), QStringLiteral("ok"));
+    QCOMPARE(error(*a, "INSERT INTO GT_TX (ID) VALUES (1)"), QStringLiteral("ok"));
+    QCOMPARE(error(*a, "CREATE SEQUENCE GT_SQ"), QStringLiteral("ok"));
+    QCOMPARE(rows(*a, "SELECT COUNT(*) FROM GT_TX"), (L{"0"}));
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_SESS"), (L{"1|x"}));
+    QCOMPARE(error(*a, "DROP SEQUENCE GT_SQ"), QStringLiteral("ok"));
+    while (st->fetch(rb, 100) > 0) {
+    }
+    QCOMPARE(rb.rowCount(), 10);
+}
+
+void tst_Oracle::createTableAsKeepsTypes_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("expected");
+    const QString cols = QStringLiteral("ID, AMOUNT, NAME, CODE, NOTE, BORN, STAMP, RATE, RAWV, BODY");
+    QTest::newRow("columns of a table")
+        << "SELECT " + cols + " FROM TY"
+        << L{"ID|NUMBER|22|5|0|~|~", "AMOUNT|NUMBER|22|12|2|~|~", "NAME|VARCHAR2|120|~|~|30|C", "CODE|CHAR|3|~|~|3|B",
+             "NOTE|NVARCHAR2|20|~|~|10|C", "BORN|DATE|7|~|~|~|~", "STAMP|TIMESTAMP(3)|11|~|3|~|~", "RATE|FLOAT|22|126|~|~|~",
+             "RAWV|RAW|16|~|~|~|~", "BODY|CLOB|4000|~|~|~|~"};
+    QTest::newRow("through an inline view and aliases")
+        << "SELECT v.ID AS K, v.AMOUNT FROM (SELECT ID, AMOUNT FROM TY) v" << L{"K|NUMBER|22|5|0|~|~", "AMOUNT|NUMBER|22|12|2|~|~"};
+    QTest::newRow("expressions")
+        << "SELECT ID + 1 AS N, SYSDATE AS D, SYSTIMESTAMP AS TSV, LOCALTIMESTAMP AS LTS FROM TY"
+        << L{"N|NUMBER|22|~|~|~|~", "D|DATE|7|~|~|~|~", "TSV|TIMESTAMP(6) WITH TIME ZONE|13|~|6|~|~", "LTS|TIMESTAMP(6)|11|~|6|~|~"};
+}
+
+// CREATE TABLE ... AS SELECT gives each column the type, length, precision and scale of its source.
+void tst_Oracle::createTableAsKeepsTypes()
+{
+    QFETCH(QString, select);
+    QFETCH(QStringList, expected);
+    static int n = 0;
+    const QString table = QStringLiteral("CTAS_%1").arg(++n);
+    exec(*m_c, QStringLiteral("CREATE TABLE %1 AS %2").arg(table, select));
+    const QStringList got = rows(*m_c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
+                                                      "CHAR_LENGTH, CHAR_USED FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '%1' "
+                                                      "ORDER BY COLUMN_ID").arg(table));
+    exec(*m_c, QStringLiteral("DROP TABLE %1").arg(table));
+    // CHAR_LENGTH is 0 in the dictionary for columns without one; shown here as NULL.
+    QStringList cleaned;
+    for (QString r : got)
+        cleaned << r.replace(QLatin1String("|0|~"), QLatin1String("|~|~"));
+    QCOMPARE(cleaned.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
 }
 
 // Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an

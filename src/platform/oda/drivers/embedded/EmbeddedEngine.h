@@ -149,6 +149,13 @@ public:
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 
+    // Global temporary tables: each session writes a copy of its own in SQLite's temp schema,
+    // which shadows the (always empty) table of the database file for this connection. Made on
+    // first use; emptied at COMMIT and ROLLBACK (ON COMMIT DELETE ROWS) or kept until the
+    // connection closes (PRESERVE ROWS).
+    // The session's copy of such a table ("temp.<physical>"); empty for any other table.
+    QString temporaryCopy(const QString &owner, const QString &name);
+
     // Sequences.
     qint64 nextVal(const QString &owner, const QString &name);
     qint64 currVal(const QString &owner, const QString &name);
@@ -200,6 +207,19 @@ public:
 
 private:
     bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);
+    struct TemporaryCopy
+    {
+        QString definition; // the file's table, indexes and triggers when the copy was made
+        bool deleteOnCommit = true;
+        bool aside = false; // renamed "<physical>$kept" while a DDL statement runs
+    };
+    QHash<QString, TemporaryCopy> m_tempCopies; // by physical name
+    QString temporaryDefinition(const QString &physical);
+    void makeTemporaryCopy(const QString &physical, TemporaryCopy &copy);
+    void restoreTemporaryCopies(bool emptyThem);
+    void setTemporaryCopiesAside(bool aside);
+    void retireTemporaryCopy(const QString &name);
+    int m_retiredCopies = 0;
     void keepSequenceNumbers();
     QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
     void openFile(const QString &file);
