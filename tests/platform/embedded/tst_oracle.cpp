@@ -77,6 +77,8 @@ private slots:
     void decimals();
     void semantics_data();
     void semantics();
+    void functions_data();
+    void functions();
     void nls_data();
     void nls();
     void sequenceOutsideTransactions();
@@ -459,6 +461,57 @@ void tst_Oracle::semantics()
 {
     check();
 }
+
+void tst_Oracle::functions_data()
+{
+    addColumns();
+    QTest::newRow("bitand") << L{} << "SELECT BITAND(12, 10), BITAND(-1, 255), BITAND(NULL, 1) FROM DUAL" << L{"8|255|~"};
+    QTest::newRow("log") << L{} << "SELECT LOG(10, 1000), LOG(2, 8), LOG(2, 0.5) FROM DUAL" << L{"3|3|-1"};
+    QTest::newRow("log of zero") << L{} << "SELECT LOG(10, 0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("log base one") << L{} << "SELECT LOG(1, 5) FROM DUAL" << L{"ERR ORA-01428: argument '1' is out of range"};
+    QTest::newRow("trigonometry") << L{} << "SELECT ROUND(SIN(0), 5), ROUND(COS(0), 5), ROUND(TAN(0), 5), ROUND(ATAN2(1, 1) * 4, 5), "
+                                            "ROUND(ASIN(1) * 2, 5), ROUND(ACOS(-1), 5), ROUND(ATAN(1) * 4, 5) FROM DUAL"
+                                  << L{"0|1|0|3.14159|3.14159|3.14159|3.14159"};
+    QTest::newRow("hyperbolic") << L{} << "SELECT SINH(0), COSH(0), TANH(0) FROM DUAL" << L{"0|1|0"};
+    QTest::newRow("asin out of range") << L{} << "SELECT ASIN(2) FROM DUAL" << L{"ERR ORA-01428: argument '2' is out of range"};
+    QTest::newRow("sqrt of a negative") << L{} << "SELECT SQRT(-4) FROM DUAL" << L{"ERR ORA-01428: argument '-4' is out of range"};
+    QTest::newRow("ln of zero") << L{} << "SELECT LN(0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("next day") << L{} << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'FRIDAY'), 'YYYY-MM-DD'), "
+                                        "TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'tue'), 'YYYY-MM-DD'), "
+                                        "TO_CHAR(NEXT_DAY(TO_DATE('2024-03-05 13:30', 'YYYY-MM-DD HH24:MI'), 'Sunday'), 'YYYY-MM-DD HH24:MI') FROM DUAL"
+                              << L{"2024-03-08|2024-03-12|2024-03-10 13:30"};
+    QTest::newRow("next day, session language") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                                 << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'Freitag'), 'YYYY-MM-DD') FROM DUAL"
+                                                 << L{"2024-03-08"};
+    QTest::newRow("next day, no day name") << L{} << "SELECT NEXT_DAY(DATE '2024-03-05', 'SOMEDAY') FROM DUAL"
+                                           << L{"ERR ORA-01846: not a valid day of the week"};
+    QTest::newRow("regexp_count") << L{} << "SELECT REGEXP_COUNT('a1b22c333', '[0-9]+'), REGEXP_COUNT('a1b22c333', '[0-9]+', 4), "
+                                            "REGEXP_COUNT('AaA', 'a'), REGEXP_COUNT('AaA', 'a', 1, 'i') FROM DUAL"
+                                  << L{"3|2|1|3"};
+    QTest::newRow("regexp_instr") << L{} << "SELECT REGEXP_INSTR('a1b22c333', '[0-9]+'), REGEXP_INSTR('a1b22c333', '[0-9]+', 1, 2), "
+                                            "REGEXP_INSTR('a1b22c333', '[0-9]+', 1, 2, 1), REGEXP_INSTR('a1b22c333', 'x'), "
+                                            "REGEXP_INSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 0, 'c', 2) FROM DUAL"
+                                  << L{"2|4|6|0|5"};
+    QTest::newRow("regexp_substr") << L{} << "SELECT REGEXP_SUBSTR('a1b22c333', '[0-9]+', 1, 3), REGEXP_SUBSTR('a1b22c333', '[0-9]+', 5), "
+                                             "REGEXP_SUBSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 'c', 1), "
+                                             "REGEXP_SUBSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 'c', 2), REGEXP_SUBSTR('abc', 'x') FROM DUAL"
+                                   << L{"333|2|key|value|~"};
+    QTest::newRow("regexp_substr, case and newline") << L{} << "SELECT REGEXP_SUBSTR('ABC', 'b', 1, 1, 'i'), "
+                                                              "REGEXP_SUBSTR('a' || CHR(10) || 'b', 'a.b', 1, 1, 'n') FROM DUAL"
+                                                     << L{"B|a\nb"};
+    QTest::newRow("regexp_replace") << L{} << "SELECT REGEXP_REPLACE('a1b22c333', '[0-9]+', '#'), "
+                                              "REGEXP_REPLACE('a1b22c333', '[0-9]+', '#', 1, 2), "
+                                              "REGEXP_REPLACE('a1b22c333', '[0-9]+', '#', 4), "
+                                              "REGEXP_REPLACE('John Smith', '(\\w+) (\\w+)', '\\2, \\1'), "
+                                              "REGEXP_REPLACE('AbA', 'a', '-', 1, 0, 'i') FROM DUAL"
+                                    << L{"a#b#c#|a1b#c333|a1b#c#|Smith, John|-b-"};
+    QTest::newRow("regexp bad position") << L{} << "SELECT REGEXP_INSTR('abc', 'b', 0) FROM DUAL"
+                                         << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
+                                                << L{"ERR ORA-01760: illegal argument for function"};
+}
+
+void tst_Oracle::functions() { check(); }
 
 void tst_Oracle::nls_data()
 {

@@ -1190,6 +1190,31 @@ double Ceil(double d) { return std::ceil(d); }
 double Sqrt(double d) { return std::sqrt(d); }
 double Exp(double d) { return std::exp(d); }
 double Ln(double d) { return std::log(d); }
+double Sin(double d) { return std::sin(d); }
+double Cos(double d) { return std::cos(d); }
+double Tan(double d) { return std::tan(d); }
+double Asin(double d) { return std::asin(d); }
+double Acos(double d) { return std::acos(d); }
+double Atan(double d) { return std::atan(d); }
+double Sinh(double d) { return std::sinh(d); }
+double Cosh(double d) { return std::cosh(d); }
+double Tanh(double d) { return std::tanh(d); }
+
+// Functions defined on part of the line: an argument outside it is Oracle's ORA-01428.
+template <double (*F)(double)>
+void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    double a;
+    if (!NumArg(ctx, argv[0], a))
+        return;
+    const double r = F(a);
+    if (std::isnan(r) || (std::isinf(r) && F == Ln)) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(a)));
+        return;
+    }
+    ResultNumber(ctx, r);
+}
 
 void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1490,33 +1515,230 @@ void fnSysGuid(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+
+// The pattern with Oracle's match parameters: i, c (last wins), n (. matches a newline), m
+// (multi-line), x (blanks ignored). False: the error is set.
+bool OraRegex(sqlite3_context *ctx, const QString &pattern, const QString &params, QRegularExpression &re)
+{
+    QRegularExpression::PatternOptions o = QRegularExpression::UseUnicodePropertiesOption;
+    for (QChar c : params) {
+        switch (c.unicode()) {
+        case 'i': o |= QRegularExpression::CaseInsensitiveOption; break;
+        case 'c': o &= ~QRegularExpression::PatternOptions(QRegularExpression::CaseInsensitiveOption); break;
+        case 'n': o |= QRegularExpression::DotMatchesEverythingOption; break;
+        case 'm': o |= QRegularExpression::MultilineOption; break;
+        case 'x': o |= QRegularExpression::ExtendedPatternSyntaxOption; break;
+        default:
+            ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
+            return false;
+        }
+    }
+    re = QRegularExpression(pattern, o);
+    if (!re.isValid()) {
+        ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
+        return false;
+    }
+    return true;
+}
+
+// An optional whole-number argument (position, occurrence, ...); false: the error is set.
+bool IntArg(sqlite3_context *ctx, int argc, sqlite3_value **argv, int i, qint64 def, qint64 min, qint64 &out)
+{
+    out = def;
+    if (i >= argc)
+        return true;
+    double d;
+    if (!NumArg(ctx, argv[i], d))
+        return false;
+    out = qint64(d);
+    if (out < min) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(d)));
+        return false;
+    }
+    return true;
+}
+
+// The occurrence-th match at or after the 1-based position; an invalid match when there is none.
+QRegularExpressionMatch NthMatch(const QRegularExpression &re, const QString &s, qint64 position, qint64 occurrence)
+{
+    if (position > s.size())
+        return {};
+    QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1));
+    QRegularExpressionMatch m;
+    for (qint64 k = 0; k < occurrence; ++k) {
+        if (!it.hasNext())
+            return {};
+        m = it.next();
+    }
+    return m;
+}
+
+bool AnyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i]))
+            return true;
+    return false;
+}
+
 void fnRegexpLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression::PatternOptions o;
-    if (argc > 2 && Text(argv[2]).contains(QLatin1Char('i')))
-        o |= QRegularExpression::CaseInsensitiveOption;
-    QRegularExpression re(Text(argv[1]), o);
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 2 ? Text(argv[2]) : QString(), re))
+        return;
     sqlite3_result_int(ctx, re.match(ValueAsText(argv[0])).hasMatch());
 }
 
+// REGEXP_REPLACE(source, pattern [, replacement [, position [, occurrence [, match_param]]]]):
+// occurrence 0 replaces every match; \1 to \9 in the replacement are the groups.
 void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression re(Text(argv[1]));
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
-    QString s = ValueAsText(argv[0]);
-    s.replace(re, argc > 2 ? ValueAsText(argv[2]) : QString());
-    ResultText(ctx, s);
+    const QString s = ValueAsText(argv[0]);
+    if (IsNull(argv[1])) { ResultText(ctx, s); return; }
+    qint64 position, occurrence;
+    if (!IntArg(ctx, argc, argv, 3, 1, 1, position) || !IntArg(ctx, argc, argv, 4, 0, 0, occurrence))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
+        return;
+    const QString with = argc > 2 ? ValueAsText(argv[2]) : QString();
+    const auto expand = [&](const QRegularExpressionMatch &m) {
+        QString r;
+        for (int i = 0; i < with.size(); ++i) {
+            if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1].isDigit()) {
+                r += m.captured(with[i + 1].digitValue());
+                ++i;
+            } else {
+                r += with[i];
+            }
+        }
+        return r;
+    };
+    QString out = s.left(qsizetype(std::min<qint64>(position - 1, s.size())));
+    qsizetype at = out.size();
+    qint64 n = 0;
+    QRegularExpressionMatchIterator it = position > s.size() ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
+    while (it.isValid() && it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ++n;
+        if (occurrence != 0 && n != occurrence)
+            continue;
+        out += s.mid(at, m.capturedStart() - at) + expand(m);
+        at = m.capturedEnd();
+        if (occurrence != 0)
+            break;
+    }
+    out += s.mid(at);
+    ResultText(ctx, out);
 }
 
-void fnRegexpSubstr(sqlite3_context *ctx, int, sqlite3_value **argv)
+// REGEXP_SUBSTR(source, pattern [, position [, occurrence [, match_param [, subexpr]]]])
+void fnRegexpSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position, occurrence, group;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
+        || !IntArg(ctx, argc, argv, 5, 0, 0, group))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 4 ? Text(argv[4]) : QString(), re))
+        return;
+    if (group > 9 || group > re.captureCount()) { sqlite3_result_null(ctx); return; }
+    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    if (!m.hasMatch()) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, m.captured(int(group)));
+}
+
+// REGEXP_INSTR(source, pattern [, position [, occurrence [, return_option [, match_param [, subexpr]]]]])
+void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position, occurrence, after, group;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
+        || !IntArg(ctx, argc, argv, 4, 0, 0, after) || !IntArg(ctx, argc, argv, 6, 0, 0, group))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
+        return;
+    if (group > 9 || group > re.captureCount()) { sqlite3_result_int(ctx, 0); return; }
+    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    if (!m.hasMatch() || m.capturedStart(int(group)) < 0) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int64(ctx, (after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
+}
+
+// REGEXP_COUNT(source, pattern [, position [, match_param]])
+void fnRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 3 ? Text(argv[3]) : QString(), re))
+        return;
+    const QString s = ValueAsText(argv[0]);
+    qint64 n = 0;
+    if (position <= s.size())
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1)); it.hasNext(); it.next())
+            ++n;
+    sqlite3_result_int64(ctx, n);
+}
+
+// BITAND on whole numbers (fractions are cut off).
+void fnBitand(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression re(Text(argv[1]));
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
-    ResultText(ctx, re.match(ValueAsText(argv[0])).captured(0));
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    if (std::fabs(a) >= 9.2e18 || std::fabs(b) >= 9.2e18) { ResultError(ctx, 1426, QStringLiteral("numeric overflow")); return; }
+    sqlite3_result_int64(ctx, qint64(a) & qint64(b));
+}
+
+// LOG(base, x); results are rounded to the digits a double holds, so that LOG(2, 8) is 3.
+void fnLog(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double b, x;
+    if (!NumArg(ctx, argv[0], b) || !NumArg(ctx, argv[1], x))
+        return;
+    if (b <= 0 || b == 1) { ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(b))); return; }
+    if (x <= 0) { ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(x))); return; }
+    ResultNumber(ctx, QString::number(std::log(x) / std::log(b), 'g', 15).toDouble());
+}
+
+void fnAtan2(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double y, x;
+    if (!NumArg(ctx, argv[0], y) || !NumArg(ctx, argv[1], x))
+        return;
+    if (y == 0 && x == 0) { ResultError(ctx, 1426, QStringLiteral("numeric overflow")); return; }
+    ResultNumber(ctx, std::atan2(y, x));
+}
+
+// NEXT_DAY(date, day name): the first later date on that weekday, time kept; the name in the
+// session's date language, whole or abbreviated.
+void fnNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (!ArgDate(ctx, argv[0], dt))
+        return;
+    const DateNames &names = DateNamesOf(DateLanguageOf(S(ctx)));
+    const QString want = Text(argv[1]).trimmed();
+    int day = -1;
+    for (int k = 0; k < 7 && day < 0; ++k)
+        if (want.compare(QString::fromUtf8(names.days[k]), Qt::CaseInsensitive) == 0
+            || want.compare(QString::fromUtf8(names.dayAbbr[k]), Qt::CaseInsensitive) == 0)
+            day = k + 1;
+    if (day < 0) { ResultError(ctx, 1846, QStringLiteral("not a valid day of the week")); return; }
+    int ahead = (day - dt.date().dayOfWeek() + 7) % 7;
+    if (ahead == 0)
+        ahead = 7;
+    ResultDate(ctx, dt.addDays(ahead));
 }
 
 // ora_cv(value, kind, p, s, notNullMode, label): the value written into a column.
@@ -2010,9 +2232,24 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_remainder", 2, fnRemainder, true},
         {"ora_num_floor", 1, fnMath1<Floor>, true},
         {"ora_num_ceil", 1, fnMath1<Ceil>, true},
-        {"ora_sqrt", 1, fnMath1<Sqrt>, true},
+        {"ora_sqrt", 1, fnMathDomain<Sqrt>, true},
         {"ora_exp", 1, fnMath1<Exp>, true},
-        {"ora_ln", 1, fnMath1<Ln>, true},
+        {"ora_ln", 1, fnMathDomain<Ln>, true},
+        {"ora_sin", 1, fnMath1<Sin>, true},
+        {"ora_cos", 1, fnMath1<Cos>, true},
+        {"ora_tan", 1, fnMath1<Tan>, true},
+        {"ora_asin", 1, fnMathDomain<Asin>, true},
+        {"ora_acos", 1, fnMathDomain<Acos>, true},
+        {"ora_atan", 1, fnMath1<Atan>, true},
+        {"ora_sinh", 1, fnMath1<Sinh>, true},
+        {"ora_cosh", 1, fnMath1<Cosh>, true},
+        {"ora_tanh", 1, fnMath1<Tanh>, true},
+        {"ora_atan2", 2, fnAtan2, true},
+        {"ora_log", 2, fnLog, true},
+        {"ora_bitand", 2, fnBitand, true},
+        {"ora_next_day", 2, fnNextDay, false},
+        {"ora_regexp_instr", -1, fnRegexpInstr, true},
+        {"ora_regexp_count", -1, fnRegexpCount, true},
         {"ora_power", 2, fnPower, true},
         {"ora_to_char", -1, fnToChar, false},
         {"ora_to_date", -1, fnToDateF, false},
