@@ -403,7 +403,7 @@ void TfrmMain::buildStatusBar()
     connect(cmbSchema, &QComboBox::currentTextChanged, this,
             [this](const QString &) { Guarded([this] { cmbSchemaPropertiesChange(); }); });
     FStatusBar->insertWidget(0, cmbSchema);
-    FPanels[2]->setText(QStringLiteral("INS"));
+    UpdateKeyboardState();
 }
 
 QIcon TfrmMain::ImageListIcon(int index) const
@@ -1208,6 +1208,7 @@ void TfrmMain::ApplyRestrictions()
 
 void TfrmMain::AppIdle()
 {
+    UpdateKeyboardState();
     if (!FDunnoInTransaction)
         return;
     // A query that runs on its worker owns the session until it ends; ask afterwards.
