@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QtTest>
 
 namespace {
@@ -112,6 +113,15 @@ class TestCommands : public QObject
         return s;
     }
 
+    static QString changes(const QStringList &before, const QStringList &after)
+    {
+        QStringList d;
+        for (const QString &l : after)
+            if (!before.contains(l))
+                d << l;
+        return d.mid(0, 4).join(QStringLiteral(" | "));
+    }
+
     static void collect(QMenu *menu, QList<QPair<QMenu *, QAction *>> &out)
     {
         for (QAction *a : menu->actions()) {
@@ -184,10 +194,13 @@ class TestCommands : public QObject
             openChildren();
         } else if (name == QLatin1String("mnuArrangeIcons")) {
             openChildren();
+            if (childCount() == 0)
+                return;
             QMdiSubWindow *first = w->mdiArea->subWindowList().first();
             first->showMinimized();
             first->move(60, 60);
-        } else if (name == QLatin1String("actCommit") || name == QLatin1String("actRollback")) {
+        } else if ((name == QLatin1String("actCommit") || name == QLatin1String("actRollback"))
+                   && w->CurrentOraSession()->Connected()) {
             w->CurrentOraSession()->ExecSql(QStringLiteral("UPDATE DEMO.DEPARTMENTS SET LOCATION = LOCATION"));
             w->EnableCommitRollback();
             processAll();
@@ -211,6 +224,14 @@ class TestCommands : public QObject
         for (QAction *top : w->menuBar()->actions())
             if (top->menu())
                 collect(top->menu(), items);
+        // The toolbar's own commands (Refresh has no menu item).
+        for (QAction *a : w->tbMain->actions()) {
+            bool inMenu = false;
+            for (const auto &item : items)
+                inMenu = inMenu || item.second == a;
+            if (!inMenu && !a->isSeparator() && !qobject_cast<QWidgetAction *>(a))
+                items.append({nullptr, a});
+        }
         QStringList idle;
         QList<QAction *> deferred;
         for (const auto &[menu, a] : items) {
@@ -232,8 +253,25 @@ class TestCommands : public QObject
         return idle;
     }
 
+    // A disabled menu keeps the user from its items.
+    static bool reachable(QMenu *menu)
+    {
+        for (QObject *o = menu; o; o = o->parent())
+            if (auto *m = qobject_cast<QMenu *>(o))
+                if (!m->isEnabled() || !m->menuAction()->isEnabled())
+                    return false;
+        return true;
+    }
+
     void runOne(QMenu *menu, QAction *a, QStringList &idle)
     {
+        if (menu)
+            openWithParents(menu);
+        if (menu && !reachable(menu))
+            return;
+        const bool transaction = a == w->actCommit || a == w->actRollback;
+        if (!a->isEnabled() && !(transaction && w->CurrentOraSession()->Connected()))
+            return;
         arrange(a);
         if (QTest::currentTestFailed())
             return;
@@ -247,6 +285,9 @@ class TestCommands : public QObject
         const QStringList after = snapshot();
         if (before == after)
             idle << describe(a);
+        qInfo("%s: %s", qPrintable(describe(a)), before == after ? "nothing" : qPrintable(changes(before, after)));
+        if (before.value(1) != after.value(1))
+            qInfo("  dialog: %s", qPrintable(dialogs.last()));
         // A window a command opened is closed again, so that the next command starts alike.
         for (QWidget *t : QApplication::topLevelWidgets())
             if (t->isVisible() && t != w && !qobject_cast<QMenu *>(t) && t->isWindow()
