@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -69,6 +70,8 @@ INSERT INTO SCOTT.SHOP VALUES (1, 'FR', 1);
 INSERT INTO SCOTT.SHOP VALUES (2, 'O''B', 2);
 INSERT INTO SCOTT.SHOP VALUES (3, NULL, 2);
 CREATE TABLE SCOTT.LOG (MSG VARCHAR2(20));
+CREATE TABLE SCOTT.DOCS (ID NUMBER CONSTRAINT PK_DOCS PRIMARY KEY, B BLOB, C CLOB);
+INSERT INTO SCOTT.DOCS VALUES (1, NULL, NULL);
 INSERT INTO SCOTT.DEPT VALUES (10, 'ACCOUNTING');
 INSERT INTO SCOTT.DEPT VALUES (20, 'RESEARCH');
 INSERT INTO SCOTT.DEPT VALUES (30, 'SALES');
@@ -98,6 +101,10 @@ private slots:
     void arrangeAndSortFromMenu();
     void lookupButton_data();
     void lookupButton();
+    void lobRoundTrip_data();
+    void lobRoundTrip();
+    void lobOverLimitRefused();
+    void lobSetNull();
     void gotoMasterMenu();
     void gotoCondition_data();
     void gotoCondition();
@@ -431,6 +438,106 @@ void TestFrameEditing::lookupButton()
     if (ok)
         f->Contents->Cancel();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+}
+
+void TestFrameEditing::lobRoundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("stored"); // what the server holds afterwards (text as UTF-8)
+    QByteArray nul("a\0b\0\xff\x01", 6);
+    QByteArray big(10 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131) % 251);
+    QTest::newRow("blob with nul bytes") << "B" << nul << nul;
+    QTest::newRow("blob of 10 MB") << "B" << big << big;
+    QTest::newRow("empty blob") << "B" << QByteArray() << QByteArray();
+    const QString text = QString::fromUtf8("Zoë \xe2\x82\xac line\nnext");
+    QTest::newRow("clob utf-8") << "C" << text.toUtf8() << text.toUtf8();
+    QByteArray utf16("\xff\xfe", 2);
+    for (QChar c : text)
+        utf16 += QByteArray(reinterpret_cast<const char *>(&c), 2);
+    QTest::newRow("clob utf-16 with bom") << "C" << utf16 << text.toUtf8();
+    QTest::newRow("clob of 10 MB") << "C" << QByteArray(10 * 1024 * 1024, 'x') << QByteArray(10 * 1024 * 1024, 'x');
+    QTest::newRow("empty clob") << "C" << QByteArray() << QByteArray();
+}
+
+void TestFrameEditing::lobRoundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, stored);
+    const QString in = FDir->write(QStringLiteral("in.bin"), file);
+    const QString out = FDir->file(QStringLiteral("out.bin"));
+    QFile::remove(out);
+    auto f = openFrame("DOCS");
+    f->Contents->SetAutoCommit(true);
+    QVERIFY(f->Contents->Locate("ID", 1));
+    f->GridContents->setFocusedField(f->GridContents->columnByName(column));
+    QString asked;
+    f->AskFileName = [&](bool ASave, QString &AName) {
+        AName = ASave ? out : in;
+        asked += ASave ? 'S' : 'L';
+        return true;
+    };
+    f->mnuLoadBlob->trigger();
+    QCOMPARE(f->Contents->State(), oda::TDataSetState::Edit);
+    f->Contents->Post();
+    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+    // Read back through another session: the bytes as loaded, an empty value not NULL.
+    oda::TOraQuery q;
+    q.SetSession(FOther.get());
+    q.SetSQLText(QStringLiteral("SELECT %1, CASE WHEN %1 IS NULL THEN 'NULL' ELSE 'SET' END FROM SCOTT.DOCS WHERE ID = 1").arg(column));
+    q.Open();
+    const QByteArray got = column == "B" ? q.Fields(0)->AsBytes() : q.Fields(0)->AsString().toUtf8();
+    QCOMPARE(got.size(), stored.size());
+    QVERIFY(got == stored);
+    QEXPECT_FAIL("empty clob", "the embedded engine binds an empty text as NULL, CLOB binds included", Continue);
+    QCOMPARE(q.Fields(1)->AsString(), QStringLiteral("SET"));
+    q.Close();
+    f->mnuSaveBlob->trigger();
+    QFile saved(out);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll() == stored);
+    QCOMPARE(asked, QStringLiteral("LS"));
+    FSession->ExecSQL("UPDATE SCOTT.DOCS SET B = NULL, C = NULL");
+    FSession->Connection()->commit();
+}
+
+void TestFrameEditing::lobOverLimitRefused()
+{
+    const QString in = FDir->write(QStringLiteral("big.bin"), QByteArray(100, 'x'));
+    auto f = openFrame("DOCS");
+    QVERIFY(f->Contents->Locate("ID", 1));
+    oda::TOraField *b = f->Contents->FieldByName("B");
+    try {
+        LoadLobFromFile(*b, in, 99);
+        QFAIL("no error");
+    } catch (const EErrorMessage &e) {
+        QVERIFY2(e.Message().contains("more than the limit of 99 bytes"), qPrintable(e.Message()));
+    }
+    QCOMPARE(f->Contents->State(), oda::TDataSetState::Browse);
+    QVERIFY(b->IsNull());
+    LoadLobFromFile(*b, in, 100);
+    QCOMPARE(b->AsBytes(), QByteArray(100, 'x'));
+    f->Contents->Cancel();
+}
+
+void TestFrameEditing::lobSetNull()
+{
+    FSession->ExecSQL("UPDATE SCOTT.DOCS SET B = HEXTORAW('0102'), C = 'text'");
+    FSession->Connection()->commit();
+    auto f = openFrame("DOCS");
+    f->Contents->SetAutoCommit(false);
+    QVERIFY(f->Contents->Locate("ID", 1));
+    f->GridContents->setFocusedField(f->GridContents->columnByName("C"));
+    f->mnuSetNull->trigger();
+    QCOMPARE(f->Contents->State(), oda::TDataSetState::Edit);
+    QVERIFY(f->Contents->FieldByName("C")->IsNull());
+    QVERIFY(!f->Contents->FieldByName("B")->IsNull());
+    f->Contents->Cancel();
+    FSession->ExecSQL("UPDATE SCOTT.DOCS SET B = NULL, C = NULL");
+    FSession->Connection()->commit();
 }
 
 void TestFrameEditing::gotoMasterMenu()
