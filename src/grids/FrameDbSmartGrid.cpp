@@ -404,6 +404,9 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
     auto *contents = new TGridContentsQuery(this);
     contents->OnNotCommitted = [](const QString &AMessage) { StatusMessage(AMessage); };
     Contents = contents;
+    Contents->OnBeforeUpdateExecute = [](oda::StatementKind AKind, std::vector<oda::BindParam> &AParams) {
+        MakeLobParamsInOut(AKind, AParams);
+    };
     Contents->setObjectName(QStringLiteral("Contents"));
     Contents->SetAutoCommit(FOptions.AutoCommit);
     Contents->SetTrimFixedChar(!FOptions.TrailingBlanks);

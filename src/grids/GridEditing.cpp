@@ -222,3 +222,14 @@ void SetFieldNull(oda::TOraField &AField)
     ensureEditing(*AField.DataSet());
     AField.Clear();
 }
+
+void MakeLobParamsInOut(oda::StatementKind AKind, std::vector<oda::BindParam> &AParams)
+{
+    if (AKind != oda::StatementKind::Insert && AKind != oda::StatementKind::Update)
+        return;
+    for (oda::BindParam &p : AParams)
+        // A prefix test: a column such as GOLD_DOC holds a new value too.
+        if ((p.type == oda::ParamType::Blob || p.type == oda::ParamType::Clob) &&
+            !p.name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            p.direction = oda::ParamDirection::InOut;
+}

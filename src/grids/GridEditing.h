@@ -57,3 +57,8 @@ void LoadLobFromFile(oda::TOraField &AField, const QString &AFileName, qint64 AM
 void SaveLobToFile(const oda::TOraField &AField, const QString &AFileName);
 // Puts the row into edit state when needed and sets the field to NULL.
 void SetFieldNull(oda::TOraField &AField);
+
+// Before a generated INSERT or UPDATE runs: the LOB parameters of the new values become
+// input/output, so that the statement's LOB locators come back for the content to be written.
+// Parameters of old values (named "OLD_...") stay input.
+void MakeLobParamsInOut(oda::StatementKind AKind, std::vector<oda::BindParam> &AParams);

@@ -101,6 +101,8 @@ private slots:
     void arrangeAndSortFromMenu();
     void lookupButton_data();
     void lookupButton();
+    void lobParamDirection_data();
+    void lobParamDirection();
     void lobRoundTrip_data();
     void lobRoundTrip();
     void lobOverLimitRefused();
@@ -438,6 +440,36 @@ void TestFrameEditing::lookupButton()
     if (ok)
         f->Contents->Cancel();
     QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join('\n')));
+}
+
+void TestFrameEditing::lobParamDirection_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("inOut");
+    const int ins = int(oda::StatementKind::Insert), upd = int(oda::StatementKind::Update), del = int(oda::StatementKind::Delete);
+    const int blob = int(oda::ParamType::Blob), clob = int(oda::ParamType::Clob), str = int(oda::ParamType::String);
+    QTest::newRow("insert blob") << ins << "DOC" << blob << true;
+    QTest::newRow("update clob") << upd << "DOC" << clob << true;
+    QTest::newRow("update, name containing OLD_") << upd << "GOLD_DOC" << blob << true;
+    QTest::newRow("update, old value") << upd << "OLD_DOC" << blob << false;
+    QTest::newRow("update, old value lower case") << upd << "old_doc" << clob << false;
+    QTest::newRow("delete blob") << del << "DOC" << blob << false;
+    QTest::newRow("insert text") << ins << "DOC" << str << false;
+}
+
+void TestFrameEditing::lobParamDirection()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(bool, inOut);
+    std::vector<oda::BindParam> params(1);
+    params[0].name = name;
+    params[0].type = oda::ParamType(type);
+    MakeLobParamsInOut(oda::StatementKind(kind), params);
+    QCOMPARE(params[0].direction == oda::ParamDirection::InOut, inOut);
 }
 
 void TestFrameEditing::lobRoundTrip_data()
