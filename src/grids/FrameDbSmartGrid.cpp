@@ -7,6 +7,8 @@
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
+#include "grids/GridHints.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -31,9 +33,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QCursor>
 #include <QFileDialog>
 #include <QVBoxLayout>
@@ -459,6 +462,10 @@ TfraDbSmartGrid::~TfraDbSmartGrid()
     }
     if (pcView)
         pcView->tabBar()->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : FHintWatched)
+        if (w)
+            w->removeEventFilter(this);
+    FHintWatched.clear();
     delete pcView;
     pcView = nullptr;
     GridContents = nullptr;
@@ -601,6 +608,7 @@ void TfraDbSmartGrid::BuildControls()
 
     connect(pcView, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { pcViewChange(i); }); });
     pcView->tabBar()->installEventFilter(this);
+    BuildHints();
 
     pMenuContents = new QMenu(this);
     pMenuContents->setObjectName(QStringLiteral("pMenuContents"));
@@ -684,6 +692,23 @@ void TfraDbSmartGrid::resizeEvent(QResizeEvent *AEvent)
 
 bool TfraDbSmartGrid::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    const QEvent::Type type = AEvent->type();
+    if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridContents && VerticalGrid) {
+        auto *w = qobject_cast<QWidget *>(AObject);
+        if (type == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+            if (IsGridHintPart(*GridContents, w))
+                Guarded([&] { GridContentsDBTableViewTopMouseMove(GridHintHitAt(*GridContents, w, pos)); });
+            else if (w == VerticalGrid->viewport())
+                VerticalGridMouseMove(pos);
+        } else if (w == GridContents) {
+            Guarded([&] { GridContentsDBTableViewTopMouseLeave(); });
+        } else if (w == VerticalGrid) {
+            VerticalGridMouseLeave();
+        } else if (w == this) {
+            Guarded([&] { FrameMouseLeave(); });
+        }
+    }
     if (pcView && AObject == pcView->tabBar() && AEvent->type() == QEvent::MouseButtonPress) {
         auto *me = static_cast<QMouseEvent *>(AEvent);
         if (pcView->tabBar()->tabAt(me->position().toPoint()) == pcView->currentIndex())
@@ -1373,6 +1398,7 @@ void TfraDbSmartGrid::cbInMemoryClick()
 void TfraDbSmartGrid::pcViewChange(int AIndex)
 {
     Q_UNUSED(AIndex);
+    HideHintAndStop();
     TWaitCursor cursor;
     VerticalGrid->setDataSource(nullptr);
     if (pcView->currentWidget() == tsRecordView) {
@@ -1579,6 +1605,329 @@ void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
 void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
 {
     GotoRelatedTable(AKey, false);
+
+// ---- hover hints -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kHintCell = 107;
+constexpr int kHintHeader = 202;
+constexpr int kHintIndicator = 209;
+const QString kRowScn = QStringLiteral("ORA_ROWSCN");
+
+bool isRowScn(const QString &AName) { return AName.compare(kRowScn, Qt::CaseInsensitive) == 0; }
+
+QString exceptionText(const std::exception &AError)
+{
+    if (const auto *o = dynamic_cast<const oda::EOraError *>(&AError))
+        return o->Message();
+    return QString::fromUtf8(AError.what());
+}
+
+} // namespace
+
+void TfraDbSmartGrid::BuildHints()
+{
+    TimerShowHint = new QTimer(this);
+    TimerShowHint->setObjectName(QStringLiteral("TimerShowHint"));
+    TimerShowHint->setInterval(HintShowDelayMs);
+    TimerShowHint->setSingleShot(true);
+    TimerHideHint = new QTimer(this);
+    TimerHideHint->setObjectName(QStringLiteral("TimerHideHint"));
+    TimerHideHint->setInterval(HintHideDelayMs);
+    TimerHideHint->setSingleShot(true);
+    connect(TimerShowHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowHintTimer(); }); });
+    connect(TimerHideHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideHintTimer(); }); });
+    cxHintStyleController = new vgrid::HintWindow(this, 13, 12);
+    cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
+    if (ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("ShowLookupTooltips"),
+                           true)) {
+        // The frame's hints stand in for the grids' own tooltips.
+        GridContents->options().builtInHints = false;
+        GridContents->applyOptions();
+        VerticalGrid->recordModel()->setBuiltInHints(false);
+    }
+    const std::vector<QWidget *> watched = {GridContents->view()->viewport(),
+                                            GridContents->header()->viewport(),
+                                            GridContents->view()->verticalHeader()->viewport(),
+                                            GridContents,
+                                            VerticalGrid->viewport(),
+                                            VerticalGrid,
+                                            this};
+    for (QWidget *w : watched) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+        FHintWatched.emplace_back(w);
+    }
+    connect(GridContents->view()->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { Guarded([this] { GridContentsDBTableViewTopLeftPosChanged(); }); });
+}
+
+bool TfraDbSmartGrid::HintsWanted() const
+{
+    return ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                              QStringLiteral("ShowLookupTooltips"), true)
+           && !ShellServices().IsRemoteSession();
+}
+
+void TfraDbSmartGrid::HideHintAndStop()
+{
+    if (!TimerShowHint)
+        return;
+    TimerShowHint->stop();
+    TimerHideHint->stop();
+    cxHintStyleController->HideHint();
+    cxHintStyleController->Clear();
+}
+
+void TfraDbSmartGrid::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit)
+{
+    FHitTestCode = ACode;
+    HideHintAndStop();
+    FHintGridHitTest = AHit;
+    FHintVGridHitTest = false;
+    FHintRecordIndex = ARecordIndex;
+    FHintItemIndex = AItemIndex;
+    FHintDisplayed = true;
+    TimerShowHint->start();
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &AHit)
+{
+    if (!HintsWanted() || !Contents->Active())
+        return;
+    const bool hasField = AHit.column >= 0 && AHit.column < srcContents->fieldCount();
+    if (AHit.zone == vgrid::HitZone::Cell && AHit.sourceRow >= 0 && hasField) {
+        const vgrid::GridField &f = srcContents->field(AHit.column);
+        const oda::TOraField *of = srcContents->oraField(AHit.column);
+        const bool wanted = isRowScn(f.name) || (of && (of->Tag() & vgrid::flForeignKey));
+        if (wanted && !srcContents->isNull(AHit.sourceRow, AHit.column)) {
+            if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == AHit.column
+                && FHintRecordIndex == AHit.sourceRow && FHintGridHitTest)
+                return;
+            ArmHint(kHintCell, AHit.sourceRow, AHit.column, AHit);
+            return;
+        }
+    } else if (AHit.zone == vgrid::HitZone::Header && hasField) {
+        if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == AHit.column && FHintGridHitTest)
+            return;
+        ArmHint(kHintHeader, -1, AHit.column, AHit);
+        return;
+    } else if (AHit.zone == vgrid::HitZone::RowIndicator && AHit.sourceRow >= 0) {
+        if (FHintDisplayed && FHitTestCode == kHintIndicator && FHintItemIndex < 0
+            && FHintRecordIndex == AHit.sourceRow)
+            return;
+        ArmHint(kHintIndicator, AHit.sourceRow, -1, AHit);
+        return;
+    }
+    HideHintAndStop();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
+{
+    if (!HintsWanted())
+        return;
+    HideHintAndStop();
+    FHintDisplayed = false;
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
+{
+    vgrid::GridHeader *h = GridContents->header();
+    const std::vector<int> shown = GridContents->visibleColumnsInOrder();
+    const int width = h->viewport()->width();
+    int first = 0, last = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int left = h->sectionViewportPosition(shown[i]);
+        const int right = left + h->sectionSize(shown[i]);
+        if (left >= 0 && right <= width) {
+            if (first == 0)
+                first = int(i) + 1;
+            last = int(i) + 1;
+        }
+    }
+    TimerShowHint->stop();
+    cxHintStyleController->ShowHint(QString(), ColumnsInViewText(first, last, int(shown.size())),
+                                    GridContents->mapToGlobal(QPoint(0, GridContents->height())),
+                                    GridContents->width() - 10);
+    TimerHideHint->start();
+}
+
+void TfraDbSmartGrid::VerticalGridMouseMove(const QPoint &AViewportPos)
+{
+    try {
+        if (!HintsWanted() || !Contents->Active())
+            return;
+        const QModelIndex idx = VerticalGrid->indexAt(AViewportPos);
+        const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+        const auto &rows = VerticalGrid->recordModel()->rows();
+        const int field = recordRow >= 0 && recordRow < int(rows.size()) ? rows[size_t(recordRow)].field : -1;
+        if (field >= 0 && field < srcContents->fieldCount()) {
+            if (idx.column() % 2 == 0) {
+                if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == recordRow && !FHintGridHitTest)
+                    return;
+                ArmHint(kHintHeader, -1, recordRow, std::nullopt);
+                FHintVGridPos = AViewportPos;
+                return;
+            }
+            const oda::TOraField *of = srcContents->oraField(field);
+            if (of && (of->Tag() & vgrid::flForeignKey)) {
+                if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == recordRow && FHintVGridHitTest)
+                    return;
+                ArmHint(kHintCell, -1, recordRow, std::nullopt);
+                FHintVGridHitTest = true;
+                FHintVGridPos = AViewportPos;
+                return;
+            }
+        }
+        HideHintAndStop();
+        FHintDisplayed = false;
+        FHitTestCode = 0;
+        FHintVGridHitTest = false;
+    } catch (const std::exception &e) {
+        ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
+                             QStringLiteral("VerticalGridMouseMove: ") + exceptionText(e), 0);
+    }
+}
+
+void TfraDbSmartGrid::VerticalGridMouseLeave()
+{
+    try {
+        if (!HintsWanted())
+            return;
+        HideHintAndStop();
+        FHintDisplayed = false;
+    } catch (const std::exception &e) {
+        ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
+                             QStringLiteral("VerticalGridMouseLeave: ") + exceptionText(e), 0);
+    }
+}
+
+void TfraDbSmartGrid::FrameMouseLeave() { TimerHideHintTimer(); }
+
+void TfraDbSmartGrid::ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos)
+{
+    cxHintStyleController->ShowHint(ACaption, AText, AGlobalPos, GridContents->width() - 10);
+    FHintDisplayed = true;
+    TimerHideHint->start();
+}
+
+void TfraDbSmartGrid::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView)
+{
+    const QString name = srcContents->field(AField).name;
+    // Hints never wait for the server: a busy session gives the hint without the master row.
+    if (!LookupCanRunNow()) {
+        ShowHintAt(name, QString(), AGlobalPos);
+        return;
+    }
+    QString fkName, refOwner, refTable, refColumn, text;
+    QStringList lines;
+    GetLookupInfo(FTableOwner, FTableName, name, fkName, refOwner, refTable, refColumn, lines);
+    try {
+        if (ARecordView)
+            LookupTextForVerticalGrid(lines, *VerticalGrid, text);
+        else
+            LookupTextForGridRecord(lines, *srcContents, FHintRecordIndex, text);
+    } catch (const oda::EOraError &e) {
+        // A master the user may not read: the server's message takes the row's place.
+        text = e.Message();
+    }
+    const QString prefix = frmMain ? frmMain->SchemaPrefix(refOwner) : QString();
+    // A master the user's dictionary does not show is named by no one.
+    ShowHintAt(refTable.isEmpty() ? name
+                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
+               text, AGlobalPos);
+}
+
+void TfraDbSmartGrid::ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText)
+{
+    const QString name = srcContents->field(AField).name;
+    QString comment, dataType;
+    if (ARowScnText && isRowScn(name)) {
+        comment = QStringLiteral("Conservative upper bound system change number (SCN) of the most recent change to "
+                                 "the row.");
+    } else {
+        if (LookupCanRunNow())
+            GetColumnComment(FTableOwner, FTableName, name, comment);
+        if (FTableCache)
+            if (TFieldCache *fc = FTableCache->GetFieldCache(name))
+                dataType = fc->DataType.toLower();
+    }
+    ShowHintAt(name + QStringLiteral("  ") + dataType, comment, AGlobalPos);
+}
+
+void TfraDbSmartGrid::TimerShowHintTimer()
+{
+    TimerShowHint->stop();
+    if (!Contents->Active() || !srcContents->isOpen())
+        return;
+    const bool withNames = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                              QStringLiteral("ShowColumnNamesInToolTips"), true);
+    vgrid::GridView *view = GridContents->view();
+    if (FHintGridHitTest) {
+        const vgrid::GridHit &hit = *FHintGridHitTest;
+        if (hit.column >= srcContents->fieldCount())
+            return;
+        if (FHitTestCode == kHintCell) {
+            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+                return;
+            const QRect r = view->visualRect(GridContents->model()->index(hit.row, hit.column));
+            const QPoint at = view->viewport()->mapToGlobal(r.bottomLeft());
+            if (!isRowScn(srcContents->field(hit.column).name)) {
+                ShowLookupHint(hit.column, at, false);
+                return;
+            }
+            const QVariant scn = srcContents->value(FHintRecordIndex, hit.column);
+            QString text;
+            if (LookupCanRunNow()) {
+                try {
+                    text = QStringLiteral("SCN timestamp: ")
+                           + SelectSingleValue(QStringLiteral("SELECT SCN_TO_TIMESTAMP(:1) FROM DUAL"), scn);
+                } catch (const oda::EOraError &) {
+                    // The server no longer maps so old a change number to a time.
+                    text = QStringLiteral("SCN is outdated.");
+                }
+            }
+            ShowHintAt(srcContents->displayText(FHintRecordIndex, hit.column), text, at);
+        } else if (FHitTestCode == kHintHeader) {
+            vgrid::GridHeader *h = GridContents->header();
+            ShowCommentHint(hit.column,
+                            h->viewport()->mapToGlobal(QPoint(h->sectionViewportPosition(hit.column), h->height())),
+                            true);
+        } else if (FHitTestCode == kHintIndicator) {
+            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+                return;
+            const int y = view->rowViewportPosition(hit.row) + view->rowHeight(hit.row);
+            ShowHintAt(QStringLiteral("Instant record view of ") + FTableName,
+                       InstantRecordViewText(*srcContents, FHintRecordIndex, withNames),
+                       view->viewport()->mapToGlobal(QPoint(0, y)));
+        }
+        return;
+    }
+    const QModelIndex idx = VerticalGrid->indexAt(FHintVGridPos);
+    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+    const auto &rows = VerticalGrid->recordModel()->rows();
+    if (recordRow < 0 || recordRow >= int(rows.size()))
+        return;
+    const int field = rows[size_t(recordRow)].field;
+    if (field < 0 || field >= srcContents->fieldCount())
+        return;
+    const QPoint at = VerticalGrid->viewport()->mapToGlobal(FHintVGridPos);
+    if (!FHintVGridHitTest && idx.column() % 2 == 0)
+        ShowCommentHint(field, at, false);
+    else if (FHintVGridHitTest)
+        ShowLookupHint(field, at, true);
+}
+
+void TfraDbSmartGrid::TimerHideHintTimer()
+{
+    TimerHideHint->stop();
+    cxHintStyleController->HideHint();
+    cxHintStyleController->Clear();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
 }
 
 // ---- LOB cells ---------------------------------------------------------------------------------

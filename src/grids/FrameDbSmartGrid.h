@@ -16,17 +16,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class IEditorFrame;
 class TTableCache;
 class TFKeyInfo;
 class TfrmAnyMdiChild;
 
 namespace vgrid {
+class HintWindow;
 class OdaGridSource;
 }
 
@@ -216,6 +220,23 @@ public:
     // The host's data-change notification; runs after srcContentsDataChange.
     std::function<void()> OnDataChange;
 
+    // Hover hints: the referenced row of a foreign-key cell, the time of a row's last change, a
+    // column's name, type and comment, the instant view of a record, the columns in view.
+    QTimer *TimerShowHint = nullptr;
+    QTimer *TimerHideHint = nullptr;
+    vgrid::HintWindow *cxHintStyleController = nullptr;
+    void GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &AHit);
+    void GridContentsDBTableViewTopMouseLeave();
+    void GridContentsDBTableViewTopLeftPosChanged();
+    // The position is in VerticalGrid's viewport coordinates.
+    void VerticalGridMouseMove(const QPoint &AViewportPos);
+    void VerticalGridMouseLeave();
+    void FrameMouseLeave();
+    void TimerShowHintTimer();
+    void TimerHideHintTimer();
+    // Both timers stop, the hint is hidden and emptied.
+    void HideHintAndStop();
+
 signals:
     void ContextBarsChanged();
 
@@ -241,6 +262,12 @@ private:
     void PlaceInMemoryBox();
     bool RecordPageActive() const;
     QString LayoutKey(const QString &AOwner, const QString &ATable) const;
+    void BuildHints();
+    bool HintsWanted() const;
+    void ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit);
+    void ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos);
+    void ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView);
+    void ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText);
 
     QString FTableOwner, FTableName;
     bool FIsTable = true;
@@ -264,4 +291,13 @@ private:
     QPointer<QWidget> FBreakExecOwner;
     std::vector<std::unique_ptr<TFKeyInfo>> FGotoMasterKeys;
     void GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster);
+
+    std::optional<vgrid::GridHit> FHintGridHitTest;
+    bool FHintVGridHitTest = false; // a foreign-key value of the record view is the target
+    QPoint FHintVGridPos;
+    int FHintRecordIndex = -1;
+    int FHintItemIndex = -1;
+    bool FHintDisplayed = false;
+    int FHitTestCode = 0;
+    std::vector<QPointer<QWidget>> FHintWatched;
 };
