@@ -1605,6 +1605,7 @@ void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
 void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
 {
     GotoRelatedTable(AKey, false);
+}
 
 // ---- hover hints -------------------------------------------------------------------------------
 

@@ -149,6 +149,7 @@ void TestFrameEditing::initTestCase()
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return true;
     };
+    ShellServices().IsRemoteSession = [] { return false; };
     SetApplicationExceptionHandler([this](std::exception_ptr e) {
         try {
             std::rethrow_exception(e);
