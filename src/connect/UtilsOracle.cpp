@@ -1121,6 +1121,93 @@ QString CheckSingleRowChange(oda::TOraSession &ASession, const QString &ATarget,
                             .arg(ATarget));
 }
 
+namespace {
+
+// A field's display pattern (Qt's date-time letters) as an Oracle format model; empty when the
+// pattern holds something Oracle cannot take, so that no statement with a wrong model is written.
+QString oracleFormatModel(const QString &pattern)
+{
+    const bool twelveHours = pattern.contains(QLatin1String("AP"), Qt::CaseInsensitive)
+                             || pattern.contains(QLatin1Char('A')) || pattern.contains(QLatin1Char('a'));
+    QString out;
+    int i = 0;
+    const int n = pattern.size();
+    while (i < n) {
+        const QChar c = pattern.at(i);
+        int run = 1;
+        while (i + run < n && pattern.at(i + run) == c)
+            ++run;
+        const char16_t u = c.unicode();
+        auto take = [&](const char *model) {
+            out += QLatin1String(model);
+            i += run;
+        };
+        switch (u) {
+        case 'd':
+            take(run >= 4 ? "DAY" : run == 3 ? "DY" : "DD");
+            break;
+        case 'M':
+            take(run >= 4 ? "MONTH" : run == 3 ? "MON" : "MM");
+            break;
+        case 'y':
+            if (run != 2 && run != 4)
+                return {};
+            take(run == 4 ? "YYYY" : "YY");
+            break;
+        case 'h':
+            take(twelveHours ? "HH" : "HH24");
+            break;
+        case 'H':
+            take("HH24");
+            break;
+        case 'm':
+            take("MI");
+            break;
+        case 's':
+            take("SS");
+            break;
+        case 'z':
+            // Qt's milliseconds follow a separator of their own; Oracle's fractions take it as "FF".
+            take(run >= 3 ? "FF3" : "FF");
+            break;
+        case 't':
+            take("TZR");
+            break;
+        case 'A':
+        case 'a':
+            // "AP", "ap", "A" or "a"
+            out += QLatin1String("AM");
+            i += run;
+            if (i < n && (pattern.at(i) == QLatin1Char('P') || pattern.at(i) == QLatin1Char('p')))
+                ++i;
+            break;
+        case '\'':
+        {
+            const int end = pattern.indexOf(QLatin1Char('\''), i + 1);
+            if (end < 0)
+                return {};
+            const QString literal = pattern.mid(i + 1, end - i - 1);
+            if (literal.contains(QLatin1Char('"')))
+                return {};
+            out += QLatin1Char('"') + literal + QLatin1Char('"');
+            i = end + 1;
+            break;
+        }
+        default:
+            if (c.isLetterOrNumber())
+                return {};
+            if (u == '"')
+                return {};
+            out += c;
+            ++i;
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines)
 {
     const QLocale loc;
@@ -1136,7 +1223,7 @@ void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines)
             dateFormat = f->DisplayFormat();
             dates = true;
         } else if (t == oda::TFieldType::Timestamp) {
-            tsFormat = f->DisplayFormat();
+            tsFormat = oracleFormatModel(f->DisplayFormat());
             if (f->OracleType() == oda::OraType::Timestamp)
                 timestamps = true;
             else

@@ -1,4 +1,9 @@
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/ColReorder.h"
+#include "grids/GridEditing.h"
+#include "grids/GridOrder.h"
+#include "grids/WhereCond.h"
+#include "grids/Lookup.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -397,7 +402,9 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fraDbSmartGrid"));
     FOptions = TOptions::Read();
-    Contents = new oda::TSmartQuery(this);
+    auto *contents = new TGridContentsQuery(this);
+    contents->OnNotCommitted = [](const QString &AMessage) { StatusMessage(AMessage); };
+    Contents = contents;
     Contents->setObjectName(QStringLiteral("Contents"));
     Contents->SetAutoCommit(FOptions.AutoCommit);
     Contents->SetTrimFixedChar(!FOptions.TrailingBlanks);
@@ -424,6 +431,7 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
         if (!ok && Contents->LastError() && Contents->LastError()->ErrorCode() != 1013)
             HandleApplicationException(std::make_exception_ptr(*Contents->LastError()));
     });
+    connect(Contents, &oda::TOraDataSet::NewRecord, this, [this] { ContentsNewRecord(); });
     for (auto sig : {&oda::TOraDataSet::AfterPost, &oda::TOraDataSet::AfterCancel, &oda::TOraDataSet::AfterDelete})
         connect(Contents, sig, this, [] {
             if (frmMain)
@@ -516,6 +524,12 @@ void TfraDbSmartGrid::BuildActions()
     actBestFit = new QAction(QStringLiteral("Best fit columns"), this);
     actBestFit->setObjectName(QStringLiteral("actBestFit"));
     connect(actBestFit, &QAction::triggered, this, [this] { Guarded([this] { GridContents->bestFitAll(); }); });
+    actColOrder = new QAction(QStringLiteral("Arrange columns ..."), this);
+    actColOrder->setObjectName(QStringLiteral("actColOrder"));
+    connect(actColOrder, &QAction::triggered, this, [this] { Guarded([this] { actColOrderExecute(); }); });
+    actSortColumns = new QAction(QStringLiteral("Sort columns ..."), this);
+    actSortColumns->setObjectName(QStringLiteral("actSortColumns"));
+    connect(actSortColumns, &QAction::triggered, this, [this] { Guarded([this] { actSortColumnsExecute(); }); });
 }
 
 void TfraDbSmartGrid::BuildControls()
@@ -601,6 +615,8 @@ void TfraDbSmartGrid::BuildControls()
     mnuGotoMaster->setObjectName(QStringLiteral("mnuGotoMaster"));
     mnuGotoDetail = pMenuContents->addMenu(QStringLiteral("Goto detail table"));
     mnuGotoDetail->setObjectName(QStringLiteral("mnuGotoDetail"));
+    mnuGotoMaster->setEnabled(false);
+    connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
     pMenuContents->addAction(actExcel);
     pMenuContents->addSeparator();
@@ -612,7 +628,9 @@ void TfraDbSmartGrid::BuildControls()
             [this] { Guarded([this] { GridContents->model()->expandAll(false); }); });
     dataView->addSeparator();
     dataView->addAction(actRefresh);
+    dataView->addAction(actColOrder);
     dataView->addAction(actBestFit);
+    dataView->addAction(actSortColumns);
     connect(pMenuContents, &QMenu::aboutToShow, this, [this] { Guarded([this] { srcContentsDataChange(); }); });
     GridContents->setZoneMenu(vgrid::HitZone::Cell, pMenuContents);
     GridContents->setZoneMenu(vgrid::HitZone::EmptyArea, pMenuContents);
@@ -1024,6 +1042,7 @@ void TfraDbSmartGrid::ContentsBeforeOpen()
             f->SetDisplayFormat(GetDateTimeFormatText());
     }
     SetFieldFlags();
+    BuildGotoMasterMenu();
     SetFieldFormats();
 }
 
@@ -1118,7 +1137,9 @@ void TfraDbSmartGrid::PrepareColumns()
         }
     }
     ApplyOrderByToTableView(GridContents);
-    SetupColumnEditors(GridContents, {}, {}, {}, FSettingsRestored);
+    SetupColumnEditors(
+        GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {},
+        FSettingsRestored);
     StyleTableView(GridContents, true, dmGlobal() ? &styles : nullptr);
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
     SetTableViewDataMode(GridContents, FInMemory, true);
@@ -1215,6 +1236,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actColOrder->setEnabled(s.ColOrder);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -1361,7 +1383,8 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
     if (pcView->currentWidget() == tsRecordView) {
         ClearVerticalGridRows(VerticalGrid);
         VerticalGrid->setDataSource(srcContents);
-        BuildVerticalGridRows(VerticalGrid, {}, {}, {});
+        BuildVerticalGridRows(
+            VerticalGrid, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {});
     } else if (pcView->currentWidget() == tsTextView && fraEditorTextView) {
         QStringList lines;
         if (Contents->Active()) {
@@ -1398,6 +1421,168 @@ void TfraDbSmartGrid::mnuRefreshClick()
         std::rethrow_exception(e);
     if (!rowId.isEmpty())
         LocateRowId(rowId);
+}
+
+// ---- grid dialogs ------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::actColOrderExecute()
+{
+    EnsureDlgColReorder();
+    struct TRebuild {
+        TfraDbSmartGrid *f;
+        ~TRebuild()
+        {
+            // The record page shows the fields in the new order and visibility.
+            if (f->RecordPageActive())
+                f->pcViewChange(f->pcView->currentIndex());
+        }
+    } rebuild{this};
+    dlgColReorder->ShowToGridView(GridContents);
+}
+
+void TfraDbSmartGrid::actSortColumnsExecute()
+{
+    EnsureDlgGridOrder();
+    dlgGridOrder->ShowToGrid(GridContents);
+}
+
+void TfraDbSmartGrid::cmbLookupCustomDlg(int ARow, int AField)
+{
+    if (!Contents->Active() || AField < 0 || AField >= srcContents->fieldCount())
+        return;
+    if (ARow >= 0 && ARow != srcContents->currentRow())
+        srcContents->setCurrentRow(ARow);
+    EnsureDlgLookup();
+    dlgLookup->Show2Field(Contents, FTableOwner, FTableName, srcContents->field(AField).name);
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::ContentsNewRecord()
+{
+    try {
+        ApplyColumnDefaults(*Contents, FTableOwner, FTableName, [](const QString &AColumn, const QString &AReason) {
+            StatusMessage(QStringLiteral("The default of ") + AColumn + QStringLiteral(" was not set: ") + AReason);
+        });
+    } catch (...) {
+        // Without the dictionary's defaults the insert does not go on.
+        HandleApplicationException(std::current_exception());
+        QTimer::singleShot(0, Contents, [q = QPointer<oda::TSmartQuery>(Contents)] {
+            if (q && q->State() == oda::TDataSetState::Insert)
+                Guarded([&] { q->Cancel(); });
+        });
+    }
+}
+
+// ---- master and detail navigation ----------------------------------------------------------------
+
+void TfraDbSmartGrid::BuildGotoMasterMenu()
+{
+    mnuGotoMaster->clear();
+    FGotoMasterKeys.clear();
+    if (!FTableCache)
+        return;
+    const auto &fkeys = FTableCache->FKeyCols();
+    for (int i = 0; i < fkeys.Count(); ++i) {
+        const TFKeyInfo *k = fkeys.Objects(i);
+        if (!k || k->ColumnPosition() != 1)
+            continue;
+        FGotoMasterKeys.push_back(std::make_unique<TFKeyInfo>(
+            k->DetailOwner(), k->DetailTableName(), k->DetailConstraintName(), k->MasterOwner(), k->MasterTableName(),
+            k->MasterConstraintName(), k->ColumnPosition(), k->LastChange(), drNone, true));
+        TFKeyInfo *key = FGotoMasterKeys.back().get();
+        QAction *a = mnuGotoMaster->addAction(QString());
+        a->setVisible(false);
+        // Another owner's table cannot be opened in this browser.
+        a->setEnabled(k->MasterOwner() == FTableOwner);
+        connect(a, &QAction::triggered, this, [this, key] { Guarded([&] { GotoMasterTableClick(key); }); });
+    }
+    mnuGotoMaster->setEnabled(!FGotoMasterKeys.empty());
+}
+
+void TfraDbSmartGrid::mnuGotoMasterClick()
+{
+    TWaitCursor cursor;
+    const QList<QAction *> actions = mnuGotoMaster->actions();
+    for (int i = 0; i < actions.size() && i < int(FGotoMasterKeys.size()); ++i) {
+        if (actions[i]->isVisible())
+            continue;
+        TFKeyInfo *k = FGotoMasterKeys[size_t(i)].get();
+        k->SetMasterTableName(SelectSingleValueWithParams(
+            QStringLiteral("SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2"),
+            {k->MasterOwner(), k->MasterConstraintName()}));
+        actions[i]->setText(SchemaPrefixOf(k->MasterOwner()) + k->MasterTableName() + QStringLiteral("   [") +
+                            SchemaPrefixOf(FTableOwner) + k->DetailConstraintName() + QLatin1Char(']'));
+        actions[i]->setVisible(true);
+    }
+}
+
+QString TfraDbSmartGrid::RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster)
+{
+    auto keyColumns = [](const QString &AOwner, const QString &AConstraint) {
+        oda::TOraQuery q;
+        q.SetSession(CurrentOraSession());
+        q.SetReadOnly(true);
+        q.SetSQL({QStringLiteral("SELECT COLUMN_NAME"), QStringLiteral("FROM ALL_CONS_COLUMNS"),
+                  QStringLiteral("WHERE OWNER = :OWNER"), QStringLiteral("AND CONSTRAINT_NAME = :CONSTRAINT_NAME"),
+                  QStringLiteral("ORDER BY POSITION")});
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+        q.ParamByName(QStringLiteral("CONSTRAINT_NAME"))->SetAsString(AConstraint);
+        q.Open();
+        QStringList names;
+        for (; !q.Eof(); q.Next())
+            names << q.Fields(0)->AsString();
+        return names;
+    };
+    const QStringList other = AMaster ? keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName())
+                                      : keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName());
+    const QStringList mine = AMaster ? keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName())
+                                     : keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName());
+    if (mine.isEmpty() || mine.size() != other.size())
+        throw EErrorMessage(QStringLiteral("The columns of constraint ") +
+                            (AMaster ? AKey.DetailConstraintName() : AKey.MasterConstraintName()) +
+                            QStringLiteral(" cannot be read"));
+    QStringList parts;
+    for (int i = 0; i < mine.size(); ++i) {
+        const oda::TOraField *f = Contents->FieldByName(mine[i]);
+        const QString column = QuoteIdentifier(other[i]);
+        if (f->IsNull()) {
+            parts << column + QStringLiteral(" IS NULL");
+            continue;
+        }
+        QString type;
+        switch (f->DataType()) {
+        case oda::TFieldType::Integer: case oda::TFieldType::LargeInt: case oda::TFieldType::Float:
+        case oda::TFieldType::Number: type = QStringLiteral("NUMBER"); break;
+        case oda::TFieldType::DateTime: type = QStringLiteral("DATE"); break;
+        case oda::TFieldType::Timestamp: type = QStringLiteral("TIMESTAMP"); break;
+        case oda::TFieldType::VarBytes: type = QStringLiteral("RAW"); break;
+        default: type = QStringLiteral("VARCHAR2"); break;
+        }
+        // A literal of the value's own type with an explicit mask, whatever the session's NLS.
+        parts << column + QStringLiteral(" = ") + TdlgWhereCond::SqlLiteral(f->Value(), type);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TfraDbSmartGrid::GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster)
+{
+    if (!AKey || !Contents->Active() || Contents->IsEmpty())
+        return;
+    const QString condition = RelatedTableCondition(*AKey, AMaster);
+    if (OnGotoTable)
+        OnGotoTable(AMaster ? AKey->MasterOwner() : AKey->DetailOwner(),
+                    AMaster ? AKey->MasterTableName() : AKey->DetailTableName(), condition);
+}
+
+void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, true);
+}
+
+void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, false);
 }
 
 // ---- hover hints -------------------------------------------------------------------------------

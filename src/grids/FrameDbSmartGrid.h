@@ -26,6 +26,7 @@ class QTabWidget;
 class QTimer;
 class IEditorFrame;
 class TTableCache;
+class TFKeyInfo;
 class TfrmAnyMdiChild;
 
 namespace vgrid {
@@ -140,6 +141,24 @@ public:
     void cbInMemoryClick();
     void actFirstExecute(int ATag);
     void pcViewChange(int AIndex);
+    // "Arrange columns ..." and "Sort columns ..." of the grid page.
+    void actColOrderExecute();
+    void actSortColumnsExecute();
+    // The lookup button of a foreign-key cell: the referenced table's value for the row.
+    void cmbLookupCustomDlg(int ARow, int AField);
+    // A new row: the column defaults from the dictionary, evaluated by the server.
+    void ContentsNewRecord();
+    // "Goto master table": one item per foreign key of the table, rebuilt at every open; the
+    // captions are read when the submenu first opens.
+    void BuildGotoMasterMenu();
+    void mnuGotoMasterClick();
+    // The condition on the other table's key columns that finds the rows related to the current
+    // row: the referenced row (AMaster) or the referencing rows.
+    QString RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster);
+    void GotoMasterTableClick(const TFKeyInfo *AKey);
+    void GotoDetailTableClick(const TFKeyInfo *AKey);
+    // The host opens a related table filtered by the condition (the data browser).
+    std::function<void(const QString &AOwner, const QString &ATable, const QString &ACondition)> OnGotoTable;
 
     // Column layouts, by "OWNER.TABLE".
     void SaveColumnLayout();
@@ -181,7 +200,8 @@ public:
     QCheckBox *cbInMemory = nullptr;
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
-            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr;
+            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
+            *actColOrder = nullptr, *actSortColumns = nullptr;
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
@@ -258,6 +278,9 @@ private:
     std::map<QString, TColumnLayout> FGridInfos;
     std::exception_ptr FPendingError;
     QPointer<QWidget> FBreakExecOwner;
+    std::vector<std::unique_ptr<TFKeyInfo>> FGotoMasterKeys;
+    void GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster);
+
     std::optional<vgrid::GridHit> FHintGridHitTest;
     bool FHintVGridHitTest = false; // a foreign-key value of the record view is the target
     QPoint FHintVGridPos;
