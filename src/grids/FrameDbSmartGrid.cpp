@@ -1736,6 +1736,9 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
 
 void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
 {
+    // Scrolls while the frame is built or hidden are nobody's to read.
+    if (!GridContents->isVisible())
+        return;
     vgrid::GridHeader *h = GridContents->header();
     const std::vector<int> shown = GridContents->visibleColumnsInOrder();
     const int width = h->viewport()->width();
@@ -1749,7 +1752,6 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
             last = int(i) + 1;
         }
     }
-    TimerShowHint->stop();
     cxHintStyleController->ShowHint(QString(), ColumnsInViewText(first, last, int(shown.size())),
                                     GridContents->mapToGlobal(QPoint(0, GridContents->height())),
                                     GridContents->width() - 10);
