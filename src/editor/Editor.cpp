@@ -77,6 +77,14 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
     ScriptClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     OnExecuteQuery = [this] { actExecuteExecute(); };
     OnExecuteScript = [this] { actExecuteScriptExecute(); };
+    OnDescribe = [this] { actDescribeExecute(); };
+    OnOracleHelp = [this] { actOracleHelpExecute(); };
+    SyntaxMemo->installEventFilter(this);
+    SyntaxMemo->onTokenHint = [this](const TSyntaxMemo::Token &AToken) {
+        QString hint;
+        SyntaxMemoGetTokenHint(AToken, hint);
+        return hint;
+    };
     OnQueryBuilder = [this] { actQueryBuilderExecute(); };
 
     AskYesNo = [this](const QString &text, bool withCancel) {
