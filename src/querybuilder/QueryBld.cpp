@@ -1,6 +1,7 @@
 #include "querybuilder/QueryBld.h"
 
 #include "connect/UtilsOracle.h"
+#include "grids/WhereCond.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraParams.h"
 #include "platform/oda/OraQuery.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -31,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TdlgQueryBld *dlgQueryBld = nullptr;
@@ -73,9 +76,35 @@ QString wordOf(const QList<QPair<QString, QString>> &AList, const QString &ACode
 class TCodeDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TCodeDelegate(TdlgQueryBld *ADialog, QObject *parent) : QStyledItemDelegate(parent), FDialog(ADialog) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (index.column() == TdlgQueryBld::gcWhere || index.column() == TdlgQueryBld::gcHaving) {
+            // A text with an ellipsis button that opens the column condition dialog.
+            auto *w = new QWidget(parent);
+            auto *l = new QHBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(0);
+            auto *edit = new QLineEdit(w);
+            edit->setObjectName(QStringLiteral("edit"));
+            auto *b = new QToolButton(w);
+            b->setText(QStringLiteral("..."));
+            l->addWidget(edit, 1);
+            l->addWidget(b);
+            w->setFocusProxy(edit);
+            const int row = index.row();
+            const bool having = index.column() == TdlgQueryBld::gcHaving;
+            TdlgQueryBld *dlg = FDialog;
+            QObject::connect(b, &QToolButton::clicked, w, [dlg, row, having, edit] {
+                Guarded([&] {
+                    // The pending text first, so the dialog starts from what was typed.
+                    QString text = edit->text();
+                    dlg->EditCondition(row, having, text);
+                    edit->setText(text);
+                });
+            });
+            return w;
+        }
         const auto *list = listOf(index);
         if (!list)
             return QStyledItemDelegate::createEditor(parent, option, index);
@@ -87,6 +116,10 @@ public:
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        if (auto *e = editor->findChild<QLineEdit *>(QStringLiteral("edit"))) {
+            e->setText(index.data().toString());
+            return;
+        }
         if (auto *c = qobject_cast<QComboBox *>(editor)) {
             const int i = c->findData(index.data(RoleCode).toString());
             c->setCurrentIndex(i < 0 ? 0 : i);
@@ -96,6 +129,10 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
+        if (auto *e = editor->findChild<QLineEdit *>(QStringLiteral("edit"))) {
+            model->setData(index, e->text(), Qt::EditRole);
+            return;
+        }
         if (auto *c = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, c->currentData().toString(), RoleCode);
             model->setData(index, c->currentIndex() > 0 ? c->currentText() : QString(), Qt::DisplayRole);
@@ -113,6 +150,7 @@ private:
             return &sorts();
         return nullptr;
     }
+    TdlgQueryBld *FDialog;
 };
 
 // The table list: a drag of a row places its table in the diagram.
@@ -249,7 +287,7 @@ TdlgQueryBld::TdlgQueryBld(QWidget *parent) : TdlgAnyModal(parent)
     for (int c = 0; c < gcCount; ++c)
         vtColumns->horizontalHeaderItem(c)->setToolTip(QString::fromLatin1(bands[c]));
     cxGrid1->setModel(vtColumns);
-    cxGrid1->setItemDelegate(new TCodeDelegate(cxGrid1));
+    cxGrid1->setItemDelegate(new TCodeDelegate(this, cxGrid1));
     const int widths[] = {168, 49, 155, 130, 44, 101, 165, 65, 150};
     for (int c = 0; c < gcCount; ++c)
         cxGrid1->setColumnWidth(c, widths[c]);
@@ -646,6 +684,20 @@ void TdlgQueryBld::GridChanged(QStandardItem *AItem)
         FUpdating = false;
         throw EErrorMessage(QStringLiteral("Having condition requires an aggregation"));
     }
+}
+
+void TdlgQueryBld::EditCondition(int ARow, bool AHaving, QString &ACondition)
+{
+    if (AHaving && RowText(ARow, gcAggregation).isEmpty())
+        throw EErrorMessage(QStringLiteral("Having condition requires an aggregation"));
+    EnsureDlgWhereCond();
+    const QStandardItem *name = vtColumns->item(ARow, gcTableName);
+    // Cancel there ends in the silent abort and leaves the cell as it was.
+    dlgWhereCond->ShowToQueryBuilder(AHaving ? QStringLiteral("HAVING Condition") : QStringLiteral("WHERE Condition"),
+                                     name->data(RoleOwner).toString(), name->text(), RowText(ARow, gcColumnName),
+                                     vtColumns->item(ARow, gcColumnName)->data(RoleType).toString(),
+                                     RowText(ARow, gcAggregation), ACondition);
+    SetRowText(ARow, AHaving ? gcHaving : gcWhere, ACondition);
 }
 
 void TdlgQueryBld::SelectTableColumn()

@@ -6,6 +6,7 @@
 #include "editor/Editor.h"
 #include "editor/PageSql.h"
 #include "editor/SqlQuery.h"
+#include "grids/WhereCond.h"
 #include "platform/grid/DataGrid.h"
 #include "querybuilder/QBContainer.h"
 #include "querybuilder/QBJoin.h"
@@ -19,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -555,6 +558,61 @@ private Q_SLOTS:
         dlg()->SetRowText(0, TdlgQueryBld::gcAggregation, QStringLiteral("SUM("));
         dlg()->SetRowText(0, TdlgQueryBld::gcHaving, QStringLiteral("> 1"));
         QCOMPARE(dlg()->RowText(0, TdlgQueryBld::gcHaving), QStringLiteral("> 1"));
+    }
+
+    void conditionDialog_data()
+    {
+        QTest::addColumn<bool>("having");
+        QTest::addColumn<QString>("aggregation");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("cell"); // afterwards
+        QTest::addColumn<QString>("caption"); // of the condition dialog; empty: not shown
+        QTest::newRow("where, OK") << false << "" << true << "> 5000" << "WHERE Condition";
+        QTest::newRow("where, Cancel") << false << "" << false << "= 1" << "WHERE Condition";
+        QTest::newRow("having, OK") << true << "SUM(" << true << "> 5000" << "HAVING Condition";
+        QTest::newRow("having without aggregation") << true << "" << true << "" << "";
+    }
+    void conditionDialog()
+    {
+        QFETCH(bool, having);
+        QFETCH(QString, aggregation);
+        QFETCH(bool, ok);
+        QFETCH(QString, cell);
+        QFETCH(QString, caption);
+        TQBTableForm *emp = place(QStringLiteral("EMPLOYEES"));
+        check(emp, QStringLiteral("SALARY"));
+        const auto column = having ? TdlgQueryBld::gcHaving : TdlgQueryBld::gcWhere;
+        dlg()->SetRowText(0, TdlgQueryBld::gcAggregation, aggregation);
+        if (!aggregation.isEmpty() || !having)
+            dlg()->SetRowText(0, column, QStringLiteral("= 1"));
+        QString shown, owner;
+        QTimer::singleShot(0, this, [&] {
+            auto *d = qobject_cast<TdlgWhereCond *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            shown = d->windowTitle();
+            owner = d->edOwner->text() + u'.' + d->edTableName->text() + u'.' + d->cmbColumn->currentText();
+            d->edCondition->setText(QStringLiteral("> 5000"));
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+        QString text = dlg()->RowText(0, column);
+        try {
+            dlg()->EditCondition(0, having, text);
+            QVERIFY(ok);
+        } catch (const EAbort &) {
+            QVERIFY(!ok);
+        } catch (const EErrorMessage &e) {
+            QVERIFY(caption.isEmpty());
+            QCOMPARE(e.Message(), QStringLiteral("Having condition requires an aggregation"));
+        }
+        QCOMPARE(shown, caption);
+        if (!caption.isEmpty())
+            QCOMPARE(owner, QStringLiteral("DEMO.EMPLOYEES.SALARY"));
+        QCOMPARE(dlg()->RowText(0, column), cell);
+        QCoreApplication::processEvents();
     }
 
     void failedGenerationKeepsTheDialogOpen()
