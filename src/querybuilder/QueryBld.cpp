@@ -350,6 +350,12 @@ TdlgQueryBld::TdlgQueryBld(QWidget *parent) : TdlgAnyModal(parent)
         TQBWaitCursor wait;
         FQBContainer->AddTableShape(cmbOwner->currentText(), qyTables->item(cur.row(), 2)->text(), p.x(), p.y());
     };
+    // Equal neighbouring table names and aliases are shown as one cell.
+    auto spans = [this] { QMetaObject::invokeMethod(this, [this] { UpdateSpans(); }, Qt::QueuedConnection); };
+    connect(vtColumns, &QAbstractItemModel::rowsInserted, this, spans);
+    connect(vtColumns, &QAbstractItemModel::rowsRemoved, this, spans);
+    connect(vtColumns, &QAbstractItemModel::dataChanged, this, spans);
+    connect(cxGrid1->verticalHeader(), &QHeaderView::sectionMoved, this, spans);
     connect(vtColumns, &QStandardItemModel::itemChanged, this, [this](QStandardItem *it) {
         Guarded([this, it] { GridChanged(it); });
     });
@@ -698,6 +704,28 @@ void TdlgQueryBld::EditCondition(int ARow, bool AHaving, QString &ACondition)
                                      vtColumns->item(ARow, gcColumnName)->data(RoleType).toString(),
                                      RowText(ARow, gcAggregation), ACondition);
     SetRowText(ARow, AHaving ? gcHaving : gcWhere, ACondition);
+}
+
+void TdlgQueryBld::UpdateSpans()
+{
+    cxGrid1->clearSpans();
+    QHeaderView *vh = cxGrid1->verticalHeader();
+    // Rows can stand moved, so spans only join rows whose shown and model order agree.
+    for (int c : {int(gcTableName), int(gcTableAlias)}) {
+        int start = 0;
+        for (int v = 1; v <= vtColumns->rowCount(); ++v) {
+            const int first = vh->logicalIndex(start);
+            const bool same = v < vtColumns->rowCount() && vh->logicalIndex(v) == first + (v - start)
+                              && vtColumns->item(vh->logicalIndex(v), gcTableName)->data(RoleKey)
+                                     == vtColumns->item(first, gcTableName)->data(RoleKey)
+                              && vtColumns->item(vh->logicalIndex(v), c)->text() == vtColumns->item(first, c)->text();
+            if (same)
+                continue;
+            if (v - start > 1)
+                cxGrid1->setSpan(first, c, v - start, 1);
+            start = v;
+        }
+    }
 }
 
 void TdlgQueryBld::SelectTableColumn()

@@ -95,6 +95,7 @@ private:
     void ActivateTable(TQBTableForm *ATable);
     void GridChanged(QStandardItem *AItem);
     void SelectTableColumn();
+    void UpdateSpans();
     int FormKey(TQBTableForm *ATable);
     void ShowComment();
 

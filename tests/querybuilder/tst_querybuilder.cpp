@@ -419,6 +419,38 @@ private Q_SLOTS:
         QCOMPARE(gridRows(), QStringList{"D.NAME"});
     }
 
+    void mergedCellsAndMovedRows()
+    {
+        TQBTableForm *emp = place(QStringLiteral("EMPLOYEES"));
+        TQBTableForm *dept = place(QStringLiteral("DEPARTMENTS"));
+        check(emp, QStringLiteral("LAST_NAME"));
+        check(emp, QStringLiteral("SALARY"));
+        check(dept, QStringLiteral("NAME"));
+        QTRY_COMPARE(dlg()->cxGrid1->rowSpan(0, TdlgQueryBld::gcTableName), 2);
+        QCOMPARE(dlg()->cxGrid1->rowSpan(2, TdlgQueryBld::gcTableName), 1);
+        QCOMPARE(dlg()->cxGrid1->rowSpan(0, TdlgQueryBld::gcColumnName), 1);
+        // The third row dragged to the top is the first select item.
+        dlg()->cxGrid1->verticalHeader()->moveSection(2, 0);
+        QCOMPARE(dlg()->GenerateSql().first(), QStringLiteral("SELECT D.NAME, E.LAST_NAME, E.SALARY"));
+        QTRY_COMPARE(dlg()->cxGrid1->rowSpan(0, TdlgQueryBld::gcTableName), 2);
+        dlg()->cxGrid1->verticalHeader()->moveSection(0, 2);
+        QCOMPARE(dlg()->GenerateSql().first(), QStringLiteral("SELECT E.LAST_NAME, E.SALARY, D.NAME"));
+    }
+
+    void ownerListFilledOnce()
+    {
+        dlg()->FillOwnerBox();
+        QStringList owners;
+        for (int i = 0; i < dlg()->cmbOwner->count(); ++i)
+            owners << dlg()->cmbOwner->itemText(i);
+        QVERIFY2(owners.contains(QStringLiteral("DEMO")) && owners.contains(QStringLiteral("SHOP")), qPrintable(owners.join(u' ')));
+        QVERIFY2(!owners.contains(QStringLiteral("SYS")), qPrintable(owners.join(u' ')));
+        QCOMPARE(dlg()->cmbOwner->currentText(), QStringLiteral("DEMO"));
+        dlg()->cmbOwner->addItem(QStringLiteral("EXTRA"));
+        dlg()->FillOwnerBox();
+        QCOMPARE(dlg()->cmbOwner->count(), owners.size() + 1);
+    }
+
     void removeTableTakesItsJoinsAndRows()
     {
         TQBTableForm *dept = place(QStringLiteral("DEPARTMENTS"));
