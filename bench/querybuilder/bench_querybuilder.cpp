@@ -1,6 +1,7 @@
 // The query builder's table list on an owner of 20,000 tables (and some views with comments):
 // the time from opening the list to the filled list, as the dialog does it on show.
 #include "connect/UtilsOracle.h"
+#include "platform/oda/OraParams.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -16,7 +18,8 @@
 
 namespace {
 
-constexpr int kTables = 20000;
+// The owner's tables; a smaller count can be given as the first argument for a quick look.
+int kTables = 20000;
 constexpr int kViews = 50;
 
 QString schemaScript()
@@ -37,11 +40,17 @@ QString schemaScript()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > kViews)
+        kTables = QByteArray(argv[1]).toInt();
+    QElapsedTimer made;
+    made.start();
     QTemporaryDir dir;
     oda::embedded::SetDatabaseFolder(dir.path());
     oda::embedded::RegisterEmbeddedDriver();
     oda::embedded::CreateDatabase(QStringLiteral("QBBENCH"), schemaScript());
 
+    std::printf("querybuilder: the owner of %d tables made in %.1f s\n", kTables, made.elapsed() / 1000.0);
+    std::fflush(stdout);
     oda::TOraSession session;
     session.SetDriverKind(QStringLiteral("embedded"));
     session.SetServer(QStringLiteral("QBBENCH"));
@@ -57,6 +66,19 @@ int main(int argc, char **argv)
     TdlgQueryBld dlg;
     dlg.cmbOwner->addItem(QStringLiteral("B"));
     dlg.cmbOwner->setCurrentText(QStringLiteral("B"));
+    // Baseline: the list's statement alone through the layer, every row fetched.
+    {
+        oda::TOraQuery q;
+        q.SetSession(&session);
+        q.SetSQLText(dlg.TablesSql());
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(QStringLiteral("B"));
+        const double base = vornbench::bestSeconds(3, [&] {
+            q.Open();
+            q.FetchAllRows();
+            q.Close();
+        });
+        std::printf("querybuilder: baseline, the list's statement alone = %.1f ms\n", base * 1000.0);
+    }
     const struct
     {
         int tab;
@@ -76,10 +98,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench: querybuilder: the list holds %d rows, not %d\n", dlg.qyTables->rowCount(), l.rows);
             return 1;
         }
-        if (l.name)
+        if (l.name && kTables == 20000)
             vornbench::report(QString::fromLatin1(l.name), best * 1000.0, QStringLiteral("ms"), vornbench::Op::Less, 500.0);
         else
-            std::printf("querybuilder: the list of tables and views = %.1f ms\n", best * 1000.0);
+            std::printf("querybuilder: the list of %d rows = %.1f ms\n", l.rows, best * 1000.0);
     }
     return vornbench::exitCode();
 }
