@@ -17,6 +17,7 @@
 #include "shell/Settings.h"
 #include "shell/ShellFakes.h"
 #include "shell/ShellHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "shell/base/UtilsRegistry.h"
 
 #include <QtTest>
@@ -132,6 +133,7 @@ private Q_SLOTS:
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
         InstallShellHooks();
+        InstallQueryBuilderHooks();
         InstallConnectHooks();
         InstallEditorHooks();
         ui = UiRecorder();

@@ -3,6 +3,7 @@
 // database through a logged-on main window (marks, the error question, progress, positions).
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorHooks.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
         InstallShellHooks();
+        InstallQueryBuilderHooks();
         InstallConnectHooks();
         InstallEditorHooks();
         ui = UiRecorder();

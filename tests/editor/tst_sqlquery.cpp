@@ -3,6 +3,7 @@
 // descriptions, non-blocking runs, and the enabled state of the navigation actions.
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "connect/UtilsOracle.h"
 #include "editor/SqlQuery.h"
 #include "platform/grid/OdaGridSource.h"
@@ -133,6 +134,7 @@ private slots:
         }
         ShellServices() = TShellServices();
         InstallShellHooks();
+        InstallQueryBuilderHooks();
         InstallConnectHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {

@@ -4,6 +4,7 @@
 // a lost connection.
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "ShellFakes.h"
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -115,6 +116,7 @@ private slots:
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
         InstallShellHooks();
+        InstallQueryBuilderHooks();
         InstallConnectHooks();
         ui = UiRecorder();
         ui.install();

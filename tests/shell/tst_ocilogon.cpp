@@ -3,6 +3,7 @@
 // shows the server's version in its version record, its caption and the session id.
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "ShellFakes.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
@@ -62,6 +63,7 @@ private slots:
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
         InstallShellHooks();
+        InstallQueryBuilderHooks();
         InstallConnectHooks();
         ui = UiRecorder();
         ui.install();
