@@ -1,9 +1,9 @@
 // Statement and script execution of the editor frame: the statement under the caret, the
 // clean-up of a statement's end, SQL*Plus heads, progress texts, and script runs on an embedded
 // database through a logged-on main window (marks, the error question, progress, positions).
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
-#include "querybuilder/QueryBuilderHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorHooks.h"
@@ -106,10 +106,7 @@ private Q_SLOTS:
             return;
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallQueryBuilderHooks();
-        InstallConnectHooks();
-        InstallEditorHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         questions.clear();

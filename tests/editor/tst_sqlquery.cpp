@@ -1,9 +1,9 @@
 // The result frame on the real main window, logged on to an embedded database: status texts,
 // column widths, the updating-table guess, live result sets, server sorting, LOB commands,
 // descriptions, non-blocking runs, and the enabled state of the navigation actions.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
-#include "querybuilder/QueryBuilderHooks.h"
 #include "connect/UtilsOracle.h"
 #include "editor/SqlQuery.h"
 #include "platform/grid/OdaGridSource.h"
@@ -133,9 +133,7 @@ private slots:
             QFAIL(qPrintable(e.Message()));
         }
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallQueryBuilderHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();
