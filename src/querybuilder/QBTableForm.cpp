@@ -6,6 +6,7 @@
 #include "shell/Main.h"
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/OracleNames.h"
+#include "shell/base/ShellServices.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
 
@@ -31,6 +32,7 @@ const char *const kColumnMime = "application/x-vorn-qb-column";
 TQBCheckListBox::TQBCheckListBox(TQBTableForm *AForm) : QListWidget(AForm), FForm(AForm)
 {
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -420,8 +422,8 @@ void TQBTableForm::FillRelatedMenu()
         FMenuAddMasterDetail->setMenu(nullptr);
         connect(FMenuAddMasterDetail, &QAction::triggered, this, [] {
             Guarded([] {
-                ShowMessageBoxOfKind(TShellServices::MsgInformation, QStringLiteral("Information"),
-                                     QStringLiteral("There are no foreign keys related to this table."), 0);
+                ShellServices().MessageBox(TShellServices::MsgInformation, QStringLiteral("Information"),
+                                           QStringLiteral("There are no foreign keys related to this table."), 0);
             });
         });
     }

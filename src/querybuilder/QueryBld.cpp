@@ -1,6 +1,7 @@
 #include "querybuilder/QueryBld.h"
 
 #include "connect/UtilsOracle.h"
+#include "grids/WhereCond.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraParams.h"
 #include "platform/oda/OraQuery.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -31,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TdlgQueryBld *dlgQueryBld = nullptr;
@@ -73,9 +76,35 @@ QString wordOf(const QList<QPair<QString, QString>> &AList, const QString &ACode
 class TCodeDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TCodeDelegate(TdlgQueryBld *ADialog, QObject *parent) : QStyledItemDelegate(parent), FDialog(ADialog) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (index.column() == TdlgQueryBld::gcWhere || index.column() == TdlgQueryBld::gcHaving) {
+            // A text with an ellipsis button that opens the column condition dialog.
+            auto *w = new QWidget(parent);
+            auto *l = new QHBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(0);
+            auto *edit = new QLineEdit(w);
+            edit->setObjectName(QStringLiteral("edit"));
+            auto *b = new QToolButton(w);
+            b->setText(QStringLiteral("..."));
+            l->addWidget(edit, 1);
+            l->addWidget(b);
+            w->setFocusProxy(edit);
+            const int row = index.row();
+            const bool having = index.column() == TdlgQueryBld::gcHaving;
+            TdlgQueryBld *dlg = FDialog;
+            QObject::connect(b, &QToolButton::clicked, w, [dlg, row, having, edit] {
+                Guarded([&] {
+                    // The pending text first, so the dialog starts from what was typed.
+                    QString text = edit->text();
+                    dlg->EditCondition(row, having, text);
+                    edit->setText(text);
+                });
+            });
+            return w;
+        }
         const auto *list = listOf(index);
         if (!list)
             return QStyledItemDelegate::createEditor(parent, option, index);
@@ -87,6 +116,10 @@ public:
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        if (auto *e = editor->findChild<QLineEdit *>(QStringLiteral("edit"))) {
+            e->setText(index.data().toString());
+            return;
+        }
         if (auto *c = qobject_cast<QComboBox *>(editor)) {
             const int i = c->findData(index.data(RoleCode).toString());
             c->setCurrentIndex(i < 0 ? 0 : i);
@@ -96,6 +129,10 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
+        if (auto *e = editor->findChild<QLineEdit *>(QStringLiteral("edit"))) {
+            model->setData(index, e->text(), Qt::EditRole);
+            return;
+        }
         if (auto *c = qobject_cast<QComboBox *>(editor)) {
             model->setData(index, c->currentData().toString(), RoleCode);
             model->setData(index, c->currentIndex() > 0 ? c->currentText() : QString(), Qt::DisplayRole);
@@ -113,6 +150,7 @@ private:
             return &sorts();
         return nullptr;
     }
+    TdlgQueryBld *FDialog;
 };
 
 // The table list: a drag of a row places its table in the diagram.
@@ -249,7 +287,7 @@ TdlgQueryBld::TdlgQueryBld(QWidget *parent) : TdlgAnyModal(parent)
     for (int c = 0; c < gcCount; ++c)
         vtColumns->horizontalHeaderItem(c)->setToolTip(QString::fromLatin1(bands[c]));
     cxGrid1->setModel(vtColumns);
-    cxGrid1->setItemDelegate(new TCodeDelegate(cxGrid1));
+    cxGrid1->setItemDelegate(new TCodeDelegate(this, cxGrid1));
     const int widths[] = {168, 49, 155, 130, 44, 101, 165, 65, 150};
     for (int c = 0; c < gcCount; ++c)
         cxGrid1->setColumnWidth(c, widths[c]);
@@ -312,6 +350,12 @@ TdlgQueryBld::TdlgQueryBld(QWidget *parent) : TdlgAnyModal(parent)
         TQBWaitCursor wait;
         FQBContainer->AddTableShape(cmbOwner->currentText(), qyTables->item(cur.row(), 2)->text(), p.x(), p.y());
     };
+    // Equal neighbouring table names and aliases are shown as one cell.
+    auto spans = [this] { QMetaObject::invokeMethod(this, [this] { UpdateSpans(); }, Qt::QueuedConnection); };
+    connect(vtColumns, &QAbstractItemModel::rowsInserted, this, spans);
+    connect(vtColumns, &QAbstractItemModel::rowsRemoved, this, spans);
+    connect(vtColumns, &QAbstractItemModel::dataChanged, this, spans);
+    connect(cxGrid1->verticalHeader(), &QHeaderView::sectionMoved, this, spans);
     connect(vtColumns, &QStandardItemModel::itemChanged, this, [this](QStandardItem *it) {
         Guarded([this, it] { GridChanged(it); });
     });
@@ -645,6 +689,42 @@ void TdlgQueryBld::GridChanged(QStandardItem *AItem)
         AItem->setText(QString());
         FUpdating = false;
         throw EErrorMessage(QStringLiteral("Having condition requires an aggregation"));
+    }
+}
+
+void TdlgQueryBld::EditCondition(int ARow, bool AHaving, QString &ACondition)
+{
+    if (AHaving && RowText(ARow, gcAggregation).isEmpty())
+        throw EErrorMessage(QStringLiteral("Having condition requires an aggregation"));
+    EnsureDlgWhereCond();
+    const QStandardItem *name = vtColumns->item(ARow, gcTableName);
+    // Cancel there ends in the silent abort and leaves the cell as it was.
+    dlgWhereCond->ShowToQueryBuilder(AHaving ? QStringLiteral("HAVING Condition") : QStringLiteral("WHERE Condition"),
+                                     name->data(RoleOwner).toString(), name->text(), RowText(ARow, gcColumnName),
+                                     vtColumns->item(ARow, gcColumnName)->data(RoleType).toString(),
+                                     RowText(ARow, gcAggregation), ACondition);
+    SetRowText(ARow, AHaving ? gcHaving : gcWhere, ACondition);
+}
+
+void TdlgQueryBld::UpdateSpans()
+{
+    cxGrid1->clearSpans();
+    QHeaderView *vh = cxGrid1->verticalHeader();
+    // Rows can stand moved, so spans only join rows whose shown and model order agree.
+    for (int c : {int(gcTableName), int(gcTableAlias)}) {
+        int start = 0;
+        for (int v = 1; v <= vtColumns->rowCount(); ++v) {
+            const int first = vh->logicalIndex(start);
+            const bool same = v < vtColumns->rowCount() && vh->logicalIndex(v) == first + (v - start)
+                              && vtColumns->item(vh->logicalIndex(v), gcTableName)->data(RoleKey)
+                                     == vtColumns->item(first, gcTableName)->data(RoleKey)
+                              && vtColumns->item(vh->logicalIndex(v), c)->text() == vtColumns->item(first, c)->text();
+            if (same)
+                continue;
+            if (v - start > 1)
+                cxGrid1->setSpan(first, c, v - start, 1);
+            start = v;
+        }
     }
 }
 

@@ -65,6 +65,9 @@ public:
     QString RowText(int ARow, TGridColumn AColumn) const;
     // Sets a cell as the user's editing does (alias spread, HAVING check).
     void SetRowText(int ARow, TGridColumn AColumn, const QString &AText);
+    // The WHERE or HAVING condition of a row through the column condition dialog; ACondition
+    // holds the text to start from and receives the result.
+    void EditCondition(int ARow, bool AHaving, QString &ACondition);
 
     TQBOwnerComboBox *cmbOwner = nullptr;
     QTableView *GridTables = nullptr;
@@ -92,6 +95,7 @@ private:
     void ActivateTable(TQBTableForm *ATable);
     void GridChanged(QStandardItem *AItem);
     void SelectTableColumn();
+    void UpdateSpans();
     int FormKey(TQBTableForm *ATable);
     void ShowComment();
 
