@@ -358,6 +358,16 @@ void tst_Oracle::semantics_data()
     QTest::newRow("char column in list") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C IN ('B', 'A')"
                                          << L{"1"};
     QTest::newRow("char literals") << L{} << "SELECT 'y' FROM DUAL WHERE 'A ' = 'A'" << L{"y"};
+    // ORDER BY after a compound query sorts its result, by alias or by position.
+    QTest::newRow("union ordered by alias") << L{}
+        << "SELECT 'b' N, 2 SORT FROM DUAL UNION SELECT 'a' N, 1 SORT FROM DUAL UNION SELECT 'c' N, 3 SORT FROM DUAL ORDER BY SORT"
+        << L{"a|1", "b|2", "c|3"};
+    QTest::newRow("union all ordered by position, descending") << L{}
+        << "SELECT 'a' N, 1 S FROM DUAL UNION ALL SELECT 'c', 3 FROM DUAL UNION ALL SELECT 'b', 2 FROM DUAL ORDER BY 2 DESC"
+        << L{"c|3", "b|2", "a|1"};
+    QTest::newRow("union with binds' shape ordered by alias") << L{}
+        << "SELECT X, 2 SORT FROM T WHERE ID = 1 UNION SELECT X, 1 SORT FROM T WHERE ID = 2 ORDER BY SORT"
+        << L{"b|1", "a|2"};
     QTest::newRow("char keeps its blanks") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT LENGTH(C) FROM L" << L{"40"};
     // Oracle's errors for invalid statements.
     QTest::newRow("not a single-group group function") << L{} << "SELECT GRP, COUNT(*) FROM T"

@@ -248,6 +248,8 @@ private:
     };
     bool m_lobLocators = false;
     bool m_lobTop = false;
+    // Parsing a later member of a compound query: an ORDER BY after it sorts the whole compound.
+    bool m_compoundMember = false;
     std::vector<LobItem> m_lobItems;
 
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
@@ -390,6 +392,9 @@ private:
                 expectS(")");
             } else {
                 m_lobTop = m_lobLocators && top && members.isEmpty();
+                const bool wasMember = m_compoundMember;
+                m_compoundMember = !members.isEmpty();
+                const auto restore = qScopeGuard([&] { m_compoundMember = wasMember; });
                 m = parseSelectCore(outer, h, ty, lim, members.isEmpty());
                 m_lobTop = false;
             }
@@ -585,6 +590,8 @@ private:
     {
         Q_UNUSED(first);
         const bool lobTop = m_lobTop;
+        const bool compoundMember = m_compoundMember;
+        m_compoundMember = false; // sub-queries of this block are blocks of their own
         m_lobTop = false; // subqueries hand out whole values
         struct RestoreWhere
         {
@@ -857,7 +864,7 @@ private:
         // first; a join that is sorted is numbered in a sub-select and sorted outside it. The
         // sub-selects carry OFFSET 0, which keeps SQLite from merging them into the outer query
         // (and so from sorting before the limit).
-        const bool sortedAhead = orderByAhead();
+        const bool sortedAhead = !compoundMember && orderByAhead();
         bool wrapColumns = false;
         QString rownumFilter;
         if (!rownumLimits.isEmpty()) {
@@ -980,7 +987,7 @@ private:
             limit.clear();
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
-        } else if (atW("ORDER")) {
+        } else if (atW("ORDER") && !compoundMember) {
             sql += parseOrderBy(&sc, headings);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
