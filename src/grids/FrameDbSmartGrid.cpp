@@ -1024,7 +1024,7 @@ void TfraDbSmartGrid::SetFieldFlags()
             tag |= vgrid::flUniqueKey;
         if (fkeys.Contains(name))
             tag |= vgrid::flForeignKey;
-        else if (f->DataType() == oda::TFieldType::Memo || f->DataType() == oda::TFieldType::WideMemo)
+        else if (f->IsMemo())
             tag |= vgrid::flMemo;
         if (f->IsBlobClass())
             tag |= vgrid::flBlob;

@@ -29,8 +29,7 @@ const QStringList &HooksNotYetProvided()
 {
     static const QStringList names{
         QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
-        QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-        QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
+        QStringLiteral("ClearQueryBuilder")};
     return names;
 }
 
