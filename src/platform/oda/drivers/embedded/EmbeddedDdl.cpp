@@ -2094,6 +2094,17 @@ private:
                         });
                 }
             }
+        } else if ((atW("ENABLE") || atW("DISABLE")) && atW("ALL", 1) && atW("TRIGGERS", 2)) {
+            const bool enable = acceptW("ENABLE");
+            if (!enable)
+                expectW("DISABLE");
+            next();
+            next();
+            ops.push_back([enable](Session &s, const ResolvedObject &o) {
+                SqlStmt u(s.db(), QStringLiteral("UPDATE ora_triggers SET status = ? WHERE table_owner = ? AND table_name = ?"));
+                u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, o.owner).bind(3, o.name);
+                u.step();
+            });
         } else if (atW("ENABLE") || atW("DISABLE")) {
             const bool enable = acceptW("ENABLE");
             if (!enable)
