@@ -644,23 +644,44 @@ private slots:
 
     // ---- DML refresh --------------------------------------------------------------------------
 
+    void dmlRefreshDecision_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("isTable");
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("table with key") << "EMP" << true << true << true;
+        QTest::newRow("setting off") << "EMP" << true << false << false;
+        QTest::newRow("table without key") << "NOKEY" << true << true << false;
+        QTest::newRow("view with INSTEAD OF trigger") << "EMP_IOV" << false << true << false;
+    }
+    void dmlRefreshDecision()
+    {
+        QFETCH(QString, object);
+        QFETCH(bool, isTable);
+        QFETCH(bool, setting);
+        QFETCH(bool, refresh);
+        ora().ExecSQL(QStringLiteral("CREATE OR REPLACE VIEW SCOTT.EMP_IOV AS SELECT EMPNO, ENAME FROM SCOTT.EMP"));
+        ora().ExecSQL(QStringLiteral("CREATE OR REPLACE TRIGGER SCOTT.EMP_IOV_U INSTEAD OF UPDATE ON SCOTT.EMP_IOV "
+                                     "FOR EACH ROW BEGIN UPDATE SCOTT.EMP SET ENAME = :NEW.ENAME "
+                                     "WHERE EMPNO = :OLD.EMPNO; END;"));
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Use DmlRefresh"),
+                          setting);
+        open(object, true, {}, {}, isTable);
+        DeleteParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Use DmlRefresh"));
+        QCOMPARE(fra->Contents->DMLRefresh(), refresh);
+        QCOMPARE(fra->HasInsteadOfTriggers(), object == QStringLiteral("EMP_IOV"));
+    }
+
     void beforeTriggerValueShownAfterPost()
     {
-        bool triggers = true;
-        try {
-            ora().ExecSQL(QStringLiteral("CREATE OR REPLACE TRIGGER SCOTT.TRG_UP BEFORE UPDATE ON SCOTT.TRG "
-                                         "FOR EACH ROW BEGIN :NEW.NAME := UPPER(:NEW.NAME); END;"));
-        } catch (const oda::EOraError &) {
-            triggers = false;
-        }
+        ora().ExecSQL(QStringLiteral("CREATE OR REPLACE TRIGGER SCOTT.TRG_UP BEFORE UPDATE ON SCOTT.TRG "
+                                     "FOR EACH ROW BEGIN :NEW.NAME := UPPER(:NEW.NAME); END;"));
         open(QStringLiteral("TRG"));
         QVERIFY(fra->Contents->DMLRefresh());
         fra->Contents->Edit();
         fra->Contents->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("changed"));
         fra->Contents->Post();
-        // Until the embedded database fires row triggers, the stored value is the typed one.
-        if (!triggers || SelectSingleValue(QStringLiteral("SELECT NAME FROM SCOTT.TRG")) != QStringLiteral("CHANGED"))
-            QEXPECT_FAIL("", "the embedded database does not fire BEFORE UPDATE row triggers yet", Abort);
         QCOMPARE(cell(QStringLiteral("NAME")), QStringLiteral("CHANGED"));
     }
 
