@@ -3,6 +3,7 @@
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/Workset.h"
 #include "grids/cxGridUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/OdaGridSource.h"
@@ -23,6 +24,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,6 +439,28 @@ void TfrmDataContents::BuildControls()
 
     pMenuWorkset = new QMenu(QStringLiteral("Workset"), this);
     pMenuWorkset->setObjectName(QStringLiteral("pMenuWorkset"));
+    QAction *load = pMenuWorkset->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                            QStringLiteral("Load Workset ..."));
+    load->setObjectName(QStringLiteral("mnuLoadWorkset"));
+    load->setToolTip(QStringLiteral("Load Workset"));
+    connect(load, &QAction::triggered, this, [this] { Guarded([this] { mnuLoadWorksetClick(); }); });
+    QAction *save = pMenuWorkset->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                            QStringLiteral("Save Workset ..."));
+    save->setObjectName(QStringLiteral("mnuSaveWorkset"));
+    save->setToolTip(QStringLiteral("Save Workset"));
+    connect(save, &QAction::triggered, this, [this] { Guarded([this] { mnuSaveWorksetClick(); }); });
+    AskWorksetFileName = [this](bool ASave, const QString &AFolder, const QString &AFile) {
+        QFileDialog dlg(this);
+        dlg.setAcceptMode(ASave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(ASave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix(QStringLiteral("XML"));
+        dlg.setNameFilters({QStringLiteral("XML Files (*.XML *.xml)"), QStringLiteral("All Files (*)")});
+        dlg.setDirectory(AFolder);
+        dlg.selectFile(AFile);
+        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        return dlg.selectedFiles().first();
+    };
 
     connect(cmbOwner, &QComboBox::currentTextChanged, this, [this] { Guarded([this] { cmbOwnerChange(); }); });
     cmbOwner->installEventFilter(this);
@@ -881,6 +906,7 @@ void TfrmDataContents::UpdateRowStatus(TfraDbSmartGrid *AGrid)
 void TfrmDataContents::MakeButtons()
 {
     TfrmAnyMdiChild::MakeButtons();
+    MakeButtons2Menu(QStringLiteral("Workset"), pMenuWorkset, true);
     if (TfraDbSmartGrid *g = ActiveGrid())
         g->MakeButtons(this);
 }
@@ -912,4 +938,144 @@ void TfrmDataContents::closeEvent(QCloseEvent *e)
     }
     qyTables->Close();
     TfrmAnyMdiChild::closeEvent(e);
+}
+
+// ---- worksets --------------------------------------------------------------------------------
+
+namespace {
+QString SessionServer()
+{
+    oda::TOraSession *s = CurrentOraSession();
+    return s ? s->Server() : QString();
+}
+QString SessionUserName()
+{
+    oda::TOraSession *s = CurrentOraSession();
+    return s ? s->Username() : QString();
+}
+void ShowEntryError(const QString &AText)
+{
+    // Through the application's handler, which shows it in its message box.
+    HandleApplicationException(std::make_exception_ptr(EErrorMessage(AText)));
+}
+} // namespace
+
+bool TfrmDataContents::event(QEvent *AEvent)
+{
+    if (TWindowMessage::MessageOf(AEvent) == WM_LOAD_WORKSET) {
+        Guarded([this] { LoadWorkset(); });
+        return true;
+    }
+    return TfrmAnyMdiChild::event(AEvent);
+}
+
+void TfrmDataContents::mnuSaveWorksetClick()
+{
+    const QString server = SessionServer(), user = SessionUserName();
+    QString file = WorksetFile(user, server);
+    if (file.isEmpty())
+        file = DefaultWorksetFileName(user, server);
+    const QString chosen = AskWorksetFileName ? AskWorksetFileName(true, WorksetFolder(server), file) : QString();
+    if (chosen.isEmpty())
+        Abort();
+    StoreWorksetFolder(server, QFileInfo(chosen).absolutePath());
+    try {
+        StoreWorksetFile(user, server, chosen);
+    } catch (const std::exception &) {
+    }
+    SaveWorksetTo(chosen);
+}
+
+void TfrmDataContents::mnuLoadWorksetClick()
+{
+    PostWindowMessage(this, WM_LOAD_WORKSET);
+}
+
+void TfrmDataContents::LoadWorkset()
+{
+    const QString server = SessionServer(), user = SessionUserName();
+    QString folder, file;
+    try {
+        folder = WorksetFolder(server);
+        file = WorksetFile(user, server);
+    } catch (...) {
+        HandleApplicationException(std::current_exception());
+    }
+    const QString chosen = AskWorksetFileName ? AskWorksetFileName(false, folder, file) : QString();
+    if (chosen.isEmpty())
+        Abort();
+    StoreWorksetFolder(server, QFileInfo(chosen).absolutePath());
+    LoadWorksetFrom(chosen);
+}
+
+void TfrmDataContents::SaveWorksetTo(const QString &AFileName)
+{
+    std::vector<TWorksetTable> tables;
+    for (int i = 0; i < TabCount(); ++i) {
+        TWorksetTable t;
+        t.Owner = FTabs[size_t(i)].Owner;
+        t.Name = FTabs[size_t(i)].Table;
+        if (TfraDbSmartGrid *g = GridOfPage(i)) {
+            t.Filter = g->Contents->FilterSQL().trimmed();
+            t.IsTable = g->IsTable();
+            t.OrderBy = g->Contents->GetOrderBy();
+            t.HasFields = true;
+            vgrid::DataGrid *grid = g->GridContents;
+            std::vector<int> order(size_t(grid->columnCount()));
+            for (int f = 0; f < grid->columnCount(); ++f)
+                order[size_t(f)] = f;
+            std::sort(order.begin(), order.end(),
+                      [grid](int a, int b) { return grid->visualIndex(a) < grid->visualIndex(b); });
+            for (int f : order) {
+                TWorksetField wf;
+                wf.Name = g->srcContents->field(f).name;
+                wf.Visible = grid->isColumnVisible(f) ? QStringLiteral("true") : QStringLiteral("false");
+                wf.DisplayWidth = QString::number(grid->columnWidth(f));
+                t.Fields.push_back(wf);
+            }
+        }
+        tables.push_back(t);
+    }
+    SaveWorksetFile(AFileName, tables);
+}
+
+void TfrmDataContents::LoadWorksetFrom(const QString &AFileName)
+{
+    // The whole file is read first: a malformed one opens nothing.
+    const std::vector<TWorksetEntry> entries = LoadWorksetFile(AFileName);
+    const bool byPk = dlgSettings && dlgSettings->cbOrderByPk ? dlgSettings->cbOrderByPk->isChecked() : true;
+    for (const TWorksetEntry &e : entries) {
+        if (!e.Table) {
+            ShowEntryError(e.Error);
+            continue;
+        }
+        const TWorksetTable &t = *e.Table;
+        try {
+            const QString comment = SelectSingleValueWithParams(
+                QStringLiteral("SELECT COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND TABLE_NAME = :2"),
+                {t.Owner, t.Name});
+            TfraDbSmartGrid *g = ShowToTable(t.Owner, t.Name, comment, t.IsTable, false, byPk, t.Filter, t.OrderBy);
+            if (!g || !g->Contents->Active() || !t.HasFields)
+                continue;
+            vgrid::DataGrid *grid = g->GridContents;
+            int position = 0;
+            for (const TWorksetField &f : t.Fields) {
+                const int j = position++;
+                if (!f.Name || !f.Visible || !f.DisplayWidth)
+                    continue;
+                const int field = grid->columnByName(*f.Name);
+                if (field < 0)
+                    continue;
+                const int width = WorksetFieldWidth(*f.DisplayWidth);
+                grid->moveColumn(field, qMin(j, grid->columnCount() - 1));
+                grid->setColumnVisible(field, *f.Visible == QStringLiteral("true"));
+                grid->setColumnWidth(field, width);
+            }
+            g->SaveColumnLayout();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &x) {
+            ShowEntryError(QString::fromUtf8(x.what()));
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <map>
 
 class QComboBox;
@@ -88,6 +89,17 @@ public:
     QStringList FilterHistory() const;
     bool CanClose() override;
 
+    // Worksets: "Save Workset ..." asks for a file and writes the open tabs into it; "Load
+    // Workset ..." posts WM_LOAD_WORKSET, whose handler asks for a file and opens its tabs.
+    void mnuSaveWorksetClick();
+    void mnuLoadWorksetClick();
+    void LoadWorkset();
+    void SaveWorksetTo(const QString &AFileName);
+    // A file that cannot be read opens nothing; an entry's error is shown and the next is read.
+    void LoadWorksetFrom(const QString &AFileName);
+    // Asks for a workset file (save or open) in a folder with a proposed name; empty: Cancel.
+    std::function<QString(bool ASave, const QString &AFolder, const QString &AFile)> AskWorksetFileName;
+
     QComboBox *cmbOwner = nullptr;
     vgrid::DataGrid *GridTables = nullptr;
     oda::TOraQuery *qyTables = nullptr;
@@ -108,6 +120,7 @@ protected:
     void RefreshRequest(qintptr wParam) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+    bool event(QEvent *AEvent) override;
 
 private:
     struct TTabInfo

@@ -6,6 +6,7 @@
 
 #include "grids/DataContents.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/Workset.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
@@ -26,6 +27,8 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestDataBrowser : public QObject
@@ -72,7 +75,8 @@ private Q_SLOTS:
     void init()
     {
         // The rules without windows need no running program.
-        static const QSet<QString> pure{QStringLiteral("tableListMacros"), QStringLiteral("combineFilter")};
+        static const QSet<QString> pure{QStringLiteral("tableListMacros"), QStringLiteral("combineFilter"),
+                                        QStringLiteral("worksetIsTableVariants")};
         if (pure.contains(QString::fromLatin1(QTest::currentTestFunction())))
             return;
         program = std::make_unique<vorntest::ProgramFixture>();
@@ -394,6 +398,184 @@ private Q_SLOTS:
         QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#2 / 6 rows"));
         QCOMPARE(RowStatusText(3, 1234), QLocale().toString(3).prepend(u'#') + QStringLiteral(" / ") +
                                              QLocale().toString(1234) + QStringLiteral(" rows"));
+    }
+
+    // ---- worksets -----------------------------------------------------------------------------
+
+    void worksetRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Three Tabs.xml"));
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *d = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                            false, true, QStringLiteral("DEPT_ID > 15"), QString());
+        TfraDbSmartGrid *e = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"), QString(), true,
+                                            false, true, QString(), QStringLiteral("LAST_NAME DESC"));
+        TfraDbSmartGrid *v = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMP_DETAILS"), QString(), false,
+                                            false, true, QStringLiteral("SALARY > 5000"), QString());
+        QVERIFY(d && e && v);
+        vgrid::DataGrid *eg = e->GridContents;
+        eg->moveColumn(eg->columnByName(QStringLiteral("EMAIL")), 0);
+        eg->setColumnVisible(eg->columnByName(QStringLiteral("FIRST_NAME")), false);
+        eg->setColumnWidth(eg->columnByName(QStringLiteral("LAST_NAME")), 222);
+        QString offered;
+        b->AskWorksetFileName = [&file, &offered](bool, const QString &, const QString &proposed) {
+            offered = proposed;
+            return file;
+        };
+        b->mnuSaveWorksetClick();
+        // Nothing saved yet for this user and server: the cleaned default name is offered.
+        QCOMPARE(offered, QStringLiteral("DEMO@DEMO.xml"));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(WorksetFile(QStringLiteral("DEMO"), QStringLiteral("DEMO")), file);
+        QCOMPARE(WorksetFolder(QStringLiteral("DEMO")), dir.path() + QLatin1Char('/'));
+        closeBrowser(b);
+
+        b = openBrowser();
+        b->AskWorksetFileName = [&file](bool save, const QString &folder, const QString &proposed) {
+            Q_UNUSED(save);
+            Q_UNUSED(folder);
+            return proposed == file ? file : QString();
+        };
+        b->mnuLoadWorksetClick();
+        QTRY_COMPARE(b->TabCount(), 3);
+        QCOMPARE(b->tcMain->tabText(0), QStringLiteral("   DEPARTMENTS"));
+        QCOMPARE(b->tcMain->tabText(1), QStringLiteral("   EMPLOYEES"));
+        QCOMPARE(b->tcMain->tabText(2), QStringLiteral("   EMP_DETAILS"));
+        QCOMPARE(b->GridOfPage(0)->Contents->FilterSQL().trimmed(), QStringLiteral("DEPT_ID > 15"));
+        QCOMPARE(b->GridOfPage(0)->Contents->RecordCount(), 3);
+        QVERIFY(!b->GridOfPage(2)->IsTable());
+        QCOMPARE(b->GridOfPage(2)->Contents->FilterSQL().trimmed(), QStringLiteral("SALARY > 5000"));
+        TfraDbSmartGrid *e2 = b->GridOfPage(1);
+        QCOMPARE(e2->Contents->GetOrderBy(), QStringLiteral("\"LAST_NAME\" DESC"));
+        QCOMPARE(e2->Contents->FieldByName(QStringLiteral("LAST_NAME"))->AsString(), QStringLiteral("Sato"));
+        vgrid::DataGrid *g2 = e2->GridContents;
+        QCOMPARE(g2->visualIndex(g2->columnByName(QStringLiteral("EMAIL"))), 0);
+        QVERIFY(!g2->isColumnVisible(g2->columnByName(QStringLiteral("FIRST_NAME"))));
+        QCOMPARE(g2->columnWidth(g2->columnByName(QStringLiteral("LAST_NAME"))), 222);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    void worksetEntries_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QString>("message");
+        const QString ok = QStringLiteral("<table owner=\"DEMO\" name=\"ORDERS\"/>");
+        QTest::newRow("missing owner") << "<table name=\"DEPARTMENTS\"/>" + ok << QStringList{"ORDERS"}
+                                       << "attribute 'owner' missing";
+        QTest::newRow("missing name") << "<table owner=\"DEMO\"/>" + ok << QStringList{"ORDERS"}
+                                      << "attribute 'name' missing";
+        QTest::newRow("only table elements") << "<view owner=\"DEMO\" name=\"DEPARTMENTS\"/>" + ok
+                                             << QStringList{"ORDERS"} << "";
+        QTest::newRow("unknown table") << "<table owner=\"DEMO\" name=\"NOPE\"/>" + ok << QStringList{"ORDERS"}
+                                       << "does not exist.";
+        QTest::newRow("order from outside") << "<table owner=\"DEMO\" name=\"DEPARTMENTS\"><order_by>1; DROP TABLE X"
+                                               "</order_by></table>" + ok
+                                            << QStringList{"ORDERS"} << "names no columns";
+        QTest::newRow("dropped column and a malformed width")
+            << "<table owner=\"DEMO\" name=\"DEPARTMENTS\"><fields><field name=\"GONE\" visible=\"true\" "
+               "displaywidth=\"10\"/><field name=\"LOCATION\" visible=\"true\" displaywidth=\"77\"/>"
+               "<field name=\"NAME\" visible=\"true\" displaywidth=\"1,5\"/></fields></table>" + ok
+            << QStringList{"DEPARTMENTS", "ORDERS"} << "not a valid integer";
+        QTest::newRow("empty workset") << "" << QStringList{} << "";
+    }
+    void worksetEntries()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("w.xml"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<workset>%1</workset>").arg(xml).toUtf8());
+        f.close();
+        TfrmDataContents *b = openBrowser();
+        dialogs.clear();
+        b->LoadWorksetFrom(file);
+        QStringList opened;
+        for (int i = 0; i < b->TabCount(); ++i)
+            opened << b->GridOfPage(i)->TableName();
+        QCOMPARE(opened, tabs);
+        const QString shown = (dialogs + errors).join(u'\n');
+        if (message.isEmpty())
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        else
+            QVERIFY2(shown.contains(message), qPrintable(shown));
+        if (QTest::currentDataTag() == QLatin1String("dropped column and a malformed width")) {
+            vgrid::DataGrid *g = b->GridOfPage(0)->GridContents;
+            // The missing column was skipped, LOCATION still arranged before the bad width ended the entry.
+            QCOMPARE(g->visualIndex(g->columnByName(QStringLiteral("LOCATION"))), 1);
+            QCOMPARE(g->columnWidth(g->columnByName(QStringLiteral("LOCATION"))), 77);
+        }
+    }
+
+    void worksetIsTableVariants_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("isTable");
+        QTest::newRow("missing") << "" << true;
+        QTest::newRow("true") << "<is_table>true</is_table>" << true;
+        QTest::newRow("TRUE is not true") << "<is_table>TRUE</is_table>" << false;
+        QTest::newRow("false") << "<is_table>false</is_table>" << false;
+    }
+    void worksetIsTableVariants()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, isTable);
+        const auto entries = ReadWorksetXml(
+            QStringLiteral("<workset><table owner=\"A\" name=\"B\">%1</table></workset>").arg(element).toUtf8(),
+            QStringLiteral("w.xml"));
+        QCOMPARE(int(entries.size()), 1);
+        QVERIFY(entries[0].Table);
+        QCOMPARE(entries[0].Table->IsTable, isTable);
+    }
+
+    void malformedWorksetOpensNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not XML") << "<workset><table owner=\"DEMO\" name=\"ORDERS\"/>";
+        QTest::newRow("another root") << "<tables><table owner=\"DEMO\" name=\"ORDERS\"/></tables>";
+    }
+    void malformedWorksetOpensNothing()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("bad.xml"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        TfrmDataContents *b = openBrowser();
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage, b->LoadWorksetFrom(file));
+        QCOMPARE(b->TabCount(), 0);
+        // Saving over it later replaces it whole.
+        b->SaveWorksetTo(file);
+        QCOMPARE(ReadWorksetXml([&] {
+                     QFile r(file);
+                     r.open(QIODevice::ReadOnly);
+                     return r.readAll();
+                 }(), file).size(),
+                 size_t(0));
+    }
+
+    void worksetPlacesPerServerAndUser()
+    {
+        const QString server = QStringLiteral("db.example.com:1521/Orcl");
+        StoreWorksetFolder(server, QStringLiteral("/Home/Mixed Case/ws"));
+        StoreWorksetFile(QStringLiteral("scott"), server, QStringLiteral("/Home/Mixed Case/ws/Scott.xml"));
+        StoreWorksetFolder(QStringLiteral("OTHER"), QStringLiteral("/tmp/other"));
+        QCOMPARE(WorksetFolder(server), QStringLiteral("/Home/Mixed Case/ws/"));
+        QCOMPARE(WorksetFolder(QStringLiteral("db.example.com:1521/orcl")), QStringLiteral("/Home/Mixed Case/ws/"));
+        QCOMPARE(WorksetFolder(QStringLiteral("NEVER_USED")), QStringLiteral("/tmp/other/"));
+        QCOMPARE(WorksetFile(QStringLiteral("SCOTT"), server), QStringLiteral("/Home/Mixed Case/ws/Scott.xml"));
+        QCOMPARE(WorksetFile(QStringLiteral("other"), server), QString());
+        // Servers apart only by "/" keep their own entries.
+        StoreWorksetFolder(QStringLiteral("a/b"), QStringLiteral("/x"));
+        StoreWorksetFolder(QStringLiteral("ab"), QStringLiteral("/y"));
+        QCOMPARE(WorksetFolder(QStringLiteral("a/b")), QStringLiteral("/x/"));
+        QCOMPARE(DefaultWorksetFileName(QStringLiteral("scott"), server), QStringLiteral("scott@db.example.com1521Orcl.xml"));
     }
 
     // The whole road: open DEPARTMENTS, filter it, edit a row and post; another session reads it.
