@@ -1,7 +1,12 @@
 #include "grids/GridsHooks.h"
 
+#include "grids/ColReorder.h"
 #include "grids/DataContents.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/GridOrder.h"
+#include "grids/Lookup.h"
+#include "grids/SelectTable.h"
+#include "grids/WhereCond.h"
 #include "shell/base/ShellServices.h"
 
 namespace {
@@ -28,4 +33,13 @@ void InstallGridsHooks()
         for (TfraDbSmartGrid *g : BrowserGrids())
             g->Contents->SetAutoCommit(on);
     };
+}
+
+void FreeGridsDialogs()
+{
+    FreeDlgWhereCond();
+    FreeDlgSelectTable();
+    FreeDlgLookup();
+    FreeDlgColReorder();
+    FreeDlgGridOrder();
 }

@@ -28,8 +28,7 @@ TShellServices &ShellServices()
 const QStringList &HooksNotYetProvided()
 {
     static const QStringList names{
-        QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
-        QStringLiteral("ClearQueryBuilder")};
+        QStringLiteral("CreateSqlPage")};
     return names;
 }
 
