@@ -6,6 +6,8 @@
 #include "connect/UtilsOracle.h"
 #include "editor/EditorHooks.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/GridsHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -101,6 +103,8 @@ private slots:
         InstallShellHooks();
         InstallConnectHooks();
         InstallEditorHooks();
+        InstallGridsHooks();
+        InstallQueryBuilderHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();
