@@ -9,6 +9,7 @@
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SettingsStore.h"
+#include "shell/base/UtilsRegistry.h"
 #include "support/BenchReport.h"
 
 #include <QApplication>
@@ -94,6 +95,12 @@ int main(int argc, char **argv)
         const double best = vornbench::bestSeconds(5, openOnce);
         std::printf("table grid frame, %d rows x %d columns, first screen: %.2f ms, %d rows fetched\n", kRows,
                     kColumns, best * 1000, frame.Contents->RecordCount());
+        // Where the time goes: the same open without the server's row count.
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("QueryRecordCount"),
+                          false);
+        const double noCount = vornbench::bestSeconds(5, openOnce);
+        DeleteParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("QueryRecordCount"));
+        std::printf("the same without the row count query: %.2f ms\n", noCount * 1000);
         vornbench::report(QStringLiteral("frame.open_ms"), best * 1000, QStringLiteral("ms"), vornbench::Op::Less, 150);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

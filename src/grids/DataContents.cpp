@@ -861,7 +861,7 @@ void TfrmDataContents::btnApplyFilterClick()
             q->Open();
         }
     } catch (...) {
-        // The failed text stays in the box; the rows come back as they were.
+        // The rows come back as they were, and the box shows the filter they have again.
         const std::exception_ptr error = std::current_exception();
         try {
             if (q->Active())
@@ -871,6 +871,7 @@ void TfrmDataContents::btnApplyFilterClick()
             q->Open();
         } catch (...) {
         }
+        cmbFilter->setEditText(previous.trimmed());
         HandleApplicationException(error);
     }
     UpdateRowStatus(g);

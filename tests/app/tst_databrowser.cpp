@@ -279,7 +279,9 @@ private Q_SLOTS:
         QVERIFY(g->Contents->Active());
         QCOMPARE(g->Contents->RecordCount(), 2);
         QCOMPARE(g->Contents->FilterSQL().trimmed(), QStringLiteral("DEPT_ID < 25"));
-        QCOMPARE(b->cmbFilter->currentText(), filter);
+        QCOMPARE(b->cmbFilter->currentText(), QStringLiteral("DEPT_ID < 25"));
+        // The failed text is still in the history to be corrected.
+        QVERIFY(b->FilterHistory().contains(filter));
         // A good filter afterwards applies, and the clear button removes it.
         b->cmbFilter->setEditText(QStringLiteral("LOCATION IS NULL"));
         b->btnApplyFilterClick();
