@@ -959,8 +959,9 @@ void TfraDbSmartGrid::OpenTable(const QString &ATableOwner, const QString &ATabl
     in.OrderByPk = AOrderByPk;
     in.IsPartitioned = AIsPartitioned;
     in.KeyFields = FKeyFieldNames;
-    // A layout kept from an earlier open brings its sort order along, server-sortable columns only.
-    if (const TColumnLayout *layout = ColumnLayout(ATableOwner, ATableName)) {
+    // A layout kept from an earlier open brings its sort order along, server-sortable columns
+    // only; an order the caller gives wins.
+    if (const TColumnLayout *layout = ColumnLayout(ATableOwner, ATableName); layout && in.StoredOrderBy.isEmpty()) {
         TColumnLayout sortable;
         for (const TLayoutEntry &e : *layout)
             if (const TFieldCache *fc = cache->FieldNames().Find(e.FieldName); fc && DictTypeServerSortable(*fc))
@@ -1089,7 +1090,7 @@ void TfraDbSmartGrid::SetFieldFlags()
             tag |= vgrid::flUniqueKey;
         if (fkeys.Contains(name))
             tag |= vgrid::flForeignKey;
-        else if (f->DataType() == oda::TFieldType::Memo || f->DataType() == oda::TFieldType::WideMemo)
+        else if (f->IsMemo())
             tag |= vgrid::flMemo;
         if (f->IsBlobClass())
             tag |= vgrid::flBlob;

@@ -52,8 +52,8 @@ private slots:
                                                    << QByteArray("SetCurrentSchema");
         QTest::newRow("if provided, query builder built") << QByteArray("IfProvided ClearQueryBuilder") << true
                                                           << QByteArray("ClearQueryBuilder");
-        QTest::newRow("if provided, grids not built") << QByteArray("IfProvided ReopenTableGrids") << false
-                                                      << QByteArray();
+        QTest::newRow("if provided, grids built") << QByteArray("IfProvided ReopenTableGrids") << true
+                                                  << QByteArray("ReopenTableGrids");
     }
     void unsetHookCall()
     {

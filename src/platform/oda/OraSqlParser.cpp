@@ -504,9 +504,15 @@ QString SetOrderBy(QStringView sql, const QString &orderBy)
 
 QString AddWhere(QStringView sql, const QString &condition)
 {
-    const QString cond = condition.trimmed();
+    QString cond = condition.trimmed();
     if (cond.isEmpty())
         return sql.toString();
+    // A line comment in the condition would swallow the closing parenthesis.
+    for (const Token &t : Tokenize(cond))
+        if (t.kind == TokenKind::LineComment) {
+            cond += QLatin1Char('\n');
+            break;
+        }
     const auto tk = Significant(sql);
     const auto depth = Depths(sql, tk);
     const size_t from = MainFrom(sql, tk, depth);

@@ -28,9 +28,7 @@ TShellServices &ShellServices()
 const QStringList &HooksNotYetProvided()
 {
     static const QStringList names{
-        QStringLiteral("CreateSqlPage"),
-        QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-        QStringLiteral("SetGridsAutoCommit")};
+        QStringLiteral("CreateSqlPage")};
     return names;
 }
 

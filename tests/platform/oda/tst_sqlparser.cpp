@@ -27,6 +27,7 @@ private slots:
     void orderBy();
     void addWhere_data();
     void addWhere();
+    void addWhereWithLineComment();
     void selectList();
     void secrets_data();
     void secrets();
@@ -245,6 +246,13 @@ void TestSqlParser::addWhere()
     QFETCH(QString, result);
     QCOMPARE(AddWhere(sql, "x = 1"), result);
     QCOMPARE(AddWhere(sql, "  "), sql);
+}
+
+void TestSqlParser::addWhereWithLineComment()
+{
+    // The closing parenthesis goes on a line of its own, after the comment.
+    QCOMPARE(AddWhere(QStringLiteral("select * from t order by a"), QStringLiteral("x = 1 -- ones")),
+             QStringLiteral("select * from t WHERE (x = 1 -- ones\n) order by a"));
 }
 
 void TestSqlParser::selectList()

@@ -1,0 +1,623 @@
+// The data browser in the real program, offscreen and logged on to the demo database: opened
+// from the menu command and the navigation bar, the table list per type tab, tables opened,
+// reused and closed in tabs, SQL filters with their errors and history, Filter By Selection,
+// the row panel, and an edited row that a second session reads back.
+#include "support/ProgramFixture.h"
+
+#include "grids/DataContents.h"
+#include "grids/FrameDbSmartGrid.h"
+#include "grids/Workset.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/OdaGridSource.h"
+#include "platform/oda/OraError.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraQuery.h"
+#include "platform/oda/OraSession.h"
+#include "shell/Main.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/Utils.h"
+#include "shell/base/UtilsRegistry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDataBrowser : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<vorntest::ProgramFixture> program;
+    QStringList dialogs;
+    QStringList errors;
+
+    TfrmMain *main() const { return program->MainWindow(); }
+
+    TfrmDataContents *openBrowser()
+    {
+        main()->actDataContentsBrowser->trigger();
+        return frmDataContents;
+    }
+    QStringList listedNames(TfrmDataContents *b) const
+    {
+        QStringList names;
+        vgrid::OdaGridSource *src = b->srcTables;
+        const int col = b->GridTables->columnByName(QStringLiteral("TABLE_NAME"));
+        while (!src->atEnd())
+            src->fetchMore(1000);
+        for (int r = 0; r < src->rowCount(); ++r)
+            names << src->value(r, col).toString();
+        return names;
+    }
+    // The user closes the window the browser sits in.
+    void closeBrowser(TfrmDataContents *b)
+    {
+        (b->parentWidget() ? b->parentWidget() : static_cast<QWidget *>(b))->close();
+        QTRY_VERIFY(!frmDataContents);
+    }
+    TfraDbSmartGrid *openFromList(TfrmDataContents *b, const QString &name)
+    {
+        oda::TLocateOptions o;
+        if (!b->qyTables->Locate(QStringLiteral("TABLE_NAME"), name, o))
+            return nullptr;
+        b->OpenSelectedTable();
+        return b->ActiveGrid();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // The rules without windows need no running program.
+        static const QSet<QString> pure{QStringLiteral("tableListMacros"), QStringLiteral("combineFilter"),
+                                        QStringLiteral("worksetIsTableVariants")};
+        if (pure.contains(QString::fromLatin1(QTest::currentTestFunction())))
+            return;
+        program = std::make_unique<vorntest::ProgramFixture>();
+        QVERIFY(program->Start());
+        dialogs.clear();
+        errors.clear();
+        SetDialogResponder([this](QDialog &d) {
+            QStringList texts;
+            for (QLabel *l : d.findChildren<QLabel *>())
+                if (!l->text().isEmpty())
+                    texts << l->text();
+            dialogs << texts.join(u' ');
+            if (auto *box = qobject_cast<QMessageBox *>(&d))
+                return box->standardButtons().testFlag(QMessageBox::Yes) ? int(mrYes) : int(mrOk);
+            return int(mrOk);
+        });
+        SetApplicationExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        });
+    }
+    void cleanup()
+    {
+        SetDialogResponder({});
+        if (!program)
+            return;
+        if (main()) {
+            try {
+                main()->CurrentOraSession()->ExecSql(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            main()->close();
+        }
+        QTRY_VERIFY(!frmDataContents);
+        program.reset();
+    }
+
+    void opensFromMenuAndNavigationBar_data()
+    {
+        QTest::addColumn<bool>("fromNavBar");
+        QTest::newRow("menu command") << false;
+        QTest::newRow("navigation bar") << true;
+    }
+    void opensFromMenuAndNavigationBar()
+    {
+        QFETCH(bool, fromNavBar);
+        QVERIFY(main()->actDataContentsBrowser->isEnabled());
+        TfrmDataContents *b = nullptr;
+        if (fromNavBar) {
+            for (QListWidget *list : main()->dxNavBarMain->findChildren<QListWidget *>())
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text() == QLatin1String("Data Browser")) {
+                        list->scrollToItem(list->item(i));
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                          list->visualItemRect(list->item(i)).center());
+                    }
+            b = frmDataContents;
+        } else {
+            b = openBrowser();
+        }
+        QVERIFY(b);
+        QTRY_VERIFY(b->isVisible());
+        QCOMPARE(b->windowTitle(), QStringLiteral("Data Browser"));
+        QCOMPARE(b->cmbOwner->currentText(), QStringLiteral("DEMO"));
+        QCOMPARE(b->hdPageCaption->text(), QStringLiteral("  Data Sheet"));
+        QVERIFY(listedNames(b).contains(QStringLiteral("DEPARTMENTS")));
+        // A second command shows the same window.
+        QCOMPARE(openBrowser(), b);
+    }
+
+    void tableListPerTypeTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("All") << int(otAll) << QStringList{"DEPARTMENTS", "EMPLOYEES", "EMP_DETAILS", "ORDERS"};
+        QTest::newRow("Tables") << int(otTables) << QStringList{"DEPARTMENTS", "EMPLOYEES", "ORDERS"};
+        QTest::newRow("Views") << int(otViews) << QStringList{"EMP_DETAILS"};
+    }
+    void tableListPerTypeTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, names);
+        // A table the list leaves out by its name.
+        main()->CurrentOraSession()->ExecSql(QStringLiteral("CREATE TABLE DEMO.MDXT_X$Y (A NUMBER)"));
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(tab);
+        QCOMPARE(listedNames(b), names);
+        // Comments come through the outer join; a table without one still is listed.
+        oda::TLocateOptions o;
+        QVERIFY(b->qyTables->Locate(QStringLiteral("TABLE_NAME"), names.first(), o));
+        b->GridTables->setCurrentSourceRow(b->qyTables->RecNo() - 1);
+        const QString comment = b->qyTables->FieldByName(QStringLiteral("COMMENTS"))->AsString();
+        QVERIFY2(!comment.isEmpty(), qPrintable(names.first()));
+        QCOMPARE(b->MemoComments->toPlainText(), comment);
+        const QString caption = tab == otAll ? QStringLiteral("Tables and Views ")
+                                             : tab == otTables ? QStringLiteral("Tables ") : QStringLiteral("Views ");
+        QVERIFY2(b->hdReposCaption->text().startsWith(caption), qPrintable(b->hdReposCaption->text()));
+    }
+
+    void tableListMacros_data()
+    {
+        QTest::addColumn<bool>("ora8");
+        QTest::addColumn<bool>("ora10");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("oracle8");
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("whereType");
+        QTest::newRow("12, tables") << true << true << int(otTables) << "trunc(last_analyzed) last_analyzed"
+                                    << "AND DROPPED = 'NO'" << "AND o.OBJECT_TYPE = 'TABLE'";
+        QTest::newRow("9, views") << true << false << int(otViews) << "trunc(last_analyzed) last_analyzed" << ""
+                                  << "AND o.OBJECT_TYPE = 'VIEW'";
+        QTest::newRow("7, all") << false << false << int(otAll) << "to_date(null) last_analyzed" << "" << "";
+    }
+    void tableListMacros()
+    {
+        QFETCH(bool, ora8);
+        QFETCH(bool, ora10);
+        QFETCH(int, tab);
+        QFETCH(QString, oracle8);
+        QFETCH(QString, dropped);
+        QFETCH(QString, whereType);
+        auto m = TableListMacros(TObjectTypeTab(tab), ora8, ora10, QString());
+        QCOMPARE(m[QStringLiteral("Oracle8")], oracle8);
+        QCOMPARE(m[QStringLiteral("exclude_dropped")], dropped);
+        QCOMPARE(m[QStringLiteral("exclude_secondary")], ora10 ? QStringLiteral("AND SECONDARY = 'N'") : QString());
+        QCOMPARE(m[QStringLiteral("exclude_nested")], ora8 ? QStringLiteral("AND NESTED = 'NO'") : QString());
+        QCOMPARE(m[QStringLiteral("where_type")], whereType);
+    }
+
+    void tabsOpenReuseAndClose()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        TfraDbSmartGrid *a = openFromList(b, QStringLiteral("DEPARTMENTS"));
+        QVERIFY(a);
+        QVERIFY(openFromList(b, QStringLiteral("EMPLOYEES")));
+        TfraDbSmartGrid *c = openFromList(b, QStringLiteral("ORDERS"));
+        QVERIFY(c);
+        QCOMPARE(b->TabCount(), 3);
+        QCOMPARE(b->tcMain->tabText(0), QStringLiteral("   DEPARTMENTS"));
+        // The same table again: its tab, opened anew with the new filter.
+        TfraDbSmartGrid *again = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                                false, true, QStringLiteral("DEPT_ID > 15"), QString());
+        QCOMPARE(again, a);
+        QCOMPARE(b->TabCount(), 3);
+        QCOMPARE(a->Contents->RecordCount(), 3);
+        QCOMPARE(b->cmbFilter->currentText(), QStringLiteral("DEPT_ID > 15"));
+        // C active, closed from its own menu item: A becomes active.
+        b->SelectTab(2);
+        QAction *closeItem = c->pMenuContents->findChild<QAction *>(QStringLiteral("mnuCloseTable"));
+        QVERIFY(closeItem);
+        QCOMPARE(closeItem->text(), QStringLiteral("Close ORDERS"));
+        closeItem->trigger();
+        QCOMPARE(b->TabCount(), 2);
+        QCOMPARE(b->ActiveGrid(), a);
+        // B closed while A is active: A stays active.
+        QVERIFY(openFromList(b, QStringLiteral("ORDERS")));
+        b->SelectTab(0);
+        QVERIFY(b->CloseTab(1));
+        QCOMPARE(b->ActiveGrid(), a);
+        QCOMPARE(b->TabCount(), 2);
+        QVERIFY(b->CloseTab(0));
+        QVERIFY(b->CloseTab(0));
+        QCOMPARE(b->hdPageCaption->text(), QStringLiteral("  Data Sheet"));
+        QCOMPARE(b->ActiveGrid(), nullptr);
+    }
+
+    void tabsOpenedInOneSecondBothOpen()
+    {
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *x = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                            false, true, QString(), QString());
+        TfraDbSmartGrid *y = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("ORDERS"), QString(), true, false,
+                                            true, QString(), QString());
+        QVERIFY(x && y && x != y);
+        QVERIFY(x->objectName() != y->objectName());
+        QCOMPARE(b->TabCount(), 2);
+    }
+
+    void filterErrorsRestoreThePreviousFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("database error") << "NO_SUCH_COLUMN = 1";
+        QTest::newRow("not one condition") << "1=1) OR (1=1";
+    }
+    void filterErrorsRestoreThePreviousFilter()
+    {
+        QFETCH(QString, filter);
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                            false, true, QStringLiteral("DEPT_ID < 25"), QString());
+        QVERIFY(g);
+        QCOMPARE(g->Contents->RecordCount(), 2);
+        b->cmbFilter->setEditText(filter);
+        b->btnApplyFilterClick();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(g->Contents->Active());
+        QCOMPARE(g->Contents->RecordCount(), 2);
+        QCOMPARE(g->Contents->FilterSQL().trimmed(), QStringLiteral("DEPT_ID < 25"));
+        QCOMPARE(b->cmbFilter->currentText(), QStringLiteral("DEPT_ID < 25"));
+        // The failed text is still in the history to be corrected.
+        QVERIFY(b->FilterHistory().contains(filter));
+        // A good filter afterwards applies, and the clear button removes it.
+        b->cmbFilter->setEditText(QStringLiteral("LOCATION IS NULL"));
+        b->btnApplyFilterClick();
+        QCOMPARE(g->Contents->RecordCount(), 1);
+        b->btnClearFilterClick();
+        QCOMPARE(g->Contents->RecordCount(), 4);
+    }
+
+    void filterHistoryAcrossRestart()
+    {
+        DeleteSectionFromReg(QStringLiteral("fraDbSmartGrid"), QStringLiteral("SqlFilter"));
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                            false, true, QString(), QString());
+        QVERIFY(g);
+        for (const QString &f : {QStringLiteral("DEPT_ID > 1"), QStringLiteral("  DEPT_ID > 2  "),
+                                 QStringLiteral("DEPT_ID > 1")}) {
+            b->cmbFilter->setEditText(f);
+            b->btnApplyFilterClick();
+        }
+        QCOMPARE(b->FilterHistory(), (QStringList{" ", "DEPT_ID > 1", "DEPT_ID > 2"}));
+        closeBrowser(b);
+        b = openBrowser();
+        QCOMPARE(b->FilterHistory(), (QStringList{" ", "DEPT_ID > 1", "DEPT_ID > 2"}));
+    }
+
+    void historyKeeps250Items()
+    {
+        QStringList h{QStringLiteral(" ")};
+        for (int i = 0; i < 300; ++i)
+            AddToFilterHistory(h, QStringLiteral("A = %1").arg(i));
+        AddToFilterHistory(h, QStringLiteral("   "));
+        QCOMPARE(h.size(), 301);
+        WriteFilterHistory(h);
+        const QStringList read = ReadFilterHistory();
+        QCOMPARE(read.size(), MaxFilterHistory);
+        QCOMPARE(read.at(1), QStringLiteral("A = 299"));
+        QCOMPARE(read.first(), QStringLiteral(" "));
+    }
+
+    void filterBySelection_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("keyValue");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("commaLocale");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("NULL") << "DEPARTMENTS" << "DEPT_ID" << QVariant(40) << "LOCATION" << "" << false
+                              << "LOCATION IS NULL";
+        QTest::newRow("quote in a string")
+            << "DEPARTMENTS" << "DEPT_ID" << QVariant(20) << "LOCATION"
+            << "UPDATE DEMO.DEPARTMENTS SET LOCATION = 'O''Hare' WHERE DEPT_ID = 20" << false << "LOCATION = 'O''Hare'";
+        QTest::newRow("number under a comma locale")
+            << "EMPLOYEES" << "EMP_ID" << QVariant(101) << "SALARY"
+            << "UPDATE DEMO.EMPLOYEES SET SALARY = 6500.25 WHERE EMP_ID = 101" << true << "SALARY = 6500.25";
+        QTest::newRow("date with a time")
+            << "EMPLOYEES" << "EMP_ID" << QVariant(102) << "HIRE_DATE"
+            << "UPDATE DEMO.EMPLOYEES SET HIRE_DATE = TO_DATE('2017-01-13 14:15:16', 'YYYY-MM-DD HH24:MI:SS') "
+               "WHERE EMP_ID = 102"
+            << false << "HIRE_DATE = TO_DATE('2017-01-13 14:15:16', 'YYYY-MM-DD HH24:MI:SS')";
+    }
+    void filterBySelection()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QVariant, keyValue);
+        QFETCH(QString, field);
+        QFETCH(QString, setup);
+        QFETCH(bool, commaLocale);
+        QFETCH(QString, condition);
+        if (!setup.isEmpty())
+            main()->CurrentOraSession()->ExecSql(setup);
+        const QLocale before;
+        if (commaLocale)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->ShowToTable(QStringLiteral("DEMO"), table, QString(), true, false, true, QString(),
+                                            QString());
+        QVERIFY(g);
+        QVERIFY(g->Contents->Locate(key, keyValue));
+        g->GridContents->setFocusedField(g->GridContents->columnByName(field));
+        b->mnuFilterBySelectionClick();
+        QLocale::setDefault(before);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(b->cmbFilter->currentText(), condition);
+        QCOMPARE(g->Contents->RecordCount(), 1);
+        QCOMPARE(g->Contents->FieldByName(key)->AsInteger(), keyValue.toLongLong());
+    }
+
+    void combineFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("add to empty") << "  " << true << "NAME = 'x'";
+        QTest::newRow("add to a filter") << "A = 1 " << true << "(A = 1 ) AND (NAME = 'x')";
+        QTest::newRow("replace") << "A = 1" << false << "NAME = 'x'";
+    }
+    void combineFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, add);
+        QFETCH(QString, result);
+        QCOMPARE(CombineFilter(filter, QStringLiteral("NAME"), QStringLiteral("= 'x'"), add), result);
+    }
+
+    void rowPanelText()
+    {
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"), QString(), true,
+                                            false, true, QString(), QString());
+        QVERIFY(g);
+        g->Contents->Next();
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#2 / 6 rows"));
+        QCOMPARE(RowStatusText(3, 1234), QLocale().toString(3).prepend(u'#') + QStringLiteral(" / ") +
+                                             QLocale().toString(1234) + QStringLiteral(" rows"));
+    }
+
+    // ---- worksets -----------------------------------------------------------------------------
+
+    void worksetRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Three Tabs.xml"));
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *d = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"), QString(), true,
+                                            false, true, QStringLiteral("DEPT_ID > 15"), QString());
+        TfraDbSmartGrid *e = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"), QString(), true,
+                                            false, true, QString(), QStringLiteral("LAST_NAME DESC"));
+        TfraDbSmartGrid *v = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMP_DETAILS"), QString(), false,
+                                            false, true, QStringLiteral("SALARY > 5000"), QString());
+        QVERIFY(d && e && v);
+        vgrid::DataGrid *eg = e->GridContents;
+        eg->moveColumn(eg->columnByName(QStringLiteral("EMAIL")), 0);
+        eg->setColumnVisible(eg->columnByName(QStringLiteral("FIRST_NAME")), false);
+        eg->setColumnWidth(eg->columnByName(QStringLiteral("LAST_NAME")), 222);
+        QString offered;
+        b->AskWorksetFileName = [&file, &offered](bool, const QString &, const QString &proposed) {
+            offered = proposed;
+            return file;
+        };
+        b->mnuSaveWorksetClick();
+        // Nothing saved yet for this user and server: the cleaned default name is offered.
+        QCOMPARE(offered, QStringLiteral("DEMO@DEMO.xml"));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(WorksetFile(QStringLiteral("DEMO"), QStringLiteral("DEMO")), file);
+        QCOMPARE(WorksetFolder(QStringLiteral("DEMO")), dir.path() + QLatin1Char('/'));
+        closeBrowser(b);
+
+        b = openBrowser();
+        b->AskWorksetFileName = [&file](bool save, const QString &folder, const QString &proposed) {
+            Q_UNUSED(save);
+            Q_UNUSED(folder);
+            return proposed == file ? file : QString();
+        };
+        b->mnuLoadWorksetClick();
+        QTRY_COMPARE(b->TabCount(), 3);
+        QCOMPARE(b->tcMain->tabText(0), QStringLiteral("   DEPARTMENTS"));
+        QCOMPARE(b->tcMain->tabText(1), QStringLiteral("   EMPLOYEES"));
+        QCOMPARE(b->tcMain->tabText(2), QStringLiteral("   EMP_DETAILS"));
+        QCOMPARE(b->GridOfPage(0)->Contents->FilterSQL().trimmed(), QStringLiteral("DEPT_ID > 15"));
+        QCOMPARE(b->GridOfPage(0)->Contents->RecordCount(), 3);
+        QVERIFY(!b->GridOfPage(2)->IsTable());
+        QCOMPARE(b->GridOfPage(2)->Contents->FilterSQL().trimmed(), QStringLiteral("SALARY > 5000"));
+        TfraDbSmartGrid *e2 = b->GridOfPage(1);
+        QCOMPARE(e2->Contents->GetOrderBy(), QStringLiteral("\"LAST_NAME\" DESC"));
+        QCOMPARE(e2->Contents->FieldByName(QStringLiteral("LAST_NAME"))->AsString(), QStringLiteral("Sato"));
+        vgrid::DataGrid *g2 = e2->GridContents;
+        QCOMPARE(g2->visualIndex(g2->columnByName(QStringLiteral("EMAIL"))), 0);
+        QVERIFY(!g2->isColumnVisible(g2->columnByName(QStringLiteral("FIRST_NAME"))));
+        QCOMPARE(g2->columnWidth(g2->columnByName(QStringLiteral("LAST_NAME"))), 222);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    void worksetEntries_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::addColumn<QString>("message");
+        const QString ok = QStringLiteral("<table owner=\"DEMO\" name=\"ORDERS\"/>");
+        QTest::newRow("missing owner") << "<table name=\"DEPARTMENTS\"/>" + ok << QStringList{"ORDERS"}
+                                       << "attribute 'owner' missing";
+        QTest::newRow("missing name") << "<table owner=\"DEMO\"/>" + ok << QStringList{"ORDERS"}
+                                      << "attribute 'name' missing";
+        QTest::newRow("only table elements") << "<view owner=\"DEMO\" name=\"DEPARTMENTS\"/>" + ok
+                                             << QStringList{"ORDERS"} << "";
+        QTest::newRow("unknown table") << "<table owner=\"DEMO\" name=\"NOPE\"/>" + ok << QStringList{"ORDERS"}
+                                       << "does not exist.";
+        QTest::newRow("order from outside") << "<table owner=\"DEMO\" name=\"DEPARTMENTS\"><order_by>1; DROP TABLE X"
+                                               "</order_by></table>" + ok
+                                            << QStringList{"ORDERS"} << "names no columns";
+        QTest::newRow("dropped column and a malformed width")
+            << "<table owner=\"DEMO\" name=\"DEPARTMENTS\"><fields><field name=\"GONE\" visible=\"true\" "
+               "displaywidth=\"10\"/><field name=\"LOCATION\" visible=\"true\" displaywidth=\"77\"/>"
+               "<field name=\"NAME\" visible=\"true\" displaywidth=\"1,5\"/></fields></table>" + ok
+            << QStringList{"DEPARTMENTS", "ORDERS"} << "not a valid integer";
+        QTest::newRow("empty workset") << "" << QStringList{} << "";
+    }
+    void worksetEntries()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("w.xml"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<workset>%1</workset>").arg(xml).toUtf8());
+        f.close();
+        TfrmDataContents *b = openBrowser();
+        dialogs.clear();
+        b->LoadWorksetFrom(file);
+        QStringList opened;
+        for (int i = 0; i < b->TabCount(); ++i)
+            opened << b->GridOfPage(i)->TableName();
+        QCOMPARE(opened, tabs);
+        const QString shown = (dialogs + errors).join(u'\n');
+        if (message.isEmpty())
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        else
+            QVERIFY2(shown.contains(message), qPrintable(shown));
+        if (QTest::currentDataTag() == QLatin1String("dropped column and a malformed width")) {
+            vgrid::DataGrid *g = b->GridOfPage(0)->GridContents;
+            // The missing column was skipped, LOCATION still arranged before the bad width ended the entry.
+            QCOMPARE(g->visualIndex(g->columnByName(QStringLiteral("LOCATION"))), 1);
+            QCOMPARE(g->columnWidth(g->columnByName(QStringLiteral("LOCATION"))), 77);
+        }
+    }
+
+    void worksetIsTableVariants_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("isTable");
+        QTest::newRow("missing") << "" << true;
+        QTest::newRow("true") << "<is_table>true</is_table>" << true;
+        QTest::newRow("TRUE is not true") << "<is_table>TRUE</is_table>" << false;
+        QTest::newRow("false") << "<is_table>false</is_table>" << false;
+    }
+    void worksetIsTableVariants()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, isTable);
+        const auto entries = ReadWorksetXml(
+            QStringLiteral("<workset><table owner=\"A\" name=\"B\">%1</table></workset>").arg(element).toUtf8(),
+            QStringLiteral("w.xml"));
+        QCOMPARE(int(entries.size()), 1);
+        QVERIFY(entries[0].Table);
+        QCOMPARE(entries[0].Table->IsTable, isTable);
+    }
+
+    void malformedWorksetOpensNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not XML") << "<workset><table owner=\"DEMO\" name=\"ORDERS\"/>";
+        QTest::newRow("another root") << "<tables><table owner=\"DEMO\" name=\"ORDERS\"/></tables>";
+    }
+    void malformedWorksetOpensNothing()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("bad.xml"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        TfrmDataContents *b = openBrowser();
+        QVERIFY_THROWS_EXCEPTION(EErrorMessage, b->LoadWorksetFrom(file));
+        QCOMPARE(b->TabCount(), 0);
+        // Saving over it later replaces it whole.
+        b->SaveWorksetTo(file);
+        QCOMPARE(ReadWorksetXml([&] {
+                     QFile r(file);
+                     r.open(QIODevice::ReadOnly);
+                     return r.readAll();
+                 }(), file).size(),
+                 size_t(0));
+    }
+
+    void worksetPlacesPerServerAndUser()
+    {
+        const QString server = QStringLiteral("db.example.com:1521/Orcl");
+        StoreWorksetFolder(server, QStringLiteral("/Home/Mixed Case/ws"));
+        StoreWorksetFile(QStringLiteral("scott"), server, QStringLiteral("/Home/Mixed Case/ws/Scott.xml"));
+        StoreWorksetFolder(QStringLiteral("OTHER"), QStringLiteral("/tmp/other"));
+        QCOMPARE(WorksetFolder(server), QStringLiteral("/Home/Mixed Case/ws/"));
+        QCOMPARE(WorksetFolder(QStringLiteral("db.example.com:1521/orcl")), QStringLiteral("/Home/Mixed Case/ws/"));
+        QCOMPARE(WorksetFolder(QStringLiteral("NEVER_USED")), QStringLiteral("/tmp/other/"));
+        QCOMPARE(WorksetFile(QStringLiteral("SCOTT"), server), QStringLiteral("/Home/Mixed Case/ws/Scott.xml"));
+        QCOMPARE(WorksetFile(QStringLiteral("other"), server), QString());
+        // Servers apart only by "/" keep their own entries.
+        StoreWorksetFolder(QStringLiteral("a/b"), QStringLiteral("/x"));
+        StoreWorksetFolder(QStringLiteral("ab"), QStringLiteral("/y"));
+        QCOMPARE(WorksetFolder(QStringLiteral("a/b")), QStringLiteral("/x/"));
+        QCOMPARE(DefaultWorksetFileName(QStringLiteral("scott"), server), QStringLiteral("scott@db.example.com1521Orcl.xml"));
+    }
+
+    // The whole road: open DEPARTMENTS, filter it, edit a row and post; another session reads it.
+    void editedRowReadByASecondSession()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        TfraDbSmartGrid *g = openFromList(b, QStringLiteral("DEPARTMENTS"));
+        QVERIFY(g);
+        QTRY_COMPARE(g->GridContents->model()->rowCount(), 4);
+        b->cmbFilter->setEditText(QStringLiteral("LOCATION LIKE 'T%'"));
+        QTest::keyClick(b->cmbFilter->lineEdit(), Qt::Key_Return);
+        QCOMPARE(g->Contents->RecordCount(), 1);
+        g->Contents->Edit();
+        g->Contents->FieldByName(QStringLiteral("LOCATION"))->SetAsString(QStringLiteral("Montreal"));
+        g->actPost->trigger();
+        QCOMPARE(g->Contents->State(), oda::TDataSetState::Browse);
+        // AutoCommit is on by default: a second session sees the change at once.
+        oda::TOraSession second;
+        second.SetDriverKind(QStringLiteral("embedded"));
+        second.SetServer(QStringLiteral("DEMO"));
+        second.SetUsername(QStringLiteral("demo"));
+        second.SetPassword(QStringLiteral("demo"));
+        second.Connect();
+        oda::TOraQuery q;
+        q.SetSession(&second);
+        q.SetSQLText(QStringLiteral("SELECT LOCATION FROM DEMO.DEPARTMENTS WHERE DEPT_ID = 20"));
+        q.Open();
+        QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("Montreal"));
+        q.Close();
+        second.Disconnect();
+        // Reopened, the browser shows the stored value.
+        closeBrowser(b);
+        b = openBrowser();
+        g = b->GotoTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"));
+        QVERIFY(g);
+        QVERIFY(g->Contents->Locate(QStringLiteral("DEPT_ID"), 20));
+        QCOMPARE(g->Contents->FieldByName(QStringLiteral("LOCATION"))->AsString(), QStringLiteral("Montreal"));
+    }
+};
+
+QTEST_MAIN(TestDataBrowser)
+#include "tst_databrowser.moc"
