@@ -918,6 +918,7 @@ void Session::rollbackTo(const QString &name)
 
 void Session::runDdl(const std::function<void()> &f)
 {
+    ++ddlRuns;
     commit();
     beginTransaction();
     try {

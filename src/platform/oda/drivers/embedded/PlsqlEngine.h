@@ -25,6 +25,8 @@ enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 // triggers; DML of those events runs row by row through RunTriggeredDml.
 int TriggeredEvents(Session &s, const QString &owner, const QString &name);
 
+qint64 NextTriggeredDmlId();
+
 // A DML statement on a table or view with triggers, as the translator prepared it.
 struct TriggeredDml
 {
@@ -43,6 +45,8 @@ struct TriggeredDml
     QString writeSql;
     QStringList returningInto; // out binds the write statement's RETURNING fills
     QString original;
+    mutable std::shared_ptr<void> triggers; // the table's triggers as last loaded
+    qint64 id = NextTriggeredDmlId();       // keys the session's prepared statements of it
 };
 void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &params);
 

@@ -18,6 +18,11 @@ PlsqlState::~PlsqlState()
 {
     for (auto &kv : stmts)
         sqlite3_finalize(kv.second);
+    for (auto &kv : dmlStatements) {
+        sqlite3_finalize(kv.second.rows);
+        sqlite3_finalize(kv.second.write);
+    }
+    sqlite3_finalize(dataVersion);
 }
 
 sqlite3_stmt *PlsqlState::statement(const QString &sql)
@@ -165,6 +170,7 @@ struct Ctx
     qint64 sqlRowcount = 0;
     TriggerRow *trig = nullptr; // the row of the trigger that runs
     bool inTrigger = false;
+    const std::function<void()> *openStatementSavepoint = nullptr; // a trigger's writes go under its statement's savepoint
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
@@ -2774,6 +2780,11 @@ QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
 
 void Interp::ensureSavepoint()
 {
+    if (C.inTrigger) {
+        if (C.openStatementSavepoint)
+            (*C.openStatementSavepoint)();
+        return;
+    }
     if (C.savepointSet && C.s.inTransaction())
         return;
     C.s.savepoint(kCallSavepoint);
@@ -3436,7 +3447,7 @@ ExprP ParseTriggerCondition(const QString &text)
     return e;
 }
 
-void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row)
+void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint)
 {
     PlsqlState &st = Plsql(s);
     if (st.triggerDepth >= 32) // triggers that fire each other without end
@@ -3446,7 +3457,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     c.binds = &none;
     c.trig = row;
     c.inTrigger = true;
-    c.savepointSet = true; // the statement's own savepoint undoes what the trigger did
+    c.openStatementSavepoint = &openSavepoint; // the statement's own savepoint undoes what the trigger did
     Frame f;
     f.unit = trigger;
     c.frames.push_back(f);
@@ -3458,7 +3469,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         st.depth = depth;
         --st.triggerDepth;
     });
-    const QString fired = QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger);
+    auto fired = [&] { return QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger); };
     try {
         in.execBlock(global, *body.block);
     } catch (PErr &e) {
@@ -3467,7 +3478,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         if (!e.fatal) {
             for (const QString &l : e.trace)
                 msg += QLatin1Char('\n') + l;
-            msg += QLatin1Char('\n') + fired;
+            msg += QLatin1Char('\n') + fired();
         }
         throw EOraError(code, msg);
     } catch (const EOraError &e) {
@@ -3476,7 +3487,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         QString msg = e.Message();
         if (!msg.contains(QLatin1String("ORA-06512")))
             msg += QLatin1Char('\n') + TraceLine(c.frame());
-        throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired);
+        throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired());
     }
 }
 
