@@ -1,4 +1,5 @@
 #include "editor/SqlQuery.h"
+#include "editor/MemoEdit.h"
 
 #include "shell/History.h"
 
@@ -614,9 +615,7 @@ void TfrmSqlQuery::BuildControls()
 
     pMenuBlob = new QMenu(this);
     pMenuBlob->setObjectName(QStringLiteral("pMenuBlob"));
-    // The text editor of LOB values comes with its dialog; until then the item is not offered.
     QAction *textEditor = pMenuBlob->addAction(QStringLiteral("Text Editor ..."));
-    textEditor->setVisible(false);
     connect(textEditor, &QAction::triggered, this, [this] { Guarded([this] { BlobTextEditor(); }); });
     connect(pMenuBlob->addAction(QStringLiteral("Show with ...")), &QAction::triggered, this,
             [this] { Guarded([this] { BlobShowWith(); }); });
@@ -1372,7 +1371,18 @@ void EnsureEditing(oda::TOraDataSet &ds)
 
 void TfrmSqlQuery::BlobTextEditor()
 {
-    // The text-editor dialog comes with the execution dialogs.
+    oda::TOraField *f = FocusedField();
+    if (!f)
+        return;
+    const bool xml = f->DataType() == oda::TFieldType::Xml;
+    if (!f->IsBlobClass() && !xml)
+        return;
+    if (!dlgMemoEdit)
+        CreateMemoEditDialog();
+    if (xml)
+        dlgMemoEdit->ShowToXMLField(f);
+    else
+        dlgMemoEdit->ShowToBlobField(f, false);
 }
 
 void TfrmSqlQuery::BlobShowWith()
