@@ -61,6 +61,8 @@ private slots:
     void compileErrorsAreStored();
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes();
+    void functionsInSql_data();
+    void functionsInSql();
 
 private:
     QStringList output()
@@ -542,6 +544,47 @@ void tst_Plsql::lobScriptRunsBackToTheSameBytes()
              QStringLiteral("2 FE 3"));
     m_c->rollback();
     exec(*m_c, "DROP TABLE docs");
+}
+
+void tst_Plsql::functionsInSql_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("standalone in the select list and where")
+        << "SELECT ename || ' ' || bonus(sal) FROM emp WHERE bonus(sal) > 100 ORDER BY empno"
+        << QStringList{"ALLEN 160", "JONES 297.5", "KING 500"};
+    QTest::newRow("package function with state and overloads")
+        << "SELECT fmt.money(sal) || ' ' || fmt.money(sal, 'EUR') FROM emp WHERE empno = 7369"
+        << QStringList{"800 USD 800 EUR"};
+    QTest::newRow("owner-qualified, null argument") << "SELECT NVL(scott.bonus(NULL), -1) FROM dual" << QStringList{"-1"};
+    QTest::newRow("error raised inside keeps its stack")
+        << "SELECT fmt.money(-1) FROM dual"
+        << QStringList{"ERR ORA-20005: negative amount\nORA-06512: at \"SCOTT.FMT\", line 4\nORA-06512: at \"SCOTT.FMT\", line 2"};
+    QTest::newRow("DML inside a query")
+        << "SELECT logged(1) FROM dual"
+        << QStringList{"ERR ORA-14551: cannot perform a DML operation inside a query\nORA-06512: at \"SCOTT.LOGGED\", line 3"};
+    QTest::newRow("unknown function") << "SELECT no_such_fn(1) FROM dual" << QStringList{"ERR ORA-00904: \"NO_SUCH_FN\": invalid identifier"};
+}
+
+void tst_Plsql::functionsInSql()
+{
+    static bool created = false;
+    if (!created) {
+        exec(*m_c, "CREATE OR REPLACE FUNCTION bonus(s NUMBER) RETURN NUMBER IS BEGIN RETURN s / 10; END;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE fmt AS\n  FUNCTION money(n NUMBER) RETURN VARCHAR2;\n"
+                   "  FUNCTION money(n NUMBER, cur VARCHAR2) RETURN VARCHAR2;\nEND;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE BODY fmt AS\n  FUNCTION money(n NUMBER) RETURN VARCHAR2 IS BEGIN RETURN money(n, 'USD'); END;\n"
+                   "  FUNCTION money(n NUMBER, cur VARCHAR2) RETURN VARCHAR2 IS BEGIN\n"
+                   "    IF n < 0 THEN RAISE_APPLICATION_ERROR(-20005, 'negative amount'); END IF;\n"
+                   "    RETURN n || ' ' || cur;\n  END;\nEND;");
+        exec(*m_c, "CREATE OR REPLACE FUNCTION logged(p_n NUMBER) RETURN NUMBER IS\nBEGIN\n  INSERT INTO log VALUES (p_n, 'x');\n  RETURN p_n;\nEND;");
+        created = true;
+    }
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QCOMPARE(rows(*m_c, query), expected);
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM log"), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

@@ -1,6 +1,7 @@
 // The session: SQLite connection, logon, Oracle's implicit transactions, catalog look-ups,
 // sequences, the per-session dictionary rows, and the mapping of SQLite errors.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -271,6 +272,7 @@ void Session::openFile(const QString &file)
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
+    RegisterPlsqlFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
     // Databases made before the column-order index get it on first use.

@@ -18,6 +18,10 @@ std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(S
 // go to the catalog (USER_ERRORS) and its status to VALID or INVALID. False when it has errors.
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
 
+// The SQL function through which SQL statements call stored functions:
+// ora_plsql_fn(number of name parts, name parts..., arguments...).
+void RegisterPlsqlFunctions(sqlite3 *db, Session *s);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 

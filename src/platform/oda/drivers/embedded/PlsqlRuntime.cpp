@@ -171,6 +171,7 @@ struct Ctx
     TriggerRow *trig = nullptr; // the row of the trigger that runs
     bool inTrigger = false;
     const std::function<void()> *openStatementSavepoint = nullptr; // a trigger's writes go under its statement's savepoint
+    bool inQuery = false; // a function that an SQL statement calls
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
@@ -611,6 +612,7 @@ public:
     Flow execBlock(Scope &parent, const Block &b, Scope *paramScope = nullptr);
     Flow execBody(Scope &sc, const Body &body);
     QVariant eval(Scope &sc, const Expr &e);
+    QVariant callStoredFunction(Scope &sc, const Expr &e);
 
 private:
     Ctx &C;
@@ -1420,6 +1422,20 @@ bool Interp::triggerPredicate(Scope &sc, const Expr &e, QVariant &r)
         return false;
     }
     return true;
+}
+
+// A stored function (standalone or of a package) that an SQL statement names.
+QVariant Interp::callStoredFunction(Scope &sc, const Expr &e)
+{
+    size_t used = 0;
+    QString unit;
+    Slot *m = storedMember(e.segs, used, unit, e.pos);
+    QStringList name;
+    for (const Seg &sg : e.segs)
+        name << sg.name;
+    if (!m || m->kind != Slot::Sub || used != e.segs.size())
+        Fail(C, 904, QStringLiteral("\"%1\": invalid identifier").arg(name.join(QStringLiteral("\".\""))));
+    return callSub(sc, *m, e.segs[used - 1], true, e.pos, unit);
 }
 
 BindParam *Interp::findBind(const QString &name, Pos p)
@@ -2780,6 +2796,8 @@ QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
 
 void Interp::ensureSavepoint()
 {
+    if (C.inQuery)
+        Fail(C, 14551, QStringLiteral("cannot perform a DML operation inside a query"));
     if (C.inTrigger) {
         if (C.openStatementSavepoint)
             (*C.openStatementSavepoint)();
@@ -2801,6 +2819,8 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         selectInto(sc, *t, pr.binds, q.into, q.bulk, nullptr, p);
         return;
     }
+    if (C.inQuery && t->kind == StatementKind::Transaction)
+        Fail(C, 14552, QStringLiteral("cannot perform a DDL, commit or rollback inside a query or DML"));
     if (C.inTrigger && t->kind == StatementKind::Transaction) {
         const QString verb = q.verb.toUpper();
         Fail(C, 4092, verb == QLatin1String("SAVEPOINT") ? QStringLiteral("cannot SET SAVEPOINT in a trigger")
@@ -3510,9 +3530,115 @@ bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
     }
 }
 
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args)
+{
+    PlsqlState &st = Plsql(s);
+    Ctx c(s, st);
+    std::vector<BindParam> none;
+    c.binds = &none;
+    c.inQuery = true;
+    c.frames.push_back(Frame{});
+    Interp in(c);
+    Scope global;
+    Expr e;
+    e.kind = EK::Name;
+    for (const QString &n : name) {
+        Seg sg;
+        sg.name = n;
+        sg.sym = Sym(n);
+        e.segs.push_back(std::move(sg));
+    }
+    Seg &call = e.segs.back();
+    call.call = true;
+    for (const QVariant &a : args) {
+        auto x = std::make_unique<Expr>();
+        x->kind = EK::Lit;
+        x->val = a;
+        call.args.push_back(std::move(x));
+        call.argNames << QString();
+    }
+    const int depth = st.depth;
+    const auto restore = qScopeGuard([&] { st.depth = depth; });
+    try {
+        return in.callStoredFunction(global, e);
+    } catch (PErr &x) {
+        QString msg = x.msg;
+        if (!x.fatal)
+            for (const QString &l : x.trace)
+                if (l != TraceLine(Frame{}))
+                    msg += QLatin1Char('\n') + l;
+        throw EOraError(x.user && !x.code ? 6510 : x.code, msg);
+    }
+}
+
 } // namespace oda::embedded::plsql
 
 namespace oda::embedded {
+
+namespace {
+
+// ora_plsql_fn(parts, name part..., argument...): a stored function called from SQL.
+void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Session &s = *static_cast<Session *>(sqlite3_user_data(ctx));
+    try {
+        const int parts = argc > 0 ? sqlite3_value_int(argv[0]) : 0;
+        if (parts < 1 || parts > 3 || argc < parts + 1)
+            Throw(909, QStringLiteral("invalid number of arguments"));
+        QStringList name;
+        for (int i = 1; i <= parts; ++i)
+            name << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])));
+        std::vector<QVariant> args;
+        for (int i = parts + 1; i < argc; ++i) {
+            sqlite3_value *v = argv[i];
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: args.emplace_back(qlonglong(sqlite3_value_int64(v))); break;
+            case SQLITE_FLOAT: args.emplace_back(sqlite3_value_double(v)); break;
+            case SQLITE_TEXT:
+                args.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                break;
+            case SQLITE_BLOB:
+                args.emplace_back(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+                break;
+            default: args.emplace_back(); break;
+            }
+        }
+        const QVariant r = plsql::CallFromSql(s, name, args);
+        if (plsql::IsNull(r)) {
+            sqlite3_result_null(ctx);
+        } else if (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int) {
+            sqlite3_result_int64(ctx, r.toLongLong());
+        } else if (r.typeId() == QMetaType::Double) {
+            sqlite3_result_double(ctx, r.toDouble());
+        } else if (r.typeId() == QMetaType::QDateTime) {
+            const QByteArray b = DateText(r.toDateTime(), r.toDateTime().time().msec() != 0).toUtf8();
+            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else if (r.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = r.toByteArray();
+            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else if (r.typeId() == QMetaType::QString) {
+            const QByteArray b = r.toString().toUtf8();
+            if (b.isEmpty())
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            Throw(902, QStringLiteral("invalid datatype"));
+        }
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (...) {
+        sqlite3_result_error(ctx, "ORA-06500: PL/SQL: storage error", -1);
+    }
+}
+
+} // namespace
+
+void RegisterPlsqlFunctions(sqlite3 *db, Session *s)
+{
+    sqlite3_create_function_v2(db, "ora_plsql_fn", -1, SQLITE_UTF8, s, FnPlsql, nullptr, nullptr, nullptr);
+}
 
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
 {

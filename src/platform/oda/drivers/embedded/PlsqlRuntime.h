@@ -186,6 +186,9 @@ struct Unit;
 // Runs a trigger's body; its errors come back as EOraError with the trigger's lines and ORA-04088.
 // openSavepoint is called before the body's first write.
 void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint);
+// Calls a stored function (OWNER.NAME or OWNER.PACKAGE.NAME) for an SQL statement; DML inside
+// it fails with ORA-14551. Errors come back as EOraError.
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args);
 // Parses a WHEN condition; throws CompileError.
 ExprP ParseTriggerCondition(const QString &text);
 // Evaluates a trigger's WHEN condition for the row (NEW and OLD as in the trigger's header).
