@@ -62,6 +62,8 @@ private slots:
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes();
     void functionsInSql_data();
+    void dependenciesAndRecompile();
+    void readOnlyView();
     void functionsInSql();
 
 private:
@@ -585,6 +587,52 @@ void tst_Plsql::functionsInSql()
     QFETCH(QStringList, expected);
     QCOMPARE(rows(*m_c, query), expected);
     QCOMPARE(one(*m_c, "SELECT count(*) FROM log"), QStringLiteral("0"));
+}
+
+void tst_Plsql::dependenciesAndRecompile()
+{
+    exec(*m_c, "CREATE TABLE stock (item NUMBER, qty NUMBER)");
+    exec(*m_c, "CREATE OR REPLACE FUNCTION stock_total RETURN NUMBER IS n NUMBER; BEGIN SELECT NVL(SUM(qty), 0) INTO n FROM stock; RETURN n; END;");
+    exec(*m_c, "CREATE OR REPLACE PROCEDURE show_stock IS BEGIN DBMS_OUTPUT.PUT_LINE('total ' || stock_total); END;");
+    const auto cleanup = qScopeGuard([&] {
+        exec(*m_c, "DROP PROCEDURE show_stock");
+        exec(*m_c, "DROP FUNCTION stock_total");
+        exec(*m_c, "DROP TABLE stock");
+    });
+    const QString deps = "SELECT name || ' ' || referenced_owner || '.' || referenced_name || ' ' || referenced_type"
+                         " FROM user_dependencies WHERE name IN ('SHOW_STOCK', 'STOCK_TOTAL') AND referenced_owner <> 'PUBLIC'"
+                         " ORDER BY 1";
+    QCOMPARE(rows(*m_c, deps), (QStringList{"SHOW_STOCK SCOTT.STOCK_TOTAL FUNCTION", "STOCK_TOTAL SCOTT.STOCK TABLE"}));
+    const QString status = "SELECT object_name || ' ' || status FROM user_objects WHERE object_name IN ('SHOW_STOCK', 'STOCK_TOTAL') ORDER BY 1";
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK VALID", "STOCK_TOTAL VALID"}));
+    // A change of the table reaches the function and, through it, the procedure.
+    exec(*m_c, "ALTER TABLE stock ADD (note VARCHAR2(10))");
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK INVALID", "STOCK_TOTAL INVALID"}));
+    QCOMPARE(run("BEGIN show_stock; END;"), QStringLiteral("total 0"));
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK VALID", "STOCK_TOTAL VALID"}));
+    m_c->commit();
+    // ALTER ... COMPILE makes a unit VALID again; one with an error stays INVALID with warning 24344.
+    exec(*m_c, "ALTER TABLE stock ADD (extra NUMBER)");
+    auto st = m_c->createStatement();
+    std::vector<oda::BindParam> none;
+    st->prepare("ALTER FUNCTION stock_total COMPILE");
+    st->execute(none);
+    QCOMPARE(st->warningCode(), 0);
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK INVALID", "STOCK_TOTAL VALID"}));
+    exec(*m_c, "CREATE OR REPLACE PROCEDURE show_stock IS BEGIN DBMS_OUTPUT.PUT_LINE('total ' || ; END;");
+    st->prepare("ALTER PROCEDURE show_stock COMPILE");
+    st->execute(none);
+    QCOMPARE(st->warningCode(), 24344);
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_errors WHERE name = 'SHOW_STOCK'"), QStringLiteral("1"));
+    QCOMPARE(error(*m_c, "ALTER PROCEDURE no_such_proc COMPILE"), QStringLiteral("ORA-04043: object NO_SUCH_PROC does not exist"));
+}
+
+void tst_Plsql::readOnlyView()
+{
+    exec(*m_c, "CREATE VIEW emp_ro AS SELECT empno, ename FROM emp WITH READ ONLY");
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP VIEW emp_ro"); });
+    for (const char *dml : {"UPDATE emp_ro SET ename = 'X'", "DELETE FROM emp_ro", "INSERT INTO emp_ro VALUES (1, 'X')"})
+        QCOMPARE(error(*m_c, dml), QStringLiteral("ORA-42399: cannot perform a DML operation on a read-only view"));
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

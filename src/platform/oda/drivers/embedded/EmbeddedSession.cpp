@@ -961,6 +961,7 @@ void Session::bumpDdl(const QString &owner, const QString &name, const QString &
     if (!type.isEmpty())
         u.bind(4, type);
     u.step();
+    InvalidateDependents(*this, owner, name);
 }
 
 // ---- sequences

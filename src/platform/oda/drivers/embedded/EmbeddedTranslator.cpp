@@ -1317,6 +1317,12 @@ private:
             const int event = p == QLatin1String("INSERT") ? TrgInsert : p == QLatin1String("UPDATE") ? TrgUpdate : TrgDelete;
             t.triggered = (TriggeredEvents(S, t.obj.owner, t.obj.name) & event) != 0;
         }
+        if (t.obj.type == QLatin1String("VIEW") && !t.triggered) {
+            SqlStmt ro(S.db(), QStringLiteral("SELECT 1 FROM ora_views WHERE owner = ? AND view_name = ? AND read_only = 'Y'"));
+            ro.bind(1, t.obj.owner).bind(2, t.obj.name);
+            if (ro.step())
+                fail(42399, QStringLiteral("cannot perform a DML operation on a read-only view"), nameTok.pos);
+        }
         if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
         if (t.obj.type != QLatin1String("TABLE") && !t.triggered)

@@ -18,6 +18,12 @@ std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(S
 // go to the catalog (USER_ERRORS) and its status to VALID or INVALID. False when it has errors.
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
 
+// Writes what a stored unit's source references (ALL_DEPENDENCIES).
+void RecordDependencies(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
+// A changed object makes the units that reference it, directly or not, INVALID; they compile
+// again on their next use.
+void InvalidateDependents(Session &s, const QString &owner, const QString &name);
+
 // The SQL function through which SQL statements call stored functions:
 // ora_plsql_fn(number of name parts, name parts..., arguments...).
 void RegisterPlsqlFunctions(sqlite3 *db, Session *s);

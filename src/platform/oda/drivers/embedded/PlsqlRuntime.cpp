@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
+#include <array>
 #include <cmath>
 
 namespace oda::embedded {
@@ -646,6 +647,7 @@ private:
     Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
     Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
     QString loadSource(const QString &owner, const QString &name, const QString &type);
+    void Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
     bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
     bool nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &result, Pos p);
     QVariant sqlFunction(Scope &sc, const Expr &e);
@@ -3254,6 +3256,17 @@ QString Interp::loadSource(const QString &owner, const QString &name, const QStr
     return any ? text : QString();
 }
 
+// A unit made INVALID by a change of what it references compiles again when it is used.
+void Interp::Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text)
+{
+    SqlStmt q(C.s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ? AND status = 'INVALID'"));
+    q.bind(1, owner).bind(2, name).bind(3, type);
+    if (!q.step())
+        return;
+    q.reset();
+    CompileStoredUnit(C.s, owner, name, type, text);
+}
+
 // A procedure, a function or a package member that segs name; used: how many parts it took.
 Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p)
 {
@@ -3278,6 +3291,7 @@ Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &
         }
         if (!entry->unit->errors.empty() || !entry->unit->sub)
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        Revalidate(owner, name, type, text);
         entry->slot = Slot();
         entry->slot.kind = Slot::Sub;
         entry->slot.sym = entry->unit->sub->sym;
@@ -3332,12 +3346,15 @@ Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg 
         inst->specText = specText;
         inst->bodyText = bodyText;
         inst->spec = ParseUnit(specText, QStringLiteral("PACKAGE"));
+        if (inst->spec->errors.empty())
+            Revalidate(owner, pkg, QStringLiteral("PACKAGE"), specText);
         if (!inst->spec->errors.empty())
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
         if (!bodyText.isNull()) {
             inst->body = ParseUnit(bodyText, QStringLiteral("PACKAGE BODY"));
             if (!inst->body->errors.empty())
                 FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+            Revalidate(owner, pkg, QStringLiteral("PACKAGE BODY"), bodyText);
         }
         inst->specScope = std::make_unique<Scope>();
         inst->specScope->labelSym = Sym(pkg);
@@ -3655,7 +3672,89 @@ bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, co
     SqlStmt st(s.db(), QStringLiteral("UPDATE ora_objects SET status = ? WHERE owner = ? AND object_name = ? AND object_type = ?"));
     st.bind(1, u->errors.empty() ? QStringLiteral("VALID") : QStringLiteral("INVALID")).bind(2, owner).bind(3, name).bind(4, kind);
     st.step();
+    RecordDependencies(s, owner, name, kind, source);
     return u->errors.empty();
+}
+
+void RecordDependencies(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
+{
+    SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_dependencies WHERE owner = ? AND name = ? AND type = ?"));
+    del.bind(1, owner).bind(2, name).bind(3, kind);
+    del.step();
+    // The names the source uses that are objects of the catalog, with the schema of the unit's owner.
+    const std::vector<Token> toks = Tokenize(source);
+    auto isName = [&](size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+    };
+    auto isDot = [&](size_t k) { return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(source, toks[k]) == QLatin1String("."); };
+    QSet<QString> seen;
+    SqlStmt unitType(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                            " AND object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE', 'SEQUENCE', 'TABLE', 'VIEW', 'SYNONYM')"
+                                            " ORDER BY object_type = 'SYNONYM'"));
+    auto add = [&](const QString &rOwner, const QString &rName, const QString &rType) {
+        if ((rOwner == owner && rName == name) || rType.isEmpty())
+            return;
+        const QString key = rOwner + QLatin1Char('.') + rName + QLatin1Char('.') + rType;
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        SqlStmt ins(s.db(), QStringLiteral("INSERT INTO ora_dependencies(owner, name, type, referenced_owner, referenced_name, referenced_type)"
+                                           " VALUES (?,?,?,?,?,?)"));
+        ins.bind(1, owner).bind(2, name).bind(3, kind).bind(4, rOwner).bind(5, rName).bind(6, rType);
+        ins.step();
+    };
+    auto typeOf = [&](const QString &o, const QString &n) {
+        unitType.reset();
+        unitType.bind(1, o).bind(2, n);
+        return unitType.step() ? unitType.text(0) : QString();
+    };
+    if (kind == QLatin1String("PACKAGE BODY"))
+        add(owner, name, QStringLiteral("PACKAGE"));
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (!isName(k) || (k > 0 && isDot(k - 1)))
+            continue;
+        const QString a = IdentifierValue(source, toks[k]);
+        const QString b = isDot(k + 1) && isName(k + 2) ? IdentifierValue(source, toks[k + 2]) : QString();
+        if (!b.isEmpty() && s.userExists(a)) {
+            const QString t = typeOf(a, b);
+            if (!t.isEmpty()) {
+                add(a, b, t);
+                continue;
+            }
+        }
+        QString t = typeOf(owner, a);
+        if (!t.isEmpty()) {
+            add(owner, a, t);
+            continue;
+        }
+        t = typeOf(QStringLiteral("PUBLIC"), a);
+        if (t == QLatin1String("SYNONYM"))
+            add(QStringLiteral("PUBLIC"), a, t);
+    }
+}
+
+void InvalidateDependents(Session &s, const QString &owner, const QString &name)
+{
+    // Units that reference the object, and the units that reference those, become INVALID.
+    QStringList todo{owner + QChar(1) + name};
+    QSet<QString> done;
+    while (!todo.isEmpty()) {
+        const QString cur = todo.takeFirst();
+        if (done.contains(cur))
+            continue;
+        done.insert(cur);
+        SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT owner, name, type FROM ora_dependencies WHERE referenced_owner = ? AND referenced_name = ?"));
+        q.bind(1, cur.section(QChar(1), 0, 0)).bind(2, cur.section(QChar(1), 1));
+        std::vector<std::array<QString, 3>> deps;
+        while (q.step())
+            deps.push_back({q.text(0), q.text(1), q.text(2)});
+        for (const auto &d : deps) {
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'INVALID' WHERE owner = ? AND object_name = ? AND object_type = ?"));
+            u.bind(1, d[0]).bind(2, d[1]).bind(3, d[2]);
+            u.step();
+            todo << d[0] + QChar(1) + d[1];
+        }
+    }
 }
 
 std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,
