@@ -2,6 +2,7 @@
 
 #include "editor/BreakExec.h"
 #include "editor/Editor.h"
+#include "editor/EditorTemplate.h"
 #include "editor/PageSql.h"
 #include "editor/SqlPreview.h"
 #include "shell/AnyMdiChild.h"
@@ -12,7 +13,10 @@
 void InstallEditorHooks()
 {
     TShellServices &s = ShellServices();
-    // ClearCompletionCache is installed here with code insight.
+    s.ClearCompletionCache = [] {
+        if (frmEditorTemplate)
+            frmEditorTemplate->Clear4NewConnection();
+    };
     s.CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
     s.ShowSqlPreview = [](QString &sql) {
         CreateSqlPreviewDialog();
