@@ -62,6 +62,8 @@ private slots:
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes();
     void functionsInSql_data();
+    void lobCalls_data();
+    void lobCalls();
     void dependenciesAndRecompile();
     void readOnlyView();
     void functionsInSql();
@@ -252,6 +254,45 @@ void tst_Plsql::programs_data()
         << "BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_STACK); "
            "DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_BACKTRACE); DBMS_OUTPUT.NEW_LINE; END;"
         << "ORA-01403: no data found\nORA-06512: at line 1\n";
+}
+
+void tst_Plsql::lobCalls_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+    const QString clob = "DECLARE c CLOB; n NUMBER; BEGIN DBMS_LOB.CREATETEMPORARY(c, TRUE); DBMS_LOB.WRITEAPPEND(c, 6, 'abcdef'); ";
+    QTest::newRow("temporary clob, write over and past the end")
+        << clob + "DBMS_LOB.WRITE(c, 2, 3, 'XY'); DBMS_LOB.WRITE(c, 1, 9, 'Z'); "
+                  "DBMS_OUTPUT.PUT_LINE(c || '|' || DBMS_LOB.GETLENGTH(c) || '|' || DBMS_LOB.ISTEMPORARY(c)); END;"
+        << "abXYef  Z|9|1";
+    QTest::newRow("append, instr, substr")
+        << clob + "DECLARE d CLOB; BEGIN DBMS_LOB.CREATETEMPORARY(d, FALSE); DBMS_LOB.WRITEAPPEND(d, 3, 'cde'); "
+                  "DBMS_LOB.APPEND(c, d); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.INSTR(c, 'cd') || ' ' || DBMS_LOB.INSTR(c, 'cd', 1, 2) || ' ' "
+                  "|| NVL(TO_CHAR(DBMS_LOB.INSTR(c, 'zz')), '-') || ' ' || DBMS_LOB.SUBSTR(c, 4, 6)); DBMS_LOB.FREETEMPORARY(d); END; END;"
+        << "3 7 0 fcde";
+    QTest::newRow("erase reports what it erased")
+        << clob + "n := 10; DBMS_LOB.ERASE(c, n, 5); DBMS_OUTPUT.PUT_LINE('[' || c || '] ' || n); END;"
+        << "[abcd  ] 2";
+    QTest::newRow("trim and blob write with a gap")
+        << "DECLARE b BLOB; BEGIN DBMS_LOB.CREATETEMPORARY(b, TRUE); DBMS_LOB.WRITE(b, 2, 3, 'ABCD'); DBMS_LOB.WRITEAPPEND(b, 1, 'EE'); "
+           "DBMS_OUTPUT.PUT_LINE(RAWTOHEX(DBMS_LOB.SUBSTR(b, 10, 1))); DBMS_LOB.TRIM(b, 3); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.GETLENGTH(b)); END;"
+        << "0000ABCDEE\n3";
+    QTest::newRow("temporary lob into a table")
+        << clob + "INSERT INTO log VALUES (1, c); SELECT msg INTO c FROM log WHERE n = 1; DBMS_OUTPUT.PUT_LINE(c); END;"
+        << "abcdef";
+    QTest::newRow("write out of range")
+        << clob + "DBMS_LOB.WRITE(c, 5, 1, 'ab'); END;"
+        << "ERR ORA-21560: argument 2 is null, invalid, or out of range\nORA-06512: at line 1";
+    QTest::newRow("freed locator is null")
+        << clob + "DBMS_LOB.FREETEMPORARY(c); DBMS_OUTPUT.PUT_LINE(NVL(TO_CHAR(DBMS_LOB.GETLENGTH(c)), 'null')); END;"
+        << "null";
+}
+
+void tst_Plsql::lobCalls()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    QCOMPARE(run(block), expected);
 }
 
 void tst_Plsql::programs()

@@ -265,6 +265,8 @@ QVariant Normalize(double d)
 
 QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("DD-MON-RR")); }
 
+QVariant LobContent(Ctx &c, const LobRef &l);
+
 QString ToText(Ctx &c, const QVariant &v)
 {
     if (IsNull(v))
@@ -282,7 +284,28 @@ QString ToText(Ctx &c, const QVariant &v)
     }
     if (IsRecord(v) || IsCollection(v))
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+    if (IsLob(v)) // a locator used as text reads its content
+        return ToText(c, LobContent(c, *v.value<LobP>()));
     return v.toString();
+}
+
+QVariant LobContent(Ctx &c, const LobRef &l)
+{
+    if (l.temporary)
+        return l.content;
+    const auto t = TranslateStatement(c.s, QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table), false);
+    sqlite3_stmt *st = c.st.statement(t->sql);
+    if (!st)
+        ThrowMapped(c.s, sqlite3_errcode(c.s.db()), t->sql, t->sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    for (int i = 0; i < t->binds.size(); ++i)
+        BindValue(st, i + 1, l.rowid);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return QVariant();
+    QVariant v = ColumnValue(st, 0);
+    if (l.blob && v.typeId() == QMetaType::QString)
+        v = v.toString().toUtf8();
+    return v;
 }
 
 QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
@@ -2391,6 +2414,133 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
             locator(0);
             return true;
         }
+        // Offsets and amounts count bytes of a BLOB and characters of a CLOB, from 1.
+        auto bad = [&](int argNo) { Fail(C, 21560, QStringLiteral("argument %1 is null, invalid, or out of range").arg(argNo)); };
+        if (fn == QLatin1String("CREATETEMPORARY") && !function) {
+            if (n < 2)
+                wrongArgs();
+            const LRef r = lvalue(sc, *a.args[0]);
+            auto l = std::make_shared<LobRef>();
+            l->temporary = true;
+            l->blob = r.type && r.type->name == QLatin1String("BLOB");
+            l->content = l->blob ? QVariant(QByteArray("")) : QVariant(QStringLiteral(""));
+            if (r.isBind)
+                r.bind->value = QVariant::fromValue(l);
+            else
+                *r.v = QVariant::fromValue(l);
+            return true;
+        }
+        if (fn == QLatin1String("FREETEMPORARY") && !function) {
+            if (n != 1)
+                wrongArgs();
+            const LRef r = lvalue(sc, *a.args[0]);
+            const QVariant v = r.isBind ? r.bind->value : *r.v;
+            if (!IsLob(v) || !v.value<LobP>()->temporary)
+                Fail(C, 22275, QStringLiteral("invalid LOB locator specified"));
+            if (r.isBind)
+                r.bind->value = QVariant();
+            else
+                *r.v = QVariant();
+            return true;
+        }
+        if (fn == QLatin1String("ISTEMPORARY") && function) {
+            const QVariant v = n ? eval(sc, *a.args[0]) : QVariant();
+            result = IsLob(v) && v.value<LobP>()->temporary ? qlonglong(1) : qlonglong(0);
+            return true;
+        }
+        if (fn == QLatin1String("WRITE") && !function) {
+            if (n != 4)
+                wrongArgs();
+            const LobP l = locator(0);
+            const qint64 amount = ToNum(C, arg(sc, a, 1)).toLongLong();
+            const qint64 offset = ToNum(C, arg(sc, a, 2)).toLongLong();
+            const QVariant buf = arg(sc, a, 3);
+            const QVariant cur = lobRead(*l);
+            if (offset < 1)
+                bad(3);
+            if (l->blob) {
+                const QByteArray piece = ToRaw(C, buf);
+                if (amount < 1 || amount > piece.size())
+                    bad(2);
+                QByteArray b = cur.toByteArray();
+                if (b.size() < offset - 1)
+                    b.append(QByteArray(int(offset - 1 - b.size()), '\0')); // a gap fills with zero bytes
+                b.replace(int(offset - 1), int(std::min<qint64>(amount, b.size() - (offset - 1))), piece.left(int(amount)));
+                lobWrite(*l, b);
+            } else {
+                const QString piece = ToText(C, buf);
+                if (amount < 1 || amount > piece.size())
+                    bad(2);
+                QString t = ToText(C, cur);
+                if (t.size() < offset - 1)
+                    t.append(QString(int(offset - 1 - t.size()), QLatin1Char(' '))); // and with spaces in a CLOB
+                t.replace(int(offset - 1), int(std::min<qint64>(amount, t.size() - (offset - 1))), piece.left(int(amount)));
+                lobWrite(*l, t);
+            }
+            return true;
+        }
+        if (fn == QLatin1String("APPEND") && !function) {
+            if (n != 2)
+                wrongArgs();
+            const LobP dest = locator(0);
+            const LobP src = locator(1);
+            const QVariant add = lobRead(*src);
+            const QVariant cur = lobRead(*dest);
+            lobWrite(*dest, dest->blob ? QVariant(cur.toByteArray() + ToRaw(C, add)) : QVariant(ToText(C, cur) + ToText(C, add)));
+            return true;
+        }
+        if (fn == QLatin1String("ERASE") && !function) {
+            if (n < 2 || n > 3)
+                wrongArgs();
+            const LobP l = locator(0);
+            const LRef amountRef = lvalue(sc, *a.args[1]);
+            const qint64 amount = ToNum(C, amountRef.isBind ? amountRef.bind->value : *amountRef.v).toLongLong();
+            const qint64 offset = n > 2 ? ToNum(C, arg(sc, a, 2)).toLongLong() : 1;
+            if (amount < 1)
+                bad(2);
+            if (offset < 1)
+                bad(3);
+            const QVariant cur = lobRead(*l);
+            qint64 erased = 0;
+            if (l->blob) {
+                QByteArray b = cur.toByteArray();
+                erased = std::max<qint64>(0, std::min<qint64>(amount, b.size() - (offset - 1)));
+                if (erased > 0)
+                    b.replace(int(offset - 1), int(erased), QByteArray(int(erased), '\0'));
+                lobWrite(*l, b);
+            } else {
+                QString t = ToText(C, cur);
+                erased = std::max<qint64>(0, std::min<qint64>(amount, t.size() - (offset - 1)));
+                if (erased > 0)
+                    t.replace(int(offset - 1), int(erased), QString(int(erased), QLatin1Char(' ')));
+                lobWrite(*l, t);
+            }
+            assign(amountRef, qlonglong(erased)); // what was erased
+            return true;
+        }
+        if (fn == QLatin1String("INSTR") && function) {
+            if (n < 2 || n > 4)
+                wrongArgs();
+            const QVariant v = eval(sc, *a.args[0]);
+            const QVariant pattern = arg(sc, a, 1);
+            const qint64 offset = n > 2 ? ToNum(C, arg(sc, a, 2)).toLongLong() : 1;
+            const qint64 nth = n > 3 ? ToNum(C, arg(sc, a, 3)).toLongLong() : 1;
+            const QVariant cur = IsLob(v) ? lobRead(*v.value<LobP>()) : v;
+            if (IsNull(cur) || IsNull(pattern) || offset < 1 || nth < 1) {
+                result = QVariant();
+                return true;
+            }
+            qint64 at = offset - 1, found = -1;
+            for (qint64 k = 0; k < nth; ++k) {
+                found = cur.typeId() == QMetaType::QByteArray ? cur.toByteArray().indexOf(ToRaw(C, pattern), at)
+                                                               : ToText(C, cur).indexOf(ToText(C, pattern), at);
+                if (found < 0)
+                    break;
+                at = found + 1;
+            }
+            result = qlonglong(found < 0 ? 0 : found + 1);
+            return true;
+        }
         if (fn == QLatin1String("WRITEAPPEND") && !function) {
             if (n != 3)
                 wrongArgs();
@@ -2537,6 +2687,8 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
 
 QVariant Interp::lobRead(const LobRef &l)
 {
+    if (l.temporary)
+        return l.content.isNull() ? (l.blob ? QVariant(QByteArray("")) : QVariant(QStringLiteral(""))) : l.content;
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table));
     sqlite3_stmt *st = prepared(t->sql, t->sql);
@@ -2556,6 +2708,10 @@ QVariant Interp::lobRead(const LobRef &l)
 
 void Interp::lobWrite(const LobRef &l, const QVariant &v)
 {
+    if (l.temporary) {
+        l.content = l.blob ? QVariant(v.toByteArray()) : QVariant(v.toString());
+        return;
+    }
     ensureSavepoint();
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("UPDATE %1 SET %2 = :PLSQL_A1 WHERE ROWID = :PLSQL_A2").arg(l.table, l.column));
@@ -2777,6 +2933,8 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
         }
         if (v.typeId() == QMetaType::Bool || IsRecord(v) || IsCollection(v))
             FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        if (IsLob(v)) // a locator goes into SQL as its content
+            v = lobRead(*v.value<LobP>());
         vals.push_back(std::move(v));
     }
     for (size_t i = 0; i < vals.size(); ++i)

@@ -40,6 +40,8 @@ struct LobRef
     QString column; // as SQL text
     QVariant rowid; // the row's ROWID
     bool blob = true;
+    bool temporary = false;     // DBMS_LOB.CREATETEMPORARY: the content lives in the locator
+    mutable QVariant content;   // of a temporary LOB
 };
 using LobP = std::shared_ptr<LobRef>;
 
