@@ -66,6 +66,8 @@ private slots:
     void lobCalls();
     void dependenciesAndRecompile();
     void readOnlyView();
+    void standardInAllArguments_data();
+    void standardInAllArguments();
     void functionsInSql();
 
 private:
@@ -674,6 +676,32 @@ void tst_Plsql::readOnlyView()
     const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP VIEW emp_ro"); });
     for (const char *dml : {"UPDATE emp_ro SET ename = 'X'", "DELETE FROM emp_ro", "INSERT INTO emp_ro VALUES (1, 'X')"})
         QCOMPARE(error(*m_c, dml), QStringLiteral("ORA-42399: cannot perform a DML operation on a read-only view"));
+}
+
+void tst_Plsql::standardInAllArguments_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("substr") << "SUBSTR" << "FUNCTION"
+                            << QStringList{"0 ~ VARCHAR2 N", "1 STR1 VARCHAR2 N", "2 POS BINARY_INTEGER N", "3 LEN BINARY_INTEGER Y"};
+    QTest::newRow("no arguments") << "SYSDATE" << "FUNCTION" << QStringList{"0 ~ DATE N"};
+    QTest::newRow("not in standard") << "NO_SUCH" << "~" << QStringList{};
+}
+
+void tst_Plsql::standardInAllArguments()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    // As a client asks when it describes a name that is none of the schema's objects.
+    const Binds b{{"1", name}};
+    QCOMPARE(one(*m_c, "select decode( min(position), null, null, 0, 'FUNCTION', 'PROCEDURE') OBJECT_TYPE from sys.ALL_ARGUMENTS a"
+                       " where a.OWNER = 'SYS' AND a.PACKAGE_NAME = 'STANDARD' AND a.DATA_LEVEL = 0 AND OBJECT_NAME = :1", b),
+             kind);
+    QCOMPARE(rows(*m_c, "SELECT position || ' ' || NVL(argument_name, '~') || ' ' || data_type || ' ' || defaulted FROM all_arguments"
+                        " WHERE owner = 'SYS' AND package_name = 'STANDARD' AND object_name = :1 ORDER BY position", b),
+             arguments);
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

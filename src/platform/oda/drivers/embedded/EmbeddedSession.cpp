@@ -376,6 +376,11 @@ void Session::createSessionObjects()
         " client_info VARCHAR2(64), logon_time DATE);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
     CreateDictionaryViews(m_db);
+    try {
+        EnsureStandardArguments(m_db);
+    } catch (const EOraError &) {
+        // a database another program holds locked gets them at a later logon
+    }
     {
         // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
         const QString sem = prop(QStringLiteral("nls_length_semantics"));

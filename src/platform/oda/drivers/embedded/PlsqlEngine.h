@@ -28,6 +28,9 @@ void InvalidateDependents(Session &s, const QString &owner, const QString &name)
 // ora_plsql_fn(number of name parts, name parts..., arguments...).
 void RegisterPlsqlFunctions(sqlite3 *db, Session *s);
 
+// Writes the arguments of package STANDARD's functions into the catalog when they are missing.
+void EnsureStandardArguments(sqlite3 *db);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 
