@@ -1,6 +1,7 @@
 // Editing in the table grid frame on the embedded database: the defaults of a new row, the commit
 // of each posted row with AutoCommit (checked from a second session), the grid dialogs reached
 // from the frame's menu, and the lookup button of a foreign-key cell.
+#include "app/Program.h"
 #include "connect/UtilsOracle.h"
 #include "connect/DictCache.h"
 #include "grids/ColReorder.h"
@@ -134,6 +135,7 @@ void TestFrameEditing::initTestCase()
     connect(FOther);
     FTemp = std::make_unique<oda::TOraQuery>();
     FTemp->SetSession(FSession.get());
+    TProgram::InstallHooks();
     // The running-query window of the program: here the wait runs without one.
     ShellServices().ShowBreakExec = [](QWidget *, std::function<bool()> isRunning) {
         while (isRunning())
