@@ -94,7 +94,7 @@ END;
 /
 
 CREATE OR REPLACE PACKAGE DEMO.HR_API AS
-  -- Hiring and pay rises (the embedded engine keeps the source; it does not run PL/SQL).
+  -- Hiring and pay rises (the specification only: the package has no body yet).
   PROCEDURE HIRE(P_FIRST_NAME IN VARCHAR2, P_LAST_NAME IN VARCHAR2, P_DEPT_ID IN NUMBER DEFAULT 10);
   FUNCTION RAISE_SALARY(P_EMP_ID IN NUMBER, P_PERCENT IN NUMBER) RETURN NUMBER;
 END HR_API;

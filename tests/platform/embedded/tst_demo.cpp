@@ -32,6 +32,11 @@ private slots:
         QCOMPARE(rows(*c, "SELECT DEPARTMENT FROM EMP_DETAILS WHERE EMP_ID = 103"), QStringList{"Sales"});
         QCOMPARE(rows(*c, "SELECT TRIGGER_TYPE, STATUS FROM ALL_TRIGGERS WHERE TABLE_NAME = 'EMP_DETAILS'"), QStringList{"INSTEAD OF|ENABLED"});
         QCOMPARE(rows(*c, "SELECT COUNT(*) FROM ALL_ARGUMENTS WHERE PACKAGE_NAME = 'HR_API'"), QStringList{"6"});
+        // The editable view: its INSTEAD OF trigger writes the employee row.
+        QCOMPARE(exec(*c, "UPDATE EMP_DETAILS SET SALARY = SALARY + 100, LAST_NAME = 'Sato-Berg' WHERE EMP_ID = 103"), 1);
+        QCOMPARE(rows(*c, "SELECT LAST_NAME || ' ' || SALARY FROM EMPLOYEES WHERE EMP_ID = 103"), QStringList{"Sato-Berg 4300"});
+        QCOMPARE(rows(*c, "SELECT DEPARTMENT FROM EMP_DETAILS WHERE EMP_ID = 103"), QStringList{"Sales"});
+        c->rollback();
         p.userName = "grace";
         p.password = "grace";
         auto g = drv->connect(p);

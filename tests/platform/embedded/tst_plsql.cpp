@@ -61,6 +61,14 @@ private slots:
     void compileErrorsAreStored();
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes();
+    void functionsInSql_data();
+    void lobCalls_data();
+    void lobCalls();
+    void dependenciesAndRecompile();
+    void readOnlyView();
+    void standardInAllArguments_data();
+    void standardInAllArguments();
+    void functionsInSql();
 
 private:
     QStringList output()
@@ -248,6 +256,45 @@ void tst_Plsql::programs_data()
         << "BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_STACK); "
            "DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_BACKTRACE); DBMS_OUTPUT.NEW_LINE; END;"
         << "ORA-01403: no data found\nORA-06512: at line 1\n";
+}
+
+void tst_Plsql::lobCalls_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+    const QString clob = "DECLARE c CLOB; n NUMBER; BEGIN DBMS_LOB.CREATETEMPORARY(c, TRUE); DBMS_LOB.WRITEAPPEND(c, 6, 'abcdef'); ";
+    QTest::newRow("temporary clob, write over and past the end")
+        << clob + "DBMS_LOB.WRITE(c, 2, 3, 'XY'); DBMS_LOB.WRITE(c, 1, 9, 'Z'); "
+                  "DBMS_OUTPUT.PUT_LINE(c || '|' || DBMS_LOB.GETLENGTH(c) || '|' || DBMS_LOB.ISTEMPORARY(c)); END;"
+        << "abXYef  Z|9|1";
+    QTest::newRow("append, instr, substr")
+        << clob + "DECLARE d CLOB; BEGIN DBMS_LOB.CREATETEMPORARY(d, FALSE); DBMS_LOB.WRITEAPPEND(d, 3, 'cde'); "
+                  "DBMS_LOB.APPEND(c, d); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.INSTR(c, 'cd') || ' ' || DBMS_LOB.INSTR(c, 'cd', 1, 2) || ' ' "
+                  "|| NVL(TO_CHAR(DBMS_LOB.INSTR(c, 'zz')), '-') || ' ' || DBMS_LOB.SUBSTR(c, 4, 6)); DBMS_LOB.FREETEMPORARY(d); END; END;"
+        << "3 7 0 fcde";
+    QTest::newRow("erase reports what it erased")
+        << clob + "n := 10; DBMS_LOB.ERASE(c, n, 5); DBMS_OUTPUT.PUT_LINE('[' || c || '] ' || n); END;"
+        << "[abcd  ] 2";
+    QTest::newRow("trim and blob write with a gap")
+        << "DECLARE b BLOB; BEGIN DBMS_LOB.CREATETEMPORARY(b, TRUE); DBMS_LOB.WRITE(b, 2, 3, 'ABCD'); DBMS_LOB.WRITEAPPEND(b, 1, 'EE'); "
+           "DBMS_OUTPUT.PUT_LINE(RAWTOHEX(DBMS_LOB.SUBSTR(b, 10, 1))); DBMS_LOB.TRIM(b, 3); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.GETLENGTH(b)); END;"
+        << "0000ABCDEE\n3";
+    QTest::newRow("temporary lob into a table")
+        << clob + "INSERT INTO log VALUES (1, c); SELECT msg INTO c FROM log WHERE n = 1; DBMS_OUTPUT.PUT_LINE(c); END;"
+        << "abcdef";
+    QTest::newRow("write out of range")
+        << clob + "DBMS_LOB.WRITE(c, 5, 1, 'ab'); END;"
+        << "ERR ORA-21560: argument 2 is null, invalid, or out of range\nORA-06512: at line 1";
+    QTest::newRow("freed locator is null")
+        << clob + "DBMS_LOB.FREETEMPORARY(c); DBMS_OUTPUT.PUT_LINE(NVL(TO_CHAR(DBMS_LOB.GETLENGTH(c)), 'null')); END;"
+        << "null";
+}
+
+void tst_Plsql::lobCalls()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    QCOMPARE(run(block), expected);
 }
 
 void tst_Plsql::programs()
@@ -542,6 +589,119 @@ void tst_Plsql::lobScriptRunsBackToTheSameBytes()
              QStringLiteral("2 FE 3"));
     m_c->rollback();
     exec(*m_c, "DROP TABLE docs");
+}
+
+void tst_Plsql::functionsInSql_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("standalone in the select list and where")
+        << "SELECT ename || ' ' || bonus(sal) FROM emp WHERE bonus(sal) > 100 ORDER BY empno"
+        << QStringList{"ALLEN 160", "JONES 297.5", "KING 500"};
+    QTest::newRow("package function with state and overloads")
+        << "SELECT fmt.money(sal) || ' ' || fmt.money(sal, 'EUR') FROM emp WHERE empno = 7369"
+        << QStringList{"800 USD 800 EUR"};
+    QTest::newRow("owner-qualified, null argument") << "SELECT NVL(scott.bonus(NULL), -1) FROM dual" << QStringList{"-1"};
+    QTest::newRow("error raised inside keeps its stack")
+        << "SELECT fmt.money(-1) FROM dual"
+        << QStringList{"ERR ORA-20005: negative amount\nORA-06512: at \"SCOTT.FMT\", line 4\nORA-06512: at \"SCOTT.FMT\", line 2"};
+    QTest::newRow("DML inside a query")
+        << "SELECT logged(1) FROM dual"
+        << QStringList{"ERR ORA-14551: cannot perform a DML operation inside a query\nORA-06512: at \"SCOTT.LOGGED\", line 3"};
+    QTest::newRow("unknown function") << "SELECT no_such_fn(1) FROM dual" << QStringList{"ERR ORA-00904: \"NO_SUCH_FN\": invalid identifier"};
+}
+
+void tst_Plsql::functionsInSql()
+{
+    static bool created = false;
+    if (!created) {
+        exec(*m_c, "CREATE OR REPLACE FUNCTION bonus(s NUMBER) RETURN NUMBER IS BEGIN RETURN s / 10; END;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE fmt AS\n  FUNCTION money(n NUMBER) RETURN VARCHAR2;\n"
+                   "  FUNCTION money(n NUMBER, cur VARCHAR2) RETURN VARCHAR2;\nEND;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE BODY fmt AS\n  FUNCTION money(n NUMBER) RETURN VARCHAR2 IS BEGIN RETURN money(n, 'USD'); END;\n"
+                   "  FUNCTION money(n NUMBER, cur VARCHAR2) RETURN VARCHAR2 IS BEGIN\n"
+                   "    IF n < 0 THEN RAISE_APPLICATION_ERROR(-20005, 'negative amount'); END IF;\n"
+                   "    RETURN n || ' ' || cur;\n  END;\nEND;");
+        exec(*m_c, "CREATE OR REPLACE FUNCTION logged(p_n NUMBER) RETURN NUMBER IS\nBEGIN\n  INSERT INTO log VALUES (p_n, 'x');\n  RETURN p_n;\nEND;");
+        created = true;
+    }
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QCOMPARE(rows(*m_c, query), expected);
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM log"), QStringLiteral("0"));
+}
+
+void tst_Plsql::dependenciesAndRecompile()
+{
+    exec(*m_c, "CREATE TABLE stock (item NUMBER, qty NUMBER)");
+    exec(*m_c, "CREATE OR REPLACE FUNCTION stock_total RETURN NUMBER IS n NUMBER; BEGIN SELECT NVL(SUM(qty), 0) INTO n FROM stock; RETURN n; END;");
+    exec(*m_c, "CREATE OR REPLACE PROCEDURE show_stock IS BEGIN DBMS_OUTPUT.PUT_LINE('total ' || stock_total); END;");
+    const auto cleanup = qScopeGuard([&] {
+        exec(*m_c, "DROP PROCEDURE show_stock");
+        exec(*m_c, "DROP FUNCTION stock_total");
+        exec(*m_c, "DROP TABLE stock");
+    });
+    const QString deps = "SELECT name || ' ' || referenced_owner || '.' || referenced_name || ' ' || referenced_type"
+                         " FROM user_dependencies WHERE name IN ('SHOW_STOCK', 'STOCK_TOTAL') AND referenced_owner <> 'PUBLIC'"
+                         " ORDER BY 1";
+    QCOMPARE(rows(*m_c, deps), (QStringList{"SHOW_STOCK SCOTT.STOCK_TOTAL FUNCTION", "STOCK_TOTAL SCOTT.STOCK TABLE"}));
+    const QString status = "SELECT object_name || ' ' || status FROM user_objects WHERE object_name IN ('SHOW_STOCK', 'STOCK_TOTAL') ORDER BY 1";
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK VALID", "STOCK_TOTAL VALID"}));
+    // A change of the table reaches the function and, through it, the procedure.
+    exec(*m_c, "ALTER TABLE stock ADD (note VARCHAR2(10))");
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK INVALID", "STOCK_TOTAL INVALID"}));
+    QCOMPARE(run("BEGIN show_stock; END;"), QStringLiteral("total 0"));
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK VALID", "STOCK_TOTAL VALID"}));
+    m_c->commit();
+    // ALTER ... COMPILE makes a unit VALID again; one with an error stays INVALID with warning 24344.
+    exec(*m_c, "ALTER TABLE stock ADD (extra NUMBER)");
+    auto st = m_c->createStatement();
+    std::vector<oda::BindParam> none;
+    st->prepare("ALTER FUNCTION stock_total COMPILE");
+    st->execute(none);
+    QCOMPARE(st->warningCode(), 0);
+    QCOMPARE(rows(*m_c, status), (QStringList{"SHOW_STOCK INVALID", "STOCK_TOTAL VALID"}));
+    exec(*m_c, "CREATE OR REPLACE PROCEDURE show_stock IS BEGIN DBMS_OUTPUT.PUT_LINE('total ' || ; END;");
+    st->prepare("ALTER PROCEDURE show_stock COMPILE");
+    st->execute(none);
+    QCOMPARE(st->warningCode(), 24344);
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM user_errors WHERE name = 'SHOW_STOCK'"), QStringLiteral("1"));
+    QCOMPARE(error(*m_c, "ALTER PROCEDURE no_such_proc COMPILE"), QStringLiteral("ORA-04043: object NO_SUCH_PROC does not exist"));
+}
+
+void tst_Plsql::readOnlyView()
+{
+    exec(*m_c, "CREATE VIEW emp_ro AS SELECT empno, ename FROM emp WITH READ ONLY");
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP VIEW emp_ro"); });
+    for (const char *dml : {"UPDATE emp_ro SET ename = 'X'", "DELETE FROM emp_ro", "INSERT INTO emp_ro VALUES (1, 'X')"})
+        QCOMPARE(error(*m_c, dml), QStringLiteral("ORA-42399: cannot perform a DML operation on a read-only view"));
+}
+
+void tst_Plsql::standardInAllArguments_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("substr") << "SUBSTR" << "FUNCTION"
+                            << QStringList{"0 ~ VARCHAR2 N", "1 STR1 VARCHAR2 N", "2 POS BINARY_INTEGER N", "3 LEN BINARY_INTEGER Y"};
+    QTest::newRow("no arguments") << "SYSDATE" << "FUNCTION" << QStringList{"0 ~ DATE N"};
+    QTest::newRow("not in standard") << "NO_SUCH" << "~" << QStringList{};
+}
+
+void tst_Plsql::standardInAllArguments()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    // As a client asks when it describes a name that is none of the schema's objects.
+    const Binds b{{"1", name}};
+    QCOMPARE(one(*m_c, "select decode( min(position), null, null, 0, 'FUNCTION', 'PROCEDURE') OBJECT_TYPE from sys.ALL_ARGUMENTS a"
+                       " where a.OWNER = 'SYS' AND a.PACKAGE_NAME = 'STANDARD' AND a.DATA_LEVEL = 0 AND OBJECT_NAME = :1", b),
+             kind);
+    QCOMPARE(rows(*m_c, "SELECT position || ' ' || NVL(argument_name, '~') || ' ' || data_type || ' ' || defaulted FROM all_arguments"
+                        " WHERE owner = 'SYS' AND package_name = 'STANDARD' AND object_name = :1 ORDER BY position", b),
+             arguments);
 }
 
 QTEST_GUILESS_MAIN(tst_Plsql)

@@ -212,6 +212,10 @@ const DictView kViews[] = {
     {"ALL_IND_COLUMNS", "SELECT c.index_owner AS INDEX_OWNER, c.index_name AS INDEX_NAME, c.table_owner AS TABLE_OWNER,"
                         " c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.column_position AS COLUMN_POSITION,"
                         " c.descend AS DESCEND FROM ora_ind_columns c WHERE ora_visible(c.table_owner, c.table_name)"},
+    {"ALL_DEPENDENCIES", "SELECT d.owner AS OWNER, d.name AS NAME, d.type AS TYPE, d.referenced_owner AS REFERENCED_OWNER,"
+                         " d.referenced_name AS REFERENCED_NAME, d.referenced_type AS REFERENCED_TYPE,"
+                         " NULL AS REFERENCED_LINK_NAME, d.dependency_type AS DEPENDENCY_TYPE FROM ora_dependencies d"
+                         " WHERE ora_visible(d.owner, d.name)"},
     {"ALL_TRIGGERS", "SELECT t.owner AS OWNER, t.trigger_name AS TRIGGER_NAME, t.trigger_type AS TRIGGER_TYPE,"
                      " t.triggering_event AS TRIGGERING_EVENT, t.table_owner AS TABLE_OWNER,"
                      " t.base_object_type AS BASE_OBJECT_TYPE, t.table_name AS TABLE_NAME, NULL AS COLUMN_NAME,"
@@ -317,6 +321,7 @@ const UserView kUserViews[] = {
     {"USER_INDEXES", "ALL_INDEXES", "OWNER", false},
     {"USER_IND_COLUMNS", "ALL_IND_COLUMNS", "INDEX_OWNER", false},
     {"USER_TRIGGERS", "ALL_TRIGGERS", "OWNER", false},
+    {"USER_DEPENDENCIES", "ALL_DEPENDENCIES", "OWNER", false},
     {"USER_SEQUENCES", "ALL_SEQUENCES", "SEQUENCE_OWNER", false},
 };
 
@@ -338,6 +343,10 @@ void CreateDictionaryViews(sqlite3 *db)
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_errors(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12),"
                             " sequence NUMBER, line NUMBER, position NUMBER, text VARCHAR2(4000), attribute VARCHAR2(9),"
                             " message_number NUMBER)"));
+    // What stored units reference, written when they compile.
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_dependencies(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(18),"
+                            " referenced_owner VARCHAR2(128), referenced_name VARCHAR2(128), referenced_type VARCHAR2(18),"
+                            " dependency_type VARCHAR2(4) DEFAULT 'HARD')"));
     for (const DictView &v : kViews) {
         QString sql = QString::fromUtf8(v.sql);
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));

@@ -2459,6 +2459,39 @@ private:
         next();
         QString owner, name;
         qualifiedName(owner, name);
+        if ((kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION") || kind == QLatin1String("PACKAGE")
+             || kind == QLatin1String("TRIGGER"))
+            && acceptW("COMPILE")) {
+            const bool bodyOnly = acceptW("BODY");
+            const bool specOnly = !bodyOnly && (acceptW("SPECIFICATION") || acceptW("PACKAGE"));
+            while (!atEnd())
+                next();
+            ddl([=](Session &s) {
+                QStringList types{kind};
+                if (kind == QLatin1String("PACKAGE"))
+                    types = bodyOnly ? QStringList{QStringLiteral("PACKAGE BODY")}
+                                     : specOnly ? QStringList{kind} : QStringList{kind, QStringLiteral("PACKAGE BODY")};
+                bool any = false;
+                for (const QString &type : types) {
+                    SqlStmt src(s.db(), QStringLiteral("SELECT text FROM ora_source WHERE owner = ? AND name = ? AND type = ? ORDER BY line"));
+                    src.bind(1, owner).bind(2, name).bind(3, type);
+                    QString text;
+                    bool found = false;
+                    while (src.step()) {
+                        text += src.text(0);
+                        found = true;
+                    }
+                    if (!found)
+                        continue;
+                    any = true;
+                    if (!CompileStoredUnit(s, owner, name, type, text))
+                        s.actionWarning = 24344;
+                }
+                if (!any)
+                    Throw(4043, QStringLiteral("object %1 does not exist").arg(name));
+            });
+            return true;
+        }
         if (kind == QLatin1String("TRIGGER")) {
             const bool enable = acceptW("ENABLE");
             if (!enable && !acceptW("DISABLE")) {

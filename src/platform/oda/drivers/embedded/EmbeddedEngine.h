@@ -133,6 +133,7 @@ public:
     qint64 rowScn(const QByteArray &table, qint64 rowid);
     // DDL commits before and after: runs f inside its own SQLite transaction.
     void runDdl(const std::function<void()> &f);
+    qint64 ddlRuns = 0; // DDL statements this session ran (what caches of the catalog check first)
     void bumpDdl(const QString &owner, const QString &name, const QString &type = {});
 
     // Catalog look-ups.

@@ -1,6 +1,7 @@
 // The session: SQLite connection, logon, Oracle's implicit transactions, catalog look-ups,
 // sequences, the per-session dictionary rows, and the mapping of SQLite errors.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -297,6 +298,7 @@ void Session::openFile(const QString &file)
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
+    RegisterPlsqlFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
     // Databases made before the column-order index get it on first use.
@@ -374,6 +376,11 @@ void Session::createSessionObjects()
         " client_info VARCHAR2(64), logon_time DATE);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
     CreateDictionaryViews(m_db);
+    try {
+        EnsureStandardArguments(m_db);
+    } catch (const EOraError &) {
+        // a database another program holds locked gets them at a later logon
+    }
     {
         // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
         const QString sem = prop(QStringLiteral("nls_length_semantics"));
@@ -1140,6 +1147,7 @@ void Session::rollbackTo(const QString &name)
 
 void Session::runDdl(const std::function<void()> &f)
 {
+    ++ddlRuns;
     commit();
     beginTransaction();
     const bool copies = !m_tempCopies.isEmpty();
@@ -1187,6 +1195,7 @@ void Session::bumpDdl(const QString &owner, const QString &name, const QString &
     if (!type.isEmpty())
         u.bind(4, type);
     u.step();
+    InvalidateDependents(*this, owner, name);
 }
 
 // ---- sequences

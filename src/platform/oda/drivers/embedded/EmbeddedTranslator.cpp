@@ -1324,6 +1324,12 @@ private:
             const int event = p == QLatin1String("INSERT") ? TrgInsert : p == QLatin1String("UPDATE") ? TrgUpdate : TrgDelete;
             t.triggered = (TriggeredEvents(S, t.obj.owner, t.obj.name) & event) != 0;
         }
+        if (t.obj.type == QLatin1String("VIEW") && !t.triggered) {
+            SqlStmt ro(S.db(), QStringLiteral("SELECT 1 FROM ora_views WHERE owner = ? AND view_name = ? AND read_only = 'Y'"));
+            ro.bind(1, t.obj.owner).bind(2, t.obj.name);
+            if (ro.step())
+                fail(42399, QStringLiteral("cannot perform a DML operation on a read-only view"), nameTok.pos);
+        }
         if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
         if (t.obj.type != QLatin1String("TABLE") && !t.triggered)
@@ -3058,7 +3064,30 @@ private:
             return parseArgsCall(sc, fn, QStringLiteral("ora_local_txid"), OraType::Varchar2, 0, 1);
         if (pkg == QLatin1String("SYS") || pkg == QLatin1String("STANDARD"))
             return parseFunction(sc, fn, pos);
+        if (storedObject(S.schema(), pkg, "PACKAGE"))
+            return storedFunctionCall(sc, {S.schema(), pkg, fn});
+        if (storedObject(pkg, fn, "FUNCTION"))
+            return storedFunctionCall(sc, {pkg, fn});
         fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(pkg, fn), pos);
+    }
+
+    // Stored functions run in the PL/SQL engine, called through ora_plsql_fn.
+    bool storedObject(const QString &owner, const QString &name, const char *type)
+    {
+        SqlStmt q(S.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
+        q.bind(1, owner).bind(2, name).bind(3, QString::fromLatin1(type));
+        return q.step();
+    }
+
+    Ex storedFunctionCall(Scope *sc, const QStringList &name)
+    {
+        QString head = QStringLiteral("ora_plsql_fn(") + QString::number(name.size());
+        for (const QString &n : name)
+            head += QStringLiteral(", ") + QuoteLiteral(n);
+        Ex e = parseArgsCall(sc, name.last(), QStringLiteral("ora_plsql_fn"), OraType::Unknown, 0, -1);
+        const QString args = e.sql.mid(13, e.sql.size() - 14); // inside "ora_plsql_fn(" ... ")"
+        e.sql = head + (args.isEmpty() ? QString() : QStringLiteral(", ") + args) + QLatin1Char(')');
+        return e;
     }
 
     Ex parseFunction(Scope *sc, const QString &fn, int pos)
@@ -3236,6 +3265,8 @@ private:
                 return e;
             }
         }
+        if (storedObject(S.schema(), fn, "FUNCTION"))
+            return storedFunctionCall(sc, {S.schema(), fn});
         fail(904, QStringLiteral("\"%1\": invalid identifier").arg(fn), pos);
     }
 

@@ -18,12 +18,27 @@ std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(S
 // go to the catalog (USER_ERRORS) and its status to VALID or INVALID. False when it has errors.
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
 
+// Writes what a stored unit's source references (ALL_DEPENDENCIES).
+void RecordDependencies(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
+// A changed object makes the units that reference it, directly or not, INVALID; they compile
+// again on their next use.
+void InvalidateDependents(Session &s, const QString &owner, const QString &name);
+
+// The SQL function through which SQL statements call stored functions:
+// ora_plsql_fn(number of name parts, name parts..., arguments...).
+void RegisterPlsqlFunctions(sqlite3 *db, Session *s);
+
+// Writes the arguments of package STANDARD's functions into the catalog when they are missing.
+void EnsureStandardArguments(sqlite3 *db);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 
 // The events for which OWNER.NAME (a table, or a view with INSTEAD OF triggers) has enabled
 // triggers; DML of those events runs row by row through RunTriggeredDml.
 int TriggeredEvents(Session &s, const QString &owner, const QString &name);
+
+qint64 NextTriggeredDmlId();
 
 // A DML statement on a table or view with triggers, as the translator prepared it.
 struct TriggeredDml
@@ -43,6 +58,8 @@ struct TriggeredDml
     QString writeSql;
     QStringList returningInto; // out binds the write statement's RETURNING fills
     QString original;
+    mutable std::shared_ptr<void> triggers; // the table's triggers as last loaded
+    qint64 id = NextTriggeredDmlId();       // keys the session's prepared statements of it
 };
 void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &params);
 

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
+#include <array>
 #include <cmath>
 
 namespace oda::embedded {
@@ -18,6 +19,11 @@ PlsqlState::~PlsqlState()
 {
     for (auto &kv : stmts)
         sqlite3_finalize(kv.second);
+    for (auto &kv : dmlStatements) {
+        sqlite3_finalize(kv.second.rows);
+        sqlite3_finalize(kv.second.write);
+    }
+    sqlite3_finalize(dataVersion);
 }
 
 sqlite3_stmt *PlsqlState::statement(const QString &sql)
@@ -165,6 +171,8 @@ struct Ctx
     qint64 sqlRowcount = 0;
     TriggerRow *trig = nullptr; // the row of the trigger that runs
     bool inTrigger = false;
+    const std::function<void()> *openStatementSavepoint = nullptr; // a trigger's writes go under its statement's savepoint
+    bool inQuery = false; // a function that an SQL statement calls
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
@@ -257,6 +265,8 @@ QVariant Normalize(double d)
 
 QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("DD-MON-RR")); }
 
+QVariant LobContent(Ctx &c, const LobRef &l);
+
 QString ToText(Ctx &c, const QVariant &v)
 {
     if (IsNull(v))
@@ -274,7 +284,28 @@ QString ToText(Ctx &c, const QVariant &v)
     }
     if (IsRecord(v) || IsCollection(v))
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+    if (IsLob(v)) // a locator used as text reads its content
+        return ToText(c, LobContent(c, *v.value<LobP>()));
     return v.toString();
+}
+
+QVariant LobContent(Ctx &c, const LobRef &l)
+{
+    if (l.temporary)
+        return l.content;
+    const auto t = TranslateStatement(c.s, QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table), false);
+    sqlite3_stmt *st = c.st.statement(t->sql);
+    if (!st)
+        ThrowMapped(c.s, sqlite3_errcode(c.s.db()), t->sql, t->sql);
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    for (int i = 0; i < t->binds.size(); ++i)
+        BindValue(st, i + 1, l.rowid);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return QVariant();
+    QVariant v = ColumnValue(st, 0);
+    if (l.blob && v.typeId() == QMetaType::QString)
+        v = v.toString().toUtf8();
+    return v;
 }
 
 QVariant TextOrNull(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
@@ -605,6 +636,7 @@ public:
     Flow execBlock(Scope &parent, const Block &b, Scope *paramScope = nullptr);
     Flow execBody(Scope &sc, const Body &body);
     QVariant eval(Scope &sc, const Expr &e);
+    QVariant callStoredFunction(Scope &sc, const Expr &e);
 
 private:
     Ctx &C;
@@ -638,6 +670,7 @@ private:
     Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
     Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
     QString loadSource(const QString &owner, const QString &name, const QString &type);
+    void Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
     bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
     bool nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &result, Pos p);
     QVariant sqlFunction(Scope &sc, const Expr &e);
@@ -1414,6 +1447,20 @@ bool Interp::triggerPredicate(Scope &sc, const Expr &e, QVariant &r)
         return false;
     }
     return true;
+}
+
+// A stored function (standalone or of a package) that an SQL statement names.
+QVariant Interp::callStoredFunction(Scope &sc, const Expr &e)
+{
+    size_t used = 0;
+    QString unit;
+    Slot *m = storedMember(e.segs, used, unit, e.pos);
+    QStringList name;
+    for (const Seg &sg : e.segs)
+        name << sg.name;
+    if (!m || m->kind != Slot::Sub || used != e.segs.size())
+        Fail(C, 904, QStringLiteral("\"%1\": invalid identifier").arg(name.join(QStringLiteral("\".\""))));
+    return callSub(sc, *m, e.segs[used - 1], true, e.pos, unit);
 }
 
 BindParam *Interp::findBind(const QString &name, Pos p)
@@ -2367,6 +2414,133 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
             locator(0);
             return true;
         }
+        // Offsets and amounts count bytes of a BLOB and characters of a CLOB, from 1.
+        auto bad = [&](int argNo) { Fail(C, 21560, QStringLiteral("argument %1 is null, invalid, or out of range").arg(argNo)); };
+        if (fn == QLatin1String("CREATETEMPORARY") && !function) {
+            if (n < 2)
+                wrongArgs();
+            const LRef r = lvalue(sc, *a.args[0]);
+            auto l = std::make_shared<LobRef>();
+            l->temporary = true;
+            l->blob = r.type && r.type->name == QLatin1String("BLOB");
+            l->content = l->blob ? QVariant(QByteArray("")) : QVariant(QStringLiteral(""));
+            if (r.isBind)
+                r.bind->value = QVariant::fromValue(l);
+            else
+                *r.v = QVariant::fromValue(l);
+            return true;
+        }
+        if (fn == QLatin1String("FREETEMPORARY") && !function) {
+            if (n != 1)
+                wrongArgs();
+            const LRef r = lvalue(sc, *a.args[0]);
+            const QVariant v = r.isBind ? r.bind->value : *r.v;
+            if (!IsLob(v) || !v.value<LobP>()->temporary)
+                Fail(C, 22275, QStringLiteral("invalid LOB locator specified"));
+            if (r.isBind)
+                r.bind->value = QVariant();
+            else
+                *r.v = QVariant();
+            return true;
+        }
+        if (fn == QLatin1String("ISTEMPORARY") && function) {
+            const QVariant v = n ? eval(sc, *a.args[0]) : QVariant();
+            result = IsLob(v) && v.value<LobP>()->temporary ? qlonglong(1) : qlonglong(0);
+            return true;
+        }
+        if (fn == QLatin1String("WRITE") && !function) {
+            if (n != 4)
+                wrongArgs();
+            const LobP l = locator(0);
+            const qint64 amount = ToNum(C, arg(sc, a, 1)).toLongLong();
+            const qint64 offset = ToNum(C, arg(sc, a, 2)).toLongLong();
+            const QVariant buf = arg(sc, a, 3);
+            const QVariant cur = lobRead(*l);
+            if (offset < 1)
+                bad(3);
+            if (l->blob) {
+                const QByteArray piece = ToRaw(C, buf);
+                if (amount < 1 || amount > piece.size())
+                    bad(2);
+                QByteArray b = cur.toByteArray();
+                if (b.size() < offset - 1)
+                    b.append(QByteArray(int(offset - 1 - b.size()), '\0')); // a gap fills with zero bytes
+                b.replace(int(offset - 1), int(std::min<qint64>(amount, b.size() - (offset - 1))), piece.left(int(amount)));
+                lobWrite(*l, b);
+            } else {
+                const QString piece = ToText(C, buf);
+                if (amount < 1 || amount > piece.size())
+                    bad(2);
+                QString t = ToText(C, cur);
+                if (t.size() < offset - 1)
+                    t.append(QString(int(offset - 1 - t.size()), QLatin1Char(' '))); // and with spaces in a CLOB
+                t.replace(int(offset - 1), int(std::min<qint64>(amount, t.size() - (offset - 1))), piece.left(int(amount)));
+                lobWrite(*l, t);
+            }
+            return true;
+        }
+        if (fn == QLatin1String("APPEND") && !function) {
+            if (n != 2)
+                wrongArgs();
+            const LobP dest = locator(0);
+            const LobP src = locator(1);
+            const QVariant add = lobRead(*src);
+            const QVariant cur = lobRead(*dest);
+            lobWrite(*dest, dest->blob ? QVariant(cur.toByteArray() + ToRaw(C, add)) : QVariant(ToText(C, cur) + ToText(C, add)));
+            return true;
+        }
+        if (fn == QLatin1String("ERASE") && !function) {
+            if (n < 2 || n > 3)
+                wrongArgs();
+            const LobP l = locator(0);
+            const LRef amountRef = lvalue(sc, *a.args[1]);
+            const qint64 amount = ToNum(C, amountRef.isBind ? amountRef.bind->value : *amountRef.v).toLongLong();
+            const qint64 offset = n > 2 ? ToNum(C, arg(sc, a, 2)).toLongLong() : 1;
+            if (amount < 1)
+                bad(2);
+            if (offset < 1)
+                bad(3);
+            const QVariant cur = lobRead(*l);
+            qint64 erased = 0;
+            if (l->blob) {
+                QByteArray b = cur.toByteArray();
+                erased = std::max<qint64>(0, std::min<qint64>(amount, b.size() - (offset - 1)));
+                if (erased > 0)
+                    b.replace(int(offset - 1), int(erased), QByteArray(int(erased), '\0'));
+                lobWrite(*l, b);
+            } else {
+                QString t = ToText(C, cur);
+                erased = std::max<qint64>(0, std::min<qint64>(amount, t.size() - (offset - 1)));
+                if (erased > 0)
+                    t.replace(int(offset - 1), int(erased), QString(int(erased), QLatin1Char(' ')));
+                lobWrite(*l, t);
+            }
+            assign(amountRef, qlonglong(erased)); // what was erased
+            return true;
+        }
+        if (fn == QLatin1String("INSTR") && function) {
+            if (n < 2 || n > 4)
+                wrongArgs();
+            const QVariant v = eval(sc, *a.args[0]);
+            const QVariant pattern = arg(sc, a, 1);
+            const qint64 offset = n > 2 ? ToNum(C, arg(sc, a, 2)).toLongLong() : 1;
+            const qint64 nth = n > 3 ? ToNum(C, arg(sc, a, 3)).toLongLong() : 1;
+            const QVariant cur = IsLob(v) ? lobRead(*v.value<LobP>()) : v;
+            if (IsNull(cur) || IsNull(pattern) || offset < 1 || nth < 1) {
+                result = QVariant();
+                return true;
+            }
+            qint64 at = offset - 1, found = -1;
+            for (qint64 k = 0; k < nth; ++k) {
+                found = cur.typeId() == QMetaType::QByteArray ? cur.toByteArray().indexOf(ToRaw(C, pattern), at)
+                                                               : ToText(C, cur).indexOf(ToText(C, pattern), at);
+                if (found < 0)
+                    break;
+                at = found + 1;
+            }
+            result = qlonglong(found < 0 ? 0 : found + 1);
+            return true;
+        }
         if (fn == QLatin1String("WRITEAPPEND") && !function) {
             if (n != 3)
                 wrongArgs();
@@ -2513,6 +2687,8 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
 
 QVariant Interp::lobRead(const LobRef &l)
 {
+    if (l.temporary)
+        return l.content.isNull() ? (l.blob ? QVariant(QByteArray("")) : QVariant(QStringLiteral(""))) : l.content;
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("SELECT %1 FROM %2 WHERE ROWID = :PLSQL_A1").arg(l.column, l.table));
     sqlite3_stmt *st = prepared(t->sql, t->sql);
@@ -2532,6 +2708,10 @@ QVariant Interp::lobRead(const LobRef &l)
 
 void Interp::lobWrite(const LobRef &l, const QVariant &v)
 {
+    if (l.temporary) {
+        l.content = l.blob ? QVariant(v.toByteArray()) : QVariant(v.toString());
+        return;
+    }
     ensureSavepoint();
     const std::shared_ptr<Translation> t =
         translate(QStringLiteral("UPDATE %1 SET %2 = :PLSQL_A1 WHERE ROWID = :PLSQL_A2").arg(l.table, l.column));
@@ -2753,6 +2933,8 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
         }
         if (v.typeId() == QMetaType::Bool || IsRecord(v) || IsCollection(v))
             FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        if (IsLob(v)) // a locator goes into SQL as its content
+            v = lobRead(*v.value<LobP>());
         vals.push_back(std::move(v));
     }
     for (size_t i = 0; i < vals.size(); ++i)
@@ -2774,6 +2956,13 @@ QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
 
 void Interp::ensureSavepoint()
 {
+    if (C.inQuery)
+        Fail(C, 14551, QStringLiteral("cannot perform a DML operation inside a query"));
+    if (C.inTrigger) {
+        if (C.openStatementSavepoint)
+            (*C.openStatementSavepoint)();
+        return;
+    }
     if (C.savepointSet && C.s.inTransaction())
         return;
     C.s.savepoint(kCallSavepoint);
@@ -2790,6 +2979,8 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         selectInto(sc, *t, pr.binds, q.into, q.bulk, nullptr, p);
         return;
     }
+    if (C.inQuery && t->kind == StatementKind::Transaction)
+        Fail(C, 14552, QStringLiteral("cannot perform a DDL, commit or rollback inside a query or DML"));
     if (C.inTrigger && t->kind == StatementKind::Transaction) {
         const QString verb = q.verb.toUpper();
         Fail(C, 4092, verb == QLatin1String("SAVEPOINT") ? QStringLiteral("cannot SET SAVEPOINT in a trigger")
@@ -3223,6 +3414,17 @@ QString Interp::loadSource(const QString &owner, const QString &name, const QStr
     return any ? text : QString();
 }
 
+// A unit made INVALID by a change of what it references compiles again when it is used.
+void Interp::Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text)
+{
+    SqlStmt q(C.s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ? AND status = 'INVALID'"));
+    q.bind(1, owner).bind(2, name).bind(3, type);
+    if (!q.step())
+        return;
+    q.reset();
+    CompileStoredUnit(C.s, owner, name, type, text);
+}
+
 // A procedure, a function or a package member that segs name; used: how many parts it took.
 Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p)
 {
@@ -3247,6 +3449,7 @@ Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &
         }
         if (!entry->unit->errors.empty() || !entry->unit->sub)
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+        Revalidate(owner, name, type, text);
         entry->slot = Slot();
         entry->slot.kind = Slot::Sub;
         entry->slot.sym = entry->unit->sub->sym;
@@ -3301,12 +3504,15 @@ Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg 
         inst->specText = specText;
         inst->bodyText = bodyText;
         inst->spec = ParseUnit(specText, QStringLiteral("PACKAGE"));
+        if (inst->spec->errors.empty())
+            Revalidate(owner, pkg, QStringLiteral("PACKAGE"), specText);
         if (!inst->spec->errors.empty())
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
         if (!bodyText.isNull()) {
             inst->body = ParseUnit(bodyText, QStringLiteral("PACKAGE BODY"));
             if (!inst->body->errors.empty())
                 FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
+            Revalidate(owner, pkg, QStringLiteral("PACKAGE BODY"), bodyText);
         }
         inst->specScope = std::make_unique<Scope>();
         inst->specScope->labelSym = Sym(pkg);
@@ -3436,7 +3642,7 @@ ExprP ParseTriggerCondition(const QString &text)
     return e;
 }
 
-void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row)
+void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint)
 {
     PlsqlState &st = Plsql(s);
     if (st.triggerDepth >= 32) // triggers that fire each other without end
@@ -3446,7 +3652,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     c.binds = &none;
     c.trig = row;
     c.inTrigger = true;
-    c.savepointSet = true; // the statement's own savepoint undoes what the trigger did
+    c.openStatementSavepoint = &openSavepoint; // the statement's own savepoint undoes what the trigger did
     Frame f;
     f.unit = trigger;
     c.frames.push_back(f);
@@ -3458,7 +3664,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         st.depth = depth;
         --st.triggerDepth;
     });
-    const QString fired = QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger);
+    auto fired = [&] { return QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger); };
     try {
         in.execBlock(global, *body.block);
     } catch (PErr &e) {
@@ -3467,7 +3673,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         if (!e.fatal) {
             for (const QString &l : e.trace)
                 msg += QLatin1Char('\n') + l;
-            msg += QLatin1Char('\n') + fired;
+            msg += QLatin1Char('\n') + fired();
         }
         throw EOraError(code, msg);
     } catch (const EOraError &e) {
@@ -3476,7 +3682,7 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         QString msg = e.Message();
         if (!msg.contains(QLatin1String("ORA-06512")))
             msg += QLatin1Char('\n') + TraceLine(c.frame());
-        throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired);
+        throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired());
     }
 }
 
@@ -3499,9 +3705,115 @@ bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
     }
 }
 
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args)
+{
+    PlsqlState &st = Plsql(s);
+    Ctx c(s, st);
+    std::vector<BindParam> none;
+    c.binds = &none;
+    c.inQuery = true;
+    c.frames.push_back(Frame{});
+    Interp in(c);
+    Scope global;
+    Expr e;
+    e.kind = EK::Name;
+    for (const QString &n : name) {
+        Seg sg;
+        sg.name = n;
+        sg.sym = Sym(n);
+        e.segs.push_back(std::move(sg));
+    }
+    Seg &call = e.segs.back();
+    call.call = true;
+    for (const QVariant &a : args) {
+        auto x = std::make_unique<Expr>();
+        x->kind = EK::Lit;
+        x->val = a;
+        call.args.push_back(std::move(x));
+        call.argNames << QString();
+    }
+    const int depth = st.depth;
+    const auto restore = qScopeGuard([&] { st.depth = depth; });
+    try {
+        return in.callStoredFunction(global, e);
+    } catch (PErr &x) {
+        QString msg = x.msg;
+        if (!x.fatal)
+            for (const QString &l : x.trace)
+                if (l != TraceLine(Frame{}))
+                    msg += QLatin1Char('\n') + l;
+        throw EOraError(x.user && !x.code ? 6510 : x.code, msg);
+    }
+}
+
 } // namespace oda::embedded::plsql
 
 namespace oda::embedded {
+
+namespace {
+
+// ora_plsql_fn(parts, name part..., argument...): a stored function called from SQL.
+void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Session &s = *static_cast<Session *>(sqlite3_user_data(ctx));
+    try {
+        const int parts = argc > 0 ? sqlite3_value_int(argv[0]) : 0;
+        if (parts < 1 || parts > 3 || argc < parts + 1)
+            Throw(909, QStringLiteral("invalid number of arguments"));
+        QStringList name;
+        for (int i = 1; i <= parts; ++i)
+            name << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])));
+        std::vector<QVariant> args;
+        for (int i = parts + 1; i < argc; ++i) {
+            sqlite3_value *v = argv[i];
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: args.emplace_back(qlonglong(sqlite3_value_int64(v))); break;
+            case SQLITE_FLOAT: args.emplace_back(sqlite3_value_double(v)); break;
+            case SQLITE_TEXT:
+                args.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                break;
+            case SQLITE_BLOB:
+                args.emplace_back(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+                break;
+            default: args.emplace_back(); break;
+            }
+        }
+        const QVariant r = plsql::CallFromSql(s, name, args);
+        if (plsql::IsNull(r)) {
+            sqlite3_result_null(ctx);
+        } else if (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int) {
+            sqlite3_result_int64(ctx, r.toLongLong());
+        } else if (r.typeId() == QMetaType::Double) {
+            sqlite3_result_double(ctx, r.toDouble());
+        } else if (r.typeId() == QMetaType::QDateTime) {
+            const QByteArray b = DateText(r.toDateTime(), r.toDateTime().time().msec() != 0).toUtf8();
+            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else if (r.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = r.toByteArray();
+            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else if (r.typeId() == QMetaType::QString) {
+            const QByteArray b = r.toString().toUtf8();
+            if (b.isEmpty())
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            Throw(902, QStringLiteral("invalid datatype"));
+        }
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (...) {
+        sqlite3_result_error(ctx, "ORA-06500: PL/SQL: storage error", -1);
+    }
+}
+
+} // namespace
+
+void RegisterPlsqlFunctions(sqlite3 *db, Session *s)
+{
+    sqlite3_create_function_v2(db, "ora_plsql_fn", -1, SQLITE_UTF8, s, FnPlsql, nullptr, nullptr, nullptr);
+}
 
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
 {
@@ -3518,7 +3830,89 @@ bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, co
     SqlStmt st(s.db(), QStringLiteral("UPDATE ora_objects SET status = ? WHERE owner = ? AND object_name = ? AND object_type = ?"));
     st.bind(1, u->errors.empty() ? QStringLiteral("VALID") : QStringLiteral("INVALID")).bind(2, owner).bind(3, name).bind(4, kind);
     st.step();
+    RecordDependencies(s, owner, name, kind, source);
     return u->errors.empty();
+}
+
+void RecordDependencies(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
+{
+    SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_dependencies WHERE owner = ? AND name = ? AND type = ?"));
+    del.bind(1, owner).bind(2, name).bind(3, kind);
+    del.step();
+    // The names the source uses that are objects of the catalog, with the schema of the unit's owner.
+    const std::vector<Token> toks = Tokenize(source);
+    auto isName = [&](size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+    };
+    auto isDot = [&](size_t k) { return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(source, toks[k]) == QLatin1String("."); };
+    QSet<QString> seen;
+    SqlStmt unitType(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                            " AND object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE', 'SEQUENCE', 'TABLE', 'VIEW', 'SYNONYM')"
+                                            " ORDER BY object_type = 'SYNONYM'"));
+    auto add = [&](const QString &rOwner, const QString &rName, const QString &rType) {
+        if ((rOwner == owner && rName == name) || rType.isEmpty())
+            return;
+        const QString key = rOwner + QLatin1Char('.') + rName + QLatin1Char('.') + rType;
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        SqlStmt ins(s.db(), QStringLiteral("INSERT INTO ora_dependencies(owner, name, type, referenced_owner, referenced_name, referenced_type)"
+                                           " VALUES (?,?,?,?,?,?)"));
+        ins.bind(1, owner).bind(2, name).bind(3, kind).bind(4, rOwner).bind(5, rName).bind(6, rType);
+        ins.step();
+    };
+    auto typeOf = [&](const QString &o, const QString &n) {
+        unitType.reset();
+        unitType.bind(1, o).bind(2, n);
+        return unitType.step() ? unitType.text(0) : QString();
+    };
+    if (kind == QLatin1String("PACKAGE BODY"))
+        add(owner, name, QStringLiteral("PACKAGE"));
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (!isName(k) || (k > 0 && isDot(k - 1)))
+            continue;
+        const QString a = IdentifierValue(source, toks[k]);
+        const QString b = isDot(k + 1) && isName(k + 2) ? IdentifierValue(source, toks[k + 2]) : QString();
+        if (!b.isEmpty() && s.userExists(a)) {
+            const QString t = typeOf(a, b);
+            if (!t.isEmpty()) {
+                add(a, b, t);
+                continue;
+            }
+        }
+        QString t = typeOf(owner, a);
+        if (!t.isEmpty()) {
+            add(owner, a, t);
+            continue;
+        }
+        t = typeOf(QStringLiteral("PUBLIC"), a);
+        if (t == QLatin1String("SYNONYM"))
+            add(QStringLiteral("PUBLIC"), a, t);
+    }
+}
+
+void InvalidateDependents(Session &s, const QString &owner, const QString &name)
+{
+    // Units that reference the object, and the units that reference those, become INVALID.
+    QStringList todo{owner + QChar(1) + name};
+    QSet<QString> done;
+    while (!todo.isEmpty()) {
+        const QString cur = todo.takeFirst();
+        if (done.contains(cur))
+            continue;
+        done.insert(cur);
+        SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT owner, name, type FROM ora_dependencies WHERE referenced_owner = ? AND referenced_name = ?"));
+        q.bind(1, cur.section(QChar(1), 0, 0)).bind(2, cur.section(QChar(1), 1));
+        std::vector<std::array<QString, 3>> deps;
+        while (q.step())
+            deps.push_back({q.text(0), q.text(1), q.text(2)});
+        for (const auto &d : deps) {
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'INVALID' WHERE owner = ? AND object_name = ? AND object_type = ?"));
+            u.bind(1, d[0]).bind(2, d[1]).bind(3, d[2]);
+            u.step();
+            todo << d[0] + QChar(1) + d[1];
+        }
+    }
 }
 
 std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,

@@ -40,6 +40,8 @@ struct LobRef
     QString column; // as SQL text
     QVariant rowid; // the row's ROWID
     bool blob = true;
+    bool temporary = false;     // DBMS_LOB.CREATETEMPORARY: the content lives in the locator
+    mutable QVariant content;   // of a temporary LOB
 };
 using LobP = std::shared_ptr<LobRef>;
 
@@ -184,7 +186,11 @@ struct TriggerRow
 // A parsed trigger body (an anonymous block whose lines count from its DECLARE or BEGIN).
 struct Unit;
 // Runs a trigger's body; its errors come back as EOraError with the trigger's lines and ORA-04088.
-void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row);
+// openSavepoint is called before the body's first write.
+void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint);
+// Calls a stored function (OWNER.NAME or OWNER.PACKAGE.NAME) for an SQL statement; DML inside
+// it fails with ORA-14551. Errors come back as EOraError.
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args);
 // Parses a WHEN condition; throws CompileError.
 ExprP ParseTriggerCondition(const QString &text);
 // Evaluates a trigger's WHEN condition for the row (NEW and OLD as in the trigger's header).
@@ -226,6 +232,15 @@ struct PlsqlState
     };
     std::vector<Mutating> mutating;
     int triggerDepth = 0;
+    // The catalog generation as last read, with what tells that it may have changed since.
+    qint64 ddlGen = -1, ddlGenDataVersion = -1, ddlGenRuns = -1;
+    sqlite3_stmt *dataVersion = nullptr;
+    // The row query and the row write of each DML that fires triggers, by TriggeredDml::id.
+    struct DmlStatements
+    {
+        sqlite3_stmt *rows = nullptr, *write = nullptr;
+    };
+    std::unordered_map<qint64, DmlStatements> dmlStatements;
 };
 
 PlsqlState &Plsql(Session &s);

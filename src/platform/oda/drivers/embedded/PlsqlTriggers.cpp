@@ -44,14 +44,46 @@ QString TriggerBody(const QString &source)
     return QString();
 }
 
-const TableTriggers &LoadTriggers(Session &s, const QString &owner, const QString &name)
+// Runs a statement without result through the session's cache of prepared statements.
+void Run(Session &s, const char *sql)
+{
+    sqlite3_stmt *st = Plsql(s).statement(QString::fromLatin1(sql));
+    if (!st)
+        ThrowSqlite(s.db(), sqlite3_errcode(s.db()), QString::fromLatin1(sql));
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        ThrowSqlite(s.db(), rc, QString::fromLatin1(sql));
+}
+
+// The catalog's DDL generation; read again only after a DDL of this session or a commit of
+// another connection.
+qint64 DdlGeneration(Session &s)
+{
+    PlsqlState &p = Plsql(s);
+    qint64 dataVersion = -1;
+    if (!p.dataVersion)
+        sqlite3_prepare_v3(s.db(), "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &p.dataVersion, nullptr);
+    if (sqlite3_stmt *dv = p.dataVersion) {
+        if (sqlite3_step(dv) == SQLITE_ROW)
+            dataVersion = sqlite3_column_int64(dv, 0);
+        sqlite3_reset(dv);
+    }
+    if (p.ddlGen >= 0 && dataVersion >= 0 && dataVersion == p.ddlGenDataVersion && s.ddlRuns == p.ddlGenRuns)
+        return p.ddlGen;
+    p.ddlGen = s.prop(QStringLiteral("ddl_gen")).toLongLong();
+    p.ddlGenDataVersion = dataVersion;
+    p.ddlGenRuns = s.ddlRuns;
+    return p.ddlGen;
+}
+
+std::shared_ptr<TableTriggers> LoadTriggers(Session &s, const QString &owner, const QString &name, qint64 gen)
 {
     PlsqlState &st = Plsql(s);
-    const qint64 gen = s.prop(QStringLiteral("ddl_gen")).toLongLong();
     std::shared_ptr<void> &slot = st.units[QStringLiteral("TRG:") + owner + QLatin1Char('.') + name];
     auto tt = std::static_pointer_cast<TableTriggers>(slot);
     if (tt && tt->gen == gen)
-        return *tt;
+        return tt;
     tt = std::make_shared<TableTriggers>();
     tt->gen = gen;
     SqlStmt q(s.db(), QStringLiteral("SELECT owner, trigger_name, trigger_type, triggering_event, when_clause, trigger_body"
@@ -92,7 +124,7 @@ const TableTriggers &LoadTriggers(Session &s, const QString &owner, const QStrin
         tt->defs.push_back(std::move(d));
     }
     slot = tt;
-    return *tt;
+    return tt;
 }
 
 BindParam *Param(std::vector<BindParam> &params, const QString &name, bool quoted)
@@ -105,11 +137,33 @@ BindParam *Param(std::vector<BindParam> &params, const QString &name, bool quote
     return nullptr;
 }
 
-sqlite3_stmt *Prepared(Session &s, const QString &sql, const QString &original)
+// The DML's own prepared statement (its row query or its write), made once per session.
+sqlite3_stmt *Prepared(Session &s, const TriggeredDml &d, bool write)
 {
-    sqlite3_stmt *st = Plsql(s).statement(sql);
-    if (!st)
-        ThrowMapped(s, sqlite3_errcode(s.db()), sql, original);
+    PlsqlState &p = Plsql(s);
+    if (p.dmlStatements.size() > 200 && p.dmlStatements.find(d.id) == p.dmlStatements.end()) {
+        // Texts of DML translated again after DDL must not pile up; none is in use between rows.
+        for (auto &kv : p.dmlStatements) {
+            sqlite3_finalize(kv.second.rows);
+            sqlite3_finalize(kv.second.write);
+        }
+        p.dmlStatements.clear();
+    }
+    PlsqlState::DmlStatements &ds = p.dmlStatements[d.id];
+    sqlite3_stmt *&st = write ? ds.write : ds.rows;
+    if (st) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return st;
+    }
+    const QString &sql = write ? d.writeSql : d.rowSql;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(s.db(), u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        st = nullptr;
+        ThrowMapped(s, rc, sql, d.original);
+    }
     return st;
 }
 
@@ -130,16 +184,26 @@ QVariant RowValue(sqlite3_stmt *st, int i, const ColumnInfo &c)
 
 } // namespace
 
+qint64 NextTriggeredDmlId()
+{
+    static std::atomic<qint64> next{0};
+    return ++next;
+}
+
 int TriggeredEvents(Session &s, const QString &owner, const QString &name)
 {
-    return LoadTriggers(s, owner, name).events;
+    return LoadTriggers(s, owner, name, DdlGeneration(s))->events;
 }
 
 void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &params)
 {
-    LoadTriggers(s, d.owner, d.name);
     // Held while the statement runs: a nested statement may renew the cache entry.
-    const auto keep = std::static_pointer_cast<TableTriggers>(Plsql(s).units[QStringLiteral("TRG:") + d.owner + QLatin1Char('.') + d.name]);
+    const qint64 gen = DdlGeneration(s);
+    auto keep = std::static_pointer_cast<TableTriggers>(d.triggers);
+    if (!keep || keep->gen != gen) {
+        keep = LoadTriggers(s, d.owner, d.name, gen);
+        d.triggers = keep;
+    }
     const std::vector<TriggerDef> *defs = &keep->defs;
     auto fires = [&](const TriggerDef &t, TriggerDef::Timing timing, bool row) {
         if (t.timing != timing || t.row != row || !(t.events & d.event))
@@ -149,12 +213,21 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
             return false;
         return true;
     };
+    // The statement's savepoint is set before its first write, so that a statement that fails
+    // before it wrote anything costs none.
+    bool savepointOpen = false;
+    const std::function<void()> openSavepoint = [&] {
+        if (!savepointOpen) {
+            Run(s, "SAVEPOINT \"trg$\"");
+            savepointOpen = true;
+        }
+    };
     auto fire = [&](const TriggerDef &t, TriggerRow *row) {
         if (!t.error.isEmpty())
             throw EOraError(4098, EOraError::Format(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(t.name)));
         if (t.when && row && !plsql::TriggerCondition(s, *t.when, *row))
             return;
-        plsql::FireTrigger(s, *t.body, t.name, row);
+        plsql::FireTrigger(s, *t.body, t.name, row, openSavepoint);
     };
     auto statementTriggers = [&](TriggerDef::Timing timing) {
         TriggerRow none;
@@ -166,7 +239,6 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
     };
 
     s.beginTransaction();
-    Exec(s.db(), QStringLiteral("SAVEPOINT \"trg$\""));
     PlsqlState &st = Plsql(s);
     const size_t mutatingBefore = st.mutating.size();
     try {
@@ -174,7 +246,7 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         // The rows, all read before the first is written (the statement sees one snapshot).
         std::vector<std::vector<QVariant>> rows;
         {
-            sqlite3_stmt *q = Prepared(s, d.rowSql, d.original);
+            sqlite3_stmt *q = Prepared(s, d, false);
             for (int i = 0; i < d.binds.size(); ++i) {
                 const BindParam *p = Param(params, d.binds[i], d.bindQuoted[size_t(i)]);
                 if (!p)
@@ -197,6 +269,10 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         }
         const size_t n = d.cols.size();
         const bool anyRowTrigger = std::any_of(defs->begin(), defs->end(), [&](const TriggerDef &t) { return t.row && (t.events & d.event); });
+        // Triggers that run after a write: a failure there undoes the write.
+        const bool laterTriggers = std::any_of(defs->begin(), defs->end(), [&](const TriggerDef &t) {
+            return t.timing == TriggerDef::After && (t.events & d.event);
+        });
         if (anyRowTrigger && !d.singleRow)
             st.mutating.push_back({d.physical, d.owner + QLatin1Char('.') + d.name});
         std::vector<QVariant> returned;
@@ -234,7 +310,9 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
                 if (fires(t, TriggerDef::Before, true))
                     fire(t, &row);
             row.newWritable = false;
-            sqlite3_stmt *w = Prepared(s, d.writeSql, d.original);
+            if (laterTriggers || &r != &rows.back())
+                openSavepoint();
+            sqlite3_stmt *w = Prepared(s, d, true);
             int k = 1;
             if (d.event != TrgDelete)
                 for (const QVariant &v : newVals)
@@ -258,14 +336,16 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         }
         st.mutating.resize(mutatingBefore);
         statementTriggers(TriggerDef::After);
-        Exec(s.db(), QStringLiteral("RELEASE \"trg$\""));
+        if (savepointOpen)
+            Run(s, "RELEASE \"trg$\"");
         for (int i = 0; i < d.returningInto.size(); ++i)
             if (BindParam *p = Param(params, d.returningInto[i], false))
                 p->value = size_t(i) < returned.size() ? returned[size_t(i)] : QVariant();
         s.actionRows = count;
     } catch (...) {
         st.mutating.resize(mutatingBefore);
-        sqlite3_exec(s.db(), "ROLLBACK TO \"trg$\"; RELEASE \"trg$\"", nullptr, nullptr, nullptr);
+        if (savepointOpen)
+            sqlite3_exec(s.db(), "ROLLBACK TO \"trg$\"; RELEASE \"trg$\"", nullptr, nullptr, nullptr);
         throw;
     }
 }
