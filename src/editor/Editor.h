@@ -114,6 +114,8 @@ public:
     // Recalls a statement from the SQL history and inserts its lines at the caret's line; when
     // the editor holds text, it first asks whether to clear it (applied once a statement came).
     void actSqlHistoryExecute();
+    // Builds a SELECT in the query builder and inserts its lines at the caret's line.
+    void actQueryBuilderExecute();
 
     // Questions, prompts and hints; tests replace them.
     std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel

@@ -1,11 +1,13 @@
 #include "editor/EditorHooks.h"
 
+#include "editor/BreakExec.h"
 #include "editor/Editor.h"
 #include "editor/EditorTemplate.h"
 #include "editor/PageSql.h"
 #include "editor/SqlPreview.h"
 #include "shell/AnyMdiChild.h"
 #include "shell/base/ShellServices.h"
+#include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
 
 void InstallEditorHooks()
@@ -26,4 +28,21 @@ void InstallEditorHooks()
         return true;
     };
     s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * { return new TfraEditor(parent); };
+    // Each host keeps its own dialog, made on first use as its child.
+    auto dialogOf = [](QWidget *host, bool create) -> TdlgBreakExec * {
+        static const QString name = QStringLiteral("dlgBreakExecOfHost");
+        auto *d = host->findChild<TdlgBreakExec *>(name, Qt::FindDirectChildrenOnly);
+        if (!d && create) {
+            d = new TdlgBreakExec(host);
+            d->setObjectName(name);
+        }
+        return d;
+    };
+    s.ShowBreakExec = [dialogOf](QWidget *host, std::function<bool()> isRunning) {
+        return dialogOf(host, true)->ShowDialog(std::move(isRunning)) == mrCancel;
+    };
+    s.CloseBreakExec = [dialogOf](QWidget *host) {
+        if (TdlgBreakExec *d = dialogOf(host, false))
+            d->CloseDialog();
+    };
 }

@@ -2,7 +2,13 @@
 
 #include "shell/AnyMdiChild.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
@@ -120,4 +126,34 @@ void TfrmAnyEditMain::SetStatusRowInfo(const QString &text)
 QString TfrmAnyEditMain::StatusPanelText(int index) const
 {
     return index >= 0 && index < FPanels.size() ? FPanels[index]->text() : QString();
+}
+
+QString TfrmAnyEditMain::KeyboardStateOf(const QWidget *focus)
+{
+    bool overwrite = false;
+    // The focus may sit on an editor's viewport: the editor is a parent then.
+    for (const QWidget *w = focus; w; w = w->parentWidget()) {
+        if (auto *sci = qobject_cast<const QsciScintilla *>(w)) {
+            overwrite = sci->overwriteMode();
+            break;
+        }
+        if (auto *plain = qobject_cast<const QPlainTextEdit *>(w)) {
+            overwrite = plain->overwriteMode();
+            break;
+        }
+        if (auto *rich = qobject_cast<const QTextEdit *>(w)) {
+            overwrite = rich->overwriteMode();
+            break;
+        }
+        if (w->isWindow())
+            break;
+    }
+    return overwrite ? QStringLiteral("OVR") : QStringLiteral("INS");
+}
+
+void TfrmAnyEditMain::UpdateKeyboardState()
+{
+    const QString text = KeyboardStateOf(QApplication::focusWidget());
+    if (FPanels.size() > 2 && FPanels[2]->text() != text)
+        FPanels[2]->setText(text);
 }

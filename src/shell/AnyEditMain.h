@@ -24,6 +24,10 @@ public:
     void SetStatusEncodingInfo(const QString &encoding);
     void SetStatusRowInfo(const QString &text);
     QString StatusPanelText(int index) const;
+    // The keyboard-state panel follows the focused editor: "OVR" while it overwrites, else "INS".
+    // Qt tells nothing of Caps Lock and Num Lock, so the panel does not guess them.
+    void UpdateKeyboardState();
+    static QString KeyboardStateOf(const QWidget *focus);
 
     TfrmAnyMdiChild *MdiChildDeactivated() const { return FMdiChildDeactivated; }
     void SetMdiChildDeactivated(TfrmAnyMdiChild *child) { FMdiChildDeactivated = child; }

@@ -128,6 +128,11 @@ TExceptionAction ClassifyException(std::exception_ptr error)
     } catch (const oda::EOraError &e) {
         QString msg = friendlierMessage(e.Message());
         const int code = e.ErrorCode();
+        if (code == 0) {
+            a.kind = TExceptionAction::DataAccessErrorDialog;
+            a.message = msg;
+            return a;
+        }
         if (code >= 2290 && code <= 2292) {
             {
                 ShellServices().ExplainConstraint(msg, code);
@@ -222,7 +227,7 @@ void TfrmAnyMain::FormCreate()
     });
     // The one session of the process, owned here; tests put a scripted one in its place.
     FCurrentOraSession = std::make_unique<TMainSession>(*this);
-    FHelpFile = QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm");
+    SetHelpFile(QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm"));
     FColorSchema = 0;
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
                                             QStringLiteral("HightlightLastDDL"), true);
@@ -245,6 +250,7 @@ void TfrmAnyMain::FormCreate()
     mnuHelpContents->setObjectName(QStringLiteral("mnuHelpContents"));
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(mnuHelpContents, &QAction::triggered, this, [this] { Guarded([this] { mnuHelpContentsClick(); }); });
+    SetHelpFile(FHelpFile);
     mnuHelpAbout = new QAction(QStringLiteral("&About ..."), this);
     mnuHelpAbout->setObjectName(QStringLiteral("mnuHelpAbout"));
     connect(mnuHelpAbout, &QAction::triggered, this, [this] { Guarded([this] { mnuHelpAboutClick(); }); });
@@ -414,6 +420,9 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
         case TExceptionAction::ErrorDialog:
             ShowExceptionDialog(a.message, TShellServices::MsgError);
             return;
+        case TExceptionAction::DataAccessErrorDialog:
+            s.MessageBox(TShellServices::MsgError, QStringLiteral("Data Access Error"), a.message, QMessageBox::Ok);
+            return;
         case TExceptionAction::OraErrorDialog: {
             const QString errNo = a.errorNumber;
             auto help = [this, errNo] { OnErrorHelpClick(errNo); };
@@ -538,8 +547,26 @@ void TfrmAnyMain::mnuViewStatusBarClick()
                       mnuViewStatusBar->isChecked());
 }
 
+void TfrmAnyMain::SetHelpFile(const QString &path)
+{
+    FHelpFile = path;
+    if (!mnuHelpContents)
+        return;
+    // Without a help file the command would open nothing: it says so instead of failing silently.
+    const bool installed = QFileInfo(path).isFile();
+    mnuHelpContents->setEnabled(installed);
+    const QString hint = installed ? QStringLiteral("Contents")
+                                   : QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(path)
+                                         + QLatin1Char(')');
+    mnuHelpContents->setToolTip(hint);
+    mnuHelpContents->setStatusTip(hint);
+}
+
 void TfrmAnyMain::mnuHelpContentsClick()
 {
+    if (!QFileInfo(FHelpFile).isFile())
+        throw EErrorMessage(QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(FHelpFile)
+                            + QLatin1Char(')'));
     QString topic = GetHelpTopic();
     if (topic.isEmpty())
         topic = QStringLiteral("AboutBrinvale.htm");

@@ -30,7 +30,9 @@ class TOraSession;
 // What the exception handler does with one exception.
 struct TExceptionAction
 {
-    enum Kind { Nothing, OraErrorDialog, ErrorDialog, FatalMessage };
+    // DataAccessErrorDialog: a failure of the data-access layer itself (no Oracle code), which has no
+    // Oracle error number and nothing to look up.
+    enum Kind { Nothing, OraErrorDialog, ErrorDialog, FatalMessage, DataAccessErrorDialog };
     Kind kind = Nothing;
     QString message;
     QString errorNumber;      // "ORA-00001" for Oracle errors
@@ -93,6 +95,8 @@ public:
     QString LocalAppDataPath() const { return FLocalAppDataPath; }
     QString CommonAppDataPath() const { return FCommonAppDataPath; }
     QString HelpFile() const { return FHelpFile; }
+    // The help command is enabled only while the file exists; its hint names a missing one.
+    void SetHelpFile(const QString &path);
 
     // The application exception handler: never throws.
     void AppException(std::exception_ptr error);

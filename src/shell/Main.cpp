@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(QWidget *parent) : TfrmAnyEditMain(parent), DictCache(std::ma
     buildStatusBar();
 
     ApplyRestrictions();
+    UpdateWindowCommands();
     bFirstShow = true;
     SetSidebarWidth(ReadIntegerParFromReg(kForm, QStringLiteral("NavBar"), QStringLiteral("Width"), 150));
     TimerAutorefresh.setInterval(10000);
@@ -115,6 +116,7 @@ TfrmMain::TfrmMain(QWidget *parent) : TfrmAnyEditMain(parent), DictCache(std::ma
 TfrmMain::~TfrmMain()
 {
     // Children unregister from the window list and tab strip: let them go while those exist.
+    FTearingDown = true;
     delete mdiArea;
     mdiArea = nullptr;
     if (frmMain == this) {
@@ -403,7 +405,7 @@ void TfrmMain::buildStatusBar()
     connect(cmbSchema, &QComboBox::currentTextChanged, this,
             [this](const QString &) { Guarded([this] { cmbSchemaPropertiesChange(); }); });
     FStatusBar->insertWidget(0, cmbSchema);
-    FPanels[2]->setText(QStringLiteral("INS"));
+    UpdateKeyboardState();
 }
 
 QIcon TfrmMain::ImageListIcon(int index) const
@@ -527,6 +529,7 @@ TfrmAnyMdiChild *TfrmMain::ActiveMdiChild() const
 
 void TfrmMain::subWindowActivated(QMdiSubWindow *w)
 {
+    postUpdateWindowCommands();
     auto *child = w ? qobject_cast<TfrmAnyMdiChild *>(w->widget()) : nullptr;
     if (child == FActiveChild)
         return;
@@ -575,6 +578,42 @@ void TfrmMain::fillWindowList()
         });
     }
     dxBarListWindows->setEnabled(!dxBarListWindows->isEmpty());
+    UpdateWindowCommands();
+}
+
+void TfrmMain::postUpdateWindowCommands()
+{
+    // A child that goes away is still in the area's list while it is destroyed: look afterwards.
+    if (FWindowCommandsPosted || FTearingDown)
+        return;
+    FWindowCommandsPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded([this] {
+                FWindowCommandsPosted = false;
+                UpdateWindowCommands();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::UpdateWindowCommands()
+{
+    // Arranging or closing windows that are not there would do nothing: the commands wait for a child.
+    if (FTearingDown)
+        return;
+    const QList<TfrmAnyMdiChild *> children = MdiChildren();
+    bool minimized = false;
+    for (TfrmAnyMdiChild *c : children)
+        if (c->parentWidget() && c->parentWidget()->isMinimized())
+            minimized = true;
+    const bool any = !children.isEmpty();
+    mnuTileHorizontally->setEnabled(any);
+    mnuTileVertically->setEnabled(any);
+    mnuCascade->setEnabled(any);
+    mnuCloseAll->setEnabled(any);
+    mnuArrangeIcons->setEnabled(minimized);
 }
 
 int TfrmMain::TabAdd(const QString &title, TfrmAnyMdiChild *child)
@@ -603,6 +642,7 @@ void TfrmMain::TabRemove(TfrmAnyMdiChild *child)
         cxTabControlWindows->removeTab(i);
     cxTabControlWindows->setCurrentIndex(-1);
     cxTabControlWindows->repaint();
+    postUpdateWindowCommands();
 }
 
 void TfrmMain::TabSetTitle(TfrmAnyMdiChild *child, const QString &title, int imageIndex)
@@ -1208,6 +1248,7 @@ void TfrmMain::ApplyRestrictions()
 
 void TfrmMain::AppIdle()
 {
+    UpdateKeyboardState();
     if (!FDunnoInTransaction)
         return;
     // A query that runs on its worker owns the session until it ends; ask afterwards.

@@ -81,6 +81,8 @@ public:
     QStringList WindowListTitles() const;
     int TabAdd(const QString &title, TfrmAnyMdiChild *child);
     void TabRemove(TfrmAnyMdiChild *child);
+    // The Window menu's commands are enabled while they have a child window to work on.
+    void UpdateWindowCommands();
     int TabIndexOf(const TfrmAnyMdiChild *child) const;
     void TabSetTitle(TfrmAnyMdiChild *child, const QString &title, int imageIndex);
     QIcon ImageListIcon(int index) const;
@@ -126,6 +128,9 @@ protected:
     void SaveWindowState();
 
 private:
+    bool FTearingDown = false; // the children go before the window: nothing is updated for them
+    bool FWindowCommandsPosted = false;
+    void postUpdateWindowCommands();
     void buildActions();
     void buildMenus();
     void buildToolbars();

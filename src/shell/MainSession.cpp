@@ -9,6 +9,7 @@
 #include "shell/AnyMdiChild.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
+#include "shell/base/GlobalData.h"
 
 #include <QRegularExpression>
 
@@ -107,6 +108,11 @@ TMainSession::TMainSession(TfrmAnyMain &AMain)
     c.EnableCommitRollback = [main] {
         if (auto *m = qobject_cast<TfrmMain *>(main))
             m->EnableCommitRollback();
+    };
+    // The schema switch remembers its schema with the saved connection.
+    c.SaveConnectionProperty = [this](const QString &tag, const QString &value) {
+        if (TdmGlobal *dm = dmGlobal())
+            dm->ProjSaveStringProperty(ProjSessionOf(*FSession), tag, value, false);
     };
     c.ShowWarning = [main](const QString &text) { main->ShowExceptionDialog(text, TShellServices::MsgWarning); };
     c.ShowException = [main](const std::exception &e) {

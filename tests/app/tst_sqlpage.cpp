@@ -7,6 +7,8 @@
 #include "editor/EditorExec.h"
 #include "editor/PageSql.h"
 #include "editor/SqlQuery.h"
+#include "platform/syntax/PlSqlLexer.h"
+#include "platform/syntax/SyntaxMemo.h"
 #include "shell/Main.h"
 #include "shell/base/Utils.h"
 
@@ -168,6 +170,18 @@ private Q_SLOTS:
         QCOMPARE(marks.first().Style, QStringLiteral("ExecOK"));
         QCOMPARE(e->Text().mid(marks.first().Start, marks.first().End - marks.first().Start),
                  QStringLiteral("SELECT * FROM departments ORDER BY 1"));
+        // The marked text is drawn bold in its own colour, readable on the mark's background.
+        TSyntaxMemo *memo = e->SyntaxMemo;
+        memo->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        for (long pos : {0L, 9L, 14L}) { // SELECT, FROM, departments
+            const long style = memo->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos);
+            QVERIFY2(style >= syntax::kMarkedStyleOffset, qPrintable(QString::number(style)));
+            const QColor want = memo->lexer()->color(int(style));
+            const long fore = memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style);
+            QCOMPARE(QColor(int(fore & 0xff), int((fore >> 8) & 0xff), int((fore >> 16) & 0xff)), want);
+            QVERIFY2(want.lightness() < 160, qPrintable(want.name()));
+            QVERIFY(qAbs(memo->SendScintilla(QsciScintillaBase::SCI_STYLEGETWEIGHT, style)) >= QFont::DemiBold);
+        }
         QFile f(e->FileName());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("SELECT * FROM departments ORDER BY 1"));

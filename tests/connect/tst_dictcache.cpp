@@ -739,7 +739,7 @@ void TestDictCache::insteadOfTriggerColumns()
     QCOMPARE(countContaining(takeTrace(), QStringLiteral("from all_trigger_cols")), 1);
     QCOMPARE(fields.Names(), (QStringList{"EMPNO", "ENAME", "DEPTNO"}));
     if (!fields.Find(QStringLiteral("EMPNO"))->IsInsteadOfTriggered())
-        QSKIP("embedded database lacks ALL_TRIGGER_COLS rows for :NEW columns of INSTEAD OF triggers");
+        QFAIL("no ALL_TRIGGER_COLS rows for :NEW columns of INSTEAD OF triggers");
     QVERIFY(fields.Find(QStringLiteral("ENAME"))->IsInsteadOfTriggered());
     QVERIFY(!fields.Find(QStringLiteral("DEPTNO"))->IsInsteadOfTriggered());
 }
@@ -780,7 +780,7 @@ void TestDictCache::selectList()
         try {
             SelectSingleValue(sql);
         } catch (const oda::EOraError &e) {
-            QSKIP(qPrintable(QStringLiteral("embedded database lacks XMLSERIALIZE(CONTENT ...): ") + e.Message()));
+            QFAIL(qPrintable(QStringLiteral("XMLSERIALIZE(CONTENT ...): ") + e.Message()));
         }
     } else {
         SelectSingleValue(sql);

@@ -94,6 +94,7 @@ private slots:
     void tabStops();
     void nlsSettings_data();
     void nlsSettings();
+    void serverVersion_data();
     void serverVersion();
 
 private:
@@ -256,7 +257,7 @@ void TestUtilsOracleDb::keyColumnsDisabledAndVirtual()
     try {
         ExecSql(QStringLiteral("CREATE TABLE DIS_PK (A NUMBER, B VARCHAR2(5), CONSTRAINT PK_DIS PRIMARY KEY (A) DISABLE)"));
     } catch (const oda::EOraError &e) {
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks disabled constraints: ") + e.Message()));
+        QFAIL(qPrintable(QStringLiteral("disabled constraints: ") + e.Message()));
     }
     QStringList cols;
     bool isKey = true;
@@ -266,7 +267,7 @@ void TestUtilsOracleDb::keyColumnsDisabledAndVirtual()
     try {
         ExecSql(QStringLiteral("CREATE TABLE VIRT (A NUMBER, B NUMBER GENERATED ALWAYS AS (A * 2) VIRTUAL, C VARCHAR2(5))"));
     } catch (const oda::EOraError &e) {
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks virtual columns: ") + e.Message()));
+        QFAIL(qPrintable(QStringLiteral("virtual columns: ") + e.Message()));
     }
     for (const char *version : {"12.2.0.1.0", "11.2.0.4.0"}) {
         ServerVersion = ParseServerVersion(QString::fromLatin1(version));
@@ -280,8 +281,7 @@ void TestUtilsOracleDb::transactions()
     try {
         SelectSingleValue(QStringLiteral("select Dbms_transaction.LOCAL_TRANSACTION_ID  from dual"));
     } catch (const oda::EOraError &e) {
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks DBMS_TRANSACTION.LOCAL_TRANSACTION_ID: ")
-                         + e.Message()));
+        QFAIL(qPrintable(QStringLiteral("DBMS_TRANSACTION.LOCAL_TRANSACTION_ID: ") + e.Message()));
     }
     QVERIFY(!IsInTransaction());
     ExecSql(QStringLiteral("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 30"));
@@ -373,7 +373,7 @@ void TestUtilsOracleDb::moduleAndClientInfo()
     SetModuleAndAction(QString(), QStringLiteral("SQL"));
     SetClientInfo(QStringLiteral("test"));
     if (!errors.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks DBMS_APPLICATION_INFO: ") + errors.first()));
+        QFAIL(qPrintable(QStringLiteral("DBMS_APPLICATION_INFO: ") + errors.first()));
     const QString module = SelectSingleValue(
         QStringLiteral("SELECT MODULE FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"));
     QCOMPARE(module, QStringLiteral("Vorn Free 12"));
@@ -454,7 +454,7 @@ void TestUtilsOracleDb::updateSqlInsteadOfView()
     try {
         BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"), q, true, readOnly);
     } catch (const oda::EOraError &e) {
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks ALL_TRIGGER_COLS: ") + e.Message()));
+        QFAIL(qPrintable(QStringLiteral("ALL_TRIGGER_COLS: ") + e.Message()));
     }
     // The trigger only reads ENAME as a new value; the other columns cannot be written.
     QCOMPARE(readOnly, (QStringList{"EMPNO", "DEPTNO"}));
@@ -734,7 +734,7 @@ void TestUtilsOracleDb::updateSqlFromTableCacheSteps()
     try {
         BuildUpdateSql(QStringLiteral("SCOTT"), QStringLiteral("EMP_V"), q, view, ro);
     } catch (const oda::EOraError &e) {
-        QSKIP(qPrintable(QStringLiteral("embedded database lacks ALL_TRIGGER_COLS: ") + e.Message()));
+        QFAIL(qPrintable(QStringLiteral("ALL_TRIGGER_COLS: ") + e.Message()));
     }
     q.Open();
     q.Edit();
@@ -772,14 +772,42 @@ void TestUtilsOracleDb::tabbedText()
     QCOMPARE(lines, (QStringList{"DEPTNO\tDNAME"}));
 }
 
+void TestUtilsOracleDb::serverVersion_data()
+{
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("12.2 inside the range") << "12.2.0.1.0" << "12.2.0.1.0" << false;
+    QTest::newRow("11.2 inside the range") << "11.2.0.4.0" << "11.2.0.4.0" << false;
+    QTest::newRow("10.2 known bug version") << "10.2.0.4.0" << "10.2.0.4.0" << false;
+    QTest::newRow("18 above the range") << "18.3.0.0.0" << "18.3.0.0.0" << true;
+    QTest::newRow("7.3.3 below the range") << "7.3.3.0.0" << "7.3.3.0.0" << true;
+}
+
 void TestUtilsOracleDb::serverVersion()
 {
-    const TServerVersion v = CheckServerVersion(*FSession, MinServerVersion, MaxServerVersion);
-    QCOMPARE(VersionToString(v, 5), ParseServerVersion(FSession->ServerVersion()) == v ? VersionToString(v, 5) : QString());
-    QVERIFY(v.Major >= 7);
-    QVERIFY(FWarnings.isEmpty());
-    CheckServerVersion(*FSession, MinServerVersion, TServerVersion{9, 2, 0, 0, 0});
-    QCOMPARE(FWarnings.size(), v.Major > 9 ? 1 : 0);
+    QFETCH(QString, reported);
+    oda::embedded::SetServerVersion(QStringLiteral("UTILDB"), reported);
+    oda::TOraSession session;
+    session.SetDriverKind(QStringLiteral("embedded"));
+    session.SetServer(QStringLiteral("UTILDB"));
+    session.SetUsername(QStringLiteral("SCOTT"));
+    session.SetPassword(QStringLiteral("tiger"));
+    struct Restore
+    {
+        ~Restore() { oda::embedded::SetServerVersion(QStringLiteral("UTILDB"), QStringLiteral("12.2.0.1.0")); }
+    } restore;
+    session.Connect();
+    const TServerVersion v = CheckServerVersion(session, MinServerVersion, MaxServerVersion);
+    QTEST(VersionToString(v, 5), "shown");
+    QFETCH(bool, warned);
+    QCOMPARE(FWarnings.size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY2(FWarnings.first().contains(reported), qPrintable(FWarnings.first()));
+    // A narrower range warns about a version above it.
+    FWarnings.clear();
+    CheckServerVersion(session, MinServerVersion, TServerVersion{9, 2, 0, 0, 0});
+    QCOMPARE(FWarnings.size(), warned || v.Major > 9 ? 1 : 0);
 }
 
 void TestUtilsOracleDb::ruleHintAndStatistics()
@@ -796,8 +824,8 @@ void TestUtilsOracleDb::ruleHintAndStatistics()
     QCOMPARE(q.MacroByName(QStringLiteral("HINT"))->Value(), QString());
     q.Open();
     QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("3"));
-    // Without analysed dictionary tables the statistics are not fresh; no error either way.
-    DictionaryStatisticsAreFresh();
+    // No dictionary table of the fixture was ever analysed: the statistics are not fresh.
+    QVERIFY(!DictionaryStatisticsAreFresh());
 }
 
 void TestUtilsOracleDb::tabStops()
@@ -834,8 +862,18 @@ void TestUtilsOracleDb::nlsSettings_data()
     QTest::newRow("date other") << "SELECT SYSDATE D FROM DUAL" << "yyyy-MM-dd"
                                 << QStringList{"-- ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';",
                                                "-- ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY HH24:MI:SS';"};
+    // A timestamp's display pattern is written as the Oracle format model it stands for.
     QTest::newRow("timestamp with format") << "SELECT CAST(SYSDATE AS TIMESTAMP) T FROM DUAL" << "dd.MM.yyyy hh:mm:ss.zzz"
-                                           << QStringList{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'dd.MM.yyyy hh:mm:ss.zzz';"};
+                                           << QStringList{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'DD.MM.YYYY HH24:MI:SS.FF3';"};
+    QTest::newRow("timestamp, 12 hours and literal") << "SELECT CAST(SYSDATE AS TIMESTAMP) T FROM DUAL"
+                                                     << "yyyy-MM-dd'T'h:mm:ss AP"
+                                                     << QStringList{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD\"T\"HH:MI:SS AM';"};
+    QTest::newRow("timestamp, month names") << "SELECT CAST(SYSDATE AS TIMESTAMP) T FROM DUAL" << "d MMM yyyy HH:mm"
+                                            << QStringList{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'DD MON YYYY HH24:MI';"};
+    // A pattern that has no Oracle form leaves the user the two commented choices.
+    QTest::newRow("timestamp, pattern without a model") << "SELECT CAST(SYSDATE AS TIMESTAMP) T FROM DUAL" << "yyy"
+                                                        << QStringList{"-- ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'MM/DD/YYYY HH:MI:SSXFF AM';",
+                                                                       "-- ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'DD.MM.YYYY HH24:MI:SSXFF';"};
     QTest::newRow("tz timestamp, date us") << "SELECT SYSDATE D, SYSTIMESTAMP T FROM DUAL" << us
                                            << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'MM/DD/YYYY HH:MI:SS AM';",
                                                           "ALTER SESSION SET NLS_TIMESTAMP_TZ_FORMAT = 'M/D/YYYY H:MI:SSXFF AM TZR';"};

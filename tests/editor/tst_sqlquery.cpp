@@ -22,9 +22,11 @@
 
 #include "editor/BreakExec.h"
 #include "editor/Editor.h"
+#include "editor/MemoEdit.h"
 #include "shell/base/UtilsRegistry.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QTabBar>
 #include <QTimer>
@@ -763,6 +765,50 @@ private slots:
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
+    }
+
+    // "Text Editor ..." of the LOB menu: OK writes the edited text into the field, Cancel and a
+    // field that is no LOB leave the row as it was.
+    void lobTextEditor_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("CLOB, OK") << "C" << true << true << "edited text";
+        QTest::newRow("CLOB, Cancel") << "C" << false << true << "before";
+        QTest::newRow("not a LOB") << "ID" << true << false << "before";
+    }
+    void lobTextEditor()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, ok);
+        QFETCH(bool, shown);
+        QFETCH(QString, stored);
+        ora().ExecSQL(QStringLiteral("UPDATE SCOTT.LOBS SET C = 'before' WHERE ID = 1"));
+        run(QStringLiteral("SELECT ID, C FROM SCOTT.LOBS WHERE ID = 1"));
+        frame()->btnReQueryClick();
+        frame()->GridSqlResult->setFocusedField(frame()->GridSqlResult->columnByName(column));
+        QStringList seen;
+        SetDialogResponder([&](QDialog &d) {
+            auto *m = qobject_cast<TdlgMemoEdit *>(&d);
+            if (!m)
+                return int(mrCancel);
+            seen << m->fraEditor->Text();
+            m->fraEditor->SetText(QStringLiteral("edited text"), QString(), QStringLiteral("TXT"));
+            return int(ok ? mrOk : mrCancel);
+        });
+        QAction *item = nullptr;
+        for (QAction *a : frame()->pMenuBlob->actions())
+            if (a->text() == QStringLiteral("Text Editor ..."))
+                item = a;
+        QVERIFY(item && item->isVisible());
+        item->trigger();
+        SetDialogResponder({});
+        QCOMPARE(seen, shown ? QStringList{QStringLiteral("before")} : QStringList{});
+        if (frame()->SqlQuery->Modified())
+            frame()->SqlQuery->Post();
+        QCOMPARE(scalar(QStringLiteral("SELECT C FROM SCOTT.LOBS WHERE ID = 1")), stored);
     }
 
     void lobSetNullOnRecordPage()

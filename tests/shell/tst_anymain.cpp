@@ -71,6 +71,8 @@ private slots:
                                                 << "" << false << false << 0;
         QTest::newRow("update failed with suffix kept") << 0 << 20000 << "Update Failed. Found 0 records!"
                                                         << "Update Failed. Found 0 records!|ORA-20000" << "" << false << false << 0;
+        QTest::newRow("data-access layer error") << 0 << 0 << "Field 'X' not found" << "" << "Field 'X' not found"
+                                                 << false << false << 0;
         QTest::newRow("data type suffix") << 3 << 0 << "Data type is not supported" << ""
                                           << "Data type is not supported by the direct TCP/IP connectivity." << false << false << 0;
         QTest::newRow("user message") << 1 << 0 << "Please choose a table" << "" << "Please choose a table" << false << false << 0;
@@ -109,6 +111,10 @@ private slots:
         QCOMPARE(ui.shown.isEmpty() ? QString() : ui.shown.first().text, boxText);
         if (kind == 1 || kind == 3)
             QCOMPARE(ui.shown.first().caption, QStringLiteral("Error"));
+        if (kind == 0 && code == 0) {
+            QCOMPARE(ui.shown.first().caption, QStringLiteral("Data Access Error"));
+            QCOMPARE(ui.shown.first().kind, TShellServices::MsgError);
+        }
         QCOMPARE(fake->executed.contains(QStringLiteral("<disconnect>")), recovery);
         QCOMPARE(fake->executed.contains(QStringLiteral("ROLLBACK")), rollback);
         QCOMPARE(ui.terminated, terminated);
@@ -335,6 +341,36 @@ private slots:
         QTRY_VERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(ranBefore);
+    }
+
+    void helpContents_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("help file installed") << true;
+        QTest::newRow("no help file") << false;
+    }
+
+    void helpContents()
+    {
+        QFETCH(bool, installed);
+        TestWindow w;
+        const QString path = store->dir.path() + QStringLiteral("/Brinvale12.chm");
+        if (installed) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        w.SetHelpFile(path);
+        auto *help = w.findChild<QAction *>(QStringLiteral("mnuHelpContents"));
+        QVERIFY(help);
+        QCOMPARE(help->isEnabled(), installed);
+        QCOMPARE(help->toolTip().contains(QLatin1String("No help file is installed")), !installed);
+        // A disabled command does nothing, F1 included.
+        help->trigger();
+        QCOMPARE(ui.opened.size(), installed ? 1 : 0);
+        if (installed) {
+            QCOMPARE(ui.opened.first().toLocalFile(), path);
+            QCOMPARE(ui.opened.first().fragment(), QStringLiteral("AboutBrinvale.htm"));
+        }
     }
 
     void tabOrderByPosition()

@@ -11,8 +11,14 @@
 #include "platform/os/System.h"
 #include "shell/Settings.h"
 #include "shell/Splash.h"
+#include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -97,12 +103,15 @@ private slots:
         s.IsOra9 = [] { return true; };
         s.SetCurrentSchema = [this](const QString &schema) { calls << QStringLiteral("SetCurrentSchema ") + schema; };
         s.ClearQueryBuilder = [this] { calls << QStringLiteral("ClearQueryBuilder"); };
-        s.ShowWarningOnce = [this](const QString &text, const QString &key) {
-            if (!ReadBoolParFromReg(QStringLiteral("frmMain"), QStringLiteral("MsgDialogs"), key, false))
-                warnings << text;
-            // The user ticks "Do not show this message again."
-            WriteBoolParToReg(QStringLiteral("frmMain"), QStringLiteral("MsgDialogs"), key, true);
-        };
+        // The real silenceable warning runs; the user ticks "Do not show this message again." and presses OK.
+        SetDialogResponder([this](QDialog &d) {
+            auto *box = qobject_cast<QMessageBox *>(&d);
+            if (!box || box->windowTitle() != QLatin1String("Warning") || !box->checkBox())
+                return int(mrCancel);
+            warnings << box->text();
+            box->checkBox()->setChecked(true);
+            return int(mrOk);
+        });
         s.CreateSqlPage = [this]() -> TfrmAnyMdiChild * {
             calls << QStringLiteral("open SQL");
             return new Page(QStringLiteral("SQL"));
@@ -116,6 +125,7 @@ private slots:
 
     void cleanup()
     {
+        SetDialogResponder({});
         dlgSettings = nullptr;
         settings.reset();
         w.reset();
@@ -248,6 +258,51 @@ private slots:
             w->ConnectRequest();
             QCOMPARE(this->warnings.size(), 0);
         }
+    }
+
+    void keyboardState_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("syntax editor inserting") << "scintilla" << false << "INS";
+        QTest::newRow("syntax editor overwriting") << "scintilla" << true << "OVR";
+        QTest::newRow("text box overwriting") << "plain" << true << "OVR";
+        QTest::newRow("line edit") << "line" << false << "INS";
+    }
+
+    void keyboardState()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, overwrite);
+        QFETCH(QString, panel);
+        dialogOk = false;
+        makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QWidget *e = nullptr;
+        if (editor == QLatin1String("scintilla")) {
+            auto *sci = new QsciScintilla(w->mdiArea);
+            sci->setOverwriteMode(overwrite);
+            e = sci;
+        } else if (editor == QLatin1String("plain")) {
+            auto *plain = new QPlainTextEdit(w->mdiArea);
+            plain->setOverwriteMode(overwrite);
+            e = plain;
+        } else {
+            e = new QLineEdit(w->mdiArea);
+        }
+        e->show();
+        e->setFocus();
+        QTRY_VERIFY(e->hasFocus());
+        // The next idle moment (the event loop waiting for input) updates the panel.
+        QEventLoop idle;
+        QTimer::singleShot(50, &idle, &QEventLoop::quit);
+        idle.exec();
+        QCOMPARE(w->StatusPanelText(2), panel);
+        QCOMPARE(TfrmAnyEditMain::KeyboardStateOf(e->focusProxy() ? e->focusProxy() : e), panel);
+        delete e;
     }
 
     void connectRequestWithChildOpenDoesNothing()

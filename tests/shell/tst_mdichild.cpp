@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QDockWidget>
+#include <QMdiArea>
 #include <QtTest/QtTest>
 
 class Child : public TfrmAnyMdiChild
@@ -146,10 +147,23 @@ private slots:
         QVERIFY(w->DockPanelSqlQuery()->isVisible());
         b->ShowToAction(w->actDataContentsBrowser);
         QVERIFY(!w->DockPanelSqlQuery()->isVisible());
-        // Re-activating the child that was deactivated last leaves the panel as it is.
+        // The focus leaves the children; the user opens the panel; b comes back: the panel stays,
+        // although b by itself wants it hidden.
+        w->mdiArea->setActiveSubWindow(nullptr);
+        QCOMPARE(w->MdiChildDeactivated(), b);
         w->ShowSqlQueryWindow(true);
+        b->ShowToStoredMainFormAction();
+        QVERIFY(w->DockPanelSqlQuery()->isVisible());
+        QCOMPARE(w->MdiChildDeactivated(), nullptr);
+        // Another child than the one deactivated last decides by its own wish.
+        w->mdiArea->setActiveSubWindow(nullptr);
+        w->ShowSqlQueryWindow(false);
         a->ShowToStoredMainFormAction();
         QVERIFY(w->DockPanelSqlQuery()->isVisible());
+        w->mdiArea->setActiveSubWindow(nullptr);
+        w->ShowSqlQueryWindow(true);
+        b->ShowToStoredMainFormAction();
+        QVERIFY(!w->DockPanelSqlQuery()->isVisible());
     }
 
     void closingLastChildClearsSelections()

@@ -390,8 +390,8 @@ private slots:
         const QString exe = QCoreApplication::applicationFilePath();
         QCOMPARE(GetFileVersion(exe), QStringLiteral(VORN_VERSION));
         QCOMPARE(GetExeFileVersion(), QStringLiteral(VORN_VERSION));
-        QCOMPARE(GetExeFileDescription(), QStringLiteral(VORN_DESCRIPTION));
-        QCOMPARE(GetVersionInfoValue(exe, 2), QStringLiteral(VORN_DESCRIPTION));
+        QCOMPARE(GetExeFileDescription(), QStringLiteral("Vorn Free 12"));
+        QCOMPARE(GetVersionInfoValue(exe, 2), QStringLiteral("Vorn Free 12"));
         QCOMPARE(GetVersionInfoValue(exe, 10), QString());
         QCOMPARE(GetVersionInfoValue(exe, 11), QString());
         vorntest::ScratchDir dir;

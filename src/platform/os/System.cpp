@@ -257,7 +257,7 @@ QString ProgramVersion()
 
 QString ProgramDescription()
 {
-    return QStringLiteral(VORN_DESCRIPTION);
+    return QStringLiteral(VORN_FILE_DESCRIPTION);
 }
 
 QString LibraryFileVersion(const QString &fileName)

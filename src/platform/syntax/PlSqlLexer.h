@@ -123,6 +123,8 @@ public:
     void styleText(int start, int end) override;
     const char *wordCharacters() const override;
     bool caseSensitive() const override { return false; }
+    // The view configures only the styles below 1 << bits; the bold copies of the mark start at 64.
+    int styleBitsNeeded() const override { return 8; }
 
     // The font every style derives from (bold and italic added per style).
     void setBaseFont(const QFont &font);

@@ -87,6 +87,13 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
     SendScintilla(SCI_INDICSETFORE, kSearchIndicator, fromBgr(11075041));
     SendScintilla(SCI_INDICSETALPHA, kSearchIndicator, 255L);
     SendScintilla(SCI_INDICSETUNDER, kSearchIndicator, long(true));
+    // The marks' boxes lie under the text, over the selection's background: a selection drawn
+    // only as a background (with white text) vanished on a mark. It is drawn see-through over
+    // the text instead, and the text keeps its own colour.
+    resetSelectionForegroundColor();
+    QColor selection = palette().color(QPalette::Highlight);
+    selection.setAlpha(90);
+    setSelectionBackgroundColor(selection);
     defineUserStyle(QStringLiteral("ExecOK"), fromBgr(15466475), true);
     defineUserStyle(QStringLiteral("ExecErr"), fromBgr(15461375), false);
 

@@ -30,7 +30,7 @@ const QStringList &HooksNotYetProvided()
     static const QStringList names{
         QStringLiteral("CreateSqlPage"),
         QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-        QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
+        QStringLiteral("SetGridsAutoCommit")};
     return names;
 }
 
@@ -57,6 +57,8 @@ std::vector<const THookBase *> TShellServices::Hooks() const
                                              &CreateSqlPage,
                                              &ShowSqlPreview,
                                              &CreateEditorFrame,
+                                             &ShowBreakExec,
+                                             &CloseBreakExec,
                                              &CreateDataBrowser,
                                              &ReopenTableGrids,
                                              &SetGridsAutoCommit,
@@ -73,4 +75,4 @@ std::vector<const THookBase *> TShellServices::Hooks() const
 }
 
 // Every hook has the same size; a hook added to the struct but not to the list above stops the build.
-static_assert(sizeof(TShellServices) == 33 * sizeof(THook<void()>), "TShellServices::Hooks lists every hook");
+static_assert(sizeof(TShellServices) == 35 * sizeof(THook<void()>), "TShellServices::Hooks lists every hook");

@@ -150,6 +150,10 @@ struct TShellServices
     VORN_HOOK(ShowSqlPreview, bool(QString &sql));
     // A new editor frame owned by the parent widget.
     VORN_HOOK(CreateEditorFrame, IEditorFrame *(QWidget *parent));
+    // The host's own running-query dialog: a modal loop until isRunning turns false or
+    // CloseBreakExec ends it; true when the user pressed "Break Execution".
+    VORN_HOOK(ShowBreakExec, bool(QWidget *host, std::function<bool()> isRunning));
+    VORN_HOOK(CloseBreakExec, void(QWidget *host));
     // ---- grids
     VORN_HOOK(CreateDataBrowser, TfrmAnyMdiChild *());
     VORN_HOOK(ReopenTableGrids, void());

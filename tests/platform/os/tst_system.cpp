@@ -193,7 +193,7 @@ private slots:
     {
         QVERIFY(!os::LoginUserName().isEmpty());
         QCOMPARE(os::ProgramVersion(), QStringLiteral(VORN_VERSION));
-        QCOMPARE(os::ProgramDescription(), QStringLiteral(VORN_DESCRIPTION));
+        QCOMPARE(os::ProgramDescription(), QStringLiteral("Vorn Free 12"));
         QCOMPARE(os::LibraryFileVersion(QCoreApplication::applicationFilePath()), os::ProgramVersion());
     }
 

@@ -255,6 +255,15 @@ private Q_SLOTS:
         QVERIFY(m.lexer()->font(style(0)).bold());
         QVERIFY(m.lexer()->font(syntax::kMarkedStyleOffset + syntax::psComment).italic());
         QCOMPARE(m.lexer()->color(style(0)), m.lexer()->color(syntax::psReserved));
+        // What the view draws: the bold copies are styles of the view too, not only of the lexer,
+        // in the colour of the plain style (a copy the view never got draws in its default colour).
+        for (int plain : {int(syntax::psReserved), int(syntax::psString), int(syntax::psComment), int(syntax::psNumber)}) {
+            const int marked = syntax::kMarkedStyleOffset + plain;
+            QCOMPARE(m.SendScintilla(SB::SCI_STYLEGETFORE, marked), m.SendScintilla(SB::SCI_STYLEGETFORE, plain));
+            QCOMPARE(m.SendScintilla(SB::SCI_STYLEGETFORE, marked), long(m.lexer()->color(plain).red() | (m.lexer()->color(plain).green() << 8) | (m.lexer()->color(plain).blue() << 16)));
+            // QScintilla hands the view Qt's weight, negated.
+            QVERIFY2(qAbs(m.SendScintilla(SB::SCI_STYLEGETWEIGHT, marked)) >= QFont::DemiBold, qPrintable(QString::number(marked)));
+        }
         const TSyntaxMemo::Token t = m.tokenAt(2); // a marked word is still one name
         QCOMPARE(t.type, int(syntax::ttName));
         QCOMPARE(t.text, QStringLiteral("select"));
@@ -271,6 +280,51 @@ private Q_SLOTS:
         // A style changed by the user reaches its bold copy.
         m.lexer()->setColor(Qt::darkCyan, syntax::psReserved);
         QCOMPARE(m.lexer()->color(syntax::kMarkedStyleOffset + syntax::psReserved), QColor(Qt::darkCyan));
+    }
+
+    // A statement that was just run is both marked and selected: its text must stay readable.
+    // The mark's box lies under the text and over the selection's own background, so selected
+    // text drawn in the selection's text colour (white) vanished on the light mark.
+    void selectedTextOverAMarkIsReadable_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("ExecOK") << QStringLiteral("ExecOK");
+        QTest::newRow("ExecErr") << QStringLiteral("ExecErr");
+        QTest::newRow("no mark") << QString();
+    }
+    void selectedTextOverAMarkIsReadable()
+    {
+        QFETCH(QString, mark);
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        m.setText(QStringLiteral("SELECT * FROM departments ORDER BY 1"));
+        m.resize(600, 120);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        if (!mark.isEmpty())
+            QVERIFY(m.addUserRange(0, 36, mark) >= 0);
+        m.setSelection(0, 0, 0, 36);
+        m.setCaretWidth(0);
+        const QImage img = m.viewport()->grab().toImage();
+        const int lineHeight = int(m.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        // The text's pixels against the line's background (its most frequent colour): dozens of
+        // glyphs give hundreds of pixels of clear contrast; white text on the pale mark gives none.
+        const int textWidth = int(m.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0L, 36L));
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < lineHeight && y < img.height(); ++y)
+            for (int x = 0; x < textWidth && x < img.width(); ++x)
+                ++counts[img.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        const int backLightness = QColor(background).lightness();
+        int contrasting = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (qAbs(QColor(it.key()).lightness() - backLightness) > 90)
+                contrasting += it.value();
+        QVERIFY2(contrasting > 200, qPrintable(QStringLiteral("%1 pixels against %2").arg(contrasting).arg(QColor(background).name())));
     }
 
     // Fold levels follow the text's ranges and move when an edit opens a new one.

@@ -3,6 +3,7 @@
 // NULL ordering, binds numbered by name. DDL and other statements are handed to TranslateDdl.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QRegularExpression>
 
@@ -1293,9 +1294,11 @@ private:
         QString alias;
         std::vector<ColumnInfo> cols;
         Scope scope;
+        bool triggered = false; // runs row by row for the table's or view's triggers
     };
 
-    void parseTarget(Target &t, const char *privilege)
+    // rowByRow: an INSERT, UPDATE or DELETE that can run through the target's triggers.
+    void parseTarget(Target &t, const char *privilege, bool rowByRow = false)
     {
         const Token &nameTok = cur();
         if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier))
@@ -1309,9 +1312,14 @@ private:
             fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
         if (!S.resolve(owner, name, t.obj))
             fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
-        if (t.obj.type == QLatin1String("VIEW") || t.obj.type == QLatin1String("DICT"))
+        if (rowByRow && (t.obj.type == QLatin1String("TABLE") || t.obj.type == QLatin1String("VIEW"))) {
+            const QLatin1String p(privilege);
+            const int event = p == QLatin1String("INSERT") ? TrgInsert : p == QLatin1String("UPDATE") ? TrgUpdate : TrgDelete;
+            t.triggered = (TriggeredEvents(S, t.obj.owner, t.obj.name) & event) != 0;
+        }
+        if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
-        if (t.obj.type != QLatin1String("TABLE"))
+        if (t.obj.type != QLatin1String("TABLE") && !t.triggered)
             fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
         if (!S.canAccess(t.obj.owner, t.obj.name, QString::fromLatin1(privilege)))
             fail(1031, QStringLiteral("insufficient privileges"), nameTok.pos);
@@ -1357,6 +1365,7 @@ private:
             kind = 2;
         } else if (IsDateType(ty)) {
             kind = 3;
+            p = c.scale < 0 ? 6 : c.scale; // fractional digits
         } else if (ty == OraType::Raw || ty == OraType::Blob || ty == OraType::LongRaw) {
             kind = 4;
             p = ty == OraType::Raw ? c.length : 0;
@@ -1406,7 +1415,7 @@ private:
     // "(expr, ...)" of VALUES for the listed columns; the columns left out get their default,
     // and NOT NULL still holds for them.
     void insertValues(const Target &t, const std::vector<const ColumnInfo *> &listed, Scope *scope,
-                      QStringList &cols, QStringList &vals)
+                      QStringList &cols, QStringList &vals, int nullMode = 1)
     {
         expectS("(");
         std::vector<QString> values;
@@ -1423,7 +1432,7 @@ private:
             fail(913, QStringLiteral("too many values"));
         for (size_t i = 0; i < listed.size(); ++i) {
             cols << QuoteName(listed[i]->name);
-            vals << coerce(t, *listed[i], values[i], 1, valueTypes[i]);
+            vals << coerce(t, *listed[i], values[i], nullMode, valueTypes[i]);
         }
         for (const ColumnInfo &c : t.cols) {
             if (c.virtualCol || std::find(listed.begin(), listed.end(), &c) != listed.end())
@@ -1431,7 +1440,7 @@ private:
             if (c.defaultText.isEmpty() && c.nullable)
                 continue;
             cols << QuoteName(c.name);
-            vals << coerce(t, c, translateDefault(t, c), 1);
+            vals << coerce(t, c, translateDefault(t, c), nullMode);
         }
     }
 
@@ -1480,7 +1489,9 @@ private:
         expectW("INSERT");
         expectW("INTO");
         Target t;
-        parseTarget(t, "INSERT");
+        parseTarget(t, "INSERT", true);
+        if (t.triggered)
+            return triggeredInsert(t);
         std::vector<const ColumnInfo *> listed;
         if (atS("(") && !atW("SELECT", 1)) {
             next();
@@ -1524,11 +1535,195 @@ private:
         return sql;
     }
 
+    // ---- DML that fires triggers: the rows are read first, then written one by one.
+    std::vector<const ColumnInfo *> rowColumns(const Target &t)
+    {
+        return writableColumns(t);
+    }
+
+    QString rowColumnList(const Target &t, const QString &alias)
+    {
+        QStringList out;
+        for (const ColumnInfo *c : rowColumns(t))
+            out << alias + QLatin1Char('.') + QuoteName(c->name);
+        return out.join(QStringLiteral(", "));
+    }
+
+    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow)
+    {
+        auto d = std::make_shared<TriggeredDml>();
+        d->event = event;
+        d->owner = t.obj.owner;
+        d->name = t.obj.name;
+        d->physical = t.obj.physical;
+        d->view = t.obj.type == QLatin1String("VIEW");
+        d->singleRow = singleRow;
+        const std::vector<const ColumnInfo *> cols = rowColumns(t);
+        for (const ColumnInfo *c : cols)
+            d->cols.push_back(*c);
+        d->rowSql = rowSql;
+        d->updated = updated;
+        d->original = text();
+        QStringList names, values, sets;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const QString arg = QLatin1Char('?') + QString::number(i + 1);
+            names << QuoteName(cols[i]->name);
+            values << coerce(t, *cols[i], arg, 1);
+            sets << QuoteName(cols[i]->name) + QStringLiteral(" = ") + coerce(t, *cols[i], arg, 2);
+        }
+        const QString rowidArg = QLatin1Char('?') + QString::number(event == TrgDelete ? 1 : cols.size() + 1);
+        if (event == TrgInsert)
+            d->writeSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.obj.physical, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        else if (event == TrgUpdate)
+            d->writeSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3").arg(t.obj.physical, sets.join(QStringLiteral(", ")), rowidArg);
+        else
+            d->writeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(t.obj.physical, rowidArg);
+        if (!d->view)
+            d->writeSql += parseReturning(t);
+        else if (atW("RETURNING") || atW("RETURN"))
+            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
+        d->returningInto = T.returningInto;
+        d->binds = T.binds;
+        d->bindQuoted = T.bindQuoted;
+        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
+        // The plain statement, for what reads the translation's text (mutating-table checks).
+        return rowSql;
+    }
+
+    QString triggeredInsert(Target &t)
+    {
+        std::vector<const ColumnInfo *> listed;
+        if (atS("(") && !atW("SELECT", 1)) {
+            next();
+            listed = insertColumnList(t);
+        } else {
+            listed = writableColumns(t);
+        }
+        const std::vector<const ColumnInfo *> all = rowColumns(t);
+        QStringList row;
+        bool singleRow = false;
+        if (acceptW("VALUES")) {
+            Scope sc;
+            QStringList cols, vals;
+            insertValues(t, listed, &sc, cols, vals, 0);
+            for (const ColumnInfo *c : all) {
+                const int k = int(cols.indexOf(QuoteName(c->name)));
+                row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
+            }
+            singleRow = true;
+        } else if (atW("SELECT") || atW("WITH") || atS("(")) {
+            QStringList h;
+            std::vector<OraType> ty;
+            const QString q = parseQuery(nullptr, &h, &ty, false);
+            if (size_t(h.size()) < listed.size())
+                fail(947, QStringLiteral("not enough values"));
+            if (size_t(h.size()) > listed.size())
+                fail(913, QStringLiteral("too many values"));
+            QStringList srcCols;
+            for (size_t i = 0; i < listed.size(); ++i)
+                srcCols << QStringLiteral("c%1").arg(i + 1);
+            for (const ColumnInfo *c : all) {
+                const auto it = std::find(listed.begin(), listed.end(), c);
+                if (it != listed.end()) {
+                    const size_t i = size_t(it - listed.begin());
+                    row << coerce(t, *c, QStringLiteral("\"src$\".c%1").arg(i + 1), 0, i < ty.size() ? ty[i] : OraType::Unknown);
+                } else {
+                    row << (c->defaultText.isEmpty() ? QStringLiteral("NULL") : coerce(t, *c, translateDefault(t, *c), 0));
+                }
+            }
+            const QString rowSql = QStringLiteral("WITH \"src$\"(%1) AS (%2) SELECT %3 FROM \"src$\"")
+                                       .arg(srcCols.join(QLatin1Char(',')), q, row.join(QStringLiteral(", ")));
+            return triggeredDml(t, TrgInsert, rowSql, {}, false);
+        } else {
+            fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
+        }
+        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow);
+    }
+
+    QString triggeredUpdate(Target &t)
+    {
+        expectW("SET");
+        const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
+        std::map<const ColumnInfo *, QString> newValue;
+        QStringList updated;
+        auto column = [&](const Token &ct, const QString &c) {
+            const ColumnInfo *ci = nullptr;
+            for (const ColumnInfo &x : t.cols)
+                if (x.name == c)
+                    ci = &x;
+            if (!ci)
+                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+            if (ci->virtualCol)
+                fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            updated << ci->name;
+            return ci;
+        };
+        do {
+            if (atS("(")) {
+                next();
+                std::vector<const ColumnInfo *> cols;
+                do {
+                    const Token &ct = cur();
+                    cols.push_back(column(ct, ident()));
+                } while (acceptS(","));
+                expectS(")");
+                expectS("=");
+                expectS("(");
+                QStringList h;
+                const QString q = parseQuery(&t.scope, &h, nullptr, false);
+                expectS(")");
+                if (h.size() < int(cols.size()))
+                    fail(947, QStringLiteral("not enough values"));
+                if (h.size() > int(cols.size()))
+                    fail(913, QStringLiteral("too many values"));
+                for (size_t i = 0; i < cols.size(); ++i)
+                    newValue[cols[i]] = coerce(t, *cols[i], QStringLiteral("(SELECT \"src$\".%1 FROM (%2) AS \"src$\")").arg(QuoteName(h[int(i)]), q), 0);
+                continue;
+            }
+            const Token &ct = cur();
+            QString c = ident();
+            if (acceptS("."))
+                c = ident();
+            const ColumnInfo *ci = column(ct, c);
+            expectS("=");
+            if (acceptW("DEFAULT")) {
+                newValue[ci] = coerce(t, *ci, translateDefault(t, *ci), 0);
+            } else {
+                const Ex x = parseExpr(&t.scope);
+                newValue[ci] = coerce(t, *ci, x.sql, 0, x.type);
+            }
+        } while (acceptS(","));
+        QStringList news;
+        for (const ColumnInfo *c : rowColumns(t)) {
+            const auto it = newValue.find(c);
+            news << (it != newValue.end() ? it->second : a + QLatin1Char('.') + QuoteName(c->name));
+        }
+        QString rowSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 AS %5")
+                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
+                                  rowColumnList(t, a), news.join(QStringLiteral(", ")), t.obj.physical, a);
+        if (acceptW("WHERE"))
+            rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
+        return triggeredDml(t, TrgUpdate, rowSql, updated, false);
+    }
+
+    QString triggeredDelete(Target &t)
+    {
+        const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
+        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4")
+                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
+                                  rowColumnList(t, a), t.obj.physical, a);
+        if (acceptW("WHERE"))
+            rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
+        return triggeredDml(t, TrgDelete, rowSql, {}, false);
+    }
+
     QString parseUpdate()
     {
         expectW("UPDATE");
         Target t;
-        parseTarget(t, "UPDATE");
+        parseTarget(t, "UPDATE", true);
+        if (t.triggered)
+            return triggeredUpdate(t);
         expectW("SET");
         QStringList sets;
         do {
@@ -1804,7 +1999,9 @@ private:
         expectW("DELETE");
         acceptW("FROM");
         Target t;
-        parseTarget(t, "DELETE");
+        parseTarget(t, "DELETE", true);
+        if (t.triggered)
+            return triggeredDelete(t);
         QString sql = QStringLiteral("DELETE FROM ") + t.obj.physical
             + QStringLiteral(" AS ") + QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
         if (acceptW("WHERE"))
@@ -1895,6 +2092,22 @@ private:
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
     }
 
+    // Text compared with a number is read as a number (ORA-01722 when it is none), as Oracle
+    // converts implicitly; SQLite would compare the number as text instead.
+    static bool isText(OraType t)
+    {
+        return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar;
+    }
+    static void alignNumbers(Ex &l, Ex &r)
+    {
+        if (l.isNullLit || r.isNullLit)
+            return;
+        if (l.type == OraType::Number && isText(r.type) && !(r.isStringLit && l.isColumn))
+            r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
+        else if (r.type == OraType::Number && isText(l.type) && !(l.isStringLit && r.isColumn))
+            l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+    }
+
     // x op ANY|SOME|ALL (list or subquery), with Oracle's three-valued result: ANY is true when
     // some comparison is, ALL when none is false; otherwise NULL where a comparison was.
     Ex quantified(Scope *sc, Ex l, const QString &op)
@@ -1970,8 +2183,10 @@ private:
                 return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
-            if (!l.isRownumRef && !r.isRownumRef)
+            if (!l.isRownumRef && !r.isRownumRef) {
                 alignChars(l, r);
+                alignNumbers(l, r);
+            }
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
@@ -1997,6 +2212,11 @@ private:
                 const Ex &rid = l.isRowid ? l : r;
                 const Ex &val = l.isRowid ? r : l;
                 e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
+                return e;
+            }
+            if (S.caseInsensitiveCompare() && (isText(l.type) || isText(r.type)) && !IsDateType(l.type) && !IsDateType(r.type)
+                && l.type != OraType::Number && r.type != OraType::Number) {
+                e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
                 return e;
             }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
@@ -2899,8 +3119,23 @@ private:
             {"VSIZE", "ora_lengthb", OraType::Number, 1, 1},
             {"DUMP", "ora_to_char", OraType::Varchar2, 1, 1},
             {"REGEXP_LIKE", "ora_regexp_like", OraType::Number, 2, 3},
-            {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 3},
-            {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 2},
+            {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 6},
+            {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 6},
+            {"REGEXP_INSTR", "ora_regexp_instr", OraType::Number, 2, 7},
+            {"REGEXP_COUNT", "ora_regexp_count", OraType::Number, 2, 4},
+            {"SIN", "ora_sin", OraType::Number, 1, 1},
+            {"COS", "ora_cos", OraType::Number, 1, 1},
+            {"TAN", "ora_tan", OraType::Number, 1, 1},
+            {"ASIN", "ora_asin", OraType::Number, 1, 1},
+            {"ACOS", "ora_acos", OraType::Number, 1, 1},
+            {"ATAN", "ora_atan", OraType::Number, 1, 1},
+            {"ATAN2", "ora_atan2", OraType::Number, 2, 2},
+            {"SINH", "ora_sinh", OraType::Number, 1, 1},
+            {"COSH", "ora_cosh", OraType::Number, 1, 1},
+            {"TANH", "ora_tanh", OraType::Number, 1, 1},
+            {"LOG", "ora_log", OraType::Number, 2, 2},
+            {"BITAND", "ora_bitand", OraType::Number, 2, 2},
+            {"NEXT_DAY", "ora_next_day", OraType::Date, 2, 2},
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},

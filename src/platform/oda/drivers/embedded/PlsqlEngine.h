@@ -18,4 +18,32 @@ std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(S
 // go to the catalog (USER_ERRORS) and its status to VALID or INVALID. False when it has errors.
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source);
 
+// Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
+enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
+
+// The events for which OWNER.NAME (a table, or a view with INSTEAD OF triggers) has enabled
+// triggers; DML of those events runs row by row through RunTriggeredDml.
+int TriggeredEvents(Session &s, const QString &owner, const QString &name);
+
+// A DML statement on a table or view with triggers, as the translator prepared it.
+struct TriggeredDml
+{
+    int event = TrgInsert;
+    QString owner, name, physical;
+    bool view = false;        // INSTEAD OF triggers do the work; nothing is written
+    bool singleRow = false;   // INSERT ... VALUES: the table does not count as mutating
+    std::vector<ColumnInfo> cols; // every column the row carries (no virtual columns)
+    // The rows: INSERT: the new value of every column; UPDATE: rowid, the old values, then the new
+    // values; DELETE: rowid, then the old values.
+    QString rowSql;
+    QStringList binds;
+    std::vector<bool> bindQuoted;
+    QStringList updated;      // UPDATE: the columns SET names
+    // Writes one row: INSERT binds ?1..?n; UPDATE ?1..?n and the rowid as ?n+1; DELETE the rowid.
+    QString writeSql;
+    QStringList returningInto; // out binds the write statement's RETURNING fills
+    QString original;
+};
+void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &params);
+
 } // namespace oda::embedded

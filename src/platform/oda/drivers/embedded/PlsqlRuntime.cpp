@@ -163,6 +163,8 @@ struct Ctx
     QVariant retVal;
     int sqlFound = -1;
     qint64 sqlRowcount = 0;
+    TriggerRow *trig = nullptr; // the row of the trigger that runs
+    bool inTrigger = false;
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
@@ -629,6 +631,8 @@ private:
     LRef lvalue(Scope &sc, const Expr &e);
     void assign(const LRef &r, const QVariant &v);
     BindParam *findBind(const QString &name, Pos p);
+    QVariant *triggerValue(const Expr &e, bool write, RTypeP *type);
+    bool triggerPredicate(Scope &sc, const Expr &e, QVariant &r);
 
     QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit = QString());
     Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
@@ -653,6 +657,7 @@ private:
     void lobWrite(const LobRef &l, const QVariant &v);
     const Prepared &prepare(Scope &sc, const SqlText &q);
     std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
+    void checkMutating(const Translation &t);
     void bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
                  const std::vector<QVariant> *positional = nullptr);
     QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
@@ -1363,6 +1368,54 @@ Slot *Interp::resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i)
     return nullptr;
 }
 
+// :NEW.col and :OLD.col of the trigger's row; null when e is an ordinary bind.
+QVariant *Interp::triggerValue(const Expr &e, bool write, RTypeP *type)
+{
+    const QString which = e.parts.value(0).toUpper();
+    const bool isNew = which == QLatin1String("NEW");
+    if (e.parts.size() != 2 || (!isNew && which != QLatin1String("OLD")))
+        return nullptr;
+    TriggerRow *row = C.trig;
+    if (!row || !row->cols)
+        Fail(C, 4082, QStringLiteral("NEW or OLD references not allowed in table level triggers"));
+    const int i = row->column(e.parts[1]);
+    if (i < 0)
+        FailCompile(e.pos, QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(e.parts[0], e.parts[1]));
+    if (write && (!isNew || !row->newWritable))
+        Fail(C, 4084, QStringLiteral("cannot change NEW values for this trigger type"));
+    if (type)
+        *type = columnType((*row->cols)[size_t(i)]);
+    static QVariant null;
+    std::vector<QVariant> *vals = isNew ? row->newVals : row->oldVals;
+    if (!vals) {
+        null = QVariant();
+        return &null;
+    }
+    return &(*vals)[size_t(i)];
+}
+
+// INSERTING, UPDATING ['col'] and DELETING inside a trigger.
+bool Interp::triggerPredicate(Scope &sc, const Expr &e, QVariant &r)
+{
+    const Seg &sg = e.segs[0];
+    const int event = C.trig ? C.trig->event : 0;
+    if (sg.name == QLatin1String("INSERTING") && sg.args.empty())
+        r = event == TrgInsert;
+    else if (sg.name == QLatin1String("DELETING") && sg.args.empty())
+        r = event == TrgDelete;
+    else if (sg.name == QLatin1String("UPDATING") && sg.args.size() <= 1) {
+        bool on = event == TrgUpdate;
+        if (on && sg.args.size() == 1) {
+            const QString col = ToText(C, eval(sc, *sg.args[0])).toUpper();
+            on = C.trig->updated && C.trig->updated->contains(col);
+        }
+        r = on;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 BindParam *Interp::findBind(const QString &name, Pos p)
 {
     if (C.binds)
@@ -1413,6 +1466,8 @@ QVariant Interp::evalName(Scope &sc, const Expr &e)
         }
         FailCompile(e.pos, QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed"));
     }
+    if (C.inTrigger && e.segs.size() == 1 && triggerPredicate(sc, e, r))
+        return r;
     if (e.segs.size() == 1 && nativeFunction(sc, e.segs[0].name, e.segs[0], r, e.pos)) {
         e.rk = e.segs[0].name == QLatin1String("MOD") && e.segs[0].args.size() == 2 ? 2 : 1;
         return r;
@@ -1553,6 +1608,13 @@ QVariant Interp::applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Se
 
 Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
 {
+    if (e.kind == EK::Bind && C.inTrigger) {
+        LRef r;
+        if (QVariant *v = triggerValue(e, true, &r.type)) {
+            r.v = v;
+            return r;
+        }
+    }
     if (e.kind == EK::Bind) {
         LRef r;
         r.isBind = true;
@@ -1650,6 +1712,9 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
     case EK::Lit: return e.val;
     case EK::Name: return evalName(sc, e);
     case EK::Bind: {
+        if (C.inTrigger)
+            if (const QVariant *v = triggerValue(e, false, nullptr))
+                return *v;
         const BindParam *b = findBind(e.parts.value(0), e.pos);
         return IsNull(b->value) ? QVariant() : b->value; // a typed null becomes the engine's NULL
     }
@@ -2495,16 +2560,29 @@ std::shared_ptr<Translation> Interp::translate(const QString &text, Pos p)
     }
     const QString key = C.s.user() + QLatin1Char('\x01') + C.s.schema() + QLatin1Char('\x01') + text;
     auto it = st.translations.find(key);
-    if (it != st.translations.end())
+    if (it != st.translations.end()) {
+        checkMutating(*it->second);
         return it->second;
+    }
     // PL/SQL reads LOB columns as their content, not as the driver's locators.
     auto t = TranslateStatement(C.s, text, false);
-    if (!t->action) {
+    if (!t->action || t->isDml) { // DML actions (triggers, MERGE) depend on nothing but the text
         if (st.translations.size() > 500)
             st.translations.clear();
         st.translations.emplace(key, t);
     }
+    checkMutating(*t);
     return t;
+}
+
+// A row trigger may not read or change the table whose rows it fires for.
+void Interp::checkMutating(const Translation &t)
+{
+    if (C.st.mutating.empty() || !C.inTrigger)
+        return;
+    for (const PlsqlState::Mutating &m : C.st.mutating)
+        if (t.sql.contains(m.physical))
+            Fail(C, 4091, QStringLiteral("table %1 is mutating, trigger/function may not see it").arg(m.shown));
 }
 
 const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
@@ -2547,6 +2625,21 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
     int copied = 0;
     int n = 0;
     for (size_t k = 0; k < toks.size(); ++k) {
+        // A trigger's :NEW.col and :OLD.col are values of its row.
+        if (C.inTrigger && toks[k].kind == TokenKind::Bind && isSym(k + 1, ".") && isName(k + 2)) {
+            const QString which = IdentifierValue(text, toks[k]).toUpper();
+            if (which == QLatin1String("NEW") || which == QLatin1String("OLD")) {
+                auto e = std::make_unique<Expr>();
+                e->kind = EK::Bind;
+                e->pos = q.pos;
+                e->parts = QStringList{which, IdentifierValue(text, toks[k + 2])};
+                out += text.mid(copied, toks[k].pos - copied) + QStringLiteral(":PLSQL_B%1").arg(++n);
+                copied = toks[k + 2].end();
+                pr->binds.push_back(std::move(e));
+                k += 2;
+                continue;
+            }
+        }
         if (!isName(k) || (k > 0 && (isSym(k - 1, ".") || toks[k - 1].kind == TokenKind::Bind)))
             continue;
         if (toks[k].kind == TokenKind::Identifier && toks[k].reserved)
@@ -2696,6 +2789,11 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
             FailCompile(q.pos, QStringLiteral("PLS-00428: an INTO clause is expected in this SELECT statement"));
         selectInto(sc, *t, pr.binds, q.into, q.bulk, nullptr, p);
         return;
+    }
+    if (C.inTrigger && t->kind == StatementKind::Transaction) {
+        const QString verb = q.verb.toUpper();
+        Fail(C, 4092, verb == QLatin1String("SAVEPOINT") ? QStringLiteral("cannot SET SAVEPOINT in a trigger")
+                          : QStringLiteral("cannot %1 in a trigger").arg(verb == QLatin1String("ROLLBACK") ? verb : QStringLiteral("COMMIT")));
     }
     if (t->action) {
         std::vector<BindParam> params;
@@ -3305,6 +3403,102 @@ void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
 }
 
 } // namespace
+
+namespace {
+
+// Turns NEW.x and OLD.x of a WHEN condition into the :NEW.x and :OLD.x the body would write.
+void BindRowNames(Expr &e)
+{
+    if (e.kind == EK::Name && e.segs.size() == 2 && !e.segs[0].call && !e.segs[1].call
+        && (e.segs[0].name == QLatin1String("NEW") || e.segs[0].name == QLatin1String("OLD"))) {
+        e.kind = EK::Bind;
+        e.parts = QStringList{e.segs[0].name, e.segs[1].name};
+        e.segs.clear();
+        return;
+    }
+    for (ExprP &a : e.args)
+        if (a)
+            BindRowNames(*a);
+    for (Seg &sg : e.segs)
+        for (ExprP &a : sg.args)
+            if (a)
+                BindRowNames(*a);
+    if (e.elseExpr)
+        BindRowNames(*e.elseExpr);
+}
+
+} // namespace
+
+ExprP ParseTriggerCondition(const QString &text)
+{
+    ExprP e = ParseExpression(text);
+    BindRowNames(*e);
+    return e;
+}
+
+void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row)
+{
+    PlsqlState &st = Plsql(s);
+    if (st.triggerDepth >= 32) // triggers that fire each other without end
+        throw EOraError(36, EOraError::Format(36, QStringLiteral("maximum number of recursive SQL levels (32) exceeded")));
+    Ctx c(s, st);
+    std::vector<BindParam> none;
+    c.binds = &none;
+    c.trig = row;
+    c.inTrigger = true;
+    c.savepointSet = true; // the statement's own savepoint undoes what the trigger did
+    Frame f;
+    f.unit = trigger;
+    c.frames.push_back(f);
+    Interp in(c);
+    Scope global;
+    const int depth = st.depth;
+    ++st.triggerDepth;
+    const auto restore = qScopeGuard([&] {
+        st.depth = depth;
+        --st.triggerDepth;
+    });
+    const QString fired = QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger);
+    try {
+        in.execBlock(global, *body.block);
+    } catch (PErr &e) {
+        const int code = e.user && !e.code ? 6510 : e.code;
+        QString msg = e.msg;
+        if (!e.fatal) {
+            for (const QString &l : e.trace)
+                msg += QLatin1Char('\n') + l;
+            msg += QLatin1Char('\n') + fired;
+        }
+        throw EOraError(code, msg);
+    } catch (const EOraError &e) {
+        if (e.ErrorCode() == 1013)
+            throw;
+        QString msg = e.Message();
+        if (!msg.contains(QLatin1String("ORA-06512")))
+            msg += QLatin1Char('\n') + TraceLine(c.frame());
+        throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired);
+    }
+}
+
+bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
+{
+    PlsqlState &st = Plsql(s);
+    Ctx c(s, st);
+    std::vector<BindParam> none;
+    c.binds = &none;
+    c.trig = &row;
+    c.inTrigger = true;
+    c.frames.push_back(Frame{});
+    Interp in(c);
+    Scope global;
+    try {
+        const auto b = AsBool(c, in.eval(global, cond), cond.pos);
+        return b && *b;
+    } catch (PErr &e) {
+        throw EOraError(e.user && !e.code ? 6510 : e.code, e.msg);
+    }
+}
+
 } // namespace oda::embedded::plsql
 
 namespace oda::embedded {

@@ -162,6 +162,34 @@ struct Scope
     }
 };
 
+// The row a row trigger sees as :NEW and :OLD (statement triggers have none).
+struct TriggerRow
+{
+    const std::vector<ColumnInfo> *cols = nullptr;
+    std::vector<QVariant> *newVals = nullptr; // null: every :NEW value is NULL (DELETE)
+    std::vector<QVariant> *oldVals = nullptr; // null: every :OLD value is NULL (INSERT)
+    bool newWritable = false;                 // BEFORE row triggers may assign :NEW
+    int event = 0;                            // TrgInsert, TrgUpdate or TrgDelete
+    const QStringList *updated = nullptr;     // UPDATING('COL')
+    int column(const QString &name) const
+    {
+        if (cols)
+            for (size_t i = 0; i < cols->size(); ++i)
+                if ((*cols)[i].name == name)
+                    return int(i);
+        return -1;
+    }
+};
+
+// A parsed trigger body (an anonymous block whose lines count from its DECLARE or BEGIN).
+struct Unit;
+// Runs a trigger's body; its errors come back as EOraError with the trigger's lines and ORA-04088.
+void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row);
+// Parses a WHEN condition; throws CompileError.
+ExprP ParseTriggerCondition(const QString &text);
+// Evaluates a trigger's WHEN condition for the row (NEW and OLD as in the trigger's header).
+bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row);
+
 } // namespace oda::embedded::plsql
 
 namespace oda::embedded {
@@ -191,6 +219,13 @@ struct PlsqlState
     // statements prepared for blocks, by their SQLite text
     std::unordered_map<QString, sqlite3_stmt *> stmts;
     sqlite3_stmt *statement(const QString &sql);
+    // Tables whose row triggers run: a trigger's SQL may not read them (ORA-04091).
+    struct Mutating
+    {
+        QString physical, shown;
+    };
+    std::vector<Mutating> mutating;
+    int triggerDepth = 0;
 };
 
 PlsqlState &Plsql(Session &s);

@@ -1,0 +1,273 @@
+// Triggers of the embedded database: which triggers a table or view has, and the row-by-row run
+// of a DML statement that fires them in Oracle's order (BEFORE statement, then per row BEFORE row,
+// the write, AFTER row, then AFTER statement), inside one statement-level savepoint.
+#include "platform/oda/drivers/embedded/PlsqlRuntime.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
+
+namespace oda::embedded {
+
+namespace {
+
+using plsql::TriggerRow;
+
+struct TriggerDef
+{
+    QString name;            // OWNER.NAME as the error stack shows it
+    enum Timing : unsigned char { Before, After, InsteadOf } timing = Before;
+    bool row = false;
+    int events = 0;
+    QStringList updateCols;  // UPDATE OF
+    std::shared_ptr<plsql::Unit> body;
+    std::shared_ptr<plsql::Expr> when;
+    QString error;           // why the trigger cannot run
+};
+
+struct TableTriggers
+{
+    qint64 gen = -1;
+    std::vector<TriggerDef> defs;
+    int events = 0;
+};
+
+// The text of a trigger's body: from the first DECLARE or BEGIN after its header.
+QString TriggerBody(const QString &source)
+{
+    for (const Token &t : Tokenize(source)) {
+        if (t.kind != TokenKind::Identifier)
+            continue;
+        const QStringView w = TokenText(source, t);
+        if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+            return source.mid(t.pos);
+    }
+    return QString();
+}
+
+const TableTriggers &LoadTriggers(Session &s, const QString &owner, const QString &name)
+{
+    PlsqlState &st = Plsql(s);
+    const qint64 gen = s.prop(QStringLiteral("ddl_gen")).toLongLong();
+    std::shared_ptr<void> &slot = st.units[QStringLiteral("TRG:") + owner + QLatin1Char('.') + name];
+    auto tt = std::static_pointer_cast<TableTriggers>(slot);
+    if (tt && tt->gen == gen)
+        return *tt;
+    tt = std::make_shared<TableTriggers>();
+    tt->gen = gen;
+    SqlStmt q(s.db(), QStringLiteral("SELECT owner, trigger_name, trigger_type, triggering_event, when_clause, trigger_body"
+                                     " FROM ora_triggers WHERE table_owner = ? AND table_name = ? AND status = 'ENABLED'"
+                                     " ORDER BY rowid"));
+    q.bind(1, owner).bind(2, name);
+    while (q.step()) {
+        TriggerDef d;
+        d.name = q.text(0) + QLatin1Char('.') + q.text(1);
+        const QString type = q.text(2);
+        if (type.startsWith(QLatin1String("INSTEAD")))
+            d.timing = TriggerDef::InsteadOf;
+        else if (type.startsWith(QLatin1String("AFTER")))
+            d.timing = TriggerDef::After;
+        else if (!type.startsWith(QLatin1String("BEFORE")))
+            d.error = QStringLiteral("compound triggers do not run here");
+        d.row = type.contains(QLatin1String("EACH ROW")) || d.timing == TriggerDef::InsteadOf;
+        const QString ev = q.text(3);
+        d.events = (ev.contains(QLatin1String("INSERT")) ? TrgInsert : 0) | (ev.contains(QLatin1String("UPDATE")) ? TrgUpdate : 0)
+            | (ev.contains(QLatin1String("DELETE")) ? TrgDelete : 0);
+        const QString body = TriggerBody(q.text(5));
+        d.body = plsql::ParseUnit(body, QStringLiteral("BLOCK"));
+        if (!d.body->errors.empty() || !d.body->block)
+            d.error = QStringLiteral("invalid");
+        if (!q.isNull(4)) {
+            try {
+                d.when = plsql::ParseTriggerCondition(q.text(4));
+            } catch (const plsql::CompileError &) {
+                d.error = QStringLiteral("invalid");
+            }
+        }
+        SqlStmt c(s.db(), QStringLiteral("SELECT column_name FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"
+                                         " AND column_list = 'YES'"));
+        c.bind(1, q.text(0)).bind(2, q.text(1));
+        while (c.step())
+            d.updateCols << c.text(0);
+        tt->events |= d.events;
+        tt->defs.push_back(std::move(d));
+    }
+    slot = tt;
+    return *tt;
+}
+
+BindParam *Param(std::vector<BindParam> &params, const QString &name, bool quoted)
+{
+    for (BindParam &p : params) {
+        const QString n = p.name.startsWith(QLatin1Char(':')) ? p.name.mid(1) : p.name;
+        if (quoted ? n == name : n.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
+sqlite3_stmt *Prepared(Session &s, const QString &sql, const QString &original)
+{
+    sqlite3_stmt *st = Plsql(s).statement(sql);
+    if (!st)
+        ThrowMapped(s, sqlite3_errcode(s.db()), sql, original);
+    return st;
+}
+
+QVariant RowValue(sqlite3_stmt *st, int i, const ColumnInfo &c)
+{
+    QVariant v = ColumnValue(st, i);
+    if (v.typeId() == QMetaType::QString) {
+        const OraType t = TypeFromName(c.dataType);
+        if (t == OraType::Date || t == OraType::Timestamp) {
+            QDateTime dt;
+            const QByteArray b = v.toString().toUtf8();
+            if (ParseDateText(b.constData(), int(b.size()), dt))
+                v = dt;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+int TriggeredEvents(Session &s, const QString &owner, const QString &name)
+{
+    return LoadTriggers(s, owner, name).events;
+}
+
+void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &params)
+{
+    LoadTriggers(s, d.owner, d.name);
+    // Held while the statement runs: a nested statement may renew the cache entry.
+    const auto keep = std::static_pointer_cast<TableTriggers>(Plsql(s).units[QStringLiteral("TRG:") + d.owner + QLatin1Char('.') + d.name]);
+    const std::vector<TriggerDef> *defs = &keep->defs;
+    auto fires = [&](const TriggerDef &t, TriggerDef::Timing timing, bool row) {
+        if (t.timing != timing || t.row != row || !(t.events & d.event))
+            return false;
+        if (d.event == TrgUpdate && !t.updateCols.isEmpty()
+            && std::none_of(d.updated.begin(), d.updated.end(), [&](const QString &c) { return t.updateCols.contains(c); }))
+            return false;
+        return true;
+    };
+    auto fire = [&](const TriggerDef &t, TriggerRow *row) {
+        if (!t.error.isEmpty())
+            throw EOraError(4098, EOraError::Format(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(t.name)));
+        if (t.when && row && !plsql::TriggerCondition(s, *t.when, *row))
+            return;
+        plsql::FireTrigger(s, *t.body, t.name, row);
+    };
+    auto statementTriggers = [&](TriggerDef::Timing timing) {
+        TriggerRow none;
+        none.event = d.event;
+        none.updated = &d.updated;
+        for (const TriggerDef &t : *defs)
+            if (fires(t, timing, false))
+                fire(t, &none);
+    };
+
+    s.beginTransaction();
+    Exec(s.db(), QStringLiteral("SAVEPOINT \"trg$\""));
+    PlsqlState &st = Plsql(s);
+    const size_t mutatingBefore = st.mutating.size();
+    try {
+        statementTriggers(TriggerDef::Before);
+        // The rows, all read before the first is written (the statement sees one snapshot).
+        std::vector<std::vector<QVariant>> rows;
+        {
+            sqlite3_stmt *q = Prepared(s, d.rowSql, d.original);
+            for (int i = 0; i < d.binds.size(); ++i) {
+                const BindParam *p = Param(params, d.binds[i], d.bindQuoted[size_t(i)]);
+                if (!p)
+                    Throw(1008, QStringLiteral("not all variables bound"));
+                BindValue(q, i + 1, p->value);
+            }
+            const int n = sqlite3_column_count(q);
+            int rc;
+            while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+                std::vector<QVariant> r;
+                r.reserve(size_t(n));
+                for (int i = 0; i < n; ++i)
+                    r.push_back(RowValue(q, i, d.cols[size_t(d.event == TrgInsert ? i : i == 0 ? 0 : (i - 1) % int(d.cols.size()))]));
+                rows.push_back(std::move(r));
+            }
+            const int err = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            sqlite3_reset(q);
+            if (err != SQLITE_OK)
+                ThrowMapped(s, err, d.rowSql, d.original);
+        }
+        const size_t n = d.cols.size();
+        const bool anyRowTrigger = std::any_of(defs->begin(), defs->end(), [&](const TriggerDef &t) { return t.row && (t.events & d.event); });
+        if (anyRowTrigger && !d.singleRow)
+            st.mutating.push_back({d.physical, d.owner + QLatin1Char('.') + d.name});
+        std::vector<QVariant> returned;
+        qint64 count = 0;
+        for (std::vector<QVariant> &r : rows) {
+            if (s.breakRequested()) {
+                s.clearBreak();
+                throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
+            }
+            std::vector<QVariant> oldVals, newVals;
+            QVariant rowid;
+            if (d.event == TrgInsert) {
+                newVals.assign(r.begin(), r.begin() + qsizetype(std::min(n, r.size())));
+            } else {
+                rowid = r[0];
+                oldVals.assign(r.begin() + 1, r.begin() + 1 + qsizetype(n));
+                if (d.event == TrgUpdate)
+                    newVals.assign(r.begin() + 1 + qsizetype(n), r.begin() + 1 + qsizetype(2 * n));
+            }
+            TriggerRow row;
+            row.cols = &d.cols;
+            row.event = d.event;
+            row.updated = &d.updated;
+            row.oldVals = d.event == TrgInsert ? nullptr : &oldVals;
+            row.newVals = d.event == TrgDelete ? nullptr : &newVals;
+            ++count;
+            if (d.view) {
+                for (const TriggerDef &t : *defs)
+                    if (fires(t, TriggerDef::InsteadOf, true))
+                        fire(t, &row);
+                continue;
+            }
+            row.newWritable = d.event != TrgDelete;
+            for (const TriggerDef &t : *defs)
+                if (fires(t, TriggerDef::Before, true))
+                    fire(t, &row);
+            row.newWritable = false;
+            sqlite3_stmt *w = Prepared(s, d.writeSql, d.original);
+            int k = 1;
+            if (d.event != TrgDelete)
+                for (const QVariant &v : newVals)
+                    BindValue(w, k++, v);
+            if (d.event != TrgInsert)
+                BindValue(w, k, rowid);
+            int rc = sqlite3_step(w);
+            if (rc == SQLITE_ROW) {
+                returned.clear();
+                for (int i = 0; i < sqlite3_column_count(w); ++i)
+                    returned.push_back(ColumnValue(w, i));
+                while ((rc = sqlite3_step(w)) == SQLITE_ROW) {
+                }
+            }
+            sqlite3_reset(w);
+            if (rc != SQLITE_DONE)
+                ThrowMapped(s, rc, d.writeSql, d.original);
+            for (const TriggerDef &t : *defs)
+                if (fires(t, TriggerDef::After, true))
+                    fire(t, &row);
+        }
+        st.mutating.resize(mutatingBefore);
+        statementTriggers(TriggerDef::After);
+        Exec(s.db(), QStringLiteral("RELEASE \"trg$\""));
+        for (int i = 0; i < d.returningInto.size(); ++i)
+            if (BindParam *p = Param(params, d.returningInto[i], false))
+                p->value = size_t(i) < returned.size() ? returned[size_t(i)] : QVariant();
+        s.actionRows = count;
+    } catch (...) {
+        st.mutating.resize(mutatingBefore);
+        sqlite3_exec(s.db(), "ROLLBACK TO \"trg$\"; RELEASE \"trg$\"", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace oda::embedded
