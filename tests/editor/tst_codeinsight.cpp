@@ -7,6 +7,7 @@
 #include "editor/EditorHooks.h"
 #include "editor/EditorInsight.h"
 #include "editor/EditorTemplate.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
         InstallShellHooks();
         InstallConnectHooks();
         InstallEditorHooks();
+        InstallQueryBuilderHooks();
         ui = UiRecorder();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
