@@ -21,8 +21,7 @@ constexpr int kBigColumns = 300;
 
 QString schemaScript()
 {
-    QString s = QStringLiteral("CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n"
-                               "CREATE USER P IDENTIFIED BY p;\nGRANT CONNECT, RESOURCE TO P;\n");
+    QString s = QStringLiteral("CREATE USER B IDENTIFIED BY b;\nGRANT CONNECT, RESOURCE TO B;\n");
     QStringList cols;
     for (int i = 0; i < kBigColumns; ++i)
         cols << QStringLiteral("C%1 %2").arg(i).arg(i % 2 ? QStringLiteral("NUMBER") : QStringLiteral("VARCHAR2(40)"));
@@ -30,7 +29,7 @@ QString schemaScript()
     for (int i = 1; i < kTables; ++i)
         s += QStringLiteral("CREATE TABLE B.T%1 (ID NUMBER);\n").arg(i);
     for (int i = 0; i < kSynonyms; ++i)
-        s += QStringLiteral("CREATE TABLE P.S%1 (ID NUMBER);\nCREATE PUBLIC SYNONYM S%1 FOR P.S%1;\n").arg(i);
+        s += QStringLiteral("CREATE PUBLIC SYNONYM S%1 FOR B.T%2;\n").arg(i).arg(i + 1);
     return s;
 }
 
@@ -75,8 +74,10 @@ int main(int argc, char **argv)
         filled = int(items.size());
     });
     // The owner's tables, the public synonyms, 18 exceptions and 19 type names.
-    if (filled != kTables + kSynonyms + 18 + 19)
+    if (filled != kTables + kSynonyms + 18 + 19) {
+        std::fprintf(stderr, "bench: insight: %d entries\n", filled);
         return fail("the cache holds the wrong entries");
+    }
     vornbench::report(QStringLiteral("insight.cache_fill_ms"), fill * 1000, QStringLiteral("ms"), vornbench::Op::Less, 1000);
 
     TfraEditor editor;
