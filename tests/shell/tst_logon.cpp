@@ -2,6 +2,7 @@
 // wrapper: caption, session id, schema box and current schema, version record, privilege warning,
 // Commit/Rollback through the idle check, the dictionary cache of each logon, and the renewal of
 // a lost connection.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
@@ -114,8 +115,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         warningsOnce.clear();
