@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         items.clear();
         editor.SyntaxMemoAutoComplete(items, display, u'.');
     });
-    if (items.size() != 111) // T19 and T190..T199 and T1900..T1999
+    if (items.size() != 1111) // T19, T190..T199, T1900..T1999 and T19000..T19999
         return fail("the prefix list is wrong");
     vornbench::report(QStringLiteral("insight.complete_ms"), complete * 1000, QStringLiteral("ms"), vornbench::Op::Less, 20);
 
