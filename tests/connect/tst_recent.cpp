@@ -52,6 +52,7 @@ private slots:
     void noPasswordInModelOrExport();
 
     void homesListed();
+    void homePanelMakesTheDialogTaller();
     void directServiceVersion();
     void homeWithoutClientLibrary();
     void explorerWithoutHome();
@@ -456,6 +457,23 @@ void TestRecent::homesListed()
     QCOMPARE(d->cmbHomes->currentIndex(), -1);
     d->btnAdvancedClick();
     QCOMPARE(d->btnAdvanced->text(), QStringLiteral("Show Oracle Home Selection  >>>"));
+}
+
+// Showing the Oracle home panel adds its height to the dialog; the recent grid keeps its own.
+void TestRecent::homePanelMakesTheDialogTaller()
+{
+    TdlgConnect *d = dlgConnect();
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const int height = d->height();
+    const int grid = d->GridRecent->height();
+    d->btnAdvancedClick();
+    QTRY_VERIFY(d->height() > height);
+    QTRY_COMPARE(d->GridRecent->height(), grid);
+    d->btnAdvancedClick();
+    QTRY_COMPARE(d->height(), height);
+    QTRY_COMPARE(d->GridRecent->height(), grid);
+    d->hide();
 }
 
 void TestRecent::directServiceVersion()

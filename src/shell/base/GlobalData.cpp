@@ -260,9 +260,11 @@ QString TdmGlobal::ProjectsFileName() const
     return FFolder + QLatin1Char('/') + kFileName;
 }
 
-void TdmGlobal::Notify(const QString &AMessage)
+void TdmGlobal::Notify(bool AWarning, const QString &AMessage)
 {
-    if (OnUserMessage)
+    if (AWarning && OnUserWarning)
+        OnUserWarning(AMessage);
+    else if (OnUserMessage)
         OnUserMessage(AMessage);
     else
         qWarning("%s", qPrintable(AMessage));
@@ -338,9 +340,10 @@ void TdmGlobal::LoadDocument(QDomDocument &ADoc)
                                                    "and could not be set aside.")
                                         .arg(fileName, err)
                                         .arg(line));
-            Notify(QStringLiteral("The saved-connections file \"%1\" is damaged (%2, line %3).\n"
-                                  "It was kept as \"%4\"; the list of saved connections starts empty.")
-                       .arg(fileName, err)
+            // What happened comes first: a hint shows only the start of a long text.
+            Notify(true, QStringLiteral("The saved-connections file is damaged (%1, line %2); the list of saved "
+                                  "connections starts empty.\nThe file was kept as \"%3\".")
+                       .arg(err)
                        .arg(line)
                        .arg(backup));
         }
@@ -434,7 +437,7 @@ void TdmGlobal::ProjSaveConnection(const TProjSession &ASession, const QString &
         else if (FSecretStore->SetPassword(secretKey, ASession.Password, &error))
             pw.setAttribute(kStoreAttr, kStoreKeyring);
         if (!pw.hasAttribute(kStoreAttr))
-            Notify(QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
+            Notify(false, QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
     } else {
         FSecretStore->DeletePassword(secretKey);
     }
