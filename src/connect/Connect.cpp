@@ -650,7 +650,8 @@ void TdlgConnect::FormCreate()
                                    QStringLiteral("Folder"));
     for (QToolButton *b : {btnPrint, btnExcel, btnEditXML, btnExploreXML}) {
         if (TdmGlobal *dm = dmGlobal()) {
-            const int image = b == btnPrint ? 14 : b == btnExcel ? 41 : b == btnEditXML ? 3 : 2;
+            // printer, spreadsheet, page with a pencil, folder
+            const int image = b == btnPrint ? 4 : b == btnExcel ? 5 : b == btnEditXML ? 6 : 7;
             if (!dm->ilSpeedBar(image).isNull()) {
                 b->setIcon(dm->ilSpeedBar(image));
                 b->setToolButtonStyle(Qt::ToolButtonIconOnly);

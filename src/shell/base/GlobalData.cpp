@@ -1024,6 +1024,35 @@ bool drawSpeedBarImage(QPainter &p, int AIndex)
         drawTable(p, QRectF(1.5, 6.5, 10, 8), kGreen);
         drawLens(p, QPointF(7, 10), 2.5);
         return true;
+    case 4: { // print: a printer with a sheet
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(0x80, 0x80, 0x80));
+        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1, 1);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        p.setPen(QPen(kGreen, 1));
+        p.drawPoint(QPointF(12.5, 8.5));
+        return true;
+    }
+    case 5: // spreadsheet export: a green sheet with cells
+        drawTable(p, QRectF(1.5, 1.5, 13, 13), kGreen);
+        return true;
+    case 6: { // edit a file: a page and a pencil
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 0.5, 9, 13));
+        p.setPen(QPen(kBlue, 1));
+        for (int y = 3; y <= 9; y += 3)
+            p.drawLine(QPointF(3.5, y + 0.5), QPointF(8.5, y + 0.5));
+        p.setPen(QPen(QColor(0xC0, 0x80, 0x00), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 6), QPointF(8, 14));
+        return true;
+    }
+    case 7: // explore a folder
+        drawFolder(p);
+        return true;
     case 45: // load workset: open folder, arrow out of it
         drawFolder(p);
         drawArrow(p, QPointF(10, 12), QPointF(10, 1.5), kBlue);
@@ -1121,7 +1150,7 @@ QIcon TdmGlobal::ilSpeedBar(int AIndex) const
 
 QList<int> TdmGlobal::ilSpeedBarUsedImages()
 {
-    QList<int> r{0, 1, 2, 3};
+    QList<int> r{0, 1, 2, 3, 4, 5, 6, 7};
     for (int i = 13; i <= 22; ++i)
         r << i;
     r << 45 << 46 << 79 << 94 << 154 << 155 << 171 << 180 << 182 << 192;
