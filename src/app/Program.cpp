@@ -156,6 +156,7 @@ void TProgram::Start()
 void TProgram::Stop()
 {
     // Reverse order of creation: hooks and dialogs first, the main window last.
+    FreeGridsDialogs();
     FreeSqlPreviewDialog();
     FreeMemoEditDialog();
     FreeTransEndDialog();

@@ -1,7 +1,6 @@
-// The colour scheme colours of the connect dialog, in a unit of their own because the grid
-// helpers' header and the Oracle toolbox's header cannot be included together.
+// The colour scheme colours of the connect dialog.
 #include "connect/Connect.h"
-#include "grids/cxGridUtils.h"
+#include "shell/base/ColorSchemes.h"
 
 bool ConnectSchemeColors(int AScheme, QColor &ABackground, QColor &AText)
 {

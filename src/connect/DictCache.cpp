@@ -283,6 +283,8 @@ void TTableCache::CheckLastDdlTime()
     if (ddl > FLastDdlTime) {
         FLastDdlTime = ddl;
         ClearCache(false);
+        // Foreign-key lookups of this or any other table may name the changed one.
+        ClearLookupInfoCache();
         return;
     }
     if (!FMasterTablesValid && !FDetailTablesValid)
@@ -290,6 +292,8 @@ void TTableCache::CheckLastDdlTime()
     // Compared with the server's own value from when the list was filled; any difference (a key
     // added, or the newest one dropped) makes the list stale.
     const QDateTime fk = GetLastFKChange();
+    if ((FMasterTablesValid && fk != FLastMasterFKChange) || (FDetailTablesValid && fk != FLastDetailFKChange))
+        ClearLookupInfoCache();
     if (FMasterTablesValid && fk != FLastMasterFKChange)
         FMasterTablesValid = false;
     if (FDetailTablesValid && fk != FLastDetailFKChange)
@@ -658,6 +662,7 @@ void TDictCache::OpenSchema(const QString &AServerName)
 {
     FServerName = AServerName.toUpper();
     ClearTables();
+    ClearLookupInfoCache();
 }
 
 TTableCache *TDictCache::OpenTable(const QString &ATableOwner, const QString &ATableName, TCacheReadMode ACacheReadMode)
@@ -672,6 +677,7 @@ TTableCache *TDictCache::OpenTable(const QString &ATableOwner, const QString &AT
         switch (ACacheReadMode) {
         case crmForceClear:
             t->ClearCache(false);
+            ClearLookupInfoCache();
             break;
         case crmCheckDDLTime:
             t->CheckLastDdlTime();

@@ -2,14 +2,18 @@
 
 #include "connect/DictCache.h"
 
+#include "platform/grid/GridDataSource.h"
+#include "platform/grid/RecordView.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/OraTokenizer.h"
 #include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -1344,4 +1348,389 @@ bool RefreshFieldDefs(oda::TOraDataSet &ADataSet)
             || ADataSet.Fields(i)->DataType() == oda::TFieldType::Object)
             ADataSet.Fields(i)->SetVisible(false);
     return ADataSet.FieldCount() > 0;
+}
+
+// ---- foreign-key lookup --------------------------------------------------------------------------
+
+TLookupInfo::TLookupInfo(const QString &AFkName, const QString &ARefOwner, const QString &ARefTableName,
+                         const QStringList &AFkCols, const QStringList &ARefCols, const QString &ASqlLookup)
+    : FFkName(AFkName), FRefOwner(ARefOwner), FRefTableName(ARefTableName), FFkCols(AFkCols), FRefCols(ARefCols),
+      FSqlLookup(ASqlLookup)
+{
+}
+
+QString TLookupInfo::GetRefColumnName(const QString &AColumnName) const
+{
+    for (int i = 0; i < FFkCols.size() && i < FRefCols.size(); ++i)
+        if (QString::compare(FFkCols[i], AColumnName, Qt::CaseInsensitive) == 0)
+            return FRefCols[i];
+    return {};
+}
+
+namespace {
+
+// One entry per owner.table.column as the callers passed them (letter case ignored).
+QHash<QString, std::shared_ptr<TLookupInfo>> &lookupInfoCache()
+{
+    static QHash<QString, std::shared_ptr<TLookupInfo>> cache;
+    return cache;
+}
+
+QString lookupKey(const QString &AOwner, const QString &ATable, const QString &AColumn)
+{
+    return (AOwner + QLatin1Char('.') + ATable + QLatin1Char('.') + AColumn).toUpper();
+}
+
+// A real table or view of the owner is never replaced by a synonym of the same name elsewhere.
+bool ownerHasTableOrView(oda::TOraQuery &q, const QString &AOwner, const QString &ATable)
+{
+    q.Close();
+    q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM ALL_OBJECTS\n"
+                                "WHERE OWNER = :OWNER\n"
+                                "AND OBJECT_NAME = :OBJECT_NAME\n"
+                                "AND OBJECT_TYPE IN ('TABLE', 'VIEW')"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("OBJECT_NAME"))->SetAsString(ATable);
+    q.Open();
+    const bool found = !q.Eof() && q.Fields(0)->AsInteger() > 0;
+    q.Close();
+    return found;
+}
+
+oda::ParamType paramTypeFor(vgrid::FieldKind AKind)
+{
+    switch (AKind) {
+    case vgrid::FieldKind::String: return oda::ParamType::String;
+    case vgrid::FieldKind::WideString: return oda::ParamType::WideString;
+    case vgrid::FieldKind::Integer: return oda::ParamType::Integer;
+    case vgrid::FieldKind::DateTime: return oda::ParamType::DateTime;
+    case vgrid::FieldKind::Timestamp: return oda::ParamType::Timestamp;
+    case vgrid::FieldKind::VarBytes: return oda::ParamType::Raw;
+    default: return oda::ParamType::Unknown; // the value's own type decides (exact numbers)
+    }
+}
+
+// The value of a key column in the record; false when the record has no such column.
+using TKeyValueOf = std::function<bool(const QString &AFieldName, QVariant &AValue, vgrid::FieldKind &AKind)>;
+
+QString lookupTextForRecord(const QStringList &ASqlLookup, const TKeyValueOf &AValueOf, const QString &ASeparator)
+{
+    if (ASqlLookup.isEmpty() || ASqlLookup.join(QString()).trimmed().isEmpty())
+        return {};
+    const bool withNames = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                              QStringLiteral("ColumnNamesInTooltips"), false);
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQL(ASqlLookup);
+    struct TKeyValue
+    {
+        QString Name;
+        QVariant Value;
+        vgrid::FieldKind Kind;
+    };
+    std::vector<TKeyValue> values;
+    oda::TMacros &macros = q.Macros();
+    for (int i = 0; i < macros.Count(); ++i) {
+        oda::TMacro *m = macros.Items(i);
+        const QString name = StripQuotes(m->Name());
+        QVariant value;
+        vgrid::FieldKind kind = vgrid::FieldKind::Unknown;
+        if (!AValueOf(name, value, kind))
+            return QStringLiteral("Cannot lookup composite foreign key because the value for ") + name
+                   + QStringLiteral(" is not available.");
+        // No referenced row has a NULL key part; "IS NULL" could only find an unrelated one.
+        if (value.isNull() || !value.isValid())
+            return {};
+        m->SetValue(QStringLiteral(" = :") + m->Name());
+        values.push_back({name, value, kind});
+    }
+    for (const TKeyValue &v : values) {
+        oda::TOraParam *p = q.ParamByName(v.Name);
+        p->SetDataType(paramTypeFor(v.Kind));
+        p->SetValue(v.Value);
+    }
+    q.Open();
+    QString text;
+    if (!q.Eof()) {
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const oda::TOraField *f = q.Fields(i);
+            if (!text.isEmpty())
+                text += ASeparator;
+            if (withNames)
+                text += f->FieldName().toLower() + QStringLiteral(": ");
+            text += f->DisplayText();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void ClearLookupInfoCache() { lookupInfoCache().clear(); }
+
+int LookupInfoCacheCount() { return int(lookupInfoCache().size()); }
+
+bool LookupCanRunNow()
+{
+    const TUtilsOracleContext &ctx = UtilsOracleContext();
+    oda::TOraSession *s = CurrentOraSession();
+    return s && s->Connected() && !s->Executing() && ctx.qyTemp && !g_qyTempInUse && !ctx.qyTemp->Active();
+}
+
+void GetLookupInfo(const QString &AOwner, const QString &ATable, const QString &AColumn, QString &AFkName,
+                   QString &ARefOwner, QString &ARefTable, QString &ARefColumn, QStringList &ASqlLookup)
+{
+    if (ATable.isEmpty()) {
+        ASqlLookup.clear();
+        return;
+    }
+    const QString key = lookupKey(AOwner, ATable, AColumn);
+    if (const auto cached = lookupInfoCache().value(key)) {
+        AFkName = cached->FkName();
+        ARefOwner = cached->RefOwner();
+        ARefTable = cached->RefTableName();
+        ARefColumn = cached->GetRefColumnName(AColumn);
+        ASqlLookup = cached->SqlLookup().isEmpty() ? QStringList() : cached->SqlLookup().split(QLatin1Char('\n'));
+        return;
+    }
+    TSqlWaitCursor cursor;
+    QString owner = AOwner;
+    QString table = ATable;
+    {
+        // The synonym's own routine uses the shared query; it runs before this use of it.
+        bool real = false;
+        {
+            TQyTempUse use;
+            real = ownerHasTableOrView(use.Query(), owner, table);
+        }
+        if (!real)
+            ResolveSynonym(owner, table);
+    }
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(QStringLiteral("SELECT C.OWNER, C.TABLE_NAME, CC.CONSTRAINT_NAME,\n"
+                                "NVL(COUNT(CC1.COLUMN_NAME), 0) COL_COUNT,\n"
+                                "NVL(COUNT(CC1.COLUMN_NAME), 999) CONS_ORDER\n"
+                                "FROM SYS.ALL_CONSTRAINTS C, SYS.ALL_CONS_COLUMNS CC, SYS.ALL_CONS_COLUMNS CC1\n"
+                                "WHERE C.OWNER = :OWNER\n"
+                                "AND C.TABLE_NAME = :TABLE_NAME\n"
+                                "AND C.CONSTRAINT_TYPE  = 'R'\n"
+                                "AND CC.OWNER = :OWNER\n"
+                                "AND CC.COLUMN_NAME = :COLUMN_NAME\n"
+                                "AND CC.CONSTRAINT_NAME = C.CONSTRAINT_NAME\n"
+                                "AND CC.OWNER = C.OWNER\n"
+                                "AND CC1.OWNER = :OWNER\n"
+                                "AND CC1.CONSTRAINT_NAME = C.CONSTRAINT_NAME\n"
+                                "GROUP BY C.OWNER, C.TABLE_NAME, CC.CONSTRAINT_NAME\n"
+                                "ORDER BY CONS_ORDER"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(owner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(table);
+    q.ParamByName(QStringLiteral("COLUMN_NAME"))->SetAsString(AColumn);
+    q.Open();
+    const QString fkName = q.Eof() ? QString() : q.FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
+    q.Close();
+
+    QString refOwner, refTable, refColumn;
+    QStringList fkCols, refCols, shown;
+    if (!fkName.isEmpty()) {
+        q.SetSQLText(QStringLiteral(
+            "SELECT C1.OWNER, C1.TABLE_NAME, CC1.COLUMN_NAME,\n"
+            "C2.OWNER R_OWNER, C2.TABLE_NAME R_TABLE_NAME, CC2.COLUMN_NAME R_COLUMN_NAME,\n"
+            "C1.R_CONSTRAINT_NAME\n"
+            "FROM SYS.ALL_CONSTRAINTS C1, SYS.ALL_CONSTRAINTS C2, SYS.ALL_CONS_COLUMNS CC1, SYS.ALL_CONS_COLUMNS CC2\n"
+            "WHERE C1.OWNER = :OWNER\n"
+            "AND C1.TABLE_NAME = :TABLE_NAME\n"
+            "AND C1.CONSTRAINT_NAME = :CONSTRAINT_NAME\n"
+            "AND C1.CONSTRAINT_TYPE  = 'R'\n"
+            "AND CC1.OWNER = :OWNER\n"
+            "AND CC1.CONSTRAINT_NAME = C1.CONSTRAINT_NAME\n"
+            "AND C2.OWNER = C1.R_OWNER\n"
+            "AND C2.CONSTRAINT_NAME = C1.R_CONSTRAINT_NAME\n"
+            "AND CC2.OWNER = C1.R_OWNER\n"
+            "AND CC2.CONSTRAINT_NAME = C1.R_CONSTRAINT_NAME\n"
+            "AND CC1.POSITION = CC2.POSITION\n"
+            "ORDER BY CC1.POSITION"));
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(owner);
+        q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(table);
+        q.ParamByName(QStringLiteral("CONSTRAINT_NAME"))->SetAsString(fkName);
+        q.Open();
+        if (!q.Eof()) {
+            refOwner = q.FieldByName(QStringLiteral("R_OWNER"))->AsString();
+            refTable = q.FieldByName(QStringLiteral("R_TABLE_NAME"))->AsString();
+        }
+        while (!q.Eof()) {
+            const QString col = q.FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+            const QString rcol = q.FieldByName(QStringLiteral("R_COLUMN_NAME"))->AsString();
+            fkCols << col;
+            refCols << rcol;
+            if (col == AColumn)
+                refColumn = rcol;
+            q.Next();
+        }
+        q.Close();
+    }
+    if (!refTable.isEmpty()) {
+        q.SetSQLText(QStringLiteral("SELECT COLUMN_NAME\n"
+                                    "FROM SYS.ALL_TAB_COLUMNS\n"
+                                    "WHERE OWNER = :OWNER\n"
+                                    "AND TABLE_NAME = :TABLE_NAME\n"
+                                    "AND DATA_TYPE IN ('NUMBER', 'DATE', 'VARCHAR2', 'CHAR', 'VARCHAR')\n"
+                                    "AND COLUMN_ID <=20\n"
+                                    "ORDER BY COLUMN_ID"));
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(refOwner);
+        q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(refTable);
+        q.Open();
+        while (!q.Eof()) {
+            shown << q.Fields(0)->AsString();
+            q.Next();
+        }
+        q.Close();
+    }
+    // Without a column to show or a key to match there is nothing to look up: a query without
+    // a select list fails, and one without a condition would read the whole master table.
+    QStringList lines;
+    if (!shown.isEmpty() && !fkCols.isEmpty()) {
+        for (int i = 0; i < shown.size(); ++i)
+            lines << (i == 0 ? QStringLiteral("SELECT ") : QStringLiteral("  , ")) + QuoteIdentifier(shown[i]);
+        lines << QStringLiteral("FROM ") + QuoteIdentifier(refOwner) + QLatin1Char('.') + QuoteIdentifier(refTable);
+        for (int i = 0; i < fkCols.size(); ++i)
+            lines << (i == 0 ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) + QuoteIdentifier(refCols[i])
+                         + QStringLiteral(" &") + QuoteIdentifier(fkCols[i]);
+    }
+    lookupInfoCache().insert(key, std::make_shared<TLookupInfo>(fkName, refOwner, refTable, fkCols, refCols,
+                                                                lines.join(QLatin1Char('\n'))));
+    AFkName = fkName;
+    ARefOwner = refOwner;
+    ARefTable = refTable;
+    ARefColumn = refColumn;
+    ASqlLookup = lines;
+}
+
+void LookupTextForGridRecord(const QStringList &ASqlLookup, const vgrid::GridDataSource &ASource, int ARow,
+                             QString &AText)
+{
+    AText = lookupTextForRecord(
+        ASqlLookup,
+        [&](const QString &AName, QVariant &AValue, vgrid::FieldKind &AKind) {
+            for (int f = 0; f < ASource.fieldCount(); ++f)
+                if (ASource.field(f).name == AName) {
+                    AValue = ASource.isNull(ARow, f) ? QVariant() : ASource.value(ARow, f);
+                    AKind = ASource.field(f).kind;
+                    return true;
+                }
+            return false;
+        },
+        QStringLiteral(";  "));
+}
+
+void LookupTextForVerticalGrid(const QStringList &ASqlLookup, const vgrid::RecordView &AView, QString &AText)
+{
+    AText.clear();
+    const vgrid::GridDataSource *src = AView.dataSource();
+    if (!src || src->currentRow() < 0)
+        return;
+    const int row = src->currentRow();
+    AText = lookupTextForRecord(
+        ASqlLookup,
+        [&](const QString &AName, QVariant &AValue, vgrid::FieldKind &AKind) {
+            for (const vgrid::RecordRow &r : AView.recordModel()->rows())
+                if (r.field >= 0 && r.field < src->fieldCount() && src->field(r.field).name == AName) {
+                    AValue = src->isNull(row, r.field) ? QVariant() : src->value(row, r.field);
+                    AKind = src->field(r.field).kind;
+                    return true;
+                }
+            return false;
+        },
+        QStringLiteral(", "));
+}
+
+bool GetColumnComment(const QString &AOwner, const QString &ATable, const QString &AColumn, QString &AComment)
+{
+    AComment.clear();
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(QStringLiteral("SELECT COMMENTS FROM ALL_COL_COMMENTS\n"
+                                "WHERE OWNER = :OWNER\n"
+                                "AND TABLE_NAME = :TABLE_NAME\n"
+                                "AND COLUMN_NAME = :COLUMN_NAME"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
+    q.ParamByName(QStringLiteral("COLUMN_NAME"))->SetAsString(AColumn);
+    q.Open();
+    if (q.Eof())
+        return false;
+    AComment = q.Fields(0)->IsNull() ? QString() : q.Fields(0)->AsString();
+    return true;
+}
+
+bool ResolveSynonym(QString &AOwner, QString &AName)
+{
+    TQyTempUse use;
+    oda::TOraQuery &q = use.Query();
+    q.SetSQLText(QStringLiteral("select s.TABLE_OWNER, s.TABLE_NAME, 1 SORT\n"
+                                "from all_synonyms s\n"
+                                "where s.OWNER = :OWNER\n"
+                                "and s.SYNONYM_NAME = :SYNONYM_NAME\n"
+                                "union\n"
+                                "select s.TABLE_OWNER, s.TABLE_NAME, 2 SORT\n"
+                                "from all_synonyms s\n"
+                                "where s.OWNER = 'PUBLIC'\n"
+                                "and s.SYNONYM_NAME = :SYNONYM_NAME\n"
+                                "ORDER BY SORT"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("SYNONYM_NAME"))->SetAsString(AName);
+    q.Open();
+    // The owner's own synonym wins; the rows are not trusted to arrive in that order.
+    bool found = false;
+    qint64 best = 0;
+    QString owner, name;
+    for (; !q.Eof(); q.Next()) {
+        const qint64 sort = q.Fields(2)->AsInteger();
+        if (!found || sort < best) {
+            found = true;
+            best = sort;
+            owner = q.Fields(0)->AsString();
+            name = q.Fields(1)->AsString();
+        }
+    }
+    if (found) {
+        AOwner = owner;
+        AName = name;
+    }
+    return found;
+}
+
+bool SplitQualifiedName(const QString &AText, QString &AOwner, QString &ATable, QString &AColumn)
+{
+    AOwner.clear();
+    ATable.clear();
+    AColumn = AText;
+    bool result = false;
+    if (!AText.contains(QLatin1Char('@')) && AText.contains(QLatin1Char('.'))) {
+        const qsizetype dot = AText.indexOf(QLatin1Char('.'));
+        const QString first = AText.left(dot);
+        const QString rest = AText.mid(dot + 1);
+        const qsizetype dot2 = rest.indexOf(QLatin1Char('.'));
+        if (dot2 >= 0) {
+            AOwner = first;
+            ATable = rest.left(dot2);
+            AColumn = rest.mid(dot2 + 1);
+        } else {
+            ATable = first;
+            AColumn = rest;
+        }
+        result = true;
+    }
+    AOwner = StripQuotes(AOwner);
+    ATable = StripQuotes(ATable);
+    AColumn = StripQuotes(AColumn);
+    return result;
+}
+
+QString StripQuotes(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        return t.mid(1, t.size() - 2);
+    return t;
 }

@@ -152,3 +152,69 @@ void AddNlsSettingsForDataSet(oda::TOraDataSet &ADataSet, QStringList &ALines);
 void DataSetToTabbedText(oda::TOraDataSet &ADataSet, QStringList &ALines, QPlainTextEdit *ATextView = nullptr);
 bool RefreshFieldDefs(oda::TOraDataSet &ADataSet);
 void ExplainConstraintError(oda::EOraError &AError);
+
+// ---- foreign-key lookup --------------------------------------------------------------------------
+
+namespace vgrid {
+class GridDataSource;
+class RecordView;
+} // namespace vgrid
+
+// The foreign-key lookup of one column: the key chosen for it, the referenced table and the
+// query that reads the referenced row (empty when the column has no usable key).
+class TLookupInfo
+{
+public:
+    TLookupInfo(const QString &AFkName, const QString &ARefOwner, const QString &ARefTableName,
+                const QStringList &AFkCols, const QStringList &ARefCols, const QString &ASqlLookup);
+
+    const QString &FkName() const { return FFkName; }
+    const QString &RefOwner() const { return FRefOwner; }
+    const QString &RefTableName() const { return FRefTableName; }
+    const QStringList &FkCols() const { return FFkCols; }
+    const QStringList &RefCols() const { return FRefCols; }
+    const QString &SqlLookup() const { return FSqlLookup; }
+    // The referenced column paired with the key column (letter case ignored); empty when none.
+    QString GetRefColumnName(const QString &AColumnName) const;
+
+private:
+    QString FFkName;
+    QString FRefOwner;
+    QString FRefTableName;
+    QStringList FFkCols;
+    QStringList FRefCols;
+    QString FSqlLookup;
+};
+
+// Finds (once per owner.table.column, then from the cache) the narrowest foreign key of the
+// column and its referenced table; ASqlLookup's lines become the lookup query, whose "&column"
+// macros stand for the key columns' conditions. An empty table empties the list only.
+void GetLookupInfo(const QString &AOwner, const QString &ATable, const QString &AColumn, QString &AFkName,
+                   QString &ARefOwner, QString &ARefTable, QString &ARefColumn, QStringList &ASqlLookup);
+// Forgets every cached lookup: after a connect and whenever a table's definition or the
+// owner's foreign keys changed.
+void ClearLookupInfoCache();
+int LookupInfoCacheCount();
+// Whether a lookup can run at once: the session is connected, runs no statement and the
+// shared query is free. Hints never wait for the server.
+bool LookupCanRunNow();
+
+// The referenced row for a row of a grid's source as one line ("value;  value"), with the
+// key values bound with their own types. A key column the source lacks gives the "Cannot lookup
+// composite foreign key ..." text; a NULL key part gives the empty text without a query.
+// Errors of the lookup query propagate.
+void LookupTextForGridRecord(const QStringList &ASqlLookup, const vgrid::GridDataSource &ASource, int ARow,
+                             QString &AText);
+// The same for the current record of a record view, values joined by ", ".
+void LookupTextForVerticalGrid(const QStringList &ASqlLookup, const vgrid::RecordView &AView, QString &AText);
+
+// Whether ALL_COL_COMMENTS has a row for the column; the comment, empty when NULL or none.
+bool GetColumnComment(const QString &AOwner, const QString &ATable, const QString &AColumn, QString &AComment);
+// Replaces owner and name by a synonym's target (the owner's private synonym before a public
+// one, one level only); false when there is no such synonym.
+bool ResolveSynonym(QString &AOwner, QString &AName);
+// "owner.table.column" or "table.column" (no "@"), each part without its double quotes; false
+// (and the whole text as column) for anything else.
+bool SplitQualifiedName(const QString &AText, QString &AOwner, QString &ATable, QString &AColumn);
+// The trimmed text without enclosing double quotes.
+QString StripQuotes(const QString &AText);

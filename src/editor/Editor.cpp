@@ -4,6 +4,7 @@
 #include "editor/EditorTemplate.h"
 #include "platform/syntax/PlSqlLexer.h"
 #include "platform/syntax/SyntaxDialogs.h"
+#include "querybuilder/QueryBld.h"
 #include "shell/AnyEditMain.h"
 #include "shell/AnyMain.h"
 #include "shell/History.h"
@@ -76,6 +77,15 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
     ScriptClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     OnExecuteQuery = [this] { actExecuteExecute(); };
     OnExecuteScript = [this] { actExecuteScriptExecute(); };
+    OnDescribe = [this] { actDescribeExecute(); };
+    OnOracleHelp = [this] { actOracleHelpExecute(); };
+    SyntaxMemo->installEventFilter(this);
+    SyntaxMemo->onTokenHint = [this](const TSyntaxMemo::Token &AToken) {
+        QString hint;
+        SyntaxMemoGetTokenHint(AToken, hint);
+        return hint;
+    };
+    OnQueryBuilder = [this] { actQueryBuilderExecute(); };
 
     AskYesNo = [this](const QString &text, bool withCancel) {
         QMessageBox box(QMessageBox::Question, windowTitle(), text,
@@ -944,6 +954,23 @@ void TfraEditor::actSqlHistoryExecute()
                                                                           : QStringLiteral("\n");
     SyntaxMemo->insertAt(lines.join(eol) + eol, line, 0);
     SyntaxMemo->setCursorPosition(line, 0);
+}
+
+void TfraEditor::actQueryBuilderExecute()
+{
+    EnsureConnected();
+    QStringList lines;
+    // Cancel ends in the silent abort and inserts nothing.
+    EnsureDlgQueryBld()->ShowIt(lines);
+    if (lines.isEmpty())
+        return;
+    const int line = std::max(0, CaretYPos());
+    const QString eol = SyntaxMemo->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+                        : SyntaxMemo->eolMode() == QsciScintilla::EolMac ? QStringLiteral("\r")
+                                                                          : QStringLiteral("\n");
+    SyntaxMemo->insertAt(lines.join(eol) + eol, line, 0);
+    SyntaxMemo->setCursorPosition(line, 0);
+    SyntaxMemo->setModified(true);
 }
 
 void TfraEditor::Print()

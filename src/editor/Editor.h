@@ -3,11 +3,14 @@
 // file, bookmarks, find and replace, case, indent and comment commands, printing, execution
 // marks and the hooks that statement execution and code insight fill.
 #pragma once
+#include "connect/UtilsOracle.h"
 #include "platform/syntax/SyntaxMemo.h"
 #include "shell/base/ShellServices.h"
+#include "shell/base/UtilsBasics.h"
 
 #include <QDateTime>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -111,6 +114,8 @@ public:
     // Recalls a statement from the SQL history and inserts its lines at the caret's line; when
     // the editor holds text, it first asks whether to clear it (applied once a statement came).
     void actSqlHistoryExecute();
+    // Builds a SELECT in the query builder and inserts its lines at the caret's line.
+    void actQueryBuilderExecute();
 
     // Questions, prompts and hints; tests replace them.
     std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel
@@ -147,6 +152,23 @@ Q_SIGNALS:
     void ScriptFinished(const QString &status);
 
 public:
+    // ---- code insight (EditorInsight.cpp)
+    // Fills the description of a possibly dotted, quoted or linked name; Oracle errors stop the
+    // lookups quietly, other errors propagate.
+    void InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObjectDesc);
+    static void SplitWords(const QString &WordStr, std::array<QString, 3> &Words);
+    void ResolveTableAlias(QString &AWord);
+    QString GetCurrentStatementText() const;
+    int GetStatementTables(const QString &AText, QList<TTableName> &ATables) const;
+    QString GetWordBeforeCaret() const;
+    // Builds the completion lists for the caret (items and display lines).
+    void SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADisplay, QChar AKey);
+    void GetDeclaredRoutines(QStringList &AList, QStringList &ADisplay) const;
+    void SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QString &HintText);
+    void actDescribeExecute();
+    void actOracleHelpExecute();
+    const QList<TTableName> &TablesInfo() const { return FTablesInfo; }
+
     // The option dialogs of the Options menu; each stores into the template's shared configuration.
     void EditorOptions();
     void SyntaxHighlighting();
@@ -199,6 +221,8 @@ private:
     QString FTokenName;
     bool FQueryLooseChangesAborted = false;
     bool FCtrlSpaceDown = false;
+    QList<TTableName> FTablesInfo; // the tables and aliases of the statement around the caret
+    bool eventFilter(QObject *watched, QEvent *event) override;
     int FSmTag = 0;
     bool FRegistered = false;
 

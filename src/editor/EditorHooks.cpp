@@ -16,7 +16,10 @@
 void InstallEditorHooks()
 {
     TShellServices &s = ShellServices();
-    // ClearCompletionCache is installed here with code insight.
+    s.ClearCompletionCache = [] {
+        if (frmEditorTemplate)
+            frmEditorTemplate->Clear4NewConnection();
+    };
     s.CreateSqlPage = [] { return static_cast<TfrmAnyMdiChild *>(CreateSqlPage()); };
     s.ShowSqlPreview = [](QString &sql) {
         CreateSqlPreviewDialog();

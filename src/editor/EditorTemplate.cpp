@@ -1,5 +1,7 @@
 #include "editor/EditorTemplate.h"
 
+#include "editor/Editor.h"
+
 #include "platform/syntax/PlSqlLexer.h"
 #include "shell/base/SaveStreams.h"
 #include "shell/base/UtilsRegistry.h"
@@ -368,6 +370,7 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     TemplatePopup1 = new TAutoCompletePopup(this);
     AutoCompletePopup1 = new TAutoCompletePopup(this);
     ParamCompletion1 = new TParamCompletion(this);
+    SetupCompletionPopups();
     ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
     SharedStyles.insert(QStringLiteral("ExecOK"), {QColor(), fromBgr(15466475), true, false});
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
@@ -378,6 +381,57 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
 TfrmEditorTemplate::~TfrmEditorTemplate()
 {
     FormDestroy();
+    Clear4NewConnection();
+}
+
+void TfrmEditorTemplate::SetupCompletionPopups()
+{
+    auto font = [](const char *family, int pixels, bool bold) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(pixels);
+        f.setBold(bold);
+        return f;
+    };
+    const QList<TCompletionStyle> styles{
+        {QStringLiteral("gray"), font("Tahoma", 11, false), QColor(Qt::gray)},
+        {QStringLiteral("blue"), font("Tahoma", 11, true), QColor(0, 0, 0x80)},
+        {QStringLiteral("green"), font("Courier New", 13, true), QColor(0, 0x80, 0)},
+        {QStringLiteral("maroon"), font("Courier New", 13, true), QColor(0x80, 0, 0)},
+        {QStringLiteral("black"), font("Courier New", 13, true), QColor(Qt::black)},
+        {QStringLiteral("purple"), font("Courier New", 13, true), QColor(0x80, 0, 0x80)}};
+    for (const TCompletionStyle &st : styles)
+        AutocompleteStyles.insert(st.name, {st.color, QColor(), st.font.bold(), false});
+    for (TAutoCompletePopup *p : {AutoCompletePopup1, TemplatePopup1}) {
+        p->setStyles(styles);
+        p->setItemHeight(16);
+        p->setMinimumListWidth(200);
+        p->setMaximumListHeight(155);
+        p->setListFont(font("Tahoma", 11, false));
+    }
+    AutoCompletePopup1->setStartExpression(QStringLiteral("\\.|@"), 800);
+    AutoCompletePopup1->onFill = [this](TAutoCompletePopup &p) {
+        if (!AutoCompletePopup1CanShow())
+            return false;
+        QStringList items, display;
+        AutoCompletePopup1GetAutoCompleteList(items, display);
+        p.setItems(display, items);
+        return !items.isEmpty();
+    };
+    AutoCompletePopup1->onBeforeComplete = [this](QString &item) { AutoCompletePopup1BeforeComplete(item); };
+    TemplatePopup1->onFill = [this](TAutoCompletePopup &p) {
+        QStringList items, display;
+        const int index = EditorFrame() ? EditorFrame()->SyntaxMemo->highlighterIndex() : -1;
+        const auto &list = SyntaxManager1.highlighters();
+        if (index >= 0 && index < int(list.size()))
+            for (const auto &[name, body] : CodeTemplates(list[size_t(index)].name)) {
+                display << QStringLiteral("\\s1\\") + name + QStringLiteral("\\t\\\\s0\\") + QString(body).replace(u'\n', u' ');
+                items << body;
+            }
+        p.setItems(display, items);
+        return !items.isEmpty();
+    };
+    // The parameter pop-up has no items of its own.
+    ParamCompletion1->onFill = [](TParamCompletion &) { return QString(); };
 }
 
 QString TfrmEditorTemplate::SettingsFile(const QString &AName) const

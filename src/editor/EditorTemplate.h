@@ -3,6 +3,7 @@
 // dialogs, printer, completion pop-ups), loaded from the editor settings folder at start-up and
 // written back at the end.
 #pragma once
+#include "editor/EditorInsight.h"
 #include "platform/syntax/AutoReplace.h"
 #include "platform/syntax/CompletionPopup.h"
 #include "platform/syntax/FindDialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
 #include <QFont>
 #include <QMap>
 #include <QPointer>
@@ -191,6 +193,17 @@ public:
     TAutoCompletePopup *AutoCompletePopup1 = nullptr;
     TParamCompletion *ParamCompletion1 = nullptr;
 
+    // ---- the completion pop-up and its object cache (EditorInsight.cpp)
+    // The objects an owner's names complete to, read once per connection.
+    void FillAutoCompletionObj(const QString &AObjOwner);
+    bool HasAutoCompletionObj(const QString &AObjOwner);
+    void GetAutoCompletionObj(const QString &AObjOwner, const QString &ObjectName, QStringList &AList,
+                              QStringList &ADisplay);
+    void Clear4NewConnection();
+    void AutoCompletePopup1GetAutoCompleteList(QStringList &AList, QStringList &ADisplay);
+    bool AutoCompletePopup1CanShow() const;
+    void AutoCompletePopup1BeforeComplete(QString &AItem) const;
+
     static QByteArray StyleSetToBytes(const TStyleSet &ASet);
     static TStyleSet StyleSetFromBytes(const QByteArray &ABytes); // throws std::runtime_error
 
@@ -205,7 +218,11 @@ private:
                   const std::function<void(const QByteArray &)> &ALoad);
     void SaveStep(const QString &AName, const std::function<QByteArray()> &AMake);
 
+    void CheckAutoCompletionConnection();
+    void SetupCompletionPopups();
     TfraEditor *FEditorFrame = nullptr;
+    QHash<QString, TAutoCompletionList> FAutoCompletionLists; // by owner
+    QString FAutoCompletionConnection; // the logon the cache belongs to
     int FReplacedCount = 0;
     QString FSettingsFolder;
     QString FProgramFolder;

@@ -8,13 +8,17 @@
 #include "editor/Editor.h"
 #include "editor/QueryParams.h"
 #include "editor/TransEnde.h"
+#include "connect/DictCache.h"
+#include "grids/GridHints.h"
 #include "grids/cxGridUtils.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraTokenizer.h"
 #include "platform/syntax/SyntaxMemo.h"
 #include "shell/base/GlobalData.h"
+#include "shell/base/ShellServices.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/base/Utils.h"
@@ -31,12 +35,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -422,6 +428,10 @@ TfrmSqlQuery::~TfrmSqlQuery()
     }
     if (pcView)
         pcView->tabBar()->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : FHintWatched)
+        if (w)
+            w->removeEventFilter(this);
+    FHintWatched.clear();
     delete pcView;
     pcView = nullptr;
     GridSqlResult = nullptr;
@@ -638,6 +648,8 @@ void TfrmSqlQuery::BuildControls()
     connect(pMenuBlob->addAction(QStringLiteral("Set Null")), &QAction::triggered, this,
             [this] { Guarded([this] { BlobSetNull(); }); });
 
+    BuildHints();
+
     OpenWith = [](const QString &AFileName) { ShowOpenWithDialog(AFileName); };
     AskFileName = [this](bool ASave, QString &AFileName) {
         AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
@@ -647,6 +659,26 @@ void TfrmSqlQuery::BuildControls()
 
 bool TfrmSqlQuery::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    const QEvent::Type type = AEvent->type();
+    if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridSqlResult && VerticalGrid && pcView) {
+        auto *w = qobject_cast<QWidget *>(AObject);
+        const bool grid = IsGridHintPart(*GridSqlResult, w);
+        if (type == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+            if (grid)
+                Guarded([&] { GridSqlResultDBTableViewTopMouseMove(GridHintHitAt(*GridSqlResult, w, pos)); });
+            else if (w == VerticalGrid->viewport())
+                Guarded([&] { VerticalGridMouseMove(pos); });
+            else if (w == pcView->tabBar())
+                Guarded([&] { pcViewMouseMove(); });
+        } else if (w == GridSqlResult) {
+            Guarded([&] { GridSqlResultDBTableViewTopMouseLeave(); });
+        } else if (w == VerticalGrid) {
+            Guarded([&] { VerticalGridMouseLeave(); });
+        } else if (w == this) {
+            Guarded([&] { FormMouseLeave(); });
+        }
+    }
     if (pcView && AObject == pcView->tabBar() && AEvent->type() == QEvent::MouseButtonPress) {
         const auto st = SqlQuery->State();
         if (st == oda::TDataSetState::Edit || st == oda::TDataSetState::Insert) {
@@ -968,6 +1000,9 @@ void TfrmSqlQuery::MarkExecError()
 
 void TfrmSqlQuery::SqlQueryAfterExecute(bool ASuccess)
 {
+    // A definition changed here may be one a cached foreign-key lookup relies on.
+    if (ASuccess && SqlQuery->SQLType() == oda::StatementKind::Ddl)
+        ClearLookupInfoCache();
     ShowRowsProcessed();
     if (FdlgBreakExec && FLastRunNonBlocking)
         FdlgBreakExec->CloseDialog();
@@ -1578,4 +1613,318 @@ void CreateSqlQueryFrame()
     QDockWidget *dock = frmMain->DockPanelSqlQuery();
     frmSqlQuery = new TfrmSqlQuery(dock);
     dock->setWidget(frmSqlQuery);
+}
+
+// ---- hover hints -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kHitCell = 107;
+constexpr int kHitHeader = 202;
+constexpr int kHitIndicator = 209;
+
+} // namespace
+
+void TfrmSqlQuery::BuildHints()
+{
+    TimerShowHint = new QTimer(this);
+    TimerShowHint->setObjectName(QStringLiteral("TimerShowHint"));
+    TimerShowHint->setInterval(HintShowDelayMs);
+    TimerShowHint->setSingleShot(true);
+    TimerHideHint = new QTimer(this);
+    TimerHideHint->setObjectName(QStringLiteral("TimerHideHint"));
+    TimerHideHint->setInterval(HintHideDelayMs);
+    TimerHideHint->setSingleShot(true);
+    connect(TimerShowHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowHintTimer(); }); });
+    connect(TimerHideHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideHintTimer(); }); });
+    cxHintStyleController = new vgrid::HintWindow(this, 13, 11);
+    cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
+
+    // The frame's hints stand in for the grids' own tooltips.
+    if (ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowLookupTooltips"), true)) {
+        GridSqlResult->options().builtInHints = false;
+        GridSqlResult->applyOptions();
+        VerticalGrid->recordModel()->setBuiltInHints(false);
+    }
+    const std::vector<QWidget *> watched = {GridSqlResult->view()->viewport(),
+                                            GridSqlResult->header()->viewport(),
+                                            GridSqlResult->view()->verticalHeader()->viewport(),
+                                            GridSqlResult,
+                                            VerticalGrid->viewport(),
+                                            VerticalGrid,
+                                            this};
+    for (QWidget *w : watched) {
+        w->setMouseTracking(true);
+        if (w != this)
+            w->installEventFilter(this);
+        FHintWatched.emplace_back(w);
+    }
+    installEventFilter(this);
+    pcView->tabBar()->setMouseTracking(true);
+}
+
+bool TfrmSqlQuery::HintsWanted() const
+{
+    return ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowLookupTooltips"), true)
+           && !ShellServices().IsRemoteSession();
+}
+
+void TfrmSqlQuery::HintHideAndStop()
+{
+    TimerShowHint->stop();
+    TimerHideHint->stop();
+    cxHintStyleController->HideHint();
+}
+
+void TfrmSqlQuery::HintClear() { cxHintStyleController->Clear(); }
+
+bool TfrmSqlQuery::FieldTableColumn(int AField, QString &AOwner, QString &ATable, QString &AColumn) const
+{
+    const oda::TOraField *f = srcSqlQuery ? srcSqlQuery->oraField(AField) : nullptr;
+    if (!f)
+        return false;
+    const QString origin = f->Origin();
+    if (origin.isEmpty() || origin == f->FieldName() || !SplitQualifiedName(origin, AOwner, ATable, AColumn))
+        return false;
+    if (AOwner.isEmpty())
+        AOwner = MainWindow() ? MainWindow()->CurrentSchema() : QString();
+    return !ATable.isEmpty();
+}
+
+bool TfrmSqlQuery::FieldIsForeignKey(int AField) const
+{
+    const oda::TOraField *f = srcSqlQuery ? srcSqlQuery->oraField(AField) : nullptr;
+    return f && (f->Tag() & vgrid::flForeignKey);
+}
+
+void TfrmSqlQuery::MarkForeignKey(int AField)
+{
+    oda::TOraField *f = srcSqlQuery ? srcSqlQuery->oraField(AField) : nullptr;
+    QString owner, table, column;
+    if (!f || (f->Tag() & vgrid::flForeignKey) || !FieldTableColumn(AField, owner, table, column))
+        return;
+    TfrmMain *m = MainWindow();
+    // The first read of a table's keys is the one statement arming may run; never while the
+    // session is busy.
+    if (!m || !m->DictCache || !LookupCanRunNow())
+        return;
+    try {
+        TTableCache *t = m->DictCache->OpenTable(owner, table, crmReadAsIs);
+        if (t->FKeyCols().Contains(f->FieldName()))
+            f->SetTag(f->Tag() | vgrid::flForeignKey);
+    } catch (const oda::EOraError &) {
+        // A table the dictionary cannot describe has no lookups; the mouse must not raise errors.
+    }
+}
+
+void TfrmSqlQuery::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit)
+{
+    FHitTestCode = ACode;
+    HintHideAndStop();
+    HintClear();
+    FHintGridHitTest = AHit;
+    FHintRecordIndex = ARecordIndex;
+    FHintItemIndex = AItemIndex;
+    FHintDisplayed = true;
+    TimerShowHint->start();
+}
+
+void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit)
+{
+    if (!HintsWanted() || !SqlQuery->Active())
+        return;
+    const vgrid::GridHit &hit = AHit;
+    const bool hasField = hit.column >= 0 && hit.column < srcSqlQuery->fieldCount();
+    if (hit.zone == vgrid::HitZone::Cell && hit.sourceRow >= 0) {
+        if (hasField)
+            MarkForeignKey(hit.column);
+        if (hasField && FieldIsForeignKey(hit.column) && !srcSqlQuery->isNull(hit.sourceRow, hit.column)) {
+            if (FHintDisplayed && FHitTestCode == kHitCell && FHintItemIndex == hit.column
+                && FHintRecordIndex == hit.sourceRow)
+                return;
+            ArmHint(kHitCell, hit.sourceRow, hit.column, hit);
+            return;
+        }
+    } else if (hit.zone == vgrid::HitZone::Header && hasField) {
+        if (FHintDisplayed && FHitTestCode == kHitHeader && FHintItemIndex == hit.column)
+            return;
+        ArmHint(kHitHeader, -1, hit.column, hit);
+        return;
+    } else if (hit.zone == vgrid::HitZone::RowIndicator && hit.sourceRow >= 0) {
+        if (FHintDisplayed && FHitTestCode == kHitIndicator && FHintItemIndex < 0 && FHintRecordIndex == hit.sourceRow)
+            return;
+        ArmHint(kHitIndicator, hit.sourceRow, -1, hit);
+        return;
+    }
+    HintHideAndStop();
+    HintClear();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
+}
+
+void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseLeave()
+{
+    if (!HintsWanted())
+        return;
+    // A hint that shows stays for its time; one that is pending never comes.
+    TimerShowHint->stop();
+    if (cxHintStyleController->isVisible())
+        TimerHideHint->start();
+    FHintDisplayed = false;
+}
+
+void TfrmSqlQuery::VerticalGridMouseMove(const QPoint &AViewportPos)
+{
+    if (!HintsWanted() || !SqlQuery->Active())
+        return;
+    const QModelIndex idx = VerticalGrid->indexAt(AViewportPos);
+    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+    const auto &rows = VerticalGrid->recordModel()->rows();
+    const int field = recordRow >= 0 && recordRow < int(rows.size()) ? rows[size_t(recordRow)].field : -1;
+    if (field >= 0 && field < srcSqlQuery->fieldCount()) {
+        const bool caption = idx.column() % 2 == 0;
+        if (caption) {
+            if (!(FHintDisplayed && FHitTestCode == kHitHeader && FHintItemIndex == recordRow && !FHintGridHitTest)) {
+                ArmHint(kHitHeader, -1, recordRow, std::nullopt);
+                FHintVGridPos = AViewportPos;
+            }
+            return;
+        }
+        if (FHintDisplayed && FHitTestCode == kHitCell && FHintItemIndex == recordRow && !FHintGridHitTest)
+            return;
+        MarkForeignKey(field);
+        if (FieldIsForeignKey(field)) {
+            ArmHint(kHitCell, -1, recordRow, std::nullopt);
+            FHintVGridPos = AViewportPos;
+            return;
+        }
+    }
+    HintHideAndStop();
+    HintClear();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
+}
+
+void TfrmSqlQuery::VerticalGridMouseLeave()
+{
+    if (!HintsWanted())
+        return;
+    HintHideAndStop();
+    HintClear();
+    FHintDisplayed = false;
+}
+
+void TfrmSqlQuery::FormMouseLeave() { TimerHideHintTimer(); }
+
+void TfrmSqlQuery::pcViewMouseMove() { TimerHideHintTimer(); }
+
+void TfrmSqlQuery::ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos)
+{
+    cxHintStyleController->ShowHint(ACaption, AText, AGlobalPos, GridSqlResult->width() - 10);
+}
+
+void TfrmSqlQuery::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView)
+{
+    QString owner, table, column;
+    if (!FieldTableColumn(AField, owner, table, column))
+        return;
+    const QString name = srcSqlQuery->field(AField).name;
+    // Hints never wait for the server: a busy session gives the hint without the master row.
+    if (!LookupCanRunNow()) {
+        ShowHintAt(name, QString(), AGlobalPos);
+        return;
+    }
+    QString fkName, refOwner, refTable, refColumn, text;
+    QStringList lines;
+    GetLookupInfo(owner, table, name, fkName, refOwner, refTable, refColumn, lines);
+    try {
+        if (ARecordView)
+            LookupTextForVerticalGrid(lines, *VerticalGrid, text);
+        else
+            LookupTextForGridRecord(lines, *srcSqlQuery, FHintRecordIndex, text);
+    } catch (const oda::EOraError &e) {
+        // A master the user may not read: the server's message takes the row's place.
+        text = e.Message();
+    }
+    const QString prefix = MainWindow() ? MainWindow()->SchemaPrefix(refOwner) : QString();
+    // A master the user's dictionary does not show is named by no one.
+    ShowHintAt(refTable.isEmpty() ? name
+                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
+               text, AGlobalPos);
+}
+
+void TfrmSqlQuery::ShowCommentHint(int AField, const QPoint &AGlobalPos)
+{
+    QString owner, table, column;
+    if (!FieldTableColumn(AField, owner, table, column) || !LookupCanRunNow())
+        return;
+    QString comment;
+    if (!GetColumnComment(owner, table, column, comment) && ResolveSynonym(owner, table))
+        GetColumnComment(owner, table, column, comment);
+    QString dataType;
+    if (TfrmMain *m = MainWindow(); m && m->DictCache)
+        if (TFieldCache *fc = m->DictCache->OpenTable(owner, table, crmReadAsIs)->GetFieldCache(column))
+            dataType = fc->DataType.toLower();
+    ShowHintAt(srcSqlQuery->oraField(AField)->Origin() + QStringLiteral("  ") + dataType, comment, AGlobalPos);
+}
+
+void TfrmSqlQuery::TimerShowHintTimer()
+{
+    TimerShowHint->stop();
+    if (!SqlQuery->Active() || !srcSqlQuery->isOpen())
+        return;
+    const bool withNames = ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowColumnNamesInToolTips"), true);
+    auto done = [this] {
+        FHintDisplayed = true;
+        TimerHideHint->start();
+    };
+    if (FHintGridHitTest) {
+        const vgrid::GridHit &hit = *FHintGridHitTest;
+        if (hit.column >= srcSqlQuery->fieldCount())
+            return;
+        if (FHitTestCode == kHitCell) {
+            const QModelIndex idx = GridSqlResult->model()->index(hit.row, hit.column);
+            const QRect r = GridSqlResult->view()->visualRect(idx);
+            ShowLookupHint(hit.column, GridSqlResult->view()->viewport()->mapToGlobal(r.bottomLeft()), false);
+            done();
+        } else if (FHitTestCode == kHitHeader) {
+            const int x = GridSqlResult->header()->sectionViewportPosition(hit.column);
+            ShowCommentHint(hit.column, GridSqlResult->header()->viewport()->mapToGlobal(
+                                            QPoint(x, GridSqlResult->header()->height())));
+            done();
+        } else if (FHitTestCode == kHitIndicator) {
+            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcSqlQuery->rowCount())
+                return;
+            const int y = GridSqlResult->view()->rowViewportPosition(hit.row);
+            ShowHintAt(QStringLiteral("Instant record view"),
+                       InstantRecordViewText(*srcSqlQuery, FHintRecordIndex, withNames),
+                       GridSqlResult->view()->viewport()->mapToGlobal(QPoint(0, y + GridSqlResult->view()->rowHeight(hit.row))));
+            done();
+        }
+        return;
+    }
+    // The record view: what lies under the position the mouse rested on.
+    const QModelIndex idx = VerticalGrid->indexAt(FHintVGridPos);
+    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+    const auto &rows = VerticalGrid->recordModel()->rows();
+    if (recordRow < 0 || recordRow >= int(rows.size()))
+        return;
+    const int field = rows[size_t(recordRow)].field;
+    if (field < 0 || field >= srcSqlQuery->fieldCount())
+        return;
+    const QPoint global = VerticalGrid->viewport()->mapToGlobal(FHintVGridPos);
+    if (idx.column() % 2 == 0)
+        ShowCommentHint(field, global);
+    else
+        ShowLookupHint(field, global, true);
+    done();
+}
+
+void TfrmSqlQuery::TimerHideHintTimer()
+{
+    cxHintStyleController->HideHint();
+    TimerHideHint->stop();
+    HintClear();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
 }

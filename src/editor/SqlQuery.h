@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -21,12 +22,14 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TdlgBreakExec;
 class TfraEditor;
 class TSyntaxMemo;
 
 namespace vgrid {
+class HintWindow;
 class OdaGridSource;
 }
 
@@ -140,6 +143,21 @@ public:
     QMenu *pMenuResultset = nullptr;
     QMenu *pMenuBlob = nullptr;
 
+    // Hover hints: the referenced row of a foreign-key cell, a column's origin, type and comment,
+    // the instant view of a record. Shown after the mouse rests on a new target, hidden later.
+    QTimer *TimerShowHint = nullptr;
+    QTimer *TimerHideHint = nullptr;
+    vgrid::HintWindow *cxHintStyleController = nullptr;
+    // Positions are in VerticalGrid's viewport coordinates.
+    void GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit);
+    void GridSqlResultDBTableViewTopMouseLeave();
+    void VerticalGridMouseMove(const QPoint &AViewportPos);
+    void VerticalGridMouseLeave();
+    void FormMouseLeave();
+    void pcViewMouseMove();
+    void TimerShowHintTimer();
+    void TimerHideHintTimer();
+
     bool ShowsDescription() const { return FShowToDescribe; }
     // The last open ran on the data-access worker (with the running-query dialog).
     bool LastRunNonBlocking() const { return FLastRunNonBlocking; }
@@ -176,6 +194,20 @@ private:
     void CommitRollbackChanged();
     void ShowTransactionEnd(const QString &AText);
     void AddToHistory(const QStringList &ALines);
+    void BuildHints();
+    bool HintsWanted() const;
+    void HintHideAndStop();
+    void HintClear();
+    // The table column behind a result field: its origin split, the owner defaulting to the
+    // current schema; false for expressions.
+    bool FieldTableColumn(int AField, QString &AOwner, QString &ATable, QString &AColumn) const;
+    // Gives the field the foreign-key flag when its name is a foreign-key column of its table.
+    void MarkForeignKey(int AField);
+    bool FieldIsForeignKey(int AField) const;
+    void ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit);
+    void ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView);
+    void ShowCommentHint(int AField, const QPoint &AGlobalPos);
+    void ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos);
 
     QDateTime FTimeStamp;
     double FElapsed = 0; // days
@@ -194,6 +226,13 @@ private:
     bool FLastRunNonBlocking = false;
     QString FLastShowWithFile;
     std::unique_ptr<class QTemporaryDir> FShowWithDir;
+    std::optional<vgrid::GridHit> FHintGridHitTest;
+    int FHintRecordIndex = -1;
+    int FHintItemIndex = -1;
+    bool FHintDisplayed = false;
+    int FHitTestCode = 0;
+    QPoint FHintVGridPos; // the record view's position at the target
+    std::vector<QPointer<QWidget>> FHintWatched;
 };
 
 // The one result frame; created by CreateSqlQueryFrame, cleared when the program ends.

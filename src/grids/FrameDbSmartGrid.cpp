@@ -1,7 +1,14 @@
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/ColReorder.h"
+#include "grids/GridEditing.h"
+#include "grids/GridOrder.h"
+#include "grids/WhereCond.h"
+#include "grids/Lookup.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
+#include "grids/GridHints.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -26,6 +33,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -393,7 +402,9 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("fraDbSmartGrid"));
     FOptions = TOptions::Read();
-    Contents = new oda::TSmartQuery(this);
+    auto *contents = new TGridContentsQuery(this);
+    contents->OnNotCommitted = [](const QString &AMessage) { StatusMessage(AMessage); };
+    Contents = contents;
     Contents->setObjectName(QStringLiteral("Contents"));
     Contents->SetAutoCommit(FOptions.AutoCommit);
     Contents->SetTrimFixedChar(!FOptions.TrailingBlanks);
@@ -420,6 +431,7 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
         if (!ok && Contents->LastError() && Contents->LastError()->ErrorCode() != 1013)
             HandleApplicationException(std::make_exception_ptr(*Contents->LastError()));
     });
+    connect(Contents, &oda::TOraDataSet::NewRecord, this, [this] { ContentsNewRecord(); });
     for (auto sig : {&oda::TOraDataSet::AfterPost, &oda::TOraDataSet::AfterCancel, &oda::TOraDataSet::AfterDelete})
         connect(Contents, sig, this, [] {
             if (frmMain)
@@ -445,6 +457,10 @@ TfraDbSmartGrid::~TfraDbSmartGrid()
     }
     if (pcView)
         pcView->tabBar()->removeEventFilter(this);
+    for (const QPointer<QWidget> &w : FHintWatched)
+        if (w)
+            w->removeEventFilter(this);
+    FHintWatched.clear();
     delete pcView;
     pcView = nullptr;
     GridContents = nullptr;
@@ -508,6 +524,12 @@ void TfraDbSmartGrid::BuildActions()
     actBestFit = new QAction(QStringLiteral("Best fit columns"), this);
     actBestFit->setObjectName(QStringLiteral("actBestFit"));
     connect(actBestFit, &QAction::triggered, this, [this] { Guarded([this] { GridContents->bestFitAll(); }); });
+    actColOrder = new QAction(QStringLiteral("Arrange columns ..."), this);
+    actColOrder->setObjectName(QStringLiteral("actColOrder"));
+    connect(actColOrder, &QAction::triggered, this, [this] { Guarded([this] { actColOrderExecute(); }); });
+    actSortColumns = new QAction(QStringLiteral("Sort columns ..."), this);
+    actSortColumns->setObjectName(QStringLiteral("actSortColumns"));
+    connect(actSortColumns, &QAction::triggered, this, [this] { Guarded([this] { actSortColumnsExecute(); }); });
 }
 
 void TfraDbSmartGrid::BuildControls()
@@ -581,6 +603,7 @@ void TfraDbSmartGrid::BuildControls()
 
     connect(pcView, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { pcViewChange(i); }); });
     pcView->tabBar()->installEventFilter(this);
+    BuildHints();
 
     pMenuContents = new QMenu(this);
     pMenuContents->setObjectName(QStringLiteral("pMenuContents"));
@@ -592,6 +615,8 @@ void TfraDbSmartGrid::BuildControls()
     mnuGotoMaster->setObjectName(QStringLiteral("mnuGotoMaster"));
     mnuGotoDetail = pMenuContents->addMenu(QStringLiteral("Goto detail table"));
     mnuGotoDetail->setObjectName(QStringLiteral("mnuGotoDetail"));
+    mnuGotoMaster->setEnabled(false);
+    connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
     pMenuContents->addAction(actExcel);
     pMenuContents->addSeparator();
@@ -603,7 +628,9 @@ void TfraDbSmartGrid::BuildControls()
             [this] { Guarded([this] { GridContents->model()->expandAll(false); }); });
     dataView->addSeparator();
     dataView->addAction(actRefresh);
+    dataView->addAction(actColOrder);
     dataView->addAction(actBestFit);
+    dataView->addAction(actSortColumns);
     connect(pMenuContents, &QMenu::aboutToShow, this, [this] { Guarded([this] { srcContentsDataChange(); }); });
     GridContents->setZoneMenu(vgrid::HitZone::Cell, pMenuContents);
     GridContents->setZoneMenu(vgrid::HitZone::EmptyArea, pMenuContents);
@@ -645,6 +672,23 @@ void TfraDbSmartGrid::resizeEvent(QResizeEvent *AEvent)
 
 bool TfraDbSmartGrid::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    const QEvent::Type type = AEvent->type();
+    if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridContents && VerticalGrid) {
+        auto *w = qobject_cast<QWidget *>(AObject);
+        if (type == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+            if (IsGridHintPart(*GridContents, w))
+                Guarded([&] { GridContentsDBTableViewTopMouseMove(GridHintHitAt(*GridContents, w, pos)); });
+            else if (w == VerticalGrid->viewport())
+                VerticalGridMouseMove(pos);
+        } else if (w == GridContents) {
+            Guarded([&] { GridContentsDBTableViewTopMouseLeave(); });
+        } else if (w == VerticalGrid) {
+            VerticalGridMouseLeave();
+        } else if (w == this) {
+            Guarded([&] { FrameMouseLeave(); });
+        }
+    }
     if (pcView && AObject == pcView->tabBar() && AEvent->type() == QEvent::MouseButtonPress) {
         auto *me = static_cast<QMouseEvent *>(AEvent);
         if (pcView->tabBar()->tabAt(me->position().toPoint()) == pcView->currentIndex())
@@ -998,6 +1042,7 @@ void TfraDbSmartGrid::ContentsBeforeOpen()
             f->SetDisplayFormat(GetDateTimeFormatText());
     }
     SetFieldFlags();
+    BuildGotoMasterMenu();
     SetFieldFormats();
 }
 
@@ -1092,7 +1137,9 @@ void TfraDbSmartGrid::PrepareColumns()
         }
     }
     ApplyOrderByToTableView(GridContents);
-    SetupColumnEditors(GridContents, {}, {}, {}, FSettingsRestored);
+    SetupColumnEditors(
+        GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {},
+        FSettingsRestored);
     StyleTableView(GridContents, true, dmGlobal() ? &styles : nullptr);
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
     SetTableViewDataMode(GridContents, FInMemory, true);
@@ -1189,6 +1236,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actColOrder->setEnabled(s.ColOrder);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -1329,12 +1377,14 @@ void TfraDbSmartGrid::cbInMemoryClick()
 void TfraDbSmartGrid::pcViewChange(int AIndex)
 {
     Q_UNUSED(AIndex);
+    HideHintAndStop();
     TWaitCursor cursor;
     VerticalGrid->setDataSource(nullptr);
     if (pcView->currentWidget() == tsRecordView) {
         ClearVerticalGridRows(VerticalGrid);
         VerticalGrid->setDataSource(srcContents);
-        BuildVerticalGridRows(VerticalGrid, {}, {}, {});
+        BuildVerticalGridRows(
+            VerticalGrid, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {});
     } else if (pcView->currentWidget() == tsTextView && fraEditorTextView) {
         QStringList lines;
         if (Contents->Active()) {
@@ -1371,4 +1421,489 @@ void TfraDbSmartGrid::mnuRefreshClick()
         std::rethrow_exception(e);
     if (!rowId.isEmpty())
         LocateRowId(rowId);
+}
+
+// ---- grid dialogs ------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::actColOrderExecute()
+{
+    EnsureDlgColReorder();
+    struct TRebuild {
+        TfraDbSmartGrid *f;
+        ~TRebuild()
+        {
+            // The record page shows the fields in the new order and visibility.
+            if (f->RecordPageActive())
+                f->pcViewChange(f->pcView->currentIndex());
+        }
+    } rebuild{this};
+    dlgColReorder->ShowToGridView(GridContents);
+}
+
+void TfraDbSmartGrid::actSortColumnsExecute()
+{
+    EnsureDlgGridOrder();
+    dlgGridOrder->ShowToGrid(GridContents);
+}
+
+void TfraDbSmartGrid::cmbLookupCustomDlg(int ARow, int AField)
+{
+    if (!Contents->Active() || AField < 0 || AField >= srcContents->fieldCount())
+        return;
+    if (ARow >= 0 && ARow != srcContents->currentRow())
+        srcContents->setCurrentRow(ARow);
+    EnsureDlgLookup();
+    dlgLookup->Show2Field(Contents, FTableOwner, FTableName, srcContents->field(AField).name);
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+
+void TfraDbSmartGrid::ContentsNewRecord()
+{
+    try {
+        ApplyColumnDefaults(*Contents, FTableOwner, FTableName, [](const QString &AColumn, const QString &AReason) {
+            StatusMessage(QStringLiteral("The default of ") + AColumn + QStringLiteral(" was not set: ") + AReason);
+        });
+    } catch (...) {
+        // Without the dictionary's defaults the insert does not go on.
+        HandleApplicationException(std::current_exception());
+        QTimer::singleShot(0, Contents, [q = QPointer<oda::TSmartQuery>(Contents)] {
+            if (q && q->State() == oda::TDataSetState::Insert)
+                Guarded([&] { q->Cancel(); });
+        });
+    }
+}
+
+// ---- master and detail navigation ----------------------------------------------------------------
+
+void TfraDbSmartGrid::BuildGotoMasterMenu()
+{
+    mnuGotoMaster->clear();
+    FGotoMasterKeys.clear();
+    if (!FTableCache)
+        return;
+    const auto &fkeys = FTableCache->FKeyCols();
+    for (int i = 0; i < fkeys.Count(); ++i) {
+        const TFKeyInfo *k = fkeys.Objects(i);
+        if (!k || k->ColumnPosition() != 1)
+            continue;
+        FGotoMasterKeys.push_back(std::make_unique<TFKeyInfo>(
+            k->DetailOwner(), k->DetailTableName(), k->DetailConstraintName(), k->MasterOwner(), k->MasterTableName(),
+            k->MasterConstraintName(), k->ColumnPosition(), k->LastChange(), drNone, true));
+        TFKeyInfo *key = FGotoMasterKeys.back().get();
+        QAction *a = mnuGotoMaster->addAction(QString());
+        a->setVisible(false);
+        // Another owner's table cannot be opened in this browser.
+        a->setEnabled(k->MasterOwner() == FTableOwner);
+        connect(a, &QAction::triggered, this, [this, key] { Guarded([&] { GotoMasterTableClick(key); }); });
+    }
+    mnuGotoMaster->setEnabled(!FGotoMasterKeys.empty());
+}
+
+void TfraDbSmartGrid::mnuGotoMasterClick()
+{
+    TWaitCursor cursor;
+    const QList<QAction *> actions = mnuGotoMaster->actions();
+    for (int i = 0; i < actions.size() && i < int(FGotoMasterKeys.size()); ++i) {
+        if (actions[i]->isVisible())
+            continue;
+        TFKeyInfo *k = FGotoMasterKeys[size_t(i)].get();
+        k->SetMasterTableName(SelectSingleValueWithParams(
+            QStringLiteral("SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2"),
+            {k->MasterOwner(), k->MasterConstraintName()}));
+        actions[i]->setText(SchemaPrefixOf(k->MasterOwner()) + k->MasterTableName() + QStringLiteral("   [") +
+                            SchemaPrefixOf(FTableOwner) + k->DetailConstraintName() + QLatin1Char(']'));
+        actions[i]->setVisible(true);
+    }
+}
+
+QString TfraDbSmartGrid::RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster)
+{
+    auto keyColumns = [](const QString &AOwner, const QString &AConstraint) {
+        oda::TOraQuery q;
+        q.SetSession(CurrentOraSession());
+        q.SetReadOnly(true);
+        q.SetSQL({QStringLiteral("SELECT COLUMN_NAME"), QStringLiteral("FROM ALL_CONS_COLUMNS"),
+                  QStringLiteral("WHERE OWNER = :OWNER"), QStringLiteral("AND CONSTRAINT_NAME = :CONSTRAINT_NAME"),
+                  QStringLiteral("ORDER BY POSITION")});
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+        q.ParamByName(QStringLiteral("CONSTRAINT_NAME"))->SetAsString(AConstraint);
+        q.Open();
+        QStringList names;
+        for (; !q.Eof(); q.Next())
+            names << q.Fields(0)->AsString();
+        return names;
+    };
+    const QStringList other = AMaster ? keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName())
+                                      : keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName());
+    const QStringList mine = AMaster ? keyColumns(AKey.DetailOwner(), AKey.DetailConstraintName())
+                                     : keyColumns(AKey.MasterOwner(), AKey.MasterConstraintName());
+    if (mine.isEmpty() || mine.size() != other.size())
+        throw EErrorMessage(QStringLiteral("The columns of constraint ") +
+                            (AMaster ? AKey.DetailConstraintName() : AKey.MasterConstraintName()) +
+                            QStringLiteral(" cannot be read"));
+    QStringList parts;
+    for (int i = 0; i < mine.size(); ++i) {
+        const oda::TOraField *f = Contents->FieldByName(mine[i]);
+        const QString column = QuoteIdentifier(other[i]);
+        if (f->IsNull()) {
+            parts << column + QStringLiteral(" IS NULL");
+            continue;
+        }
+        QString type;
+        switch (f->DataType()) {
+        case oda::TFieldType::Integer: case oda::TFieldType::LargeInt: case oda::TFieldType::Float:
+        case oda::TFieldType::Number: type = QStringLiteral("NUMBER"); break;
+        case oda::TFieldType::DateTime: type = QStringLiteral("DATE"); break;
+        case oda::TFieldType::Timestamp: type = QStringLiteral("TIMESTAMP"); break;
+        case oda::TFieldType::VarBytes: type = QStringLiteral("RAW"); break;
+        default: type = QStringLiteral("VARCHAR2"); break;
+        }
+        // A literal of the value's own type with an explicit mask, whatever the session's NLS.
+        parts << column + QStringLiteral(" = ") + TdlgWhereCond::SqlLiteral(f->Value(), type);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TfraDbSmartGrid::GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster)
+{
+    if (!AKey || !Contents->Active() || Contents->IsEmpty())
+        return;
+    const QString condition = RelatedTableCondition(*AKey, AMaster);
+    if (OnGotoTable)
+        OnGotoTable(AMaster ? AKey->MasterOwner() : AKey->DetailOwner(),
+                    AMaster ? AKey->MasterTableName() : AKey->DetailTableName(), condition);
+}
+
+void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, true);
+}
+
+void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
+{
+    GotoRelatedTable(AKey, false);
+
+// ---- hover hints -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kHintCell = 107;
+constexpr int kHintHeader = 202;
+constexpr int kHintIndicator = 209;
+const QString kRowScn = QStringLiteral("ORA_ROWSCN");
+
+bool isRowScn(const QString &AName) { return AName.compare(kRowScn, Qt::CaseInsensitive) == 0; }
+
+QString exceptionText(const std::exception &AError)
+{
+    if (const auto *o = dynamic_cast<const oda::EOraError *>(&AError))
+        return o->Message();
+    return QString::fromUtf8(AError.what());
+}
+
+} // namespace
+
+void TfraDbSmartGrid::BuildHints()
+{
+    TimerShowHint = new QTimer(this);
+    TimerShowHint->setObjectName(QStringLiteral("TimerShowHint"));
+    TimerShowHint->setInterval(HintShowDelayMs);
+    TimerShowHint->setSingleShot(true);
+    TimerHideHint = new QTimer(this);
+    TimerHideHint->setObjectName(QStringLiteral("TimerHideHint"));
+    TimerHideHint->setInterval(HintHideDelayMs);
+    TimerHideHint->setSingleShot(true);
+    connect(TimerShowHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowHintTimer(); }); });
+    connect(TimerHideHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideHintTimer(); }); });
+    cxHintStyleController = new vgrid::HintWindow(this, 13, 12);
+    cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
+    if (ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("ShowLookupTooltips"),
+                           true)) {
+        // The frame's hints stand in for the grids' own tooltips.
+        GridContents->options().builtInHints = false;
+        GridContents->applyOptions();
+        VerticalGrid->recordModel()->setBuiltInHints(false);
+    }
+    const std::vector<QWidget *> watched = {GridContents->view()->viewport(),
+                                            GridContents->header()->viewport(),
+                                            GridContents->view()->verticalHeader()->viewport(),
+                                            GridContents,
+                                            VerticalGrid->viewport(),
+                                            VerticalGrid,
+                                            this};
+    for (QWidget *w : watched) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+        FHintWatched.emplace_back(w);
+    }
+    connect(GridContents->view()->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { Guarded([this] { GridContentsDBTableViewTopLeftPosChanged(); }); });
+}
+
+bool TfraDbSmartGrid::HintsWanted() const
+{
+    return ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                              QStringLiteral("ShowLookupTooltips"), true)
+           && !ShellServices().IsRemoteSession();
+}
+
+void TfraDbSmartGrid::HideHintAndStop()
+{
+    if (!TimerShowHint)
+        return;
+    TimerShowHint->stop();
+    TimerHideHint->stop();
+    cxHintStyleController->HideHint();
+    cxHintStyleController->Clear();
+}
+
+void TfraDbSmartGrid::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit)
+{
+    FHitTestCode = ACode;
+    HideHintAndStop();
+    FHintGridHitTest = AHit;
+    FHintVGridHitTest = false;
+    FHintRecordIndex = ARecordIndex;
+    FHintItemIndex = AItemIndex;
+    FHintDisplayed = true;
+    TimerShowHint->start();
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &AHit)
+{
+    if (!HintsWanted() || !Contents->Active())
+        return;
+    const bool hasField = AHit.column >= 0 && AHit.column < srcContents->fieldCount();
+    if (AHit.zone == vgrid::HitZone::Cell && AHit.sourceRow >= 0 && hasField) {
+        const vgrid::GridField &f = srcContents->field(AHit.column);
+        const oda::TOraField *of = srcContents->oraField(AHit.column);
+        const bool wanted = isRowScn(f.name) || (of && (of->Tag() & vgrid::flForeignKey));
+        if (wanted && !srcContents->isNull(AHit.sourceRow, AHit.column)) {
+            if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == AHit.column
+                && FHintRecordIndex == AHit.sourceRow && FHintGridHitTest)
+                return;
+            ArmHint(kHintCell, AHit.sourceRow, AHit.column, AHit);
+            return;
+        }
+    } else if (AHit.zone == vgrid::HitZone::Header && hasField) {
+        if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == AHit.column && FHintGridHitTest)
+            return;
+        ArmHint(kHintHeader, -1, AHit.column, AHit);
+        return;
+    } else if (AHit.zone == vgrid::HitZone::RowIndicator && AHit.sourceRow >= 0) {
+        if (FHintDisplayed && FHitTestCode == kHintIndicator && FHintItemIndex < 0
+            && FHintRecordIndex == AHit.sourceRow)
+            return;
+        ArmHint(kHintIndicator, AHit.sourceRow, -1, AHit);
+        return;
+    }
+    HideHintAndStop();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
+{
+    if (!HintsWanted())
+        return;
+    HideHintAndStop();
+    FHintDisplayed = false;
+}
+
+void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
+{
+    vgrid::GridHeader *h = GridContents->header();
+    const std::vector<int> shown = GridContents->visibleColumnsInOrder();
+    const int width = h->viewport()->width();
+    int first = 0, last = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int left = h->sectionViewportPosition(shown[i]);
+        const int right = left + h->sectionSize(shown[i]);
+        if (left >= 0 && right <= width) {
+            if (first == 0)
+                first = int(i) + 1;
+            last = int(i) + 1;
+        }
+    }
+    TimerShowHint->stop();
+    cxHintStyleController->ShowHint(QString(), ColumnsInViewText(first, last, int(shown.size())),
+                                    GridContents->mapToGlobal(QPoint(0, GridContents->height())),
+                                    GridContents->width() - 10);
+    TimerHideHint->start();
+}
+
+void TfraDbSmartGrid::VerticalGridMouseMove(const QPoint &AViewportPos)
+{
+    try {
+        if (!HintsWanted() || !Contents->Active())
+            return;
+        const QModelIndex idx = VerticalGrid->indexAt(AViewportPos);
+        const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+        const auto &rows = VerticalGrid->recordModel()->rows();
+        const int field = recordRow >= 0 && recordRow < int(rows.size()) ? rows[size_t(recordRow)].field : -1;
+        if (field >= 0 && field < srcContents->fieldCount()) {
+            if (idx.column() % 2 == 0) {
+                if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == recordRow && !FHintGridHitTest)
+                    return;
+                ArmHint(kHintHeader, -1, recordRow, std::nullopt);
+                FHintVGridPos = AViewportPos;
+                return;
+            }
+            const oda::TOraField *of = srcContents->oraField(field);
+            if (of && (of->Tag() & vgrid::flForeignKey)) {
+                if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == recordRow && FHintVGridHitTest)
+                    return;
+                ArmHint(kHintCell, -1, recordRow, std::nullopt);
+                FHintVGridHitTest = true;
+                FHintVGridPos = AViewportPos;
+                return;
+            }
+        }
+        HideHintAndStop();
+        FHintDisplayed = false;
+        FHitTestCode = 0;
+        FHintVGridHitTest = false;
+    } catch (const std::exception &e) {
+        ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
+                             QStringLiteral("VerticalGridMouseMove: ") + exceptionText(e), 0);
+    }
+}
+
+void TfraDbSmartGrid::VerticalGridMouseLeave()
+{
+    try {
+        if (!HintsWanted())
+            return;
+        HideHintAndStop();
+        FHintDisplayed = false;
+    } catch (const std::exception &e) {
+        ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
+                             QStringLiteral("VerticalGridMouseLeave: ") + exceptionText(e), 0);
+    }
+}
+
+void TfraDbSmartGrid::FrameMouseLeave() { TimerHideHintTimer(); }
+
+void TfraDbSmartGrid::ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos)
+{
+    cxHintStyleController->ShowHint(ACaption, AText, AGlobalPos, GridContents->width() - 10);
+    FHintDisplayed = true;
+    TimerHideHint->start();
+}
+
+void TfraDbSmartGrid::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView)
+{
+    const QString name = srcContents->field(AField).name;
+    // Hints never wait for the server: a busy session gives the hint without the master row.
+    if (!LookupCanRunNow()) {
+        ShowHintAt(name, QString(), AGlobalPos);
+        return;
+    }
+    QString fkName, refOwner, refTable, refColumn, text;
+    QStringList lines;
+    GetLookupInfo(FTableOwner, FTableName, name, fkName, refOwner, refTable, refColumn, lines);
+    try {
+        if (ARecordView)
+            LookupTextForVerticalGrid(lines, *VerticalGrid, text);
+        else
+            LookupTextForGridRecord(lines, *srcContents, FHintRecordIndex, text);
+    } catch (const oda::EOraError &e) {
+        // A master the user may not read: the server's message takes the row's place.
+        text = e.Message();
+    }
+    const QString prefix = frmMain ? frmMain->SchemaPrefix(refOwner) : QString();
+    // A master the user's dictionary does not show is named by no one.
+    ShowHintAt(refTable.isEmpty() ? name
+                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
+               text, AGlobalPos);
+}
+
+void TfraDbSmartGrid::ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText)
+{
+    const QString name = srcContents->field(AField).name;
+    QString comment, dataType;
+    if (ARowScnText && isRowScn(name)) {
+        comment = QStringLiteral("Conservative upper bound system change number (SCN) of the most recent change to "
+                                 "the row.");
+    } else {
+        if (LookupCanRunNow())
+            GetColumnComment(FTableOwner, FTableName, name, comment);
+        if (FTableCache)
+            if (TFieldCache *fc = FTableCache->GetFieldCache(name))
+                dataType = fc->DataType.toLower();
+    }
+    ShowHintAt(name + QStringLiteral("  ") + dataType, comment, AGlobalPos);
+}
+
+void TfraDbSmartGrid::TimerShowHintTimer()
+{
+    TimerShowHint->stop();
+    if (!Contents->Active() || !srcContents->isOpen())
+        return;
+    const bool withNames = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                              QStringLiteral("ShowColumnNamesInToolTips"), true);
+    vgrid::GridView *view = GridContents->view();
+    if (FHintGridHitTest) {
+        const vgrid::GridHit &hit = *FHintGridHitTest;
+        if (hit.column >= srcContents->fieldCount())
+            return;
+        if (FHitTestCode == kHintCell) {
+            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+                return;
+            const QRect r = view->visualRect(GridContents->model()->index(hit.row, hit.column));
+            const QPoint at = view->viewport()->mapToGlobal(r.bottomLeft());
+            if (!isRowScn(srcContents->field(hit.column).name)) {
+                ShowLookupHint(hit.column, at, false);
+                return;
+            }
+            const QVariant scn = srcContents->value(FHintRecordIndex, hit.column);
+            QString text;
+            if (LookupCanRunNow()) {
+                try {
+                    text = QStringLiteral("SCN timestamp: ")
+                           + SelectSingleValue(QStringLiteral("SELECT SCN_TO_TIMESTAMP(:1) FROM DUAL"), scn);
+                } catch (const oda::EOraError &) {
+                    // The server no longer maps so old a change number to a time.
+                    text = QStringLiteral("SCN is outdated.");
+                }
+            }
+            ShowHintAt(srcContents->displayText(FHintRecordIndex, hit.column), text, at);
+        } else if (FHitTestCode == kHintHeader) {
+            vgrid::GridHeader *h = GridContents->header();
+            ShowCommentHint(hit.column,
+                            h->viewport()->mapToGlobal(QPoint(h->sectionViewportPosition(hit.column), h->height())),
+                            true);
+        } else if (FHitTestCode == kHintIndicator) {
+            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+                return;
+            const int y = view->rowViewportPosition(hit.row) + view->rowHeight(hit.row);
+            ShowHintAt(QStringLiteral("Instant record view of ") + FTableName,
+                       InstantRecordViewText(*srcContents, FHintRecordIndex, withNames),
+                       view->viewport()->mapToGlobal(QPoint(0, y)));
+        }
+        return;
+    }
+    const QModelIndex idx = VerticalGrid->indexAt(FHintVGridPos);
+    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
+    const auto &rows = VerticalGrid->recordModel()->rows();
+    if (recordRow < 0 || recordRow >= int(rows.size()))
+        return;
+    const int field = rows[size_t(recordRow)].field;
+    if (field < 0 || field >= srcContents->fieldCount())
+        return;
+    const QPoint at = VerticalGrid->viewport()->mapToGlobal(FHintVGridPos);
+    if (!FHintVGridHitTest && idx.column() % 2 == 0)
+        ShowCommentHint(field, at, false);
+    else if (FHintVGridHitTest)
+        ShowLookupHint(field, at, true);
+}
+
+void TfraDbSmartGrid::TimerHideHintTimer()
+{
+    TimerHideHint->stop();
+    cxHintStyleController->HideHint();
+    cxHintStyleController->Clear();
+    FHintDisplayed = false;
+    FHitTestCode = 0;
 }

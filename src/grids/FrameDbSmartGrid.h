@@ -16,16 +16,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class IEditorFrame;
 class TTableCache;
+class TFKeyInfo;
 class TfrmAnyMdiChild;
 
 namespace vgrid {
+class HintWindow;
 class OdaGridSource;
 }
 
@@ -136,6 +141,24 @@ public:
     void cbInMemoryClick();
     void actFirstExecute(int ATag);
     void pcViewChange(int AIndex);
+    // "Arrange columns ..." and "Sort columns ..." of the grid page.
+    void actColOrderExecute();
+    void actSortColumnsExecute();
+    // The lookup button of a foreign-key cell: the referenced table's value for the row.
+    void cmbLookupCustomDlg(int ARow, int AField);
+    // A new row: the column defaults from the dictionary, evaluated by the server.
+    void ContentsNewRecord();
+    // "Goto master table": one item per foreign key of the table, rebuilt at every open; the
+    // captions are read when the submenu first opens.
+    void BuildGotoMasterMenu();
+    void mnuGotoMasterClick();
+    // The condition on the other table's key columns that finds the rows related to the current
+    // row: the referenced row (AMaster) or the referencing rows.
+    QString RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster);
+    void GotoMasterTableClick(const TFKeyInfo *AKey);
+    void GotoDetailTableClick(const TFKeyInfo *AKey);
+    // The host opens a related table filtered by the condition (the data browser).
+    std::function<void(const QString &AOwner, const QString &ATable, const QString &ACondition)> OnGotoTable;
 
     // Column layouts, by "OWNER.TABLE".
     void SaveColumnLayout();
@@ -177,13 +200,31 @@ public:
     QCheckBox *cbInMemory = nullptr;
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
-            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr;
+            *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
+            *actColOrder = nullptr, *actSortColumns = nullptr;
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
     QAction *mnuFilterBySelection = nullptr;
     // The host's data-change notification; runs after srcContentsDataChange.
     std::function<void()> OnDataChange;
+
+    // Hover hints: the referenced row of a foreign-key cell, the time of a row's last change, a
+    // column's name, type and comment, the instant view of a record, the columns in view.
+    QTimer *TimerShowHint = nullptr;
+    QTimer *TimerHideHint = nullptr;
+    vgrid::HintWindow *cxHintStyleController = nullptr;
+    void GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &AHit);
+    void GridContentsDBTableViewTopMouseLeave();
+    void GridContentsDBTableViewTopLeftPosChanged();
+    // The position is in VerticalGrid's viewport coordinates.
+    void VerticalGridMouseMove(const QPoint &AViewportPos);
+    void VerticalGridMouseLeave();
+    void FrameMouseLeave();
+    void TimerShowHintTimer();
+    void TimerHideHintTimer();
+    // Both timers stop, the hint is hidden and emptied.
+    void HideHintAndStop();
 
 signals:
     void ContextBarsChanged();
@@ -210,6 +251,12 @@ private:
     void PlaceInMemoryBox();
     bool RecordPageActive() const;
     QString LayoutKey(const QString &AOwner, const QString &ATable) const;
+    void BuildHints();
+    bool HintsWanted() const;
+    void ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit);
+    void ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos);
+    void ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView);
+    void ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText);
 
     QString FTableOwner, FTableName;
     bool FIsTable = true;
@@ -231,4 +278,15 @@ private:
     std::map<QString, TColumnLayout> FGridInfos;
     std::exception_ptr FPendingError;
     QPointer<QWidget> FBreakExecOwner;
+    std::vector<std::unique_ptr<TFKeyInfo>> FGotoMasterKeys;
+    void GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster);
+
+    std::optional<vgrid::GridHit> FHintGridHitTest;
+    bool FHintVGridHitTest = false; // a foreign-key value of the record view is the target
+    QPoint FHintVGridPos;
+    int FHintRecordIndex = -1;
+    int FHintItemIndex = -1;
+    bool FHintDisplayed = false;
+    int FHitTestCode = 0;
+    std::vector<QPointer<QWidget>> FHintWatched;
 };

@@ -3,3 +3,5 @@
 
 // Installs every hook the grids subsystem owns; called once at start-up by the program routine.
 void InstallGridsHooks();
+// Frees the grid dialogs created on first use; called once at the end by the program routine.
+void FreeGridsDialogs();

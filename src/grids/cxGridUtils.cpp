@@ -15,8 +15,6 @@
 using namespace vgrid;
 
 namespace {
-const QColor kHeaderBack[] = {QColor(), QColor(4, 155, 229), QColor(86, 112, 124), QColor(250, 69, 20), QColor(84, 139, 46), QColor(250, 226, 45)};
-const QColor kHeaderText[] = {QColor(), QColor(255, 255, 255), QColor(253, 217, 54), QColor(207, 213, 1), QColor(255, 255, 255), QColor(48, 69, 83)};
 
 TGridSettings settingsOr(const TGridSettings *s) { return s ? *s : TGridSettings::Read(); }
 
@@ -85,20 +83,6 @@ bool orderBy(DataGrid *AGrid, QString &AOrderBy, bool skipClientOnly)
     return true;
 }
 } // namespace
-
-QColor CaptionHeaderBackground(TColorSchema ASchema)
-{
-    if (ASchema == csNone)
-        return QApplication::palette().color(QPalette::Button);
-    return kHeaderBack[ASchema];
-}
-
-QColor CaptionHeaderTextColor(TColorSchema ASchema)
-{
-    if (ASchema == csNone)
-        return QApplication::palette().color(QPalette::Highlight);
-    return kHeaderText[ASchema];
-}
 
 TGridSettings TGridSettings::Read()
 {

@@ -2,6 +2,7 @@
 // and group box; switching a view between grid mode and in-memory mode; the editor of each column
 // and record-view row; the ORDER BY read from and written back to a view; remembered column state.
 #pragma once
+#include "shell/base/ColorSchemes.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/base/GlobalData.h"
 #include "platform/grid/RecordView.h"
@@ -18,11 +19,6 @@ class QTabWidget;
 class QTabBar;
 class QGroupBox;
 
-enum TColorSchema { csNone, csBlue, csGray, csRed, csGreen, csYellow };
-
-// Caption-header colours of a schema (csNone: the system's button face and hot-light colours).
-QColor CaptionHeaderBackground(TColorSchema ASchema);
-QColor CaptionHeaderTextColor(TColorSchema ASchema);
 
 // Options read from the settings store (form "Shared"); the defaults are the store's defaults.
 struct TGridSettings

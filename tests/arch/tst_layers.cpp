@@ -97,7 +97,7 @@ QString describe(const FolderGraph &graph, const QStringList &cycle)
 {
     QStringList lines{cycle.join(QStringLiteral(" -> "))};
     for (int i = 0; i + 1 < cycle.size(); ++i) {
-        const IncludeEdge &e = graph.value(cycle[i]).value(cycle[i + 1]).first();
+        const IncludeEdge e = graph.value(cycle[i]).value(cycle[i + 1]).first();
         lines << QStringLiteral("  %1 includes \"%2\"").arg(e.file, e.included);
     }
     return lines.join(QLatin1Char('\n'));

@@ -50,8 +50,8 @@ private slots:
         QTest::newRow("ui call") << QByteArray("MessageBox") << true << QByteArray("MessageBox");
         QTest::newRow("if provided, owner exists") << QByteArray("IfProvided SetCurrentSchema") << true
                                                    << QByteArray("SetCurrentSchema");
-        QTest::newRow("if provided, owner not built") << QByteArray("IfProvided ClearQueryBuilder") << false
-                                                      << QByteArray();
+        QTest::newRow("if provided, query builder built") << QByteArray("IfProvided ClearQueryBuilder") << true
+                                                          << QByteArray("ClearQueryBuilder");
         QTest::newRow("if provided, grids not built") << QByteArray("IfProvided ReopenTableGrids") << false
                                                       << QByteArray();
     }

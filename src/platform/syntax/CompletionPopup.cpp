@@ -3,11 +3,119 @@
 #include "platform/syntax/SyntaxMemo.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using SB = QsciScintillaBase;
+
+namespace {
+
+constexpr int kColumnGap = 8;
+constexpr int kTextMargin = 3;
+
+// The text of an item without the double quotes a quoted name starts with, for matching.
+QString matchText(const QString &item)
+{
+    return item.startsWith(u'"') ? item.mid(1) : item;
+}
+
+} // namespace
+
+QList<TDisplaySegment> ParseDisplayLine(const QString &ALine)
+{
+    QList<TDisplaySegment> out;
+    TDisplaySegment cur;
+    auto flush = [&] {
+        if (!cur.text.isEmpty())
+            out << cur;
+        cur.text.clear();
+    };
+    for (qsizetype i = 0; i < ALine.size(); ++i) {
+        const QChar c = ALine[i];
+        if (c == u'\\' && i + 2 < ALine.size()) {
+            if (ALine[i + 1] == u't' && ALine[i + 2] == u'\\') {
+                flush();
+                ++cur.column;
+                i += 2;
+                continue;
+            }
+            if (ALine[i + 1] == u's') {
+                qsizetype j = i + 2;
+                while (j < ALine.size() && ALine[j].isDigit())
+                    ++j;
+                if (j > i + 2 && j < ALine.size() && ALine[j] == u'\\') {
+                    flush();
+                    cur.style = ALine.mid(i + 2, j - i - 2).toInt();
+                    i = j;
+                    continue;
+                }
+            }
+        }
+        cur.text += c;
+    }
+    flush();
+    return out;
+}
+
+QString DisplayLineText(const QString &ALine)
+{
+    QString out;
+    int column = 0;
+    for (const TDisplaySegment &s : ParseDisplayLine(ALine)) {
+        for (; column < s.column; ++column)
+            out += u'\t';
+        out += s.text;
+    }
+    return out;
+}
+
+// Draws the display lines in their styles and columns.
+class TCompletionDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TCompletionDelegate(TAutoCompletePopup *popup) : QStyledItemDelegate(popup), m_popup(popup) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        Q_UNUSED(index);
+        return QSize(option.rect.width(), m_popup->m_itemHeight);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+        const QString line = index.data(Qt::UserRole).toString();
+        int x = option.rect.left() + kTextMargin;
+        int column = 0;
+        for (const TDisplaySegment &s : ParseDisplayLine(line)) {
+            while (column < s.column) {
+                x = option.rect.left() + kTextMargin + m_popup->columnStart(++column);
+            }
+            const TCompletionStyle *st = m_popup->styleOf(s.style);
+            const QFont f = st ? st->font : m_popup->m_list->font();
+            painter->setFont(f);
+            QColor color = st && st->color.isValid() ? st->color : option.palette.text().color();
+            if (selected)
+                color = option.palette.highlightedText().color();
+            painter->setPen(color);
+            const QFontMetrics fm(f);
+            const QRect r(x, option.rect.top(), option.rect.right() - x, option.rect.height());
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s.text);
+            x += fm.horizontalAdvance(s.text);
+        }
+        painter->restore();
+    }
+
+private:
+    TAutoCompletePopup *m_popup;
+};
 
 TAutoCompletePopup::TAutoCompletePopup(QWidget *parent) : QWidget(parent, Qt::Popup)
 {
@@ -15,12 +123,52 @@ TAutoCompletePopup::TAutoCompletePopup(QWidget *parent) : QWidget(parent, Qt::Po
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new QListWidget(this);
     m_list->setUniformItemSizes(true);
+    m_list->setItemDelegate(new TCompletionDelegate(this));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list is sized to its rows, below the scroll area's usual minimum too.
+    m_list->setMinimumSize(1, 1);
     layout->addWidget(m_list);
     resize(355, 155);
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         choose(m_list->row(item));
     });
+    m_autoTimer.setSingleShot(true);
+    connect(&m_autoTimer, &QTimer::timeout, this, &TAutoCompletePopup::onAutoTimer);
+}
+
+void TAutoCompletePopup::setEditor(TSyntaxMemo *editor)
+{
+    if (m_editor == editor)
+        return;
+    disconnect(m_charConnection);
+    m_autoTimer.stop();
+    m_editor = editor;
+    if (editor)
+        m_charConnection = connect(editor, &TSyntaxMemo::charAdded, this, &TAutoCompletePopup::onEditorChar);
+}
+
+void TAutoCompletePopup::setStyles(const QList<TCompletionStyle> &styles)
+{
+    m_styles = styles;
+    refilter();
+}
+
+void TAutoCompletePopup::setItemHeight(int pixels)
+{
+    m_itemHeight = qMax(1, pixels);
+}
+
+void TAutoCompletePopup::setListFont(const QFont &f)
+{
+    m_list->setFont(f);
+}
+
+void TAutoCompletePopup::setStartExpression(const QString &pattern, int delayMs)
+{
+    m_startExpression = pattern.isEmpty() ? QRegularExpression()
+                                          : QRegularExpression(QStringLiteral("(?:%1)$").arg(pattern));
+    m_autoTimer.setInterval(delayMs);
 }
 
 void TAutoCompletePopup::setItems(const QStringList &display, const QStringList &insert)
@@ -28,6 +176,11 @@ void TAutoCompletePopup::setItems(const QStringList &display, const QStringList 
     m_display = display;
     m_insert = insert;
     refilter();
+}
+
+QString TAutoCompletePopup::insertText(int i) const
+{
+    return i < m_insert.size() && !m_insert[i].isEmpty() ? m_insert[i] : DisplayLineText(m_display[i]);
 }
 
 QString TAutoCompletePopup::prefix() const
@@ -48,24 +201,67 @@ QStringList TAutoCompletePopup::visibleItems() const
     return out;
 }
 
+int TAutoCompletePopup::currentRow() const
+{
+    return m_list->currentRow();
+}
+
+const TCompletionStyle *TAutoCompletePopup::styleOf(int n) const
+{
+    return n >= 0 && n < m_styles.size() ? &m_styles[n] : nullptr;
+}
+
+int TAutoCompletePopup::columnStart(int column) const
+{
+    int x = 0;
+    for (int c = 0; c < column && c < m_columnWidths.size(); ++c)
+        x += m_columnWidths[c] + kColumnGap;
+    return x;
+}
+
 void TAutoCompletePopup::refilter()
 {
-    const QString p = prefix();
+    const QString p = matchText(prefix());
     m_rows.clear();
     m_list->clear();
+    m_columnWidths.clear();
     for (int i = 0; i < m_display.size(); ++i) {
-        const QString &ins = i < m_insert.size() && !m_insert[i].isEmpty() ? m_insert[i] : m_display[i];
-        if (p.isEmpty() || ins.startsWith(p, Qt::CaseInsensitive)) {
-            m_rows << i;
-            m_list->addItem(m_display[i]);
+        if (!p.isEmpty() && !matchText(insertText(i)).startsWith(p, Qt::CaseInsensitive))
+            continue;
+        m_rows << i;
+        auto *item = new QListWidgetItem(DisplayLineText(m_display[i]));
+        item->setData(Qt::UserRole, m_display[i]);
+        m_list->addItem(item);
+        // Column widths follow the widest text of each column.
+        QList<int> widths;
+        for (const TDisplaySegment &s : ParseDisplayLine(m_display[i])) {
+            while (widths.size() <= s.column)
+                widths << 0;
+            const TCompletionStyle *st = styleOf(s.style);
+            widths[s.column] += QFontMetrics(st ? st->font : m_list->font()).horizontalAdvance(s.text);
+        }
+        for (int c = 0; c < widths.size(); ++c) {
+            if (c >= m_columnWidths.size())
+                m_columnWidths << 0;
+            m_columnWidths[c] = qMax(m_columnWidths[c], widths[c]);
         }
     }
     if (!m_rows.isEmpty())
         m_list->setCurrentRow(0);
 }
 
+QSize TAutoCompletePopup::contentSize() const
+{
+    int w = 2 * kTextMargin + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    if (!m_columnWidths.isEmpty())
+        w += columnStart(int(m_columnWidths.size()) - 1) + m_columnWidths.last();
+    const int h = int(m_rows.size()) * m_itemHeight + 2 * m_list->frameWidth();
+    return QSize(qMax(m_minWidth, w), qMax(m_itemHeight + 2 * m_list->frameWidth(), qMin(m_maxHeight, h)));
+}
+
 bool TAutoCompletePopup::execute()
 {
+    m_autoTimer.stop();
     if (!m_editor)
         return false;
     if (onFill && !onFill(*this))
@@ -78,7 +274,7 @@ bool TAutoCompletePopup::execute()
     const int y = int(m_editor->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0L, caret));
     const int h = int(m_editor->SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
     move(m_editor->viewport()->mapToGlobal(QPoint(x, y + h)));
-    resize(qMax(200, width()), height());
+    resize(contentSize());
     show();
     m_list->setFocus();
     return true;
@@ -88,10 +284,14 @@ void TAutoCompletePopup::choose(int visibleRow)
 {
     if (!m_editor || visibleRow < 0 || visibleRow >= m_rows.size())
         return;
-    const int i = m_rows[visibleRow];
-    const QString text = i < m_insert.size() && !m_insert[i].isEmpty() ? m_insert[i] : m_display[i];
+    QString text = insertText(m_rows[visibleRow]);
+    if (onBeforeComplete)
+        onBeforeComplete(text);
     const long caret = m_editor->SendScintilla(SB::SCI_GETCURRENTPOS);
-    const long start = m_editor->SendScintilla(SB::SCI_WORDSTARTPOSITION, caret, long(true));
+    long start = m_editor->SendScintilla(SB::SCI_WORDSTARTPOSITION, caret, long(true));
+    // A quoted name replaces the opening quote the user typed as well.
+    if (text.startsWith(u'"') && start > 0 && m_editor->SendScintilla(SB::SCI_GETCHARAT, start - 1) == '"')
+        --start;
     const QByteArray bytes = text.toUtf8();
     m_editor->SendScintilla(SB::SCI_SETTARGETRANGE, start, caret);
     m_editor->SendScintilla(SB::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
@@ -99,6 +299,38 @@ void TAutoCompletePopup::choose(int visibleRow)
     hide();
     m_editor->setFocus();
     Q_EMIT chosen(text);
+}
+
+void TAutoCompletePopup::onEditorChar(int ch)
+{
+    Q_UNUSED(ch);
+    if (!m_editor || !m_startExpression.isValid() || m_startExpression.pattern().isEmpty() || isVisible())
+        return;
+    const long caret = m_editor->SendScintilla(SB::SCI_GETCURRENTPOS);
+    const long line = m_editor->SendScintilla(SB::SCI_LINEFROMPOSITION, caret);
+    const long lineStart = m_editor->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+    const int from = m_editor->charFromPos(lineStart);
+    const QString before = m_editor->textRange(from, m_editor->charFromPos(caret) - from);
+    if (m_startExpression.match(before).hasMatch()) {
+        m_autoPos = caret;
+        m_autoTimer.start();
+    }
+}
+
+void TAutoCompletePopup::onAutoTimer()
+{
+    if (!m_editor || !m_editor->isVisible() || isVisible())
+        return;
+    const long caret = m_editor->SendScintilla(SB::SCI_GETCURRENTPOS);
+    if (caret < m_autoPos)
+        return;
+    // Only word characters typed after the start character keep the request.
+    const int from = m_editor->charFromPos(m_autoPos);
+    const QString typed = m_editor->textRange(from, m_editor->charFromPos(caret) - from);
+    for (QChar c : typed)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'))
+            return;
+    execute();
 }
 
 bool TAutoCompletePopup::eventFilter(QObject *watched, QEvent *event)

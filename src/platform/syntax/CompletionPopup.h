@@ -1,13 +1,41 @@
 // The completion pop-ups that code insight fills: a list of items under the caret whose
 // chosen item replaces the word being typed, and a parameter hint.
 #pragma once
+#include <QColor>
+#include <QFont>
+#include <QList>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
 class QListWidget;
 class TSyntaxMemo;
+
+// One style of the display lines: "\sN\" in a line switches to style N of the pop-up's list.
+struct TCompletionStyle
+{
+    QString name;
+    QFont font;
+    QColor color;
+};
+
+// A piece of a display line drawn in one style and column. Style -1 is the list's own font.
+struct TDisplaySegment
+{
+    int column = 0;
+    int style = -1;
+    QString text;
+    friend bool operator==(const TDisplaySegment &, const TDisplaySegment &) = default;
+};
+
+// Splits a display line at its marks: "\sN\" switches to style N, "\t\" moves to the next column.
+// A backslash that starts no mark is text.
+QList<TDisplaySegment> ParseDisplayLine(const QString &ALine);
+// The line's text without marks, its columns separated by a tab.
+QString DisplayLineText(const QString &ALine);
 
 class TAutoCompletePopup : public QWidget
 {
@@ -15,24 +43,48 @@ class TAutoCompletePopup : public QWidget
 public:
     explicit TAutoCompletePopup(QWidget *parent = nullptr);
 
-    void setEditor(TSyntaxMemo *editor) { m_editor = editor; }
+    // Binds the pop-up to an editor: the start expression is watched on its typed characters.
+    void setEditor(TSyntaxMemo *editor);
     TSyntaxMemo *editor() const { return m_editor; }
 
     // Called before the list is shown; fills it through setItems and returns false to cancel.
     std::function<bool(TAutoCompletePopup &)> onFill;
+    // Called with the item about to be written; may change it.
+    std::function<void(QString &item)> onBeforeComplete;
 
-    // display: what the list shows; insert: what a choice writes (display when empty).
+    // display: what the list shows (with style marks); insert: what a choice writes (the
+    // display's text when empty).
     void setItems(const QStringList &display, const QStringList &insert = QStringList());
     QStringList displayItems() const { return m_display; }
     QStringList insertItems() const { return m_insert; }
     // The typed prefix the list filters by (the word before the caret).
     QString prefix() const;
+    // The display lines the list shows now, in order.
     QStringList visibleItems() const;
+    int currentRow() const;
+
+    // The styles of the display lines, by number.
+    void setStyles(const QList<TCompletionStyle> &styles);
+    const QList<TCompletionStyle> &styles() const { return m_styles; }
+    void setItemHeight(int pixels);
+    int itemHeight() const { return m_itemHeight; }
+    void setMinimumListWidth(int pixels) { m_minWidth = pixels; }
+    // The list font (style -1).
+    void setListFont(const QFont &f);
+
+    // Typing a character that completes a match of the expression at the caret's end of the text
+    // opens the list after the delay, unless the user moved on to other text meanwhile.
+    void setStartExpression(const QString &pattern, int delayMs);
+    bool autoPending() const { return m_autoTimer.isActive(); }
 
     // Fills (onFill) and shows the list at the caret; false when there is nothing to show.
     bool execute();
     // Writes the item in place of the typed prefix and closes.
     void choose(int visibleRow);
+    void setMaximumListHeight(int pixels) { m_maxHeight = pixels; }
+    // The size the list takes for its present items: the widest columns (at least the minimum
+    // width) and the rows' height (at most the maximum height).
+    QSize contentSize() const;
 
 Q_SIGNALS:
     void chosen(const QString &text);
@@ -42,11 +94,26 @@ protected:
 
 private:
     void refilter();
+    void onEditorChar(int ch);
+    void onAutoTimer();
+    QString insertText(int i) const;
+    const TCompletionStyle *styleOf(int n) const;
+    int columnStart(int column) const; // x of a column from the text's left edge
     QPointer<TSyntaxMemo> m_editor;
+    QMetaObject::Connection m_charConnection;
     QListWidget *m_list = nullptr;
     QStringList m_display;
     QStringList m_insert;
     QList<int> m_rows; // visible row -> item index
+    QList<TCompletionStyle> m_styles;
+    QList<int> m_columnWidths;
+    int m_itemHeight = 16;
+    int m_minWidth = 200;
+    int m_maxHeight = 155;
+    QRegularExpression m_startExpression;
+    QTimer m_autoTimer;
+    long m_autoPos = -1; // byte position behind the typed start character
+    friend class TCompletionDelegate;
 };
 
 class TParamCompletion : public QObject

@@ -244,3 +244,21 @@ void TSyntaxManager::load(const QByteArray &bytes)
         m_list[i].extensions = extensions[i];
     m_overrides = std::move(styles);
 }
+
+QList<std::pair<QString, QString>> CodeTemplates(const QString &AHighlighterName)
+{
+    if (AHighlighterName != QLatin1String("PL/SQL"))
+        return {};
+    return {
+        {QStringLiteral("begin"), QStringLiteral("BEGIN\n  NULL;\nEND;")},
+        {QStringLiteral("case"), QStringLiteral("CASE\n  WHEN  THEN\n  ELSE\nEND")},
+        {QStringLiteral("cursor"), QStringLiteral("CURSOR c IS\n  SELECT * FROM ;")},
+        {QStringLiteral("declare"), QStringLiteral("DECLARE\nBEGIN\n  NULL;\nEND;")},
+        {QStringLiteral("exception"), QStringLiteral("EXCEPTION\n  WHEN OTHERS THEN\n    RAISE;")},
+        {QStringLiteral("for"), QStringLiteral("FOR i IN 1 .. 10 LOOP\n  NULL;\nEND LOOP;")},
+        {QStringLiteral("if"), QStringLiteral("IF  THEN\n  NULL;\nEND IF;")},
+        {QStringLiteral("insert"), QStringLiteral("INSERT INTO  ()\nVALUES ();")},
+        {QStringLiteral("select"), QStringLiteral("SELECT *\n  FROM \n WHERE ")},
+        {QStringLiteral("update"), QStringLiteral("UPDATE \n   SET \n WHERE ;")},
+    };
+}

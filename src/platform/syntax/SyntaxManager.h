@@ -2,6 +2,8 @@
 // (the first that lists an extension wins), and the style changes the user made to them.
 #pragma once
 #include <QColor>
+#include <QList>
+#include <utility>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,9 @@ struct TStyleOverride
     int bold = -1;   // -1 default, 0 off, 1 on
     int italic = -1;
 };
+
+// The code templates of a highlighter: name and the text it writes (none for most).
+QList<std::pair<QString, QString>> CodeTemplates(const QString &AHighlighterName);
 
 class TSyntaxManager
 {

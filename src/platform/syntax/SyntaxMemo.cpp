@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QToolTip>
 #include <stdexcept>
 
 using SB = QsciScintillaBase;
@@ -108,6 +109,21 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { refreshGutter(); });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::onCharAdded);
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::charAdded);
+    SendScintilla(SCI_SETMOUSEDWELLTIME, 500L);
+    connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int pos, int x, int y) {
+        if (pos < 0 || !onTokenHint)
+            return;
+        const QString hint = tokenHintAt(charFromPos(pos));
+        if (hint.isEmpty())
+            return;
+        // Outside text: shown literally, never read as rich text.
+        QString html = hint.toHtmlEscaped();
+        html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QToolTip::showText(viewport()->mapToGlobal(QPoint(x, y)),
+                           QStringLiteral("<p style='white-space:pre'>%1</p>").arg(html), viewport());
+    });
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
     connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int pos, int, int margin) {
         if (margin == kStateMargin)
             setCursorPosition(int(SendScintilla(SCI_LINEFROMPOSITION, long(pos))), 0);
@@ -316,6 +332,13 @@ TSyntaxMemo::Token TSyntaxMemo::tokenAt(int charPos) const
             --s;
         while (e < len && styleAt(e) == style)
             ++e;
+        const PlSqlStyle ps = PlSqlStyle(style);
+        if (ps == psIdentifier)
+            t.rule = QStringLiteral("Any name");
+        else if (ps == psFunction)
+            t.rule = QStringLiteral("SQL Functions");
+        else if (ps == psPackage)
+            t.rule = QStringLiteral("Default Oracle Packages");
         switch (style) {
         case psDefault: t.type = ttUnknown; break;
         case psComment: t.type = ttComment; break;
@@ -331,7 +354,57 @@ TSyntaxMemo::Token TSyntaxMemo::tokenAt(int charPos) const
         t.type = t.length > 0 ? ttName : ttUnknown;
     }
     t.text = textRange(t.start, t.length);
+    // A package name with its member ("DBMS_OUTPUT.PUT_LINE") is one token of its own rule.
+    if (t.rule == QLatin1String("Default Oracle Packages") && t.text.contains(u'.'))
+        t.rule = QStringLiteral("Public Package Procedure");
     return t;
+}
+
+QString TSyntaxMemo::tokenHintAt(int charPos) const
+{
+    if (!onTokenHint)
+        return QString();
+    const Token t = tokenAt(charPos);
+    if (t.length <= 0)
+        return QString();
+    return onTokenHint(t);
+}
+
+QList<TSyntaxMemo::SyntaxRange> TSyntaxMemo::syntaxRanges() const
+{
+    QList<SyntaxRange> out;
+    if (!qobject_cast<TPlSqlLexer *>(lexer()))
+        return out;
+    const QByteArray utf8 = text().toUtf8();
+    const std::vector<syntax::PlSqlToken> tokens = syntax::tokenizePlSql(utf8);
+    auto word = [&](size_t i) {
+        return QString::fromUtf8(utf8.constData() + tokens[i].start, tokens[i].length);
+    };
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].type != syntax::ttName)
+            continue;
+        const QString first = word(i).toLower();
+        if (first != QLatin1String("function") && first != QLatin1String("procedure"))
+            continue;
+        // "DROP FUNCTION x" names a routine but declares none.
+        if (i > 0 && tokens[i - 1].type == syntax::ttName && word(i - 1).compare(QLatin1String("drop"), Qt::CaseInsensitive) == 0)
+            continue;
+        // The name, possibly owner-qualified: the last part is the routine's name.
+        size_t j = i + 1;
+        QString name;
+        while (j < tokens.size() && tokens[j].type == syntax::ttName) {
+            name = word(j);
+            if (j + 2 < tokens.size() && tokens[j + 1].type == syntax::ttSymbol && word(j + 1) == QLatin1String("."))
+                j += 2;
+            else
+                break;
+        }
+        if (name.isEmpty())
+            continue;
+        const int pos = QString::fromUtf8(utf8.constData(), tokens[i].start).size();
+        out << SyntaxRange{QStringLiteral("function start"), first, name, pos};
+    }
+    return out;
 }
 
 void TSyntaxMemo::wordRangeAt(int charPos, int &start, int &length) const

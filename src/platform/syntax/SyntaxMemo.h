@@ -7,6 +7,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QHash>
+#include <QList>
+#include <functional>
 #include <QPointer>
 
 class TSyntAutoReplace;
@@ -70,15 +72,34 @@ public:
     int highlighterIndex() const { return m_highlighterIndex; }
     QString lineCommentMarker() const;
 
-    // Token at a character position: its type (PlSqlLexer.h TokenType) and range.
+    // Token at a character position: its type (PlSqlLexer.h TokenType), range and the name of the
+    // highlighter rule that styled it ("Any name", "SQL Functions", "Default Oracle Packages",
+    // "Public Package Procedure", ...; empty without the PL/SQL highlighter).
     struct Token
     {
         int type = 0;
         int start = 0;
         int length = 0;
         QString text;
+        QString rule;
     };
     Token tokenAt(int charPos) const;
+
+    // Named ranges of the text found by the highlighter's block rules; "function start" is the
+    // start of a declared routine: firstToken "function" or "procedure", name the routine's name.
+    struct SyntaxRange
+    {
+        QString rule;
+        QString firstToken;
+        QString name;
+        int start = 0;
+    };
+    QList<SyntaxRange> syntaxRanges() const;
+
+    // The hint for the token under the resting mouse (empty: none). Shown as plain text.
+    std::function<QString(const Token &)> onTokenHint;
+    // The hint for a character position as the resting mouse would ask for it.
+    QString tokenHintAt(int charPos) const;
     // The word that contains or touches the position.
     void wordRangeAt(int charPos, int &start, int &length) const;
 
@@ -128,6 +149,8 @@ Q_SIGNALS:
     void focusEntered();
     void mouseMoved();
     void doubleClickedAt(int charPos);
+    // A character was typed (after auto-replace ran).
+    void charAdded(int ch);
 
 protected:
     void focusInEvent(QFocusEvent *e) override;

@@ -28,9 +28,9 @@ TShellServices &ShellServices()
 const QStringList &HooksNotYetProvided()
 {
     static const QStringList names{
-        QStringLiteral("ClearCompletionCache"), QStringLiteral("CreateSqlPage"),
+        QStringLiteral("CreateSqlPage"),
         QStringLiteral("CreateDataBrowser"),    QStringLiteral("ReopenTableGrids"),
-        QStringLiteral("SetGridsAutoCommit"),   QStringLiteral("ClearQueryBuilder")};
+        QStringLiteral("SetGridsAutoCommit")};
     return names;
 }
 

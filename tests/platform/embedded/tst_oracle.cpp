@@ -32,6 +32,12 @@ CREATE TABLE SCOTT.L (ID NUMBER, S VARCHAR2(40), C CHAR(40));
 CREATE TABLE SCOTT.P (ID NUMBER CONSTRAINT P_PK PRIMARY KEY);
 CREATE TABLE SCOTT.K (ID NUMBER, P NUMBER CONSTRAINT K_FK REFERENCES SCOTT.P);
 CREATE TABLE SCOTT.D (ID NUMBER, N NUMBER, P NUMBER(6,2), R NUMBER(5,-2));
+CREATE TABLE SCOTT.TY (ID NUMBER(5), AMOUNT NUMBER(12,2), NAME VARCHAR2(30 CHAR), CODE CHAR(3), NOTE NVARCHAR2(10),
+  BORN DATE, STAMP TIMESTAMP(3), RATE FLOAT, RAWV RAW(16), BODY CLOB);
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_TX (ID NUMBER PRIMARY KEY, S VARCHAR2(10)) ON COMMIT DELETE ROWS;
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_SESS (ID NUMBER PRIMARY KEY, S VARCHAR2(10) CHECK (S <> 'bad')) ON COMMIT PRESERVE ROWS;
+CREATE GLOBAL TEMPORARY TABLE SCOTT.GT_DEFAULT (ID NUMBER);
+CREATE TABLE SCOTT.TS (ID NUMBER, T6 TIMESTAMP, T3 TIMESTAMP(3), T0 TIMESTAMP(0), T9 TIMESTAMP(9));
 CREATE SEQUENCE SCOTT.SQ;
 CREATE TABLE SCOTT.H (ID NUMBER PRIMARY KEY, P NUMBER REFERENCES SCOTT.H ON DELETE CASCADE);
 CREATE TABLE SCOTT.U (A NUMBER, B NUMBER, CONSTRAINT U_UK UNIQUE (A, B));
@@ -71,9 +77,16 @@ private slots:
     void decimals();
     void semantics_data();
     void semantics();
+    void functions_data();
+    void functions();
     void nls_data();
     void nls();
     void sequenceOutsideTransactions();
+    void temporaryTables_data();
+    void temporaryTables();
+    void temporaryTableDdl();
+    void createTableAsKeepsTypes_data();
+    void createTableAsKeepsTypes();
     void nesting_data();
     void nesting();
     void nestingFitsAWorkerStack();
@@ -366,6 +379,34 @@ void tst_Oracle::semantics_data()
                                     << L{"2024-01-01 10:00:00x|2024|y"};
     QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
                                         << L{"123456"};
+    QTest::newRow("timestamp fraction to nine digits")
+        << L{} << "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-01 10:00:00.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9'), 'HH24:MI:SS.FF9') FROM DUAL"
+        << L{"10:00:00.123456789"};
+    QTest::newRow("timestamp fraction truncated by FF3") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123956', 'FF3') FROM DUAL"
+                                                         << L{"123"};
+    QTest::newRow("timestamp columns keep their precision")
+        << L{"INSERT INTO TS VALUES (1, TIMESTAMP '2024-01-01 10:00:00.123456789', TIMESTAMP '2024-01-01 10:00:00.123456789', "
+             "TIMESTAMP '2024-01-01 10:00:00.5', TIMESTAMP '2024-01-01 10:00:00.123456789')"}
+        << "SELECT TO_CHAR(T6, 'SS.FF9'), TO_CHAR(T3, 'SS.FF9'), TO_CHAR(T0, 'HH24:MI:SS.FF9'), TO_CHAR(T9, 'SS.FF9') FROM TS"
+        << L{"00.123457000|00.123000000|10:00:01.000000000|00.123456789"};
+    QTest::newRow("rounding carries into the second")
+        << L{"INSERT INTO TS (ID, T3) VALUES (1, TIMESTAMP '2024-12-31 23:59:59.9996')"} << "SELECT TO_CHAR(T3, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM TS"
+        << L{"2025-01-01 00:00:00.000"};
+    QTest::newRow("text into a timestamp column keeps the fraction")
+        << L{"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF'", "INSERT INTO TS (ID, T6) VALUES (1, '2024-01-01 10:00:00.000042')"}
+        << "SELECT TO_CHAR(T6, 'FF6') FROM TS" << L{"000042"};
+    QTest::newRow("equal fractions compare equal")
+        << L{"INSERT INTO TS (ID, T6, T9) VALUES (1, TIMESTAMP '2024-01-01 10:00:00.12', TIMESTAMP '2024-01-01 10:00:00.120000')"}
+        << "SELECT COUNT(*) FROM TS WHERE T6 = T9 AND T6 = TIMESTAMP '2024-01-01 10:00:00.120'" << L{"1"};
+    QTest::newRow("fractions order by value")
+        << L{"INSERT INTO TS (ID, T9) VALUES (1, TIMESTAMP '2024-01-01 10:00:00.1201')",
+             "INSERT INTO TS (ID, T9) VALUES (2, TIMESTAMP '2024-01-01 10:00:00.12')",
+             "INSERT INTO TS (ID, T9) VALUES (3, TIMESTAMP '2024-01-01 10:00:00')",
+             "INSERT INTO TS (ID, T9) VALUES (4, TIMESTAMP '2024-01-01 10:00:00.000000001')"}
+        << "SELECT ID FROM TS ORDER BY T9" << L{"3", "4", "2", "1"};
+    QTest::newRow("fraction of more than nine digits")
+        << L{} << "SELECT TO_TIMESTAMP('10:00:00.1234567891', 'HH24:MI:SS.FF') FROM DUAL"
+        << L{"ERR ORA-01880: the fractional seconds must be between 0 and 999999999"};
     // Sequences stand outside transactions.
     QTest::newRow("two NEXTVAL in one row") << L{} << "SELECT SQ.NEXTVAL - SQ.NEXTVAL FROM DUAL" << L{"0"};
     QTest::newRow("two NEXTVAL in an insert")
@@ -403,16 +444,74 @@ void tst_Oracle::semantics_data()
     QTest::newRow("text literal = number column") << L{} << "SELECT ID FROM T WHERE ID = '10'" << L{"10"};
     QTest::newRow("number literal = text column") << L{"INSERT INTO L (ID, S) VALUES (1, '007')"} << "SELECT ID FROM L WHERE S = 7"
                                                   << L{"1"};
+    QTest::newRow("text column = number literal, reversed") << L{"INSERT INTO L (ID, S) VALUES (1, ' 7.0')"}
+                                                            << "SELECT ID FROM L WHERE 7 = S" << L{"1"};
+    QTest::newRow("text column < number column") << L{"INSERT INTO L (ID, S) VALUES (1, '10')", "INSERT INTO L (ID, S) VALUES (2, '9')"}
+                                                 << "SELECT ID FROM L WHERE S > ID + 5 ORDER BY ID" << L{"1", "2"};
+    QTest::newRow("char column = number") << L{"INSERT INTO L (ID, C) VALUES (1, '42')"} << "SELECT ID FROM L WHERE C = 42"
+                                          << L{"1"};
+    QTest::newRow("text that is no number = number") << L{"INSERT INTO L (ID, S) VALUES (1, 'abc')"} << "SELECT ID FROM L WHERE S = 7"
+                                                     << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("text literal = number expression") << L{} << "SELECT ID FROM T WHERE ID + 0 = '10'" << L{"10"};
+    QTest::newRow("text compared with text stays text") << L{"INSERT INTO L (ID, S) VALUES (1, '10')"}
+                                                        << "SELECT ID FROM L WHERE S < '9'" << L{"1"};
 }
 
 void tst_Oracle::semantics()
 {
-    // Known gaps, kept visible: fractional seconds beyond milliseconds, and text columns
-    // compared with numbers as numbers.
-    QEXPECT_FAIL("timestamp fraction", "TIMESTAMP keeps milliseconds only", Abort);
-    QEXPECT_FAIL("number literal = text column", "a VARCHAR2 compared with a NUMBER is not yet converted to a number", Abort);
     check();
 }
+
+void tst_Oracle::functions_data()
+{
+    addColumns();
+    QTest::newRow("bitand") << L{} << "SELECT BITAND(12, 10), BITAND(-1, 255), BITAND(NULL, 1) FROM DUAL" << L{"8|255|~"};
+    QTest::newRow("log") << L{} << "SELECT LOG(10, 1000), LOG(2, 8), LOG(2, 0.5) FROM DUAL" << L{"3|3|-1"};
+    QTest::newRow("log of zero") << L{} << "SELECT LOG(10, 0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("log base one") << L{} << "SELECT LOG(1, 5) FROM DUAL" << L{"ERR ORA-01428: argument '1' is out of range"};
+    QTest::newRow("trigonometry") << L{} << "SELECT ROUND(SIN(0), 5), ROUND(COS(0), 5), ROUND(TAN(0), 5), ROUND(ATAN2(1, 1) * 4, 5), "
+                                            "ROUND(ASIN(1) * 2, 5), ROUND(ACOS(-1), 5), ROUND(ATAN(1) * 4, 5) FROM DUAL"
+                                  << L{"0|1|0|3.14159|3.14159|3.14159|3.14159"};
+    QTest::newRow("hyperbolic") << L{} << "SELECT SINH(0), COSH(0), TANH(0) FROM DUAL" << L{"0|1|0"};
+    QTest::newRow("asin out of range") << L{} << "SELECT ASIN(2) FROM DUAL" << L{"ERR ORA-01428: argument '2' is out of range"};
+    QTest::newRow("sqrt of a negative") << L{} << "SELECT SQRT(-4) FROM DUAL" << L{"ERR ORA-01428: argument '-4' is out of range"};
+    QTest::newRow("ln of zero") << L{} << "SELECT LN(0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("next day") << L{} << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'FRIDAY'), 'YYYY-MM-DD'), "
+                                        "TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'tue'), 'YYYY-MM-DD'), "
+                                        "TO_CHAR(NEXT_DAY(TO_DATE('2024-03-05 13:30', 'YYYY-MM-DD HH24:MI'), 'Sunday'), 'YYYY-MM-DD HH24:MI') FROM DUAL"
+                              << L{"2024-03-08|2024-03-12|2024-03-10 13:30"};
+    QTest::newRow("next day, session language") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                                 << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'Freitag'), 'YYYY-MM-DD') FROM DUAL"
+                                                 << L{"2024-03-08"};
+    QTest::newRow("next day, no day name") << L{} << "SELECT NEXT_DAY(DATE '2024-03-05', 'SOMEDAY') FROM DUAL"
+                                           << L{"ERR ORA-01846: not a valid day of the week"};
+    QTest::newRow("regexp_count") << L{} << "SELECT REGEXP_COUNT('a1b22c333', '[0-9]+'), REGEXP_COUNT('a1b22c333', '[0-9]+', 4), "
+                                            "REGEXP_COUNT('AaA', 'a'), REGEXP_COUNT('AaA', 'a', 1, 'i') FROM DUAL"
+                                  << L{"3|2|1|3"};
+    QTest::newRow("regexp_instr") << L{} << "SELECT REGEXP_INSTR('a1b22c333', '[0-9]+'), REGEXP_INSTR('a1b22c333', '[0-9]+', 1, 2), "
+                                            "REGEXP_INSTR('a1b22c333', '[0-9]+', 1, 2, 1), REGEXP_INSTR('a1b22c333', 'x'), "
+                                            "REGEXP_INSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 0, 'c', 2) FROM DUAL"
+                                  << L{"2|4|6|0|5"};
+    QTest::newRow("regexp_substr") << L{} << "SELECT REGEXP_SUBSTR('a1b22c333', '[0-9]+', 1, 3), REGEXP_SUBSTR('a1b22c333', '[0-9]+', 5), "
+                                             "REGEXP_SUBSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 'c', 1), "
+                                             "REGEXP_SUBSTR('key=value', '(\\w+)=(\\w+)', 1, 1, 'c', 2), REGEXP_SUBSTR('abc', 'x') FROM DUAL"
+                                   << L{"333|2|key|value|~"};
+    QTest::newRow("regexp_substr, case and newline") << L{} << "SELECT REGEXP_SUBSTR('ABC', 'b', 1, 1, 'i'), "
+                                                              "REGEXP_SUBSTR('a' || CHR(10) || 'b', 'a.b', 1, 1, 'n') FROM DUAL"
+                                                     << L{"B|a\nb"};
+    QTest::newRow("regexp_replace") << L{} << "SELECT REGEXP_REPLACE('a1b22c333', '[0-9]+', '#'), "
+                                              "REGEXP_REPLACE('a1b22c333', '[0-9]+', '#', 1, 2), "
+                                              "REGEXP_REPLACE('a1b22c333', '[0-9]+', '#', 4), "
+                                              "REGEXP_REPLACE('John Smith', '(\\w+) (\\w+)', '\\2, \\1'), "
+                                              "REGEXP_REPLACE('AbA', 'a', '-', 1, 0, 'i') FROM DUAL"
+                                    << L{"a#b#c#|a1b#c333|a1b#c#|Smith, John|-b-"};
+    QTest::newRow("regexp bad position") << L{} << "SELECT REGEXP_INSTR('abc', 'b', 0) FROM DUAL"
+                                         << L{"ERR ORA-01428: argument '0' is out of range"};
+    QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
+                                                << L{"ERR ORA-01760: illegal argument for function"};
+}
+
+void tst_Oracle::functions() { check(); }
 
 void tst_Oracle::nls_data()
 {
@@ -435,6 +534,35 @@ void tst_Oracle::nls_data()
         << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
         << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "1";
     QTest::newRow("binary comparison") << L{"ALTER SESSION SET NLS_COMP = BINARY"} << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
+    QTest::newRow("group and decimal of the parameter text")
+        << L{} << "SELECT TO_CHAR(1234.5, '9G999D99', 'NLS_NUMERIC_CHARACTERS = '',.''') FROM DUAL" << " 1.234,50";
+    QTest::newRow("comma and period stand for themselves") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                           << "SELECT TO_CHAR(1234.5, '9,999.99') FROM DUAL" << " 1,234.50";
+    QTest::newRow("decimal character of the session in TO_NUMBER") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+                                                                   << "SELECT TO_NUMBER('0,25', '9D99') * 4 FROM DUAL" << "1";
+    QTest::newRow("month abbreviation") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                        << "SELECT TO_CHAR(DATE '2024-10-05', 'DD-MON-YYYY Dy') FROM DUAL" << "05-OKT-2024 Sa";
+    QTest::newRow("month name read back") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
+                                          << "SELECT TO_CHAR(TO_DATE('5. März 2024', 'DD. Month YYYY'), 'YYYY-MM-DD') FROM DUAL"
+                                          << "2024-03-05";
+    QTest::newRow("language of the parameter text")
+        << L{} << "SELECT TO_CHAR(DATE '2024-12-01', 'FMMonth Day', 'NLS_DATE_LANGUAGE = French') FROM DUAL" << "Décembre Dimanche";
+    QTest::newRow("unknown language in the parameter text")
+        << L{} << "SELECT TO_CHAR(DATE '2024-12-01', 'Month', 'NLS_DATE_LANGUAGE = KLINGON') FROM DUAL"
+        << "ERR ORA-12702: invalid NLS parameter string used in SQL function";
+    QTest::newRow("language sets the date language") << L{"ALTER SESSION SET NLS_LANGUAGE = GERMAN"}
+                                                     << "SELECT TO_CHAR(DATE '2024-05-01', 'FMMonth') FROM DUAL" << "Mai";
+    QTest::newRow("english names by default") << L{} << "SELECT TO_CHAR(DATE '2024-03-05', 'DD Month Day') FROM DUAL"
+                                              << "05 March     Tuesday  ";
+    QTest::newRow("case-insensitive inequality")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM T WHERE X <> 'A' AND X > 'C'" << "7";
+    QTest::newRow("case-insensitive beyond ASCII")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM DUAL WHERE 'Ärger' = 'äRGER'" << "1";
+    QTest::newRow("linguistic sort that is case-sensitive")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY"}
+        << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
 }
 
 // Session settings, each case on a session of its own.
@@ -446,11 +574,6 @@ void tst_Oracle::nls()
     auto c = m_db->connect();
     for (const QString &s : settings)
         QCOMPARE(error(*c, s), QStringLiteral("ok"));
-    // Known gaps, kept visible.
-    QEXPECT_FAIL("numeric characters in TO_CHAR", "NLS_NUMERIC_CHARACTERS not yet applied to G and D", Abort);
-    QEXPECT_FAIL("numeric characters in TO_NUMBER", "NLS_NUMERIC_CHARACTERS not yet applied to G and D", Abort);
-    QEXPECT_FAIL("date language", "NLS_DATE_LANGUAGE not yet applied to month and day names", Abort);
-    QEXPECT_FAIL("case-insensitive comparison", "NLS_COMP/NLS_SORT BINARY_CI not yet applied", Abort);
     QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
 }
 
@@ -468,6 +591,144 @@ void tst_Oracle::sequenceOutsideTransactions()
     QVERIFY2(first > 0, qPrintable(QString::number(first)));
     QCOMPARE(afterRollback, first + 2);
     QCOMPARE(other, first + 3);
+}
+
+// Rows of a global temporary table belong to the session that wrote them; they go at COMMIT
+// (ON COMMIT DELETE ROWS, the default) or when the session ends (PRESERVE ROWS).
+void tst_Oracle::temporaryTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("afterCommit");
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("delete rows") << "GT_TX" << 0 << "SYS$TRANSACTION";
+    QTest::newRow("preserve rows") << "GT_SESS" << 2 << "SYS$SESSION";
+    QTest::newRow("delete rows by default") << "GT_DEFAULT" << 0 << "SYS$TRANSACTION";
+}
+
+void tst_Oracle::temporaryTables()
+{
+    QFETCH(QString, table);
+    QFETCH(int, afterCommit);
+    QFETCH(QString, duration);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    auto a = m_db->connect();
+    auto b = m_db->connect();
+    exec(*a, QStringLiteral("INSERT INTO %1 (ID) VALUES (1)").arg(table));
+    exec(*a, QStringLiteral("INSERT INTO %1 (ID) SELECT 2 FROM DUAL").arg(table));
+    QCOMPARE(one(*a, count).toInt(), 2);
+    QCOMPARE(one(*b, count).toInt(), 0);
+    exec(*a, QStringLiteral("UPDATE %1 SET ID = ID + 10").arg(table));
+    exec(*a, "COMMIT");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    QCOMPARE(one(*b, count).toInt(), 0);
+    // The other session's rows are its own: the same key is no clash.
+    exec(*b, QStringLiteral("INSERT INTO %1 (ID) VALUES (11)").arg(table));
+    QCOMPARE(one(*b, count).toInt(), 1);
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    exec(*b, "ROLLBACK");
+    QCOMPARE(one(*b, count).toInt(), 0);
+    // Rows kept for the session survive a rollback of later work and a DDL statement.
+    exec(*a, QStringLiteral("DELETE FROM %1").arg(table));
+    exec(*a, "ROLLBACK");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    exec(*a, "CREATE TABLE GT_DDL_PROBE (X NUMBER)");
+    exec(*a, "DROP TABLE GT_DDL_PROBE");
+    QCOMPARE(one(*a, count).toInt(), afterCommit);
+    QCOMPARE(rows(*a, QStringLiteral("SELECT MIN(ID) FROM %1").arg(table)), (L{afterCommit ? "11" : "~"}));
+    // A new session starts empty; the database file never holds the rows.
+    a.reset();
+    auto c = m_db->connect();
+    QCOMPARE(one(*c, count).toInt(), 0);
+    QCOMPARE(rows(*c, QStringLiteral("SELECT TEMPORARY, DURATION FROM USER_TABLES WHERE TABLE_NAME = '%1'").arg(table)),
+             (L{"Y|" + duration}));
+    QCOMPARE(rows(*c, QStringLiteral("SELECT TEMPORARY FROM USER_OBJECTS WHERE OBJECT_NAME = '%1'").arg(table)), (L{"Y"}));
+}
+
+// The table's own constraints hold in each session's rows; DDL on the table is seen at once.
+void tst_Oracle::temporaryTableDdl()
+{
+    auto a = m_db->connect();
+    exec(*a, "INSERT INTO GT_SESS VALUES (1, 'x')");
+    QCOMPARE(error(*a, "INSERT INTO GT_SESS VALUES (1, 'y')").left(9), QStringLiteral("ORA-00001"));
+    QCOMPARE(error(*a, "INSERT INTO GT_SESS VALUES (2, 'bad')").left(9), QStringLiteral("ORA-02290"));
+    exec(*a, "COMMIT");
+    // Another table made from the session's rows.
+    exec(*a, "CREATE TABLE GT_COPY AS SELECT * FROM GT_SESS");
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_COPY"), (L{"1|x"}));
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_SESS"), (L{"1|x"}));
+    exec(*a, "DROP TABLE GT_COPY");
+    // A temporary table made from a query keeps the rows for the session only with PRESERVE ROWS.
+    exec(*a, "CREATE GLOBAL TEMPORARY TABLE GT_CTAS ON COMMIT PRESERVE ROWS AS SELECT ID, X FROM T WHERE GRP = 1");
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_CTAS").toInt(), 4);
+    auto b = m_db->connect();
+    QCOMPARE(one(*b, "SELECT COUNT(*) FROM GT_CTAS").toInt(), 0);
+    exec(*a, "CREATE GLOBAL TEMPORARY TABLE GT_CTAS2 AS SELECT ID FROM T");
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_CTAS2").toInt(), 0);
+    // Dropped and made again as an ordinary table: the old copy never hides the new table.
+    exec(*b, "INSERT INTO GT_CTAS2 VALUES (1)");
+    exec(*b, "ROLLBACK");
+    exec(*a, "DROP TABLE GT_CTAS2");
+    exec(*a, "CREATE TABLE GT_CTAS2 (ID NUMBER)");
+    exec(*a, "INSERT INTO GT_CTAS2 VALUES (5)");
+    exec(*a, "COMMIT");
+    QCOMPARE(rows(*b, "SELECT ID FROM GT_CTAS2"), (L{"5"}));
+    exec(*a, "DROP TABLE GT_CTAS2");
+    exec(*a, "DROP TABLE GT_CTAS");
+    // DDL while a cursor of the session is still being fetched, with copies made, one of them
+    // holding rows.
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_TX").toInt(), 0);
+    QCOMPARE(one(*a, "SELECT COUNT(*) FROM GT_SESS").toInt(), 1);
+    auto st = a->createStatement();
+    st->prepare("SELECT ID FROM T");
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    oda::RowBlock rb;
+    QCOMPARE(st->fetch(rb, 2), 2);
+    QCOMPARE(error(*a, "COMMENT ON TABLE GT_TX IS 'scratch'"), QStringLiteral("ok"));
+    QCOMPARE(error(*a, "INSERT INTO GT_TX (ID) VALUES (1)"), QStringLiteral("ok"));
+    QCOMPARE(error(*a, "CREATE SEQUENCE GT_SQ"), QStringLiteral("ok"));
+    QCOMPARE(rows(*a, "SELECT COUNT(*) FROM GT_TX"), (L{"0"}));
+    QCOMPARE(rows(*a, "SELECT ID, S FROM GT_SESS"), (L{"1|x"}));
+    QCOMPARE(error(*a, "DROP SEQUENCE GT_SQ"), QStringLiteral("ok"));
+    while (st->fetch(rb, 100) > 0) {
+    }
+    QCOMPARE(rb.rowCount(), 10);
+}
+
+void tst_Oracle::createTableAsKeepsTypes_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QStringList>("expected");
+    const QString cols = QStringLiteral("ID, AMOUNT, NAME, CODE, NOTE, BORN, STAMP, RATE, RAWV, BODY");
+    QTest::newRow("columns of a table")
+        << "SELECT " + cols + " FROM TY"
+        << L{"ID|NUMBER|22|5|0|~|~", "AMOUNT|NUMBER|22|12|2|~|~", "NAME|VARCHAR2|120|~|~|30|C", "CODE|CHAR|3|~|~|3|B",
+             "NOTE|NVARCHAR2|20|~|~|10|C", "BORN|DATE|7|~|~|~|~", "STAMP|TIMESTAMP(3)|11|~|3|~|~", "RATE|FLOAT|22|126|~|~|~",
+             "RAWV|RAW|16|~|~|~|~", "BODY|CLOB|4000|~|~|~|~"};
+    QTest::newRow("through an inline view and aliases")
+        << "SELECT v.ID AS K, v.AMOUNT FROM (SELECT ID, AMOUNT FROM TY) v" << L{"K|NUMBER|22|5|0|~|~", "AMOUNT|NUMBER|22|12|2|~|~"};
+    QTest::newRow("expressions")
+        << "SELECT ID + 1 AS N, SYSDATE AS D, SYSTIMESTAMP AS TSV, LOCALTIMESTAMP AS LTS FROM TY"
+        << L{"N|NUMBER|22|~|~|~|~", "D|DATE|7|~|~|~|~", "TSV|TIMESTAMP(6) WITH TIME ZONE|13|~|6|~|~", "LTS|TIMESTAMP(6)|11|~|6|~|~"};
+}
+
+// CREATE TABLE ... AS SELECT gives each column the type, length, precision and scale of its source.
+void tst_Oracle::createTableAsKeepsTypes()
+{
+    QFETCH(QString, select);
+    QFETCH(QStringList, expected);
+    static int n = 0;
+    const QString table = QStringLiteral("CTAS_%1").arg(++n);
+    exec(*m_c, QStringLiteral("CREATE TABLE %1 AS %2").arg(table, select));
+    const QStringList got = rows(*m_c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
+                                                      "CHAR_LENGTH, CHAR_USED FROM USER_TAB_COLUMNS WHERE TABLE_NAME = '%1' "
+                                                      "ORDER BY COLUMN_ID").arg(table));
+    exec(*m_c, QStringLiteral("DROP TABLE %1").arg(table));
+    // CHAR_LENGTH is 0 in the dictionary for columns without one; shown here as NULL.
+    QStringList cleaned;
+    for (QString r : got)
+        cleaned << r.replace(QLatin1String("|0|~"), QLatin1String("|~|~"));
+    QCOMPARE(cleaned.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
 }
 
 // Deep nesting of one construct: within the limit it runs, far beyond it the statement gets an

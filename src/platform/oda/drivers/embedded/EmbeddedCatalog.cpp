@@ -30,6 +30,8 @@ void CreateCatalog(sqlite3 *db)
         " UNIQUE(owner, object_name, object_type))",
         "CREATE TABLE ora_tables(owner VARCHAR2(128), table_name VARCHAR2(128), read_only VARCHAR2(3) DEFAULT 'NO',"
         " last_analyzed DATE, num_rows NUMBER, temporary VARCHAR2(1) DEFAULT 'N', PRIMARY KEY(owner, table_name))",
+        "CREATE TABLE ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128), duration VARCHAR2(15),"
+        " PRIMARY KEY(owner, table_name))",
         "CREATE TABLE ora_columns(owner VARCHAR2(128), table_name VARCHAR2(128), column_id NUMBER,"
         " column_name VARCHAR2(128), data_type VARCHAR2(128), data_type_owner VARCHAR2(128), data_length NUMBER,"
         " data_precision NUMBER, data_scale NUMBER, char_length NUMBER, char_used VARCHAR2(1),"
@@ -147,10 +149,14 @@ const DictView kViews[] = {
                    " NULL AS CLUSTER_NAME, NULL AS IOT_NAME, 'VALID' AS STATUS, t.num_rows AS NUM_ROWS,"
                    " t.last_analyzed AS LAST_ANALYZED, NULL AS IOT_TYPE, t.temporary AS TEMPORARY,"
                    " 'N' AS SECONDARY, 'NO' AS NESTED, 'NO' AS DROPPED, 'NO' AS PARTITIONED,"
-                   " t.read_only AS READ_ONLY, 'NO' AS EXTERNAL FROM ora_tables t WHERE ora_visible(t.owner, t.table_name)"},
+                   " t.read_only AS READ_ONLY, 'NO' AS EXTERNAL,"
+                   " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
+                   " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE ora_visible(t.owner, t.table_name)"},
     {"USER_TABLES", "SELECT t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME, 'VALID' AS STATUS,"
                     " t.num_rows AS NUM_ROWS, t.last_analyzed AS LAST_ANALYZED, t.temporary AS TEMPORARY,"
-                    " 'NO' AS NESTED, 'NO' AS DROPPED, t.read_only AS READ_ONLY FROM ora_tables t WHERE t.owner = ora_user()"},
+                    " 'NO' AS NESTED, 'NO' AS DROPPED, t.read_only AS READ_ONLY,"
+                    " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
+                    " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE t.owner = ora_user()"},
     {"ALL_VIEWS", "SELECT v.owner AS OWNER, v.view_name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH, v.text AS TEXT,"
                   " v.read_only AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
     {"ALL_TAB_COLS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"

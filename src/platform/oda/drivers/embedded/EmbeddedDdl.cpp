@@ -285,10 +285,18 @@ private:
                         }
                         if (n == QLatin1String("NLS_LENGTH_SEMANTICS") && v.toUpper() != QLatin1String("BYTE") && v.toUpper() != QLatin1String("CHAR"))
                             Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
-                        s.nls[n] = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY")
-                                           || n == QLatin1String("NLS_LENGTH_SEMANTICS")
-                                       ? v.toUpper()
-                                       : v;
+                        if (n == QLatin1String("NLS_DATE_LANGUAGE") && !IsDateLanguage(v))
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        if (n == QLatin1String("NLS_COMP") && v.toUpper() != QLatin1String("BINARY")
+                            && v.toUpper() != QLatin1String("LINGUISTIC") && v.toUpper() != QLatin1String("ANSI"))
+                            Throw(12705, QStringLiteral("Cannot access NLS data files or invalid environment specified"));
+                        const bool upper = n == QLatin1String("NLS_LANGUAGE") || n == QLatin1String("NLS_TERRITORY")
+                                        || n == QLatin1String("NLS_LENGTH_SEMANTICS") || n == QLatin1String("NLS_DATE_LANGUAGE")
+                                        || n == QLatin1String("NLS_COMP") || n == QLatin1String("NLS_SORT");
+                        s.nls[n] = upper ? v.toUpper() : v;
+                        // The language also names the date language, as on a server.
+                        if (n == QLatin1String("NLS_LANGUAGE") && IsDateLanguage(v))
+                            s.nls[QStringLiteral("NLS_DATE_LANGUAGE")] = v.toUpper() == QLatin1String("ENGLISH") ? QStringLiteral("ENGLISH") : v.toUpper();
                         continue;
                     }
                     const QString key = n.toLower();
@@ -380,12 +388,16 @@ private:
         acceptW("NONEDITIONABLE");
         acceptW("FORCE");
         acceptW("NOFORCE");
+        bool temporary = false;
         if (atW("GLOBAL")) {
             next();
             expectW("TEMPORARY");
+            temporary = true;
+            if (!atW("TABLE"))
+                fail(901, QStringLiteral("invalid CREATE command"));
         }
         if (acceptW("TABLE"))
-            return createTable();
+            return createTable(temporary);
         if (atW("UNIQUE") || atW("BITMAP") || atW("INDEX")) {
             const bool unique = acceptW("UNIQUE");
             acceptW("BITMAP");
@@ -907,10 +919,23 @@ private:
         cols.push_back(d);
     }
 
-    bool createTable()
+    bool createTable(bool temporary)
     {
         QString owner, name;
         qualifiedName(owner, name);
+        // A global temporary table empties at COMMIT unless it keeps its rows for the session.
+        QString duration;
+        if (temporary) {
+            static const QRegularExpression preserve(QStringLiteral("\\bON\\s+COMMIT\\s+PRESERVE\\s+ROWS\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            QString rest = text().mid(curPos());
+            // Only the table's own options, not the text of an AS query.
+            static const QRegularExpression query(QStringLiteral("\\bAS\\s*\\(?\\s*(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch q = query.match(rest);
+            if (q.hasMatch())
+                rest.truncate(q.capturedStart());
+            duration = preserve.match(rest).hasMatch() ? QStringLiteral("SYS$SESSION") : QStringLiteral("SYS$TRANSACTION");
+        }
         std::vector<ColumnDef> cols;
         std::vector<ConstraintDef> cons;
         QString asSelect;
@@ -940,18 +965,8 @@ private:
                 auto t = TranslateStatement(s, asSelect);
                 SqlStmt probe(s.db(), t->sql);
                 const int n = sqlite3_column_count(probe.handle());
-                for (int i = 0; i < n; ++i) {
-                    ColumnDef d;
-                    d.info.name = QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
-                    const OraType ty = size_t(i) < t->columnTypes.size() ? t->columnTypes[size_t(i)] : OraType::Unknown;
-                    d.info.dataType = ty == OraType::Number ? QStringLiteral("NUMBER") : ty == OraType::Date ? QStringLiteral("DATE")
-                                                                                                          : QStringLiteral("VARCHAR2");
-                    d.info.length = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 22;
-                    d.info.charLength = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 0;
-                    if (ty == OraType::Date)
-                        d.info.length = 7;
-                    cols.push_back(d);
-                }
+                for (int i = 0; i < n; ++i)
+                    cols.push_back(resultColumn(s, probe.handle(), i, *t, false));
             }
             const qint64 id = addObject(s, owner, name, QStringLiteral("TABLE"));
             Q_UNUSED(id);
@@ -968,9 +983,17 @@ private:
             }
             Exec(s.db(), QStringLiteral("CREATE TABLE ") + PhysicalName(owner, name) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'));
             {
-                SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_tables(owner, table_name) VALUES (?, ?)"));
-                q.bind(1, owner).bind(2, name);
+                SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_tables(owner, table_name, temporary) VALUES (?, ?, ?)"));
+                q.bind(1, owner).bind(2, name).bind(3, duration.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
                 q.step();
+            }
+            if (!duration.isEmpty()) {
+                SqlStmt o(s.db(), QStringLiteral("UPDATE ora_objects SET temporary = 'Y' WHERE owner = ? AND object_name = ? AND object_type = 'TABLE'"));
+                o.bind(1, owner).bind(2, name);
+                o.step();
+                SqlStmt d(s.db(), QStringLiteral("INSERT OR REPLACE INTO ora_temp_tables VALUES (?, ?, ?)"));
+                d.bind(1, owner).bind(2, name).bind(3, duration);
+                d.step();
             }
             int pos = 1;
             for (ColumnDef &d : cols) {
@@ -981,15 +1004,85 @@ private:
                 }
                 insertColumn(s, owner, name, d, pos++);
             }
-            if (!asSelect.isEmpty()) {
+            // A temporary table's rows from its query are the session's own, made after its copy.
+            if (!asSelect.isEmpty() && duration.isEmpty()) {
                 auto t = TranslateStatement(s, asSelect);
                 Exec(s.db(), QStringLiteral("INSERT INTO ") + PhysicalName(owner, name) + QStringLiteral(" ") + t->sql);
             }
             for (ConstraintDef &c : cons)
                 addConstraint(s, owner, name, c);
             RebuildConstraintObjects(s, owner, name);
+            if (!asSelect.isEmpty() && duration == QLatin1String("SYS$SESSION")) {
+                auto t = TranslateStatement(s, asSelect);
+                const QString copy = s.temporaryCopy(owner, name);
+                Exec(s.db(), QStringLiteral("INSERT INTO ") + copy + QStringLiteral(" ") + t->sql);
+            }
         });
         return true;
+    }
+
+    // The column a query's result column makes in a view or a CREATE TABLE AS: a table column's
+    // type, length, precision and scale, or a type from the expression.
+    // keepNullable: the column's NOT NULL comes along (a view's); a new table takes every row.
+    static ColumnDef resultColumn(Session &s, sqlite3_stmt *stmt, int i, const Translation &t, bool keepNullable)
+    {
+        ColumnDef d;
+        d.info.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char *ot = sqlite3_column_table_name(stmt, i);
+        const char *oc = sqlite3_column_origin_name(stmt, i);
+        if (ot && oc) {
+            const QString phys = QString::fromUtf8(ot);
+            const int dot = phys.indexOf(QLatin1Char('.'));
+            if (dot > 0 && !phys.startsWith(QLatin1String("ora_")))
+                for (const ColumnInfo &ci : s.columns(phys.left(dot), phys.mid(dot + 1)))
+                    if (ci.name.compare(QString::fromUtf8(oc), Qt::CaseInsensitive) == 0) {
+                        const QString nm = d.info.name;
+                        d.info = ci;
+                        d.info.name = nm;
+                        d.info.defaultText.clear();
+                        d.info.identity = false;
+                        d.info.virtualCol = false;
+                        if (!keepNullable)
+                            d.info.nullable = true;
+                        return d;
+                    }
+        }
+        const OraType ty = size_t(i) < t.columnTypes.size() ? t.columnTypes[size_t(i)] : OraType::Unknown;
+        switch (ty) {
+        case OraType::Number:
+            d.info.dataType = QStringLiteral("NUMBER");
+            d.info.length = 22;
+            break;
+        case OraType::Date:
+            d.info.dataType = QStringLiteral("DATE");
+            d.info.length = 7;
+            break;
+        case OraType::Timestamp:
+            d.info.dataType = QStringLiteral("TIMESTAMP(6)");
+            d.info.length = 11;
+            d.info.scale = 6;
+            break;
+        case OraType::TimestampTZ:
+            d.info.dataType = QStringLiteral("TIMESTAMP(6) WITH TIME ZONE");
+            d.info.length = 13;
+            d.info.scale = 6;
+            break;
+        case OraType::TimestampLTZ:
+            d.info.dataType = QStringLiteral("TIMESTAMP(6) WITH LOCAL TIME ZONE");
+            d.info.length = 11;
+            d.info.scale = 6;
+            break;
+        case OraType::Clob:
+            d.info.dataType = QStringLiteral("CLOB");
+            d.info.length = 4000;
+            break;
+        default:
+            d.info.dataType = QStringLiteral("VARCHAR2");
+            d.info.length = 4000;
+            d.info.charLength = 4000;
+            break;
+        }
+        return d;
     }
 
     static void insertColumn(Session &s, const QString &owner, const QString &table, const ColumnDef &d, int pos)
@@ -1258,36 +1351,8 @@ private:
             Exec(s.db(), QStringLiteral("CREATE VIEW ") + PhysicalName(owner, name) + QLatin1Char(' ') + cols + QStringLiteral("AS ") + t->sql);
             SqlStmt probe(s.db(), QStringLiteral("SELECT * FROM ") + PhysicalName(owner, name) + QStringLiteral(" LIMIT 0"));
             const int n = sqlite3_column_count(probe.handle());
-            for (int i = 0; i < n; ++i) {
-                ColumnDef d;
-                d.info.name = QString::fromUtf8(sqlite3_column_name(probe.handle(), i));
-                const OraType ty = size_t(i) < t->columnTypes.size() ? t->columnTypes[size_t(i)] : OraType::Unknown;
-                // A view column that comes from a table column takes its type.
-                const char *ot = sqlite3_column_table_name(probe.handle(), i);
-                const char *oc = sqlite3_column_origin_name(probe.handle(), i);
-                bool typed = false;
-                if (ot && oc) {
-                    const QString phys = QString::fromUtf8(ot);
-                    const int dot = phys.indexOf(QLatin1Char('.'));
-                    if (dot > 0) {
-                        for (const ColumnInfo &ci : s.columns(phys.left(dot), phys.mid(dot + 1)))
-                            if (ci.name.compare(QString::fromUtf8(oc), Qt::CaseInsensitive) == 0) {
-                                const QString nm = d.info.name;
-                                d.info = ci;
-                                d.info.name = nm;
-                                d.info.defaultText.clear();
-                                d.info.identity = false;
-                                typed = true;
-                            }
-                    }
-                }
-                if (!typed) {
-                    d.info.dataType = ty == OraType::Number ? QStringLiteral("NUMBER") : ty == OraType::Date ? QStringLiteral("DATE") : QStringLiteral("VARCHAR2");
-                    d.info.length = ty == OraType::Number ? 22 : ty == OraType::Date ? 7 : 4000;
-                    d.info.charLength = d.info.dataType == QLatin1String("VARCHAR2") ? 4000 : 0;
-                }
-                insertColumn(s, owner, name, d, i + 1);
-            }
+            for (int i = 0; i < n; ++i)
+                insertColumn(s, owner, name, resultColumn(s, probe.handle(), i, *t, true), i + 1);
             SqlStmt v(s.db(), QStringLiteral("INSERT INTO ora_views VALUES (?, ?, ?, ?)"));
             v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : QStringLiteral("N"));
             v.step();

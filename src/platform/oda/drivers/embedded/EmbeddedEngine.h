@@ -53,6 +53,9 @@ QString PhysicalName(const QString &owner, const QString &name); // the SQLite t
 QString NowText();                          // the current time as stored dates are
 QString DateText(const QDateTime &dt, bool fraction = false);
 bool ParseDateText(const char *s, int len, QDateTime &out);
+// Timestamps keep their fraction to the nanosecond in the stored text, beyond what QDateTime holds.
+QString TimestampText(const QDateTime &dt, int nanos);
+int FractionNanos(const char *s, int len); // the fraction of a stored date text, in nanoseconds
 
 // What a name in a FROM clause or a DML target resolved to.
 struct ResolvedObject
@@ -146,12 +149,21 @@ public:
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 
+    // Global temporary tables: each session writes a copy of its own in SQLite's temp schema,
+    // which shadows the (always empty) table of the database file for this connection. Made on
+    // first use; emptied at COMMIT and ROLLBACK (ON COMMIT DELETE ROWS) or kept until the
+    // connection closes (PRESERVE ROWS).
+    // The session's copy of such a table ("temp.<physical>"); empty for any other table.
+    QString temporaryCopy(const QString &owner, const QString &name);
+
     // Sequences.
     qint64 nextVal(const QString &owner, const QString &name);
     qint64 currVal(const QString &owner, const QString &name);
 
     // The session's settings.
     QMap<QString, QString> nls;          // NLS_DATE_FORMAT, ...
+    // NLS_COMP LINGUISTIC with a case-insensitive NLS_SORT (BINARY_CI): text compares ignoring case.
+    bool caseInsensitiveCompare() const;
     QMap<QString, QString> parameters;   // optimizer_mode, cursor_sharing, plscope_settings ...
     QString module, action, clientInfo;
     void refreshSessionRow();
@@ -195,6 +207,19 @@ public:
 
 private:
     bool followSynonym(const QString &owner, const QString &name, ResolvedObject &out);
+    struct TemporaryCopy
+    {
+        QString definition; // the file's table, indexes and triggers when the copy was made
+        bool deleteOnCommit = true;
+        bool aside = false; // renamed "<physical>$kept" while a DDL statement runs
+    };
+    QHash<QString, TemporaryCopy> m_tempCopies; // by physical name
+    QString temporaryDefinition(const QString &physical);
+    void makeTemporaryCopy(const QString &physical, TemporaryCopy &copy);
+    void restoreTemporaryCopies(bool emptyThem);
+    void setTemporaryCopiesAside(bool aside);
+    void retireTemporaryCopy(const QString &name);
+    int m_retiredCopies = 0;
     void keepSequenceNumbers();
     QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
     void openFile(const QString &file);
@@ -257,8 +282,13 @@ QByteArray NewSalt();
 // Functions (EmbeddedFunctions.cpp)
 void RegisterFunctions(sqlite3 *db, Session *session);
 QString FormatOraNumber(double d);
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr);
-bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode);
+// language: an NLS_DATE_LANGUAGE for month and day names (empty: AMERICAN).
+// nanos: the fractional second to the nanosecond (-1: the milliseconds of dt).
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString(),
+                   int nanos = -1);
+bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
+               int *nanos = nullptr);
+bool IsDateLanguage(const QString &language);
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);

@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -55,6 +58,31 @@ void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false
     }
     const QByteArray b = DateText(dt, fraction && dt.time().msec() != 0).toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void ResultTimestamp(sqlite3_context *ctx, const QDateTime &dt, int nanos)
+{
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray b = TimestampText(dt, nanos).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// A timestamp's fraction rounded to the given digits; a carry moves the second.
+void RoundFraction(QDateTime &dt, int &nanos, int digits)
+{
+    if (digits >= 9 || digits < 0)
+        return;
+    int unit = 1;
+    for (int k = digits; k < 9; ++k)
+        unit *= 10;
+    nanos = (nanos + unit / 2) / unit * unit;
+    if (nanos >= 1000000000) {
+        nanos -= 1000000000;
+        dt = dt.addSecs(1);
+    }
 }
 
 void ResultNumber(sqlite3_context *ctx, double d)
@@ -145,9 +173,60 @@ QString ValueAsText(sqlite3_value *v)
     }
 }
 
-const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
-                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+// Month and day names of the date languages (NLS_DATE_LANGUAGE), as UTF-8.
+struct DateNames
+{
+    const char *language;
+    const char *months[12];
+    const char *monthAbbr[12];
+    const char *days[7]; // Monday first
+    const char *dayAbbr[7];
+};
+const DateNames kDateNames[] = {
+    {"AMERICAN",
+     {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY", "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"},
+     {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"},
+     {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"},
+     {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}},
+    {"GERMAN",
+     {"JANUAR", "FEBRUAR", "M\xc3\x84RZ", "APRIL", "MAI", "JUNI", "JULI", "AUGUST", "SEPTEMBER", "OKTOBER", "NOVEMBER", "DEZEMBER"},
+     {"JAN", "FEB", "MRZ", "APR", "MAI", "JUN", "JUL", "AUG", "SEP", "OKT", "NOV", "DEZ"},
+     {"MONTAG", "DIENSTAG", "MITTWOCH", "DONNERSTAG", "FREITAG", "SAMSTAG", "SONNTAG"},
+     {"MO", "DI", "MI", "DO", "FR", "SA", "SO"}},
+    {"FRENCH",
+     {"JANVIER", "F\xc3\x89VRIER", "MARS", "AVRIL", "MAI", "JUIN", "JUILLET", "AO\xc3\x9bT", "SEPTEMBRE", "OCTOBRE", "NOVEMBRE",
+      "D\xc3\x89" "CEMBRE"},
+     {"JANV.", "F\xc3\x89VR.", "MARS", "AVR.", "MAI", "JUIN", "JUIL.", "AO\xc3\x9bT", "SEPT.", "OCT.", "NOV.", "D\xc3\x89" "C."},
+     {"LUNDI", "MARDI", "MERCREDI", "JEUDI", "VENDREDI", "SAMEDI", "DIMANCHE"},
+     {"LUN.", "MAR.", "MER.", "JEU.", "VEN.", "SAM.", "DIM."}},
+};
+
+const DateNames *FindDateNames(const QString &language)
+{
+    const QString l = language.trimmed().toUpper();
+    if (l.isEmpty() || l == QLatin1String("ENGLISH"))
+        return &kDateNames[0];
+    for (const DateNames &n : kDateNames)
+        if (l == QLatin1String(n.language))
+            return &n;
+    return nullptr;
+}
+
+const DateNames &DateNamesOf(const QString &language)
+{
+    const DateNames *n = FindDateNames(language);
+    return n ? *n : kDateNames[0];
+}
+
+// Month and Day are padded to the longest name of their language, counted in bytes of the
+// database character set (AL32UTF8) as a server does: "März" gets one blank less than "Juni".
+QString PaddedName(const QString &name, const char *const *names, int count)
+{
+    int w = 0;
+    for (int k = 0; k < count; ++k)
+        w = std::max(w, int(std::strlen(names[k])));
+    return name + QString(std::max(0, w - int(name.toUtf8().size())), QLatin1Char(' '));
+}
 
 QString CaseLike(const QString &value, const QString &pattern)
 {
@@ -161,8 +240,13 @@ QString CaseLike(const QString &value, const QString &pattern)
 
 } // namespace
 
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
+bool IsDateLanguage(const QString &language) { return FindDateNames(language) != nullptr; }
+
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos)
 {
+    if (nanos < 0)
+        nanos = dt.time().msec() * 1000000;
+    const DateNames &names = DateNamesOf(language);
     QString out;
     const QString f = format;
     const QString u = f.toUpper();
@@ -183,13 +267,13 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
         if (at("YYYY") || at("SYYYY") || at("RRRR")) { out += pad(dt.date().year(), 4); i += at("SYYYY") ? 5 : 4; continue; }
         if (at("YYY")) { out += pad(dt.date().year() % 1000, 3); i += 3; continue; }
         if (at("YY") || at("RR")) { out += pad(dt.date().year() % 100, 2); i += 2; continue; }
-        if (at("MONTH")) { QString m = CaseLike(QLatin1String(kMonths[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : m.leftJustified(9); i += 5; continue; }
-        if (at("MON")) { out += CaseLike(QString::fromLatin1(kMonths[dt.date().month() - 1]).left(3), f.mid(i, 2)); i += 3; continue; }
+        if (at("MONTH")) { QString m = CaseLike(QString::fromUtf8(names.months[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : PaddedName(m, names.months, 12); i += 5; continue; }
+        if (at("MON")) { out += CaseLike(QString::fromUtf8(names.monthAbbr[dt.date().month() - 1]), f.mid(i, 2)); i += 3; continue; }
         if (at("MM")) { out += pad(dt.date().month(), 2); i += 2; continue; }
         if (at("MI")) { out += pad(dt.time().minute(), 2); i += 2; continue; }
         if (at("DDD")) { out += pad(dt.date().dayOfYear(), 3); i += 3; continue; }
-        if (at("DAY")) { QString d = CaseLike(QLatin1String(kDays[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : d.leftJustified(9); i += 3; continue; }
-        if (at("DY")) { out += CaseLike(QString::fromLatin1(kDays[dt.date().dayOfWeek() - 1]).left(3), f.mid(i, 2)); i += 2; continue; }
+        if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
+        if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
         if (at("DD")) { out += pad(dt.date().day(), 2); i += 2; continue; }
         if (at("D")) { out += QString::number(dt.date().dayOfWeek() % 7 + 1); i += 1; continue; }
         if (at("HH24")) { out += pad(dt.time().hour(), 2); i += 4; continue; }
@@ -203,7 +287,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
             int n = 6;
             i += 2;
             if (i < f.size() && f[i].isDigit()) { n = f[i].digitValue(); ++i; }
-            out += QString::number(dt.time().msec()).rightJustified(3, QLatin1Char('0')).append(QStringLiteral("000000")).left(n);
+            out += QString::number(nanos).rightJustified(9, QLatin1Char('0')).left(n);
             continue;
         }
         if (at("X")) { out += QLatin1Char('.'); i += 1; continue; }
@@ -226,8 +310,10 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok)
     return out;
 }
 
-bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode)
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos)
 {
+    int ns = 0;
+    const DateNames &names = DateNamesOf(language);
     const QString text = textIn.trimmed();
     const QString u = format.toUpper();
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
@@ -294,14 +380,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             skipSep();
             bool found = false;
             for (int m = 0; m < 12 && !found; ++m) {
-                const QString full = QLatin1String(kMonths[m]);
+                const QString full = QString::fromUtf8(names.months[m]);
+                const QString abbr = QString::fromUtf8(names.monthAbbr[m]);
                 if (text.mid(p, full.size()).compare(full, Qt::CaseInsensitive) == 0) {
                     mo = m + 1;
                     p += full.size();
                     found = true;
-                } else if (text.mid(p, 3).compare(full.left(3), Qt::CaseInsensitive) == 0) {
+                } else if (text.mid(p, abbr.size()).compare(abbr, Qt::CaseInsensitive) == 0) {
                     mo = m + 1;
-                    p += 3;
+                    p += abbr.size();
                     found = true;
                 }
             }
@@ -338,7 +425,12 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             while (p < text.size() && text[p].isDigit())
                 ++p;
             const QString frac = text.mid(start, p - start);
-            ms = (frac + QStringLiteral("000")).left(3).toInt();
+            if (frac.size() > 9) {
+                errCode = 1880;
+                return false;
+            }
+            ns = (frac + QStringLiteral("000000000")).left(9).toInt();
+            ms = ns / 1000000;
             continue;
         }
         if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; continue; }
@@ -376,16 +468,20 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     }
     date = QDate(y, mo, d);
     out = QDateTime(date, QTime(h, mi, s, ms));
+    if (nanos)
+        *nanos = ns;
     return true;
 }
 
 namespace {
 
 // Number format models: 9, 0, ',', '.', G, D, $, S, MI, FM, EEEE (simple forms).
-QString FormatNumberModel(double v, const QString &model, bool &ok)
+QString FormatNumberModel(double v, const QString &model, bool &ok, QChar decimalChar, QChar groupChar)
 {
     ok = true;
     QString m = model.toUpper();
+    // G and D stand for the session's characters; ',' and '.' for themselves.
+    const bool nlsChars = m.contains(QLatin1Char('G')) || m.contains(QLatin1Char('D'));
     bool fm = false, sign = false, mi = false, dollar = false;
     if (m.startsWith(QLatin1String("FM"))) { fm = true; m = m.mid(2); }
     if (m.startsWith(QLatin1Char('S'))) { sign = true; m = m.mid(1); }
@@ -441,6 +537,13 @@ QString FormatNumberModel(double v, const QString &model, bool &ok)
             --keep;
         res.truncate(keep);
     }
+    if (nlsChars)
+        for (QChar &c : res) {
+            if (c == QLatin1Char(','))
+                c = groupChar;
+            else if (c == QLatin1Char('.'))
+                c = decimalChar;
+        }
     const bool neg = v < 0;
     QString body = (dollar ? QStringLiteral("$") : QString()) + res.trimmed();
     QString lead = fm ? QString() : QString(res.size() - res.trimmed().size(), QLatin1Char(' '));
@@ -452,6 +555,31 @@ QString FormatNumberModel(double v, const QString &model, bool &ok)
 }
 
 QString DateFormatOf(Session *s, bool ts) { return s->nls.value(ts ? QStringLiteral("NLS_TIMESTAMP_FORMAT") : QStringLiteral("NLS_DATE_FORMAT")); }
+QString DateLanguageOf(Session *s) { return s->nls.value(QStringLiteral("NLS_DATE_LANGUAGE")); }
+
+// The decimal and group characters of NLS_NUMERIC_CHARACTERS (or of an NLS parameter text
+// "NLS_NUMERIC_CHARACTERS = ',.'" given to a function).
+std::pair<QChar, QChar> NumericCharsOf(Session *s)
+{
+    const QString v = s->nls.value(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    if (v.size() == 2)
+        return {v[0], v[1]};
+    return {QLatin1Char('.'), QLatin1Char(',')};
+}
+
+// The value of one parameter in a function's NLS parameter text ("NLS_DATE_LANGUAGE = GERMAN").
+QString NlsParam(const QString &params, const QString &name)
+{
+    const QRegularExpression re(QStringLiteral("\\b") + name + QStringLiteral("\\s*=\\s*('([^']*)'|\"([^\"]*)\"|([A-Za-z0-9_]+))"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(params);
+    if (!m.hasMatch())
+        return {};
+    for (int g = 2; g <= 4; ++g)
+        if (m.capturedLength(g) > 0)
+            return m.captured(g);
+    return {};
+}
 
 void DateError(sqlite3_context *ctx, int code)
 {
@@ -466,6 +594,7 @@ void DateError(sqlite3_context *ctx, int code)
     case 1850: ResultError(ctx, 1850, QStringLiteral("hour must be between 0 and 23")); break;
     case 1851: ResultError(ctx, 1851, QStringLiteral("minutes must be between 0 and 59")); break;
     case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
+    case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
     default: ResultError(ctx, 1858, QStringLiteral("a non-numeric character was found where a numeric was expected")); break;
     }
@@ -477,7 +606,7 @@ bool ArgDate(sqlite3_context *ctx, sqlite3_value *v, QDateTime &dt)
         return true;
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
         int code = 0;
-        if (ParseDate(Text(v), DateFormatOf(S(ctx), false), dt, code))
+        if (ParseDate(Text(v), DateFormatOf(S(ctx), false), dt, code, DateLanguageOf(S(ctx))))
             return true;
         DateError(ctx, code);
         return false;
@@ -1061,6 +1190,31 @@ double Ceil(double d) { return std::ceil(d); }
 double Sqrt(double d) { return std::sqrt(d); }
 double Exp(double d) { return std::exp(d); }
 double Ln(double d) { return std::log(d); }
+double Sin(double d) { return std::sin(d); }
+double Cos(double d) { return std::cos(d); }
+double Tan(double d) { return std::tan(d); }
+double Asin(double d) { return std::asin(d); }
+double Acos(double d) { return std::acos(d); }
+double Atan(double d) { return std::atan(d); }
+double Sinh(double d) { return std::sinh(d); }
+double Cosh(double d) { return std::cosh(d); }
+double Tanh(double d) { return std::tanh(d); }
+
+// Functions defined on part of the line: an argument outside it is Oracle's ORA-01428.
+template <double (*F)(double)>
+void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    double a;
+    if (!NumArg(ctx, argv[0], a))
+        return;
+    const double r = F(a);
+    if (std::isnan(r) || (std::isinf(r) && F == Ln)) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(a)));
+        return;
+    }
+    ResultNumber(ctx, r);
+}
 
 void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1078,7 +1232,15 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (ValueIsDate(argv[0], dt)) {
         const bool ts = sqlite3_value_bytes(argv[0]) > 19;
         bool ok = true;
-        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok);
+        QString language = DateLanguageOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
+            if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
+            if (!l.isEmpty())
+                language = l;
+        }
+        const int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok, language, nanos);
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;
@@ -1089,7 +1251,12 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (!NumArg(ctx, argv[0], v))
             return;
         bool ok;
-        const QString r = FormatNumberModel(v, Text(argv[1]), ok);
+        auto [dec, grp] = NumericCharsOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
+        }
+        const QString r = FormatNumberModel(v, Text(argv[1]), ok, dec, grp);
         if (!ok) { ResultError(ctx, 1481, QStringLiteral("invalid number format model")); return; }
         ResultText(ctx, r);
         return;
@@ -1107,12 +1274,23 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
     }
     int code = 0;
     const QString fmt = argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts);
-    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code)) {
+    QString language = DateLanguageOf(S(ctx));
+    if (argc > 2 && !IsNull(argv[2])) {
+        const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
+        if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
+        if (!l.isEmpty())
+            language = l;
+    }
+    int nanos = 0;
+    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
         DateError(ctx, code);
         return;
     }
-    ResultDate(ctx, dt, ts);
+    if (ts)
+        ResultTimestamp(ctx, dt, nanos);
+    else
+        ResultDate(ctx, dt, ts);
 }
 void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, false); }
 void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
@@ -1133,12 +1311,13 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
     int code = 0;
-    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code)
-        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code)) {
+    int nanos = 0;
+    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
+        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
         ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
         return;
     }
-    ResultDate(ctx, dt, true);
+    ResultTimestamp(ctx, dt, nanos);
 }
 
 void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -1149,9 +1328,27 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     QString s = ValueAsText(argv[0]).trimmed();
-    if (argc > 1) {
-        // Drop the group separators and currency the model allows.
-        s.remove(QLatin1Char(',')).remove(QLatin1Char('$'));
+    if (argc > 1 && !IsNull(argv[1])) {
+        // Drop the group separators and currency the model allows; G and D are the session's
+        // characters (or those of the NLS parameter text).
+        const QString model = Text(argv[1]).toUpper();
+        auto [dec, grp] = NumericCharsOf(S(ctx));
+        if (argc > 2 && !IsNull(argv[2])) {
+            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
+        }
+        if (model.contains(QLatin1Char('G')) || model.contains(QLatin1Char('D'))) {
+            QString plain;
+            for (QChar c : s) {
+                if (c == grp)
+                    continue;
+                plain += c == dec ? QLatin1Char('.') : c;
+            }
+            s = plain;
+        } else {
+            s.remove(QLatin1Char(','));
+        }
+        s.remove(QLatin1Char('$'));
     }
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
@@ -1318,33 +1515,230 @@ void fnSysGuid(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+
+// The pattern with Oracle's match parameters: i, c (last wins), n (. matches a newline), m
+// (multi-line), x (blanks ignored). False: the error is set.
+bool OraRegex(sqlite3_context *ctx, const QString &pattern, const QString &params, QRegularExpression &re)
+{
+    QRegularExpression::PatternOptions o = QRegularExpression::UseUnicodePropertiesOption;
+    for (QChar c : params) {
+        switch (c.unicode()) {
+        case 'i': o |= QRegularExpression::CaseInsensitiveOption; break;
+        case 'c': o &= ~QRegularExpression::PatternOptions(QRegularExpression::CaseInsensitiveOption); break;
+        case 'n': o |= QRegularExpression::DotMatchesEverythingOption; break;
+        case 'm': o |= QRegularExpression::MultilineOption; break;
+        case 'x': o |= QRegularExpression::ExtendedPatternSyntaxOption; break;
+        default:
+            ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
+            return false;
+        }
+    }
+    re = QRegularExpression(pattern, o);
+    if (!re.isValid()) {
+        ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
+        return false;
+    }
+    return true;
+}
+
+// An optional whole-number argument (position, occurrence, ...); false: the error is set.
+bool IntArg(sqlite3_context *ctx, int argc, sqlite3_value **argv, int i, qint64 def, qint64 min, qint64 &out)
+{
+    out = def;
+    if (i >= argc)
+        return true;
+    double d;
+    if (!NumArg(ctx, argv[i], d))
+        return false;
+    out = qint64(d);
+    if (out < min) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(d)));
+        return false;
+    }
+    return true;
+}
+
+// The occurrence-th match at or after the 1-based position; an invalid match when there is none.
+QRegularExpressionMatch NthMatch(const QRegularExpression &re, const QString &s, qint64 position, qint64 occurrence)
+{
+    if (position > s.size())
+        return {};
+    QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1));
+    QRegularExpressionMatch m;
+    for (qint64 k = 0; k < occurrence; ++k) {
+        if (!it.hasNext())
+            return {};
+        m = it.next();
+    }
+    return m;
+}
+
+bool AnyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i]))
+            return true;
+    return false;
+}
+
 void fnRegexpLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression::PatternOptions o;
-    if (argc > 2 && Text(argv[2]).contains(QLatin1Char('i')))
-        o |= QRegularExpression::CaseInsensitiveOption;
-    QRegularExpression re(Text(argv[1]), o);
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 2 ? Text(argv[2]) : QString(), re))
+        return;
     sqlite3_result_int(ctx, re.match(ValueAsText(argv[0])).hasMatch());
 }
 
+// REGEXP_REPLACE(source, pattern [, replacement [, position [, occurrence [, match_param]]]]):
+// occurrence 0 replaces every match; \1 to \9 in the replacement are the groups.
 void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression re(Text(argv[1]));
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
-    QString s = ValueAsText(argv[0]);
-    s.replace(re, argc > 2 ? ValueAsText(argv[2]) : QString());
-    ResultText(ctx, s);
+    const QString s = ValueAsText(argv[0]);
+    if (IsNull(argv[1])) { ResultText(ctx, s); return; }
+    qint64 position, occurrence;
+    if (!IntArg(ctx, argc, argv, 3, 1, 1, position) || !IntArg(ctx, argc, argv, 4, 0, 0, occurrence))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
+        return;
+    const QString with = argc > 2 ? ValueAsText(argv[2]) : QString();
+    const auto expand = [&](const QRegularExpressionMatch &m) {
+        QString r;
+        for (int i = 0; i < with.size(); ++i) {
+            if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1].isDigit()) {
+                r += m.captured(with[i + 1].digitValue());
+                ++i;
+            } else {
+                r += with[i];
+            }
+        }
+        return r;
+    };
+    QString out = s.left(qsizetype(std::min<qint64>(position - 1, s.size())));
+    qsizetype at = out.size();
+    qint64 n = 0;
+    QRegularExpressionMatchIterator it = position > s.size() ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
+    while (it.isValid() && it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ++n;
+        if (occurrence != 0 && n != occurrence)
+            continue;
+        out += s.mid(at, m.capturedStart() - at) + expand(m);
+        at = m.capturedEnd();
+        if (occurrence != 0)
+            break;
+    }
+    out += s.mid(at);
+    ResultText(ctx, out);
 }
 
-void fnRegexpSubstr(sqlite3_context *ctx, int, sqlite3_value **argv)
+// REGEXP_SUBSTR(source, pattern [, position [, occurrence [, match_param [, subexpr]]]])
+void fnRegexpSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position, occurrence, group;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
+        || !IntArg(ctx, argc, argv, 5, 0, 0, group))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 4 ? Text(argv[4]) : QString(), re))
+        return;
+    if (group > 9 || group > re.captureCount()) { sqlite3_result_null(ctx); return; }
+    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    if (!m.hasMatch()) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, m.captured(int(group)));
+}
+
+// REGEXP_INSTR(source, pattern [, position [, occurrence [, return_option [, match_param [, subexpr]]]]])
+void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position, occurrence, after, group;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
+        || !IntArg(ctx, argc, argv, 4, 0, 0, after) || !IntArg(ctx, argc, argv, 6, 0, 0, group))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
+        return;
+    if (group > 9 || group > re.captureCount()) { sqlite3_result_int(ctx, 0); return; }
+    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    if (!m.hasMatch() || m.capturedStart(int(group)) < 0) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int64(ctx, (after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
+}
+
+// REGEXP_COUNT(source, pattern [, position [, match_param]])
+void fnRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    qint64 position;
+    if (!IntArg(ctx, argc, argv, 2, 1, 1, position))
+        return;
+    QRegularExpression re;
+    if (!OraRegex(ctx, Text(argv[1]), argc > 3 ? Text(argv[3]) : QString(), re))
+        return;
+    const QString s = ValueAsText(argv[0]);
+    qint64 n = 0;
+    if (position <= s.size())
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1)); it.hasNext(); it.next())
+            ++n;
+    sqlite3_result_int64(ctx, n);
+}
+
+// BITAND on whole numbers (fractions are cut off).
+void fnBitand(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    QRegularExpression re(Text(argv[1]));
-    if (!re.isValid()) { ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression")); return; }
-    ResultText(ctx, re.match(ValueAsText(argv[0])).captured(0));
+    double a, b;
+    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+        return;
+    if (std::fabs(a) >= 9.2e18 || std::fabs(b) >= 9.2e18) { ResultError(ctx, 1426, QStringLiteral("numeric overflow")); return; }
+    sqlite3_result_int64(ctx, qint64(a) & qint64(b));
+}
+
+// LOG(base, x); results are rounded to the digits a double holds, so that LOG(2, 8) is 3.
+void fnLog(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double b, x;
+    if (!NumArg(ctx, argv[0], b) || !NumArg(ctx, argv[1], x))
+        return;
+    if (b <= 0 || b == 1) { ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(b))); return; }
+    if (x <= 0) { ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(FormatOraNumber(x))); return; }
+    ResultNumber(ctx, QString::number(std::log(x) / std::log(b), 'g', 15).toDouble());
+}
+
+void fnAtan2(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double y, x;
+    if (!NumArg(ctx, argv[0], y) || !NumArg(ctx, argv[1], x))
+        return;
+    if (y == 0 && x == 0) { ResultError(ctx, 1426, QStringLiteral("numeric overflow")); return; }
+    ResultNumber(ctx, std::atan2(y, x));
+}
+
+// NEXT_DAY(date, day name): the first later date on that weekday, time kept; the name in the
+// session's date language, whole or abbreviated.
+void fnNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QDateTime dt;
+    if (!ArgDate(ctx, argv[0], dt))
+        return;
+    const DateNames &names = DateNamesOf(DateLanguageOf(S(ctx)));
+    const QString want = Text(argv[1]).trimmed();
+    int day = -1;
+    for (int k = 0; k < 7 && day < 0; ++k)
+        if (want.compare(QString::fromUtf8(names.days[k]), Qt::CaseInsensitive) == 0
+            || want.compare(QString::fromUtf8(names.dayAbbr[k]), Qt::CaseInsensitive) == 0)
+            day = k + 1;
+    if (day < 0) { ResultError(ctx, 1846, QStringLiteral("not a valid day of the week")); return; }
+    int ahead = (day - dt.date().dayOfWeek() + 7) % 7;
+    if (ahead == 0)
+        ahead = 7;
+    ResultDate(ctx, dt.addDays(ahead));
 }
 
 // ora_cv(value, kind, p, s, notNullMode, label): the value written into a column.
@@ -1445,22 +1839,39 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
     case 3: {
         QDateTime dt;
         if (ValueIsDate(v, dt)) {
-            if (kind == 2 && sqlite3_value_bytes(v) != 19)
+            if (kind == 2 && sqlite3_value_bytes(v) != 19) {
                 ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
-            else
+            } else if (kind == 3) {
+                // Kept to the column's fractional precision.
+                int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+                const int before = nanos;
+                dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+                RoundFraction(dt, nanos, p);
+                if (nanos == before && sqlite3_value_bytes(v) == TimestampText(dt, nanos).toUtf8().size())
+                    sqlite3_result_value(ctx, v);
+                else
+                    ResultTimestamp(ctx, dt, nanos);
+            } else {
                 sqlite3_result_value(ctx, v);
+            }
             return;
         }
         if (vt != SQLITE_TEXT) {
             ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
             return;
         }
-        int code = 0;
-        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code)) {
+        int code = 0, nanos = 0;
+        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code, DateLanguageOf(S(ctx)), &nanos)) {
             DateError(ctx, code);
             return;
         }
-        ResultDate(ctx, dt, kind == 3);
+        if (kind == 3) {
+            dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            RoundFraction(dt, nanos, p);
+            ResultTimestamp(ctx, dt, nanos);
+        } else {
+            ResultDate(ctx, dt, false);
+        }
         return;
     }
     case 4: {
@@ -1744,8 +2155,29 @@ void fnAvgValue(sqlite3_context *ctx) { SumResult(ctx, true); }
 
 } // namespace
 
+// Text compared ignoring case (NLS_SORT BINARY_CI), Unicode case folding beyond ASCII.
+int CompareIgnoringCase(void *, int la, const void *a, int lb, const void *b)
+{
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    const int n = std::min(la, lb);
+    int i = 0;
+    for (; i < n && pa[i] < 0x80 && pb[i] < 0x80; ++i) {
+        const int ca = std::tolower(pa[i]), cb = std::tolower(pb[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i == n)
+        return la == lb ? 0 : (la < lb ? -1 : 1);
+    const QString sa = QString::fromUtf8(reinterpret_cast<const char *>(pa) + i, la - i);
+    const QString sb = QString::fromUtf8(reinterpret_cast<const char *>(pb) + i, lb - i);
+    const int c = QString::compare(sa, sb, Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
+    sqlite3_create_collation_v2(db, "ora_ci", SQLITE_UTF8, nullptr, CompareIgnoringCase, nullptr);
     sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, nullptr, fnListAggStep, fnListAggFinal, fnListAggValue,
                                    fnListAggInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
@@ -1800,9 +2232,24 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_remainder", 2, fnRemainder, true},
         {"ora_num_floor", 1, fnMath1<Floor>, true},
         {"ora_num_ceil", 1, fnMath1<Ceil>, true},
-        {"ora_sqrt", 1, fnMath1<Sqrt>, true},
+        {"ora_sqrt", 1, fnMathDomain<Sqrt>, true},
         {"ora_exp", 1, fnMath1<Exp>, true},
-        {"ora_ln", 1, fnMath1<Ln>, true},
+        {"ora_ln", 1, fnMathDomain<Ln>, true},
+        {"ora_sin", 1, fnMath1<Sin>, true},
+        {"ora_cos", 1, fnMath1<Cos>, true},
+        {"ora_tan", 1, fnMath1<Tan>, true},
+        {"ora_asin", 1, fnMathDomain<Asin>, true},
+        {"ora_acos", 1, fnMathDomain<Acos>, true},
+        {"ora_atan", 1, fnMath1<Atan>, true},
+        {"ora_sinh", 1, fnMath1<Sinh>, true},
+        {"ora_cosh", 1, fnMath1<Cosh>, true},
+        {"ora_tanh", 1, fnMath1<Tanh>, true},
+        {"ora_atan2", 2, fnAtan2, true},
+        {"ora_log", 2, fnLog, true},
+        {"ora_bitand", 2, fnBitand, true},
+        {"ora_next_day", 2, fnNextDay, false},
+        {"ora_regexp_instr", -1, fnRegexpInstr, true},
+        {"ora_regexp_count", -1, fnRegexpCount, true},
         {"ora_power", 2, fnPower, true},
         {"ora_to_char", -1, fnToChar, false},
         {"ora_to_date", -1, fnToDateF, false},

@@ -185,6 +185,32 @@ QString DateText(const QDateTime &dt, bool fraction)
     return dt.toString(fraction ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString TimestampText(const QDateTime &dt, int nanos)
+{
+    QString t = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (nanos <= 0)
+        return t;
+    // One text per value, so that equal timestamps compare equal as texts: milliseconds as
+    // three digits (as before), finer fractions as six or nine.
+    const int digits = nanos % 1000000 == 0 ? 3 : (nanos % 1000 == 0 ? 6 : 9);
+    int v = nanos;
+    for (int k = digits; k < 9; ++k)
+        v /= 10;
+    return t + QLatin1Char('.') + QString::number(v).rightJustified(digits, QLatin1Char('0'));
+}
+
+int FractionNanos(const char *s, int len)
+{
+    if (len <= 20 || s[19] != '.')
+        return 0;
+    int v = 0, n = 0;
+    for (int i = 20; i < len && n < 9 && s[i] >= '0' && s[i] <= '9'; ++i, ++n)
+        v = v * 10 + (s[i] - '0');
+    for (; n < 9; ++n)
+        v *= 10;
+    return v;
+}
+
 QString NowText() { return DateText(QDateTime::currentDateTime()); }
 
 bool ParseDateText(const char *s, int len, QDateTime &out)
@@ -282,6 +308,17 @@ void Session::openFile(const QString &file)
         has.reset();
         if (need)
             Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+    }
+    // Databases made before global temporary tables kept their duration get the table on first use.
+    {
+        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_tables'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_temp_tables')"));
+        has.step();
+        const bool need = !has.isNull(0) && has.isNull(1);
+        has.reset();
+        if (need)
+            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128),"
+                                      " duration VARCHAR2(15), PRIMARY KEY(owner, table_name))"));
     }
     // Databases made before rows carried their SCN get the table on first use.
     {
@@ -610,6 +647,11 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
         out.type = type;
         out.objectId = q.integer(0);
         out.physical = PhysicalName(owner, name);
+        if (type == QLatin1String("TABLE")) {
+            const QString copy = temporaryCopy(owner, name);
+            if (!copy.isEmpty())
+                out.physical = copy;
+        }
         if (type != QLatin1String("SEQUENCE") && !canAccess(owner, name, QStringLiteral("SELECT"))
             && !canAccess(owner, name, QStringLiteral("INSERT")) && !canAccess(owner, name, QStringLiteral("UPDATE"))
             && !canAccess(owner, name, QStringLiteral("DELETE")))
@@ -854,6 +896,9 @@ void Session::commit()
         return;
     // This session is the only writer now, so the commit's SCN is the current one + 1.
     stampPendingRows(prop(QStringLiteral("scn")).toLongLong() + 1);
+    for (auto it = m_tempCopies.cbegin(); it != m_tempCopies.cend(); ++it)
+        if (it->deleteOnCommit)
+            Exec(m_db, QStringLiteral("DELETE FROM temp.") + QuoteName(it.key() + (it->aside ? QStringLiteral("$kept") : QString())));
     // The commit gets the next SCN; the log maps SCNs to times for SCN_TO_TIMESTAMP.
     Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'scn';"
                               " INSERT INTO ora_scn_log SELECT value, strftime('%Y-%m-%d %H:%M:%f','now','localtime') FROM ora_props WHERE name = 'scn';"
@@ -869,6 +914,179 @@ void Session::commit()
 
 // Sequences are not transactional: the numbers handed out stay used whatever happens to the
 // transaction. The session holds the write lock throughout, so no one else moved them.
+QString Session::temporaryDefinition(const QString &physical)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL ORDER BY type DESC, name"));
+    q.bind(1, physical);
+    QString def;
+    while (q.step())
+        def += q.text(0) + QLatin1Char('\n');
+    return def;
+}
+
+// SQLite drops no table while a statement of the connection is open (a cursor being fetched): an
+// old copy is emptied and renamed out of the way instead, and goes with the connection.
+void Session::retireTemporaryCopy(const QString &name)
+{
+    SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?"));
+    has.bind(1, name);
+    const bool present = has.step();
+    has.reset();
+    if (!present)
+        return;
+    Exec(m_db, QStringLiteral("DELETE FROM temp.") + QuoteName(name));
+    Exec(m_db, QStringLiteral("ALTER TABLE temp.") + QuoteName(name) + QStringLiteral(" RENAME TO ")
+                   + QuoteName(name + QStringLiteral("$old") + QString::number(++m_retiredCopies)));
+}
+
+void Session::makeTemporaryCopy(const QString &physical, TemporaryCopy &copy)
+{
+    retireTemporaryCopy(physical);
+    // The table first, then its indexes and triggers, each moved to the temp schema.
+    SqlStmt q(m_db, QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL"
+                                   " ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END"));
+    q.bind(1, physical);
+    // Index and trigger names get the copy's own suffix: a retired copy keeps its old ones.
+    static const QRegularExpression table(QStringLiteral("^CREATE\\s+TABLE\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(\"(?:[^\"]|\"\")*\"|\\S+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+(\"(?:[^\"]|\"\")*\"|\\S+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString suffix = QStringLiteral("$c") + QString::number(++m_retiredCopies);
+    const auto renamed = [&](const QString &name) {
+        const QString bare = name.startsWith(QLatin1Char('"')) ? name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""))
+                                                              : name;
+        return QuoteName(bare + suffix);
+    };
+    QStringList statements;
+    while (q.step()) {
+        QString sql = q.text(1);
+        const QString type = q.text(0);
+        if (type == QLatin1String("table"))
+            sql.replace(table, QStringLiteral("CREATE TEMP TABLE "));
+        else if (type == QLatin1String("index")) {
+            const QRegularExpressionMatch m = index.match(sql);
+            if (!m.hasMatch())
+                continue;
+            sql = QStringLiteral("CREATE ") + m.captured(1) + QStringLiteral("INDEX temp.") + renamed(m.captured(2)) + sql.mid(m.capturedEnd());
+        } else if (type == QLatin1String("trigger")) {
+            const QRegularExpressionMatch m = trigger.match(sql);
+            if (!m.hasMatch())
+                continue;
+            sql = QStringLiteral("CREATE TEMP TRIGGER ") + renamed(m.captured(1)) + sql.mid(m.capturedEnd());
+        }
+        else
+            continue;
+        statements << sql;
+    }
+    q.reset();
+    for (const QString &sql : statements)
+        Exec(m_db, sql);
+    copy.definition = temporaryDefinition(physical);
+}
+
+QString Session::temporaryCopy(const QString &owner, const QString &name)
+{
+    const QString physical = owner + QLatin1Char('.') + name;
+    auto it = m_tempCopies.find(physical);
+    SqlStmt t(m_db, QStringLiteral("SELECT t.temporary, d.duration FROM ora_tables t LEFT JOIN ora_temp_tables d"
+                                   " ON d.owner = t.owner AND d.table_name = t.table_name WHERE t.owner = ? AND t.table_name = ?"));
+    t.bind(1, owner).bind(2, name);
+    const bool temporary = t.step() && t.text(0) == QLatin1String("Y");
+    const bool deleteOnCommit = temporary && t.text(1) != QLatin1String("SYS$SESSION");
+    t.reset(); // no statement may be pending while the temp schema changes
+    if (!temporary) {
+        // A table of that name that is no longer temporary is never shadowed by an old copy.
+        if (it != m_tempCopies.end()) {
+            retireTemporaryCopy(physical);
+            m_tempCopies.erase(it);
+        }
+        return {};
+    }
+    if (it != m_tempCopies.end()) {
+        if (it->aside)
+            return QStringLiteral("temp.") + QuoteName(physical + QStringLiteral("$kept"));
+        if (it->definition == temporaryDefinition(physical))
+            return QStringLiteral("temp.") + QuoteName(physical);
+        // The table was altered since the copy was made: a copy holding rows stays in use.
+        SqlStmt rows(m_db, QStringLiteral("SELECT 1 FROM temp.") + QuoteName(physical) + QStringLiteral(" LIMIT 1"));
+        if (rows.step())
+            Throw(14450, QStringLiteral("attempt to access a transactional temp table already in use"));
+    }
+    TemporaryCopy copy;
+    copy.deleteOnCommit = deleteOnCommit;
+    makeTemporaryCopy(physical, copy);
+    m_tempCopies.insert(physical, copy);
+    return QStringLiteral("temp.") + QuoteName(physical);
+}
+
+// DDL names the file's tables without a schema, which a temp-schema copy of the same name would
+// shadow: the copies step aside while it runs. An empty copy is simply made again on next use.
+void Session::setTemporaryCopiesAside(bool aside)
+{
+    for (auto it = m_tempCopies.begin(); it != m_tempCopies.end();) {
+        const QString q = QuoteName(it.key()), kept = QuoteName(it.key() + QStringLiteral("$kept"));
+        if (aside) {
+            SqlStmt rows(m_db, QStringLiteral("SELECT 1 FROM temp.") + q + QStringLiteral(" LIMIT 1"));
+            const bool hasRows = rows.step();
+            rows.reset();
+            if (hasRows) {
+                Exec(m_db, QStringLiteral("ALTER TABLE temp.") + q + QStringLiteral(" RENAME TO ") + kept);
+                it->aside = true;
+                ++it;
+            } else {
+                retireTemporaryCopy(it.key());
+                it = m_tempCopies.erase(it);
+            }
+            continue;
+        }
+        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1),"
+                                         " (SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1 || '$kept'),"
+                                         " (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1)"));
+        has.bind(1, it.key());
+        has.step();
+        const bool present = !has.isNull(0), keptAside = !has.isNull(1), inFile = !has.isNull(2);
+        has.reset();
+        it->aside = false;
+        if (keptAside && (present || !inFile)) {
+            // Made again by the DDL itself, or the table is gone.
+            retireTemporaryCopy(it.key() + QStringLiteral("$kept"));
+            if (!inFile) {
+                it = m_tempCopies.erase(it);
+                continue;
+            }
+        } else if (keptAside) {
+            Exec(m_db, QStringLiteral("ALTER TABLE temp.") + kept + QStringLiteral(" RENAME TO ") + q);
+        }
+        ++it;
+    }
+}
+
+// A rollback also takes back temp-schema DDL made in the transaction: copies it took are made
+// again, so that cached statements never reach the shared table of the file.
+void Session::restoreTemporaryCopies(bool emptyThem)
+{
+    for (auto it = m_tempCopies.begin(); it != m_tempCopies.end();) {
+        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?1),"
+                                         " (SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1)"));
+        has.bind(1, it.key());
+        has.step();
+        const bool present = !has.isNull(0), inFile = !has.isNull(1);
+        has.reset();
+        if (!inFile) {
+            if (present)
+                retireTemporaryCopy(it.key());
+            it = m_tempCopies.erase(it);
+            continue;
+        }
+        if (!present)
+            makeTemporaryCopy(it.key(), it.value());
+        else if (emptyThem && it->deleteOnCommit)
+            Exec(m_db, QStringLiteral("DELETE FROM temp.") + QuoteName(it.key()));
+        ++it;
+    }
+}
+
 void Session::keepSequenceNumbers()
 {
     for (auto it = m_seqAdvanced.cbegin(); it != m_seqAdvanced.cend(); ++it) {
@@ -896,6 +1114,8 @@ void Session::rollback()
     m_savepoints.clear();
     m_pending.clear();
     m_lastPending = 0;
+    if (!m_tempCopies.isEmpty())
+        restoreTemporaryCopies(true);
 }
 
 void Session::savepoint(const QString &name)
@@ -912,6 +1132,8 @@ void Session::rollbackTo(const QString &name)
         Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
     keepSequenceNumbers();
+    if (!m_tempCopies.isEmpty())
+        restoreTemporaryCopies(false);
     while (!m_savepoints.isEmpty() && m_savepoints.last() != name)
         m_savepoints.removeLast();
 }
@@ -920,14 +1142,21 @@ void Session::runDdl(const std::function<void()> &f)
 {
     commit();
     beginTransaction();
+    const bool copies = !m_tempCopies.isEmpty();
     try {
+        if (copies)
+            setTemporaryCopiesAside(true);
         f();
         Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'ddl_gen'"));
     } catch (...) {
         rollback();
+        if (copies)
+            setTemporaryCopiesAside(false);
         m_cache.clear();
         throw;
     }
+    if (copies)
+        setTemporaryCopiesAside(false);
     commit();
     m_cache.clear();
     m_dictCols.clear();
@@ -1000,6 +1229,12 @@ qint64 Session::currVal(const QString &owner, const QString &name)
 
 // ---- translation cache
 
+bool Session::caseInsensitiveCompare() const
+{
+    return nls.value(QStringLiteral("NLS_COMP")).compare(QLatin1String("LINGUISTIC"), Qt::CaseInsensitive) == 0
+        && nls.value(QStringLiteral("NLS_SORT")).endsWith(QLatin1String("_CI"), Qt::CaseInsensitive);
+}
+
 std::shared_ptr<Translation> Session::translate(const QString &sql)
 {
     const qint64 gen = prop(QStringLiteral("ddl_gen")).toLongLong();
@@ -1008,7 +1243,8 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
         m_dictCols.clear();
         m_cacheGen = gen;
     }
-    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char('\x01') + sql;
+    // The comparison rule is part of the translation.
+    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char(caseInsensitiveCompare() ? '\x02' : '\x01') + sql;
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;

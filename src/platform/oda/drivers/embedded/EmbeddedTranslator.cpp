@@ -1365,6 +1365,7 @@ private:
             kind = 2;
         } else if (IsDateType(ty)) {
             kind = 3;
+            p = c.scale < 0 ? 6 : c.scale; // fractional digits
         } else if (ty == OraType::Raw || ty == OraType::Blob || ty == OraType::LongRaw) {
             kind = 4;
             p = ty == OraType::Raw ? c.length : 0;
@@ -2091,6 +2092,22 @@ private:
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
     }
 
+    // Text compared with a number is read as a number (ORA-01722 when it is none), as Oracle
+    // converts implicitly; SQLite would compare the number as text instead.
+    static bool isText(OraType t)
+    {
+        return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar;
+    }
+    static void alignNumbers(Ex &l, Ex &r)
+    {
+        if (l.isNullLit || r.isNullLit)
+            return;
+        if (l.type == OraType::Number && isText(r.type) && !(r.isStringLit && l.isColumn))
+            r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
+        else if (r.type == OraType::Number && isText(l.type) && !(l.isStringLit && r.isColumn))
+            l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+    }
+
     // x op ANY|SOME|ALL (list or subquery), with Oracle's three-valued result: ANY is true when
     // some comparison is, ALL when none is false; otherwise NULL where a comparison was.
     Ex quantified(Scope *sc, Ex l, const QString &op)
@@ -2166,8 +2183,10 @@ private:
                 return quantified(sc, l, op);
             Ex r = parseAdd(sc);
             alignDates(l, r);
-            if (!l.isRownumRef && !r.isRownumRef)
+            if (!l.isRownumRef && !r.isRownumRef) {
                 alignChars(l, r);
+                alignNumbers(l, r);
+            }
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
@@ -2193,6 +2212,11 @@ private:
                 const Ex &rid = l.isRowid ? l : r;
                 const Ex &val = l.isRowid ? r : l;
                 e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
+                return e;
+            }
+            if (S.caseInsensitiveCompare() && (isText(l.type) || isText(r.type)) && !IsDateType(l.type) && !IsDateType(r.type)
+                && l.type != OraType::Number && r.type != OraType::Number) {
+                e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
                 return e;
             }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
@@ -3095,8 +3119,23 @@ private:
             {"VSIZE", "ora_lengthb", OraType::Number, 1, 1},
             {"DUMP", "ora_to_char", OraType::Varchar2, 1, 1},
             {"REGEXP_LIKE", "ora_regexp_like", OraType::Number, 2, 3},
-            {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 3},
-            {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 2},
+            {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 6},
+            {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 6},
+            {"REGEXP_INSTR", "ora_regexp_instr", OraType::Number, 2, 7},
+            {"REGEXP_COUNT", "ora_regexp_count", OraType::Number, 2, 4},
+            {"SIN", "ora_sin", OraType::Number, 1, 1},
+            {"COS", "ora_cos", OraType::Number, 1, 1},
+            {"TAN", "ora_tan", OraType::Number, 1, 1},
+            {"ASIN", "ora_asin", OraType::Number, 1, 1},
+            {"ACOS", "ora_acos", OraType::Number, 1, 1},
+            {"ATAN", "ora_atan", OraType::Number, 1, 1},
+            {"ATAN2", "ora_atan2", OraType::Number, 2, 2},
+            {"SINH", "ora_sinh", OraType::Number, 1, 1},
+            {"COSH", "ora_cosh", OraType::Number, 1, 1},
+            {"TANH", "ora_tanh", OraType::Number, 1, 1},
+            {"LOG", "ora_log", OraType::Number, 2, 2},
+            {"BITAND", "ora_bitand", OraType::Number, 2, 2},
+            {"NEXT_DAY", "ora_next_day", OraType::Date, 2, 2},
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},

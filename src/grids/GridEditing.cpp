@@ -1,0 +1,149 @@
+#include "grids/GridEditing.h"
+
+#include "connect/UtilsOracle.h"
+#include "platform/oda/OraError.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraParams.h"
+#include "platform/oda/OraSession.h"
+
+#include <QRegularExpression>
+
+bool IsSingleDefaultExpression(const QString &ADefault)
+{
+    // Outside literals and quoted names: no statement end and no comment that could hide the rest.
+    QChar quote;
+    for (int i = 0; i < ADefault.size(); ++i) {
+        const QChar c = ADefault.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            quote = c;
+        else if (c == QLatin1Char(';'))
+            return false;
+        else if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < ADefault.size() &&
+                 ADefault.at(i + 1) == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*')))
+            return false;
+    }
+    return quote.isNull();
+}
+
+namespace {
+
+QString plainUser()
+{
+    oda::TOraSession *s = CurrentOraSession();
+    QString u = s ? s->Username() : QString();
+    if (u.size() >= 2 && u.startsWith(QLatin1Char('"')) && u.endsWith(QLatin1Char('"')))
+        return u.mid(1, u.size() - 2);
+    return u.toUpper();
+}
+
+void runOnConnection(oda::TOraSession *s, const QString &sql)
+{
+    auto st = s->Connection()->createStatement();
+    st->prepare(sql);
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+}
+
+} // namespace
+
+void ApplyColumnDefaults(oda::TOraDataSet &ADataSet, const QString &AOwner, const QString &ATable,
+                         const std::function<void(const QString &, const QString &)> &AOnFailure)
+{
+    oda::TOraQuery q;
+    q.SetSession(CurrentOraSession());
+    q.SetReadOnly(true);
+    q.SetSQL({QStringLiteral("SELECT  COLUMN_NAME, DATA_DEFAULT, DATA_TYPE,"), QStringLiteral("&Oracle12c"),
+              QStringLiteral("FROM SYS.ALL_TAB_COLUMNS"), QStringLiteral("WHERE OWNER = :OWNER"),
+              QStringLiteral("AND TABLE_NAME = :TABLE_NAME")});
+    q.MacroByName(QStringLiteral("Oracle12c"))
+        ->SetValue(IsOra12() ? QStringLiteral("IDENTITY_COLUMN") : QStringLiteral("'NO' IDENTITY_COLUMN"));
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AOwner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATable);
+    q.Open();
+    struct TRow { QString column, def, type; bool identity; };
+    std::vector<TRow> rows;
+    for (; !q.Eof(); q.Next()) {
+        if (q.Fields(1)->IsNull())
+            continue;
+        rows.push_back({q.Fields(0)->AsString(), q.Fields(1)->AsString().trimmed(), q.Fields(2)->AsString(),
+                        q.Fields(3)->AsString() == QLatin1String("YES")});
+    }
+    q.Close();
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    for (const TRow &r : rows) {
+        if (r.def.isEmpty() || r.def.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            continue;
+        oda::TOraField *f = ADataSet.FindField(r.column);
+        // An identity column numbers the row on the server; asking its sequence here would use a value up.
+        if (!f || f->ReadOnly() || (f->Tag() & 0x10) || r.identity)
+            continue;
+        try {
+            if (!IsSingleDefaultExpression(r.def))
+                throw std::runtime_error("the default is not a single expression");
+            const QString select = QStringLiteral("SELECT ") + r.def + QStringLiteral(" FROM DUAL");
+            if (r.type == QLatin1String("DATE") || r.type.startsWith(QLatin1String("TIMESTAMP"))) {
+                f->SetValue(SelectSingleValueAsVariant(select));
+            } else if (r.type == QLatin1String("NUMBER") && number.match(r.def).hasMatch()) {
+                f->SetValue(f->ParseText(r.def));
+            } else if ((r.type.contains(QLatin1String("CHAR"))) && r.def.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0) {
+                f->SetValue(plainUser());
+            } else {
+                // Everything else, text, RAW and intervals included, is what the server makes of it.
+                f->SetValue(SelectSingleValueAsVariant(select));
+            }
+        } catch (const oda::EOraError &e) {
+            if (AOnFailure)
+                AOnFailure(r.column, e.Message());
+        } catch (const std::exception &e) {
+            if (AOnFailure)
+                AOnFailure(r.column, QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TGridContentsQuery::Write(const std::function<void()> &AWrite)
+{
+    oda::TOraSession *s = Session();
+    const bool autoCommit = AutoCommit();
+    const bool otherWork = autoCommit && (SessionInTransaction ? SessionInTransaction() : IsInTransaction());
+    SetAutoCommit(false);
+    struct TRestore {
+        TGridContentsQuery *q;
+        bool on;
+        ~TRestore() { q->SetAutoCommit(on); }
+    } restore{this, autoCommit};
+    const bool savepoint = s && s->Connection();
+    if (savepoint)
+        runOnConnection(s, QStringLiteral("SAVEPOINT VORN_GRID_ROW"));
+    try {
+        AWrite();
+        if (autoCommit && !otherWork)
+            s->Connection()->commit();
+    } catch (...) {
+        // Only this row's statements go; other work of the session stays.
+        if (savepoint && s->Connection()) {
+            try {
+                runOnConnection(s, QStringLiteral("ROLLBACK TO SAVEPOINT VORN_GRID_ROW"));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (autoCommit && otherWork && OnNotCommitted)
+        OnNotCommitted(QStringLiteral("The change was not committed: the session holds other uncommitted changes"));
+}
+
+void TGridContentsQuery::InternalPost(bool inserting)
+{
+    Write([&] { TSmartQuery::InternalPost(inserting); });
+}
+
+void TGridContentsQuery::InternalDelete()
+{
+    Write([&] { TSmartQuery::InternalDelete(); });
+}
