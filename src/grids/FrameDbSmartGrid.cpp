@@ -1583,6 +1583,7 @@ void TfraDbSmartGrid::GotoMasterTableClick(const TFKeyInfo *AKey)
 void TfraDbSmartGrid::GotoDetailTableClick(const TFKeyInfo *AKey)
 {
     GotoRelatedTable(AKey, false);
+}
 
 // ---- hover hints -------------------------------------------------------------------------------
 
