@@ -3,6 +3,8 @@
 // Commit/Rollback through the idle check, the dictionary cache of each logon, and the renewal of
 // a lost connection.
 #include "connect/ConnectHooks.h"
+#include "editor/EditorHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/DictCache.h"
@@ -116,6 +118,8 @@ private slots:
         ShellServices() = TShellServices();
         InstallShellHooks();
         InstallConnectHooks();
+        InstallQueryBuilderHooks(); // the connect request clears the query builder
+        InstallEditorHooks(); // Connect clears the completion cache
         ui = UiRecorder();
         ui.install();
         warningsOnce.clear();

@@ -2,6 +2,7 @@
 // home is the one ORACLE_HOME names, the session goes through the OCI driver, and the window
 // shows the server's version in its version record, its caption and the session id.
 #include "connect/ConnectHooks.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/ConnectHooks.h"
@@ -63,6 +64,7 @@ private slots:
         ShellServices() = TShellServices();
         InstallShellHooks();
         InstallConnectHooks();
+        InstallQueryBuilderHooks(); // the connect request clears the query builder
         ui = UiRecorder();
         ui.install();
         SetDialogResponder([](QDialog &d) {
