@@ -90,11 +90,7 @@ void TProgram::Start()
     }
 
     // Before any window: creating the main window already asks the hooks.
-    InstallShellHooks();
-    InstallConnectHooks();
-    InstallGridsHooks();
-    InstallEditorHooks();
-    InstallQueryBuilderHooks();
+    InstallHooks();
 
     QLocale::setDefault(QLocale::system());
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
@@ -188,4 +184,13 @@ void TProgram::Stop()
     // The hooks reach windows and dialogs that are gone now.
     if (FStarted)
         ShellServices() = TShellServices();
+}
+
+void TProgram::InstallHooks()
+{
+    InstallShellHooks();
+    InstallConnectHooks();
+    InstallGridsHooks();
+    InstallEditorHooks();
+    InstallQueryBuilderHooks();
 }

@@ -23,6 +23,8 @@ public:
     // Creates everything behind the splash window, installs the hooks and shows the main window,
     // whose first show posts the connect request. Needs the application object; runs once.
     void Start();
+    // Every subsystem's hooks, as Start installs them (also for tests that build windows alone).
+    static void InstallHooks();
     // Null before Start.
     TfrmMain *MainWindow() const { return FMainWindow.get(); }
     const QStringList &Arguments() const { return FArguments; }

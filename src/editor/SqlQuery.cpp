@@ -905,6 +905,7 @@ void TfrmSqlQuery::FillUpdatingTables()
 
 void TfrmSqlQuery::SqlQueryBeforeOpen()
 {
+    FFkChecked.clear();
     StatusMessage(QStringLiteral("Preparing"));
     pcView->setCurrentWidget(tsGridView);
     if (SqlQuery->Session())
@@ -1701,13 +1702,17 @@ void TfrmSqlQuery::MarkForeignKey(int AField)
 {
     oda::TOraField *f = srcSqlQuery ? srcSqlQuery->oraField(AField) : nullptr;
     QString owner, table, column;
-    if (!f || (f->Tag() & vgrid::flForeignKey) || !FieldTableColumn(AField, owner, table, column))
+    if (!f || (f->Tag() & vgrid::flForeignKey) || FFkChecked.contains(AField)
+        || !FieldTableColumn(AField, owner, table, column))
         return;
     TfrmMain *m = MainWindow();
     // The first read of a table's keys is the one statement arming may run; never while the
     // session is busy.
     if (!m || !m->DictCache || !LookupCanRunNow())
         return;
+    // Each field is tested once per result, so that a table the dictionary cannot describe is
+    // not asked again on every mouse move.
+    FFkChecked.insert(AField);
     try {
         TTableCache *t = m->DictCache->OpenTable(owner, table, crmReadAsIs);
         if (t->FKeyCols().Contains(f->FieldName()))

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <exception>
 #include <functional>
@@ -233,6 +234,7 @@ private:
     int FHitTestCode = 0;
     QPoint FHintVGridPos; // the record view's position at the target
     std::vector<QPointer<QWidget>> FHintWatched;
+    QSet<int> FFkChecked; // fields of the result already tested for a foreign key
 };
 
 // The one result frame; created by CreateSqlQueryFrame, cleared when the program ends.

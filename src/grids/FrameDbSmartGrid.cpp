@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QCursor>
+#include <QFileDialog>
 #include <QVBoxLayout>
 
 namespace {
@@ -405,6 +407,9 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
     auto *contents = new TGridContentsQuery(this);
     contents->OnNotCommitted = [](const QString &AMessage) { StatusMessage(AMessage); };
     Contents = contents;
+    Contents->OnBeforeUpdateExecute = [](oda::StatementKind AKind, std::vector<oda::BindParam> &AParams) {
+        MakeLobParamsInOut(AKind, AParams);
+    };
     Contents->setObjectName(QStringLiteral("Contents"));
     Contents->SetAutoCommit(FOptions.AutoCommit);
     Contents->SetTrimFixedChar(!FOptions.TrailingBlanks);
@@ -616,6 +621,21 @@ void TfraDbSmartGrid::BuildControls()
     mnuGotoDetail = pMenuContents->addMenu(QStringLiteral("Goto detail table"));
     mnuGotoDetail->setObjectName(QStringLiteral("mnuGotoDetail"));
     mnuGotoMaster->setEnabled(false);
+
+    pMenuBlob = new QMenu(this);
+    pMenuBlob->setObjectName(QStringLiteral("pMenuBlob"));
+    mnuLoadBlob = pMenuBlob->addAction(QStringLiteral("Load from file ..."));
+    mnuSaveBlob = pMenuBlob->addAction(QStringLiteral("Save to file ..."));
+    pMenuBlob->addSeparator();
+    mnuSetNull = pMenuBlob->addAction(QStringLiteral("Set Null"));
+    connect(mnuLoadBlob, &QAction::triggered, this, [this] { Guarded([this] { mnuLoadBlobClick(); }); });
+    connect(mnuSaveBlob, &QAction::triggered, this, [this] { Guarded([this] { mnuSaveBlobClick(); }); });
+    connect(mnuSetNull, &QAction::triggered, this, [this] { Guarded([this] { mnuSetNullClick(); }); });
+    AskFileName = [this](bool ASave, QString &AFileName) {
+        // The save dialog asks before it replaces a file.
+        AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
+        return !AFileName.isEmpty();
+    };
     connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
     pMenuContents->addAction(actExcel);
@@ -1138,7 +1158,8 @@ void TfraDbSmartGrid::PrepareColumns()
     }
     ApplyOrderByToTableView(GridContents);
     SetupColumnEditors(
-        GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {},
+        GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); },
+        [this](int ARow, int AField) { Guarded([&] { cmbBlobCustomDlg(ARow, AField, false); }); }, {},
         FSettingsRestored);
     StyleTableView(GridContents, true, dmGlobal() ? &styles : nullptr);
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
@@ -1384,7 +1405,8 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
         ClearVerticalGridRows(VerticalGrid);
         VerticalGrid->setDataSource(srcContents);
         BuildVerticalGridRows(
-            VerticalGrid, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); }, {}, {});
+            VerticalGrid, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); },
+            [this](int ARow, int AField) { Guarded([&] { cmbBlobCustomDlg(ARow, AField, true); }); }, {});
     } else if (pcView->currentWidget() == tsTextView && fraEditorTextView) {
         QStringList lines;
         if (Contents->Active()) {
@@ -1714,6 +1736,9 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
 
 void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
 {
+    // Scrolls while the frame is built or hidden are nobody's to read.
+    if (!GridContents->isVisible())
+        return;
     vgrid::GridHeader *h = GridContents->header();
     const std::vector<int> shown = GridContents->visibleColumnsInOrder();
     const int width = h->viewport()->width();
@@ -1727,7 +1752,6 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
             last = int(i) + 1;
         }
     }
-    TimerShowHint->stop();
     cxHintStyleController->ShowHint(QString(), ColumnsInViewText(first, last, int(shown.size())),
                                     GridContents->mapToGlobal(QPoint(0, GridContents->height())),
                                     GridContents->width() - 10);
@@ -1907,4 +1931,53 @@ void TfraDbSmartGrid::TimerHideHintTimer()
     cxHintStyleController->Clear();
     FHintDisplayed = false;
     FHitTestCode = 0;
+}
+
+// ---- LOB cells ---------------------------------------------------------------------------------
+
+oda::TOraField *TfraDbSmartGrid::BlobFocusedField() const
+{
+    const vgrid::GridField *g = nullptr;
+    if (RecordPageActive())
+        g = GetVerticalGridFocusedField(VerticalGrid);
+    else if (pcView->currentWidget() == tsGridView)
+        g = GetFocusedField(GridContents);
+    return g && Contents->Active() ? Contents->FindField(g->name) : nullptr;
+}
+
+void TfraDbSmartGrid::cmbBlobCustomDlg(int ARow, int AField, bool ARecordPage)
+{
+    if (ARow >= 0 && ARow != srcContents->currentRow())
+        srcContents->setCurrentRow(ARow);
+    if (!ARecordPage && AField >= 0)
+        GridContents->setFocusedField(AField);
+    pMenuBlob->popup(QCursor::pos());
+}
+
+void TfraDbSmartGrid::mnuLoadBlobClick()
+{
+    oda::TOraField *f = BlobFocusedField();
+    if (!f || !f->IsBlobClass())
+        return;
+    QString name;
+    if (!AskFileName || !AskFileName(false, name))
+        return;
+    LoadLobFromFile(*f, name, MaxLobFileBytes());
+}
+
+void TfraDbSmartGrid::mnuSaveBlobClick()
+{
+    oda::TOraField *f = BlobFocusedField();
+    if (!f || !f->IsBlobClass())
+        return;
+    QString name;
+    if (!AskFileName || !AskFileName(true, name))
+        return;
+    SaveLobToFile(*f, name);
+}
+
+void TfraDbSmartGrid::mnuSetNullClick()
+{
+    if (oda::TOraField *f = BlobFocusedField())
+        SetFieldNull(*f);
 }

@@ -157,6 +157,17 @@ public:
     QString RelatedTableCondition(const TFKeyInfo &AKey, bool AMaster);
     void GotoMasterTableClick(const TFKeyInfo *AKey);
     void GotoDetailTableClick(const TFKeyInfo *AKey);
+    // The menu of LOB cells and its commands on the focused field (the grid's focused column on
+    // the grid page, the focused row on the record page).
+    void cmbBlobCustomDlg(int ARow, int AField, bool ARecordPage);
+    oda::TOraField *BlobFocusedField() const;
+    void mnuLoadBlobClick();
+    void mnuSaveBlobClick();
+    void mnuSetNullClick();
+    QMenu *pMenuBlob = nullptr;
+    QAction *mnuLoadBlob = nullptr, *mnuSaveBlob = nullptr, *mnuSetNull = nullptr;
+    // Asks for the file to load (false) or save (true); false for Cancel.
+    std::function<bool(bool ASave, QString &AFileName)> AskFileName;
     // The host opens a related table filtered by the condition (the data browser).
     std::function<void(const QString &AOwner, const QString &ATable, const QString &ACondition)> OnGotoTable;
 

@@ -6,7 +6,13 @@
 #include "platform/oda/OraParams.h"
 #include "platform/oda/OraSession.h"
 
+#include "shell/base/UtilsBasics.h"
+#include "shell/base/UtilsRegistry.h"
+
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
 
 bool IsSingleDefaultExpression(const QString &ADefault)
 {
@@ -146,4 +152,84 @@ void TGridContentsQuery::InternalPost(bool inserting)
 void TGridContentsQuery::InternalDelete()
 {
     Write([&] { TSmartQuery::InternalDelete(); });
+}
+
+qint64 MaxLobFileBytes()
+{
+    const int mb = ReadIntegerParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                         QStringLiteral("Max LOB File MB"), 256);
+    return qint64(std::max(1, mb)) * 1024 * 1024;
+}
+
+bool IsTextLobField(const oda::TOraField &AField)
+{
+    using oda::TFieldType;
+    switch (AField.DataType()) {
+    case TFieldType::Memo: case TFieldType::WideMemo: case TFieldType::OraClob: case TFieldType::Xml:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+void ensureEditing(oda::TOraDataSet &ADataSet)
+{
+    if (ADataSet.State() != oda::TDataSetState::Edit && ADataSet.State() != oda::TDataSetState::Insert)
+        ADataSet.Edit();
+}
+} // namespace
+
+void LoadLobFromFile(oda::TOraField &AField, const QString &AFileName, qint64 AMaxBytes)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EErrorMessage(QStringLiteral("Cannot open the file ") + AFileName + QStringLiteral(": ") + file.errorString());
+    if (file.size() > AMaxBytes)
+        throw EErrorMessage(QStringLiteral("The file ") + AFileName + QStringLiteral(" has %1 bytes, more than the limit of %2 bytes for a LOB")
+                                .arg(file.size())
+                                .arg(AMaxBytes));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EErrorMessage(QStringLiteral("Cannot read the file ") + AFileName + QStringLiteral(": ") + file.errorString());
+    ensureEditing(*AField.DataSet());
+    if (IsTextLobField(AField)) {
+        const auto encoding = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw EErrorMessage(QStringLiteral("The file ") + AFileName + QStringLiteral(" holds no valid text"));
+        if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+            text.remove(0, 1);
+        if (text.isNull())
+            text = QStringLiteral(""); // an empty file gives an empty CLOB, not NULL
+        AField.SetValue(text);
+    } else {
+        AField.SetValue(bytes);
+    }
+}
+
+void SaveLobToFile(const oda::TOraField &AField, const QString &AFileName)
+{
+    const QByteArray bytes = IsTextLobField(AField) ? AField.AsString().toUtf8() : AField.AsBytes();
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EErrorMessage(QStringLiteral("Cannot write the file ") + AFileName + QStringLiteral(": ") + file.errorString());
+}
+
+void SetFieldNull(oda::TOraField &AField)
+{
+    ensureEditing(*AField.DataSet());
+    AField.Clear();
+}
+
+void MakeLobParamsInOut(oda::StatementKind AKind, std::vector<oda::BindParam> &AParams)
+{
+    if (AKind != oda::StatementKind::Insert && AKind != oda::StatementKind::Update)
+        return;
+    for (oda::BindParam &p : AParams)
+        // A prefix test: a column such as GOLD_DOC holds a new value too.
+        if ((p.type == oda::ParamType::Blob || p.type == oda::ParamType::Clob) &&
+            !p.name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
+            p.direction = oda::ParamDirection::InOut;
 }

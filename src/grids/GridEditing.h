@@ -38,3 +38,27 @@ protected:
 private:
     void Write(const std::function<void()> &AWrite);
 };
+
+namespace oda {
+class TOraField;
+}
+
+// The largest file "Load from file ..." takes into a LOB, in bytes (setting "Max LOB File MB" of
+// form "Shared", section "Data Contents"; 256 MB by default).
+qint64 MaxLobFileBytes();
+// Whether a field holds text (CLOB, NCLOB, LONG, XML) rather than bytes.
+bool IsTextLobField(const oda::TOraField &AField);
+// Puts the row into edit state when needed and loads the file into the field: bytes as they are,
+// text by its byte-order mark (UTF-8 without one). A file larger than AMaxBytes is refused before
+// it is read.
+void LoadLobFromFile(oda::TOraField &AField, const QString &AFileName, qint64 AMaxBytes);
+// Writes the field to the file: bytes as they are, text as UTF-8. The file is replaced whole or
+// not at all.
+void SaveLobToFile(const oda::TOraField &AField, const QString &AFileName);
+// Puts the row into edit state when needed and sets the field to NULL.
+void SetFieldNull(oda::TOraField &AField);
+
+// Before a generated INSERT or UPDATE runs: the LOB parameters of the new values become
+// input/output, so that the statement's LOB locators come back for the content to be written.
+// Parameters of old values (named "OLD_...") stay input.
+void MakeLobParamsInOut(oda::StatementKind AKind, std::vector<oda::BindParam> &AParams);

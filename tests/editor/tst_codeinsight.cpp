@@ -2,6 +2,7 @@
 // object cache, the word interpretation, the completion lists per trigger, the token hints, the
 // documentation address, and the busy-session rule, on an embedded database through a logged-on
 // main window.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorHooks.h"
@@ -131,9 +132,7 @@ private Q_SLOTS:
             return;
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
-        InstallEditorHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {

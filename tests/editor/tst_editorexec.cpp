@@ -1,6 +1,7 @@
 // Statement and script execution of the editor frame: the statement under the caret, the
 // clean-up of a statement's end, SQL*Plus heads, progress texts, and script runs on an embedded
 // database through a logged-on main window (marks, the error question, progress, positions).
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "editor/Editor.h"
@@ -105,9 +106,7 @@ private Q_SLOTS:
             return;
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
-        InstallEditorHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         questions.clear();

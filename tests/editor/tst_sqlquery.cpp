@@ -1,6 +1,7 @@
 // The result frame on the real main window, logged on to an embedded database: status texts,
 // column widths, the updating-table guess, live result sets, server sorting, LOB commands,
 // descriptions, non-blocking runs, and the enabled state of the navigation actions.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "connect/UtilsOracle.h"
@@ -132,8 +133,7 @@ private slots:
             QFAIL(qPrintable(e.Message()));
         }
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();

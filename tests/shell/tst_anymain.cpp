@@ -1,4 +1,5 @@
 // The base of the main window: exception dispatch, session events, helpers and the modal base.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
@@ -44,8 +45,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
     }

@@ -2,9 +2,8 @@
 // wrapper: caption, session id, schema box and current schema, version record, privilege warning,
 // Commit/Rollback through the idle check, the dictionary cache of each logon, and the renewal of
 // a lost connection.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
-#include "editor/EditorHooks.h"
-#include "querybuilder/QueryBuilderHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/DictCache.h"
@@ -116,10 +115,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
-        InstallQueryBuilderHooks(); // the connect request clears the query builder
-        InstallEditorHooks(); // Connect clears the completion cache
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         warningsOnce.clear();

@@ -1,5 +1,6 @@
 // The main window: what is on screen, the connect request and the logon sequence, the caption,
 // the restriction, the idle Commit/Rollback check, the schema box and the close question.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
@@ -81,8 +82,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         calls.clear();

@@ -1,4 +1,5 @@
 // The child window base: context toolbars from menus, navigation links, messages, result panel.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
@@ -43,8 +44,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         w = std::make_unique<TfrmMain>();
         w->show();
     }

@@ -1,8 +1,8 @@
 // The main window logging on through an Oracle home whose client library is the stand-in: the
 // home is the one ORACLE_HOME names, the session goes through the OCI driver, and the window
 // shows the server's version in its version record, its caption and the session id.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
-#include "querybuilder/QueryBuilderHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
 #include "connect/ConnectHooks.h"
@@ -62,9 +62,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
-        InstallQueryBuilderHooks(); // the connect request clears the query builder
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         SetDialogResponder([](QDialog &d) {

@@ -1,4 +1,5 @@
 // The settings dialog: defaults on a clean store, the optimizer mode, folders and the path.
+#include "app/Program.h"
 #include "connect/ConnectHooks.h"
 #include "shell/ShellHooks.h"
 #include "ShellFakes.h"
@@ -40,8 +41,7 @@ private slots:
     {
         store = std::make_unique<CleanStore>();
         ShellServices() = TShellServices();
-        InstallShellHooks();
-        InstallConnectHooks();
+        TProgram::InstallHooks();
         ui = UiRecorder();
         ui.install();
         make();

@@ -4,6 +4,8 @@
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QDir>
+#include <array>
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -37,6 +39,46 @@ QString LostText(int code)
 enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
+
+// A local QDateTime costs a mktime() (and with it a look at the time zone file) each time it is
+// made: far more than reading the row. Fetched dates repeat (days, a load's timestamp), so each
+// date column keeps the values of the last distinct texts it met.
+class DateMemo
+{
+public:
+    QVariant value(const char *text, int len)
+    {
+        if (len <= 0 || len > kMaxText)
+            return parse(text, len);
+        quint32 h = 2166136261u;
+        for (int i = 0; i < len; ++i)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        Entry &e = m_entries[h % kEntries];
+        if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
+            return e.value;
+        e.value = parse(text, len);
+        e.len = len;
+        std::memcpy(e.text, text, size_t(len));
+        return e.value;
+    }
+
+private:
+    static QVariant parse(const char *text, int len)
+    {
+        QDateTime dt;
+        if (ParseDateText(text, len, dt))
+            return QVariant(dt);
+        return QVariant(QString::fromUtf8(text, len));
+    }
+    static constexpr int kMaxText = 32, kEntries = 61;
+    struct Entry
+    {
+        int len = -1;
+        char text[kMaxText];
+        QVariant value;
+    };
+    std::array<Entry, kEntries> m_entries;
+};
 
 class EmbeddedStatement;
 
@@ -333,6 +375,7 @@ private:
         const int n = sqlite3_column_count(m_stmt);
         m_desc.clear();
         m_conv.clear();
+        m_memo.clear();
         for (int i = 0; i < n; ++i) {
             ColumnDesc d;
             d.name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
@@ -447,9 +490,8 @@ private:
             break;
         case Conv::Date:
             if (st == SQLITE_TEXT) {
-                QDateTime dt;
-                if (ParseDateText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), dt))
-                    return QVariant(dt);
+                return memo(i).value(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
+                                           sqlite3_column_bytes(m_stmt, i));
             }
             break;
         case Conv::Text:
@@ -476,6 +518,15 @@ private:
         return ColumnValue(m_stmt, i);
     }
 
+    DateMemo &memo(int i) const
+    {
+        if (m_memo.size() != m_conv.size())
+            m_memo.resize(m_conv.size());
+        if (!m_memo[size_t(i)])
+            m_memo[size_t(i)] = std::make_unique<DateMemo>();
+        return *m_memo[size_t(i)];
+    }
+
     QVariant convertReturning(int i, ParamType type) const
     {
         QVariant v = ColumnValue(m_stmt, i);
@@ -499,6 +550,7 @@ private:
     int m_warning = 0;
     std::vector<ColumnDesc> m_desc;
     std::vector<Conv> m_conv;
+    mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
 };
 
 class EmbeddedConnection : public IConnection
