@@ -15,6 +15,8 @@
 #include "platform/oda/OraError.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/oci/OciDriver.h"
+#include "platform/os/OsError.h"
+#include "platform/os/SettingsStore.h"
 #include "platform/os/System.h"
 #include "shell/History.h"
 #include "shell/Main.h"
@@ -27,6 +29,8 @@
 #include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPointer>
 #include <QLocale>
 #include <QTimer>
 #include <cstdlib>
@@ -56,6 +60,19 @@ void TProgram::Start()
     // The logon given as the last parameter fills the connect dialog at the first connect.
     SetConnectCommandLine(FArguments);
     InitSpecialFolders();
+    // A settings file that does not parse never stops the start: it is kept aside and the
+    // program starts with defaults; the user is told once the main window shows.
+    QString settingsNote;
+    try {
+        const QString backup = os::SettingsStore().SetAsideDamagedFile();
+        if (!backup.isEmpty())
+            settingsNote = QStringLiteral("The settings file was damaged. It was kept as \"%1\"; the program "
+                                          "starts with default settings.")
+                               .arg(QDir::toNativeSeparators(backup));
+    } catch (const std::exception &e) {
+        const auto *oe = dynamic_cast<const os::Exception *>(&e);
+        settingsNote = oe ? oe->Message() : QString::fromUtf8(e.what());
+    }
     std::srand(unsigned(std::time(nullptr)));
     FProcessManager = std::make_unique<TProcessManager>();
     ProcessManager = FProcessManager.get();
@@ -91,6 +108,24 @@ void TProgram::Start()
         FEditorTemplate = std::make_unique<TfrmEditorTemplate>();
         FGlobalData = std::make_unique<TdmGlobal>();
         SetDmGlobal(FGlobalData.get());
+        // Its messages reach the user after the step that raised them: a damaged file set aside in
+        // the message dialog, a password that could not be saved as the main window's hint.
+        FGlobalData->OnUserMessage = [w = QPointer<TfrmMain>(FMainWindow.get())](const QString &message) {
+            QTimer::singleShot(0, w, [w, message] {
+                Guarded([&] {
+                    if (w)
+                        w->ShowTrayMessage(QStringLiteral("Vorn Free 12"), message, 15);
+                });
+            });
+        };
+        FGlobalData->OnUserWarning = [w = QPointer<TfrmMain>(FMainWindow.get())](const QString &message) {
+            QTimer::singleShot(0, w, [w, message] {
+                Guarded([&] {
+                    if (w)
+                        w->ShowExceptionDialog(message, TShellServices::MsgWarning);
+                });
+            });
+        };
         FSettings = std::make_unique<TdlgSettings>(FMainWindow.get());
         dlgSettings = FSettings.get();
         // The result frame lives on the main window's result panel from the start.
@@ -103,6 +138,10 @@ void TProgram::Start()
     }
     FProcessManager->StartServer();
     FMainWindow->show();
+    if (!settingsNote.isEmpty())
+        QTimer::singleShot(0, FMainWindow.get(), [w = FMainWindow.get(), settingsNote] {
+            Guarded([&] { w->ShowExceptionDialog(settingsNote, TShellServices::MsgWarning); });
+        });
     if (!demoError.isEmpty())
         QTimer::singleShot(0, FMainWindow.get(), [w = FMainWindow.get(), demoError] {
             w->ShowExceptionDialog(QStringLiteral("The demo database could not be created:\n") + demoError,

@@ -650,7 +650,8 @@ void TdlgConnect::FormCreate()
                                    QStringLiteral("Folder"));
     for (QToolButton *b : {btnPrint, btnExcel, btnEditXML, btnExploreXML}) {
         if (TdmGlobal *dm = dmGlobal()) {
-            const int image = b == btnPrint ? 14 : b == btnExcel ? 41 : b == btnEditXML ? 3 : 2;
+            // printer, spreadsheet, page with a pencil, folder
+            const int image = b == btnPrint ? 4 : b == btnExcel ? 5 : b == btnEditXML ? 6 : 7;
             if (!dm->ilSpeedBar(image).isNull()) {
                 b->setIcon(dm->ilSpeedBar(image));
                 b->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -1249,20 +1250,30 @@ void TdlgConnect::btnExploreXMLClick()
 
 void TdlgConnect::btnAdvancedClick()
 {
+    // The dialog grows and shrinks by what the panel takes, so the recent grid keeps its height.
+    const int gridBefore = GridRecent->height();
     if (!FAdvancedShown) {
         plAdvanced->setVisible(true);
         plAdvanced->setFixedHeight(PlAdvancedFullHeight);
-        resize(width(), FFullHeight);
         btnAdvanced->setText(QStringLiteral("<<<  Hide Oracle Home Selection"));
         FAdvancedShown = true;
-        cmbHomesPropertiesChange();
     } else {
         plAdvanced->setVisible(false);
         plAdvanced->setFixedHeight(3);
-        resize(width(), FReducedHeight);
         btnAdvanced->setText(QStringLiteral("Show Oracle Home Selection  >>>"));
         FAdvancedShown = false;
     }
+    if (QLayout *l = layout())
+        l->activate();
+    if (QLayout *l = ClientArea()->layout())
+        l->activate();
+    const int grown = gridBefore - GridRecent->height();
+    if (grown != 0 && isVisible())
+        resize(width(), std::max(minimumSizeHint().height(), height() + grown));
+    else if (!isVisible())
+        resize(width(), FAdvancedShown ? FFullHeight : FReducedHeight);
+    if (FAdvancedShown)
+        cmbHomesPropertiesChange();
     repaint();
 }
 

@@ -6,9 +6,12 @@
 #include "editor/PageSql.h"
 #include "editor/SqlPreview.h"
 #include "shell/AnyMdiChild.h"
+#include "shell/base/ExceptionFunnel.h"
 #include "shell/base/ShellServices.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
+
+#include <QApplication>
 
 void InstallEditorHooks()
 {
@@ -26,6 +29,12 @@ void InstallEditorHooks()
             return false;
         }
         return true;
+    };
+    // A damaged editor configuration file reaches the application's exception handler once the
+    // message loop runs (the template loads while the splash window shows).
+    TfrmEditorTemplate::LoadErrorHandler() = [](const QString &message) {
+        QMetaObject::invokeMethod(
+            qApp, [message] { Guarded([&] { throw EErrorMessage(message); }); }, Qt::QueuedConnection);
     };
     s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * { return new TfraEditor(parent); };
     // Each host keeps its own dialog, made on first use as its child.

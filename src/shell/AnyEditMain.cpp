@@ -11,9 +11,41 @@
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
+
+namespace {
+
+// A status panel that gives way when the window is narrow: its text is cut with "…" instead of
+// pushing the other panels out; text() keeps the whole text and the tooltip shows it.
+class TStatusPanel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
+        const QString whole = text();
+        const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, r.width());
+        const QString tip = shown == whole ? QString() : whole;
+        if (toolTip() != tip)
+            setToolTip(tip);
+        if (shown == whole) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()), shown);
+    }
+};
+
+} // namespace
 
 TfrmAnyEditMain::TfrmAnyEditMain(QWidget *parent) : TfrmAnyMain(parent)
 {
@@ -21,7 +53,7 @@ TfrmAnyEditMain::TfrmAnyEditMain(QWidget *parent) : TfrmAnyMain(parent)
     const char *names[] = {"StatusPanelContainer", "StatusPanelPlain", "StatusPanelKeyboard",
                            "StatusPanelModified", "StatusPanelEncoding", "StatusPanelRowInfo"};
     for (int i = 0; i < 6; ++i) {
-        auto *l = new QLabel(FStatusBar);
+        auto *l = new TStatusPanel(FStatusBar);
         l->setObjectName(QString::fromLatin1(names[i]));
         l->setTextFormat(Qt::PlainText);
         l->setMinimumWidth(widths[i]);

@@ -1033,6 +1033,9 @@ void TfrmMain::mnuDisconnectClick()
     cmbSchema->clear();
     if (IMainSession *session = CurrentOraSession(); session && session->Connected())
         session->Disconnect();
+    // The session id belongs to the session that is gone.
+    FPanels[1]->clear();
+    FPanels[1]->setToolTip(QString());
     {
         const QSignalBlocker b(cmbSchema);
         cmbSchema->clear();

@@ -66,6 +66,9 @@ void TdlgSettings::FormCreate()
     auto *lay = new QVBoxLayout(ClientArea());
     PageControl = new QTabWidget(ClientArea());
     PageControl->setObjectName(QStringLiteral("PageControl"));
+    // All six captions stay readable: the dialog is at least as wide as its tab row.
+    PageControl->setUsesScrollButtons(false);
+    PageControl->setElideMode(Qt::ElideNone);
     lay->addWidget(PageControl);
 
     QWidget *page = nullptr;

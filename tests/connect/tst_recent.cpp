@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -52,6 +53,8 @@ private slots:
     void noPasswordInModelOrExport();
 
     void homesListed();
+    void homePanelMakesTheDialogTaller();
+    void pictureButtonsShowTheirPictures();
     void directServiceVersion();
     void homeWithoutClientLibrary();
     void explorerWithoutHome();
@@ -456,6 +459,40 @@ void TestRecent::homesListed()
     QCOMPARE(d->cmbHomes->currentIndex(), -1);
     d->btnAdvancedClick();
     QCOMPARE(d->btnAdvanced->text(), QStringLiteral("Show Oracle Home Selection  >>>"));
+}
+
+// Showing the Oracle home panel adds its height to the dialog; the recent grid keeps its own.
+void TestRecent::homePanelMakesTheDialogTaller()
+{
+    TdlgConnect *d = dlgConnect();
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const int height = d->height();
+    const int grid = d->GridRecent->height();
+    d->btnAdvancedClick();
+    QTRY_VERIFY(d->height() > height);
+    QTRY_COMPARE(d->GridRecent->height(), grid);
+    d->btnAdvancedClick();
+    QTRY_COMPARE(d->height(), height);
+    QTRY_COMPARE(d->GridRecent->height(), grid);
+    d->hide();
+}
+
+// The four buttons below the grid show a picture each, none of them another one's or a bookmark's.
+void TestRecent::pictureButtonsShowTheirPictures()
+{
+    TdlgConnect *d = dlgConnect();
+    QSet<qint64> seen;
+    for (QToolButton *b : {d->btnPrint, d->btnExcel, d->btnEditXML, d->btnExploreXML}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        seen.insert(b->icon().cacheKey());
+    }
+    QCOMPARE(seen.size(), 4);
+    QVERIFY(dmGlobal());
+    const QImage print = d->btnPrint->icon().pixmap(16, 16).toImage();
+    for (int bookmark = 13; bookmark <= 22; ++bookmark)
+        QVERIFY(print != dmGlobal()->ilSpeedBar(bookmark).pixmap(16, 16).toImage());
 }
 
 void TestRecent::directServiceVersion()

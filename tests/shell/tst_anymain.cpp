@@ -8,7 +8,11 @@
 #include "shell/base/AnyModal.h"
 #include "shell/base/UtilsBasics.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QtTest/QtTest>
 
@@ -371,6 +375,44 @@ private slots:
             QCOMPARE(ui.opened.first().toLocalFile(), path);
             QCOMPARE(ui.opened.first().fragment(), QStringLiteral("AboutBrinvale.htm"));
         }
+    }
+
+    // Tab pages (all of them, also the hidden ones) and the content of scroll areas take part,
+    // each at the place of its container.
+    void tabOrderReachesPagesAndScrollAreas()
+    {
+        QWidget root;
+        auto at = [](QWidget *w, int x, int y) {
+            w->setGeometry(x, y, 60, 20);
+            return w;
+        };
+        QWidget *last = at(new QLineEdit(&root), 0, 400);
+        auto *area = new QScrollArea(&root);
+        area->setGeometry(0, 200, 200, 100);
+        auto *content = new QWidget;
+        content->resize(180, 300);
+        QWidget *d2 = at(new QLineEdit(content), 0, 50);
+        QWidget *d1 = at(new QLineEdit(content), 0, 0);
+        area->setWidget(content);
+        auto *tabs = new QTabWidget(&root);
+        tabs->setGeometry(0, 40, 200, 120);
+        auto *page1 = new QWidget;
+        QWidget *b2 = at(new QLineEdit(page1), 80, 0);
+        QWidget *b1 = at(new QLineEdit(page1), 0, 0);
+        auto *page2 = new QWidget;
+        QWidget *c1 = at(new QLineEdit(page2), 0, 0);
+        tabs->addTab(page1, QStringLiteral("One"));
+        tabs->addTab(page2, QStringLiteral("Two"));
+        QWidget *first = at(new QLineEdit(&root), 0, 0);
+        TdlgAnyModal::SetTabOrderByPosition(&root);
+        const QList<QWidget *> expected{first, tabs->tabBar(), b1, b2, c1, d1, d2, last};
+        // The stops Tab walks through, from the first one on (widgets that take no Tab focus are passed).
+        QList<QWidget *> walked{first};
+        for (QWidget *n = first->nextInFocusChain(); n != first && walked.size() < expected.size();
+             n = n->nextInFocusChain())
+            if ((n->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractButton *>(n))
+                walked << n;
+        QCOMPARE(walked, expected);
     }
 
     void tabOrderByPosition()

@@ -606,6 +606,10 @@ void TestGlobalData::speedBarImages_data()
     QTest::newRow("object type view") << 1;
     QTest::newRow("tab Tables") << 2;
     QTest::newRow("tab Views") << 3;
+    QTest::newRow("print") << 4;
+    QTest::newRow("spreadsheet export") << 5;
+    QTest::newRow("edit file") << 6;
+    QTest::newRow("explore folder") << 7;
     for (int i = 0; i <= 9; ++i)
         QTest::addRow("bookmark %d", i) << 13 + i;
     QTest::newRow("load workset") << 45;
@@ -637,7 +641,7 @@ void TestGlobalData::speedBarImages()
     QVERIFY2(painted >= 12, qPrintable(QString::number(painted)));
     QVERIFY(f.dm->ilSpeedBar(-1).isNull());
     QVERIFY(f.dm->ilSpeedBar(193).isNull());
-    QVERIFY(f.dm->ilSpeedBar(4).isNull()); // no Part uses it
+    QVERIFY(f.dm->ilSpeedBar(8).isNull()); // nothing uses it
 }
 
 void TestGlobalData::speedBarImagesDistinct()

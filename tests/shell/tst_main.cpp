@@ -260,6 +260,32 @@ private slots:
         }
     }
 
+    void sidPanel()
+    {
+        makeWindow();
+        w->ConnectRequest();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QString sid = QStringLiteral("SID: 7:11; 4242");
+        QCOMPARE(w->StatusPanelText(1), sid);
+        auto *panel = w->findChild<QLabel *>(QStringLiteral("StatusPanelPlain"));
+        QVERIFY(panel);
+        // A narrow window cuts the panel's text instead of pushing the other panels out.
+        w->resize(320, 300);
+        QTRY_VERIFY(panel->width() < panel->fontMetrics().horizontalAdvance(sid));
+        panel->grab();
+        QVERIFY(w->statusBar()->width() <= w->width());
+        QCOMPARE(panel->toolTip(), sid);
+        QCOMPARE(w->StatusPanelText(1), sid);
+        w->resize(1200, 600);
+        QTRY_VERIFY(panel->width() >= panel->fontMetrics().horizontalAdvance(sid));
+        panel->grab();
+        QCOMPARE(panel->toolTip(), QString());
+        // Disconnect clears it: no id of a session that is gone.
+        w->mnuDisconnectClick();
+        QCOMPARE(w->StatusPanelText(1), QString());
+    }
+
     void keyboardState_data()
     {
         QTest::addColumn<QString>("editor");

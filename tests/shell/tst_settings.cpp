@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabBar>
+#include <QToolButton>
 #include <QtTest/QtTest>
 
 class tst_Settings : public QObject
@@ -159,6 +161,26 @@ private slots:
         d->cmbOptimizerMode->setEditText(mode);
         d->SetOptimizerMode(false);
         QCOMPARE(session->executed.filter("alter session").join(";"), sent);
+    }
+
+    // Every page caption shows whole, without scroll arrows, also when the dialog is made narrow.
+    void allTabCaptionsShow()
+    {
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->resize(200, d->height());
+        QTRY_VERIFY(d->PageControl->tabBar()->width() > 0);
+        QCoreApplication::processEvents();
+        QTabBar *bar = d->PageControl->tabBar();
+        QCOMPARE(bar->count(), 6);
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect r = bar->tabRect(i);
+            QVERIFY2(r.left() >= 0 && r.right() < bar->width(), qPrintable(bar->tabText(i)));
+            QVERIFY2(r.width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(i)), qPrintable(bar->tabText(i)));
+        }
+        for (QToolButton *b : bar->findChildren<QToolButton *>())
+            QVERIFY(!b->isVisible());
+        d->reject();
     }
 
     void missingFolderKeepsDialogOpen()

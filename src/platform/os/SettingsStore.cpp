@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 #include "OsError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,6 +254,20 @@ QSettings::Format SettingsStore::Format()
 QString SettingsStore::FileName() const
 {
     return open(m_application)->fileName();
+}
+
+QString SettingsStore::SetAsideDamagedFile()
+{
+    const QString fileName = FileName();
+    if (!QFileInfo(fileName).isFile() || fileParses(fileName))
+        return QString();
+    const QString backup = fileName + QStringLiteral(".damaged-")
+                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    if (!QFile::rename(fileName, backup))
+        throw EOSError(QStringLiteral("The settings file \"%1\" is damaged and could not be set aside.").arg(fileName), errno);
+    // QSettings keeps what it parsed per file name: drop that, so that the next reader starts empty.
+    open(m_application)->sync();
+    return backup;
 }
 
 bool SettingsStore::KeyExists(const QStringList &key) const

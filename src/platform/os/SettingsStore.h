@@ -22,6 +22,10 @@ public:
     // path at a scratch folder with QSettings::setPath.
     static QSettings::Format Format();
     QString FileName() const;
+    // When the store's file exists but does not parse, it is renamed to "<file>.damaged-<time>"
+    // so that the program starts with defaults and the user keeps the old file; the backup's name,
+    // or empty when the file was sound or missing. Throws EOSError when it cannot be set aside.
+    QString SetAsideDamagedFile();
 
     // A key is the list of key names below the store root, e.g. {"Forms", "frmMain", "MsgDialogs"}.
     bool KeyExists(const QStringList &key) const;

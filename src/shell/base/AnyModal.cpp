@@ -7,9 +7,17 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMap>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 TdlgAnyModal::TdlgAnyModal(QWidget *parent) : QDialog(parent)
 {
@@ -92,34 +100,70 @@ void TdlgAnyModal::ReSizeToScreenFactor()
     resize(std::max(width(), s.width() * 2 / 3), std::max(height(), s.height() * 2 / 3));
 }
 
+static QList<QWidget *> collectTabStops(QWidget *parent);
+
+// The tab stops inside one child of a container, in the order the user meets them: a tab
+// widget's row of tabs and then its pages in tab order, a stack's pages in order, a scroll
+// area's content; any other container by position.
+static QList<QWidget *> stopsInside(QWidget *w)
+{
+    QList<QWidget *> out;
+    if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        if (tabs->tabBar()->focusPolicy() & Qt::TabFocus)
+            out << tabs->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            out += collectTabStops(tabs->widget(i));
+        return out;
+    }
+    if (auto *stack = qobject_cast<QStackedWidget *>(w)) {
+        for (int i = 0; i < stack->count(); ++i)
+            out += collectTabStops(stack->widget(i));
+        return out;
+    }
+    if (auto *area = qobject_cast<QScrollArea *>(w))
+        return area->widget() ? collectTabStops(area->widget()) : out;
+    return collectTabStops(w);
+}
+
+static bool isContainer(QWidget *w)
+{
+    if (qobject_cast<QTabWidget *>(w) || qobject_cast<QStackedWidget *>(w) || qobject_cast<QScrollArea *>(w))
+        return true;
+    if (w->focusPolicy() & Qt::TabFocus)
+        return false;
+    return std::any_of(w->children().begin(), w->children().end(), [](QObject *c) {
+        auto *cw = qobject_cast<QWidget *>(c);
+        return cw && !cw->isWindow();
+    });
+}
+
 // Sorted tab stops below parent, each container's stops spliced in at the container's place.
+// Widgets at the same place keep their creation order.
 static QList<QWidget *> collectTabStops(QWidget *parent)
 {
-    QMap<QString, QList<QWidget *>> list;
-    auto keyOf = [](QWidget *w) {
-        return QString::number(qint64(w->y()) * 10000 + w->x() + 100000000);
+    struct Entry
+    {
+        int y, x;
+        QList<QWidget *> stops;
     };
+    std::vector<Entry> list;
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || w->isWindow())
             continue;
-        const bool hasChildWidgets = std::any_of(w->children().begin(), w->children().end(), [](QObject *c) {
-            auto *cw = qobject_cast<QWidget *>(c);
-            return cw && !cw->isWindow();
-        });
-        const QString key = keyOf(w);
-        if (hasChildWidgets && !(w->focusPolicy() & Qt::TabFocus)) {
-            const QList<QWidget *> inner = collectTabStops(w);
-            if (!inner.isEmpty() && !list.contains(key))
-                list.insert(key, inner);
+        if (isContainer(w)) {
+            QList<QWidget *> inner = stopsInside(w);
+            if (!inner.isEmpty())
+                list.push_back({w->y(), w->x(), std::move(inner)});
         } else if (w->focusPolicy() & Qt::TabFocus) {
-            if (!list.contains(key))
-                list.insert(key, {w});
+            list.push_back({w->y(), w->x(), {w}});
         }
     }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Entry &a, const Entry &b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); });
     QList<QWidget *> flat;
-    for (const auto &l : std::as_const(list))
-        flat += l;
+    for (const Entry &e : list)
+        flat += e.stops;
     return flat;
 }
 

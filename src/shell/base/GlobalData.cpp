@@ -260,9 +260,11 @@ QString TdmGlobal::ProjectsFileName() const
     return FFolder + QLatin1Char('/') + kFileName;
 }
 
-void TdmGlobal::Notify(const QString &AMessage)
+void TdmGlobal::Notify(bool AWarning, const QString &AMessage)
 {
-    if (OnUserMessage)
+    if (AWarning && OnUserWarning)
+        OnUserWarning(AMessage);
+    else if (OnUserMessage)
         OnUserMessage(AMessage);
     else
         qWarning("%s", qPrintable(AMessage));
@@ -338,9 +340,10 @@ void TdmGlobal::LoadDocument(QDomDocument &ADoc)
                                                    "and could not be set aside.")
                                         .arg(fileName, err)
                                         .arg(line));
-            Notify(QStringLiteral("The saved-connections file \"%1\" is damaged (%2, line %3).\n"
-                                  "It was kept as \"%4\"; the list of saved connections starts empty.")
-                       .arg(fileName, err)
+            // What happened comes first: a hint shows only the start of a long text.
+            Notify(true, QStringLiteral("The saved-connections file is damaged (%1, line %2); the list of saved "
+                                  "connections starts empty.\nThe file was kept as \"%3\".")
+                       .arg(err)
                        .arg(line)
                        .arg(backup));
         }
@@ -434,7 +437,7 @@ void TdmGlobal::ProjSaveConnection(const TProjSession &ASession, const QString &
         else if (FSecretStore->SetPassword(secretKey, ASession.Password, &error))
             pw.setAttribute(kStoreAttr, kStoreKeyring);
         if (!pw.hasAttribute(kStoreAttr))
-            Notify(QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
+            Notify(false, QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
     } else {
         FSecretStore->DeletePassword(secretKey);
     }
@@ -1021,6 +1024,35 @@ bool drawSpeedBarImage(QPainter &p, int AIndex)
         drawTable(p, QRectF(1.5, 6.5, 10, 8), kGreen);
         drawLens(p, QPointF(7, 10), 2.5);
         return true;
+    case 4: { // print: a printer with a sheet
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(0x80, 0x80, 0x80));
+        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1, 1);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+        p.setPen(QPen(kGreen, 1));
+        p.drawPoint(QPointF(12.5, 8.5));
+        return true;
+    }
+    case 5: // spreadsheet export: a green sheet with cells
+        drawTable(p, QRectF(1.5, 1.5, 13, 13), kGreen);
+        return true;
+    case 6: { // edit a file: a page and a pencil
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 0.5, 9, 13));
+        p.setPen(QPen(kBlue, 1));
+        for (int y = 3; y <= 9; y += 3)
+            p.drawLine(QPointF(3.5, y + 0.5), QPointF(8.5, y + 0.5));
+        p.setPen(QPen(QColor(0xC0, 0x80, 0x00), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 6), QPointF(8, 14));
+        return true;
+    }
+    case 7: // explore a folder
+        drawFolder(p);
+        return true;
     case 45: // load workset: open folder, arrow out of it
         drawFolder(p);
         drawArrow(p, QPointF(10, 12), QPointF(10, 1.5), kBlue);
@@ -1118,7 +1150,7 @@ QIcon TdmGlobal::ilSpeedBar(int AIndex) const
 
 QList<int> TdmGlobal::ilSpeedBarUsedImages()
 {
-    QList<int> r{0, 1, 2, 3};
+    QList<int> r{0, 1, 2, 3, 4, 5, 6, 7};
     for (int i = 13; i <= 22; ++i)
         r << i;
     r << 45 << 46 << 79 << 94 << 154 << 155 << 171 << 180 << 182 << 192;

@@ -128,6 +128,8 @@ public:
     // ---- hooks, replaced by tests ----
     // A message for the user (malformed file kept as backup, password not saved, ...).
     std::function<void(const QString &)> OnUserMessage;
+    // A message the user must not miss (a damaged file set aside); OnUserMessage when unset.
+    std::function<void(const QString &)> OnUserWarning;
     // Time of a save and of an export file name.
     std::function<QDateTime()> Now;
     // Opens a file or folder with the desktop; false when that failed.
@@ -147,7 +149,7 @@ private:
     void MigrateLegacyPasswords(QDomDocument &ADoc);
     void Migrate(const QString &AAppDataFolder);
     void InitStyles();
-    void Notify(const QString &AMessage);
+    void Notify(bool AWarning, const QString &AMessage);
 
     os::ISecretStore *FSecretStore; // not owned
     QString FFolder;
