@@ -553,11 +553,13 @@ void TfrmDataContents::cmbOwnerChange()
     }
     if (int c = GridTables->columnByName(QStringLiteral("TABLE_NAME")); c >= 0)
         GridTables->column(c).caption = QStringLiteral("Table or View Name");
-    if (int c = GridTables->columnByName(QStringLiteral("TABLE_TYPE")); c >= 0) {
+    if (int c = GridTables->columnByName(QStringLiteral("TABLE_TYPE")); c >= 0)
         GridTables->column(c).caption = QString();
-        GridTables->setColumnWidth(c, 44);
-    }
     GridTables->syncColumns();
+    // The list fits its content: no name or type is cut short.
+    for (const char *shown : {"TABLE_TYPE", "TABLE_NAME"})
+        if (int c = GridTables->columnByName(QString::fromLatin1(shown)); c >= 0)
+            GridTables->bestFit(c);
 
     QString target = rememberedName;
     if (!qyTables->IsEmpty() && qyTables->FieldByName(QStringLiteral("OWNER"))->AsString() == rememberedOwner) {

@@ -167,6 +167,12 @@ private Q_SLOTS:
         TfrmDataContents *b = openBrowser();
         b->tcObjectType->setCurrentIndex(tab);
         QCOMPARE(listedNames(b), names);
+        // No name or type is cut short in the list.
+        for (const char *shown : {"TABLE_TYPE", "TABLE_NAME"}) {
+            const int c = b->GridTables->columnByName(QString::fromLatin1(shown));
+            QVERIFY(c >= 0);
+            QVERIFY2(b->GridTables->columnWidth(c) >= b->GridTables->bestFitWidth(c), shown);
+        }
         // Comments come through the outer join; a table without one still is listed.
         oda::TLocateOptions o;
         QVERIFY(b->qyTables->Locate(QStringLiteral("TABLE_NAME"), names.first(), o));
