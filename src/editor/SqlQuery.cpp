@@ -1833,29 +1833,11 @@ void TfrmSqlQuery::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARe
     QString owner, table, column;
     if (!FieldTableColumn(AField, owner, table, column))
         return;
-    const QString name = srcSqlQuery->field(AField).name;
-    // Hints never wait for the server: a busy session gives the hint without the master row.
-    if (!LookupCanRunNow()) {
-        ShowHintAt(name, QString(), AGlobalPos);
-        return;
-    }
-    QString fkName, refOwner, refTable, refColumn, text;
-    QStringList lines;
-    GetLookupInfo(owner, table, name, fkName, refOwner, refTable, refColumn, lines);
-    try {
-        if (ARecordView)
-            LookupTextForVerticalGrid(lines, *VerticalGrid, text);
-        else
-            LookupTextForGridRecord(lines, *srcSqlQuery, FHintRecordIndex, text);
-    } catch (const oda::EOraError &e) {
-        // A master the user may not read: the server's message takes the row's place.
-        text = e.Message();
-    }
-    const QString prefix = MainWindow() ? MainWindow()->SchemaPrefix(refOwner) : QString();
-    // A master the user's dictionary does not show is named by no one.
-    ShowHintAt(refTable.isEmpty() ? name
-                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
-               text, AGlobalPos);
+    const TLookupHint h = LookupHint(owner, table, srcSqlQuery->field(AField).name, *srcSqlQuery, FHintRecordIndex,
+                                     ARecordView ? VerticalGrid : nullptr, [this](const QString &AOwner) {
+                                         return MainWindow() ? MainWindow()->SchemaPrefix(AOwner) : QString();
+                                     });
+    ShowHintAt(h.Caption, h.Text, AGlobalPos);
 }
 
 void TfrmSqlQuery::ShowCommentHint(int AField, const QPoint &AGlobalPos)

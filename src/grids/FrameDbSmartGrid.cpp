@@ -1820,29 +1820,11 @@ void TfraDbSmartGrid::ShowHintAt(const QString &ACaption, const QString &AText, 
 
 void TfraDbSmartGrid::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView)
 {
-    const QString name = srcContents->field(AField).name;
-    // Hints never wait for the server: a busy session gives the hint without the master row.
-    if (!LookupCanRunNow()) {
-        ShowHintAt(name, QString(), AGlobalPos);
-        return;
-    }
-    QString fkName, refOwner, refTable, refColumn, text;
-    QStringList lines;
-    GetLookupInfo(FTableOwner, FTableName, name, fkName, refOwner, refTable, refColumn, lines);
-    try {
-        if (ARecordView)
-            LookupTextForVerticalGrid(lines, *VerticalGrid, text);
-        else
-            LookupTextForGridRecord(lines, *srcContents, FHintRecordIndex, text);
-    } catch (const oda::EOraError &e) {
-        // A master the user may not read: the server's message takes the row's place.
-        text = e.Message();
-    }
-    const QString prefix = frmMain ? frmMain->SchemaPrefix(refOwner) : QString();
-    // A master the user's dictionary does not show is named by no one.
-    ShowHintAt(refTable.isEmpty() ? name
-                                  : name + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn,
-               text, AGlobalPos);
+    const TLookupHint h = LookupHint(FTableOwner, FTableName, srcContents->field(AField).name, *srcContents,
+                                     FHintRecordIndex, ARecordView ? VerticalGrid : nullptr, [](const QString &AOwner) {
+                                         return frmMain ? frmMain->SchemaPrefix(AOwner) : QString();
+                                     });
+    ShowHintAt(h.Caption, h.Text, AGlobalPos);
 }
 
 void TfraDbSmartGrid::ShowCommentHint(int AField, const QPoint &AGlobalPos, bool ARowScnText)

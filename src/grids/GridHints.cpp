@@ -1,5 +1,8 @@
 #include "grids/GridHints.h"
 
+#include "connect/UtilsOracle.h"
+#include "platform/oda/OraError.h"
+
 #include "platform/grid/GridDataSource.h"
 
 #include <QHeaderView>
@@ -62,4 +65,29 @@ QString ColumnsInViewText(int AFirst, int ALast, int ACount)
     auto pos = [](int p) { return p >= 1 ? QString::number(p) : QString(); };
     return QStringLiteral("Columns # ") + pos(AFirst) + QStringLiteral(" to ") + pos(ALast) + QStringLiteral(" (of ")
            + QString::number(ACount) + QLatin1Char(')');
+}
+
+TLookupHint LookupHint(const QString &AOwner, const QString &ATable, const QString &AColumn,
+                       const vgrid::GridDataSource &ASource, int ARow, const vgrid::RecordView *ARecordView,
+                       const std::function<QString(const QString &)> &ASchemaPrefix)
+{
+    if (!LookupCanRunNow())
+        return {AColumn, QString()};
+    QString fkName, refOwner, refTable, refColumn, text;
+    QStringList lines;
+    GetLookupInfo(AOwner, ATable, AColumn, fkName, refOwner, refTable, refColumn, lines);
+    try {
+        if (ARecordView)
+            LookupTextForVerticalGrid(lines, *ARecordView, text);
+        else
+            LookupTextForGridRecord(lines, ASource, ARow, text);
+    } catch (const oda::EOraError &e) {
+        // A master the user may not read: the server's message takes the row's place.
+        text = e.Message();
+    }
+    // A master the user's dictionary does not show is named by no one.
+    if (refTable.isEmpty())
+        return {AColumn, text};
+    const QString prefix = ASchemaPrefix ? ASchemaPrefix(refOwner) : QString();
+    return {AColumn + QStringLiteral(" references ") + prefix + refTable + QLatin1Char('.') + refColumn, text};
 }

@@ -4,9 +4,11 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QString>
+#include <functional>
 
 namespace vgrid {
 class GridDataSource;
+class RecordView;
 }
 
 // The target under a position of one of the grid's parts (the cells' viewport, the captions'
@@ -25,3 +27,17 @@ inline constexpr int HintHideDelayMs = 4500;
 QString InstantRecordViewText(const vgrid::GridDataSource &ASource, int ARow, bool AWithNames);
 // "Columns # 3 to 7 (of 12)"; a position below 1 is left empty.
 QString ColumnsInViewText(int AFirst, int ALast, int ACount);
+
+// The foreign-key hint of a column of OWNER.TABLE: the caption names the column and, when the
+// dictionary shows it, the master column it references (with ASchemaPrefix's prefix for the
+// master's owner); the text is the master row of the grid's ARow, or of the record view when
+// ARecordView is given, or the server's message when the master cannot be read. Hints never wait
+// for the server: a busy session gives the caption alone.
+struct TLookupHint
+{
+    QString Caption;
+    QString Text;
+};
+TLookupHint LookupHint(const QString &AOwner, const QString &ATable, const QString &AColumn,
+                       const vgrid::GridDataSource &ASource, int ARow, const vgrid::RecordView *ARecordView,
+                       const std::function<QString(const QString &)> &ASchemaPrefix);
