@@ -4,6 +4,7 @@
 #include "grids/GridOrder.h"
 #include "grids/WhereCond.h"
 #include "grids/Lookup.h"
+#include "grids/InsertScript.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -640,6 +641,15 @@ void TfraDbSmartGrid::BuildControls()
     pMenuContents->addSeparator();
     pMenuContents->addAction(actExcel);
     pMenuContents->addSeparator();
+    mnuCreateINSERTScript = pMenuContents->addMenu(QStringLiteral("Create INSERT Script"));
+    mnuCreateINSERTScript->setObjectName(QStringLiteral("mnuCreateINSERTScript"));
+    for (const auto &[caption, tag] : {std::pair{"Save to File ...", 0}, std::pair{"Copy to Clipboard", 1}}) {
+        QAction *a = mnuCreateINSERTScript->addAction(QString::fromLatin1(caption));
+        a->setData(tag);
+        const int t = tag;
+        connect(a, &QAction::triggered, this, [this, t] { Guarded([this, t] { mnuCreateINSERTScriptClick(t); }); });
+    }
+    pMenuContents->addSeparator();
     QMenu *dataView = pMenuContents->addMenu(QStringLiteral("Data View"));
     dataView->setObjectName(QStringLiteral("mnuDataView"));
     connect(dataView->addAction(QStringLiteral("Expand Groups")), &QAction::triggered, this,
@@ -1259,6 +1269,8 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
     actColOrder->setEnabled(s.ColOrder);
+    if (mnuCreateINSERTScript)
+        mnuCreateINSERTScript->setEnabled(in.Open);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -1963,4 +1975,9 @@ void TfraDbSmartGrid::mnuSetNullClick()
 {
     if (oda::TOraField *f = BlobFocusedField())
         SetFieldNull(*f);
+}
+
+void TfraDbSmartGrid::mnuCreateINSERTScriptClick(int ATag)
+{
+    CreateInsertScript(*this, ATag);
 }

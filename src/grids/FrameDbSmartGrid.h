@@ -217,6 +217,9 @@ public:
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
     QAction *mnuFilterBySelection = nullptr;
+    // "Create INSERT Script" with "Save to File ..." (tag 0) and "Copy to Clipboard" (tag 1).
+    QMenu *mnuCreateINSERTScript = nullptr;
+    void mnuCreateINSERTScriptClick(int ATag);
     // The host's data-change notification; runs after srcContentsDataChange.
     std::function<void()> OnDataChange;
 
