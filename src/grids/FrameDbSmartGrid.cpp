@@ -5,6 +5,7 @@
 #include "grids/WhereCond.h"
 #include "grids/Lookup.h"
 #include "grids/InsertScript.h"
+#include "grids/GridReport.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -639,6 +640,12 @@ void TfraDbSmartGrid::BuildControls()
     };
     connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
+    actReport = new QAction(QStringLiteral("Report ..."), this);
+    actReport->setObjectName(QStringLiteral("actReport"));
+    connect(actReport, &QAction::triggered, this, [this] {
+        Guarded([this] { EnsureDlgGridReport()->ShowToDataset(srcContents, 1, FTableOwner + QLatin1Char('.') + FTableName); });
+    });
+    pMenuContents->addAction(actReport);
     pMenuContents->addAction(actExcel);
     pMenuContents->addSeparator();
     mnuCreateINSERTScript = pMenuContents->addMenu(QStringLiteral("Create INSERT Script"));
@@ -1268,6 +1275,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actReport->setEnabled(s.Report && in.Open);
     actColOrder->setEnabled(s.ColOrder);
     if (mnuCreateINSERTScript)
         mnuCreateINSERTScript->setEnabled(in.Open);

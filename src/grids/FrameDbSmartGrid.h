@@ -212,7 +212,7 @@ public:
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
             *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
-            *actColOrder = nullptr, *actSortColumns = nullptr;
+            *actColOrder = nullptr, *actSortColumns = nullptr, *actReport = nullptr;
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
