@@ -1,10 +1,13 @@
 // Exports of the table grid frame in the real program, offscreen and logged on to the demo
 // database: the data browser's context menu writes an INSERT script file and copies one to the
-// clipboard.
+// clipboard; "Report ..." of the table grid frame and of the result frame opens the report
+// dialog and then the preview.
 #include "support/ProgramFixture.h"
 
 #include "grids/DataContents.h"
+#include "editor/SqlQuery.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/GridReport.h"
 #include "platform/oda/OraQuery.h"
 #include "shell/Main.h"
 #include "shell/base/ExceptionFunnel.h"
@@ -16,7 +19,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QtTest>
 
 class TestGridExport : public QObject
@@ -26,6 +31,7 @@ class TestGridExport : public QObject
     QStringList errors;
     QStringList messages;
     QString saveAs;
+    QStringList shown; // dialogs in the order they opened: object name and, for the report dialog, its title
 
     TfrmMain *main() const { return program->MainWindow(); }
 
@@ -61,11 +67,20 @@ private Q_SLOTS:
         QVERIFY(program->Start());
         errors.clear();
         messages.clear();
+        shown.clear();
         SetDialogResponder([this](QDialog &d) {
             if (auto *fd = qobject_cast<QFileDialog *>(&d)) {
                 if (auto *cmb = fd->findChild<QComboBox *>(QStringLiteral("cmbEncoding")))
                     cmb->setCurrentIndex(4);
                 fd->selectFile(saveAs);
+                return int(QDialog::Accepted);
+            }
+            if (auto *r = qobject_cast<TdlgGridReport *>(&d)) {
+                shown << r->objectName() + QLatin1Char(':') + r->edReportTitle->text();
+                return int(QDialog::Accepted);
+            }
+            if (qobject_cast<QPrintPreviewDialog *>(&d)) {
+                shown << d.objectName();
                 return int(QDialog::Accepted);
             }
             if (auto *box = qobject_cast<QMessageBox *>(&d)) {
@@ -133,6 +148,43 @@ private Q_SLOTS:
         QVERIFY(rows > 0);
         QCOMPARE(int(text.count(QStringLiteral("\r\nINSERT INTO DEPARTMENTS( DEPT_ID, NAME, LOCATION) VALUES( "))), rows);
         QVERIFY(text.contains(QStringLiteral("\r\nCOMMIT;\r\n")));
+    }
+
+    void reportFromTableGridFrame()
+    {
+        TfraDbSmartGrid *grid = openTable(QStringLiteral("DEPARTMENTS"));
+        QVERIFY(grid);
+        QMenu *menu = grid->GetContextMenu();
+        emit menu->aboutToShow();
+        QAction *a = menuItem(menu, {QStringLiteral("Report ...")});
+        QVERIFY(a);
+        QVERIFY(a->isEnabled());
+        a->trigger();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(shown, (QStringList{"dlgGridReport:DEMO.DEPARTMENTS", "dlgReportPreview"}));
+        // The definition holds the table's columns.
+        QVERIFY(dlgGridReport);
+        QStringList headers;
+        for (const vreport::ReportPage &p : dlgGridReport->frxReport.pages)
+            if (const vreport::Band *header = p.firstBand(vreport::BandType::ColumnHeader))
+                for (const vreport::ReportObject &o : header->objects)
+                    headers << o.text;
+        QVERIFY2(headers.contains(QStringLiteral("NAME")) && headers.contains(QStringLiteral("LOCATION")),
+                 qPrintable(headers.join('|')));
+        QVERIFY(!headers.contains(QStringLiteral("ROWID")));
+    }
+
+    void reportFromResultFrame()
+    {
+        int offset = -1, eol = -1;
+        QVERIFY(frmSqlQuery);
+        frmSqlQuery->ShowToSql(QStringLiteral("SELECT DEPT_ID, NAME FROM DEMO.DEPARTMENTS"), offset, eol, 0, nullptr);
+        QTRY_VERIFY(frmSqlQuery->GridSqlResult->model()->rowCount() > 0);
+        QVERIFY(frmSqlQuery->actReport->isVisible());
+        QVERIFY(frmSqlQuery->actReport->isEnabled());
+        frmSqlQuery->actReport->trigger();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QCOMPARE(shown, (QStringList{"dlgGridReport:DEMO.DEPARTMENTS", "dlgReportPreview"}));
     }
 };
 
