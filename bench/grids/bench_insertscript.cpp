@@ -88,6 +88,21 @@ int main(int argc, char **argv)
                                        [&rows](int n) { rows = n; return true; });
             out.Commit();
         };
+        // Where the time goes: the same walk reading every value, without the script.
+        const double walk = vornbench::bestSeconds(3, [&] {
+            oda::TOraQuery q;
+            q.SetSession(&session);
+            q.SetReadOnly(true);
+            q.SetSQL({QStringLiteral("SELECT * FROM B.T ORDER BY ID")});
+            q.Open();
+            qint64 n = 0;
+            for (q.First(); !q.Eof(); q.Next())
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    n += q.Fields(i)->Value().isNull() ? 0 : 1;
+            if (n == 0)
+                std::printf("no values\n");
+        });
+        std::printf("reading the rows alone: %.3f s\n", walk);
         const double best = vornbench::bestSeconds(3, exportOnce);
         std::printf("INSERT script of %d rows x 10 columns: %.3f s, %lld bytes\n", rows, best,
                     static_cast<long long>(QFileInfo(file).size()));

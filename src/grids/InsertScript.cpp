@@ -46,9 +46,37 @@ QString lobTypeName(const oda::TOraField &f)
     return f.OracleType() == oda::OraType::NClob ? QStringLiteral("nclob") : QStringLiteral("clob");
 }
 
-QString fraction9(const QDateTime &dt)
+void appendDigits(QString &out, int value, int width)
 {
-    return QStringLiteral("%1").arg(dt.time().msec() * 1000000, 9, 10, QLatin1Char('0'));
+    char buf[16];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(QLatin1StringView(buf, width));
+}
+
+// "YYYY-MM-DD HH24:MI:SS" (and ".FF9"): built by hand, a formatted QDateTime costs a locale look-up.
+void appendDateText(QString &out, const QDateTime &dt, bool fraction)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    appendDigits(out, std::abs(d.year()), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, d.month(), 2);
+    out += QLatin1Char('-');
+    appendDigits(out, d.day(), 2);
+    out += QLatin1Char(' ');
+    appendDigits(out, t.hour(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, t.minute(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, t.second(), 2);
+    if (fraction) {
+        out += QLatin1Char('.');
+        appendDigits(out, t.msec(), 3);
+        out += QLatin1String("000000");
+    }
 }
 
 QString offsetText(const QDateTime &dt)
@@ -63,10 +91,8 @@ QString offsetText(const QDateTime &dt)
 
 } // namespace
 
-QString InsertScriptStringLiteral(const QString &AText)
+static void appendStringLiteral(QString &out, const QString &AText)
 {
-    QString out;
-    out.reserve(AText.size() + 8);
     out += QLatin1Char('\'');
     for (const QChar c : AText) {
         const char16_t u = c.unicode();
@@ -74,12 +100,21 @@ QString InsertScriptStringLiteral(const QString &AText)
             out += QLatin1String("''");
         else if (u == '&')
             out += QLatin1String("'||chr(38)||'");
-        else if (u < 0x20 || u == 0x7F)
-            out += QLatin1String("'||chr(") + QString::number(u) + QLatin1String(")||'");
-        else
+        else if (u < 0x20 || u == 0x7F) {
+            out += QLatin1String("'||chr(");
+            out += QString::number(u);
+            out += QLatin1String(")||'");
+        } else
             out += c;
     }
     out += QLatin1Char('\'');
+}
+
+QString InsertScriptStringLiteral(const QString &AText)
+{
+    QString out;
+    out.reserve(AText.size() + 8);
+    appendStringLiteral(out, AText);
     return out;
 }
 
@@ -110,49 +145,75 @@ QString InsertScriptNumberLiteral(const QVariant &AValue)
     }
 }
 
-QString InsertScriptValueLiteral(const oda::TOraField &AField, const QVariant &AValue)
+static void appendValueLiteral(QString &out, const oda::TOraField &AField, const QVariant &AValue)
 {
-    if (AValue.isNull() || !AValue.isValid())
-        return QStringLiteral("NULL");
+    if (AValue.isNull() || !AValue.isValid()) {
+        out += QLatin1String("NULL");
+        return;
+    }
     const oda::TFieldType t = AField.DataType();
     const oda::OraType ot = AField.OracleType();
-    if (AValue.typeId() == QMetaType::QDateTime) {
+    const int type = AValue.typeId();
+    if (type == QMetaType::QDateTime) {
         const QDateTime dt = AValue.toDateTime();
-        const QString base = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (ot == oda::OraType::TimestampTZ)
-            return QStringLiteral("TO_TIMESTAMP_TZ('") + base + QLatin1Char('.') + fraction9(dt) + QLatin1Char(' ')
-                + offsetText(dt) + QStringLiteral("', 'YYYY-MM-DD HH24:MI:SS.FF9 TZH:TZM')");
-        if (t == oda::TFieldType::Timestamp || ot == oda::OraType::Timestamp || ot == oda::OraType::TimestampLTZ)
-            return QStringLiteral("TO_TIMESTAMP('") + base + QLatin1Char('.') + fraction9(dt)
-                + QStringLiteral("', 'YYYY-MM-DD HH24:MI:SS.FF9')");
-        return QStringLiteral("TO_DATE('") + base + QStringLiteral("', 'YYYY-MM-DD HH24:MI:SS')");
+        if (ot == oda::OraType::TimestampTZ) {
+            out += QLatin1String("TO_TIMESTAMP_TZ('");
+            appendDateText(out, dt, true);
+            out += QLatin1Char(' ');
+            out += offsetText(dt);
+            out += QLatin1String("', 'YYYY-MM-DD HH24:MI:SS.FF9 TZH:TZM')");
+        } else if (t == oda::TFieldType::Timestamp || ot == oda::OraType::Timestamp || ot == oda::OraType::TimestampLTZ) {
+            out += QLatin1String("TO_TIMESTAMP('");
+            appendDateText(out, dt, true);
+            out += QLatin1String("', 'YYYY-MM-DD HH24:MI:SS.FF9')");
+        } else {
+            out += QLatin1String("TO_DATE('");
+            appendDateText(out, dt, false);
+            out += QLatin1String("', 'YYYY-MM-DD HH24:MI:SS')");
+        }
+        return;
     }
     switch (t) {
     case oda::TFieldType::Integer:
     case oda::TFieldType::LargeInt:
     case oda::TFieldType::Float:
     case oda::TFieldType::Number:
-        return InsertScriptNumberLiteral(AValue);
+        out += InsertScriptNumberLiteral(AValue);
+        return;
     case oda::TFieldType::VarBytes:
-        return QStringLiteral("HEXTORAW('") + hexUpper(AValue.toByteArray()) + QStringLiteral("')");
+        out += QLatin1String("HEXTORAW('") + hexUpper(AValue.toByteArray()) + QLatin1String("')");
+        return;
     case oda::TFieldType::Blob: {
         const QByteArray b = AValue.toByteArray();
         if (b.size() > 2000)
-            return QStringLiteral("NULL /* value too long for scripting */");
-        return QStringLiteral("HEXTORAW('") + hexUpper(b) + QStringLiteral("')");
+            out += QLatin1String("NULL /* value too long for scripting */");
+        else
+            out += QLatin1String("HEXTORAW('") + hexUpper(b) + QLatin1String("')");
+        return;
     }
     case oda::TFieldType::Interval:
-        if (ot == oda::OraType::IntervalYM)
-            return QStringLiteral("TO_YMINTERVAL(") + InsertScriptStringLiteral(AValue.toString()) + QLatin1Char(')');
-        return QStringLiteral("TO_DSINTERVAL(") + InsertScriptStringLiteral(AValue.toString()) + QLatin1Char(')');
+        out += ot == oda::OraType::IntervalYM ? QLatin1String("TO_YMINTERVAL(") : QLatin1String("TO_DSINTERVAL(");
+        appendStringLiteral(out, AValue.toString());
+        out += QLatin1Char(')');
+        return;
     default:
         break;
     }
-    if (AValue.typeId() == QMetaType::QByteArray)
-        return QStringLiteral("HEXTORAW('") + hexUpper(AValue.toByteArray()) + QStringLiteral("')");
-    if (AValue.typeId() == QMetaType::Double || AValue.typeId() == QMetaType::LongLong)
-        return InsertScriptNumberLiteral(AValue);
-    return InsertScriptStringLiteral(AValue.toString());
+    if (type == QMetaType::QByteArray)
+        out += QLatin1String("HEXTORAW('") + hexUpper(AValue.toByteArray()) + QLatin1String("')");
+    else if (type == QMetaType::Double || type == QMetaType::LongLong)
+        out += InsertScriptNumberLiteral(AValue);
+    else if (type == QMetaType::QString)
+        appendStringLiteral(out, *static_cast<const QString *>(AValue.constData()));
+    else
+        appendStringLiteral(out, AValue.toString());
+}
+
+QString InsertScriptValueLiteral(const oda::TOraField &AField, const QVariant &AValue)
+{
+    QString out;
+    appendValueLiteral(out, AField, AValue);
+    return out;
 }
 
 QStringList InsertScriptBlobPieces(const QString &AVariable, const QByteArray &ABytes)
@@ -230,88 +291,138 @@ QStringList TInsertScriptWriter::Tail(const TInsertScriptTable &ATable)
     return out;
 }
 
+namespace {
+
+// What a row's statement is made of, worked out once per export.
+struct TRowPlan
+{
+    struct Col
+    {
+        const oda::TOraField *field;
+        QString var;      // bl_<i> for LOBs
+        QString geom;     // geom$$<index> for SDO_GEOMETRY
+        bool lob = false, blob = false, sdo = false, inserted = false, declaredLob = false;
+        QString lobType;
+        QString quoted;
+    };
+    std::vector<Col> cols;
+    QString head;         // "INSERT INTO T( A, B" up to the value list
+    bool any = false;
+
+    TRowPlan(const TInsertScriptTable &ATable, const std::vector<TInsertScriptColumn> &AColumns)
+    {
+        for (const TInsertScriptColumn &c : AColumns) {
+            const oda::TOraField &f = *c.Field;
+            Col x{&f};
+            x.sdo = isSdoGeometry(f);
+            const bool pseudo = isPseudoColumn(f.FieldName());
+            x.lob = isScriptedLob(f);
+            x.blob = f.DataType() == oda::TFieldType::OraBlob;
+            x.declaredLob = x.lob && c.Insertable && !pseudo;
+            x.inserted = (c.Insertable || (x.sdo && ATable.IsTable)) && !pseudo;
+            x.var = QStringLiteral("bl_") + QString::number(c.Index);
+            x.geom = QStringLiteral("geom$$") + QString::number(f.Index());
+            x.lobType = lobTypeName(f);
+            x.quoted = QuoteIdentifier(f.FieldName());
+            if (x.inserted) {
+                head += any ? QStringLiteral(", ") + x.quoted
+                            : QStringLiteral("INSERT INTO ") + QuoteIdentifier(ATable.Table) + QStringLiteral("( ") + x.quoted;
+                any = true;
+            }
+            cols.push_back(std::move(x));
+        }
+    }
+
+    void row(const TInsertScriptWriter::LineSink &ASink) const
+    {
+        struct Lob
+        {
+            const Col *col;
+            QVariant value;
+        };
+        std::vector<Lob> lobs;
+        bool block = false;
+        auto open = [&] {
+            if (!block)
+                ASink(QStringLiteral("declare"));
+            block = true;
+        };
+        for (const Col &c : cols) {
+            if (c.sdo) {
+                open();
+                ASink(QStringLiteral("  ") + c.geom + QStringLiteral(" MDSYS.SDO_GEOMETRY;"));
+                continue;
+            }
+            if (!c.declaredLob || c.field->IsNull())
+                continue;
+            open();
+            ASink(QStringLiteral("  ") + c.var + QLatin1Char(' ') + c.lobType + QLatin1Char(';'));
+            lobs.push_back({&c, c.field->Value()});
+        }
+        if (block)
+            ASink(QStringLiteral("begin"));
+        if (!any)
+            throw EErrorMessage(QStringLiteral("Script could not be created because no insertable columns found."));
+
+        QString line;
+        line.reserve(head.size() + 256);
+        if (block)
+            line += QLatin1String("  ");
+        line += head;
+        line += QLatin1String(") VALUES( ");
+        QString retCols, retVars;
+        size_t lobAt = 0;
+        bool first = true;
+        for (const Col &c : cols) {
+            if (!c.inserted)
+                continue;
+            if (!first)
+                line += QLatin1String(", ");
+            first = false;
+            if (c.sdo) {
+                line += c.geom;
+            } else if (c.lob) {
+                if (c.field->IsNull()) {
+                    line += QLatin1String("NULL");
+                } else {
+                    const Lob &l = lobs[lobAt++];
+                    line += l.col->blob ? QLatin1String("empty_blob()") : QLatin1String("empty_clob()");
+                    retCols += (retCols.isEmpty() ? QStringLiteral(" RETURNING ") : QStringLiteral(", ")) + c.quoted;
+                    retVars += (retVars.isEmpty() ? QStringLiteral(" INTO ") : QStringLiteral(", ")) + l.col->var;
+                }
+            } else {
+                appendValueLiteral(line, *c.field, c.field->Value());
+            }
+        }
+        line += QLatin1Char(')');
+        line += retCols;
+        line += retVars;
+        line += QLatin1Char(';');
+        ASink(line);
+
+        for (const Lob &l : lobs) {
+            const QString &v = l.col->var;
+            ASink(QStringLiteral("  dbms_lob.open( ") + v + QStringLiteral(", dbms_lob.lob_readwrite);"));
+            const QStringList pieces = l.col->blob ? InsertScriptBlobPieces(v, l.value.toByteArray())
+                                                   : InsertScriptClobPieces(v, l.value.toString());
+            for (const QString &p : pieces)
+                ASink(p);
+            ASink(QStringLiteral("  dbms_lob.close( ") + v + QStringLiteral(");"));
+        }
+        if (block) {
+            ASink(QStringLiteral("end;"));
+            ASink(QStringLiteral("/"));
+            ASink(QString());
+        }
+    }
+};
+
+} // namespace
+
 void TInsertScriptWriter::Row(const TInsertScriptTable &ATable, const std::vector<TInsertScriptColumn> &AColumns,
                               const LineSink &ASink)
 {
-    struct Lob
-    {
-        QString var;
-        QVariant value;
-        bool blob;
-    };
-    std::vector<Lob> lobs;
-    bool block = false;
-    auto open = [&] {
-        if (!block)
-            ASink(QStringLiteral("declare"));
-        block = true;
-    };
-    for (const TInsertScriptColumn &c : AColumns) {
-        const oda::TOraField &f = *c.Field;
-        if (isSdoGeometry(f)) {
-            open();
-            ASink(QStringLiteral("  geom$$") + QString::number(f.Index()) + QStringLiteral(" MDSYS.SDO_GEOMETRY;"));
-            continue;
-        }
-        if (!c.Insertable || isPseudoColumn(f.FieldName()) || !isScriptedLob(f) || f.IsNull())
-            continue;
-        open();
-        const QString var = QStringLiteral("bl_") + QString::number(c.Index);
-        ASink(QStringLiteral("  ") + var + QLatin1Char(' ') + lobTypeName(f) + QLatin1Char(';'));
-        lobs.push_back({var, f.Value(), f.DataType() == oda::TFieldType::OraBlob});
-    }
-    if (block)
-        ASink(QStringLiteral("begin"));
-
-    QString cols, values, retCols, retVars;
-    int lobAt = 0;
-    for (const TInsertScriptColumn &c : AColumns) {
-        const oda::TOraField &f = *c.Field;
-        const bool sdo = isSdoGeometry(f);
-        if ((!c.Insertable && !(sdo && ATable.IsTable)) || isPseudoColumn(f.FieldName()))
-            continue;
-        QString value;
-        if (sdo) {
-            value = QStringLiteral("geom$$") + QString::number(f.Index());
-        } else if (isScriptedLob(f)) {
-            if (f.IsNull()) {
-                value = QStringLiteral("NULL");
-            } else {
-                const Lob &l = lobs[size_t(lobAt++)];
-                value = l.blob ? QStringLiteral("empty_blob()") : QStringLiteral("empty_clob()");
-                retCols += (retCols.isEmpty() ? QStringLiteral(" RETURNING ") : QStringLiteral(", "))
-                    + QuoteIdentifier(f.FieldName());
-                retVars += (retVars.isEmpty() ? QStringLiteral(" INTO ") : QStringLiteral(", ")) + l.var;
-            }
-        } else {
-            value = InsertScriptValueLiteral(f, f.Value());
-        }
-        if (cols.isEmpty()) {
-            cols = (block ? QStringLiteral("  ") : QString()) + QStringLiteral("INSERT INTO ")
-                + QuoteIdentifier(ATable.Table) + QStringLiteral("( ") + QuoteIdentifier(f.FieldName());
-            values = QStringLiteral(") VALUES( ") + value;
-        } else {
-            cols += QStringLiteral(", ") + QuoteIdentifier(f.FieldName());
-            values += QStringLiteral(", ") + value;
-        }
-    }
-    if (cols.isEmpty())
-        throw EErrorMessage(QStringLiteral("Script could not be created because no insertable columns found."));
-    ASink(cols + values + QLatin1Char(')') + retCols + retVars + QLatin1Char(';'));
-
-    for (const Lob &l : lobs) {
-        ASink(QStringLiteral("  dbms_lob.open( ") + l.var + QStringLiteral(", dbms_lob.lob_readwrite);"));
-        const QStringList pieces = l.blob ? InsertScriptBlobPieces(l.var, l.value.toByteArray())
-                                          : InsertScriptClobPieces(l.var, l.value.toString());
-        for (const QString &p : pieces)
-            ASink(p);
-        ASink(QStringLiteral("  dbms_lob.close( ") + l.var + QStringLiteral(");"));
-    }
-    if (block) {
-        ASink(QStringLiteral("end;"));
-        ASink(QStringLiteral("/"));
-        ASink(QString());
-    }
+    TRowPlan(ATable, AColumns).row(ASink);
 }
 
 void TInsertScriptWriter::Write(const TInsertScriptTable &ATable, oda::TOraDataSet &ADataSet,
@@ -320,10 +431,11 @@ void TInsertScriptWriter::Write(const TInsertScriptTable &ATable, oda::TOraDataS
 {
     for (const QString &l : Head(ATable))
         ASink(l);
+    const TRowPlan plan(ATable, AColumns);
     int rows = 0;
     ADataSet.First();
     while (!ADataSet.Eof()) {
-        Row(ATable, AColumns, ASink);
+        plan.row(ASink);
         ++rows;
         if (AProgress && !AProgress(rows))
             throw EInsertScriptCancelled();
@@ -433,7 +545,12 @@ void TInsertScriptFile::WriteLine(const QString &ALine)
                                 .arg(encodingName(d->encoding))
                                 .arg(d->line)
                                 .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
-    d->buffer += TEncodedFileStream::Encode(ALine + kCrLf, d->encoding);
+    if (d->encoding == TTextEncoding::UTF8) {
+        d->buffer += ALine.toUtf8();
+        d->buffer += "\r\n";
+    } else {
+        d->buffer += TEncodedFileStream::Encode(ALine + kCrLf, d->encoding);
+    }
     if (d->buffer.size() > (1 << 20))
         d->flush();
 }
