@@ -18,6 +18,9 @@
 //   v.stretchMode = vreport::StretchMode::MaxHeight; v.format = {vreport::FormatKind::Numeric, "#,##0.00"};
 //   footer band:  "[SUM(<DefaultDataSet.\"SAL\">,MasterData1)]"
 //
+// The add* functions return references into vectors: a reference holds until the next add to the
+// same list (set an object's properties before adding the next one).
+//
 // Units: object and band geometry is in screen units (pixels at 96 per inch, MmToPx converts);
 // paper size and margins are in millimetres. An object's geometry is relative to its band (to the
 // printable area's top left for objects placed on the page itself, such as a cross table).
