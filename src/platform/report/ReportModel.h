@@ -31,6 +31,8 @@
 //   [SUM([X])] [SUM(<DataSet."X">,MasterData1)]         aggregates SUM COUNT MIN MAX AVG
 //   [PAGE#] [<Page#>] [TOTALPAGES] [TotalPages#]        page number and page count (two passes)
 //   [DATE] [TIME] [LINE#]                               print date, time, row number in the band
+// A text object whose `expressions` is off prints its text as it stands (labels and titles taken
+// from the database or the user, where a bracket is just a bracket).
 // A text object with an empty text that is bound (dataSet/dataField set) prints that field.
 //
 // Bands print in this order on each page definition: ReportTitle once before the first page
@@ -162,6 +164,9 @@ struct ReportObject
 
     // Text
     QString text;
+    // False: the text prints as it stands, brackets and all. Set it for texts that come from
+    // outside (column labels, titles), which are not expressions.
+    bool expressions = true;
     QString dataSet, dataField; // binding; see the header comment
     QFont font{QStringLiteral("DejaVu Sans"), 10};
     QColor fontColor = Qt::black;

@@ -235,7 +235,13 @@ private:
             return c;
         std::vector<ExprPart> parts;
         try {
-            parts = ParseText(o.text);
+            if (o.expressions)
+                parts = ParseText(o.text);
+            else if (!o.text.isEmpty()) {
+                ExprPart lit;
+                lit.literal = o.text;
+                parts.push_back(lit);
+            }
         } catch (const ReportError &e) {
             throw ReportError(QStringLiteral("%1 in %2").arg(e.message(), context));
         }

@@ -4,6 +4,8 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -79,6 +81,10 @@ private slots:
     void crossTableTotals();
     void errors_data();
     void errors();
+    void literalTexts();
+    void childBands_data();
+    void childBands();
+    void pictures();
     void numberFormats_data();
     void numberFormats();
     void dateFormats_data();
@@ -357,6 +363,111 @@ void TestReportLayout::errors()
     } catch (const ReportError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
+}
+
+void TestReportLayout::literalTexts()
+{
+    // Labels from outside print as they stand, brackets and all; an unmatched bracket does too.
+    MemoryReportSource src = numbers(1);
+    Report r = tableReport(&src, false, false);
+    ReportObject &h1 = r.pages[0].bands[1].objects[0];
+    h1.text = QStringLiteral("Sales [EU] [PAGE#]");
+    h1.expressions = false;
+    r.pages[0].bands[1].objects[1].text = QStringLiteral("Name [ ");
+    const PreparedReport pr = Prepare(r);
+    const auto header = pr.itemsOf(0, QStringLiteral("Header1"));
+    QCOMPARE(header[0]->text, QStringLiteral("Sales [EU] [PAGE#]"));
+    QCOMPARE(header[1]->text, QStringLiteral("Name [ "));
+}
+
+void TestReportLayout::childBands_data()
+{
+    QTest::addColumn<bool>("keepTogether");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("split allowed") << false << 30;
+    QTest::newRow("kept together") << true << 30;
+    QTest::newRow("zero rows") << true << 0;
+}
+
+void TestReportLayout::childBands()
+{
+    // A card per record: the data band, three child bands in a chain and a 40-high closing band.
+    QFETCH(bool, keepTogether);
+    QFETCH(int, rows);
+    MemoryReportSource src = numbers(rows);
+    Report r;
+    r.addDataSource(QStringLiteral("DefaultDataSet"), &src);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 70, 20);
+    d.dataSet = QStringLiteral("DefaultDataSet");
+    d.child = QStringLiteral("Child1");
+    d.keepTogether = keepTogether;
+    d.addText(QStringLiteral("M"), {0, 0, 100, 20}, QStringLiteral("[ID]"));
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("SAL")};
+    for (int i = 0; i < 3; ++i) {
+        Band &c = p.addBand(BandType::Child, QStringLiteral("Child%1").arg(i + 1), 90 + 20 * i, 20);
+        c.child = QStringLiteral("Child%1").arg(i + 2);
+        c.addText(QStringLiteral("L%1").arg(i), {0, 0, 200, 20}, fields[i]).expressions = false;
+        c.addText(QStringLiteral("F%1").arg(i), {200, 0, 300, 20}, QStringLiteral("[%1]").arg(fields[i]));
+        c.addLine(QStringLiteral("Line%1").arg(i), {0, 1.5, 500, 0}, Qt::gray, i == 0 ? LineStyle::Solid : LineStyle::Dot);
+    }
+    Band &close = p.addBand(BandType::Child, QStringLiteral("Child4"), 150, 40);
+    close.addLine(QStringLiteral("LineEnd"), {0, 1.5, 500, 0}, Qt::gray);
+    const PreparedReport pr = Prepare(r);
+    // 20 + 3 * 20 + 40 = 120 per record.
+    const int perPage = int(kPrintable / 120);
+    const int expectedPages = rows == 0 ? 1 : keepTogether ? (rows + perPage - 1) / perPage : int(std::ceil(rows * 120 / kPrintable - 1e-9));
+    QCOMPARE(pr.pageCount(), expectedPages);
+    int records = 0;
+    for (int pg = 0; pg < pr.pageCount(); ++pg) {
+        const auto m = pr.itemsOf(pg, QStringLiteral("MasterData1"));
+        const auto last = pr.itemsOf(pg, QStringLiteral("Child4"));
+        records += int(m.size());
+        if (keepTogether) {
+            QCOMPARE(last.size(), m.size()); // every card on the page is whole
+            for (size_t k = 0; k < m.size(); ++k)
+                QCOMPARE(last[k]->rect.top(), m[k]->rect.top() + 80 + 1.5); // the line sits 1.5 down
+        }
+        const auto c1 = pr.itemsOf(pg, QStringLiteral("Child1"));
+        if (!c1.empty() && !m.empty() && pg == 0) {
+            QCOMPARE(c1[0]->rect.top(), m[0]->rect.top() + 20);
+            QCOMPARE(c1[0]->text, QStringLiteral("ID"));
+            QCOMPARE(c1[1]->text, QStringLiteral("1"));
+            QCOMPARE(pr.styles[size_t(c1[2]->style)].lineStyle, LineStyle::Solid);
+            QCOMPARE(pr.styles[size_t(pr.itemsOf(pg, QStringLiteral("Child2"))[2]->style)].lineStyle, LineStyle::Dot);
+        }
+    }
+    QCOMPARE(records, rows);
+}
+
+void TestReportLayout::pictures()
+{
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    MemoryReportSource src;
+    src.fields = {{QStringLiteral("PIC"), {}, FieldKind::Blob}};
+    src.rows = {{png}, {QVariant()}, {QByteArray("not an image")}};
+    Report r;
+    r.addDataSource(QStringLiteral("D"), &src);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 0, 40);
+    d.dataSet = QStringLiteral("D");
+    d.addPicture(QStringLiteral("P"), {0, 0, 80, 40}, {}).dataField = QStringLiteral("PIC");
+    const PreparedReport pr = Prepare(r);
+    const auto items = pr.itemsOf(0, QStringLiteral("MasterData1"));
+    QCOMPARE(items.size(), size_t(1)); // NULL and broken images print nothing
+    QCOMPARE(items[0]->image.size(), QSize(8, 4));
+    QImage out(int(pr.pages[0].sizePx.width()), int(pr.pages[0].sizePx.height()), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    DrawPage(painter, pr, 0, 1.0);
+    painter.end();
+    // Kept in proportion: 80 x 40 holds the 2:1 image exactly.
+    QCOMPARE(QColor(out.pixel(int(MmToPx(10)) + 40, int(MmToPx(10)) + 20)), QColor(Qt::red));
 }
 
 void TestReportLayout::numberFormats_data()
