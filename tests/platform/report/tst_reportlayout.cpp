@@ -1,5 +1,6 @@
 // Report definitions laid out: page counts, object positions, aggregates, page-number macros,
 // zero rows, extra page definitions for wide tables, stretching bands and cross-table totals.
+#include "platform/grid/MemoryDataSource.h"
 #include "platform/report/ReportExpr.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
@@ -90,6 +91,7 @@ private slots:
     void dateFormats_data();
     void dateFormats();
     void modelSource();
+    void gridSource();
 };
 
 void TestReportLayout::pageCount_data()
@@ -194,6 +196,10 @@ void TestReportLayout::aggregates_data()
     QTest::newRow("integers stay exact") << "Footer" << "[SUM([I])]" << "" << "9007199254740993";
     QTest::newRow("in the summary") << "ReportSummary" << "[SUM([V])]" << "" << "15.5";
     QTest::newRow("last row in the footer") << "Footer" << "[K]" << "" << "e";
+    // Exact decimals that arrive as text: summed and compared as numbers, not as text.
+    QTest::newRow("decimal text, sum") << "Footer" << "[SUM([D])]" << "0.00" << "1019.30";
+    QTest::newRow("decimal text, max") << "Footer" << "[MAX([D])]" << "" << "1000.1";
+    QTest::newRow("decimal text, min") << "Footer" << "[MIN([D])]" << "" << "0.1";
 }
 
 void TestReportLayout::aggregates()
@@ -204,12 +210,12 @@ void TestReportLayout::aggregates()
     QFETCH(QString, expected);
     MemoryReportSource src;
     src.fields = {{QStringLiteral("V"), {}, FieldKind::Float}, {QStringLiteral("I"), {}, FieldKind::LargeInt},
-                  {QStringLiteral("K"), {}, FieldKind::Text}};
-    src.rows = {{10.0, qint64(9007199254740991LL), QStringLiteral("a")},
-                {QVariant(), qint64(1), QStringLiteral("b")},
-                {2.5, qint64(1), QStringLiteral("c")},
-                {-4.0, QVariant(), QStringLiteral("d")},
-                {7, qint64(0), QStringLiteral("e")}};
+                  {QStringLiteral("K"), {}, FieldKind::Text}, {QStringLiteral("D"), {}, FieldKind::Bcd}};
+    src.rows = {{10.0, qint64(9007199254740991LL), QStringLiteral("a"), QStringLiteral("9.1")},
+                {QVariant(), qint64(1), QStringLiteral("b"), QStringLiteral("1000.1")},
+                {2.5, qint64(1), QStringLiteral("c"), QStringLiteral("0.1")},
+                {-4.0, QVariant(), QStringLiteral("d"), QVariant()},
+                {7, qint64(0), QStringLiteral("e"), QStringLiteral("10")}};
     Report r;
     r.addDataSource(QStringLiteral("DefaultDataSet"), &src);
     ReportPage &p = r.addPage();
@@ -539,6 +545,48 @@ void TestReportLayout::modelSource()
     f.addText(QStringLiteral("S"), {0, 0, 50, 20}, QStringLiteral("[SUM([B])]"));
     const PreparedReport pr = Prepare(r);
     QCOMPARE(pr.texts(0), QStringList({"x", "y", "7"}));
+}
+
+void TestReportLayout::gridSource()
+{
+    // A grid source that fetches on demand: the report reads every row, not the first fetch only.
+    vgrid::MemoryDataSource g;
+    std::vector<vgrid::GridField> fields(3);
+    fields[0].name = QStringLiteral("ID");
+    fields[0].kind = vgrid::FieldKind::Integer;
+    fields[1].name = QStringLiteral("AMOUNT");
+    fields[1].caption = QStringLiteral("Amount");
+    fields[1].kind = vgrid::FieldKind::Number;
+    fields[1].displayFormat = QStringLiteral("0.00");
+    fields[2].name = QStringLiteral("SECRET");
+    fields[2].visible = false;
+    g.setFields(fields);
+    g.setFetchSize(10);
+    g.setPendingRows(95, [](qint64 row, QVariant *out) {
+        out[0] = row + 1;
+        out[1] = QStringLiteral("%1.5").arg(row);
+        out[2] = QStringLiteral("s");
+    });
+    g.fetchMore(10);
+    GridReportSource s(&g);
+    QCOMPARE(s.fieldCount(), 3);
+    QCOMPARE(s.field(0).kind, FieldKind::Integer);
+    QCOMPARE(s.field(1).kind, FieldKind::Float); // a NUMBER gets totals
+    QCOMPARE(s.field(1).displayLabel(), QStringLiteral("Amount"));
+    QCOMPARE(s.field(1).alignment, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(s.field(1).displayFormat, QStringLiteral("0.00"));
+    QVERIFY(!s.field(2).visible);
+    Report r;
+    r.addDataSource(QStringLiteral("DefaultDataSet"), &s);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 0, 5);
+    d.dataSet = QStringLiteral("DefaultDataSet");
+    Band &f = p.addBand(BandType::Footer, QStringLiteral("F"), 0, 20);
+    f.addText(QStringLiteral("C"), {0, 0, 50, 20}, QStringLiteral("[COUNT(MasterData1)]"));
+    f.addText(QStringLiteral("S"), {50, 0, 100, 20}, QStringLiteral("[SUM([AMOUNT])]")).format = {FormatKind::Numeric, QStringLiteral("0.0")};
+    const PreparedReport pr = Prepare(r);
+    // 0.5 + 1.5 + ... + 94.5 = 95 * 47.5
+    QCOMPARE(pr.texts(pr.pageCount() - 1), QStringList({"95", "4512.5"}));
 }
 
 QTEST_MAIN(TestReportLayout)
