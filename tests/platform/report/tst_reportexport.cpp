@@ -120,8 +120,18 @@ void TestReportExport::pdf()
     // 80 rows from 1000.25 up by 1: 80 * 1000.25 + 79 * 80 / 2
     QVERIFY2(last.contains(QStringLiteral("83,180.00")), qPrintable(last));
     QVERIFY(!last.contains(QStringLiteral("Payroll Brinvale")));
-    // The page is A4 portrait.
+    // The page is A4 portrait, and the 20 pt title is printed at that size, centred.
     auto doc = Poppler::Document::load(file);
+    bool titleSeen = false;
+    for (const auto &box : doc->page(0)->textList()) {
+        if (box->text() != QLatin1String("Payroll"))
+            continue;
+        titleSeen = true;
+        const QRectF bb = box->boundingBox();
+        QVERIFY2(bb.height() > 16 && bb.height() < 30, qPrintable(QString::number(bb.height())));
+        QVERIFY2(bb.left() > 200 && bb.left() < 297, qPrintable(QString::number(bb.left())));
+    }
+    QVERIFY(titleSeen);
     const QSizeF size = doc->page(0)->pageSizeF(); // points
     QVERIFY(qAbs(size.width() - 595.3) < 1.5 && qAbs(size.height() - 841.9) < 1.5);
 }
