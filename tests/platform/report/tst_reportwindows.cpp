@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -98,6 +99,8 @@ private slots:
     void previewExportAsks();
     void previewPrints();
     void previewEditOpensDesigner();
+    void previewPageSetup_data();
+    void previewPageSetup();
     void designerSelects();
     void designerMovesAndSizes();
     void designerProperties_data();
@@ -266,6 +269,52 @@ void TestReportWindows::previewEditOpensDesigner()
     w.action(QStringLiteral("actEdit"))->trigger();
     QVERIFY(seen);
     QCOMPARE(w.prepared().texts(0).first(), QStringLiteral("Edited title"));
+}
+
+void TestReportWindows::previewPageSetup_data()
+{
+    QTest::addColumn<bool>("changeMargin");
+    QTest::newRow("orientation only: pages keep their margins") << false;
+    QTest::newRow("a changed margin goes to every page") << true;
+}
+
+void TestReportWindows::previewPageSetup()
+{
+    QFETCH(bool, changeMargin);
+    MemoryReportSource src = people(3);
+    Report r = makeReport(&src);
+    ReportPage &second = r.addPage();
+    second.margins = {20, 50, 20, 20};
+    ReportPreview w(r);
+    w.show();
+    bool seen = false;
+    onNextModal([&](QWidget *modal) {
+        auto *landscape = modal->findChild<QRadioButton *>(QStringLiteral("landscape"));
+        auto *top = modal->findChild<QDoubleSpinBox *>(QStringLiteral("topMargin"));
+        auto *dlg = qobject_cast<QDialog *>(modal);
+        seen = landscape && top && dlg;
+        if (!seen) {
+            modal->close();
+            return;
+        }
+        landscape->click();
+        if (changeMargin)
+            top->setValue(15);
+        dlg->accept();
+    });
+    w.action(QStringLiteral("actPageSetup"))->trigger();
+    QVERIFY(seen);
+    for (const auto &p : r.pages)
+        QCOMPARE(p.orientation, QPageLayout::Landscape);
+    if (changeMargin) {
+        QCOMPARE(r.pages[0].margins.top(), 15.0);
+        QCOMPARE(r.pages[1].margins, r.pages[0].margins);
+    } else {
+        QCOMPARE(r.pages[0].margins, QMarginsF(10, 10, 10, 10));
+        QCOMPARE(r.pages[1].margins, QMarginsF(20, 50, 20, 20));
+    }
+    // The preview shows the new pages.
+    QCOMPARE(w.prepared().pages[0].sizePx, QSizeF(MmToPx(297), MmToPx(210)));
 }
 
 void TestReportWindows::designerSelects()
