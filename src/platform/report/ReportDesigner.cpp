@@ -173,6 +173,26 @@ public:
         return {};
     }
 
+    // The band whose caption strip holds pos, or whose lower edge is within 3 pixels; -1 if none.
+    int bandCaptionAt(const QPoint &pos) const
+    {
+        for (int i : m_order) {
+            const QRect br = bandRect(i);
+            if (QRect(br.left(), br.top() - kCaption, br.width(), kCaption).contains(pos))
+                return i;
+        }
+        return -1;
+    }
+    int bandEdgeAt(const QPoint &pos) const
+    {
+        for (int i : m_order) {
+            const QRect br = bandRect(i);
+            if (pos.x() >= br.left() && pos.x() <= br.right() && std::abs(pos.y() - (br.top() + br.height())) <= 3)
+                return i;
+        }
+        return -1;
+    }
+
     static QRectF grow(const QRectF &r) { return r.adjusted(-2, -2, 2, 2); } // lines are 0 high
 
     QRectF handleRect(const QRectF &r) const { return QRectF(r.right() - kHandle / 2.0, r.bottom() - kHandle / 2.0, kHandle, kHandle); }
@@ -196,7 +216,7 @@ protected:
             const Band &b = pg->bands[size_t(i)];
             const QRect br = bandRect(i);
             const QRect cap(br.left(), br.top() - kCaption, br.width(), kCaption - 1);
-            p.fillRect(cap, QColor(0xE4, 0xE8, 0xF0));
+            p.fillRect(cap, i == m_d->selectedBand() ? QColor(0xB8, 0xC8, 0xF0) : QColor(0xE4, 0xE8, 0xF0));
             p.setFont(captionFont);
             p.setPen(QColor(0x30, 0x40, 0x60));
             p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -286,6 +306,12 @@ protected:
         const QPoint pos = e->position().toPoint();
         if (cur.isValid() && grow(handleRect(objectRect(cur))).contains(pos)) {
             m_mode = Size;
+        } else if (const int edge = hit(pos).isValid() ? -1 : bandEdgeAt(pos); edge >= 0) {
+            m_d->selectBand(edge);
+            m_mode = BandSize;
+        } else if (const int band = bandCaptionAt(pos); band >= 0) {
+            m_d->selectBand(band);
+            m_mode = None;
         } else {
             const ObjectRef r = hit(pos);
             m_d->select(r);
@@ -297,9 +323,26 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override
     {
         const QPoint pos = e->position().toPoint();
+        if (m_mode == BandSize && (e->buttons() & Qt::LeftButton)) {
+            ReportPage *pg = page();
+            const int b = m_d->selectedBand();
+            if (pg && b >= 0 && b < int(pg->bands.size())) {
+                Band &band = pg->bands[size_t(b)];
+                const double h = std::max(0.0, band.height + (pos.y() - m_last.y()));
+                if (h != band.height) {
+                    band.height = h;
+                    m_last = pos;
+                    m_d->objectEdited();
+                    layoutBands();
+                }
+            }
+            return;
+        }
         const ObjectRef sel = m_d->selection();
         if (m_mode == None || !(e->buttons() & Qt::LeftButton) || !sel.isValid()) {
-            setCursor(sel.isValid() && grow(handleRect(objectRect(sel))).contains(pos) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+            setCursor(sel.isValid() && grow(handleRect(objectRect(sel))).contains(pos) ? Qt::SizeFDiagCursor
+                      : !hit(pos).isValid() && bandEdgeAt(pos) >= 0                   ? Qt::SizeVerCursor
+                                                                                      : Qt::ArrowCursor);
             return;
         }
         ReportObject *o = m_d->selectedObject();
@@ -341,7 +384,7 @@ protected:
     }
 
 private:
-    enum Mode { None, Move, Size };
+    enum Mode { None, Move, Size, BandSize };
     ReportDesigner *m_d;
     std::vector<int> m_order;
     std::vector<int> m_bandTop;
@@ -395,6 +438,7 @@ void ReportDesigner::buildUi()
         m_tabs->addTab(p.name);
     lay->addWidget(m_tabs);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int) {
+        m_band = -1;
         select({});
         m_canvas->layoutBands();
     });
@@ -518,6 +562,17 @@ void ReportDesigner::select(const ObjectRef &ref)
     m_sel = r;
     if (!selectedObject())
         m_sel = {};
+    m_band = -1;
+    loadProperties();
+    m_canvas->update();
+    emit selectionChanged();
+}
+
+void ReportDesigner::selectBand(int band)
+{
+    const int pg = currentPage();
+    m_sel = {};
+    m_band = pg >= 0 && band >= 0 && band < int(m_report.pages[size_t(pg)].bands.size()) ? band : -1;
     loadProperties();
     m_canvas->update();
     emit selectionChanged();
@@ -539,7 +594,12 @@ void ReportDesigner::loadProperties()
         w->setEnabled(o && (o->kind == ObjectKind::Text || o->kind == ObjectKind::Rect));
     for (QWidget *w : std::initializer_list<QWidget *>{m_left, m_top, m_width, m_height})
         w->setEnabled(o != nullptr);
-    if (o) {
+    if (const Band *b = !o && m_band >= 0 ? &m_report.pages[size_t(currentPage())].bands[size_t(m_band)] : nullptr) {
+        m_height->setEnabled(true);
+        m_height->setValue(b->height);
+        m_text->clear();
+        m_format->clear();
+    } else if (o) {
         m_text->setPlainText(o->text);
         m_fontFamily->setCurrentFont(o->font);
         m_fontSize->setValue(o->font.pointSizeF() > 0 ? o->font.pointSizeF() : 10);
@@ -571,6 +631,12 @@ void ReportDesigner::applyProperties()
     if (m_loading)
         return;
     ReportObject *o = selectedObject();
+    if (!o && m_band >= 0) {
+        m_report.pages[size_t(currentPage())].bands[size_t(m_band)].height = std::max(0.0, m_height->value());
+        m_canvas->layoutBands();
+        emit changed();
+        return;
+    }
     if (!o)
         return;
     if (o->kind == ObjectKind::Text) {
@@ -598,6 +664,11 @@ void ReportDesigner::applyProperties()
 void ReportDesigner::objectEdited()
 {
     const ReportObject *o = selectedObject();
+    if (!o && m_band >= 0) {
+        m_loading = true;
+        m_height->setValue(m_report.pages[size_t(currentPage())].bands[size_t(m_band)].height);
+        m_loading = false;
+    }
     if (o) {
         m_loading = true;
         m_left->setValue(o->geometry.left());

@@ -41,6 +41,10 @@ public:
     void setCurrentPage(int page);
     ObjectRef selection() const { return m_sel; }
     void select(const ObjectRef &ref);   // an invalid ref clears the selection
+    // A band of the current page, picked by its caption strip: the panel's Height sizes it, as
+    // does dragging its lower edge. -1 when no band is selected (selecting an object clears it).
+    int selectedBand() const { return m_band; }
+    void selectBand(int band);
     ReportObject *selectedObject();
     // Where an object is drawn on the canvas, in canvas pixels (tests drive the mouse with it).
     QRect objectRectOnCanvas(const ObjectRef &ref) const;
@@ -65,6 +69,7 @@ private:
 
     Report &m_report;
     ObjectRef m_sel;
+    int m_band = -1;
     bool m_loading = false;
     QTabBar *m_tabs = nullptr;
     DesignCanvas *m_canvas = nullptr;

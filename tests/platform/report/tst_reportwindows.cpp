@@ -106,6 +106,7 @@ private slots:
     void designerProperties_data();
     void designerProperties();
     void designerAddsAndDeletes();
+    void designerSizesBands();
 };
 
 void TestReportWindows::previewButtons()
@@ -436,6 +437,41 @@ void TestReportWindows::designerAddsAndDeletes()
     d.deleteSelected();
     QCOMPARE(r.pages[0].bands[1].objects.size(), size_t(2));
     QVERIFY(!d.selection().isValid());
+}
+
+void TestReportWindows::designerSizesBands()
+{
+    MemoryReportSource src = people(3);
+    Report r = makeReport(&src);
+    ReportDesigner d(r);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QWidget *canvas = reinterpret_cast<QWidget *>(d.canvas());
+    // The caption strip above the data band selects the band.
+    QRect band = d.bandRectOnCanvas(2);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(band.left() + 300, band.top() - 8));
+    QCOMPARE(d.selectedBand(), 2);
+    QVERIFY(!d.selection().isValid());
+    auto *height = d.findChild<QDoubleSpinBox *>(QStringLiteral("edHeight"));
+    QVERIFY(height->isEnabled());
+    QCOMPARE(height->value(), 20.0);
+    height->setValue(25);
+    QCOMPARE(r.pages[0].bands[2].height, 25.0);
+    // Dragging the lower edge sizes it too, and the bands below move down.
+    const int footerTop = d.bandRectOnCanvas(2).bottom();
+    band = d.bandRectOnCanvas(2);
+    drag(canvas, QPoint(band.left() + 300, band.top() + band.height()), QPoint(band.left() + 300, band.top() + band.height() + 15));
+    QCOMPARE(r.pages[0].bands[2].height, 40.0);
+    QCOMPARE(d.bandRectOnCanvas(2).bottom(), footerTop + 15);
+    // Rows print 40 apart now.
+    const PreparedReport pr = Prepare(r);
+    const auto rows = pr.itemsOf(0, QStringLiteral("MasterData1"));
+    QCOMPARE(rows[2]->rect.top() - rows[0]->rect.top(), 40.0);
+    // Picking an object drops the band.
+    const QRect v = d.objectRectOnCanvas({0, 2, 0});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, v.center());
+    QCOMPARE(d.selectedBand(), -1);
+    QCOMPARE(d.selection(), (ObjectRef{0, 2, 0}));
 }
 
 QTEST_MAIN(TestReportWindows)
