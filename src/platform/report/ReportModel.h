@@ -41,6 +41,19 @@
 // row, ReportSummary at the end, and PageFooter at the bottom of every page. A Child band named
 // in any band's `child` is printed right after that band. With zero rows the headers and footers
 // print and no data band does.
+//
+// Wide tables: columns that do not fit across one page go to a further page definition (its own
+// margins, header and data bands, no title); every page definition prints all rows with its own
+// columns, one after the other. Cross tables split by themselves: columns that do not fit
+// continue on further pages (the row headers repeated), rows that do not fit continue below.
+// Cards: a data band whose `child` names a Child band, whose `child` names the next, and so on;
+// keepTogether on the data band keeps each card on one page.
+//
+// The layer's other headers: ReportSources.h (GridReportSource over a grid's data source,
+// ModelReportSource, MemoryReportSource), ReportRenderer.h (Prepare, DrawPage, PrintPages),
+// ReportExport.h (Export to PDF/HTML/XLSX/RTF/images, ExportTargets), ReportPreview.h
+// (ReportPreview::ShowReport), ReportDesigner.h (ReportDesigner::DesignReport), ReportExpr.h.
+// Failures are ReportError exceptions; the windows show their own failures as messages.
 #pragma once
 #include <QColor>
 #include <QFont>
