@@ -80,6 +80,8 @@ private slots:
     void widePageDefinitions();
     void stretchGrowsBand();
     void crossTableTotals();
+    void crossTableSplits_data();
+    void crossTableSplits();
     void errors_data();
     void errors();
     void literalTexts();
@@ -344,6 +346,60 @@ void TestReportLayout::crossTableTotals()
     QCOMPARE(grid, QStringList({"JOB|ACCOUNTING|RESEARCH|SALES|Total", "ANALYST||7||7", "CLERK|50||120|170",
                                 "MANAGER|||300|300", "Total|50|7|420|477"}));
     QCOMPARE(cells[0]->rect.topLeft(), QPointF(MmToPx(10) + 30, MmToPx(10) + 150));
+}
+
+void TestReportLayout::crossTableSplits_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    // Portrait A4: (printable width - 30 left - 100 row header) / 80 columns per page.
+    const int perPage = int((MmToPx(190) - 30 - 100) / 80);
+    const int perHeight = int((kPrintable - 20) / 20); // the column header repeats on each page
+    QTest::addColumn<int>("pages");
+    QTest::newRow("fits") << perPage - 1 << 3 << 1;
+    QTest::newRow("total column spills") << perPage << 3 << 2;
+    QTest::newRow("three slices") << 2 * perPage + 1 << 3 << 3;
+    QTest::newRow("rows continue below") << 2 << perHeight + 5 << 2;
+}
+
+void TestReportLayout::crossTableSplits()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    MemoryReportSource src;
+    src.fields = {{QStringLiteral("C")}, {QStringLiteral("R")}, {QStringLiteral("V"), {}, FieldKind::Integer}};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            src.rows.push_back({QStringLiteral("c%1").arg(c, 3, 10, QLatin1Char('0')), QStringLiteral("r%1").arg(r, 3, 10, QLatin1Char('0')), 1});
+    Report r;
+    r.addDataSource(QStringLiteral("D"), &src);
+    ReportPage &p = r.addPage();
+    ReportObject x;
+    x.kind = ObjectKind::CrossTab;
+    x.name = QStringLiteral("X");
+    x.geometry = {30, 0, 300, 100};
+    x.cross = {QStringLiteral("D"), {QStringLiteral("R")}, {QStringLiteral("C")}, QStringLiteral("V")};
+    p.objects.push_back(x);
+    const PreparedReport pr = Prepare(r);
+    QCOMPARE(pr.pageCount(), pages);
+    int valueCells = 0;
+    QStringList totals;
+    for (int pg = 0; pg < pr.pageCount(); ++pg) {
+        const auto cells = pr.itemsOf(pg, QStringLiteral("X"));
+        QVERIFY(!cells.empty());
+        QCOMPARE(cells[0]->text, QStringLiteral("R")); // the row header repeats on every page
+        for (const auto *c : cells) {
+            QVERIFY(c->rect.right() <= MmToPx(200) + 1e-6);
+            QVERIFY(c->rect.bottom() <= MmToPx(287) + 1e-6);
+            if (c->value == QVariant(qint64(1)))
+                ++valueCells;
+            if (c->value == QVariant(qint64(columns * rows)))
+                totals << c->text;
+        }
+    }
+    QCOMPARE(valueCells, columns * rows);      // every cell once
+    QCOMPARE(totals, QStringList{QString::number(columns * rows)}); // the grand total once
 }
 
 void TestReportLayout::errors_data()
