@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -523,6 +524,127 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     }
     return false;
 }
+
+// A raw cell as the QVariant the embedded database's fetch() gives for it.
+QVariant VariantOf(const RawCell &c)
+{
+    switch (c.kind) {
+    case RawCell::Null: return {};
+    case RawCell::Integer: return QVariant(qlonglong(c.integer));
+    case RawCell::Double:
+        if (std::floor(c.real) == c.real && std::fabs(c.real) < 9.0e15)
+            return QVariant(qlonglong(c.real));
+        return QVariant(c.real);
+    case RawCell::Text: return QVariant(QString::fromUtf8(c.data, c.size));
+    case RawCell::Bytes: return QVariant(QByteArray(c.data, c.size));
+    case RawCell::Variant: break;
+    }
+    return *c.value;
+}
+
+int Digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Copies bytes into row r of a character or binary define, truncating as the client does.
+bool PutBytes(Def &d, ub4 r, const char *data, qsizetype size)
+{
+    char *p = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
+    const qsizetype n = std::min<qsizetype>(size, d.size);
+    if (n > 0)
+        std::memcpy(p, data, size_t(n));
+    if (d.rlen)
+        d.rlen[r] = ub2(n);
+    if (n < size) {
+        if (d.ind)
+            d.ind[r] = sb2(std::min<qsizetype>(size, 32767));
+        if (d.rcode)
+            d.rcode[r] = 1406;
+        return true;
+    }
+    return false;
+}
+
+// Writes one raw cell into row r of a define, as a server fills the client's buffers: no QVariant
+// where the buffer takes the cell as it is. True when it was truncated.
+bool WriteRawDefine(Def &d, ub4 r, const RawCell &c)
+{
+    const bool plain = !d.dynamic && (d.dty == SQLT_VNU || d.dty == SQLT_CHR || d.dty == SQLT_AFC || d.dty == SQLT_DAT
+                                      || d.dty == SQLT_BIN || d.dty == SQLT_BDOUBLE || d.dty == SQLT_FLT);
+    if (!plain || c.kind == RawCell::Variant || (c.kind == RawCell::Bytes && d.dty != SQLT_BIN))
+        return WriteDefine(d, r, VariantOf(c));
+    if (c.kind == RawCell::Null)
+        return WriteDefine(d, r, QVariant());
+    char *p = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
+    switch (d.dty) {
+    case SQLT_VNU:
+        if (c.kind == RawCell::Text)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    case SQLT_DAT:
+        if (c.kind != RawCell::Text || c.size != 19)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    case SQLT_BDOUBLE: case SQLT_FLT:
+        if (c.kind != RawCell::Integer && c.kind != RawCell::Double)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    default: // text and binary buffers take text and bytes only
+        if (c.kind != RawCell::Text && c.kind != RawCell::Bytes)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    }
+    if (d.ind)
+        d.ind[r] = 0;
+    if (d.rcode)
+        d.rcode[r] = 0;
+    switch (d.dty) {
+    case SQLT_VNU:
+        if (c.kind == RawCell::Integer) {
+            EncodeNumber(qlonglong(c.integer), reinterpret_cast<ub1 *>(p));
+        } else if (std::floor(c.real) == c.real && std::fabs(c.real) < 9.0e15) {
+            EncodeNumber(qlonglong(c.real), reinterpret_cast<ub1 *>(p));
+        } else if (!EncodeNumber(c.real, reinterpret_cast<ub1 *>(p))) {
+            Throw(1426, QStringLiteral("numeric overflow"));
+        }
+        return false;
+    case SQLT_DAT: {
+        // "YYYY-MM-DD HH:MM:SS" straight into the seven bytes.
+        auto *b = reinterpret_cast<ub1 *>(p);
+        const int y = Digits(c.data, 4);
+        b[0] = ub1(y / 100 + 100);
+        b[1] = ub1(y % 100 + 100);
+        b[2] = ub1(Digits(c.data + 5, 2));
+        b[3] = ub1(Digits(c.data + 8, 2));
+        b[4] = ub1(Digits(c.data + 11, 2) + 1);
+        b[5] = ub1(Digits(c.data + 14, 2) + 1);
+        b[6] = ub1(Digits(c.data + 17, 2) + 1);
+        return false;
+    }
+    case SQLT_BDOUBLE: case SQLT_FLT: {
+        const double x = c.kind == RawCell::Integer ? double(c.integer) : c.real;
+        std::memcpy(p, &x, sizeof x);
+        return false;
+    }
+    default: return PutBytes(d, r, c.data, c.size);
+    }
+}
+
+struct DefineSink : IRawRowSink
+{
+    explicit DefineSink(Stmt &st) : s(st) {}
+    void cell(int row, int column, const RawCell &value) override
+    {
+        if (size_t(column) < s.defs.size())
+            truncated |= WriteRawDefine(*s.defs[size_t(column)], ub4(row), value);
+    }
+    Stmt &s;
+    bool truncated = false;
+};
 
 void EnsurePrepared(Stmt &s)
 {
@@ -1113,12 +1235,10 @@ sword OCIStmtFetch2(OCIStmt *stmt, OCIError *err, ub4 nrows, ub2 orientation, sb
         for (size_t c = 0; c < s->desc.size(); ++c)
             if (!s->defs[c])
                 Throw(1007, QStringLiteral("variable not in select list"));
-        RowBlock block;
-        const int n = s->st->fetch(block, int(nrows));
-        bool truncated = false;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < block.columnCount && size_t(c) < s->defs.size(); ++c)
-                truncated |= WriteDefine(*s->defs[size_t(c)], ub4(r), block.at(r, c));
+        // Straight from the database's rows into the caller's buffers, as a server sends them.
+        DefineSink sink(*s);
+        const int n = s->st->fetchRaw(sink, int(nrows));
+        const bool truncated = sink.truncated;
         s->rowsFetched = ub4(n);
         s->rowCount += ub4(n);
         if (ub4(n) < nrows) {

@@ -75,6 +75,8 @@ private slots:
     void nationalBindKeepsText();
     void exactNumbers_data();
     void exactNumbers();
+    void fetchedValuesAsTheEmbeddedDriverGivesThem_data();
+    void fetchedValuesAsTheEmbeddedDriverGivesThem();
     void returningInto();
     void arrayFetchAcrossBoundaries_data();
     void arrayFetchAcrossBoundaries();
@@ -309,6 +311,55 @@ void TestOciDriver::exactNumbers()
         QCOMPARE(got[0].typeId(), expected.typeId());
         QCOMPARE(got[0], expected);
     }
+}
+
+void TestOciDriver::fetchedValuesAsTheEmbeddedDriverGivesThem_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("varchar2") << "V" << "'plain'";
+    QTest::newRow("varchar2 multibyte, full") << "V" << "'€€€€€€€€€€€€€€€€€€€€'";
+    QTest::newRow("varchar2 empty is null") << "V" << "''";
+    QTest::newRow("char padded") << "C" << "'ab'";
+    QTest::newRow("number(12,2)") << "N" << "1234567890.25";
+    QTest::newRow("number(12,2) negative fraction") << "N" << "-0.5";
+    QTest::newRow("number integral") << "F" << "3";
+    QTest::newRow("number big integer") << "F" << "123456789012345678";
+    QTest::newRow("number small fraction") << "F" << "0.00001";
+    QTest::newRow("number from a division") << "F" << "10 / 4";
+    QTest::newRow("number null") << "F" << "NULL";
+    QTest::newRow("binary_double") << "BD" << "1.5";
+    QTest::newRow("binary_double huge") << "BD" << "-1e300";
+    QTest::newRow("date with time") << "D" << "TO_DATE('2024-02-29 23:59:58', 'YYYY-MM-DD HH24:MI:SS')";
+    QTest::newRow("date at midnight") << "D" << "TO_DATE('2001-01-01', 'YYYY-MM-DD')";
+    QTest::newRow("date of the first century") << "D" << "TO_DATE('0099-12-31', 'YYYY-MM-DD')";
+    QTest::newRow("timestamp") << "TS" << "TIMESTAMP '2020-05-06 07:08:09.5'";
+    QTest::newRow("raw") << "R" << "HEXTORAW('00FF10')";
+}
+
+void TestOciDriver::fetchedValuesAsTheEmbeddedDriverGivesThem()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    // A NULL row between two with the value: a cell must not keep what the row before it held.
+    for (int id : {9001, 9002, 9003})
+        Exec(*ref, QStringLiteral("INSERT INTO T_ALL (ID, %1) VALUES (%2, %3)").arg(column).arg(id).arg(id == 9002 ? QStringLiteral("NULL") : value));
+    ref->commit();
+    const QString sql = QStringLiteral("SELECT %1, ID FROM T_ALL WHERE ID > 9000 ORDER BY ID").arg(column);
+    const auto want = FetchAll(*ref, sql);
+    for (int block : {1, 2, 100}) {
+        const auto got = FetchAll(*Db::rawConnection(), sql, {}, block);
+        QCOMPARE(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].typeId(), want[i].typeId());
+            QCOMPARE(got[i], want[i]);
+        }
+    }
+    QCOMPARE(want.size(), size_t(6));
+    QVERIFY(want[2].isNull());
+    Exec(*ref, QStringLiteral("DELETE FROM T_ALL WHERE ID > 9000"));
+    ref->commit();
 }
 
 void TestOciDriver::returningInto()

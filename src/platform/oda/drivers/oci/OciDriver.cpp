@@ -18,6 +18,8 @@ namespace {
 
 enum class Codec { Utf8, Latin1 };
 
+constexpr ub4 kPrefetchRows = 100;
+
 // The handles of one logon. Shared by the connection, its statements and its LOB values, so that
 // whichever goes last frees them.
 struct Conn
@@ -254,6 +256,34 @@ int CharOffset(const QByteArray &sent, int byteOffset, Codec codec)
     return int(codec == Codec::Utf8 ? QString::fromUtf8(head).size() : head.size());
 }
 
+// A local QDateTime costs a mktime() each time one is made, far more than the fetch of the
+// cell; fetched dates repeat, so a date column keeps the values of the last distinct ones.
+class DateMemo
+{
+public:
+    const QVariant &value(const ub1 *d)
+    {
+        quint64 key = 1; // never 0, so that an empty entry never matches
+        for (int i = 0; i < 7; ++i)
+            key = (key << 8) | d[i];
+        Entry &e = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (e.key != key) {
+            e.key = key;
+            e.value = QVariant(DecodeDate(d));
+        }
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 8;
+    struct Entry
+    {
+        quint64 key = 0;
+        QVariant value;
+    };
+    std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
+};
+
 // One result column's define buffers, sized for a fetch of `capacity` rows.
 struct Column
 {
@@ -268,6 +298,7 @@ struct Column
     std::vector<ub2> rlen;
     std::vector<ub2> rcode;
     std::vector<void *> descs;
+    std::unique_ptr<DateMemo> dates;
     OCIDefine *def = nullptr;
     // LONG and LONG RAW arrive in pieces through the define callback.
     std::vector<QByteArray> pieces;
@@ -349,6 +380,11 @@ public:
         m_kind = ParseStatementKind(sql);
         if (m_kind == StatementKind::Unknown)
             m_kind = KindOfStmtType(type);
+        if (m_kind == StatementKind::Select) {
+            // The first rows come back with the execute: one round trip less per query.
+            ub4 prefetch = kPrefetchRows;
+            m_c->f->OCIAttrSet(m_st, OCI_HTYPE_STMT, &prefetch, 0, OCI_ATTR_PREFETCH_ROWS, m_c->err);
+        }
         // A parse on the server finds syntax errors now; DDL is never sent, as parsing it runs it.
         if (m_kind == StatementKind::Select || IsDmlKind(m_kind) || m_kind == StatementKind::PlSqlBlock
             || m_kind == StatementKind::Call) {
@@ -833,7 +869,10 @@ private:
             std::memcpy(&d, p, sizeof d);
             return QVariant(d);
         }
-        case SQLT_DAT: return QVariant(DecodeDate(reinterpret_cast<const ub1 *>(p)));
+        case SQLT_DAT:
+            if (!c.dates)
+                c.dates = std::make_unique<DateMemo>();
+            return c.dates->value(reinterpret_cast<const ub1 *>(p));
         case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: return timestampValue(c.descs[r], c.descType);
         case SQLT_CLOB: case SQLT_BLOB: {
             void *copy = nullptr;
