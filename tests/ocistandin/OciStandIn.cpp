@@ -56,7 +56,13 @@ struct Srv : Obj
     Srv() : Obj(OCI_HTYPE_SERVER) {}
     QString database;
     bool attached = false;
+    OCIFocbkStruct failover{nullptr, nullptr};
 };
+
+// A failover the next statement execute meets: how many times the new server fails before it
+// takes over (each ERROR asks the callback), and whether the session is authenticated again.
+std::atomic<int> g_failoverErrors{-1};
+std::atomic<bool> g_failoverReauth{false};
 
 struct Sess : Obj
 {
@@ -646,6 +652,34 @@ struct DefineSink : IRawRowSink
     bool truncated = false;
 };
 
+// Plays a pending failover through the callback the client registered on the server handle:
+// BEGIN, one ERROR per failed attempt while the callback asks for a retry, then REAUTH and END,
+// or ABORT when it gives up. Without a callback the connection is simply lost.
+void FailOver(Svc &svc)
+{
+    const int errors = g_failoverErrors.exchange(-1);
+    if (errors < 0)
+        return;
+    const OCIFocbkStruct fo = svc.srv ? svc.srv->failover : OCIFocbkStruct{nullptr, nullptr};
+    const auto lost = [&] {
+        if (svc.sess)
+            svc.sess->conn.reset();
+        Throw(3113, QStringLiteral("end-of-file on communication channel"));
+    };
+    if (!fo.callback_function)
+        lost();
+    const auto call = [&](ub4 event) { return fo.callback_function(&svc, nullptr, fo.fo_ctx, 1, event); };
+    call(OCI_FO_BEGIN);
+    for (int i = 0; i < errors; ++i)
+        if (call(OCI_FO_ERROR) != OCI_FO_RETRY) {
+            call(OCI_FO_ABORT);
+            lost();
+        }
+    if (g_failoverReauth.load())
+        call(OCI_FO_REAUTH);
+    call(OCI_FO_END);
+}
+
 void EnsurePrepared(Stmt &s)
 {
     if (s.prepared)
@@ -666,6 +700,11 @@ __attribute__((visibility("default"))) void VornStandInSetDatabaseFolder(const c
     oda::embedded::SetDatabaseFolder(QString::fromUtf8(folder));
 }
 __attribute__((visibility("default"))) void VornStandInFailNextCall(int code) { oda::embedded::FailNextCall(code); }
+__attribute__((visibility("default"))) void VornStandInFailoverNextCall(int errors, int reauth)
+{
+    g_failoverReauth = reauth != 0;
+    g_failoverErrors = errors;
+}
 __attribute__((visibility("default"))) int VornStandInLiveHandles() { return g_live.load(); }
 __attribute__((visibility("default"))) int VornStandInEnvironments() { return g_envs.load(); }
 __attribute__((visibility("default"))) unsigned VornStandInLastSessionMode() { return g_lastMode.load(); }
@@ -787,8 +826,10 @@ sword OCIAttrSet(void *h, ub4 type, void *value, ub4 size, ub4 attr, OCIError *e
         return OCI_SUCCESS;
     if (As<Stmt>(h, OCI_HTYPE_STMT) && attr == OCI_ATTR_PREFETCH_ROWS)
         return OCI_SUCCESS;
-    if (As<Srv>(h, OCI_HTYPE_SERVER) && attr == OCI_ATTR_FOCBK)
+    if (Srv *srv = As<Srv>(h, OCI_HTYPE_SERVER); srv && attr == OCI_ATTR_FOCBK) {
+        srv->failover = *static_cast<const OCIFocbkStruct *>(value);
         return OCI_SUCCESS;
+    }
     return bad();
 }
 
@@ -1173,6 +1214,8 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
         err,
         [&] {
             s->errorOffset = 0;
+            if (!(mode & (OCI_PARSE_ONLY | OCI_DESCRIBE_ONLY)))
+                FailOver(*s->svc);
             EnsurePrepared(*s);
             if (mode & OCI_PARSE_ONLY)
                 return OCI_SUCCESS;

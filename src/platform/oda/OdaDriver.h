@@ -160,6 +160,9 @@ using CursorPtr = std::shared_ptr<IStatement>;
 // How to log on.
 enum class ConnectMode { Normal, SysOper, SysDba, SysAsm, SysBackup, SysDg, SysKm };
 
+// Transparent application failover, as the client library reports it.
+enum class FailoverEvent { Begin, End, Abort, Reauth, Error };
+
 struct ConnectParams
 {
     QString server;      // TNS alias, connect descriptor, "host:port:sid" (Direct) or embedded database name
@@ -172,6 +175,9 @@ struct ConnectParams
     bool useUnicode = true;
     int statementCacheSize = 0;
     QString homePath;    // the Oracle home (client library) for the OCI driver
+    // When set, the driver reports failovers of the server here, on the thread of the call that
+    // met it; after Error, true asks the client library to try again.
+    std::function<bool(FailoverEvent)> onFailover;
 };
 
 // What a logon reported besides success.

@@ -89,6 +89,8 @@ private slots:
     void errorsAsTheServerGivesThem();
     void rowsAffected();
     void lostConnectionRaisesTheEvent();
+    void failoverRaisesTheEvent_data();
+    void failoverRaisesTheEvent();
     void directMode();
     void directModeWithoutClient();
     void environmentMadeAnewForEachLogon();
@@ -589,6 +591,76 @@ void TestOciDriver::lostConnectionRaisesTheEvent()
     }
     QCOMPARE(events, 1);
     QVERIFY(!s->Connection() || !s->Connection()->isAlive());
+}
+
+void TestOciDriver::failoverRaisesTheEvent_data()
+{
+    QTest::addColumn<bool>("localFailover");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("reauth");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("nonBlocking");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("taken over at once") << true << 0 << false << false << false << "Begin End" << 0;
+    QTest::newRow("with a new logon") << true << 0 << true << false << false << "Begin Reauth End" << 0;
+    QTest::newRow("retried after errors") << true << 2 << false << true << false << "Begin Error Error End" << 0;
+    QTest::newRow("given up after an error") << true << 1 << false << false << false << "Begin Error Abort" << 3113;
+    QTest::newRow("on the worker of a non-blocking run") << true << 1 << false << true << true << "Begin Error End" << 0;
+    QTest::newRow("failover off: the connection is lost") << false << 0 << false << false << false << "" << 3113;
+}
+
+void TestOciDriver::failoverRaisesTheEvent()
+{
+    QFETCH(bool, localFailover);
+    QFETCH(int, errors);
+    QFETCH(bool, reauth);
+    QFETCH(bool, retry);
+    QFETCH(bool, nonBlocking);
+    QFETCH(QString, events);
+    QFETCH(int, failure);
+    auto s = m_db->session(QStringLiteral("scott"), QStringLiteral("tiger"), false);
+    s->Options().LocalFailover = localFailover;
+    s->Connect();
+    QStringList seen;
+    const QThread *handlerThread = nullptr;
+    s->OnFailover = [&](TFailoverState state, bool &again) {
+        static const char *names[] = {"End", "Abort", "Reauth", "Begin", "Error"};
+        seen << QString::fromLatin1(names[int(state)]);
+        handlerThread = QThread::currentThread();
+        if (state == TFailoverState::Error)
+            again = retry;
+    };
+    int lost = 0;
+    s->OnConnectionLost = [&](TConnLostCause, TRetryMode &mode) {
+        ++lost;
+        mode = TRetryMode::Raise;
+    };
+    OciStandIn::FailoverNextCall(errors, reauth);
+    TOraQuery q;
+    q.SetSession(s.get());
+    q.SetSQLText(QStringLiteral("SELECT 7 FROM DUAL"));
+    q.SetNonBlocking(nonBlocking);
+    int code = 0;
+    try {
+        q.Open();
+        QTRY_VERIFY(!s->Executing());
+        if (q.LastError())
+            code = q.LastError()->ErrorCode();
+    } catch (const EOraError &e) {
+        code = e.ErrorCode();
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), events);
+    QCOMPARE(code, failure);
+    if (!events.isEmpty())
+        QCOMPARE(handlerThread, QThread::currentThread()); // the handler always runs on the session's thread
+    if (failure) {
+        QCOMPARE(lost, 1);
+        QVERIFY(!s->Connection() || !s->Connection()->isAlive());
+    } else {
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.CellValue(0, 0).toLongLong(), 7LL);
+    }
 }
 
 void TestOciDriver::directMode()

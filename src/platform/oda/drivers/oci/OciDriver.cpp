@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <functional>
 #include <climits>
 #include <cstring>
 
@@ -38,6 +39,7 @@ struct Conn
     std::atomic<int> busy{0};
     Codec codec = Codec::Utf8;
     QString user;
+    std::function<bool(FailoverEvent)> onFailover;
 
     ~Conn()
     {
@@ -98,6 +100,29 @@ struct Conn
             throw EOraError(3114, EOraError::Format(3114, QStringLiteral("not connected to ORACLE")));
     }
 };
+
+// The client library's failover callback: runs on the thread of the call that met the failover.
+sb4 FailoverCallback(void *, void *, void *ctx, ub4, ub4 event)
+{
+    auto *c = static_cast<Conn *>(ctx);
+    FailoverEvent e;
+    switch (event) {
+    case OCI_FO_BEGIN: e = FailoverEvent::Begin; break;
+    case OCI_FO_END: e = FailoverEvent::End; break;
+    case OCI_FO_ABORT: e = FailoverEvent::Abort; break;
+    case OCI_FO_REAUTH: e = FailoverEvent::Reauth; break;
+    case OCI_FO_ERROR: e = FailoverEvent::Error; break;
+    default: return 0;
+    }
+    if (event == OCI_FO_ABORT)
+        c->dead = true; // the server is gone and no other one took over
+    try {
+        const bool retry = c->onFailover && c->onFailover(e);
+        return event == OCI_FO_ERROR && retry ? OCI_FO_RETRY : 0;
+    } catch (...) {
+        return 0; // nothing may unwind through the client library
+    }
+}
 
 // Counts a call in flight, so that a ping never runs beside it.
 struct Busy
@@ -1057,6 +1082,11 @@ private:
         c->check(c->f->OCIServerAttach(c->srv, c->err, reinterpret_cast<const OraText *>(link.constData()), sb4(link.size()),
                                        OCI_DEFAULT));
         c->attached = true;
+        if (params.onFailover) {
+            c->onFailover = params.onFailover;
+            OCIFocbkStruct fo{&FailoverCallback, c.get()};
+            c->check(c->f->OCIAttrSet(c->srv, OCI_HTYPE_SERVER, &fo, 0, OCI_ATTR_FOCBK, c->err));
+        }
         c->check(c->f->OCIAttrSet(c->svc, OCI_HTYPE_SVCCTX, c->srv, 0, OCI_ATTR_SERVER, c->err));
         c->user = params.userName;
         const QByteArray user = c->enc(params.userName), password = c->enc(params.password);
