@@ -152,7 +152,9 @@ struct Stmt : Obj
     Svc *svc = nullptr;
     QString sql;
     QByteArray sqlBytes;
-    std::unique_ptr<IStatement> st;
+    std::shared_ptr<IStatement> st;
+    // "BEGIN OPEN :c FOR <query>; END;" answered here: the cursor's bind name and its query.
+    QString cursorBind, cursorQuery;
     bool prepared = false;
     StatementKind kind = StatementKind::Unknown;
     std::vector<std::unique_ptr<Bnd>> binds;
@@ -436,6 +438,17 @@ void WriteBind(Bnd &b, const QVariant &v, bool utf8)
 
 bool Utf8Of(Svc *) { return true; }
 
+// A statement handle the client allocated becomes an open cursor on the database's statement.
+void OpenCursorInto(Stmt &t, CursorPtr cursor)
+{
+    t.st = std::move(cursor);
+    t.prepared = true;
+    t.kind = StatementKind::Select;
+    t.desc = t.st->describe();
+    t.open = true;
+    t.rowsFetched = t.rowCount = 0;
+}
+
 // Writes one fetched value into row r of a define; true when it was truncated.
 bool WriteDefine(Def &d, ub4 r, const QVariant &v)
 {
@@ -486,6 +499,13 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: {
         auto *t = static_cast<Ts *>(static_cast<Obj *>(static_cast<void **>(d.value)[r]));
         t->value = DateOf(v);
+        return false;
+    }
+    case SQLT_RSET: {
+        Stmt *t = As<Stmt>(static_cast<void **>(d.value)[r], OCI_HTYPE_STMT);
+        if (!t || v.typeId() != qMetaTypeId<CursorPtr>())
+            Throw(932, QStringLiteral("inconsistent datatypes: expected CURSOR"));
+        OpenCursorInto(*t, v.value<CursorPtr>());
         return false;
     }
     case SQLT_CLOB: case SQLT_BLOB: {
@@ -684,9 +704,20 @@ void EnsurePrepared(Stmt &s)
 {
     if (s.prepared)
         return;
+    static const QRegularExpression openFor(
+        QStringLiteral("^\\s*BEGIN\\s+OPEN\\s+:(\\w+)\\s+FOR\\s+(.+?)\\s*;\\s*END\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     if (!s.st)
         s.st = ConnOf(s.svc).createStatement();
-    s.st->prepare(s.sql);
+    // The simplest block that opens a REF CURSOR, served by this library itself: the cursor is the
+    // query run with the block's other binds.
+    if (const auto m = openFor.match(s.sql); m.hasMatch()) {
+        s.cursorBind = m.captured(1);
+        s.cursorQuery = m.captured(2);
+        s.st->prepare(s.cursorQuery);
+    } else {
+        s.st->prepare(s.sql);
+    }
     s.prepared = true;
 }
 
@@ -756,6 +787,7 @@ sword OCIHandleAlloc(const void *parent, void **h, ub4 type, size_t, void **)
     case OCI_HTYPE_SERVER: o = new Srv; break;
     case OCI_HTYPE_SVCCTX: o = new Svc; break;
     case OCI_HTYPE_SESSION: o = new Sess; break;
+    case OCI_HTYPE_STMT: o = new Stmt; break; // for REF CURSORs
     default: return OCI_INVALID_HANDLE;
     }
     *h = o;
@@ -1235,16 +1267,57 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
                 BindParam p;
                 p.name = b->pos ? (b->pos <= refs.size() ? refs[b->pos - 1].name : QString()) : b->name;
                 p.direction = b->alen ? ParamDirection::InOut : ParamDirection::In;
-                p.value = BindValue(*b, utf8, p.type);
+                if (b->dty == SQLT_RSET) {
+                    p.type = ParamType::Cursor;
+                    p.direction = ParamDirection::Out;
+                } else {
+                    p.value = BindValue(*b, utf8, p.type);
+                }
                 p.size = b->size;
                 params.push_back(p);
                 order.push_back(b);
             }
             s->open = false;
+            if (!s->cursorBind.isEmpty()) {
+                // The block's own cursor: the query runs, and its statement is the cursor.
+                std::vector<BindParam> inner;
+                Bnd *target = nullptr;
+                for (size_t i = 0; i < params.size(); ++i)
+                    if (params[i].name.compare(s->cursorBind, Qt::CaseInsensitive) == 0)
+                        target = order[i];
+                    else
+                        inner.push_back(params[i]);
+                if (!target || target->dty != SQLT_RSET)
+                    Throw(6550, QStringLiteral("line 1, column 12:\nPLS-00382: expression is of wrong type"));
+                Stmt *t = As<Stmt>(*static_cast<void **>(target->value), OCI_HTYPE_STMT);
+                if (!t)
+                    Throw(1001, QStringLiteral("invalid cursor"));
+                s->st->execute(inner);
+                t->svc = s->svc;
+                OpenCursorInto(*t, std::move(s->st));
+                if (target->ind)
+                    *target->ind = 0;
+                s->st = ConnOf(s->svc).createStatement();
+                s->st->prepare(s->cursorQuery);
+                s->rowCount = 0;
+                return OCI_SUCCESS;
+            }
             s->st->execute(params);
-            for (size_t i = 0; i < params.size(); ++i)
-                if (order[i]->alen)
-                    WriteBind(*order[i], params[i].value, utf8);
+            for (size_t i = 0; i < params.size(); ++i) {
+                Bnd &b = *order[i];
+                if (b.dty == SQLT_RSET) {
+                    Stmt *t = As<Stmt>(*static_cast<void **>(b.value), OCI_HTYPE_STMT);
+                    const bool opened = t && params[i].value.typeId() == qMetaTypeId<CursorPtr>() && params[i].value.value<CursorPtr>();
+                    if (opened) {
+                        t->svc = s->svc;
+                        OpenCursorInto(*t, params[i].value.value<CursorPtr>());
+                    }
+                    if (b.ind)
+                        *b.ind = opened ? 0 : -1;
+                } else if (b.alen) {
+                    WriteBind(b, params[i].value, utf8);
+                }
+            }
             s->rowsFetched = 0;
             if (s->kind == StatementKind::Select) {
                 s->desc = s->st->describe();

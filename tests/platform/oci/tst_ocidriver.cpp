@@ -78,6 +78,10 @@ private slots:
     void fetchedValuesAsTheEmbeddedDriverGivesThem_data();
     void fetchedValuesAsTheEmbeddedDriverGivesThem();
     void returningInto();
+    void refCursorOpensAsQuery_data();
+    void refCursorOpensAsQuery();
+    void refCursorsOutliveTheirRun();
+    void refCursorOnlyAsOutParameter();
     void arrayFetchAcrossBoundaries_data();
     void arrayFetchAcrossBoundaries();
     void longColumnsInPieces_data();
@@ -362,6 +366,88 @@ void TestOciDriver::fetchedValuesAsTheEmbeddedDriverGivesThem()
     QVERIFY(want[2].isNull());
     Exec(*ref, QStringLiteral("DELETE FROM T_ALL WHERE ID > 9000"));
     ref->commit();
+}
+
+void TestOciDriver::refCursorOpensAsQuery_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("fetchRows");
+    QTest::newRow("no rows") << 0 << 25;
+    QTest::newRow("one row") << 1 << 25;
+    QTest::newRow("across fetch boundaries") << 251 << 100;
+    QTest::newRow("one row per fetch") << 5 << 1;
+}
+
+void TestOciDriver::refCursorOpensAsQuery()
+{
+    QFETCH(int, limit);
+    QFETCH(int, fetchRows);
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto s = m_db->session();
+        TOraQuery q;
+        q.SetSession(s.get());
+        q.SetSQLText(QStringLiteral("BEGIN OPEN :c FOR SELECT N, 'n' || N T FROM (%1) WHERE N < :lim ORDER BY N; END;").arg(CountingQuery(3)));
+        q.SetFetchRows(fetchRows);
+        TOraParam *c = q.ParamByName("c");
+        c->SetDataType(ParamType::Cursor);
+        c->SetDirection(ParamDirection::Out);
+        q.ParamByName("lim")->SetAsInteger(limit);
+        q.Open();
+        while (q.FetchNext(fetchRows) > 0) {
+        }
+        QCOMPARE(q.FieldCount(), 2);
+        QCOMPARE(q.Fields(1)->FieldName(), QStringLiteral("T"));
+        QCOMPARE(q.RecordCount(), limit);
+        for (int r = 0; r < limit; ++r) {
+            QCOMPARE(q.CellValue(r, 0).toLongLong(), qlonglong(r));
+            QCOMPARE(q.CellValue(r, 1).toString(), QStringLiteral("n%1").arg(r));
+        }
+        q.Close();
+    }
+    // Every cursor handle went back with its statement and session.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::refCursorsOutliveTheirRun()
+{
+    auto c = Db::rawConnection();
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("BEGIN OPEN :c FOR SELECT N FROM (%1) WHERE N >= :fr ORDER BY N; END;").arg(CountingQuery(2)));
+    std::vector<CursorPtr> cursors;
+    for (int from : {10, 95}) {
+        std::vector<BindParam> p{In(QStringLiteral("c"), ParamType::Cursor, QVariant()), In(QStringLiteral("fr"), ParamType::Integer, qlonglong(from))};
+        p[0].direction = ParamDirection::Out;
+        st->execute(p);
+        QCOMPARE(p[0].value.typeId(), qMetaTypeId<CursorPtr>());
+        cursors.push_back(p[0].value.value<CursorPtr>());
+    }
+    st.reset(); // the block goes; its cursors stay readable
+    QCOMPARE(cursors[0]->describe().size(), size_t(1));
+    QCOMPARE(cursors[0]->describe()[0].type, OraType::Number);
+    RowBlock a, b;
+    QCOMPARE(cursors[0]->fetch(a, 3), 3);
+    QCOMPARE(cursors[1]->fetch(b, 100), 5);
+    QCOMPARE(cursors[0]->fetch(a, 100), 87);
+    QCOMPARE(a.at(0, 0).toLongLong(), 10LL);
+    QCOMPARE(a.at(89, 0).toLongLong(), 99LL);
+    QCOMPARE(b.at(4, 0).toLongLong(), 99LL);
+    std::vector<BindParam> none;
+    QVERIFY_THROWS_EXCEPTION(EOraError, cursors[0]->execute(none));
+}
+
+void TestOciDriver::refCursorOnlyAsOutParameter()
+{
+    auto c = Db::rawConnection();
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("BEGIN OPEN :c FOR SELECT 1 FROM DUAL; END;"));
+    std::vector<BindParam> p{In(QStringLiteral("c"), ParamType::Cursor, QVariant())};
+    try {
+        st->execute(p);
+        QFAIL("an in REF CURSOR must be refused");
+    } catch (const EOraError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("out parameter")), qPrintable(e.Message()));
+    }
 }
 
 void TestOciDriver::returningInto()

@@ -372,6 +372,7 @@ struct Bind
     bool out = false;
     OCIBind *handle = nullptr;
     OCIDateTime *ts = nullptr;
+    OCIStmt *cursor = nullptr; // a REF CURSOR out bind's handle until the value takes it
 };
 
 BindParam *FindParam(std::vector<BindParam> &params, const QString &name)
@@ -389,6 +390,12 @@ class OciStatement : public IStatement
 {
 public:
     explicit OciStatement(std::shared_ptr<Conn> c) : m_c(std::move(c)) {}
+    // A REF CURSOR the server opened into an allocated statement handle: owned, ready to fetch.
+    OciStatement(std::shared_ptr<Conn> c, OCIStmt *cursor) : m_c(std::move(c)), m_st(cursor), m_allocated(true)
+    {
+        m_kind = StatementKind::Select;
+        m_open = m_executed = true;
+    }
     ~OciStatement() override { release(); }
 
     void prepare(const QString &sql) override
@@ -447,12 +454,14 @@ public:
         m_c->ensureAlive();
         if (!m_st)
             throw EOraError(1003, EOraError::Format(1003, QStringLiteral("no statement parsed")));
+        if (m_allocated)
+            throw EOraError(0, QStringLiteral("A REF CURSOR is opened by the statement that returns it and cannot be run again"));
         Busy b(*m_c);
         closeCursor();
         m_rows = 0;
         m_warning = 0;
+        freeBindDescriptors(); // those of a run that failed
         m_binds.clear();
-        freeBindDescriptors();
         const QStringList names = bindNames();
         m_binds.reserve(size_t(names.size()));
         for (const QString &name : names) {
@@ -473,8 +482,13 @@ public:
             m_warning = int(code);
         }
         for (Bind &bd : m_binds)
-            if (bd.out)
+            if (bd.cursor) {
+                bd.param->value = bd.ind == -1 ? QVariant() : QVariant::fromValue(CursorPtr(std::make_shared<OciStatement>(m_c, bd.cursor)));
+                if (bd.ind != -1)
+                    bd.cursor = nullptr; // the value owns it now
+            } else if (bd.out) {
                 bd.param->value = outValue(bd);
+            }
         freeBindDescriptors();
         if (m_kind == StatementKind::Select) {
             m_open = true;
@@ -616,7 +630,9 @@ private:
     {
         for (Column &c : m_cols)
             for (void *d : c.descs)
-                if (d)
+                if (d && c.dty == SQLT_RSET)
+                    m_c->f->OCIHandleFree(d, OCI_HTYPE_STMT);
+                else if (d)
                     m_c->f->OCIDescriptorFree(d, c.descType);
         m_cols.clear();
         m_capacity = 0;
@@ -624,11 +640,16 @@ private:
 
     void freeBindDescriptors()
     {
-        for (Bind &bd : m_binds)
+        for (Bind &bd : m_binds) {
             if (bd.ts) {
                 m_c->f->OCIDescriptorFree(bd.ts, OCI_DTYPE_TIMESTAMP);
                 bd.ts = nullptr;
             }
+            if (bd.cursor) {
+                m_c->f->OCIHandleFree(bd.cursor, OCI_HTYPE_STMT);
+                bd.cursor = nullptr;
+            }
+        }
     }
 
     void release()
@@ -636,9 +657,12 @@ private:
         freeColumns();
         freeBindDescriptors();
         m_binds.clear();
-        if (m_st)
+        if (m_st && m_allocated)
+            m_c->f->OCIHandleFree(m_st, OCI_HTYPE_STMT);
+        else if (m_st)
             m_c->f->OCIStmtRelease(m_st, m_c->err, nullptr, 0, OCI_DEFAULT);
         m_st = nullptr;
+        m_allocated = false;
         m_described = false;
         m_desc.clear();
         closeCursor();
@@ -657,6 +681,13 @@ private:
         case QMetaType::QByteArray: return ParamType::Raw;
         default: return ParamType::String;
         }
+    }
+
+    QByteArray Placeholder(const QString &name) const
+    {
+        // A name the server keeps in mixed case was written quoted.
+        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$#]+$"));
+        return m_c->enc(plain.match(name).hasMatch() ? QLatin1Char(':') + name : QStringLiteral(":\"%1\"").arg(name));
     }
 
     void bindOne(Bind &bd, BindParam &p, const QString &name)
@@ -725,8 +756,21 @@ private:
             bd.data = null ? QByteArray() : v.toByteArray();
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? p.size : 32767);
             break;
-        case ParamType::Cursor:
-            throw EOraError(0, QStringLiteral("The Oracle client driver cannot bind the REF CURSOR parameter %1").arg(name));
+        case ParamType::Cursor: {
+            if (p.direction == ParamDirection::In)
+                throw EOraError(0, QStringLiteral("The REF CURSOR parameter %1 can only be an out parameter").arg(name));
+            // The server opens the cursor into a statement handle of ours.
+            void *h = nullptr;
+            m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &h, OCI_HTYPE_STMT, 0, nullptr));
+            bd.cursor = static_cast<OCIStmt *>(h);
+            bd.dty = SQLT_RSET;
+            bd.ind = 0;
+            const QByteArray placeholder = Placeholder(name);
+            m_c->check(m_c->f->OCIBindByName(m_st, &bd.handle, m_c->err, reinterpret_cast<const OraText *>(placeholder.constData()),
+                                             sb4(placeholder.size()), &bd.cursor, 0, SQLT_RSET, &bd.ind, nullptr, nullptr, 0,
+                                             nullptr, OCI_DEFAULT));
+            return;
+        }
         case ParamType::WideString:
             form = SQLCS_NCHAR;
             [[fallthrough]];
@@ -736,10 +780,7 @@ private:
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? qsizetype(p.size) * 4 : 32767);
             break;
         }
-        // A name the server keeps in mixed case was written quoted.
-        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$#]+$"));
-        const QByteArray placeholder = m_c->enc(plain.match(name).hasMatch() ? QLatin1Char(':') + name
-                                                                               : QStringLiteral(":\"%1\"").arg(name));
+        const QByteArray placeholder = Placeholder(name);
         if (bd.out) {
             // Out values come back in the buffer; their length field is 16 bits wide.
             capacity = std::min<qsizetype>(std::max<qsizetype>(capacity, 1), 65535);
@@ -850,6 +891,11 @@ private:
                 c.descType = OCI_DTYPE_LOB;
                 c.width = sizeof(void *);
                 break;
+            case OraType::Cursor:
+                // A CURSOR expression: the server opens each row's cursor into a handle of ours.
+                c.dty = SQLT_RSET;
+                c.width = sizeof(void *);
+                break;
             default:
                 throw EOraError(0, QStringLiteral("The column %1 has the type %2, which the Oracle client driver cannot fetch")
                                        .arg(d.name, d.typeName));
@@ -866,7 +912,13 @@ private:
                 m_c->check(m_c->f->OCIDefineDynamic(c.def, m_c->err, &c, &LongPiece));
                 continue;
             }
-            if (c.descType) {
+            if (c.dty == SQLT_RSET) {
+                c.descs.assign(rows, nullptr);
+                for (void *&h : c.descs)
+                    m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &h, OCI_HTYPE_STMT, 0, nullptr));
+                m_c->check(m_c->f->OCIDefineByPos(m_st, &c.def, m_c->err, pos, c.descs.data(), c.width, c.dty, c.ind.data(),
+                                                  nullptr, nullptr, OCI_DEFAULT));
+            } else if (c.descType) {
                 c.descs.assign(rows, nullptr);
                 for (void *&dp : c.descs)
                     m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &dp, c.descType, 0, nullptr));
@@ -899,6 +951,14 @@ private:
                 c.dates = std::make_unique<DateMemo>();
             return c.dates->value(reinterpret_cast<const ub1 *>(p));
         case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: return timestampValue(c.descs[r], c.descType);
+        case SQLT_RSET: {
+            // The row's cursor goes to the value; its slot gets a fresh handle for the next fetch.
+            void *fresh = nullptr;
+            m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &fresh, OCI_HTYPE_STMT, 0, nullptr));
+            auto *cursor = static_cast<OCIStmt *>(c.descs[r]);
+            c.descs[r] = fresh;
+            return QVariant::fromValue(CursorPtr(std::make_shared<OciStatement>(m_c, cursor)));
+        }
         case SQLT_CLOB: case SQLT_BLOB: {
             void *copy = nullptr;
             m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &copy, OCI_DTYPE_LOB, 0, nullptr));
@@ -924,6 +984,7 @@ private:
 
     std::shared_ptr<Conn> m_c;
     OCIStmt *m_st = nullptr;
+    bool m_allocated = false; // a cursor's handle, freed rather than released to the cache
     QString m_sql;
     QByteArray m_sent;
     StatementKind m_kind = StatementKind::Unknown;
