@@ -752,8 +752,13 @@ __attribute__((visibility("default"))) int VornStandInLastServer(char *buf, int 
 // ---- OCI
 void OCIClientVersion(sword *major, sword *minor, sword *update, sword *patch, sword *port)
 {
+#ifdef VORN_STANDIN_OLD_CLIENT
+    *major = 9;
+    *minor = 2;
+#else
     *major = 19;
     *minor = 3;
+#endif
     *update = 0;
     *patch = 0;
     *port = 0;

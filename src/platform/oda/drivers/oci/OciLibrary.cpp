@@ -130,6 +130,10 @@ std::shared_ptr<const OciLibrary> OciLibrary::Load(const QString &absolutePath)
     sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
     lib->m_api.OCIClientVersion(&major, &minor, &update, &patch, &port);
     lib->m_version = QStringLiteral("%1.%2.%3.%4.%5").arg(major).arg(minor).arg(update).arg(patch).arg(port);
+    // The calls the driver makes (statement cache, 64-bit LOB reads, ping) came with 10.2.
+    if (major < 10 || (major == 10 && minor < 2))
+        Fail(QStringLiteral("The Oracle client library %1 is version %2; the program needs an Oracle client of version 10.2 or later")
+                 .arg(path, lib->m_version));
     Loaded()[path] = lib;
     return lib;
 }
