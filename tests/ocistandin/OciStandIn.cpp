@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,8 @@ struct Def : Obj
     bool dynamic = false;
     void *ctx = nullptr;
     OCICallbackDefine cb = nullptr;
+    void **objects = nullptr;   // OCIDefineObject: the caller's instance and indicator arrays
+    void **objectInds = nullptr;
 };
 
 struct Param : Obj
@@ -138,6 +141,19 @@ struct Lob : Obj
         }
         loaded = true;
     }
+};
+
+// An XMLTYPE instance in the object cache, with its null indicator; the type and XML context.
+constexpr ub4 kXmlDoc = 2000, kXmlTypeTdo = 2001, kXmlCtx = 2002;
+struct XmlDoc : Obj
+{
+    XmlDoc() : Obj(kXmlDoc) {}
+    QByteArray text;
+    sb2 ind = 0;
+};
+struct XmlCtx : Obj
+{
+    XmlCtx() : Obj(kXmlCtx) {}
 };
 
 struct Ts : Obj
@@ -477,6 +493,21 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
             done += n;
             piece = OCI_NEXT_PIECE;
         } while (done < data.size());
+        return false;
+    }
+    if (d.dty == SQLT_NTY) {
+        if (!d.objects)
+            Throw(932, QStringLiteral("inconsistent datatypes: expected an object define"));
+        // The instance is the cache's: one is made where the caller's slot holds none.
+        XmlDoc *doc = As<XmlDoc>(d.objects[r], kXmlDoc);
+        if (!doc) {
+            doc = new XmlDoc;
+            d.objects[r] = static_cast<Obj *>(doc);
+        }
+        doc->text = null ? QByteArray() : TextOf(v).toUtf8();
+        doc->ind = null ? OCI_IND_NULL : 0;
+        if (d.objectInds)
+            d.objectInds[r] = &doc->ind;
         return false;
     }
     if (d.ind)
@@ -1486,6 +1517,97 @@ sword OCIDateTimeGetTimeZoneOffset(void *, OCIError *, const OCIDateTime *dt, sb
     *h = sb1(off / 3600);
     *m = sb1((std::abs(off) % 3600) / 60);
     return OCI_SUCCESS;
+}
+
+} // extern "C"
+
+// ---- XMLTYPE through the object cache and the XML DB C API
+extern "C" {
+
+sword OCITypeByName(OCIEnv *env, OCIError *err, const OCISvcCtx *, const OraText *schema, ub4 sl, const OraText *name, ub4 nl,
+                    const OraText *, ub4, ub2, int, OCIType **tdo)
+{
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !tdo)
+        return OCI_INVALID_HANDLE;
+    const QByteArray s(reinterpret_cast<const char *>(schema), sl), n(reinterpret_cast<const char *>(name), nl);
+    if (s.toUpper() != "SYS" || n.toUpper() != "XMLTYPE") {
+        SetError(err, 4043, EOraError::Format(4043, QStringLiteral("object %1.%2 does not exist").arg(QString::fromUtf8(s), QString::fromUtf8(n))));
+        return OCI_ERROR;
+    }
+    // The type lives as long as the process: not one of the handles a client must free.
+    static Obj *xmlType = [] {
+        auto *o = new Obj(kXmlTypeTdo);
+        --g_live;
+        return o;
+    }();
+    *tdo = reinterpret_cast<OCIType *>(xmlType);
+    return OCI_SUCCESS;
+}
+
+sword OCIDefineObject(OCIDefine *def, OCIError *, const OCIType *type, void **pgvpp, ub4 *, void **indpp, ub4 *)
+{
+    Def *d = As<Def>(def, OCI_HTYPE_DEFINE);
+    if (!d || !As<Obj>(type, kXmlTypeTdo) || !pgvpp)
+        return OCI_INVALID_HANDLE;
+    d->objects = pgvpp;
+    d->objectInds = indpp;
+    return OCI_SUCCESS;
+}
+
+sword OCIObjectFree(OCIEnv *env, OCIError *, void *instance, ub2)
+{
+    XmlDoc *doc = As<XmlDoc>(instance, kXmlDoc);
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !doc)
+        return OCI_INVALID_HANDLE;
+    delete doc;
+    return OCI_SUCCESS;
+}
+
+OCIXmlCtx *OCIXmlDbInitXmlCtx(OCIEnv *env, OCISvcCtx *svc, OCIError *, void *, ub4)
+{
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !As<Svc>(svc, OCI_HTYPE_SVCCTX))
+        return nullptr;
+    return reinterpret_cast<OCIXmlCtx *>(static_cast<Obj *>(new XmlCtx));
+}
+
+void OCIXmlDbFreeXmlCtx(OCIXmlCtx *ctx)
+{
+    delete As<XmlCtx>(ctx, kXmlCtx);
+}
+
+// Writes the document into the "buffer" of "buffer_length" bytes the property list names; the
+// error 1 and nothing written when it does not fit.
+ub4 XmlSaveDom(OCIXmlCtx *ctx, int *err, OCIXmlNode *node, ...)
+{
+    XmlDoc *doc = As<XmlDoc>(node, kXmlDoc);
+    if (!As<XmlCtx>(ctx, kXmlCtx) || !doc) {
+        if (err)
+            *err = 2;
+        return 0;
+    }
+    char *buffer = nullptr;
+    ub4 length = 0;
+    va_list ap;
+    va_start(ap, node);
+    while (const char *prop = va_arg(ap, const char *)) {
+        if (std::strcmp(prop, "buffer") == 0)
+            buffer = va_arg(ap, char *);
+        else if (std::strcmp(prop, "buffer_length") == 0)
+            length = va_arg(ap, ub4);
+        else
+            (void)va_arg(ap, void *);
+    }
+    va_end(ap);
+    if (!buffer || ub4(doc->text.size()) >= length) {
+        if (err)
+            *err = 1;
+        return 0;
+    }
+    std::memcpy(buffer, doc->text.constData(), size_t(doc->text.size()));
+    buffer[doc->text.size()] = 0;
+    if (err)
+        *err = 0;
+    return ub4(doc->text.size());
 }
 
 } // extern "C"

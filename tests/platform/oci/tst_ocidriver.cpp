@@ -87,6 +87,8 @@ private slots:
     void longColumnsInPieces_data();
     void longColumnsInPieces();
     void lobsReadOnDemand();
+    void xmlTypeAsText_data();
+    void xmlTypeAsText();
     void describeEveryColumnType_data();
     void describeEveryColumnType();
     void errorsAsTheServerGivesThem_data();
@@ -448,6 +450,54 @@ void TestOciDriver::refCursorOnlyAsOutParameter()
     } catch (const EOraError &e) {
         QVERIFY2(e.Message().contains(QLatin1String("out parameter")), qPrintable(e.Message()));
     }
+}
+
+void TestOciDriver::xmlTypeAsText_data()
+{
+    QTest::addColumn<QStringList>("documents"); // "" for NULL
+    QTest::addColumn<int>("block");
+    QTest::newRow("one document") << QStringList{"<a>1</a>"} << 10;
+    QTest::newRow("null between documents") << QStringList{"<a/>", "", "<b x=\"y\">Grüße €</b>"} << 10;
+    QTest::newRow("a row per fetch") << QStringList{"<a/>", "", "<c/>", "<d/>"} << 1;
+    // Larger than the first buffer the driver offers for the text.
+    QTest::newRow("large document") << QStringList{"<big>" + QString(300000, QLatin1Char('x')) + "</big>", "<small/>"} << 2;
+}
+
+void TestOciDriver::xmlTypeAsText()
+{
+    QFETCH(QStringList, documents);
+    QFETCH(int, block);
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    for (int i = 0; i < documents.size(); ++i)
+        Exec(*ref, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (:id, :x)"),
+             {In(QStringLiteral("id"), ParamType::Integer, qlonglong(i)),
+              In(QStringLiteral("x"), ParamType::String, documents[i].isEmpty() ? QVariant() : QVariant(documents[i]))});
+    ref->commit();
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        auto st = c->createStatement();
+        st->prepare(QStringLiteral("SELECT X, ID FROM T_XML ORDER BY ID"));
+        std::vector<BindParam> none;
+        st->execute(none);
+        const auto desc = st->describe();
+        QCOMPARE(desc[0].type, OraType::XmlType);
+        RowBlock rows;
+        while (st->fetch(rows, block) > 0) {
+        }
+        QCOMPARE(rows.rowCount(), int(documents.size()));
+        for (int i = 0; i < documents.size(); ++i) {
+            if (documents[i].isEmpty())
+                QVERIFY(rows.at(i, 0).isNull());
+            else
+                QCOMPARE(rows.at(i, 0).toString(), documents[i]);
+            QCOMPARE(rows.at(i, 1).toLongLong(), qlonglong(i));
+        }
+    }
+    // Every instance went back to the object cache, the XML context with the logon.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+    Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
+    ref->commit();
 }
 
 void TestOciDriver::returningInto()

@@ -41,8 +41,13 @@ struct Conn
     QString user;
     std::function<bool(FailoverEvent)> onFailover;
 
+    OCIType *xmlType = nullptr;  // SYS.XMLTYPE, pinned for the session
+    OCIXmlCtx *xmlCtx = nullptr; // made on the first XMLTYPE value
+
     ~Conn()
     {
+        if (xmlCtx)
+            f->OCIXmlDbFreeXmlCtx(xmlCtx);
         if (begun)
             f->OCISessionEnd(svc, err, usr, OCI_DEFAULT);
         if (attached)
@@ -94,6 +99,42 @@ struct Conn
         if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO)
             throw error(rc, e);
     }
+    // The type and the XML context that XMLTYPE values need; a clear error when the client has no
+    // XML DB support.
+    void ensureXml(const QString &column)
+    {
+        if (!f->hasXml())
+            throw EOraError(0, QStringLiteral("The Oracle client %1 has no XML DB support (OCIXmlDbInitXmlCtx, XmlSaveDom), "
+                                              "so the XMLTYPE column %2 cannot be fetched; select it with XMLSERIALIZE")
+                                   .arg(lib->path(), column));
+        if (!xmlType) {
+            static const char schema[] = "SYS", name[] = "XMLTYPE";
+            check(f->OCITypeByName(env, err, svc, reinterpret_cast<const OraText *>(schema), 3,
+                                   reinterpret_cast<const OraText *>(name), 7, nullptr, 0, OCI_DURATION_SESSION,
+                                   OCI_TYPEGET_HEADER, &xmlType));
+        }
+        if (!xmlCtx) {
+            xmlCtx = f->OCIXmlDbInitXmlCtx(env, svc, err, nullptr, 0);
+            if (!xmlCtx)
+                throw EOraError(0, QStringLiteral("The Oracle client could not make its XML context"));
+        }
+    }
+
+    // The XML text of a fetched XMLTYPE instance.
+    QString xmlText(OCIXmlNode *node)
+    {
+        std::vector<char> buf(64 * 1024);
+        for (;;) {
+            int xerr = 0;
+            const ub4 n = f->XmlSaveDom(xmlCtx, &xerr, node, "buffer", buf.data(), "buffer_length", ub4(buf.size()), static_cast<void *>(nullptr));
+            if (xerr == 0 && n < buf.size())
+                return dec(buf.data(), qsizetype(n));
+            if (buf.size() >= (size_t(1) << 30))
+                throw EOraError(0, QStringLiteral("An XMLTYPE value is larger than 1 GB and cannot be shown"));
+            buf.resize(buf.size() * 4); // too small: the document is written again into a larger one
+        }
+    }
+
     void ensureAlive() const
     {
         if (dead)
@@ -324,6 +365,7 @@ struct Column
     std::vector<ub2> rcode;
     std::vector<void *> descs;
     std::unique_ptr<DateMemo> dates;
+    std::vector<void *> objInds; // XMLTYPE: each instance's null indicator
     OCIDefine *def = nullptr;
     // LONG and LONG RAW arrive in pieces through the define callback.
     std::vector<QByteArray> pieces;
@@ -557,7 +599,7 @@ public:
                 ub4 tnLen = 0;
                 m_c->f->OCIAttrGet(p, OCI_DTYPE_PARAM, &tn, &tnLen, OCI_ATTR_TYPE_NAME, m_c->err);
                 d.typeName = tn ? m_c->dec(reinterpret_cast<const char *>(tn), qsizetype(tnLen)) : QStringLiteral("OBJECT");
-                if (d.typeName == QLatin1String("XMLTYPE"))
+                if (d.typeName == QLatin1String("XMLTYPE") || d.typeName == QLatin1String("SYS.XMLTYPE"))
                     d.type = OraType::XmlType;
             } else {
                 d.typeName = TypeNameOf(d.type, d);
@@ -630,7 +672,9 @@ private:
     {
         for (Column &c : m_cols)
             for (void *d : c.descs)
-                if (d && c.dty == SQLT_RSET)
+                if (d && c.dty == SQLT_NTY)
+                    m_c->f->OCIObjectFree(m_c->env, m_c->err, d, OCI_OBJECTFREE_FORCE);
+                else if (d && c.dty == SQLT_RSET)
                     m_c->f->OCIHandleFree(d, OCI_HTYPE_STMT);
                 else if (d)
                     m_c->f->OCIDescriptorFree(d, c.descType);
@@ -891,6 +935,10 @@ private:
                 c.descType = OCI_DTYPE_LOB;
                 c.width = sizeof(void *);
                 break;
+            case OraType::XmlType:
+                m_c->ensureXml(d.name);
+                c.dty = SQLT_NTY;
+                break;
             case OraType::Cursor:
                 // A CURSOR expression: the server opens each row's cursor into a handle of ours.
                 c.dty = SQLT_RSET;
@@ -910,6 +958,15 @@ private:
                 m_c->check(m_c->f->OCIDefineByPos(m_st, &c.def, m_c->err, pos, nullptr, INT_MAX, c.dty, nullptr, nullptr, nullptr,
                                                   OCI_DYNAMIC_FETCH));
                 m_c->check(m_c->f->OCIDefineDynamic(c.def, m_c->err, &c, &LongPiece));
+                continue;
+            }
+            if (c.dty == SQLT_NTY) {
+                // Instances arrive in the object cache; the arrays get their addresses.
+                c.descs.assign(rows, nullptr);
+                c.objInds.assign(rows, nullptr);
+                m_c->check(m_c->f->OCIDefineByPos(m_st, &c.def, m_c->err, pos, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                                                  OCI_DEFAULT));
+                m_c->check(m_c->f->OCIDefineObject(c.def, m_c->err, m_c->xmlType, c.descs.data(), nullptr, c.objInds.data(), nullptr));
                 continue;
             }
             if (c.dty == SQLT_RSET) {
@@ -951,6 +1008,17 @@ private:
                 c.dates = std::make_unique<DateMemo>();
             return c.dates->value(reinterpret_cast<const ub1 *>(p));
         case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: return timestampValue(c.descs[r], c.descType);
+        case SQLT_NTY: {
+            void *obj = c.descs[r];
+            const bool null = !obj || (c.objInds[r] && *static_cast<const sb2 *>(c.objInds[r]) == OCI_IND_NULL);
+            QVariant v = null ? QVariant() : QVariant(m_c->xmlText(static_cast<OCIXmlNode *>(obj)));
+            // Each fetch brings new instances: this one is done with.
+            if (obj)
+                m_c->f->OCIObjectFree(m_c->env, m_c->err, obj, OCI_OBJECTFREE_FORCE);
+            c.descs[r] = nullptr;
+            c.objInds[r] = nullptr;
+            return v;
+        }
         case SQLT_RSET: {
             // The row's cursor goes to the value; its slot gets a fresh handle for the next fetch.
             void *fresh = nullptr;

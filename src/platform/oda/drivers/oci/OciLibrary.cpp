@@ -124,6 +124,9 @@ std::shared_ptr<const OciLibrary> OciLibrary::Load(const QString &absolutePath)
         missing << QStringLiteral(#name);
     VORN_OCI_FUNCTIONS(VORN_OCI_RESOLVE)
 #undef VORN_OCI_RESOLVE
+#define VORN_OCI_RESOLVE_OPTIONAL(name, ret, args) lib->m_api.name = reinterpret_cast<ret(*) args>(dlsym(h, #name));
+    VORN_OCI_OPTIONAL_FUNCTIONS(VORN_OCI_RESOLVE_OPTIONAL)
+#undef VORN_OCI_RESOLVE_OPTIONAL
     if (!missing.isEmpty())
         Fail(QStringLiteral("The Oracle client library %1 lacks the function%2 %3 (the client is too old or not an Oracle client)")
                  .arg(path, missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", "))));
