@@ -27,6 +27,8 @@ private slots:
     void macroInsideLiteralAndComment();
     void fetchOnDemand();
     void fetchAll();
+    void longNumbersAsText_data();
+    void longNumbersAsText();
     void editWithKey();
     void editWithoutKey();
     void editQuotedNames();
@@ -264,6 +266,49 @@ void TestDbQuery::fetchAll()
     for (int r = 0; r < q.RecordCount(); ++r)
         sum += q.CellValue(r, 0).toLongLong();
     QCOMPARE(sum, 9999LL * 10000 / 2);
+}
+
+void TestDbQuery::longNumbersAsText_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("number(18), on") << "NUMBER(18)" << "123456789012345678" << true << QVariant(QStringLiteral("123456789012345678"));
+    QTest::newRow("number(18), off") << "NUMBER(18)" << "123456789012345678" << false << QVariant(qlonglong(123456789012345678LL));
+    QTest::newRow("number(10) stays a number") << "NUMBER(10)" << "42" << true << QVariant(qlonglong(42));
+    QTest::newRow("number(20,2)") << "NUMBER(20,2)" << "-12345678901234567" << true << QVariant(QStringLiteral("-12345678901234567"));
+    QTest::newRow("number, small fraction") << "NUMBER" << "0.000001234" << true << QVariant(QStringLiteral("0.000001234"));
+    QTest::newRow("number, large power of ten") << "NUMBER" << "1e20" << true << QVariant(QStringLiteral("100000000000000000000"));
+    QTest::newRow("number, negative") << "NUMBER" << "-2.5" << true << QVariant(QStringLiteral("-2.5"));
+    QTest::newRow("number, null") << "NUMBER(18)" << "NULL" << true << QVariant();
+}
+
+void TestDbQuery::longNumbersAsText()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(bool, asText);
+    QFETCH(QVariant, expected);
+    m_s->ExecSQL(QStringLiteral("CREATE TABLE LONGNUM (N %1)").arg(type));
+    m_s->ExecSQL(QStringLiteral("INSERT INTO LONGNUM VALUES (%1)").arg(literal));
+    m_s->SetNumberAsString(asText);
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText("SELECT N FROM LONGNUM");
+    QString failure;
+    try {
+        q.Open();
+    } catch (const EOraError &e) {
+        failure = e.Message();
+    }
+    m_s->SetNumberAsString(false);
+    m_s->ExecSQL("DROP TABLE LONGNUM");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(q.RecordCount(), 1);
+    const QVariant got = q.CellValue(0, 0);
+    QCOMPARE(got.typeId(), expected.typeId());
+    QCOMPARE(got, expected);
 }
 
 void TestDbQuery::editWithKey()
