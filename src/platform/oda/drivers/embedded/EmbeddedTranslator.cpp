@@ -3137,6 +3137,7 @@ private:
             {"TO_CLOB", "ora_to_char", OraType::Clob, 1, 1},
             {"TO_DATE", "ora_to_date", OraType::Date, 1, 3},
             {"TO_TIMESTAMP", "ora_to_timestamp", OraType::Timestamp, 1, 3},
+            {"TO_TIMESTAMP_TZ", "ora_to_timestamp", OraType::TimestampTZ, 1, 3},
             {"TO_NUMBER", "ora_to_number", OraType::Number, 1, 3},
             {"CHR", "ora_chr", OraType::Varchar2, 1, 1},
             {"ASCII", "ora_ascii", OraType::Number, 1, 1},
