@@ -11,6 +11,7 @@
 #include "grids/WhereCond.h"
 #include "grids/Workset.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -24,7 +25,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -599,6 +602,94 @@ private Q_SLOTS:
         TfraDbSmartGrid *orders = b->GotoTable(QStringLiteral("DEMO"), QStringLiteral("ORDERS"));
         QVERIFY(orders);
         QVERIFY(!orders->mnuGotoDetail->isEnabled());
+    }
+
+    // The mouse resting on a foreign-key cell of a table opened in the browser shows the master row.
+    void foreignKeyHintInTheBrowser_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("keyValue");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("caption"); // empty: no hint
+        QTest::addColumn<QString>("textStart");
+        QTest::newRow("department of an employee") << "EMPLOYEES" << "EMP_ID" << 101 << "DEPT_ID"
+                                                   << "DEPT_ID references DEPARTMENTS.DEPT_ID" << "20;  Marketing;  ";
+        QTest::newRow("manager of an employee") << "EMPLOYEES" << "EMP_ID" << 103 << "MANAGER_ID"
+                                                << "MANAGER_ID references EMPLOYEES.EMP_ID" << "102;  Chiara;  Novak;  ";
+        QTest::newRow("master in another schema") << "ORDERS" << "ORDER_ID" << 5002 << "PRODUCT_ID"
+                                                  << "PRODUCT_ID references SHOP.PRODUCTS.PRODUCT_ID"
+                                                  << "3;  Office chair;  ";
+        QTest::newRow("NULL key") << "EMPLOYEES" << "EMP_ID" << 100 << "MANAGER_ID" << "" << "";
+    }
+    void foreignKeyHintInTheBrowser()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(int, keyValue);
+        QFETCH(QString, column);
+        QFETCH(QString, caption);
+        QFETCH(QString, textStart);
+        main()->activateWindow();
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->GotoTable(QStringLiteral("DEMO"), table);
+        QVERIFY(g);
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        vgrid::DataGrid *grid = g->GridContents;
+        QAbstractItemModel *m = grid->model();
+        const int keyCol = grid->columnByName(key), field = grid->columnByName(column);
+        QVERIFY(keyCol >= 0 && field >= 0);
+        int row = -1;
+        for (int r = 0; r < m->rowCount() && row < 0; ++r)
+            if (m->index(r, keyCol).data().toString() == QString::number(keyValue))
+                row = r;
+        QVERIFY(row >= 0);
+        grid->view()->scrollTo(m->index(row, field));
+        QCoreApplication::processEvents();
+        g->TimerHideHint->stop(); // a scroll hint may have come up
+        const QPoint at = grid->view()->visualRect(m->index(row, field)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->view()->viewport()->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->view()->viewport(), &move);
+        if (caption.isEmpty()) {
+            QVERIFY(!g->TimerShowHint->isActive());
+            return;
+        }
+        QVERIFY(g->TimerShowHint->isActive());
+        QTRY_VERIFY(g->cxHintStyleController->isVisible() && !g->cxHintStyleController->Text().isEmpty());
+        QCOMPARE(g->cxHintStyleController->Caption(), caption);
+        QVERIFY2(g->cxHintStyleController->Text().startsWith(textStart), qPrintable(g->cxHintStyleController->Text()));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        // Closing the tab takes the hint with it.
+        QVERIFY(b->CloseTab(b->tcMain->currentIndex()));
+        QCOMPARE(b->TabCount(), 0);
+    }
+
+    // The table list shows each object's type as its picture, with the type's name as the hint.
+    void tableListTypeImages()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otAll);
+        QVERIFY(!b->tcObjectType->tabIcon(otTables).isNull());
+        QVERIFY(!b->tcObjectType->tabIcon(otViews).isNull());
+        QVERIFY(b->tcObjectType->tabIcon(otAll).isNull());
+        vgrid::DataGrid *list = b->GridTables;
+        const int type = list->columnByName(QStringLiteral("TABLE_TYPE"));
+        const int name = list->columnByName(QStringLiteral("TABLE_NAME"));
+        QVERIFY(type >= 0 && name >= 0);
+        QSet<QString> seen;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex cell = list->model()->index(r, type);
+            const QString value = cell.data(vgrid::FullTextRole).toString();
+            seen << value;
+            QVERIFY(!cell.data(Qt::DecorationRole).value<QIcon>().isNull());
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString());
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(),
+                     value == QLatin1String("TABLE") ? QStringLiteral("Table") : QStringLiteral("View"));
+        }
+        QCOMPARE(seen, (QSet<QString>{QStringLiteral("TABLE"), QStringLiteral("VIEW")}));
+        // The picture fits its column, and no name is cut.
+        QVERIFY(list->columnWidth(type) >= 16);
     }
 
     void combineFilter_data()
