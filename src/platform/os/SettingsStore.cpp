@@ -280,6 +280,8 @@ bool SettingsStore::CreateKey(const QStringList &key)
 {
     if (key.isEmpty())
         return true;
+    if (KeyExists(key))
+        return true;
     auto s = openForWrite(m_application);
     if (!s)
         return false;
@@ -344,6 +346,18 @@ std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const Q
 
 void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
 {
+    {
+        // Writing what the store already holds changes nothing: the file is left as it is, so
+        // that a start and close with no change touch no file.
+        auto r = open(m_application);
+        if (r->status() == QSettings::NoError && fileParses(r->fileName()))
+            if (const auto path = resolveKey(*r, key))
+                if (const auto full = resolveValue(*r, *path, name)) {
+                    const QVariant old = r->value(*full);
+                    if (old.typeId() == value.typeId() && old == value)
+                        return;
+                }
+    }
     auto s = openForWrite(m_application);
     if (!s)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
