@@ -378,11 +378,17 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     AutoCompletePopup1 = new TAutoCompletePopup(this);
     ParamCompletion1 = new TParamCompletion(this);
     SetupCompletionPopups();
-    ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
     SharedStyles.insert(QStringLiteral("ExecOK"), {QColor(), fromBgr(15466475), true, false});
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
     FormCreate();
     frmEditorTemplate = this;
+}
+
+TSyntPrinter &TfrmEditorTemplate::TLazySyntPrinter::operator*()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<TSyntPrinter>();
+    return *FPrinter;
 }
 
 TfrmEditorTemplate::~TfrmEditorTemplate()
