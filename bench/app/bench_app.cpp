@@ -1,8 +1,9 @@
 // Start-up against a minimal Qt program, both in this process on the offscreen platform: the
-// program routine from its creation order to the shown, logged-on main window, against one
-// QMainWindow with a menu shown the same way. Each side runs a few times after one untimed run
-// (which makes the program's files and the demo database, as a first start does); the figure is
-// the ratio of the medians.
+// program routine from its application object and creation order to the shown, logged-on main
+// window, against an application object with one QMainWindow and a menu shown the same way.
+// Each start makes and frees its own application object, as a process does. Each side runs a
+// few times after one untimed run (which makes the program's files and the demo database, as a
+// first start does); the figure is the ratio of the medians.
 #include "app/Program.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "shell/AnyMain.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -39,34 +41,37 @@ bool spinUntil(const std::function<bool()> &done)
 
 // Seconds from the program routine's start to the logged-on main window with its caption;
 // negative when it did not get there.
-double startProgram()
+double startProgram(int &argc, char **argv)
 {
     QElapsedTimer t;
     t.start();
     double secs = -1;
     {
-        TProgram program({QStringLiteral("demo/demo@DEMO")});
-        program.Start();
+        TVornApplication app(argc, argv);
+        auto program = std::make_unique<TProgram>(QStringList{QStringLiteral("demo/demo@DEMO")});
+        program->Start();
         const bool ok = spinUntil([&] {
-            TfrmMain *w = program.MainWindow();
+            TfrmMain *w = program->MainWindow();
             return w && w->isVisible() && w->CurrentOraSession() && w->CurrentOraSession()->Connected()
                    && w->windowTitle() == kCaption;
         });
         if (ok)
             secs = double(t.nsecsElapsed()) / 1e9;
-        program.MainWindow()->close();
+        program->MainWindow()->close();
         QCoreApplication::processEvents();
+        program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return secs;
 }
 
-double startMinimal()
+double startMinimal(int &argc, char **argv)
 {
     QElapsedTimer t;
     t.start();
     double secs = -1;
     {
+        QApplication app(argc, argv);
         QMainWindow w;
         w.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"));
         w.setWindowTitle(QStringLiteral("Minimal"));
@@ -76,8 +81,8 @@ double startMinimal()
             secs = double(t.nsecsElapsed()) / 1e9;
         }
         w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return secs;
 }
 
@@ -101,18 +106,17 @@ int main(int argc, char **argv)
         QDir().mkpath(dirs[i]);
         qputenv(vars[i], dirs[i].toLocal8Bit());
     }
-    TVornApplication app(argc, argv);
     oda::embedded::SetDatabaseFolder(home.path() + QStringLiteral("/.local/share/Brinvale12/Databases"));
 
-    if (startProgram() < 0 || startMinimal() < 0) {
+    if (startProgram(argc, argv) < 0 || startMinimal(argc, argv) < 0) {
         std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: the logged-on main window did not show\n");
         return 1;
     }
     constexpr int kRuns = 7;
     std::vector<double> program, minimal;
     for (int i = 0; i < kRuns; ++i) {
-        minimal.push_back(startMinimal());
-        program.push_back(startProgram());
+        minimal.push_back(startMinimal(argc, argv));
+        program.push_back(startProgram(argc, argv));
         if (program.back() < 0 || minimal.back() < 0) {
             std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: a start did not finish\n");
             return 1;
