@@ -158,6 +158,13 @@ QByteArray ReadWholeFile(const QString &AFileName)
 
 void WriteWholeFile(const QString &AFileName, const QByteArray &AData)
 {
+    // A file that already holds these bytes keeps its time: nothing changed, nothing is written.
+    {
+        QFile old(AFileName);
+        if (old.size() == AData.size() && old.open(QIODevice::ReadOnly) && old.readAll() == AData
+            && old.error() == QFileDevice::NoError)
+            return;
+    }
     QSaveFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size() || !f.commit())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, f.errorString()).toStdString());
@@ -371,11 +378,17 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     AutoCompletePopup1 = new TAutoCompletePopup(this);
     ParamCompletion1 = new TParamCompletion(this);
     SetupCompletionPopups();
-    ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
     SharedStyles.insert(QStringLiteral("ExecOK"), {QColor(), fromBgr(15466475), true, false});
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
     FormCreate();
     frmEditorTemplate = this;
+}
+
+TSyntPrinter &TfrmEditorTemplate::TLazySyntPrinter::operator*()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<TSyntPrinter>();
+    return *FPrinter;
 }
 
 TfrmEditorTemplate::~TfrmEditorTemplate()

@@ -188,7 +188,19 @@ public:
     TSyntKeyMapping *SyntKeyMapping1 = nullptr;
     TSyntAutoReplace *SyntAutoReplace1 = nullptr;
     TAutoCompletePopup *TemplatePopup1 = nullptr;
-    std::unique_ptr<TSyntPrinter> ecSyntPrinter1;
+    // The editors' one printer, made when first printed with: a printer asks the print system
+    // for its defaults when it is made, which start-up does not need.
+    class TLazySyntPrinter
+    {
+    public:
+        TSyntPrinter &operator*();
+        TSyntPrinter *operator->() { return &**this; }
+        bool Made() const { return bool(FPrinter); }
+
+    private:
+        std::unique_ptr<TSyntPrinter> FPrinter;
+    };
+    TLazySyntPrinter ecSyntPrinter1;
     TIniText ecDictionary1;
     TAutoCompletePopup *AutoCompletePopup1 = nullptr;
     TParamCompletion *ParamCompletion1 = nullptr;

@@ -2,7 +2,7 @@
 // views made per connection, so that they can read the session's own rows and settings).
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
-#include <QPasswordDigestor>
+#include "platform/oda/drivers/embedded/Pbkdf2.h"
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -409,7 +409,7 @@ constexpr int kKeyLength = 32;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int cost)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, cost, kKeyLength);
+    return Pbkdf2Sha256(password.toUtf8(), salt, cost, kKeyLength);
 }
 } // namespace
 
