@@ -47,6 +47,9 @@ CREATE ROLE R_M;
 GRANT SELECT ON SCOTT.M TO R_M;
 GRANT R_M TO VIEWER;
 GRANT SELECT ON SCOTT.G TO VIEWER;
+COMMENT ON TABLE SCOTT.G IS 'Groups';
+COMMENT ON COLUMN SCOTT.G.NAME IS 'Group name';
+CREATE VIEW SCOTT.GV AS SELECT GRP, NAME FROM SCOTT.G WITH READ ONLY;
 )";
 
 } // namespace
@@ -465,6 +468,42 @@ void tst_Oracle::semantics_data()
     QTest::newRow("text literal = number expression") << L{} << "SELECT ID FROM T WHERE ID + 0 = '10'" << L{"10"};
     QTest::newRow("text compared with text stays text") << L{"INSERT INTO L (ID, S) VALUES (1, '10')"}
                                                         << "SELECT ID FROM L WHERE S < '9'" << L{"1"};
+    // Dictionary views joined the way the program's lists join them.
+    QTest::newRow("table comments by outer join")
+        << L{} << "SELECT t.TABLE_NAME, c.COMMENTS FROM ALL_TABLES t, ALL_TAB_COMMENTS c WHERE t.OWNER = 'SCOTT'"
+                  " AND t.TABLE_NAME IN ('G', 'T') AND c.OWNER (+) = t.OWNER AND c.TABLE_NAME (+) = t.TABLE_NAME ORDER BY 1"
+        << L{"G|Groups", "T|~"};
+    QTest::newRow("table comments of tables and views")
+        << L{} << "SELECT TABLE_NAME, TABLE_TYPE, COMMENTS FROM USER_TAB_COMMENTS WHERE TABLE_NAME IN ('G', 'GV', 'T') ORDER BY 1"
+        << L{"G|TABLE|Groups", "GV|VIEW|~", "T|TABLE|~"};
+    QTest::newRow("column comments")
+        << L{} << "SELECT COLUMN_NAME, COMMENTS FROM ALL_COL_COMMENTS WHERE OWNER = 'SCOTT' AND TABLE_NAME = 'G' ORDER BY 1"
+        << L{"GRP|~", "NAME|Group name"};
+    QTest::newRow("column comments by outer join")
+        << L{} << "SELECT c.COLUMN_NAME, m.COMMENTS FROM USER_TAB_COLUMNS c LEFT JOIN USER_COL_COMMENTS m"
+                  " ON m.TABLE_NAME = c.TABLE_NAME AND m.COLUMN_NAME = c.COLUMN_NAME WHERE c.TABLE_NAME = 'G' ORDER BY c.COLUMN_ID"
+        << L{"GRP|~", "NAME|Group name"};
+    QTest::newRow("updatable columns of a read-only view")
+        << L{} << "SELECT TABLE_NAME, COLUMN_NAME, UPDATABLE, INSERTABLE, DELETABLE FROM ALL_UPDATABLE_COLUMNS"
+                  " WHERE OWNER = 'SCOTT' AND TABLE_NAME IN ('G', 'GV') ORDER BY 1, 2"
+        << L{"G|GRP|YES|YES|YES", "G|NAME|YES|YES|YES", "GV|GRP|NO|NO|NO", "GV|NAME|NO|NO|NO"};
+    // Recursive subquery factoring.
+    QTest::newRow("recursive with counts")
+        << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r"
+        << L{"1", "2", "3", "4", "5"};
+    QTest::newRow("recursive with joins a table")
+        << L{} << "WITH r (id, lvl) AS (SELECT ID, 1 FROM T WHERE ID = 1 UNION ALL"
+                  " SELECT t.ID, r.lvl + 1 FROM T t, r WHERE t.ID = r.id * 2) SELECT id, lvl FROM r ORDER BY lvl"
+        << L{"1|1", "2|2", "4|3", "8|4"};
+    QTest::newRow("recursive with read by a later query name")
+        << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 3), s AS (SELECT n * 10 m FROM r)"
+                  " SELECT m FROM s ORDER BY m DESC"
+        << L{"30", "20", "10"};
+    QTest::newRow("recursive with walks a hierarchy")
+        << L{"INSERT INTO H VALUES (1, NULL)", "INSERT INTO H VALUES (2, 1)", "INSERT INTO H VALUES (3, 2)", "INSERT INTO H VALUES (4, 1)"}
+        << "WITH w (id, depth) AS (SELECT ID, 0 FROM H WHERE P IS NULL UNION ALL SELECT h.ID, w.depth + 1 FROM H h JOIN w ON h.P = w.id)"
+           " SELECT id, depth FROM w ORDER BY id"
+        << L{"1|0", "2|1", "3|2", "4|1"};
 }
 
 void tst_Oracle::semantics()

@@ -350,6 +350,7 @@ private:
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
+            bool recursive = false;
             do {
                 const Token &nt = cur();
                 if (nt.kind != TokenKind::Identifier && nt.kind != TokenKind::QuotedIdentifier)
@@ -368,12 +369,18 @@ private:
                 }
                 expectW("AS");
                 expectS("(");
+                // With a column list the query may name itself (recursive subquery factoring).
+                if (!colList.isEmpty()) {
+                    m_ctes.insert(name);
+                    recursive = true;
+                }
                 const QString q = parseQuery(outer, nullptr, nullptr, false);
                 expectS(")");
                 m_ctes.insert(name);
                 parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
             } while (acceptS(","));
-            with = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ');
+            with = (recursive ? QStringLiteral("WITH RECURSIVE ") : QStringLiteral("WITH ")) + parts.join(QStringLiteral(", "))
+                + QLatin1Char(' ');
         }
         QStringList members;
         QStringList ops;
