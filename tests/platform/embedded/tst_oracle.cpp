@@ -487,6 +487,36 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT TABLE_NAME, COLUMN_NAME, UPDATABLE, INSERTABLE, DELETABLE FROM ALL_UPDATABLE_COLUMNS"
                   " WHERE OWNER = 'SCOTT' AND TABLE_NAME IN ('G', 'GV') ORDER BY 1, 2"
         << L{"G|GRP|YES|YES|YES", "G|NAME|YES|YES|YES", "GV|GRP|NO|NO|NO", "GV|NAME|NO|NO|NO"};
+    // ROLLUP, CUBE, GROUPING SETS and GROUPING().
+    QTest::newRow("rollup") << L{} << "SELECT GRP, SUM(ID), GROUPING(GRP) FROM T GROUP BY ROLLUP(GRP) ORDER BY 1"
+                            << L{"1|22|0", "2|14|0", "3|19|0", "~|55|1"};
+    QTest::newRow("rollup of a join, two levels")
+        << L{} << "SELECT t.GRP, g.NAME, SUM(t.ID) FROM T t, G g WHERE g.GRP = t.GRP GROUP BY ROLLUP(t.GRP, g.NAME) ORDER BY 1, 2"
+        << L{"1|one|22", "1|~|22", "2|two|14", "2|~|14", "3|three|19", "3|~|19", "~|~|55"};
+    QTest::newRow("cube") << L{} << "SELECT GRP, X, COUNT(*) FROM T WHERE ID < 4 GROUP BY CUBE(GRP, X) ORDER BY 1, 2"
+                          << L{"1|c|1", "1|~|1", "2|a|1", "2|~|1", "3|b|1", "3|~|1", "~|a|1", "~|b|1", "~|c|1", "~|~|3"};
+    QTest::newRow("grouping sets with the grand total")
+        << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GROUPING SETS ((GRP), ()) ORDER BY 1" << L{"1|4", "2|3", "3|3", "~|10"};
+    QTest::newRow("grouping sets repeat a set") << L{} << "SELECT GRP, COUNT(*) FROM T WHERE GRP = 1 GROUP BY GROUPING SETS (GRP, GRP)"
+                                                << L{"1|4", "1|4"};
+    QTest::newRow("grouping sets of the empty set only") << L{} << "SELECT COUNT(*) FROM T GROUP BY GROUPING SETS (())" << L{"10"};
+    QTest::newRow("plain key with a rollup")
+        << L{} << "SELECT GRP, X, COUNT(*) FROM T WHERE ID <= 3 GROUP BY GRP, ROLLUP(X) ORDER BY 1, 2"
+        << L{"1|c|1", "1|~|1", "2|a|1", "2|~|1", "3|b|1", "3|~|1"};
+    QTest::newRow("rolled-up key is null in expressions and HAVING, not in aggregates")
+        << L{} << "SELECT GRP + 1, COUNT(GRP), COUNT(*) FROM T GROUP BY ROLLUP(GRP) HAVING GRP IS NULL OR GRP = 2 ORDER BY 1"
+        << L{"3|3|3", "~|10|10"};
+    QTest::newRow("rollup of an expression") << L{} << "SELECT (GRP + 1) * 2, COUNT(*) FROM T GROUP BY ROLLUP((GRP + 1) * 2) ORDER BY 1"
+                                             << L{"4|4", "6|3", "8|3", "~|10"};
+    QTest::newRow("grouping in decode and order by")
+        << L{} << "SELECT DECODE(GROUPING(GRP), 1, 'All', GRP) G, SUM(ID) FROM T GROUP BY ROLLUP(GRP) ORDER BY GROUPING(GRP), GRP"
+        << L{"1|22", "2|14", "3|19", "All|55"};
+    QTest::newRow("grouping of a plain group by") << L{} << "SELECT GRP, GROUPING(GRP) FROM T GROUP BY GRP ORDER BY 1"
+                                                  << L{"1|0", "2|0", "3|0"};
+    QTest::newRow("grouping of no key") << L{} << "SELECT GRP, GROUPING(ID) FROM T GROUP BY ROLLUP(GRP)"
+                                        << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("column outside the rollup") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY ROLLUP(GRP)"
+                                               << L{"ERR ORA-00979: not a GROUP BY expression"};
     // Recursive subquery factoring.
     QTest::newRow("recursive with counts")
         << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r"

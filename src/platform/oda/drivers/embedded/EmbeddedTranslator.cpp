@@ -57,6 +57,9 @@ OraType TypeFromName(const QString &typeName)
 
 namespace {
 
+// GROUPING(x) until the block's GROUP BY says what it is.
+constexpr char kGroupingMark[] = "ora_grouping_mark(";
+
 bool IsDateType(OraType t)
 {
     return t == OraType::Date || t == OraType::Timestamp || t == OraType::TimestampTZ || t == OraType::TimestampLTZ;
@@ -340,6 +343,261 @@ private:
             idx = *it;
         }
         return QStringLiteral("?%1").arg(idx + 1);
+    }
+
+    // ---- GROUP BY with ROLLUP, CUBE and GROUPING SETS
+    struct Grouping
+    {
+        bool grouped = false;
+        QStringList exprs;             // the distinct key expressions
+        std::vector<quint64> sets;     // per grouping set, a bit per key
+        bool extended() const { return grouped && (sets.size() != 1 || sets[0] != allKeys()); }
+        quint64 allKeys() const { return exprs.size() >= 64 ? ~quint64(0) : (quint64(1) << exprs.size()) - 1; }
+        QString idsWith(int k) const
+        {
+            QStringList ids;
+            for (size_t i = 0; i < sets.size(); ++i)
+                if (sets[i] >> k & 1)
+                    ids << QString::number(i);
+            return ids.join(QLatin1Char(','));
+        }
+        bool inAll(int k) const
+        {
+            for (quint64 m : sets)
+                if (!(m >> k & 1))
+                    return false;
+            return true;
+        }
+        bool inSome(int k) const
+        {
+            for (quint64 m : sets)
+                if (m >> k & 1)
+                    return true;
+            return false;
+        }
+        QString keyExpr(int k) const
+        {
+            if (inAll(k))
+                return exprs[k];
+            if (!inSome(k))
+                return QStringLiteral("NULL");
+            return QStringLiteral("(CASE WHEN \"__gs\".column1 IN (") + idsWith(k) + QStringLiteral(") THEN ") + exprs[k]
+                + QStringLiteral(" END)");
+        }
+        QString groupingExpr(int k) const
+        {
+            if (inAll(k))
+                return QStringLiteral("0");
+            if (!inSome(k))
+                return QStringLiteral("1");
+            return QStringLiteral("(CASE WHEN \"__gs\".column1 IN (") + idsWith(k) + QStringLiteral(") THEN 0 ELSE 1 END)");
+        }
+        // GROUPING(key) becomes its flag; outside aggregate calls a key that some set leaves
+        // out becomes NULL in the rows of that set.
+        template <class P>
+        QString substitute(const QString &in, P &parser) const
+        {
+            QString out;
+            out.reserve(in.size());
+            const QLatin1String mark(kGroupingMark);
+            for (qsizetype i = 0; i < in.size();) {
+                const QChar c = in[i];
+                if (c == QLatin1Char('\'')) {
+                    const qsizetype e = skipQuoted(in, i, QLatin1Char('\''));
+                    out += in.mid(i, e - i);
+                    i = e;
+                    continue;
+                }
+                if (in.mid(i, mark.size()) == mark) {
+                    const qsizetype close = matchParen(in, i + mark.size() - 1);
+                    const QString arg = in.mid(i + mark.size(), close - i - mark.size());
+                    const int k = int(exprs.indexOf(arg));
+                    if (k < 0)
+                        parser.fail(979, QStringLiteral("not a GROUP BY expression"));
+                    out += groupingExpr(k);
+                    i = close + 1;
+                    continue;
+                }
+                if (extended() && (i == 0 || !isWordChar(in[i - 1]))) {
+                    if (const qsizetype n = aggregateCallLength(in, i)) {
+                        out += in.mid(i, n);
+                        i += n;
+                        continue;
+                    }
+                    int best = -1;
+                    for (int k = 0; k < exprs.size(); ++k)
+                        if (!inAll(k) && in.mid(i, exprs[k].size()) == exprs[k]
+                            && (i + exprs[k].size() >= in.size() || !isWordChar(in[i + exprs[k].size()])
+                                || !isWordChar(exprs[k].back()))
+                            && (best < 0 || exprs[k].size() > exprs[best].size()))
+                            best = k;
+                    if (best >= 0) {
+                        out += keyExpr(best);
+                        i += exprs[best].size();
+                        continue;
+                    }
+                }
+                if (c == QLatin1Char('"')) {
+                    const qsizetype e = skipQuoted(in, i, QLatin1Char('"'));
+                    out += in.mid(i, e - i);
+                    i = e;
+                    continue;
+                }
+                out += c;
+                ++i;
+            }
+            return out;
+        }
+        static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+        static qsizetype skipQuoted(const QString &in, qsizetype i, QChar q)
+        {
+            for (qsizetype j = i + 1; j < in.size(); ++j)
+                if (in[j] == q) {
+                    if (j + 1 < in.size() && in[j + 1] == q)
+                        ++j;
+                    else
+                        return j + 1;
+                }
+            return in.size();
+        }
+        static qsizetype matchParen(const QString &in, qsizetype open)
+        {
+            int depth = 0;
+            for (qsizetype j = open; j < in.size(); ++j) {
+                const QChar c = in[j];
+                if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                    j = skipQuoted(in, j, c) - 1;
+                } else if (c == QLatin1Char('(')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')') && --depth == 0) {
+                    return j;
+                }
+            }
+            return in.size() - 1;
+        }
+        // The length of an aggregate call starting at i, or 0.
+        static qsizetype aggregateCallLength(const QString &in, qsizetype i)
+        {
+            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_listagg("};
+            for (const char *n : names) {
+                const QLatin1String name(n);
+                if (in.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                    return matchParen(in, i + name.size() - 1) - i + 1;
+            }
+            return 0;
+        }
+    };
+
+    int groupKey(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols)
+    {
+        m_bareCols = &groupCols;
+        m_blockScope = sc;
+        const QString sql = parseExpr(sc).sql;
+        m_bareCols = nullptr;
+        qsizetype k = gr.exprs.indexOf(sql);
+        if (k < 0) {
+            if (gr.exprs.size() >= 63)
+                fail(3001, QStringLiteral("unimplemented feature"));
+            gr.exprs << sql;
+            k = gr.exprs.size() - 1;
+        }
+        return int(k);
+    }
+
+    // One element of ROLLUP or CUBE: a key, or keys in parentheses taken together.
+    quint64 groupComposite(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols)
+    {
+        if (atS("(")) {
+            const int save = index();
+            next();
+            quint64 m = quint64(1) << groupKey(sc, gr, groupCols);
+            bool list = false;
+            while (acceptS(",")) {
+                list = true;
+                m |= quint64(1) << groupKey(sc, gr, groupCols);
+            }
+            if (atS(")") && (list || atS(",", 1) || atS(")", 1))) {
+                next();
+                return m;
+            }
+            seek(save); // a parenthesised expression: (A + B) * 2
+        }
+        return quint64(1) << groupKey(sc, gr, groupCols);
+    }
+
+    // The grouping sets one element of a GROUP BY list stands for.
+    std::vector<quint64> groupElement(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols, bool inSets)
+    {
+        const bool rollup = atW("ROLLUP") && atS("(", 1), cube = atW("CUBE") && atS("(", 1);
+        if (rollup || cube) {
+            next();
+            expectS("(");
+            std::vector<quint64> parts;
+            do {
+                parts.push_back(groupComposite(sc, gr, groupCols));
+            } while (acceptS(","));
+            expectS(")");
+            std::vector<quint64> out;
+            if (rollup) {
+                for (size_t n = parts.size() + 1; n-- > 0;) {
+                    quint64 m = 0;
+                    for (size_t i = 0; i < n; ++i)
+                        m |= parts[i];
+                    out.push_back(m);
+                }
+            } else {
+                if (parts.size() > 12)
+                    fail(3001, QStringLiteral("unimplemented feature"));
+                const size_t n = size_t(1) << parts.size();
+                for (size_t bits = n; bits-- > 0;) {
+                    quint64 m = 0;
+                    for (size_t i = 0; i < parts.size(); ++i)
+                        if (bits >> (parts.size() - 1 - i) & 1)
+                            m |= parts[i];
+                    out.push_back(m);
+                }
+            }
+            return out;
+        }
+        if (!inSets && atW("GROUPING") && atW("SETS", 1)) {
+            next();
+            next();
+            expectS("(");
+            std::vector<quint64> out;
+            do {
+                const std::vector<quint64> e = groupElement(sc, gr, groupCols, true);
+                out.insert(out.end(), e.begin(), e.end());
+            } while (acceptS(","));
+            expectS(")");
+            return out;
+        }
+        if (inSets && atS("(") && atS(")", 1)) {
+            next();
+            next();
+            return {0};
+        }
+        if (inSets)
+            return {groupComposite(sc, gr, groupCols)};
+        return {quint64(1) << groupKey(sc, gr, groupCols)};
+    }
+
+    Grouping parseGroupBy(Scope *sc, std::vector<BareColumn> &groupCols)
+    {
+        Grouping gr;
+        gr.grouped = true;
+        std::vector<quint64> sets{0};
+        do {
+            const std::vector<quint64> e = groupElement(sc, gr, groupCols, false);
+            std::vector<quint64> product;
+            for (quint64 a : sets)
+                for (quint64 b : e)
+                    product.push_back(a | b);
+            if (product.size() > 4096)
+                fail(3001, QStringLiteral("unimplemented feature"));
+            sets = std::move(product);
+        } while (acceptS(","));
+        gr.sets = std::move(sets);
+        return gr;
     }
 
     // ---- queries
@@ -925,18 +1183,37 @@ private:
         bool anyAggregateItem = false;
         for (const ItemCheck &c : itemChecks)
             anyAggregateItem = anyAggregateItem || c.aggregate;
+        Grouping grouping;
         if (atW("GROUP")) {
             next();
             expectW("BY");
-            QStringList g;
             std::vector<BareColumn> groupCols;
-            do {
-                m_bareCols = &groupCols;
-                m_blockScope = &sc;
-                g << parseExpr(&sc).sql;
-                m_bareCols = nullptr;
-            } while (acceptS(","));
-            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            grouping = parseGroupBy(&sc, groupCols);
+            const QStringList &g = grouping.exprs;
+            if (grouping.extended()) {
+                if (hier)
+                    fail(3001, QStringLiteral("unimplemented feature"));
+                // Each grouping set is one copy of the rows, told apart by "__gs"; a key outside
+                // a copy's set is NULL there.
+                QStringList ids, keys, cols;
+                for (size_t i = 0; i < grouping.sets.size(); ++i)
+                    ids << QStringLiteral("(%1)").arg(i);
+                keys << QStringLiteral("\"__gs\".column1");
+                for (int k = 0; k < g.size(); ++k)
+                    if (grouping.inSome(k))
+                        keys << grouping.keyExpr(k);
+                for (const auto &[itemSql, heading] : itemPairs)
+                    cols << grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") + QuoteName(heading);
+                sql = QStringLiteral("SELECT ") + distinct + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                    + QStringLiteral(", (VALUES ") + ids.join(QLatin1Char(',')) + QStringLiteral(") AS \"__gs\"");
+                if (!where.isEmpty())
+                    sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
+            } else {
+                sql = grouping.substitute(sql, *this);
+                if (!g.isEmpty())
+                    sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            }
             if (!hier) {
                 QSet<QString> keys;
                 for (const BareColumn &b : groupCols)
@@ -958,8 +1235,10 @@ private:
                 if (!c.bare.empty())
                     fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
         }
+        if (!grouping.grouped && sql.contains(QLatin1String(kGroupingMark)))
+            fail(979, QStringLiteral("not a GROUP BY expression"));
         if (acceptW("HAVING"))
-            sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
+            sql += QStringLiteral(" HAVING ") + grouping.substitute(parseExpr(&sc).sql, *this);
         QString siblings;
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
@@ -995,7 +1274,7 @@ private:
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
         } else if (atW("ORDER") && !compoundMember) {
-            sql += parseOrderBy(&sc, headings);
+            sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
             sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
@@ -3187,6 +3466,20 @@ private:
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
             || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
             return parseAggregate(sc, fn);
+        if (fn == QLatin1String("GROUPING")) {
+            // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
+            expectS("(");
+            ++m_aggDepth;
+            Ex a = parseExpr(sc);
+            --m_aggDepth;
+            expectS(")");
+            Ex e;
+            e.sql = QLatin1String(kGroupingMark) + a.sql + QLatin1Char(')');
+            e.type = OraType::Number;
+            e.aggregate = true;
+            ++m_aggCalls;
+            return e;
+        }
         if (fn == QLatin1String("DECODE"))
             return parseDecode(sc);
         if (fn == QLatin1String("NVL2")) {
