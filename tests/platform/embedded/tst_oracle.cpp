@@ -95,6 +95,8 @@ private slots:
     void nestingFitsAWorkerStack();
     void synonymLoop();
     void dictionaryVisibility();
+    void emptyLobBinds_data();
+    void emptyLobBinds();
 
 private:
     // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
@@ -922,6 +924,37 @@ void tst_Oracle::dictionaryVisibility()
     exec(*m_c, "REVOKE SELECT ON M FROM R_M");
     QCOMPARE(rows(*v, q), (L{"G"}));
     exec(*m_c, "GRANT SELECT ON M TO R_M");
+}
+
+// An empty value bound as a CLOB is an empty LOB (EMPTY_CLOB), not NULL; bound as text it is NULL.
+void tst_Oracle::emptyLobBinds_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty text as CLOB") << int(oda::ParamType::Clob) << QVariant(QString()) << "lob|0";
+    QTest::newRow("empty text as CLOB, not null text") << int(oda::ParamType::Clob) << QVariant(QStringLiteral("")) << "lob|0";
+    QTest::newRow("NULL as CLOB") << int(oda::ParamType::Clob) << QVariant() << "null|~";
+    QTest::newRow("text as CLOB") << int(oda::ParamType::Clob) << QVariant(QStringLiteral("abc")) << "lob|3";
+    QTest::newRow("empty text as VARCHAR2") << int(oda::ParamType::String) << QVariant(QString()) << "null|~";
+    QTest::newRow("empty text, type unknown") << int(oda::ParamType::Unknown) << QVariant(QStringLiteral("")) << "null|~";
+}
+
+void tst_Oracle::emptyLobBinds()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    auto st = m_c->createStatement();
+    st->prepare(QStringLiteral("INSERT INTO TY (ID, BODY) VALUES (1, :B)"));
+    std::vector<oda::BindParam> p(1);
+    p[0].name = QStringLiteral("B");
+    p[0].type = oda::ParamType(type);
+    p[0].value = value;
+    st->execute(p);
+    const QString got = one(*m_c, "SELECT CASE WHEN BODY IS NULL THEN 'null' ELSE 'lob' END, DBMS_LOB.GETLENGTH(BODY) FROM TY");
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Oracle)

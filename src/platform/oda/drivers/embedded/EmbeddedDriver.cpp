@@ -256,7 +256,12 @@ public:
             BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
             if (!p)
                 Throw(1008, QStringLiteral("not all variables bound"));
-            BindValue(m_stmt, i + 1, p->value);
+            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
+            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
+                && p->value.toString().isEmpty())
+                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+            else
+                BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
         ++s.executionSerial;
