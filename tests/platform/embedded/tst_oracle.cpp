@@ -519,6 +519,45 @@ void tst_Oracle::semantics_data()
                                         << L{"ERR ORA-00979: not a GROUP BY expression"};
     QTest::newRow("column outside the rollup") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY ROLLUP(GRP)"
                                                << L{"ERR ORA-00979: not a GROUP BY expression"};
+    // INTERVAL literals and date arithmetic.
+    QTest::newRow("interval literals")
+        << L{} << "SELECT INTERVAL '2' DAY, INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '1-6' YEAR TO MONTH, INTERVAL '90' MINUTE FROM DUAL"
+        << L{"+02 00:00:00.000000|+01 02:03:04.500000|+01-06|+00 01:30:00.000000"};
+    QTest::newRow("negative interval") << L{} << "SELECT INTERVAL '-1 02:00:00' DAY TO SECOND, - INTERVAL '3' MONTH FROM DUAL"
+                                       << L{"-01 02:00:00.000000|-00-03"};
+    QTest::newRow("date plus days and seconds")
+        << L{} << "SELECT DATE '2024-01-31' + INTERVAL '1' DAY, DATE '2024-03-01' - INTERVAL '1' SECOND FROM DUAL"
+        << L{"2024-02-01|2024-02-29 23:59:59"};
+    QTest::newRow("timestamp plus an interval keeps the fraction")
+        << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-31 10:00:00.5' + INTERVAL '1 02:00:00.000123' DAY TO SECOND, 'YYYY-MM-DD HH24:MI:SS.FF6'),"
+                  " TO_CHAR(TIMESTAMP '2024-01-01 00:00:00' - INTERVAL '0.25' SECOND, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM DUAL"
+        << L{"2024-02-01 12:00:00.500123|2023-12-31 23:59:59.750"};
+    QTest::newRow("date plus months") << L{} << "SELECT DATE '2024-01-15' + INTERVAL '1' MONTH, DATE '2024-03-15' - INTERVAL '1-3' YEAR TO MONTH FROM DUAL"
+                                      << L{"2024-02-15|2022-12-15"};
+    QTest::newRow("interval plus a date") << L{} << "SELECT INTERVAL '2' DAY + DATE '2024-12-31' FROM DUAL" << L{"2025-01-02"};
+    QTest::newRow("a month the day is not in") << L{} << "SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM DUAL"
+                                               << L{"ERR ORA-01839: date not valid for month specified"};
+    QTest::newRow("the leap day plus a year") << L{} << "SELECT DATE '2024-02-29' + INTERVAL '1' YEAR FROM DUAL"
+                                              << L{"ERR ORA-01839: date not valid for month specified"};
+    QTest::newRow("interval arithmetic")
+        << L{} << "SELECT INTERVAL '1' DAY + INTERVAL '12' HOUR, INTERVAL '1' DAY * 3, INTERVAL '1' DAY / 4, 2 * INTERVAL '5' MONTH FROM DUAL"
+        << L{"+01 12:00:00.000000|+03 00:00:00.000000|+00 06:00:00.000000|+00-10"};
+    QTest::newRow("intervals compare") << L{} << "SELECT COUNT(*) FROM DUAL WHERE INTERVAL '1' DAY < INTERVAL '25' HOUR" << L{"1"};
+    QTest::newRow("numtodsinterval and numtoyminterval")
+        << L{} << "SELECT NUMTODSINTERVAL(36, 'HOUR'), NUMTODSINTERVAL(1.5, 'second'), NUMTOYMINTERVAL(1.5, 'YEAR') FROM DUAL"
+        << L{"+01 12:00:00.000000|+00 00:00:01.500000|+01-06"};
+    QTest::newRow("interval through a subquery") << L{} << "SELECT X + DATE '2024-01-01' FROM (SELECT INTERVAL '3' DAY X FROM DUAL)"
+                                                 << L{"2024-01-04"};
+    QTest::newRow("field out of range") << L{} << "SELECT INTERVAL '1 25:00:00' DAY TO SECOND FROM DUAL"
+                                        << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("interval text not a number") << L{} << "SELECT INTERVAL 'x' DAY FROM DUAL" << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("months of a year to month interval") << L{} << "SELECT INTERVAL '1-12' YEAR TO MONTH FROM DUAL"
+                                                        << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("day interval plus month interval") << L{} << "SELECT INTERVAL '1' DAY + INTERVAL '1' MONTH FROM DUAL"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"};
+    QTest::newRow("number plus interval") << L{} << "SELECT 1 + INTERVAL '1' DAY FROM DUAL"
+                                          << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got INTERVAL"};
+    QTest::newRow("unknown unit") << L{} << "SELECT NUMTODSINTERVAL(1, 'WEEK') FROM DUAL" << L{"ERR ORA-01760: illegal argument for function"};
     // Recursive subquery factoring.
     QTest::newRow("recursive with counts")
         << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r"

@@ -36,7 +36,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -457,6 +457,8 @@ private:
                 case OraType::Clob: d.typeName = QStringLiteral("CLOB"); d.dataSize = 4000; break;
                 case OraType::Long: d.typeName = QStringLiteral("LONG"); d.dataSize = 0; break;
                 case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
+                case OraType::IntervalDS: d.typeName = QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"); d.dataSize = 11; break;
+                case OraType::IntervalYM: d.typeName = QStringLiteral("INTERVAL YEAR(2) TO MONTH"); d.dataSize = 5; break;
                 default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
                 }
             }
@@ -467,6 +469,8 @@ private:
             case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
             case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
+            case OraType::IntervalDS: cv = Conv::IntervalDs; break;
+            case OraType::IntervalYM: cv = Conv::IntervalYm; break;
             default: break;
             }
             if (lob)
@@ -506,6 +510,14 @@ private:
                 return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
             if (st == SQLITE_FLOAT)
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            break;
+        case Conv::IntervalDs:
+        case Conv::IntervalYm:
+            // Shown as Oracle writes intervals.
+            if (st == SQLITE_INTEGER) {
+                const qint64 v = sqlite3_column_int64(m_stmt, i);
+                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+            }
             break;
         case Conv::Blob:
             if (st == SQLITE_BLOB)

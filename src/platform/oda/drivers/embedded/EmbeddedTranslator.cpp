@@ -65,6 +65,8 @@ bool IsDateType(OraType t)
     return t == OraType::Date || t == OraType::Timestamp || t == OraType::TimestampTZ || t == OraType::TimestampLTZ;
 }
 
+bool IsIntervalType(OraType t) { return t == OraType::IntervalDS || t == OraType::IntervalYM; }
+
 bool IsCharType(OraType t)
 {
     return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar
@@ -2622,6 +2624,11 @@ private:
                 e.hasPlus = l.hasPlus || r.hasPlus;
                 e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
                 const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
+                if (IsIntervalType(l.type) || IsIntervalType(r.type)) {
+                    e.sql = intervalSum(l, r, add, e.type);
+                    l = e;
+                    continue;
+                }
                 // Whole-number literals add in SQLite; anything else adds as decimals.
                 const auto wholeLiteral = [](const QString &x) {
                     return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
@@ -2645,6 +2652,65 @@ private:
         }
     }
 
+    // INTERVAL 'text' leading [(precision)] [TO trailing [(precision)]]
+    Ex parseIntervalLiteral()
+    {
+        const int pos = tokens()[size_t(index() - 1)].pos;
+        const QString lit = StringValue(text(), cur());
+        next();
+        const auto unit = [&] {
+            const QString u = word();
+            static const QStringList units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                              QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+            if (!units.contains(u))
+                fail(905, QStringLiteral("missing keyword"));
+            next();
+            if (acceptS("(")) {
+                do {
+                    if (cur().kind != TokenKind::Number)
+                        fail(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+                    next();
+                } while (acceptS(","));
+                expectS(")");
+            }
+            return u;
+        };
+        const QString leading = unit();
+        const QString trailing = acceptW("TO") ? unit() : QString();
+        bool ym = false;
+        qint64 value = 0;
+        if (!ParseIntervalLiteral(lit, leading, trailing, ym, value))
+            fail(1867, QStringLiteral("the interval is invalid"), pos);
+        Ex e;
+        e.sql = QStringLiteral("(") + QString::number(value) + QLatin1Char(')');
+        e.type = ym ? OraType::IntervalYM : OraType::IntervalDS;
+        return e;
+    }
+
+    // A date or timestamp plus or minus an interval, or two intervals of one kind.
+    QString intervalSum(const Ex &l, const Ex &r, bool add, OraType &type)
+    {
+        const auto stamp = [](OraType t) { return IsDateType(t) && t != OraType::Date ? QStringLiteral("1") : QStringLiteral("0"); };
+        const auto fn = [](OraType t) { return t == OraType::IntervalYM ? QStringLiteral("ora_add_ym(") : QStringLiteral("ora_add_ds("); };
+        const bool li = IsIntervalType(l.type), ri = IsIntervalType(r.type);
+        if (li && ri) {
+            if (l.type != r.type)
+                fail(932, QStringLiteral("inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"));
+            type = l.type;
+            return QStringLiteral("(") + l.sql + (add ? QStringLiteral(" + ") : QStringLiteral(" - ")) + r.sql + QLatin1Char(')');
+        }
+        if (ri && (IsDateType(l.type) || l.type == OraType::Unknown)) {
+            type = l.type == OraType::Unknown ? OraType::Date : l.type;
+            return fn(r.type) + l.sql + QStringLiteral(", ") + (add ? r.sql : QStringLiteral("-") + r.sql) + QStringLiteral(", ")
+                + stamp(l.type) + QLatin1Char(')');
+        }
+        if (li && add && (IsDateType(r.type) || r.type == OraType::Unknown)) {
+            type = r.type == OraType::Unknown ? OraType::Date : r.type;
+            return fn(l.type) + r.sql + QStringLiteral(", ") + l.sql + QStringLiteral(", ") + stamp(r.type) + QLatin1Char(')');
+        }
+        fail(932, QStringLiteral("inconsistent datatypes: expected DATE got INTERVAL"));
+    }
+
     Ex parseMul(Scope *sc)
     {
         Ex l = parseUnary(sc);
@@ -2657,6 +2723,15 @@ private:
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             e.sql = mul ? QStringLiteral("ora_mul(%1, %2)").arg(l.sql, r.sql) : QStringLiteral("ora_div(%1, %2)").arg(l.sql, r.sql);
             e.type = OraType::Number;
+            // An interval times (or by) a number stays an interval of whole units.
+            if (IsIntervalType(l.type) != IsIntervalType(r.type) && (mul || IsIntervalType(l.type))) {
+                if (IsDateType(l.type) || IsDateType(r.type))
+                    fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL"));
+                e.type = IsIntervalType(l.type) ? l.type : r.type;
+                e.sql = QStringLiteral("ora_interval_whole(") + e.sql + QLatin1Char(')');
+            } else if (IsIntervalType(l.type) || IsIntervalType(r.type)) {
+                fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL"));
+            }
             l = e;
         }
         return l;
@@ -3198,6 +3273,8 @@ private:
                 e.type = OraType::Timestamp;
                 return e;
             }
+            if (w == QLatin1String("INTERVAL") && cur().kind == TokenKind::String)
+                return parseIntervalLiteral();
             if (w == QLatin1String("ROWNUM")) {
                 e.isRownumRef = true;
                 T.usesRownum = true;
@@ -3458,6 +3535,8 @@ private:
             {"LOG", "ora_log", OraType::Number, 2, 2},
             {"BITAND", "ora_bitand", OraType::Number, 2, 2},
             {"NEXT_DAY", "ora_next_day", OraType::Date, 2, 2},
+            {"NUMTODSINTERVAL", "ora_numtods", OraType::IntervalDS, 2, 2},
+            {"NUMTOYMINTERVAL", "ora_numtoym", OraType::IntervalYM, 2, 2},
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},
