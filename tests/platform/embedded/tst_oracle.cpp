@@ -519,6 +519,20 @@ void tst_Oracle::semantics_data()
                                         << L{"ERR ORA-00979: not a GROUP BY expression"};
     QTest::newRow("column outside the rollup") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY ROLLUP(GRP)"
                                                << L{"ERR ORA-00979: not a GROUP BY expression"};
+    // owner.table.column
+    QTest::newRow("owner.table.column") << L{} << "SELECT SCOTT.T.ID, SCOTT.T.X FROM SCOTT.T WHERE SCOTT.T.ID = 3 ORDER BY SCOTT.T.ID"
+                                        << L{"3|c"};
+    QTest::newRow("owner.table.column on a table named without owner")
+        << L{} << "SELECT SCOTT.G.NAME, T.ID FROM G, SCOTT.T WHERE SCOTT.G.GRP = T.GRP AND T.ID = 1" << L{"two|1"};
+    QTest::newRow("owner.table.column in DML") << L{"UPDATE SCOTT.T SET X = 'z' WHERE SCOTT.T.ID = 3"}
+                                               << "SELECT X FROM T WHERE ID = 3" << L{"z"};
+    QTest::newRow("owner.table.*") << L{} << "SELECT SCOTT.T.* FROM SCOTT.T WHERE ID = 3" << L{"3|c|1"};
+    QTest::newRow("owner.table.column of another owner") << L{} << "SELECT OTHER.T.ID FROM SCOTT.T"
+                                                         << L{"ERR ORA-00904: \"OTHER\".\"T\".\"ID\": invalid identifier"};
+    QTest::newRow("owner.table.* of another owner") << L{} << "SELECT OTHER.T.* FROM SCOTT.T"
+                                                    << L{"ERR ORA-00904: \"OTHER\".\"T\": invalid identifier"};
+    QTest::newRow("owner.table.column of an aliased table") << L{} << "SELECT SCOTT.T.ID FROM SCOTT.T x"
+                                                            << L{"ERR ORA-00904: \"SCOTT\".\"T\".\"ID\": invalid identifier"};
     // INTERVAL literals and date arithmetic.
     QTest::newRow("interval literals")
         << L{} << "SELECT INTERVAL '2' DAY, INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '1-6' YEAR TO MONTH, INTERVAL '90' MINUTE FROM DUAL"

@@ -1012,15 +1012,30 @@ private:
                 }
                 continue;
             }
-            if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
-                && atS("*", 2)) {
+            const auto isName = [&](int k) {
+                const TokenKind kind = tokens()[size_t(index() + k)].kind;
+                return kind == TokenKind::Identifier || kind == TokenKind::QuotedIdentifier;
+            };
+            // owner.table.* names the table without an alias.
+            const bool ownerStar = index() + 4 < int(tokens().size()) && isName(0) && atS(".", 1) && isName(2) && atS(".", 3)
+                && atS("*", 4);
+            if (ownerStar || ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
+                              && atS("*", 2))) {
+                const int namePos = cur().pos;
+                QString owner;
+                if (ownerStar) {
+                    owner = IdentifierValue(text(), cur());
+                    next();
+                    next();
+                }
                 const QString alias = IdentifierValue(text(), cur());
                 next();
                 next();
                 next();
                 const ScopeTable *t = findAlias(&sc, alias, false);
-                if (!t)
-                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(alias), tokens()[size_t(index() - 3)].pos);
+                if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
+                    fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
+                                  + QStringLiteral("\": invalid identifier"), namePos);
                 if (hierOf(t)) {
                     if (t->cols.isEmpty())
                         fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
@@ -3398,8 +3413,12 @@ private:
                 return rowidRef(sc, parts[parts.size() - 2], t.pos);
             if (last == QLatin1String("ORA_ROWSCN"))
                 return rowscnRef(sc, parts[parts.size() - 2], t.pos);
-            if (parts.size() == 3) // owner.table.column
+            if (parts.size() == 3) { // owner.table.column: the owner is that of the table named without an alias
+                const ScopeTable *st = findAlias(sc, parts[1], true);
+                if (!st || (!st->obj.owner.isEmpty() && st->obj.owner != parts[0]))
+                    fail(904, QStringLiteral("\"") + parts.join(QStringLiteral("\".\"")) + QStringLiteral("\": invalid identifier"), t.pos);
                 return columnRef(sc, parts[1], parts[2], t.pos);
+            }
             if (parts.size() > 3)
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
             return columnRef(sc, parts[0], parts[1], t.pos);
