@@ -184,13 +184,16 @@ const DictView kViews[] = {
                          " c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH, c.data_default AS DATA_DEFAULT,"
                          " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED FROM ora_columns c"
                          " WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
+    // Views over one table (lookups as scalar subqueries, never joins) can be flattened into a
+    // caller's outer join, so that its owner and name conditions reach the catalog's indexes;
+    // a joined view there is materialised and scanned once per outer row.
     {"ALL_TAB_COMMENTS", "SELECT o.owner AS OWNER, o.object_name AS TABLE_NAME, o.object_type AS TABLE_TYPE,"
-                         " m.comments AS COMMENTS FROM ora_objects o LEFT JOIN ora_comments m"
-                         " ON m.owner = o.owner AND m.table_name = o.object_name AND m.column_name = ''"
+                         " (SELECT m.comments FROM ora_comments m WHERE m.owner = o.owner"
+                         " AND m.table_name = o.object_name AND m.column_name = '') AS COMMENTS FROM ora_objects o"
                          " WHERE o.object_type IN ('TABLE','VIEW') AND ora_visible(o.owner, o.object_name)"},
     {"ALL_COL_COMMENTS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
-                         " m.comments AS COMMENTS FROM ora_columns c LEFT JOIN ora_comments m"
-                         " ON m.owner = c.owner AND m.table_name = c.table_name AND m.column_name = c.column_name"
+                         " (SELECT m.comments FROM ora_comments m WHERE m.owner = c.owner AND m.table_name = c.table_name"
+                         " AND m.column_name = c.column_name) AS COMMENTS FROM ora_columns c"
                          " WHERE ora_visible(c.owner, c.table_name)"},
     {"ALL_CONSTRAINTS", "SELECT c.owner AS OWNER, c.constraint_name AS CONSTRAINT_NAME,"
                         " c.constraint_type AS CONSTRAINT_TYPE, c.table_name AS TABLE_NAME,"
@@ -227,11 +230,13 @@ const DictView kViews[] = {
                          " c.column_list AS COLUMN_LIST, c.column_usage AS COLUMN_USAGE FROM ora_trigger_cols c"
                          " WHERE ora_visible(c.table_owner, c.table_name)"},
     {"ALL_UPDATABLE_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
-                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
-                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
-                              " CASE WHEN v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS DELETABLE"
-                              " FROM ora_columns c LEFT JOIN ora_views v ON v.owner = c.owner AND v.view_name = c.table_name"
-                              " WHERE ora_visible(c.owner, c.table_name)"},
+                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
+                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
+                              " CASE WHEN EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS DELETABLE"
+                              " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"},
     {"ALL_EXTERNAL_TABLES", "SELECT owner AS OWNER, table_name AS TABLE_NAME, type_owner AS TYPE_OWNER,"
                             " type_name AS TYPE_NAME, 'SYS' AS DEFAULT_DIRECTORY_OWNER,"
                             " default_directory_name AS DEFAULT_DIRECTORY_NAME FROM ora_external_tables"

@@ -36,7 +36,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -270,7 +270,12 @@ public:
             BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
             if (!p)
                 Throw(1008, QStringLiteral("not all variables bound"));
-            BindValue(m_stmt, i + 1, p->value);
+            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
+            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
+                && p->value.toString().isEmpty())
+                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+            else
+                BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
         ++s.executionSerial;
@@ -524,6 +529,8 @@ private:
                 case OraType::Clob: d.typeName = QStringLiteral("CLOB"); d.dataSize = 4000; break;
                 case OraType::Long: d.typeName = QStringLiteral("LONG"); d.dataSize = 0; break;
                 case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
+                case OraType::IntervalDS: d.typeName = QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"); d.dataSize = 11; break;
+                case OraType::IntervalYM: d.typeName = QStringLiteral("INTERVAL YEAR(2) TO MONTH"); d.dataSize = 5; break;
                 default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
                 }
             }
@@ -534,6 +541,8 @@ private:
             case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
             case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
+            case OraType::IntervalDS: cv = Conv::IntervalDs; break;
+            case OraType::IntervalYM: cv = Conv::IntervalYm; break;
             default: break;
             }
             if (lob)
@@ -573,6 +582,14 @@ private:
                 return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
             if (st == SQLITE_FLOAT)
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            break;
+        case Conv::IntervalDs:
+        case Conv::IntervalYm:
+            // Shown as Oracle writes intervals.
+            if (st == SQLITE_INTEGER) {
+                const qint64 v = sqlite3_column_int64(m_stmt, i);
+                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+            }
             break;
         case Conv::Blob:
             if (st == SQLITE_BLOB)

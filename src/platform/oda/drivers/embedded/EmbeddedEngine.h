@@ -291,6 +291,14 @@ bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &
                int *nanos = nullptr);
 bool IsDateLanguage(const QString &language);
 
+// INTERVAL values (EmbeddedInterval.cpp): DAY TO SECOND as whole nanoseconds, YEAR TO MONTH as
+// whole months. A literal's text for its leading and trailing fields ("DAY", "SECOND"; trailing
+// empty for one field); false when Oracle rejects it.
+bool ParseIntervalLiteral(const QString &text, const QString &leading, const QString &trailing, bool &yearToMonth, qint64 &value);
+QString IntervalDsText(qint64 nanos);
+QString IntervalYmText(qint64 months);
+void RegisterIntervalFunctions(sqlite3 *db);
+
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);
 // With lobLocators, LOB columns of a query's table rows come as rowids for the driver's locators
