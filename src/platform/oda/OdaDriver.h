@@ -116,6 +116,10 @@ public:
     virtual int warningCode() const { return 0; }
 };
 
+// A REF CURSOR that a statement hands back in an out parameter: an executed query, ready for
+// describe() and fetch(). It lives as long as someone holds it (the connection with it).
+using CursorPtr = std::shared_ptr<IStatement>;
+
 // How to log on.
 enum class ConnectMode { Normal, SysOper, SysDba, SysAsm, SysBackup, SysDg, SysKm };
 
@@ -180,3 +184,4 @@ std::unique_ptr<IDriver> CreateDriver(const QString &kind); // nullptr when none
 } // namespace oda
 
 Q_DECLARE_METATYPE(oda::LobLocatorPtr)
+Q_DECLARE_METATYPE(oda::CursorPtr)

@@ -31,6 +31,18 @@ void RegisterPlsqlFunctions(sqlite3 *db, Session *s);
 // Writes the arguments of package STANDARD's functions into the catalog when they are missing.
 void EnsureStandardArguments(sqlite3 *db);
 
+// A REF CURSOR that a block hands back through an out bind: an open query for the driver to
+// fetch from where the block left it. owner keeps the statement alive.
+struct OpenCursor
+{
+    sqlite3_stmt *stmt = nullptr;
+    std::shared_ptr<const Translation> t;
+    bool done = false;
+    std::shared_ptr<void> owner;
+};
+// The open cursor a bind value holds; false for any other value and for a closed cursor.
+bool CursorOfValue(const QVariant &v, OpenCursor &out);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 

@@ -687,6 +687,18 @@ public:
     }
     void endStmt() { expectS(";"); }
 
+    // The cursor of OPEN, FETCH and CLOSE: a (dotted) name, or a bind that holds a REF CURSOR.
+    void cursorName(Stmt &s)
+    {
+        if (has(0) && tok().kind == TokenKind::Bind) {
+            s.target = primary();
+            return;
+        }
+        s.cursor << ident();
+        while (acceptS("."))
+            s.cursor << ident();
+    }
+
     StmtP mkS(SK k, Pos p)
     {
         auto s = std::make_unique<Stmt>();
@@ -855,9 +867,7 @@ public:
         if (w == QLatin1String("OPEN")) {
             ++m_i;
             StmtP s = mkS(SK::Open, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             if (acceptS("(")) {
                 if (!acceptS(")")) {
                     do {
@@ -880,9 +890,7 @@ public:
         if (w == QLatin1String("FETCH")) {
             ++m_i;
             StmtP s = mkS(SK::Fetch, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             if (acceptW("BULK")) {
                 expectW("COLLECT");
                 s->bulk = true;
@@ -899,9 +907,7 @@ public:
         if (w == QLatin1String("CLOSE")) {
             ++m_i;
             StmtP s = mkS(SK::Close, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             endStmt();
             return s;
         }

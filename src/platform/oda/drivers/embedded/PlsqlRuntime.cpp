@@ -57,6 +57,20 @@ PlsqlState &Plsql(Session &s)
     return *s.plsql;
 }
 
+bool CursorOfValue(const QVariant &v, OpenCursor &out)
+{
+    if (!plsql::IsCursor(v))
+        return false;
+    const plsql::CursorP cur = v.value<plsql::CursorP>();
+    if (!cur || !cur->open || !cur->stmt)
+        return false;
+    out.stmt = cur->stmt;
+    out.t = cur->t;
+    out.done = cur->done;
+    out.owner = cur;
+    return true;
+}
+
 } // namespace oda::embedded
 
 namespace oda::embedded::plsql {
@@ -397,6 +411,13 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
 {
     if (!t)
         return Clone(v);
+    if (t->kind == RType::RefCursor) {
+        if (IsNull(v) || IsCursor(v))
+            return IsNull(v) ? QVariant() : v;
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    }
+    if (IsCursor(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
     if (t->kind != RType::Scalar) {
         if (IsNull(v)) {
             if (t->kind == RType::Record)
@@ -719,8 +740,10 @@ private:
     QVariant rowRecord(const RTypeP &t, std::vector<QVariant> row);
     std::shared_ptr<Translation> m_lastCursorT;
     const Prepared *m_dml = nullptr; // the embedded DML that runs
-    std::map<const CursorRt *, std::shared_ptr<Translation>> m_cursorT;
-    Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p);
+    Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variables = false);
+    Slot *cursorTarget(Scope &sc, const Stmt &st, LRef &var);
+    CursorP heldCursor(const LRef &var);
+    CursorP openDynamic(Scope &sc, const Stmt &st);
 
     void raise(Scope &sc, const Stmt &st);
     void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
@@ -780,6 +803,11 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
         if ((n == QLatin1String("VARCHAR2") || n == QLatin1String("RAW")) && ts.length <= 0 && !unconstrained)
             FailCompile(p, QStringLiteral("PLS-00215: String length constraints must be in range (1 .. 32767)"));
         out = Scalar(n, ts.length, ts.precision, ts.scale);
+        if (n == QLatin1String("SYS_REFCURSOR")) {
+            auto t = std::make_shared<RType>(*out);
+            t->kind = RType::RefCursor;
+            out = t;
+        }
         break;
     }
     case TypeSpec::PctType: {
@@ -912,7 +940,10 @@ void Interp::declare(Scope &sc, const std::vector<DeclP> &decls)
                 t->limit = d.typeKind == Decl::Varray ? d.code : 0;
                 break;
             case Decl::RefCursor:
-                FailCompile(d.pos, QStringLiteral("PLS-00994: REF CURSOR types are not supported here"));
+                // The row type a strong REF CURSOR names is not checked against its queries.
+                t->kind = RType::RefCursor;
+                t->name = d.name;
+                break;
             case Decl::Alias: {
                 RTypeP base = resolveType(sc, d.element, d.pos);
                 *t = *base;
@@ -1151,7 +1182,7 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                 if (slot)
                     slot->cursor = std::make_shared<CursorRt>();
             });
-            const std::shared_ptr<Translation> t = m_cursorT[cur.get()];
+            const std::shared_ptr<Translation> t = cur->t;
             const RTypeP rt = cursorRowType(*cur);
             Scope ls;
             ls.parent = &sc;
@@ -1218,18 +1249,30 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return f;
         }
         case SK::Open: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            if (!slot) {
+                // A cursor variable opened again closes its query first.
+                const QVariant old = var.isBind ? var.bind->value : *var.v;
+                if (IsCursor(old))
+                    old.value<CursorP>()->close();
+                CursorP cur = st.sql ? openCursor(sc, nullptr, st.sql.get(), {}, st.pos) : openDynamic(sc, st);
+                assign(var, QVariant::fromValue(cur));
+                return Flow::Normal;
+            }
             if (slot->cursor && slot->cursor->open)
                 Fail(C, 6511);
             slot->cursor = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
             return Flow::Normal;
         }
         case SK::Fetch: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
-            CursorRt &cur = *slot->cursor;
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            const CursorP held = slot ? slot->cursor : heldCursor(var);
+            CursorRt &cur = *held;
             if (!cur.open)
                 Fail(C, 1001);
-            const std::shared_ptr<Translation> t = m_cursorT[&cur];
+            const std::shared_ptr<Translation> t = cur.t;
             std::vector<QVariant> row;
             if (st.bulk) {
                 const qint64 limit = st.limit ? ToNum(C, eval(sc, *st.limit)).toLongLong() : -1;
@@ -1258,10 +1301,17 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return Flow::Normal;
         }
         case SK::Close: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            if (!slot) {
+                const CursorP held = heldCursor(var);
+                if (!held->open)
+                    Fail(C, 1001);
+                held->close(); // every copy of the variable sees it closed
+                return Flow::Normal;
+            }
             if (!slot->cursor->open)
                 Fail(C, 1001);
-            m_cursorT.erase(slot->cursor.get());
             // %ROWCOUNT and the rest are gone with the cursor.
             slot->cursor = std::make_shared<CursorRt>();
             return Flow::Normal;
@@ -1901,8 +1951,18 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
                 return false;
             FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
         }
-        Slot *slot = cursorSlot(sc, e.parts, e.pos);
-        const CursorRt &cur = *slot->cursor;
+        CursorP held;
+        if (Slot *slot = cursorSlot(sc, e.parts, e.pos, true); slot->kind == Slot::Cursor) {
+            held = slot->cursor;
+        } else {
+            if (!IsCursor(slot->value)) {
+                if (e.attr == QLatin1String("ISOPEN"))
+                    return false;
+                Fail(C, 1001);
+            }
+            held = slot->value.value<CursorP>();
+        }
+        const CursorRt &cur = *held;
         if (e.attr == QLatin1String("ISOPEN"))
             return cur.open;
         if (!cur.open)
@@ -3276,7 +3336,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
 
 // ---- cursors
 
-Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p)
+Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variables)
 {
     std::vector<Seg> segs;
     for (const QString &n : name) {
@@ -3289,9 +3349,75 @@ Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p)
     Slot *s = resolveHead(sc, segs, i);
     if (!s || i != segs.size())
         FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
+    if (variables && s->kind == Slot::Var && s->type && s->type->kind == RType::RefCursor)
+        return s;
     if (s->kind != Slot::Cursor)
         FailCompile(p, QStringLiteral("PLS-00324: cursor attribute may not be applied to non-cursor '%1'").arg(name.join(QLatin1Char('.'))));
     return s;
+}
+
+// The cursor of OPEN, FETCH or CLOSE: a declared cursor's slot, or null with var set to the
+// cursor variable (a variable or parameter of a REF CURSOR type, or a bind).
+Slot *Interp::cursorTarget(Scope &sc, const Stmt &st, LRef &var)
+{
+    if (st.target) {
+        var = lvalue(sc, *st.target);
+        if (!var.isBind && !(var.type && var.type->kind == RType::RefCursor))
+            FailCompile(st.pos, QStringLiteral("PLS-00382: expression is of wrong type"));
+        if (var.isBind && var.bind->type != ParamType::Cursor && var.bind->type != ParamType::Unknown)
+            FailCompile(st.pos, QStringLiteral("PLS-00382: expression is of wrong type"));
+        return nullptr;
+    }
+    Slot *s = cursorSlot(sc, st.cursor, st.pos, true);
+    if (s->kind == Slot::Cursor)
+        return s;
+    var.v = &s->value;
+    var.type = s->type;
+    return nullptr;
+}
+
+// The cursor a cursor variable holds; ORA-01001 when it holds none.
+CursorP Interp::heldCursor(const LRef &var)
+{
+    const QVariant &v = var.isBind ? var.bind->value : *var.v;
+    if (!IsCursor(v))
+        Fail(C, 1001);
+    return v.value<CursorP>();
+}
+
+// OPEN ... FOR a query text, with its placeholders taking the USING values by position.
+CursorP Interp::openDynamic(Scope &sc, const Stmt &st)
+{
+    const QString text = ToText(C, eval(sc, *st.value)).trimmed();
+    if (text.isEmpty())
+        Fail(C, 900, QStringLiteral("invalid SQL statement"));
+    if (text.endsWith(QLatin1Char(';')))
+        Fail(C, 911, QStringLiteral("invalid character"));
+    std::vector<QVariant> vals;
+    for (size_t k = 0; k < st.usingArgs.size(); ++k) {
+        if (st.usingModes[k] != 0)
+            FailCompile(st.pos, QStringLiteral("PLS-00254: OUT and IN/OUT modes cannot be used in this context"));
+        vals.push_back(eval(sc, *st.usingArgs[k]));
+    }
+    const std::shared_ptr<Translation> t = translate(text, st.pos);
+    if (t->kind != StatementKind::Select || t->action)
+        Fail(C, 6504, QStringLiteral("PL/SQL: Return types of Result Set variables or query do not match"));
+    if (size_t(t->binds.size()) > vals.size())
+        Fail(C, 1008, QStringLiteral("not all variables bound"));
+    auto cur = std::make_shared<CursorRt>();
+    const QByteArray u = t->sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        cur->stmt = nullptr;
+        ThrowMapped(C.s, rc, t->sql, text);
+    }
+    bindAll(sc, cur->stmt, *t, {}, &vals);
+    for (int i = 0; i < sqlite3_column_count(cur->stmt); ++i)
+        cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
+    cur->types = t->columnTypes;
+    cur->t = t;
+    cur->open = true;
+    return cur;
 }
 
 std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlText *inlineQuery,
@@ -3337,7 +3463,7 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
         cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
     cur->types = t->columnTypes;
     cur->open = true;
-    m_cursorT[cur.get()] = t;
+    cur->t = t;
     return cur;
 }
 

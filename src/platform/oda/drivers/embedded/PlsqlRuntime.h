@@ -116,6 +116,7 @@ struct CursorRt
     qint64 rowcount = 0;
     QStringList names;
     std::vector<OraType> types;
+    std::shared_ptr<Translation> t; // the query's translation (column types, LOB columns)
     ~CursorRt() { close(); }
     void close()
     {
@@ -125,6 +126,17 @@ struct CursorRt
         open = false;
     }
 };
+
+// A cursor variable's value (SYS_REFCURSOR, REF CURSOR types): copies share the cursor.
+using CursorP = std::shared_ptr<CursorRt>;
+
+} // namespace oda::embedded::plsql
+
+Q_DECLARE_METATYPE(oda::embedded::plsql::CursorP)
+
+namespace oda::embedded::plsql {
+
+inline bool IsCursor(const QVariant &v) { return v.metaType() == QMetaType::fromType<CursorP>(); }
 
 // One name of a scope.
 struct Slot
