@@ -155,7 +155,8 @@ std::vector<BindParam> TOraParams::ToBinds() const
     for (const auto &p : m_items) {
         BindParam b;
         b.name = p->Name();
-        b.direction = p->Direction();
+        // A cursor only ever comes back from the server.
+        b.direction = p->DataType() == ParamType::Cursor ? ParamDirection::Out : p->Direction();
         b.type = p->DataType();
         b.value = p->IsNull() ? QVariant() : p->Value();
         b.size = p->Size();

@@ -252,7 +252,7 @@ void TOraQuery::FillOrigins(std::vector<ColumnDesc> &cols) const
 
 void TOraQuery::BuildFields()
 {
-    std::vector<ColumnDesc> cols = m_stmt->describe();
+    std::vector<ColumnDesc> cols = RowSource()->describe();
     FillOrigins(cols);
     // Keep what callers set on fields of the same name (visibility, formats, tags).
     bool same = int(cols.size()) == ColumnCount();
@@ -280,6 +280,10 @@ void TOraQuery::InternalOpen()
         m_offsetMapped = false;
         try {
             EnsurePrepared();
+            if (OpensCursorParam()) {
+                OpenCursorParam();
+                return;
+            }
             if (m_stmt->kind() != StatementKind::Select && m_stmt->kind() != StatementKind::Unknown)
                 throw EOraError(0, QStringLiteral("The statement does not return rows"));
             BuildFields();
@@ -329,7 +333,45 @@ void TOraQuery::InternalClose()
     }
     if (m_stmt && m_executed)
         m_stmt->close();
+    if (m_cursor)
+        m_cursor->close();
+    m_cursor.reset();
     m_executed = false;
+}
+
+bool TOraQuery::OpensCursorParam() const
+{
+    const StatementKind k = m_stmt->kind();
+    if (k != StatementKind::PlSqlBlock && k != StatementKind::Call)
+        return false;
+    for (int i = 0; i < m_params.Count(); ++i)
+        if (m_params.Items(i)->DataType() == ParamType::Cursor)
+            return true;
+    return false;
+}
+
+// Runs the block and shows the rows of its first Cursor parameter. The block runs on the GUI
+// thread (it only opens the query); the rows are fetched as for any query.
+void TOraQuery::OpenCursorParam()
+{
+    m_workerBinds = Params().ToBinds();
+    m_stmt->execute(m_workerBinds);
+    m_warning = m_stmt->warningCode();
+    m_params.FromBinds(m_workerBinds);
+    m_session->NoteStatement(m_stmt->kind());
+    for (int i = 0; i < m_params.Count() && !m_cursor; ++i)
+        if (m_params.Items(i)->DataType() == ParamType::Cursor)
+            m_cursor = m_params.Items(i)->AsCursor();
+    if (!m_cursor)
+        throw EOraError(1001, EOraError::Format(1001, QStringLiteral("invalid cursor")));
+    BuildFields();
+    m_executed = true;
+    if (m_fetchAll) {
+        while (InternalFetch(std::max(FetchSize(), 4096))) {
+        }
+        SetFetchedAll(true);
+    }
+    emit AfterExecute(true);
 }
 
 bool TOraQuery::InternalFetch(int maxRows)
@@ -338,6 +380,7 @@ bool TOraQuery::InternalFetch(int maxRows)
         WaitForExecution();
     if (FetchedAll() || !m_stmt || !m_executed)
         return false;
+    IStatement *source = RowSource();
     // The connection runs one statement at a time: fetching from it while another statement
     // runs on the worker would interleave driver calls from two threads.
     if (m_session)
@@ -347,7 +390,7 @@ bool TOraQuery::InternalFetch(int maxRows)
     block->values.reserve(size_t(maxRows) * size_t(ColumnCount()));
     int n = 0;
     try {
-        n = m_stmt->fetch(*block, maxRows);
+        n = source->fetch(*block, maxRows);
     } catch (const EOraError &e) {
         SetFetchedAll(true);
         throw Prepared(e);
@@ -511,7 +554,7 @@ void TOraQuery::WorkerFetch(IStatement *stmt, int columns, int chunk, bool all)
 bool TOraQuery::InternalFetchAsync(int maxRows)
 {
     Q_UNUSED(maxRows);
-    if (!m_nonBlocking || FetchedAll() || !m_stmt || !m_executed || !m_session || !m_session->Connection())
+    if (!m_nonBlocking || m_cursor || FetchedAll() || !m_stmt || !m_executed || !m_session || !m_session->Connection())
         return false;
     if (m_worker)
         return true; // rows are on their way
