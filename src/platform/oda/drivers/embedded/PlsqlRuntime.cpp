@@ -1452,22 +1452,46 @@ Slot *Interp::resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i)
 }
 
 // :NEW.col and :OLD.col of the trigger's row; null when e is an ordinary bind.
+// What a :NEW.col or :OLD.col reference resolved to for the trigger's row columns, kept in the
+// expression: a trigger runs once per row.
+struct TriggerRef
+{
+    const std::vector<ColumnInfo> *cols = nullptr;
+    int index = -1;
+    bool isNew = false, pseudo = false;
+    RTypeP type;
+};
+
 QVariant *Interp::triggerValue(const Expr &e, bool write, RTypeP *type)
 {
-    const QString which = e.parts.value(0).toUpper();
-    const bool isNew = which == QLatin1String("NEW");
-    if (e.parts.size() != 2 || (!isNew && which != QLatin1String("OLD")))
-        return nullptr;
     TriggerRow *row = C.trig;
+    auto ref = std::static_pointer_cast<TriggerRef>(e.rdata);
+    if (!ref || ref->cols != (row ? row->cols : nullptr)) {
+        auto r = std::make_shared<TriggerRef>();
+        const QString which = e.parts.value(0).toUpper();
+        r->isNew = which == QLatin1String("NEW");
+        r->pseudo = e.parts.size() == 2 && (r->isNew || which == QLatin1String("OLD"));
+        r->cols = row ? row->cols : nullptr;
+        if (r->pseudo && r->cols) {
+            r->index = row->column(e.parts[1]);
+            if (r->index >= 0)
+                r->type = columnType((*r->cols)[size_t(r->index)]);
+        }
+        e.rdata = r;
+        ref = r;
+    }
+    if (!ref->pseudo)
+        return nullptr;
+    const bool isNew = ref->isNew;
     if (!row || !row->cols)
         Fail(C, 4082, QStringLiteral("NEW or OLD references not allowed in table level triggers"));
-    const int i = row->column(e.parts[1]);
+    const int i = ref->index;
     if (i < 0)
         FailCompile(e.pos, QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(e.parts[0], e.parts[1]));
     if (write && (!isNew || !row->newWritable))
         Fail(C, 4084, QStringLiteral("cannot change NEW values for this trigger type"));
     if (type)
-        *type = columnType((*row->cols)[size_t(i)]);
+        *type = ref->type;
     static QVariant null;
     std::vector<QVariant> *vals = isNew ? row->newVals : row->oldVals;
     if (!vals) {

@@ -154,19 +154,42 @@ struct Slot
     Scope *declScope = nullptr;
 };
 
+// A scope's names, kept where they are while more are added. Many scopes (a trigger's, a
+// block's without declarations) hold none: the storage is made on first use.
+class SlotList
+{
+public:
+    void push_back(Slot &&s) { store().push_back(std::move(s)); }
+    Slot &back() { return m_d->back(); }
+    Slot &operator[](size_t i) { return (*m_d)[i]; }
+    std::deque<Slot>::iterator begin() { return m_d ? m_d->begin() : std::deque<Slot>::iterator(); }
+    std::deque<Slot>::iterator end() { return m_d ? m_d->end() : std::deque<Slot>::iterator(); }
+    Slot *findLast(int sym)
+    {
+        if (m_d)
+            for (auto it = m_d->rbegin(); it != m_d->rend(); ++it)
+                if (it->sym == sym)
+                    return &*it;
+        return nullptr;
+    }
+
+private:
+    std::deque<Slot> &store()
+    {
+        if (!m_d)
+            m_d = std::make_unique<std::deque<Slot>>();
+        return *m_d;
+    }
+    std::unique_ptr<std::deque<Slot>> m_d;
+};
+
 struct Scope
 {
     Scope *parent = nullptr;
-    std::deque<Slot> names;
+    SlotList names;
     int labelSym = 0;
     bool frameTop = false; // the scope of a subprogram's parameters
-    Slot *find(int sym)
-    {
-        for (auto it = names.rbegin(); it != names.rend(); ++it)
-            if (it->sym == sym)
-                return &*it;
-        return nullptr;
-    }
+    Slot *find(int sym) { return names.findLast(sym); }
     Slot *lookup(int sym)
     {
         for (Scope *s = this; s; s = s->parent)
@@ -246,6 +269,7 @@ struct PlsqlState
     int triggerDepth = 0;
     // The catalog generation as last read, with what tells that it may have changed since.
     qint64 ddlGen = -1, ddlGenDataVersion = -1, ddlGenRuns = -1;
+    qint64 ddlGenTxn = -1; // the transaction (Session::transactionSerial) in which it was last read
     sqlite3_stmt *dataVersion = nullptr;
     // The row query and the row write of each DML that fires triggers, by TriggeredDml::id.
     struct DmlStatements

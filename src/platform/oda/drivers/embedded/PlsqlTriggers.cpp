@@ -61,6 +61,10 @@ void Run(Session &s, const char *sql)
 qint64 DdlGeneration(Session &s)
 {
     PlsqlState &p = Plsql(s);
+    // Inside a transaction the session holds the write lock: no other session commits DDL
+    // meanwhile, so one look per transaction serves.
+    if (p.ddlGen >= 0 && s.inTransaction() && p.ddlGenTxn == s.transactionSerial() && s.ddlRuns == p.ddlGenRuns)
+        return p.ddlGen;
     qint64 dataVersion = -1;
     if (!p.dataVersion)
         sqlite3_prepare_v3(s.db(), "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &p.dataVersion, nullptr);
@@ -69,11 +73,14 @@ qint64 DdlGeneration(Session &s)
             dataVersion = sqlite3_column_int64(dv, 0);
         sqlite3_reset(dv);
     }
-    if (p.ddlGen >= 0 && dataVersion >= 0 && dataVersion == p.ddlGenDataVersion && s.ddlRuns == p.ddlGenRuns)
+    if (p.ddlGen >= 0 && dataVersion >= 0 && dataVersion == p.ddlGenDataVersion && s.ddlRuns == p.ddlGenRuns) {
+        p.ddlGenTxn = s.inTransaction() ? s.transactionSerial() : -1;
         return p.ddlGen;
+    }
     p.ddlGen = s.prop(QStringLiteral("ddl_gen")).toLongLong();
     p.ddlGenDataVersion = dataVersion;
     p.ddlGenRuns = s.ddlRuns;
+    p.ddlGenTxn = s.inTransaction() ? s.transactionSerial() : -1;
     return p.ddlGen;
 }
 
