@@ -78,7 +78,9 @@ using LobLocatorPtr = std::shared_ptr<ILobLocator>;
 
 // Values travel as QVariant: null QVariant for NULL, qlonglong or double or QString (numbers
 // that fit neither) for NUMBER, QString for characters and ROWID, QByteArray for RAW,
-// QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred.
+// QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred,
+// CursorPtr for REF CURSOR out parameters and CURSOR columns, QString (the XML text) for
+// XMLTYPE and the server's text form for other object types.
 
 // Rows of a fetch: row-major, columns() values per row.
 struct RowBlock
@@ -116,8 +118,8 @@ public:
     virtual int warningCode() const { return 0; }
 };
 
-// A REF CURSOR that a statement hands back in an out parameter: an executed query, ready for
-// describe() and fetch(). It lives as long as someone holds it (the connection with it).
+// A REF CURSOR value: a query the server has opened, ready for describe() and fetch() (its
+// execute() is never called). It may outlive the statement that returned it, not its connection.
 using CursorPtr = std::shared_ptr<IStatement>;
 
 // How to log on.

@@ -155,8 +155,7 @@ std::vector<BindParam> TOraParams::ToBinds() const
     for (const auto &p : m_items) {
         BindParam b;
         b.name = p->Name();
-        // A cursor only ever comes back from the server.
-        b.direction = p->DataType() == ParamType::Cursor ? ParamDirection::Out : p->Direction();
+        b.direction = p->Direction();
         b.type = p->DataType();
         b.value = p->IsNull() ? QVariant() : p->Value();
         b.size = p->Size();

@@ -48,8 +48,6 @@ public:
     void SetAsWideString(const QString &s);
     void SetAsBlob(const QByteArray &b);
     void SetAsClob(const QString &s);
-    // The REF CURSOR an out parameter of type Cursor received (null before the run or when NULL).
-    CursorPtr AsCursor() const { return m_value.metaType() == QMetaType::fromType<CursorPtr>() ? m_value.value<CursorPtr>() : CursorPtr(); }
 
     void Assign(const TOraParam &other);
 

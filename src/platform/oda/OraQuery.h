@@ -151,12 +151,9 @@ private:
     };
     void Parse() const;
     void EnsurePrepared();
+    void OpenThroughCursor();
     void BuildFields();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
-    // A PL/SQL block or CALL with a Cursor parameter opens on the cursor it hands back.
-    bool OpensCursorParam() const;
-    void OpenCursorParam();
-    IStatement *RowSource() const { return m_cursor ? m_cursor.get() : m_stmt.get(); }
     void StartWorker(bool fetchOnly);
     void WorkerFetch(IStatement *stmt, int columns, int chunk, bool all);
     void DrainQueue();
@@ -186,7 +183,6 @@ private:
     QStringList m_lastBindNames;
     QString m_filterSQL;
     std::unique_ptr<IStatement> m_stmt;
-    CursorPtr m_cursor; // the REF CURSOR the data set shows, when it opened on one
     MacroExpansion m_expansion;
     qint64 m_rowsAffected = 0;
     int m_errorOffset = -1;

@@ -181,10 +181,11 @@ void TestDbQuery::cursorParams()
     q.SetFetchRows(1);
     q.SetSQLText(sql);
     q.ParamByName("cur")->SetDataType(ParamType::Cursor);
+    q.ParamByName("cur")->SetDirection(ParamDirection::Out);
     q.ParamByName("lim")->SetAsInteger(25);
     q.Open();
     QVERIFY(q.Active());
-    QVERIFY(q.ParamByName("cur")->AsCursor());
+    QCOMPARE(q.ParamByName("cur")->Value().metaType(), QMetaType::fromType<CursorPtr>());
     QCOMPARE(q.FieldByName("DNAME") != nullptr, true);
     QStringList names;
     for (q.First(); !q.Eof(); q.Next())
