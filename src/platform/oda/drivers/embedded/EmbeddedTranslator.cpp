@@ -1302,6 +1302,7 @@ private:
         std::vector<ColumnInfo> cols;
         Scope scope;
         bool triggered = false; // runs row by row for the table's or view's triggers
+        std::shared_ptr<const ViewWrite> viewWrite; // a view without INSTEAD OF triggers
     };
 
     // rowByRow: an INSERT, UPDATE or DELETE that can run through the target's triggers.
@@ -1329,6 +1330,18 @@ private:
             ro.bind(1, t.obj.owner).bind(2, t.obj.name);
             if (ro.step())
                 fail(42399, QStringLiteral("cannot perform a DML operation on a read-only view"), nameTok.pos);
+            if (rowByRow) {
+                // A simple view of one table: each row goes to the table.
+                int code = 0;
+                QString msg;
+                t.viewWrite = PlainViewWrite(S, t.obj, code, msg);
+                if (!t.viewWrite) {
+                    if (code == 1779 && QLatin1String(privilege) == QLatin1String("DELETE"))
+                        fail(1752, QStringLiteral("cannot delete from view without exactly one key-preserved table"), nameTok.pos);
+                    fail(code, msg, nameTok.pos);
+                }
+                t.triggered = true;
+            }
         }
         if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
@@ -1562,7 +1575,17 @@ private:
         return out.join(QStringLiteral(", "));
     }
 
-    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow)
+    // The row's rowid as the row-by-row run reads it (a view's own rows have none), and the rows.
+    static QString rowidOf(const Target &t, const QString &alias)
+    {
+        if (t.viewWrite)
+            return alias + QStringLiteral(".\"ORA$RID\"");
+        return t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : alias + QStringLiteral(".rowid");
+    }
+    static QString rowsOf(const Target &t) { return t.viewWrite ? t.viewWrite->rowsFrom : t.obj.physical; }
+
+    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow,
+                         const QStringList &listed = {})
     {
         auto d = std::make_shared<TriggeredDml>();
         d->event = event;
@@ -1570,12 +1593,14 @@ private:
         d->name = t.obj.name;
         d->physical = t.obj.physical;
         d->view = t.obj.type == QLatin1String("VIEW");
+        d->viewWrite = t.viewWrite;
         d->singleRow = singleRow;
         const std::vector<const ColumnInfo *> cols = rowColumns(t);
         for (const ColumnInfo *c : cols)
             d->cols.push_back(*c);
         d->rowSql = rowSql;
         d->updated = updated;
+        d->listed = listed;
         d->original = text();
         QStringList names, values, sets;
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -1613,7 +1638,12 @@ private:
             listed = writableColumns(t);
         }
         const std::vector<const ColumnInfo *> all = rowColumns(t);
-        QStringList row;
+        QStringList row, listedNames;
+        for (const ColumnInfo *c : listed) {
+            if (t.viewWrite && t.viewWrite->baseOf.value(c->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"));
+            listedNames << c->name;
+        }
         bool singleRow = false;
         if (acceptW("VALUES")) {
             Scope sc;
@@ -1646,11 +1676,11 @@ private:
             }
             const QString rowSql = QStringLiteral("WITH \"src$\"(%1) AS (%2) SELECT %3 FROM \"src$\"")
                                        .arg(srcCols.join(QLatin1Char(',')), q, row.join(QStringLiteral(", ")));
-            return triggeredDml(t, TrgInsert, rowSql, {}, false);
+            return triggeredDml(t, TrgInsert, rowSql, {}, false, listedNames);
         } else {
             fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
         }
-        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow);
+        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow, listedNames);
     }
 
     QString triggeredUpdate(Target &t)
@@ -1668,6 +1698,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
             updated << ci->name;
             return ci;
         };
@@ -1712,8 +1744,7 @@ private:
             news << (it != newValue.end() ? it->second : a + QLatin1Char('.') + QuoteName(c->name));
         }
         QString rowSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 AS %5")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), news.join(QStringLiteral(", ")), t.obj.physical, a);
+                             .arg(rowidOf(t, a), rowColumnList(t, a), news.join(QStringLiteral(", ")), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgUpdate, rowSql, updated, false);
@@ -1722,9 +1753,7 @@ private:
     QString triggeredDelete(Target &t)
     {
         const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
-        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), t.obj.physical, a);
+        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4").arg(rowidOf(t, a), rowColumnList(t, a), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgDelete, rowSql, {}, false);
