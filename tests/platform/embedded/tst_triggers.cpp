@@ -149,6 +149,16 @@ void tst_Triggers::fire_data()
                        "DELETE FROM emp_dept WHERE ename = 'SMITH'"}
         << "SELECT empno || ' ' || ename || ' ' || sal || ' ' || dname FROM emp_dept ORDER BY empno"
         << QStringList{"1 NEWBIE 10 ACCOUNTING", "7566 JONES 2976 R&D", "7839 KING 5000 ACCOUNTING"};
+    QTest::newRow("merge fires the update and insert row triggers")
+        << QStringList{"CREATE TRIGGER emp_mu BEFORE UPDATE ON emp FOR EACH ROW BEGIN\n"
+                       "  :NEW.ename := :NEW.ename || '*';\n  INSERT INTO log VALUES (:OLD.empno, 'upd ' || :OLD.sal || '>' || :NEW.sal);\nEND;",
+                       "CREATE TRIGGER emp_mi BEFORE INSERT ON emp FOR EACH ROW BEGIN\n"
+                       "  :NEW.sal := NVL(:NEW.sal, 1);\n  INSERT INTO log VALUES (:NEW.empno, 'ins ' || :NEW.ename);\nEND;"}
+        << QStringList{"MERGE INTO emp e USING (SELECT 7369 AS id, 'SMYTHE' AS nm FROM dual UNION ALL SELECT 1, 'ADA' FROM dual) s\n"
+                       "ON (e.empno = s.id)\nWHEN MATCHED THEN UPDATE SET e.ename = s.nm, e.sal = e.sal + 1\n"
+                       "WHEN NOT MATCHED THEN INSERT (empno, ename, deptno) VALUES (s.id, s.nm, 10)"}
+        << "SELECT n || ' ' || msg FROM log UNION ALL SELECT empno || ' ' || ename || ' ' || sal FROM emp WHERE empno IN (1, 7369) ORDER BY 1"
+        << QStringList{"1 ADA 1", "1 ins ADA", "7369 SMYTHE* 801", "7369 upd 800>801"};
     QTest::newRow("rows processed count the rows")
         << QStringList{"CREATE TRIGGER emp_noop BEFORE UPDATE ON emp FOR EACH ROW BEGIN NULL; END;"}
         << QStringList{"DECLARE cnt NUMBER; BEGIN UPDATE emp SET sal = sal WHERE deptno = 20; cnt := SQL%ROWCOUNT; INSERT INTO log VALUES (cnt, 'rows'); END;"}
@@ -210,6 +220,12 @@ void tst_Triggers::errorsUndoTheStatement_data()
         << "UPDATE emp SET sal = 0"
         << "ORA-01403: no data found\nORA-06512: at \"SCOTT.EMP_FAIL\", line 4\n"
            "ORA-04088: error during execution of trigger 'SCOTT.EMP_FAIL'";
+    QTest::newRow("a merge's insert trigger undoes its update too")
+        << "CREATE TRIGGER emp_mx BEFORE INSERT ON emp FOR EACH ROW\nBEGIN\n  RAISE_APPLICATION_ERROR(-20002, 'no new rows');\nEND;"
+        << "MERGE INTO emp e USING (SELECT 7369 AS id FROM dual UNION ALL SELECT 2 FROM dual) s ON (e.empno = s.id)\n"
+           "WHEN MATCHED THEN UPDATE SET e.sal = 1 WHEN NOT MATCHED THEN INSERT (empno, ename) VALUES (s.id, 'X')"
+        << "ORA-20002: no new rows\nORA-06512: at \"SCOTT.EMP_MX\", line 2\n"
+           "ORA-04088: error during execution of trigger 'SCOTT.EMP_MX'";
 }
 
 void tst_Triggers::errorsUndoTheStatement()

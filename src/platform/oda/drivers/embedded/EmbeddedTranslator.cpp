@@ -1587,6 +1587,23 @@ private:
     QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow,
                          const QStringList &listed = {})
     {
+        const std::shared_ptr<TriggeredDml> d = makeTriggeredDml(t, event, rowSql, updated, singleRow, listed);
+        if (!d->view)
+            d->writeSql += parseReturning(t);
+        else if (atW("RETURNING") || atW("RETURN"))
+            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
+        d->returningInto = T.returningInto;
+        d->binds = T.binds;
+        d->bindQuoted = T.bindQuoted;
+        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
+        // The plain statement, for what reads the translation's text (mutating-table checks).
+        return rowSql;
+    }
+
+    // The row-by-row run of one DML event on the target (its binds are set by the caller).
+    std::shared_ptr<TriggeredDml> makeTriggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated,
+                                                   bool singleRow, const QStringList &listed = {})
+    {
         auto d = std::make_shared<TriggeredDml>();
         d->event = event;
         d->owner = t.obj.owner;
@@ -1616,16 +1633,7 @@ private:
             d->writeSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3").arg(t.obj.physical, sets.join(QStringLiteral(", ")), rowidArg);
         else
             d->writeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(t.obj.physical, rowidArg);
-        if (!d->view)
-            d->writeSql += parseReturning(t);
-        else if (atW("RETURNING") || atW("RETURN"))
-            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
-        d->returningInto = T.returningInto;
-        d->binds = T.binds;
-        d->bindQuoted = T.bindQuoted;
-        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
-        // The plain statement, for what reads the translation's text (mutating-table checks).
-        return rowSql;
+        return d;
     }
 
     QString triggeredInsert(Target &t)
@@ -1842,6 +1850,10 @@ private:
         expectS(")");
 
         QString updateSql, deleteSql, insertSql, checkSql;
+        // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
+        const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
+        QString updateRows, insertRows;
+        QStringList updatedCols;
         bool sawMatched = false, sawNotMatched = false;
         while (acceptW("WHEN")) {
             const bool notMatched = acceptW("NOT");
@@ -1854,6 +1866,7 @@ private:
                 expectW("UPDATE");
                 expectW("SET");
                 QStringList sets;
+                std::map<const ColumnInfo *, QString> newValue;
                 do {
                     const Token &ct = cur();
                     QString c = ident();
@@ -1873,10 +1886,19 @@ private:
                     expectS("=");
                     const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
                     sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+                    newValue[ci] = coerce(t, *ci, v, 0);
+                    updatedCols << ci->name;
                 } while (acceptS(","));
                 QString cond = on;
                 if (acceptW("WHERE"))
                     cond = QStringLiteral("(%1) AND (%2)").arg(on, parseExpr(&both).sql);
+                QStringList news;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const auto it = newValue.find(c);
+                    news << (it != newValue.end() ? it->second : tA + QLatin1Char('.') + QuoteName(c->name));
+                }
+                updateRows = QStringLiteral("SELECT %1.rowid, %2, %3 FROM %4 AS %1, %5 WHERE %6")
+                                 .arg(tA, rowColumnList(t, tA), news.join(QStringLiteral(", ")), tPhys, source, cond);
                 updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
                 checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
                                .arg(tPhys, tA, source, cond);
@@ -1905,6 +1927,12 @@ private:
                     cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
                 insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
                                 .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
+                QStringList row;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const int k = int(cols.indexOf(QuoteName(c->name)));
+                    row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
+                }
+                insertRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(row.join(QStringLiteral(", ")), source, cond);
             }
         }
         if (!sawMatched && !sawNotMatched)
@@ -1914,6 +1942,19 @@ private:
         const std::vector<bool> quoted = T.bindQuoted;
         const QString original = text();
         const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
+        // The table's triggers fire for the rows the UPDATE and the INSERT write.
+        std::shared_ptr<TriggeredDml> updateDml, insertDml;
+        auto rowByRow = [&](int event, const QString &rows, const QStringList &updated) {
+            if (!(events & event) || rows.isEmpty())
+                return std::shared_ptr<TriggeredDml>();
+            auto d = makeTriggeredDml(t, event, rows, updated, false);
+            d->binds = binds;
+            d->bindQuoted = quoted;
+            d->original = original;
+            return d;
+        };
+        updateDml = rowByRow(TrgUpdate, updateRows, updatedCols);
+        insertDml = rowByRow(TrgInsert, insertRows, {});
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;
@@ -1954,11 +1995,20 @@ private:
                     run(checkSql, nullptr, &twice);
                     if (twice)
                         Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
-                    run(updateSql, &updated, nullptr);
+                    if (updateDml) {
+                        RunTriggeredDml(s, *updateDml, params);
+                        updated = s.actionRows;
+                    } else {
+                        run(updateSql, &updated, nullptr);
+                    }
                 }
                 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
-                if (!insertSql.isEmpty())
+                if (insertDml) {
+                    RunTriggeredDml(s, *insertDml, params);
+                    inserted = s.actionRows;
+                } else if (!insertSql.isEmpty()) {
                     run(insertSql, &inserted, nullptr);
+                }
                 if (!deleteSql.isEmpty())
                     run(deleteSql, nullptr, nullptr);
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
