@@ -656,6 +656,7 @@ public:
 
     Flow execBlock(Scope &parent, const Block &b, Scope *paramScope = nullptr);
     Flow execBody(Scope &sc, const Body &body);
+    void declareAll(Scope &sc, const std::vector<DeclP> &decls) { declare(sc, decls); }
     QVariant eval(Scope &sc, const Expr &e);
     QVariant callStoredFunction(Scope &sc, const Expr &e);
 
@@ -3792,7 +3793,42 @@ ExprP ParseTriggerCondition(const QString &text)
     return e;
 }
 
+namespace {
+
+// A compound trigger's declarations, alive for one triggering statement.
+struct CompoundState
+{
+    Scope scope;
+};
+
+void RunTriggerBlock(Session &s, const Block &block, Scope *outer, const QString &trigger, TriggerRow *row,
+                     const std::function<void()> *openSavepoint, bool declareOnly = false, const Unit *unit = nullptr);
+
+} // namespace
+
+std::shared_ptr<void> StartCompoundTrigger(Session &s, const Unit &body, const QString &trigger)
+{
+    auto state = std::make_shared<CompoundState>();
+    static const Block none;
+    RunTriggerBlock(s, none, &state->scope, trigger, nullptr, nullptr, true, &body);
+    return state;
+}
+
+void FireCompoundSection(Session &s, const Unit &body, int section, const std::shared_ptr<void> &state, const QString &trigger,
+                         TriggerRow *row, const std::function<void()> &openSavepoint)
+{
+    RunTriggerBlock(s, *body.sections[section], &std::static_pointer_cast<CompoundState>(state)->scope, trigger, row, &openSavepoint);
+}
+
 void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint)
+{
+    RunTriggerBlock(s, *body.block, nullptr, trigger, row, &openSavepoint);
+}
+
+namespace {
+
+void RunTriggerBlock(Session &s, const Block &block, Scope *outer, const QString &trigger, TriggerRow *row,
+                     const std::function<void()> *openSavepoint, bool declareOnly, const Unit *unit)
 {
     PlsqlState &st = Plsql(s);
     if (st.triggerDepth >= 32) // triggers that fire each other without end
@@ -3802,12 +3838,13 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     c.binds = &none;
     c.trig = row;
     c.inTrigger = true;
-    c.openStatementSavepoint = &openSavepoint; // the statement's own savepoint undoes what the trigger did
+    c.openStatementSavepoint = openSavepoint; // the statement's own savepoint undoes what the trigger did
     Frame f;
     f.unit = trigger;
     c.frames.push_back(f);
     Interp in(c);
     Scope global;
+    global.parent = outer;
     const int depth = st.depth;
     ++st.triggerDepth;
     const auto restore = qScopeGuard([&] {
@@ -3816,7 +3853,10 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     });
     auto fired = [&] { return QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger); };
     try {
-        in.execBlock(global, *body.block);
+        if (declareOnly)
+            in.declareAll(*outer, unit->decls);
+        else
+            in.execBlock(global, block);
     } catch (PErr &e) {
         const int code = e.user && !e.code ? 6510 : e.code;
         QString msg = e.msg;
@@ -3835,6 +3875,8 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired());
     }
 }
+
+} // namespace
 
 bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
 {

@@ -223,6 +223,11 @@ struct Unit;
 // Runs a trigger's body; its errors come back as EOraError with the trigger's lines and ORA-04088.
 // openSavepoint is called before the body's first write.
 void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint);
+// A compound trigger: its state for one triggering statement, then a section (0 BEFORE
+// STATEMENT, 1 BEFORE EACH ROW, 2 AFTER EACH ROW, 3 AFTER STATEMENT) run with that state.
+std::shared_ptr<void> StartCompoundTrigger(Session &s, const Unit &body, const QString &trigger);
+void FireCompoundSection(Session &s, const Unit &body, int section, const std::shared_ptr<void> &state, const QString &trigger,
+                         TriggerRow *row, const std::function<void()> &openSavepoint);
 // Calls a stored function (OWNER.NAME or OWNER.PACKAGE.NAME) for an SQL statement; DML inside
 // it fails with ORA-14551. Errors come back as EOraError.
 QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args);

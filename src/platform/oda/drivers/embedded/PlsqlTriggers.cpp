@@ -17,11 +17,18 @@ struct TriggerDef
     QString name;            // OWNER.NAME as the error stack shows it
     enum Timing : unsigned char { Before, After, InsteadOf } timing = Before;
     bool row = false;
+    bool compound = false;   // timing and row tell which sections it has: see section()
     int events = 0;
     QStringList updateCols;  // UPDATE OF
     std::shared_ptr<plsql::Unit> body;
     std::shared_ptr<plsql::Expr> when;
     QString error;           // why the trigger cannot run
+    // The compound trigger's section for a timing point, -1 when it has none.
+    int section(Timing t, bool rowLevel) const
+    {
+        const int k = t == Before ? (rowLevel ? 1 : 0) : t == After ? (rowLevel ? 2 : 3) : -1;
+        return k >= 0 && body && body->sections[k] ? k : -1;
+    }
 };
 
 struct TableTriggers
@@ -38,7 +45,8 @@ QString TriggerBody(const QString &source)
         if (t.kind != TokenKind::Identifier)
             continue;
         const QStringView w = TokenText(source, t);
-        if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+        if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0
+            || w.compare(QLatin1String("COMPOUND"), Qt::CaseInsensitive) == 0)
             return source.mid(t.pos);
     }
     return QString();
@@ -105,16 +113,20 @@ std::shared_ptr<TableTriggers> LoadTriggers(Session &s, const QString &owner, co
             d.timing = TriggerDef::InsteadOf;
         else if (type.startsWith(QLatin1String("AFTER")))
             d.timing = TriggerDef::After;
-        else if (!type.startsWith(QLatin1String("BEFORE")))
-            d.error = QStringLiteral("compound triggers do not run here");
+        d.compound = type == QLatin1String("COMPOUND");
         d.row = type.contains(QLatin1String("EACH ROW")) || d.timing == TriggerDef::InsteadOf;
         const QString ev = q.text(3);
         d.events = (ev.contains(QLatin1String("INSERT")) ? TrgInsert : 0) | (ev.contains(QLatin1String("UPDATE")) ? TrgUpdate : 0)
             | (ev.contains(QLatin1String("DELETE")) ? TrgDelete : 0);
         const QString body = TriggerBody(q.text(5));
-        d.body = plsql::ParseUnit(body, QStringLiteral("BLOCK"));
-        if (!d.body->errors.empty() || !d.body->block)
+        d.body = plsql::ParseUnit(body, d.compound ? QStringLiteral("TRIGGER") : QStringLiteral("BLOCK"));
+        if (!d.body->errors.empty() || (d.compound ? !d.body->compound : !d.body->block))
             d.error = QStringLiteral("invalid");
+        if (d.compound && d.error.isEmpty()) {
+            // What the rest of the run asks of a trigger: any row section, any section after a write.
+            d.row = d.body->sections[1] || d.body->sections[2];
+            d.timing = d.body->sections[2] || d.body->sections[3] ? TriggerDef::After : TriggerDef::Before;
+        }
         if (!q.isNull(4)) {
             try {
                 d.when = plsql::ParseTriggerCondition(q.text(4));
@@ -467,7 +479,9 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
     }
     const std::vector<TriggerDef> *defs = &keep->defs;
     auto fires = [&](const TriggerDef &t, TriggerDef::Timing timing, bool row) {
-        if (t.timing != timing || t.row != row || !(t.events & d.event))
+        if (!(t.events & d.event))
+            return false;
+        if (t.compound ? t.error.isEmpty() && t.section(timing, row) < 0 : (t.timing != timing || t.row != row))
             return false;
         if (d.event == TrgUpdate && !t.updateCols.isEmpty()
             && std::none_of(d.updated.begin(), d.updated.end(), [&](const QString &c) { return t.updateCols.contains(c); }))
@@ -483,11 +497,20 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
             savepointOpen = true;
         }
     };
-    auto fire = [&](const TriggerDef &t, TriggerRow *row) {
+    // Each compound trigger's state lives as long as the statement.
+    std::vector<std::shared_ptr<void>> compoundStates(defs->size());
+    auto fire = [&](const TriggerDef &t, TriggerRow *row, TriggerDef::Timing timing, bool rowLevel) {
         if (!t.error.isEmpty())
             throw EOraError(4098, EOraError::Format(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(t.name)));
-        if (t.when && row && !plsql::TriggerCondition(s, *t.when, *row))
+        if (t.when && row && row->cols && !plsql::TriggerCondition(s, *t.when, *row))
             return;
+        if (t.compound) {
+            std::shared_ptr<void> &state = compoundStates[size_t(&t - defs->data())];
+            if (!state)
+                state = plsql::StartCompoundTrigger(s, *t.body, t.name);
+            plsql::FireCompoundSection(s, *t.body, t.section(timing, rowLevel), state, t.name, row, openSavepoint);
+            return;
+        }
         plsql::FireTrigger(s, *t.body, t.name, row, openSavepoint);
     };
     auto statementTriggers = [&](TriggerDef::Timing timing) {
@@ -496,7 +519,7 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         none.updated = &d.updated;
         for (const TriggerDef &t : *defs)
             if (fires(t, timing, false))
-                fire(t, &none);
+                fire(t, &none, timing, false);
     };
 
     s.beginTransaction();
@@ -568,13 +591,13 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
             if (d.view) {
                 for (const TriggerDef &t : *defs)
                     if (fires(t, TriggerDef::InsteadOf, true))
-                        fire(t, &row);
+                        fire(t, &row, TriggerDef::InsteadOf, true);
                 continue;
             }
             row.newWritable = d.event != TrgDelete;
             for (const TriggerDef &t : *defs)
                 if (fires(t, TriggerDef::Before, true))
-                    fire(t, &row);
+                    fire(t, &row, TriggerDef::Before, true);
             row.newWritable = false;
             if (laterTriggers || &r != &rows.back())
                 openSavepoint();
@@ -598,7 +621,7 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
                 ThrowMapped(s, rc, d.writeSql, d.original);
             for (const TriggerDef &t : *defs)
                 if (fires(t, TriggerDef::After, true))
-                    fire(t, &row);
+                    fire(t, &row, TriggerDef::After, true);
         }
         st.mutating.resize(mutatingBefore);
         statementTriggers(TriggerDef::After);
