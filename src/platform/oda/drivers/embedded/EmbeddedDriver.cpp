@@ -2,6 +2,7 @@
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDir>
 #include <array>
@@ -247,6 +248,15 @@ public:
             m_t->action(s, params);
             m_rows = s.actionRows;
             m_warning = s.actionWarning;
+            // REF CURSORs come back as statements of their own, fetched where the block left them.
+            for (BindParam &p : params) {
+                OpenCursor oc;
+                if (CursorOfValue(p.value, oc)) {
+                    auto cur = std::make_shared<EmbeddedStatement>(m_conn);
+                    cur->adopt(oc);
+                    p.value = QVariant::fromValue(CursorPtr(cur));
+                }
+            }
             // DDL may have changed what later statements mean.
             return;
         }
@@ -364,6 +374,29 @@ public:
     void close() override { closeCursor(); }
     int warningCode() const override { return m_warning; }
 
+    // Takes over an open query of a PL/SQL cursor; the cursor keeps the statement.
+    void adopt(const OpenCursor &oc)
+    {
+        finalize();
+        m_cursorOwner = oc.owner;
+        m_adopted = true;
+        m_stmt = oc.stmt;
+        m_t = std::const_pointer_cast<Translation>(oc.t);
+        m_sql = m_t->sql;
+        m_stmtSql = m_t->sql;
+        m_open = true;
+        m_hasRow = false;
+        if (!oc.done) {
+            Session::CallScope call(*m_conn->session);
+            const int rc = sqlite3_step(m_stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            m_hasRow = rc == SQLITE_ROW;
+        }
+        describeColumns();
+    }
+
+
 private:
     // Hands the current row to take(row index) and steps on, up to maxRows rows.
     template <typename Take> int stepRows(int maxRows, Take &&take)
@@ -438,8 +471,10 @@ private:
 
     void finalize()
     {
-        if (m_stmt)
+        if (m_stmt && !m_adopted)
             sqlite3_finalize(m_stmt);
+        m_adopted = false;
+        m_cursorOwner.reset();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
         m_stmtSql.clear();
@@ -640,6 +675,8 @@ private:
     std::vector<ColumnDesc> m_desc;
     std::vector<Conv> m_conv;
     mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
+    bool m_adopted = false;              // m_stmt belongs to a PL/SQL cursor
+    std::shared_ptr<void> m_cursorOwner; // that cursor
 };
 
 class EmbeddedConnection : public IConnection
