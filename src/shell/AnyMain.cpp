@@ -1,4 +1,5 @@
 #include "shell/AnyMain.h"
+#include "shell/base/FormStyles.h"
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
@@ -228,7 +229,8 @@ void TfrmAnyMain::FormCreate()
     // The one session of the process, owned here; tests put a scripted one in its place.
     FCurrentOraSession = std::make_unique<TMainSession>(*this);
     SetHelpFile(QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm"));
-    FColorSchema = 0;
+    SetColorSchema(csNone);
+    SetBackgroundBitmap(QImage());
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
                                             QStringLiteral("HightlightLastDDL"), true);
 
@@ -580,4 +582,24 @@ void TfrmAnyMain::mnuHelpAboutClick() {}
 void TfrmAnyMain::actExitExecute()
 {
     close();
+}
+
+int TfrmAnyMain::ColorSchema() const
+{
+    return MainColorSchema();
+}
+
+void TfrmAnyMain::SetColorSchema(int schema)
+{
+    SetMainColorSchema(TColorSchema(schema));
+}
+
+QPixmap TfrmAnyMain::BackgroundBitmap() const
+{
+    return MainHeaderBitmap();
+}
+
+void TfrmAnyMain::SetBackgroundBitmap(const QImage &logo)
+{
+    SetMainHeaderBitmap(logo.isNull() ? QPixmap() : QPixmap::fromImage(logo));
 }

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -82,8 +84,11 @@ public:
     void DisableRedraw();
     void EnableRedraw();
 
-    int ColorSchema() const { return FColorSchema; }
-    void SetColorSchema(int schema) { FColorSchema = schema; }
+    // The connection's colour schema and logo; windows made from now on style themselves with them.
+    int ColorSchema() const;
+    void SetColorSchema(int schema);
+    QPixmap BackgroundBitmap() const;
+    void SetBackgroundBitmap(const QImage &logo);
     QString ShortDescription() const { return FShortDescription; }
     void SetShortDescription(const QString &text) { FShortDescription = text; }
     QString BackgroundPicture() const { return FBackgroundPicture; }
@@ -145,7 +150,6 @@ protected:
 
 private:
     std::unique_ptr<IMainSession> FCurrentOraSession;
-    int FColorSchema = 0;
     int FServerVersionInt = 0;
     bool FUseRuleHint = false;
     bool FHightlightLastDDL = true;

@@ -803,6 +803,7 @@ void TfrmMain::ConnectRequest()
         throw os::EAbort();
     SetColorSchema(result.colorSchema);
     FBackgroundPicture = result.backgroundPicture;
+    SetBackgroundBitmap(result.logo);
     SetShortDescription(result.shortDescription);
     OraSessionAfterConnect();
 
