@@ -308,7 +308,7 @@ void TfraEditor::BuildActions()
 void TfraEditor::UpdateEditActions()
 {
     const bool sel = SyntaxMemo->hasSelectedText();
-    actUndo->setEnabled(SyntaxMemo->isUndoAvailable());
+    actUndo->setEnabled(SyntaxMemo->undoStepsAvailable() > 0);
     actRedo->setEnabled(SyntaxMemo->isRedoAvailable());
     actPaste->setEnabled(!SyntaxMemo->isReadOnly() && !QGuiApplication::clipboard()->text().isEmpty());
     actCut->setEnabled(sel);

@@ -265,6 +265,8 @@ void TEditorOptions::applyTo(TSyntaxMemo *m) const
     else if (m->lexer())
         m->lexer()->setFont(Font);
     m->setWrapMode(WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m->setUndoLimit(UndoLimit);
+    m->setCollapseLevel(CollapseLevel);
 }
 
 void TPropsManager::Register(TSyntaxMemo *memo)
@@ -617,6 +619,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     cbTabMode->addItems({QStringLiteral("Tab characters"), QStringLiteral("Spaces")});
     cbTabMode->setCurrentIndex(qBound(0, AOptions.TabMode, 1));
     edUndoLimit = spin(0, 1000000, AOptions.UndoLimit);
+    edCollapseLevel = spin(0, 100, AOptions.CollapseLevel);
     cbReplaceMode = check(QStringLiteral("Overwrite mode"), AOptions.ReplaceMode);
     cbShowRightMargin = check(QStringLiteral("Show right margin"), AOptions.ShowRightMargin);
     edRightMargin = spin(1, 1000, AOptions.RightMargin);
@@ -634,6 +637,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     form->addRow(QStringLiteral("Block indent"), edBlockIndent);
     form->addRow(QStringLiteral("Indent with"), cbTabMode);
     form->addRow(QStringLiteral("Undo limit"), edUndoLimit);
+    form->addRow(QStringLiteral("Collapse level (0: none)"), edCollapseLevel);
     form->addRow(QString(), cbReplaceMode);
     form->addRow(cbShowRightMargin, edRightMargin);
     form->addRow(cbGutterVisible, edGutterWidth);
@@ -694,6 +698,7 @@ void TEditorOptionsDialog::accept()
     o.BlockIndent = edBlockIndent->value();
     o.TabMode = cbTabMode->currentIndex();
     o.UndoLimit = edUndoLimit->value();
+    o.CollapseLevel = edCollapseLevel->value();
     o.ReplaceMode = cbReplaceMode->isChecked();
     o.ShowRightMargin = cbShowRightMargin->isChecked();
     o.RightMargin = edRightMargin->value();

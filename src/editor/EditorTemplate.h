@@ -102,6 +102,7 @@ public:
     QSpinBox *edBlockIndent = nullptr;
     QComboBox *cbTabMode = nullptr;
     QSpinBox *edUndoLimit = nullptr;
+    QSpinBox *edCollapseLevel = nullptr;
     QCheckBox *cbReplaceMode = nullptr;
     QCheckBox *cbShowRightMargin = nullptr;
     QSpinBox *edRightMargin = nullptr;
