@@ -78,7 +78,9 @@ using LobLocatorPtr = std::shared_ptr<ILobLocator>;
 
 // Values travel as QVariant: null QVariant for NULL, qlonglong or double or QString (numbers
 // that fit neither) for NUMBER, QString for characters and ROWID, QByteArray for RAW,
-// QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred.
+// QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred,
+// CursorPtr for REF CURSOR out parameters and CURSOR columns, QString (the XML text) for
+// XMLTYPE and the server's text form for other object types.
 
 // Rows of a fetch: row-major, columns() values per row.
 struct RowBlock
@@ -115,6 +117,10 @@ public:
     // Text of a warning the last execute raised without failing (e.g. ORA-24344), 0 if none.
     virtual int warningCode() const { return 0; }
 };
+
+// A REF CURSOR value: a query the server has opened, ready for describe() and fetch() (its
+// execute() is never called). It may outlive the statement that returned it, not its connection.
+using CursorPtr = std::shared_ptr<IStatement>;
 
 // How to log on.
 enum class ConnectMode { Normal, SysOper, SysDba, SysAsm, SysBackup, SysDg, SysKm };
@@ -180,3 +186,4 @@ std::unique_ptr<IDriver> CreateDriver(const QString &kind); // nullptr when none
 } // namespace oda
 
 Q_DECLARE_METATYPE(oda::LobLocatorPtr)
+Q_DECLARE_METATYPE(oda::CursorPtr)

@@ -20,6 +20,46 @@ QString OnlyUnquoted(const QString &n)
 {
     return TOraParams::NormalName(n);
 }
+
+// A PL/SQL block or CALL with a REF CURSOR out parameter, seen as the query that cursor holds:
+// each execute runs the block again and the rows come from the cursor it opened.
+class CursorQuery : public IStatement
+{
+public:
+    CursorQuery(std::unique_ptr<IStatement> block, QString cursorParam)
+        : m_block(std::move(block)), m_param(std::move(cursorParam))
+    {
+    }
+    void prepare(const QString &sql) override { m_block->prepare(sql); }
+    StatementKind kind() const override { return StatementKind::Select; }
+    QStringList bindNames() const override { return m_block->bindNames(); }
+    void execute(std::vector<BindParam> &params) override
+    {
+        m_cursor.reset();
+        m_block->execute(params);
+        for (const BindParam &p : params)
+            if (TOraParams::NormalName(p.name).compare(m_param, Qt::CaseInsensitive) == 0
+                && p.value.typeId() == qMetaTypeId<CursorPtr>())
+                m_cursor = p.value.value<CursorPtr>();
+        if (!m_cursor)
+            throw EOraError(0, QStringLiteral("The statement did not open the cursor parameter %1").arg(m_param));
+    }
+    std::vector<ColumnDesc> describe() override { return m_cursor ? m_cursor->describe() : std::vector<ColumnDesc>(); }
+    int fetch(RowBlock &out, int maxRows) override { return m_cursor ? m_cursor->fetch(out, maxRows) : 0; }
+    qint64 rowsAffected() const override { return m_cursor ? m_cursor->rowsAffected() : 0; }
+    void close() override
+    {
+        if (m_cursor)
+            m_cursor->close();
+    }
+    int warningCode() const override { return m_block->warningCode(); }
+    std::unique_ptr<IStatement> TakeBlock() { return std::move(m_block); }
+
+private:
+    std::unique_ptr<IStatement> m_block;
+    QString m_param;
+    CursorPtr m_cursor;
+};
 } // namespace
 
 TOraQuery::TOraQuery(QObject *parent) : TOraDataSet(parent) {}
@@ -198,6 +238,21 @@ void TOraQuery::Prepare()
     m_executed = false;
 }
 
+void TOraQuery::OpenThroughCursor()
+{
+    const StatementKind k = m_stmt->kind();
+    if (k != StatementKind::PlSqlBlock && k != StatementKind::Call)
+        return;
+    // Opened as a data set, a block gives the rows of its first REF CURSOR out parameter.
+    for (int i = 0; i < m_params.Count(); ++i) {
+        const TOraParam *p = m_params.Items(i);
+        if (p->DataType() == ParamType::Cursor && p->Direction() != ParamDirection::In) {
+            m_stmt = std::make_unique<CursorQuery>(std::move(m_stmt), TOraParams::NormalName(p->Name()));
+            return;
+        }
+    }
+}
+
 void TOraQuery::Unprepare()
 {
     if (m_worker)
@@ -280,13 +335,15 @@ void TOraQuery::InternalOpen()
         m_offsetMapped = false;
         try {
             EnsurePrepared();
+            OpenThroughCursor();
             if (m_stmt->kind() != StatementKind::Select && m_stmt->kind() != StatementKind::Unknown)
                 throw EOraError(0, QStringLiteral("The statement does not return rows"));
             BuildFields();
             if (ColumnCount() == 0 && m_stmt->kind() != StatementKind::Select)
                 throw EOraError(0, QStringLiteral("The statement does not return rows"));
             m_workerBinds = Params().ToBinds();
-            if (m_nonBlocking) {
+            // A cursor's columns are known only after the block ran: such a query runs blocking.
+            if (m_nonBlocking && !dynamic_cast<CursorQuery *>(m_stmt.get())) {
                 StartWorker(false);
                 return;
             }
@@ -379,6 +436,9 @@ void TOraQuery::Execute()
         m_offsetMapped = false;
         try {
             EnsurePrepared();
+            // Executed, not opened: the REF CURSOR stays in its parameter for the caller.
+            if (auto *cq = dynamic_cast<CursorQuery *>(m_stmt.get()))
+                m_stmt = cq->TakeBlock();
             m_workerBinds = Params().ToBinds();
             if (m_nonBlocking) {
                 StartWorker(false);

@@ -151,6 +151,7 @@ private:
     };
     void Parse() const;
     void EnsurePrepared();
+    void OpenThroughCursor();
     void BuildFields();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
     void StartWorker(bool fetchOnly);

@@ -93,7 +93,12 @@ public:
         m_pos = 0;
         m_forUpdate = m_sql.contains(QLatin1String("FOR UPDATE"));
         for (auto &p : params) {
-            if (p.direction == oda::ParamDirection::Out)
+            if (p.direction != oda::ParamDirection::In && p.type == oda::ParamType::Cursor) {
+                // A REF CURSOR over the configured result, as "OPEN :c FOR SELECT ..." gives.
+                auto cursor = std::make_shared<Statement>(m_s);
+                cursor->m_kind = oda::StatementKind::Select;
+                p.value = QVariant::fromValue(oda::CursorPtr(cursor));
+            } else if (p.direction == oda::ParamDirection::Out)
                 p.value = QStringLiteral("out:") + p.name;
             else if (p.direction == oda::ParamDirection::InOut)
                 p.value = p.value.toLongLong() * 2;

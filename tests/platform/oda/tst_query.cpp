@@ -22,6 +22,9 @@ private slots:
     void prepareErrorOffsetMapsThroughMacros();
     void fetchOnDemand();
     void fetchAll();
+    void cursorParamOpens_data();
+    void cursorParamOpens();
+    void cursorParamExecuteKeepsCursor();
     void originsFromStatement();
     void generatedUpdateWithKey();
     void generatedWithoutKeyAndNulls();
@@ -218,6 +221,76 @@ void TestQuery::fetchAll()
     q.Open();
     QCOMPARE(q.RecordCount(), 5000);
     QVERIFY(q.FetchedAll());
+}
+
+void TestQuery::cursorParamOpens_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("fetchSize");
+    QTest::addColumn<bool>("nonBlocking");
+    QTest::newRow("block, no rows") << "BEGIN OPEN :c FOR SELECT a FROM t; END;" << 0 << 25 << false;
+    QTest::newRow("block, one row") << "BEGIN OPEN :c FOR SELECT a FROM t; END;" << 1 << 25 << false;
+    QTest::newRow("block across fetches") << "BEGIN OPEN :C FOR SELECT a FROM t; END;" << 130 << 25 << false;
+    QTest::newRow("call") << "CALL get_rows(:c)" << 7 << 3 << false;
+    QTest::newRow("non-blocking session") << "BEGIN OPEN :c FOR SELECT a FROM t; END;" << 40 << 10 << true;
+}
+
+void TestQuery::cursorParamOpens()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QFETCH(int, fetchSize);
+    QFETCH(bool, nonBlocking);
+    m_server->columns = {fake::Col("A", OraType::Number, 10), fake::Col("B", OraType::Number, 10)};
+    m_server->generatedRows = rows;
+    TOraQuery q;
+    q.SetSession(m_session.get());
+    q.SetSQLText(sql);
+    q.SetFetchRows(fetchSize);
+    q.SetNonBlocking(nonBlocking);
+    TOraParam *c = q.ParamByName("c");
+    c->SetDataType(ParamType::Cursor);
+    c->SetDirection(ParamDirection::Out);
+    for (int round = 0; round < 2; ++round) { // opened again, the block runs again
+        q.Open();
+        QVERIFY(q.Active());
+        QCOMPARE(q.FieldCount(), 2);
+        QCOMPARE(q.Fields(1)->FieldName(), QString("B"));
+        while (q.FetchNext(fetchSize) > 0) {
+        }
+        QCOMPARE(q.RecordCount(), rows);
+        if (rows > 0)
+            QCOMPARE(q.CellValue(rows - 1, 1).toLongLong(), qlonglong(rows - 1) * 10 + 1);
+        q.Close();
+    }
+    int blocks = 0;
+    for (const fake::Executed &e : m_server->takeLog())
+        blocks += e.sql == sql;
+    QCOMPARE(blocks, 2);
+}
+
+void TestQuery::cursorParamExecuteKeepsCursor()
+{
+    m_server->columns = {fake::Col("A", OraType::Number, 10)};
+    m_server->generatedRows = 3;
+    TOraQuery q;
+    q.SetSession(m_session.get());
+    q.SetSQLText("BEGIN OPEN :c FOR SELECT a FROM t; END;");
+    TOraParam *c = q.ParamByName("c");
+    c->SetDataType(ParamType::Cursor);
+    c->SetDirection(ParamDirection::Out);
+    q.Open();
+    q.Close();
+    // Executed rather than opened, the block leaves an open cursor in its parameter.
+    q.Execute();
+    QVERIFY(!q.Active());
+    const CursorPtr cursor = q.ParamByName("c")->Value().value<CursorPtr>();
+    QVERIFY(cursor);
+    RowBlock b;
+    b.columnCount = 1;
+    QCOMPARE(cursor->fetch(b, 10), 3);
+    QCOMPARE(b.at(2, 0).toLongLong(), 20LL);
 }
 
 void TestQuery::originsFromStatement()
