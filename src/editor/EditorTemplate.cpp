@@ -269,6 +269,13 @@ void TEditorOptions::applyTo(TSyntaxMemo *m) const
     m->setCollapseLevel(CollapseLevel);
 }
 
+TSyntPrinter &TfrmEditorTemplate::SyntPrinter()
+{
+    if (!ecSyntPrinter1)
+        ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
+    return *ecSyntPrinter1;
+}
+
 void TPropsManager::Register(TSyntaxMemo *memo)
 {
     if (!memo || m_editors.contains(memo))
@@ -373,7 +380,6 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     AutoCompletePopup1 = new TAutoCompletePopup(this);
     ParamCompletion1 = new TParamCompletion(this);
     SetupCompletionPopups();
-    ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
     SharedStyles.insert(QStringLiteral("ExecOK"), {QColor(), fromBgr(15466475), true, false});
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
     FormCreate();

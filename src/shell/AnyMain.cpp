@@ -1,5 +1,7 @@
 #include "shell/AnyMain.h"
 #include "shell/base/FormStyles.h"
+#include "shell/base/Printing.h"
+#include "shell/base/Utils.h"
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
@@ -275,8 +277,23 @@ void TfrmAnyMain::showEvent(QShowEvent *e)
     Guarded([this] { FormShow(); });
 }
 
+void TfrmAnyMain::PrintGrid(vgrid::DataGrid *AGrid, const QString &ACaption)
+{
+    PrintGridPreview(AGrid, ACaption, this);
+}
+
+void TfrmAnyMain::PrintVerticalGrid(vgrid::RecordView *AGrid, const QString &ACaption)
+{
+    PrintVerticalGridPreview(AGrid, ACaption, this);
+}
+
 void TfrmAnyMain::FormShow()
 {
+    // By the first show the window's controls all exist.
+    if (!FBaseShown) {
+        FBaseShown = true;
+        SetMinimumPanelSizes(this);
+    }
     if (!FIdleConnection) {
         if (auto *d = QAbstractEventDispatcher::instance())
             FIdleConnection = connect(d, &QAbstractEventDispatcher::aboutToBlock, this,

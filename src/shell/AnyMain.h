@@ -17,6 +17,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+
+namespace vgrid {
+class DataGrid;
+class RecordView;
+}
 #include <optional>
 
 class QLabel;
@@ -81,6 +86,10 @@ public:
     QString CurrentSchema() const { return GetCurrentSchema(); }
     QString ShortDescriptionForCaption() const;
     void ShowTrayMessage(const QString &caption, const QString &message, int seconds);
+    // Print previews of a grid and of a record view's container, with the caption as title, on
+    // the printer set-up of File > Printer Setup.
+    void PrintGrid(vgrid::DataGrid *AGrid, const QString &ACaption);
+    void PrintVerticalGrid(vgrid::RecordView *AGrid, const QString &ACaption);
     void DisableRedraw();
     void EnableRedraw();
 

@@ -2,6 +2,7 @@
 
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/FormStyles.h"
+#include "shell/base/Utils.h"
 #include "shell/base/WindowMessages.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ void TdlgAnyModal::FormShow()
     // The dialog's controls all exist by its first show: the place to give them the connection's look.
     if (!FStyled) {
         FStyled = true;
+        SetMinimumPanelSizes(this);
         StyleWindowControls(this);
     }
     if (FAutoTabOrder) {

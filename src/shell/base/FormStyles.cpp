@@ -36,10 +36,18 @@ void SetMainHeaderBitmap(const QPixmap &ABitmap) { mainBitmap() = ABitmap; }
 
 void StyleWindowControls(QWidget *AWindow)
 {
-    TGridStyles styles;
-    if (dmGlobal())
-        styles = dmGlobal()->GridStyles();
-    StyleFormControls(AWindow, MainColorSchema(), false, true, dmGlobal() ? &styles : nullptr);
+    if (!AWindow)
+        return;
+    // Grids, splitters and tab controls are set up by whoever builds them (the frames style their
+    // grids when they make them); a pass after the window is built would take their own settings
+    // back. What the connection's look adds to a finished window is its headers and group boxes.
+    const TColorSchema schema = MainColorSchema();
+    for (QWidget *w : AWindow->findChildren<QWidget *>()) {
+        if (w->property("captionHeader").toBool())
+            StyleCaptionHeader(w, schema);
+        else if (auto *gb = qobject_cast<QGroupBox *>(w))
+            gb->setFlat(true);
+    }
 }
 
 TGridSettings TGridSettings::Read()

@@ -37,8 +37,8 @@ void SetMainHeaderBitmap(const QPixmap &ABitmap);
 
 void StyleFormControls(QWidget *AOwner, TColorSchema ASchema, bool AIsDataGrid, bool AStyleHeaders,
                        const TGridStyles *AStyles = nullptr, const TGridSettings *ASettings = nullptr);
-// A window or dialog styled as it is made: the main schema, not a data grid, headers styled, the
-// global data module's row styles.
+// A finished window or dialog in the connection's look: its caption headers in the main schema's
+// colours, its group boxes flat.
 void StyleWindowControls(QWidget *AWindow);
 void StyleTabControl(QTabBar *ATabs);
 void StylePageControl(QTabWidget *APages);
