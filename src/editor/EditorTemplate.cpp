@@ -272,6 +272,15 @@ void TEditorOptions::applyTo(TSyntaxMemo *m) const
     else if (m->lexer())
         m->lexer()->setFont(Font);
     m->setWrapMode(WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m->setUndoLimit(UndoLimit);
+    m->setCollapseLevel(CollapseLevel);
+}
+
+TSyntPrinter &TfrmEditorTemplate::SyntPrinter()
+{
+    if (!ecSyntPrinter1)
+        ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
+    return *ecSyntPrinter1;
 }
 
 void TPropsManager::Register(TSyntaxMemo *memo)
@@ -382,13 +391,6 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
     FormCreate();
     frmEditorTemplate = this;
-}
-
-TSyntPrinter &TfrmEditorTemplate::TLazySyntPrinter::operator*()
-{
-    if (!FPrinter)
-        FPrinter = std::make_unique<TSyntPrinter>();
-    return *FPrinter;
 }
 
 TfrmEditorTemplate::~TfrmEditorTemplate()
@@ -630,6 +632,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     cbTabMode->addItems({QStringLiteral("Tab characters"), QStringLiteral("Spaces")});
     cbTabMode->setCurrentIndex(qBound(0, AOptions.TabMode, 1));
     edUndoLimit = spin(0, 1000000, AOptions.UndoLimit);
+    edCollapseLevel = spin(0, 100, AOptions.CollapseLevel);
     cbReplaceMode = check(QStringLiteral("Overwrite mode"), AOptions.ReplaceMode);
     cbShowRightMargin = check(QStringLiteral("Show right margin"), AOptions.ShowRightMargin);
     edRightMargin = spin(1, 1000, AOptions.RightMargin);
@@ -647,6 +650,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     form->addRow(QStringLiteral("Block indent"), edBlockIndent);
     form->addRow(QStringLiteral("Indent with"), cbTabMode);
     form->addRow(QStringLiteral("Undo limit"), edUndoLimit);
+    form->addRow(QStringLiteral("Collapse level (0: none)"), edCollapseLevel);
     form->addRow(QString(), cbReplaceMode);
     form->addRow(cbShowRightMargin, edRightMargin);
     form->addRow(cbGutterVisible, edGutterWidth);
@@ -707,6 +711,7 @@ void TEditorOptionsDialog::accept()
     o.BlockIndent = edBlockIndent->value();
     o.TabMode = cbTabMode->currentIndex();
     o.UndoLimit = edUndoLimit->value();
+    o.CollapseLevel = edCollapseLevel->value();
     o.ReplaceMode = cbReplaceMode->isChecked();
     o.ShowRightMargin = cbShowRightMargin->isChecked();
     o.RightMargin = edRightMargin->value();

@@ -102,6 +102,7 @@ public:
     QSpinBox *edBlockIndent = nullptr;
     QComboBox *cbTabMode = nullptr;
     QSpinBox *edUndoLimit = nullptr;
+    QSpinBox *edCollapseLevel = nullptr;
     QCheckBox *cbReplaceMode = nullptr;
     QCheckBox *cbShowRightMargin = nullptr;
     QSpinBox *edRightMargin = nullptr;
@@ -188,19 +189,9 @@ public:
     TSyntKeyMapping *SyntKeyMapping1 = nullptr;
     TSyntAutoReplace *SyntAutoReplace1 = nullptr;
     TAutoCompletePopup *TemplatePopup1 = nullptr;
-    // The editors' one printer, made when first printed with: a printer asks the print system
-    // for its defaults when it is made, which start-up does not need.
-    class TLazySyntPrinter
-    {
-    public:
-        TSyntPrinter &operator*();
-        TSyntPrinter *operator->() { return &**this; }
-        bool Made() const { return bool(FPrinter); }
-
-    private:
-        std::unique_ptr<TSyntPrinter> FPrinter;
-    };
-    TLazySyntPrinter ecSyntPrinter1;
+    // The shared editor printer, made on the first print: a printer costs the print system's start.
+    TSyntPrinter &SyntPrinter();
+    std::unique_ptr<TSyntPrinter> ecSyntPrinter1;
     TIniText ecDictionary1;
     TAutoCompletePopup *AutoCompletePopup1 = nullptr;
     TParamCompletion *ParamCompletion1 = nullptr;
