@@ -42,6 +42,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -521,8 +522,10 @@ void TfraDbSmartGrid::BuildActions()
     addAction(actExcel);
     connect(actExcel, &QAction::triggered, this, [this] {
         Guarded([this] {
-            if (pcView->currentWidget() == tsGridView && dmGlobal())
+            if (pcView->currentWidget() == tsGridView && dmGlobal()) {
+                FetchAllRecords();
                 dmGlobal()->ExcelExport(GridContents->view(), FTableName);
+            }
         });
     });
     actRefresh = new QAction(QStringLiteral("Refresh"), this);
@@ -1194,6 +1197,49 @@ void TfraDbSmartGrid::WaitForNonBlocking()
     Contents->WaitForExecution();
 }
 
+bool TfraDbSmartGrid::FetchAllRecords()
+{
+    if (!Contents->Active() || Contents->FetchedAll())
+        return true;
+    if (Contents->Executing())
+        WaitForNonBlocking();
+    SetNonBlockingFromSettings();
+    if (!Contents->NonBlocking()) {
+        Contents->FetchAllRows();
+        return true;
+    }
+    if (!Contents->Session() || !Contents->Session()->Connection()) {
+        Contents->SetNonBlocking(false);
+        return true;
+    }
+    // The rest of the rows on the worker in one run, with the running-query dialog to break it
+    // off; the rows that came before the break stay.
+    const int rows = Contents->FetchRows();
+    Contents->SetFetchRows(std::numeric_limits<int>::max());
+    struct Restore
+    {
+        oda::TSmartQuery *q;
+        int rows;
+        ~Restore()
+        {
+            q->SetFetchRows(rows);
+            q->SetNonBlocking(false);
+        }
+    } restore{Contents, rows};
+    Contents->FetchMoreRows();
+    Contents->SetNonBlocking(false);
+    if (!Contents->Executing())
+        return true;
+    oda::TSmartQuery *q = Contents;
+    const bool broken = ShellServices().ShowBreakExec(this, [q] { return q->Executing(); });
+    if (broken)
+        Contents->BreakExec();
+    Contents->WaitForExecution();
+    if (ShellServices().CloseBreakExec.IsSet())
+        ShellServices().CloseBreakExec(this);
+    return !broken;
+}
+
 void TfraDbSmartGrid::ContentsAfterOpen()
 {
     FLastOpenNonBlocking = Contents->NonBlocking();
@@ -1305,6 +1351,7 @@ void TfraDbSmartGrid::actFirstExecute(int ATag)
         StatusMessage(QStringLiteral("Fetching records"));
         QElapsedTimer t;
         t.start();
+        FetchAllRecords();
         GridContents->gotoLast();
         StatusMessage(FormatElapsedTime(double(t.elapsed()) / 86400000.0) + QStringLiteral(" elapsed."));
         break;
@@ -1406,6 +1453,8 @@ void TfraDbSmartGrid::cbInMemoryClick()
     }
     TWaitCursor cursor;
     FInMemory = cbInMemory->isChecked();
+    if (FInMemory)
+        FetchAllRecords();
     if (!FInMemory)
         for (int i = 0; i < GridContents->columnCount(); ++i)
             if (GridContents->column(i).groupIndex >= 0) {
@@ -1432,6 +1481,7 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
         QStringList lines;
         if (Contents->Active()) {
             const int rec = Contents->RecNo();
+            FetchAllRecords();
             DataSetToTabbedText(*Contents, lines);
             if (rec > 0)
                 Contents->SetRecNo(rec);

@@ -259,6 +259,9 @@ private:
     void PrepareColumns();
     void OpenContents();
     void WaitForNonBlocking();
+    // Fetches every remaining row; with breakable execution on, on the worker behind the
+    // running-query dialog. False when the user broke it off (the rows so far stay).
+    bool FetchAllRecords();
     void SetNonBlockingFromSettings();
     bool CountTableRows(const QString &ASql, const QString &AOwner, const QString &AName);
     void LocateRowId(const QString &ARowId);
