@@ -1,6 +1,8 @@
 #include "grids/GridReport.h"
 
 #include "platform/grid/GridDataSource.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
 #include "shell/base/ExceptionFunnel.h"
@@ -14,8 +16,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -269,8 +269,6 @@ TdlgGridReport::TdlgGridReport(QWidget *AParent) : TdlgAnyModal(AParent)
     form->addRow(QStringLiteral("Number of Lines in Column Header"), edHeaderLines);
     cbDesigner = new QCheckBox(QStringLiteral("Show Report Designer"));
     cbDesigner->setObjectName(QStringLiteral("cbDesigner"));
-    // The designer is not part of the program yet.
-    cbDesigner->setEnabled(false);
     form->addRow(cbDesigner);
     cbCreateSummaries = new QCheckBox(QStringLiteral("Footer with Totals"));
     cbCreateSummaries->setObjectName(QStringLiteral("cbCreateSummaries"));
@@ -301,7 +299,7 @@ void TdlgGridReport::ShowToDataset(vgrid::GridDataSource *ADataset, int AHeaderL
     edReportTitle->selectAll();
     if (ExecDialog(*this) != QDialog::Accepted)
         Abort();
-    PreparedReport prepared;
+    std::unique_ptr<QDialog> shown;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore
@@ -312,20 +310,24 @@ void TdlgGridReport::ShowToDataset(vgrid::GridDataSource *ADataset, int AHeaderL
         frxReport.clear();
         BuildGridReport(frxReport, *FSource, Options());
         try {
-            prepared = Prepare(frxReport);
+            if (cbDesigner->isChecked()) {
+                shown = std::make_unique<ReportDesigner>(frxReport, this);
+                shown->setObjectName(QStringLiteral("dlgReportDesigner"));
+            } else {
+                auto preview = std::make_unique<ReportPreview>(frxReport, this);
+                preview->setObjectName(QStringLiteral("dlgReportPreview"));
+                preview->setWindowTitle(QStringLiteral("Preview - ") + edReportTitle->text());
+                shown = std::move(preview);
+            }
         } catch (const ReportError &e) {
             throw EErrorMessage(e.message());
         }
     }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!prepared.pages.empty())
-        printer.setPageLayout(prepared.pages.front().layout);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setObjectName(QStringLiteral("dlgReportPreview"));
-    preview.setWindowTitle(QStringLiteral("Preview - ") + edReportTitle->text());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-            [&prepared](QPrinter *p) { Guarded([&] { PrintPages(p, prepared); }); });
-    ExecDialog(preview);
+    try {
+        ExecDialog(*shown);
+    } catch (const ReportError &e) {
+        throw EErrorMessage(e.message());
+    }
 }
 
 TdlgGridReport *EnsureDlgGridReport()

@@ -1,6 +1,6 @@
 // The grid report dialog: a title, the paper orientation, one of the layouts "Table", "Card" and
 // "Cross table" and two options; the report definition is built in code from the data set's
-// fields and shown in a print preview.
+// fields and shown in the report preview, or opened in the report designer.
 #pragma once
 #include "platform/report/ReportModel.h"
 #include "shell/base/AnyModal.h"
@@ -12,7 +12,6 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
-class QPrintPreviewDialog;
 namespace vgrid {
 class GridDataSource;
 }
@@ -43,7 +42,7 @@ public:
     ~TdlgGridReport() override;
 
     // Sets the title and header lines and shows the dialog; Cancel raises the silent abort.
-    // Then builds the chosen layout and shows it in the preview.
+    // Then builds the chosen layout and shows it in the preview (the designer when asked).
     void ShowToDataset(vgrid::GridDataSource *ADataset, int AHeaderLines, const QString &AHeader);
     TGridReportOptions Options() const;
 

@@ -8,11 +8,14 @@
 #include "editor/SqlQuery.h"
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/GridReport.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/oda/OraQuery.h"
 #include "shell/Main.h"
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/Utils.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -21,7 +24,6 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
 #include <QtTest>
 
 class TestGridExport : public QObject
@@ -31,6 +33,7 @@ class TestGridExport : public QObject
     QStringList errors;
     QStringList messages;
     QString saveAs;
+    bool useDesigner = false;
     QStringList shown; // dialogs in the order they opened: object name and, for the report dialog, its title
 
     TfrmMain *main() const { return program->MainWindow(); }
@@ -76,10 +79,11 @@ private Q_SLOTS:
                 return int(QDialog::Accepted);
             }
             if (auto *r = qobject_cast<TdlgGridReport *>(&d)) {
+                r->cbDesigner->setChecked(useDesigner);
                 shown << r->objectName() + QLatin1Char(':') + r->edReportTitle->text();
                 return int(QDialog::Accepted);
             }
-            if (qobject_cast<QPrintPreviewDialog *>(&d)) {
+            if (qobject_cast<vreport::ReportPreview *>(&d) || qobject_cast<vreport::ReportDesigner *>(&d)) {
                 shown << d.objectName();
                 return int(QDialog::Accepted);
             }
@@ -150,8 +154,18 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("\r\nCOMMIT;\r\n")));
     }
 
+    void reportFromTableGridFrame_data()
+    {
+        QTest::addColumn<bool>("designer");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("preview") << false << "dlgReportPreview";
+        QTest::newRow("Show Report Designer") << true << "dlgReportDesigner";
+    }
     void reportFromTableGridFrame()
     {
+        QFETCH(bool, designer);
+        QFETCH(QString, window);
+        useDesigner = designer;
         TfraDbSmartGrid *grid = openTable(QStringLiteral("DEPARTMENTS"));
         QVERIFY(grid);
         QMenu *menu = grid->GetContextMenu();
@@ -161,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(a->isEnabled());
         a->trigger();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
-        QCOMPARE(shown, (QStringList{"dlgGridReport:DEMO.DEPARTMENTS", "dlgReportPreview"}));
+        QCOMPARE(shown, (QStringList{"dlgGridReport:DEMO.DEPARTMENTS", window}));
         // The definition holds the table's columns.
         QVERIFY(dlgGridReport);
         QStringList headers;
@@ -176,6 +190,7 @@ private Q_SLOTS:
 
     void reportFromResultFrame()
     {
+        useDesigner = false;
         int offset = -1, eol = -1;
         QVERIFY(frmSqlQuery);
         frmSqlQuery->ShowToSql(QStringLiteral("SELECT DEPT_ID, NAME FROM DEMO.DEPARTMENTS"), offset, eol, 0, nullptr);
