@@ -22,6 +22,8 @@ private slots:
     void nullBindMatchesNothing();
     void outAndInOutBinds();
     void returningIntoParams();
+    void cursorParams_data();
+    void cursorParams();
     void macros_data();
     void macros();
     void macroInsideLiteralAndComment();
@@ -156,6 +158,43 @@ void TestDbQuery::outAndInOutBinds()
     s.Execute();
     QCOMPARE(s.ParamByName("res")->AsInteger(), 42LL);
     QCOMPARE(s.ParamByName("IO")->AsInteger(), 42LL);
+}
+
+void TestDbQuery::cursorParams_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("static query") << "BEGIN OPEN :cur FOR SELECT DNAME FROM DEPT WHERE DEPTNO < :lim ORDER BY DEPTNO; END;"
+                                  << QStringList{"ACCOUNTING", "RESEARCH"};
+    QTest::newRow("dynamic query") << "BEGIN OPEN :cur FOR 'SELECT DNAME FROM DEPT WHERE DEPTNO > :x ORDER BY 1 DESC' USING :lim; END;"
+                                   << QStringList{"SALES", "OPERATIONS"};
+    QTest::newRow("no rows") << "BEGIN OPEN :cur FOR SELECT DNAME FROM DEPT WHERE DEPTNO = :lim; END;" << QStringList{};
+}
+
+void TestDbQuery::cursorParams()
+{
+    if (OnOci())
+        QSKIP("the Oracle client driver does not hand out REF CURSORs yet");
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    // A block that opens a cursor for an out parameter of type Cursor opens the data set on it.
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetFetchRows(1);
+    q.SetSQLText(sql);
+    q.ParamByName("cur")->SetDataType(ParamType::Cursor);
+    q.ParamByName("cur")->SetDirection(ParamDirection::Out);
+    q.ParamByName("lim")->SetAsInteger(25);
+    q.Open();
+    QVERIFY(q.Active());
+    QCOMPARE(q.ParamByName("cur")->Value().metaType(), QMetaType::fromType<CursorPtr>());
+    QCOMPARE(q.FieldByName("DNAME") != nullptr, true);
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.FieldByName("DNAME")->AsString();
+    QCOMPARE(names, expected);
+    q.Close();
+    QVERIFY(!q.Active());
 }
 
 void TestDbQuery::returningIntoParams()

@@ -2,6 +2,7 @@
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDir>
 #include <array>
@@ -36,7 +37,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -247,6 +248,15 @@ public:
             m_t->action(s, params);
             m_rows = s.actionRows;
             m_warning = s.actionWarning;
+            // REF CURSORs come back as statements of their own, fetched where the block left them.
+            for (BindParam &p : params) {
+                OpenCursor oc;
+                if (CursorOfValue(p.value, oc)) {
+                    auto cur = std::make_shared<EmbeddedStatement>(m_conn);
+                    cur->adopt(oc);
+                    p.value = QVariant::fromValue(CursorPtr(cur));
+                }
+            }
             // DDL may have changed what later statements mean.
             return;
         }
@@ -270,7 +280,12 @@ public:
             BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
             if (!p)
                 Throw(1008, QStringLiteral("not all variables bound"));
-            BindValue(m_stmt, i + 1, p->value);
+            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
+            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
+                && p->value.toString().isEmpty())
+                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+            else
+                BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
         ++s.executionSerial;
@@ -359,6 +374,29 @@ public:
     void close() override { closeCursor(); }
     int warningCode() const override { return m_warning; }
 
+    // Takes over an open query of a PL/SQL cursor; the cursor keeps the statement.
+    void adopt(const OpenCursor &oc)
+    {
+        finalize();
+        m_cursorOwner = oc.owner;
+        m_adopted = true;
+        m_stmt = oc.stmt;
+        m_t = std::const_pointer_cast<Translation>(oc.t);
+        m_sql = m_t->sql;
+        m_stmtSql = m_t->sql;
+        m_open = true;
+        m_hasRow = false;
+        if (!oc.done) {
+            Session::CallScope call(*m_conn->session);
+            const int rc = sqlite3_step(m_stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            m_hasRow = rc == SQLITE_ROW;
+        }
+        describeColumns();
+    }
+
+
 private:
     // Hands the current row to take(row index) and steps on, up to maxRows rows.
     template <typename Take> int stepRows(int maxRows, Take &&take)
@@ -433,8 +471,10 @@ private:
 
     void finalize()
     {
-        if (m_stmt)
+        if (m_stmt && !m_adopted)
             sqlite3_finalize(m_stmt);
+        m_adopted = false;
+        m_cursorOwner.reset();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
         m_stmtSql.clear();
@@ -524,6 +564,8 @@ private:
                 case OraType::Clob: d.typeName = QStringLiteral("CLOB"); d.dataSize = 4000; break;
                 case OraType::Long: d.typeName = QStringLiteral("LONG"); d.dataSize = 0; break;
                 case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
+                case OraType::IntervalDS: d.typeName = QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"); d.dataSize = 11; break;
+                case OraType::IntervalYM: d.typeName = QStringLiteral("INTERVAL YEAR(2) TO MONTH"); d.dataSize = 5; break;
                 default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
                 }
             }
@@ -534,6 +576,8 @@ private:
             case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
             case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
+            case OraType::IntervalDS: cv = Conv::IntervalDs; break;
+            case OraType::IntervalYM: cv = Conv::IntervalYm; break;
             default: break;
             }
             if (lob)
@@ -573,6 +617,14 @@ private:
                 return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
             if (st == SQLITE_FLOAT)
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            break;
+        case Conv::IntervalDs:
+        case Conv::IntervalYm:
+            // Shown as Oracle writes intervals.
+            if (st == SQLITE_INTEGER) {
+                const qint64 v = sqlite3_column_int64(m_stmt, i);
+                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+            }
             break;
         case Conv::Blob:
             if (st == SQLITE_BLOB)
@@ -623,6 +675,8 @@ private:
     std::vector<ColumnDesc> m_desc;
     std::vector<Conv> m_conv;
     mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
+    bool m_adopted = false;              // m_stmt belongs to a PL/SQL cursor
+    std::shared_ptr<void> m_cursorOwner; // that cursor
 };
 
 class EmbeddedConnection : public IConnection
