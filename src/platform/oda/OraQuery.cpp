@@ -43,9 +43,6 @@ public:
             if (TOraParams::NormalName(p.name).compare(m_param, Qt::CaseInsensitive) == 0
                 && p.value.typeId() == qMetaTypeId<CursorPtr>()) {
                 m_cursor = p.value.value<CursorPtr>();
-                // The data set reads it; a copy in the parameter would keep the connection's
-                // handles alive after the data set let go of them.
-                p.value = QVariant();
             }
         if (!m_cursor)
             throw EOraError(0, QStringLiteral("The statement did not open the cursor parameter %1").arg(m_param));
