@@ -4,6 +4,8 @@
 #include "grids/GridOrder.h"
 #include "grids/WhereCond.h"
 #include "grids/Lookup.h"
+#include "grids/InsertScript.h"
+#include "grids/GridReport.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -642,7 +644,22 @@ void TfraDbSmartGrid::BuildControls()
     };
     connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
+    actReport = new QAction(QStringLiteral("Report ..."), this);
+    actReport->setObjectName(QStringLiteral("actReport"));
+    connect(actReport, &QAction::triggered, this, [this] {
+        Guarded([this] { EnsureDlgGridReport()->ShowToDataset(srcContents, 1, FTableOwner + QLatin1Char('.') + FTableName); });
+    });
+    pMenuContents->addAction(actReport);
     pMenuContents->addAction(actExcel);
+    pMenuContents->addSeparator();
+    mnuCreateINSERTScript = pMenuContents->addMenu(QStringLiteral("Create INSERT Script"));
+    mnuCreateINSERTScript->setObjectName(QStringLiteral("mnuCreateINSERTScript"));
+    for (const auto &[caption, tag] : {std::pair{"Save to File ...", 0}, std::pair{"Copy to Clipboard", 1}}) {
+        QAction *a = mnuCreateINSERTScript->addAction(QString::fromLatin1(caption));
+        a->setData(tag);
+        const int t = tag;
+        connect(a, &QAction::triggered, this, [this, t] { Guarded([this, t] { mnuCreateINSERTScriptClick(t); }); });
+    }
     pMenuContents->addSeparator();
     QMenu *dataView = pMenuContents->addMenu(QStringLiteral("Data View"));
     dataView->setObjectName(QStringLiteral("mnuDataView"));
@@ -1321,7 +1338,10 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actReport->setEnabled(s.Report && in.Open);
     actColOrder->setEnabled(s.ColOrder);
+    if (mnuCreateINSERTScript)
+        mnuCreateINSERTScript->setEnabled(in.Open);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -2029,4 +2049,9 @@ void TfraDbSmartGrid::mnuSetNullClick()
 {
     if (oda::TOraField *f = BlobFocusedField())
         SetFieldNull(*f);
+}
+
+void TfraDbSmartGrid::mnuCreateINSERTScriptClick(int ATag)
+{
+    CreateInsertScript(*this, ATag);
 }
