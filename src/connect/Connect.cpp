@@ -5,6 +5,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridDelegate.h"
 #include "platform/grid/GridPrinter.h"
+#include "shell/base/Printing.h"
 #include "platform/grid/MemoryDataSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -1221,9 +1222,7 @@ void TdlgConnect::mnuRemoveClick()
 
 void TdlgConnect::btnPrintClick()
 {
-    vgrid::GridPrintOptions o;
-    o.title = QStringLiteral("Brinvale recent connections");
-    vgrid::GridPrinter::preview(GridRecent, o, this);
+    PrintGridPreview(GridRecent, QStringLiteral("Brinvale recent connections"), this);
 }
 
 void TdlgConnect::btnExcelClick()

@@ -40,6 +40,7 @@ void InstallConnectHooks()
         dlg->DoConnect(session, scheme, logo, category, description);
         AResult.colorSchema = scheme;
         AResult.backgroundPicture = logo.isNull() ? QString() : dlg->edBackgroundBitmap->text();
+        AResult.logo = logo;
         AResult.shortDescription = description;
         return true;
     };

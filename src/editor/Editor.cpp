@@ -1,5 +1,6 @@
 #include "editor/Editor.h"
 
+#include "shell/base/Printing.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorTemplate.h"
 #include "platform/syntax/PlSqlLexer.h"
@@ -29,6 +30,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -308,7 +310,7 @@ void TfraEditor::BuildActions()
 void TfraEditor::UpdateEditActions()
 {
     const bool sel = SyntaxMemo->hasSelectedText();
-    actUndo->setEnabled(SyntaxMemo->isUndoAvailable());
+    actUndo->setEnabled(SyntaxMemo->undoStepsAvailable() > 0);
     actRedo->setEnabled(SyntaxMemo->isRedoAvailable());
     actPaste->setEnabled(!SyntaxMemo->isReadOnly() && !QGuiApplication::clipboard()->text().isEmpty());
     actCut->setEnabled(sel);
@@ -975,13 +977,14 @@ void TfraEditor::actQueryBuilderExecute()
 
 void TfraEditor::Print()
 {
-    TSyntPrinter local;
-    TSyntPrinter &printer = frmEditorTemplate ? *frmEditorTemplate->ecSyntPrinter1 : local;
+    std::optional<TSyntPrinter> local;
+    TSyntPrinter &printer = frmEditorTemplate ? frmEditorTemplate->SyntPrinter() : local.emplace();
     const QString name = QFileInfo(FFileName).fileName();
     printer.header = name;
     printer.footer = QLocale().toString(QDateTime::currentDateTime().date(), QLocale::ShortFormat) + u' ' +
                      QLocale().toString(QDateTime::currentDateTime().time(), QLocale::LongFormat);
     printer.title = QStringLiteral("Print ") + name;
+    TPrintSetup::Instance().ApplyTo(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(preview.windowTitle() + QStringLiteral("  (") + printer.title + u')');
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *) { printer.printRange(SyntaxMemo); });

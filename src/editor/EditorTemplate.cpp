@@ -158,6 +158,13 @@ QByteArray ReadWholeFile(const QString &AFileName)
 
 void WriteWholeFile(const QString &AFileName, const QByteArray &AData)
 {
+    // A file that already holds these bytes keeps its time: nothing changed, nothing is written.
+    {
+        QFile old(AFileName);
+        if (old.size() == AData.size() && old.open(QIODevice::ReadOnly) && old.readAll() == AData
+            && old.error() == QFileDevice::NoError)
+            return;
+    }
     QSaveFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size() || !f.commit())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, f.errorString()).toStdString());
@@ -265,6 +272,15 @@ void TEditorOptions::applyTo(TSyntaxMemo *m) const
     else if (m->lexer())
         m->lexer()->setFont(Font);
     m->setWrapMode(WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m->setUndoLimit(UndoLimit);
+    m->setCollapseLevel(CollapseLevel);
+}
+
+TSyntPrinter &TfrmEditorTemplate::SyntPrinter()
+{
+    if (!ecSyntPrinter1)
+        ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
+    return *ecSyntPrinter1;
 }
 
 void TPropsManager::Register(TSyntaxMemo *memo)
@@ -371,7 +387,6 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     AutoCompletePopup1 = new TAutoCompletePopup(this);
     ParamCompletion1 = new TParamCompletion(this);
     SetupCompletionPopups();
-    ecSyntPrinter1 = std::make_unique<TSyntPrinter>();
     SharedStyles.insert(QStringLiteral("ExecOK"), {QColor(), fromBgr(15466475), true, false});
     SharedStyles.insert(QStringLiteral("ExecErr"), {QColor(), fromBgr(15461375), false, false});
     FormCreate();
@@ -617,6 +632,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     cbTabMode->addItems({QStringLiteral("Tab characters"), QStringLiteral("Spaces")});
     cbTabMode->setCurrentIndex(qBound(0, AOptions.TabMode, 1));
     edUndoLimit = spin(0, 1000000, AOptions.UndoLimit);
+    edCollapseLevel = spin(0, 100, AOptions.CollapseLevel);
     cbReplaceMode = check(QStringLiteral("Overwrite mode"), AOptions.ReplaceMode);
     cbShowRightMargin = check(QStringLiteral("Show right margin"), AOptions.ShowRightMargin);
     edRightMargin = spin(1, 1000, AOptions.RightMargin);
@@ -634,6 +650,7 @@ TEditorOptionsDialog::TEditorOptionsDialog(TEditorOptions &AOptions, QWidget *pa
     form->addRow(QStringLiteral("Block indent"), edBlockIndent);
     form->addRow(QStringLiteral("Indent with"), cbTabMode);
     form->addRow(QStringLiteral("Undo limit"), edUndoLimit);
+    form->addRow(QStringLiteral("Collapse level (0: none)"), edCollapseLevel);
     form->addRow(QString(), cbReplaceMode);
     form->addRow(cbShowRightMargin, edRightMargin);
     form->addRow(cbGutterVisible, edGutterWidth);
@@ -694,6 +711,7 @@ void TEditorOptionsDialog::accept()
     o.BlockIndent = edBlockIndent->value();
     o.TabMode = cbTabMode->currentIndex();
     o.UndoLimit = edUndoLimit->value();
+    o.CollapseLevel = edCollapseLevel->value();
     o.ReplaceMode = cbReplaceMode->isChecked();
     o.ShowRightMargin = cbShowRightMargin->isChecked();
     o.RightMargin = edRightMargin->value();

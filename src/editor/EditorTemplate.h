@@ -102,6 +102,7 @@ public:
     QSpinBox *edBlockIndent = nullptr;
     QComboBox *cbTabMode = nullptr;
     QSpinBox *edUndoLimit = nullptr;
+    QSpinBox *edCollapseLevel = nullptr;
     QCheckBox *cbReplaceMode = nullptr;
     QCheckBox *cbShowRightMargin = nullptr;
     QSpinBox *edRightMargin = nullptr;
@@ -188,6 +189,8 @@ public:
     TSyntKeyMapping *SyntKeyMapping1 = nullptr;
     TSyntAutoReplace *SyntAutoReplace1 = nullptr;
     TAutoCompletePopup *TemplatePopup1 = nullptr;
+    // The shared editor printer, made on the first print: a printer costs the print system's start.
+    TSyntPrinter &SyntPrinter();
     std::unique_ptr<TSyntPrinter> ecSyntPrinter1;
     TIniText ecDictionary1;
     TAutoCompletePopup *AutoCompletePopup1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "editor/Editor.h"
 #include "platform/oda/OraSession.h"
+#include "shell/base/FormStyles.h"
 #include "shell/base/GlobalData.h"
 #include "shell/Main.h"
 #include "shell/base/Utils.h"
@@ -241,10 +242,10 @@ TfrmSql::TfrmSql(TfrmMain *AMain) : TfrmAnyMdiChild(QStringLiteral("SQL"), AMain
     SpltterOverview->setObjectName(QStringLiteral("SpltterOverview"));
     outer->addWidget(SpltterOverview);
 
+    // Both headers carry the connection's logo at their right end.
     auto header = [](QWidget *parent, const QString &name) {
-        auto *l = new QLabel(parent);
+        auto *l = new TCaptionHeader(parent, true);
         l->setObjectName(name);
-        l->setTextFormat(Qt::PlainText);
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);

@@ -3,6 +3,7 @@
 // and record-view row; the ORDER BY read from and written back to a view; remembered column state.
 #pragma once
 #include "shell/base/ColorSchemes.h"
+#include "shell/base/FormStyles.h"
 #include "platform/grid/DataGrid.h"
 #include "shell/base/GlobalData.h"
 #include "platform/grid/RecordView.h"
@@ -19,18 +20,6 @@ class QTabWidget;
 class QTabBar;
 class QGroupBox;
 
-
-// Options read from the settings store (form "Shared"); the defaults are the store's defaults.
-struct TGridSettings
-{
-    bool FilterCaseSensitive = true;
-    int FilterMaxValueListCount = 70;
-    bool UnlimitedBestFitColumnWidth = false;
-    int CellTextMaxLineCount = 5;
-    int HeaderHeight = 3;
-    bool ShowClobContent = false;
-    static TGridSettings Read();
-};
 
 using TGridHandler = std::function<void(int ARow, int AField)>;
 
@@ -56,21 +45,6 @@ private:
     bool FVisible;
 };
 
-void StyleFormControls(QWidget *AOwner, TColorSchema ASchema, bool AIsDataGrid, bool AStyleHeaders,
-                       const TGridStyles *AStyles = nullptr, const TGridSettings *ASettings = nullptr);
-void StyleTabControl(QTabBar *ATabs);
-void StylePageControl(QTabWidget *APages);
-// A caption header is any widget marked with the property "captionHeader" (its text in "caption").
-void StyleCaptionHeader(QWidget *AHeader, TColorSchema ASchema);
-void StyleSplitter(QSplitter *ASplitter);
-void StyleGrid(vgrid::DataGrid *AGrid, TColorSchema ASchema);
-void StyleGridView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
-                   const TGridSettings *ASettings = nullptr);
-void StyleTableView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
-                    const TGridSettings *ASettings = nullptr);
-void StyleBandedTableView(vgrid::DataGrid *AGrid, bool AIsDataGrid, const TGridStyles *AStyles = nullptr,
-                          const TGridSettings *ASettings = nullptr);
-void StyleGroupBox(QGroupBox *ABox, TColorSchema ASchema, bool AIsDataGrid);
 
 void SetTableViewDataMode(vgrid::DataGrid *AGrid, bool AInMemory, bool AFocusTopRowAfterSorting,
                           const TGridSettings *ASettings = nullptr);
@@ -103,10 +77,3 @@ const vgrid::GridField *GetFocusedField(vgrid::DataGrid *AGrid);
 QString GetFocusedFieldName(vgrid::DataGrid *AGrid);
 const vgrid::GridField *GetVerticalGridFocusedField(vgrid::RecordView *AGrid);
 
-// Paints one caption-header section (schema colours, or the standard look with csNone) and the
-// header bitmap at the right end when it is lower than the header.
-void DrawHeaderSection(QPainter &APainter, const QRect &ARect, const QString &ACaption, const QFont &AFont,
-                       TColorSchema ASchema, int AHeaderWidth, int AHeaderHeight, const QPixmap &ABitmap,
-                       bool ADrawBitmap);
-bool ThemesActive();
-void FormGridsDone();

@@ -1,4 +1,7 @@
 #include "shell/AnyMain.h"
+#include "shell/base/FormStyles.h"
+#include "shell/base/Printing.h"
+#include "shell/base/Utils.h"
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
@@ -228,7 +231,8 @@ void TfrmAnyMain::FormCreate()
     // The one session of the process, owned here; tests put a scripted one in its place.
     FCurrentOraSession = std::make_unique<TMainSession>(*this);
     SetHelpFile(QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm"));
-    FColorSchema = 0;
+    SetColorSchema(csNone);
+    SetBackgroundBitmap(QImage());
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
                                             QStringLiteral("HightlightLastDDL"), true);
 
@@ -273,8 +277,23 @@ void TfrmAnyMain::showEvent(QShowEvent *e)
     Guarded([this] { FormShow(); });
 }
 
+void TfrmAnyMain::PrintGrid(vgrid::DataGrid *AGrid, const QString &ACaption)
+{
+    PrintGridPreview(AGrid, ACaption, this);
+}
+
+void TfrmAnyMain::PrintVerticalGrid(vgrid::RecordView *AGrid, const QString &ACaption)
+{
+    PrintVerticalGridPreview(AGrid, ACaption, this);
+}
+
 void TfrmAnyMain::FormShow()
 {
+    // By the first show the window's controls all exist.
+    if (!FBaseShown) {
+        FBaseShown = true;
+        SetMinimumPanelSizes(this);
+    }
     if (!FIdleConnection) {
         if (auto *d = QAbstractEventDispatcher::instance())
             FIdleConnection = connect(d, &QAbstractEventDispatcher::aboutToBlock, this,
@@ -580,4 +599,24 @@ void TfrmAnyMain::mnuHelpAboutClick() {}
 void TfrmAnyMain::actExitExecute()
 {
     close();
+}
+
+int TfrmAnyMain::ColorSchema() const
+{
+    return MainColorSchema();
+}
+
+void TfrmAnyMain::SetColorSchema(int schema)
+{
+    SetMainColorSchema(TColorSchema(schema));
+}
+
+QPixmap TfrmAnyMain::BackgroundBitmap() const
+{
+    return MainHeaderBitmap();
+}
+
+void TfrmAnyMain::SetBackgroundBitmap(const QImage &logo)
+{
+    SetMainHeaderBitmap(logo.isNull() ? QPixmap() : QPixmap::fromImage(logo));
 }

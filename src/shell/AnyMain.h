@@ -8,13 +8,20 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <exception>
 #include <functional>
 #include <memory>
+
+namespace vgrid {
+class DataGrid;
+class RecordView;
+}
 #include <optional>
 
 class QLabel;
@@ -79,11 +86,18 @@ public:
     QString CurrentSchema() const { return GetCurrentSchema(); }
     QString ShortDescriptionForCaption() const;
     void ShowTrayMessage(const QString &caption, const QString &message, int seconds);
+    // Print previews of a grid and of a record view's container, with the caption as title, on
+    // the printer set-up of File > Printer Setup.
+    void PrintGrid(vgrid::DataGrid *AGrid, const QString &ACaption);
+    void PrintVerticalGrid(vgrid::RecordView *AGrid, const QString &ACaption);
     void DisableRedraw();
     void EnableRedraw();
 
-    int ColorSchema() const { return FColorSchema; }
-    void SetColorSchema(int schema) { FColorSchema = schema; }
+    // The connection's colour schema and logo; windows made from now on style themselves with them.
+    int ColorSchema() const;
+    void SetColorSchema(int schema);
+    QPixmap BackgroundBitmap() const;
+    void SetBackgroundBitmap(const QImage &logo);
     QString ShortDescription() const { return FShortDescription; }
     void SetShortDescription(const QString &text) { FShortDescription = text; }
     QString BackgroundPicture() const { return FBackgroundPicture; }
@@ -145,7 +159,6 @@ protected:
 
 private:
     std::unique_ptr<IMainSession> FCurrentOraSession;
-    int FColorSchema = 0;
     int FServerVersionInt = 0;
     bool FUseRuleHint = false;
     bool FHightlightLastDDL = true;

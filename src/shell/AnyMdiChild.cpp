@@ -3,6 +3,7 @@
 
 #include "platform/os/System.h"
 #include "shell/Main.h"
+#include "shell/base/FormStyles.h"
 #include "shell/base/Utils.h"
 
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ TfrmAnyMdiChild::~TfrmAnyMdiChild()
     // The child's context toolbars go with it, so no button outlives the window it serves.
     for (auto &bar : FMenuBars)
         delete bar.data();
+    FormGridsDone();
     if (FMain) {
         FMain->WindowListRemove(this);
         FMain->TabRemove(this);
@@ -80,6 +82,11 @@ void TfrmAnyMdiChild::FormDeactivate()
 
 void TfrmAnyMdiChild::showEvent(QShowEvent *e)
 {
+    // By the first show the descendant has made all its controls: they get the connection's look.
+    if (!FStyled) {
+        FStyled = true;
+        Guarded([this] { StyleWindowControls(this); });
+    }
     QWidget::showEvent(e);
     if (FMain)
         FMain->ForceAutoRefreshOff();

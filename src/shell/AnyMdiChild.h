@@ -77,6 +77,7 @@ private:
     bool FSqlQueryWindowVisible = false;
     bool FClosing = false;
     bool FClosed = false;
+    bool FStyled = false;
 
     friend class TfrmMain;
 };

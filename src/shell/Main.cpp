@@ -11,6 +11,7 @@
 #include "shell/AnyMdiChild.h"
 #include "shell/ProcessManager.h"
 #include "shell/Settings.h"
+#include "shell/base/Printing.h"
 #include "platform/os/System.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
@@ -803,6 +804,7 @@ void TfrmMain::ConnectRequest()
         throw os::EAbort();
     SetColorSchema(result.colorSchema);
     FBackgroundPicture = result.backgroundPicture;
+    SetBackgroundBitmap(result.logo);
     SetShortDescription(result.shortDescription);
     OraSessionAfterConnect();
 
@@ -1129,9 +1131,7 @@ void TfrmMain::actRefreshExecute()
 
 void TfrmMain::mnuPrinterSetupClick()
 {
-    static QPrinter printer;
-    QPageSetupDialog dlg(&printer, this);
-    dlg.exec();
+    TPrintSetup::Instance().ShowSetupDialog(this);
 }
 
 void TfrmMain::mnuHardcopyClick()
@@ -1143,7 +1143,8 @@ void TfrmMain::mnuHardcopyClick()
     } restore;
     QWidget *what = ActiveMdiChild() ? static_cast<QWidget *>(ActiveMdiChild()) : static_cast<QWidget *>(this);
     const QPixmap image = what->grab();
-    QPrinter printer;
+    // The print dialog starts from the printer set-up, and what the user picks there stays.
+    QPrinter &printer = TPrintSetup::Instance().Printer();
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() != QDialog::Accepted)
         return;

@@ -80,6 +80,8 @@ private Q_SLOTS:
             d.cbWordWrap->setChecked(true);
             d.edFontSize->setValue(15);
             d.cbTabMode->setCurrentIndex(1);
+            d.edUndoLimit->setValue(2);
+            d.edCollapseLevel->setValue(1);
             d.PickColor = [](const QColor &) { return QColor(10, 20, 30); };
             d.btnColor->click();
         });
@@ -97,8 +99,17 @@ private Q_SLOTS:
             QVERIFY(!m->indentationsUseTabs());
             QCOMPARE(m->wrapMode(), QsciScintilla::WrapWord);
             QCOMPARE(m->paper(), QColor(10, 20, 30));
+            QCOMPARE(m->undoLimit(), 2);
+            QCOMPARE(m->collapseLevel(), 1);
         }
+        // The collapse level acts on the next text: a routine opens collapsed.
+        other.SetText(QStringLiteral("procedure p is\nbegin\n  null;\nend;"), QString(), QStringLiteral("SQL"));
+        QCoreApplication::processEvents();
+        QVERIFY(other.SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 0L));
+        QVERIFY(!other.SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 2L));
         const TIniText ini = TIniText::parse(read(f.file("SyntProps.ini")));
+        QCOMPARE(ini.value(QStringLiteral("PropsManager1"), QStringLiteral("UndoLimit")), QStringLiteral("2"));
+        QCOMPARE(ini.value(QStringLiteral("PropsManager1"), QStringLiteral("CollapseLevel")), QStringLiteral("1"));
         QCOMPARE(ini.value(QStringLiteral("PropsManager1"), QStringLiteral("RightMargin")), QStringLiteral("100"));
         QCOMPARE(ini.value(QStringLiteral("PropsManager1"), QStringLiteral("TabList.AsString")), QStringLiteral("3 6"));
         QVERIFY(!QFileInfo::exists(f.file("LexLib.LXL")));

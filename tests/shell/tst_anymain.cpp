@@ -9,6 +9,7 @@
 #include "shell/base/UtilsBasics.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabBar>
@@ -332,6 +333,47 @@ private slots:
         d.resize(screen.width() - 10, screen.height() - 10);
         d.ReSizeToScreenFactor();
         QCOMPARE(d.size(), QSize(screen.width() - 10, screen.height() - 10));
+    }
+
+    // A dialog's panels and tab pages keep their controls visible: their minimum sizes are set
+    // once the dialog's controls exist, at its first show. A main window does the same.
+    void minimumPanelSizesAtFirstShow_data()
+    {
+        QTest::addColumn<bool>("tabPage");
+        QTest::addColumn<bool>("mainWindow");
+        QTest::newRow("dialog panel") << false << false;
+        QTest::newRow("dialog tab page") << true << false;
+        QTest::newRow("main window panel") << false << true;
+    }
+    void minimumPanelSizesAtFirstShow()
+    {
+        QFETCH(bool, tabPage);
+        QFETCH(bool, mainWindow);
+        std::unique_ptr<QWidget> window;
+        QWidget *client = nullptr;
+        if (mainWindow) {
+            auto *w = new TfrmAnyMain;
+            window.reset(w);
+            client = new QWidget(w);
+            w->setCentralWidget(client);
+        } else {
+            auto *d = new TdlgAnyModal;
+            window.reset(d);
+            client = d->findChild<QWidget *>(QStringLiteral("plClient"));
+        }
+        QWidget *panel = nullptr;
+        if (tabPage) {
+            auto *tabs = new QTabWidget(client);
+            panel = new QWidget;
+            tabs->addTab(panel, QStringLiteral("Page"));
+        } else {
+            panel = new QFrame(client);
+        }
+        auto *edit = new QLineEdit(panel);
+        edit->setGeometry(40, 50, 120, 20);
+        QCOMPARE(panel->minimumSize(), QSize(0, 0));
+        window->show();
+        QCOMPARE(panel->minimumSize(), QSize(40 + 120 + 10, 50 + 20 + 10));
     }
 
     void modalDeferredOk()

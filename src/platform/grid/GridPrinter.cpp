@@ -59,6 +59,11 @@ void GridPrinter::paintPage(QPainter &p, const GridPrintPage &page, const QRectF
         QFont tf = font;
         tf.setBold(true);
         tf.setPointSizeF(font.pointSizeF() * 1.4);
+        if (m_opt.hasTitleFont) {
+            tf = m_opt.titleFont;
+            if (tf.pixelSize() > 0) // pixels of the screen, at the printer's resolution
+                tf.setPixelSize(qMax(1, int(tf.pixelSize() * k)));
+        }
         p.setFont(tf);
         p.drawText(QRectF(area.left(), y, area.width(), rowH * 2), Qt::AlignLeft | Qt::AlignVCenter, m_opt.title);
         p.setFont(font);
@@ -127,6 +132,11 @@ int GridPrinter::render(QPagedPaintDevice *device)
 bool GridPrinter::preview(DataGrid *grid, const GridPrintOptions &options, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
+    return preview(grid, options, printer, parent);
+}
+
+bool GridPrinter::preview(DataGrid *grid, const GridPrintOptions &options, QPrinter &printer, QWidget *parent)
+{
     printer.setPageLayout(options.layout);
     printer.setDocName(options.title);
     QPrintPreviewDialog dlg(&printer, parent);

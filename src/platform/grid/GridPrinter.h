@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/grid/DataGrid.h"
 
+#include <QFont>
 #include <QPageLayout>
 
 class QPagedPaintDevice;
@@ -15,6 +16,8 @@ namespace vgrid {
 struct GridPrintOptions
 {
     QString title;
+    QFont titleFont;           // used when hasTitleFont; else the grid's font, bold and larger
+    bool hasTitleFont = false;
     QPageLayout layout{QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter};
 };
 
@@ -34,6 +37,8 @@ public:
     int render(QPagedPaintDevice *device);
     // Shows the print preview dialog; true when the user printed.
     static bool preview(DataGrid *grid, const GridPrintOptions &options, QWidget *parent = nullptr);
+    // The same on a printer the caller set up (its page is set from the options first).
+    static bool preview(DataGrid *grid, const GridPrintOptions &options, QPrinter &printer, QWidget *parent);
 
 private:
     void paintPage(QPainter &p, const GridPrintPage &page, const QRectF &area, int dpi, int number, int total) const;

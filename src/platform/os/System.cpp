@@ -1,6 +1,9 @@
 #include "System.h"
 
 #include <QCoreApplication>
+#if defined(__GLIBC__)
+#include <langinfo.h>
+#endif
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -276,6 +279,29 @@ QString LibraryFileVersion(const QString &fileName)
         if (m.hasMatch())
             return m.captured(1);
     }
+    return QString();
+}
+
+QString LocalePaperSetting()
+{
+#if defined(__GLIBC__) && defined(_NL_PAPER_WIDTH)
+    // glibc hands the paper's size in millimetres as a word in place of the string.
+    union {
+        const char *string;
+        unsigned int word;
+    } width, height;
+    width.string = nl_langinfo(_NL_PAPER_WIDTH);
+    height.string = nl_langinfo(_NL_PAPER_HEIGHT);
+    const unsigned w = width.word, h = height.word;
+    if (w == 216 && h == 279)
+        return QStringLiteral("1");
+    if (w == 216 && h == 356)
+        return QStringLiteral("5");
+    if (w == 297 && h == 420)
+        return QStringLiteral("8");
+    if (w == 210 && h == 297)
+        return QStringLiteral("9");
+#endif
     return QString();
 }
 

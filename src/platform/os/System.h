@@ -37,4 +37,8 @@ QString ProgramDescription();
 // following links; the program's own version for the program file; else empty.
 QString LibraryFileVersion(const QString &fileName);
 
+// The user's paper size as the locale gives it, in the numbering of paper codes: "1" letter,
+// "5" legal, "8" A3, "9" A4; empty for any other paper or when the locale does not say.
+QString LocalePaperSetting();
+
 } // namespace os

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QToolTip>
@@ -107,6 +109,8 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
         }
     }
 
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int, int) { onModified(type); });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { refreshGutter(); });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::onCharAdded);
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::charAdded);
@@ -239,6 +243,101 @@ void TSyntaxMemo::setTextFast(const QString &text)
     SendScintilla(SCI_SETTEXT, utf8.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
+    textReplaced();
+}
+
+void TSyntaxMemo::setText(const QString &text)
+{
+    QsciScintilla::setText(text); // empties the undo history
+    textReplaced();
+}
+
+void TSyntaxMemo::textReplaced()
+{
+    m_undoSteps = 0;
+    if (m_collapseLevel <= 0)
+        return;
+    // The highlighter is often chosen right after the text; the collapse waits for it.
+    m_collapsePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_collapsePending)
+            applyCollapseLevel();
+    });
+}
+
+// ---- undo limit and collapse level ------------------------------------------------------------
+
+void TSyntaxMemo::onModified(int type)
+{
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    if (type & SC_PERFORMED_USER) {
+        if (type & SC_STARTACTION) // a new undo step; the redo steps are gone
+            m_undoSteps = qMin(m_undoSteps + 1, m_undoLimit);
+    } else if (type & SC_LASTSTEPINUNDOREDO) {
+        if (type & SC_PERFORMED_UNDO)
+            m_undoSteps = qMax(0, m_undoSteps - 1);
+        else if (type & SC_PERFORMED_REDO)
+            ++m_undoSteps;
+    }
+}
+
+void TSyntaxMemo::setUndoLimit(int limit)
+{
+    limit = qMax(0, limit);
+    if (limit == m_undoLimit)
+        return;
+    m_undoLimit = limit;
+    m_undoSteps = qMin(m_undoSteps, limit);
+    // With no undo at all nothing is collected, so no memory is held for it.
+    SendScintilla(SCI_SETUNDOCOLLECTION, long(limit > 0));
+    if (limit == 0)
+        SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+int TSyntaxMemo::undoStepsAvailable() const
+{
+    return isUndoAvailable() ? m_undoSteps : 0;
+}
+
+void TSyntaxMemo::undo()
+{
+    if (undoStepsAvailable() > 0)
+        QsciScintilla::undo();
+}
+
+void TSyntaxMemo::keyPressEvent(QKeyEvent *e)
+{
+    // The key map may put undo on any key; it goes through undo() so that the limit holds.
+    const int key = e->keyCombination().toCombined() & ~int(Qt::KeypadModifier);
+    if (QsciCommand *cmd = standardCommands()->boundTo(key); cmd && cmd->command() == QsciCommand::Undo) {
+        undo();
+        e->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+void TSyntaxMemo::setCollapseLevel(int level)
+{
+    m_collapseLevel = qMax(0, level);
+}
+
+void TSyntaxMemo::applyCollapseLevel()
+{
+    m_collapsePending = false;
+    if (m_collapseLevel <= 0 || !lexer())
+        return;
+    SendScintilla(SCI_COLOURISE, 0L, -1L); // fold levels come with the highlighting
+    const int count = lines();
+    for (int line = 0; line < count; ++line) {
+        const long level = SendScintilla(SCI_GETFOLDLEVEL, line);
+        if (!(level & SC_FOLDLEVELHEADERFLAG))
+            continue;
+        const long depth = (level & SC_FOLDLEVELNUMBERMASK) - SC_FOLDLEVELBASE; // 0: outermost
+        if (depth + 1 >= m_collapseLevel)
+            SendScintilla(SCI_FOLDLINE, line, long(SC_FOLDACTION_CONTRACT));
+    }
 }
 
 void TSyntaxMemo::loadFromFile(const QString &path)
@@ -304,6 +403,8 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
             m_lineComment = QStringLiteral("//");
     }
     refreshGutter();
+    if (m_collapsePending)
+        applyCollapseLevel();
 }
 
 QString TSyntaxMemo::lineCommentMarker() const

@@ -66,6 +66,21 @@ public:
     QByteArray encodedText(int *lost = nullptr) const;
     // Replaces the whole text without an undo step and marks it unmodified.
     void setTextFast(const QString &text);
+    void setText(const QString &text) override;
+
+    // Undo keeps the last undoLimit steps within reach (0: nothing can be undone). Undo by key,
+    // menu or call stops there.
+    int undoLimit() const { return m_undoLimit; }
+    void setUndoLimit(int limit);
+    int undoStepsAvailable() const;
+    void undo() override;
+
+    // Foldable ranges at this nesting level and deeper (1: the outermost) start collapsed when a
+    // text is loaded; 0 collapses nothing.
+    int collapseLevel() const { return m_collapseLevel; }
+    void setCollapseLevel(int level);
+    // Collapses as collapseLevel says, over the whole text as it is highlighted now.
+    void applyCollapseLevel();
 
     // Highlighter by index of the library (-1: plain text).
     void setHighlighter(const TSyntaxManager &library, int index);
@@ -156,6 +171,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void onCharAdded(int ch);
@@ -179,4 +195,10 @@ private:
     QList<int> m_boldIndicators;       // the indicators of bold user styles
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
+    void onModified(int type);
+    void textReplaced();
+    int m_undoLimit = 1000;
+    int m_undoSteps = 0;    // steps undo may still take back
+    int m_collapseLevel = 0;
+    bool m_collapsePending = false; // a text came in and is not collapsed yet
 };

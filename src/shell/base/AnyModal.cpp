@@ -1,6 +1,8 @@
 #include "shell/base/AnyModal.h"
 
 #include "shell/base/ExceptionFunnel.h"
+#include "shell/base/FormStyles.h"
+#include "shell/base/Utils.h"
 #include "shell/base/WindowMessages.h"
 
 #include <QCoreApplication>
@@ -83,6 +85,12 @@ void TdlgAnyModal::showEvent(QShowEvent *e)
 
 void TdlgAnyModal::FormShow()
 {
+    // The dialog's controls all exist by its first show: the place to give them the connection's look.
+    if (!FStyled) {
+        FStyled = true;
+        SetMinimumPanelSizes(this);
+        StyleWindowControls(this);
+    }
     if (FAutoTabOrder) {
         SetTabOrderByPosition(this);
         FAutoTabOrder = false;

@@ -37,4 +37,5 @@ protected:
 private:
     QWidget *FClient = nullptr;
     bool FAutoTabOrder = true;
+    bool FStyled = false;
 };

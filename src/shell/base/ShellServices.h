@@ -1,6 +1,7 @@
 // The service interfaces every subsystem calls: the one database session as the shell sees it, and
 // the hooks that lower layers call and higher layers install at start-up.
 #pragma once
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -113,6 +114,7 @@ struct TConnectResult
 {
     int colorSchema = 0;
     QString backgroundPicture;
+    QImage logo; // the logo scaled for the caption headers; null when none
     QString shortDescription;
 };
 

@@ -511,7 +511,13 @@ void SetMinimumPanelSizes(QWidget *AForm)
         return;
     const auto containers = AForm->findChildren<QWidget *>();
     for (QWidget *c : containers) {
-        const bool panel = qobject_cast<QFrame *>(c) || qobject_cast<QTabWidget *>(c->parentWidget());
+        // A tab widget keeps its pages in an inner stack.
+        QWidget *stack = c->parentWidget();
+        const bool tabPage = stack && qobject_cast<QTabWidget *>(stack->parentWidget());
+        // Panels are plain containers; a view, label or editor is a frame too, but its children
+        // are its own parts (viewport, scroll bars), which it sizes itself.
+        const QMetaObject *kind = c->metaObject();
+        const bool panel = kind == &QFrame::staticMetaObject || kind == &QWidget::staticMetaObject || tabPage;
         if (!panel || c->layout())
             continue;
         int w = c->minimumWidth(), h = c->minimumHeight();

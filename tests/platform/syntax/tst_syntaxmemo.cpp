@@ -353,6 +353,100 @@ private Q_SLOTS:
         QVERIFY(!m.SendScintilla(SB::SCI_GETLINEVISIBLE, 7L));
     }
 
+    // Undo reaches back at most the limit's number of steps, by key and by call; redo gives the
+    // undone steps back.
+    void undoLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("undoable");
+        QTest::newRow("limit below the steps, Ctrl+Z") << 3 << 5 << true << 3;
+        QTest::newRow("limit below the steps, call") << 3 << 5 << false << 3;
+        QTest::newRow("limit above the steps") << 10 << 4 << true << 4;
+        QTest::newRow("limit 1") << 1 << 3 << false << 1;
+        QTest::newRow("no undo") << 0 << 3 << true << 0;
+    }
+    void undoLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, steps);
+        QFETCH(bool, byKey);
+        QFETCH(int, undoable);
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("start"));
+        m.setUndoLimit(limit);
+        QStringList states{m.text()};
+        for (int i = 0; i < steps; ++i) {
+            m.beginUndoAction();
+            m.insertAt(QStringLiteral(" w%1").arg(i), 0, m.text().size());
+            m.endUndoAction();
+            states << m.text();
+        }
+        auto undoOnce = [&] {
+            if (byKey)
+                QTest::keyClick(&m, Qt::Key_Z, Qt::ControlModifier);
+            else
+                m.undo();
+        };
+        int undone = 0;
+        for (int i = 0; i < steps + 2; ++i) {
+            const QString before = m.text();
+            undoOnce();
+            if (m.text() == before)
+                break;
+            ++undone;
+            QCOMPARE(m.text(), states[steps - undone]);
+        }
+        QCOMPARE(undone, undoable);
+        QCOMPARE(m.undoStepsAvailable(), 0);
+        for (int i = 0; i < undone; ++i)
+            m.redo();
+        QCOMPARE(m.text(), states.last());
+        QCOMPARE(m.undoStepsAvailable(), undoable);
+        // A new text starts a new history.
+        m.setText(QStringLiteral("other"));
+        m.undo();
+        QCOMPARE(m.text(), QStringLiteral("other"));
+    }
+
+    // Ranges at the collapse level and deeper start collapsed when a text comes in, whether the
+    // highlighter is chosen before the text or right after it (as the editor frame does).
+    void collapseLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("highlighterFirst");
+        QTest::addColumn<QString>("visible"); // visible lines
+        QTest::newRow("0: nothing") << 0 << true << "0 1 2 3 4 5";
+        QTest::newRow("1: the routine") << 1 << true << "0";
+        QTest::newRow("1, highlighter after the text") << 1 << false << "0";
+        QTest::newRow("2: the IF inside") << 2 << false << "0 1 2 5";
+        QTest::newRow("3: deeper than any range") << 3 << true << "0 1 2 3 4 5";
+    }
+    void collapseLevel()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, highlighterFirst);
+        QFETCH(QString, visible);
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setCollapseLevel(level);
+        const QString text = QStringLiteral("procedure p is\nbegin\n  if a then\n    null;\n  end if;\nend;");
+        if (highlighterFirst) {
+            m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+            m.setText(text);
+        } else {
+            m.setText(text);
+            m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        }
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (int l = 0; l < m.lines(); ++l)
+            if (m.SendScintilla(SB::SCI_GETLINEVISIBLE, long(l)))
+                shown << QString::number(l);
+        QCOMPARE(shown.join(u' '), visible);
+    }
+
     // Typing at the end of a big file re-lexes the last line only.
     void typingAtEndDoesNotRelexAll()
     {

@@ -2,7 +2,7 @@
 // views made per connection, so that they can read the session's own rows and settings).
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
-#include <QPasswordDigestor>
+#include "platform/oda/drivers/embedded/Pbkdf2.h"
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -158,7 +158,7 @@ const DictView kViews[] = {
                     " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
                     " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE t.owner = ora_user()"},
     {"ALL_VIEWS", "SELECT v.owner AS OWNER, v.view_name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH, v.text AS TEXT,"
-                  " v.read_only AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
+                  " CASE v.read_only WHEN 'Y' THEN 'Y' ELSE 'N' END AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
     {"ALL_TAB_COLS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
                      " c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,"
                      " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
@@ -414,7 +414,7 @@ constexpr int kKeyLength = 32;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int cost)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, cost, kKeyLength);
+    return Pbkdf2Sha256(password.toUtf8(), salt, cost, kKeyLength);
 }
 } // namespace
 

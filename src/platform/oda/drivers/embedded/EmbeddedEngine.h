@@ -123,6 +123,7 @@ public:
     // Transactions in Oracle's way: the first DML opens one.
     void beginTransaction(bool nowait = false);
     bool inTransaction() const { return m_inTxn; }
+    qint64 transactionSerial() const { return m_txSerial; } // counts the transactions begun
     void commit();
     void rollback();
     void savepoint(const QString &name);
@@ -236,6 +237,7 @@ private:
     bool m_admin = false;
     int m_sessionId = 0;
     bool m_inTxn = false;
+    qint64 m_txSerial = 0;
     QString m_txId;
     QStringList m_savepoints;
     QMap<QString, qint64> m_currval;

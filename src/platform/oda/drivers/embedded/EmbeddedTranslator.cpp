@@ -1609,6 +1609,7 @@ private:
         std::vector<ColumnInfo> cols;
         Scope scope;
         bool triggered = false; // runs row by row for the table's or view's triggers
+        std::shared_ptr<const ViewWrite> viewWrite; // a view without INSTEAD OF triggers
     };
 
     // rowByRow: an INSERT, UPDATE or DELETE that can run through the target's triggers.
@@ -1636,6 +1637,18 @@ private:
             ro.bind(1, t.obj.owner).bind(2, t.obj.name);
             if (ro.step())
                 fail(42399, QStringLiteral("cannot perform a DML operation on a read-only view"), nameTok.pos);
+            if (rowByRow) {
+                // A simple view of one table: each row goes to the table.
+                int code = 0;
+                QString msg;
+                t.viewWrite = PlainViewWrite(S, t.obj, code, msg);
+                if (!t.viewWrite) {
+                    if (code == 1779 && QLatin1String(privilege) == QLatin1String("DELETE"))
+                        fail(1752, QStringLiteral("cannot delete from view without exactly one key-preserved table"), nameTok.pos);
+                    fail(code, msg, nameTok.pos);
+                }
+                t.triggered = true;
+            }
         }
         if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
@@ -1880,7 +1893,34 @@ private:
         return out.join(QStringLiteral(", "));
     }
 
-    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow)
+    // The row's rowid as the row-by-row run reads it (a view's own rows have none), and the rows.
+    static QString rowidOf(const Target &t, const QString &alias)
+    {
+        if (t.viewWrite)
+            return alias + QStringLiteral(".\"ORA$RID\"");
+        return t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : alias + QStringLiteral(".rowid");
+    }
+    static QString rowsOf(const Target &t) { return t.viewWrite ? t.viewWrite->rowsFrom : t.obj.physical; }
+
+    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow,
+                         const QStringList &listed = {})
+    {
+        const std::shared_ptr<TriggeredDml> d = makeTriggeredDml(t, event, rowSql, updated, singleRow, listed);
+        if (!d->view)
+            d->writeSql += parseReturning(t);
+        else if (atW("RETURNING") || atW("RETURN"))
+            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
+        d->returningInto = T.returningInto;
+        d->binds = T.binds;
+        d->bindQuoted = T.bindQuoted;
+        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
+        // The plain statement, for what reads the translation's text (mutating-table checks).
+        return rowSql;
+    }
+
+    // The row-by-row run of one DML event on the target (its binds are set by the caller).
+    std::shared_ptr<TriggeredDml> makeTriggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated,
+                                                   bool singleRow, const QStringList &listed = {})
     {
         auto d = std::make_shared<TriggeredDml>();
         d->event = event;
@@ -1888,12 +1928,14 @@ private:
         d->name = t.obj.name;
         d->physical = t.obj.physical;
         d->view = t.obj.type == QLatin1String("VIEW");
+        d->viewWrite = t.viewWrite;
         d->singleRow = singleRow;
         const std::vector<const ColumnInfo *> cols = rowColumns(t);
         for (const ColumnInfo *c : cols)
             d->cols.push_back(*c);
         d->rowSql = rowSql;
         d->updated = updated;
+        d->listed = listed;
         d->original = text();
         QStringList names, values, sets;
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -1909,16 +1951,7 @@ private:
             d->writeSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3").arg(t.obj.physical, sets.join(QStringLiteral(", ")), rowidArg);
         else
             d->writeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(t.obj.physical, rowidArg);
-        if (!d->view)
-            d->writeSql += parseReturning(t);
-        else if (atW("RETURNING") || atW("RETURN"))
-            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
-        d->returningInto = T.returningInto;
-        d->binds = T.binds;
-        d->bindQuoted = T.bindQuoted;
-        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
-        // The plain statement, for what reads the translation's text (mutating-table checks).
-        return rowSql;
+        return d;
     }
 
     QString triggeredInsert(Target &t)
@@ -1931,7 +1964,12 @@ private:
             listed = writableColumns(t);
         }
         const std::vector<const ColumnInfo *> all = rowColumns(t);
-        QStringList row;
+        QStringList row, listedNames;
+        for (const ColumnInfo *c : listed) {
+            if (t.viewWrite && t.viewWrite->baseOf.value(c->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"));
+            listedNames << c->name;
+        }
         bool singleRow = false;
         if (acceptW("VALUES")) {
             Scope sc;
@@ -1964,11 +2002,11 @@ private:
             }
             const QString rowSql = QStringLiteral("WITH \"src$\"(%1) AS (%2) SELECT %3 FROM \"src$\"")
                                        .arg(srcCols.join(QLatin1Char(',')), q, row.join(QStringLiteral(", ")));
-            return triggeredDml(t, TrgInsert, rowSql, {}, false);
+            return triggeredDml(t, TrgInsert, rowSql, {}, false, listedNames);
         } else {
             fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
         }
-        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow);
+        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow, listedNames);
     }
 
     QString triggeredUpdate(Target &t)
@@ -1986,6 +2024,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
             updated << ci->name;
             return ci;
         };
@@ -2030,8 +2070,7 @@ private:
             news << (it != newValue.end() ? it->second : a + QLatin1Char('.') + QuoteName(c->name));
         }
         QString rowSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 AS %5")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), news.join(QStringLiteral(", ")), t.obj.physical, a);
+                             .arg(rowidOf(t, a), rowColumnList(t, a), news.join(QStringLiteral(", ")), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgUpdate, rowSql, updated, false);
@@ -2040,9 +2079,7 @@ private:
     QString triggeredDelete(Target &t)
     {
         const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
-        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), t.obj.physical, a);
+        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4").arg(rowidOf(t, a), rowColumnList(t, a), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgDelete, rowSql, {}, false);
@@ -2131,6 +2168,10 @@ private:
         expectS(")");
 
         QString updateSql, deleteSql, insertSql, checkSql;
+        // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
+        const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
+        QString updateRows, insertRows;
+        QStringList updatedCols;
         bool sawMatched = false, sawNotMatched = false;
         while (acceptW("WHEN")) {
             const bool notMatched = acceptW("NOT");
@@ -2143,6 +2184,7 @@ private:
                 expectW("UPDATE");
                 expectW("SET");
                 QStringList sets;
+                std::map<const ColumnInfo *, QString> newValue;
                 do {
                     const Token &ct = cur();
                     QString c = ident();
@@ -2162,10 +2204,19 @@ private:
                     expectS("=");
                     const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
                     sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+                    newValue[ci] = coerce(t, *ci, v, 0);
+                    updatedCols << ci->name;
                 } while (acceptS(","));
                 QString cond = on;
                 if (acceptW("WHERE"))
                     cond = QStringLiteral("(%1) AND (%2)").arg(on, parseExpr(&both).sql);
+                QStringList news;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const auto it = newValue.find(c);
+                    news << (it != newValue.end() ? it->second : tA + QLatin1Char('.') + QuoteName(c->name));
+                }
+                updateRows = QStringLiteral("SELECT %1.rowid, %2, %3 FROM %4 AS %1, %5 WHERE %6")
+                                 .arg(tA, rowColumnList(t, tA), news.join(QStringLiteral(", ")), tPhys, source, cond);
                 updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
                 checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
                                .arg(tPhys, tA, source, cond);
@@ -2194,6 +2245,12 @@ private:
                     cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
                 insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
                                 .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
+                QStringList row;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const int k = int(cols.indexOf(QuoteName(c->name)));
+                    row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
+                }
+                insertRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(row.join(QStringLiteral(", ")), source, cond);
             }
         }
         if (!sawMatched && !sawNotMatched)
@@ -2203,6 +2260,19 @@ private:
         const std::vector<bool> quoted = T.bindQuoted;
         const QString original = text();
         const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
+        // The table's triggers fire for the rows the UPDATE and the INSERT write.
+        std::shared_ptr<TriggeredDml> updateDml, insertDml;
+        auto rowByRow = [&](int event, const QString &rows, const QStringList &updated) {
+            if (!(events & event) || rows.isEmpty())
+                return std::shared_ptr<TriggeredDml>();
+            auto d = makeTriggeredDml(t, event, rows, updated, false);
+            d->binds = binds;
+            d->bindQuoted = quoted;
+            d->original = original;
+            return d;
+        };
+        updateDml = rowByRow(TrgUpdate, updateRows, updatedCols);
+        insertDml = rowByRow(TrgInsert, insertRows, {});
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;
@@ -2243,11 +2313,20 @@ private:
                     run(checkSql, nullptr, &twice);
                     if (twice)
                         Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
-                    run(updateSql, &updated, nullptr);
+                    if (updateDml) {
+                        RunTriggeredDml(s, *updateDml, params);
+                        updated = s.actionRows;
+                    } else {
+                        run(updateSql, &updated, nullptr);
+                    }
                 }
                 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
-                if (!insertSql.isEmpty())
+                if (insertDml) {
+                    RunTriggeredDml(s, *insertDml, params);
+                    inserted = s.actionRows;
+                } else if (!insertSql.isEmpty()) {
                     run(insertSql, &inserted, nullptr);
+                }
                 if (!deleteSql.isEmpty())
                     run(deleteSql, nullptr, nullptr);
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
@@ -3534,6 +3613,7 @@ private:
             {"TO_CLOB", "ora_to_char", OraType::Clob, 1, 1},
             {"TO_DATE", "ora_to_date", OraType::Date, 1, 3},
             {"TO_TIMESTAMP", "ora_to_timestamp", OraType::Timestamp, 1, 3},
+            {"TO_TIMESTAMP_TZ", "ora_to_timestamp", OraType::TimestampTZ, 1, 3},
             {"TO_NUMBER", "ora_to_number", OraType::Number, 1, 3},
             {"CHR", "ora_chr", OraType::Varchar2, 1, 1},
             {"ASCII", "ora_ascii", OraType::Number, 1, 1},
