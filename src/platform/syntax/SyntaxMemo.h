@@ -120,8 +120,11 @@ public:
 
     // User ranges drawn with a named user style ("ExecOK", "ExecErr", ...).
     void defineUserStyle(const QString &name, const QColor &background, bool bold = false);
-    int addUserRange(int start, int end, const QString &style);
-    void setUserRangeStyle(int id, const QString &style);
+    // A valid line-break colour paints the line ends inside the range (the end-of-line cell).
+    int addUserRange(int start, int end, const QString &style, const QColor &lineBreak = QColor());
+    // An invalid line-break colour keeps the range's own.
+    void setUserRangeStyle(int id, const QString &style, const QColor &lineBreak = QColor());
+    QColor userRangeLineBreakColor(int id) const;
     void deleteUserRange(int id);
     void clearUserRanges();
     int userRangeAt(int charPos) const; // -1 when none covers it
@@ -172,6 +175,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void onCharAdded(int ch);
@@ -192,6 +196,7 @@ private:
     int m_nextRangeId = 1;
     QHash<QString, int> m_userStyles; // style name -> indicator
     QHash<int, QString> m_rangeStyles; // range id -> style
+    QHash<int, QColor> m_rangeLineBreaks; // range id -> line-break colour
     QList<int> m_boldIndicators;       // the indicators of bold user styles
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
