@@ -41,12 +41,34 @@ void SetTimeZoneFromSystem()
     ::tzset();
 #endif
 }
+
+// Without a session bus address the D-Bus library runs "dbus-launch" to find or start a bus: a
+// child process at every start, since Qt asks the bus for a global menu bar when the menu bar is
+// made. A desktop session names its bus (or has one in the runtime folder); elsewhere the program
+// gets an address that does not answer, so that nothing is started behind the user's back.
+void AvoidSessionBusLaunch()
+{
+#ifdef Q_OS_UNIX
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string bus = runtime && *runtime ? std::string(runtime) + "/bus" : std::string();
+    std::error_code ec;
+    if (!bus.empty() && std::filesystem::is_socket(bus, ec))
+        return;
+    if (bus.empty())
+        bus = "/nonexistent/bus";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
+#endif
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // First of all: Qt and the C library read the zone when they convert the first date.
     SetTimeZoneFromSystem();
+    AvoidSessionBusLaunch();
     TVornApplication app(argc, argv);
     // The process's own argument memory, so that a password given there can be wiped.
     SetConnectCommandLine(argc, argv);

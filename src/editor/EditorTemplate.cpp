@@ -158,6 +158,13 @@ QByteArray ReadWholeFile(const QString &AFileName)
 
 void WriteWholeFile(const QString &AFileName, const QByteArray &AData)
 {
+    // A file that already holds these bytes keeps its time: nothing changed, nothing is written.
+    {
+        QFile old(AFileName);
+        if (old.size() == AData.size() && old.open(QIODevice::ReadOnly) && old.readAll() == AData
+            && old.error() == QFileDevice::NoError)
+            return;
+    }
     QSaveFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(AData) != AData.size() || !f.commit())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, f.errorString()).toStdString());

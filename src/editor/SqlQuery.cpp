@@ -10,6 +10,7 @@
 #include "editor/TransEnde.h"
 #include "connect/DictCache.h"
 #include "grids/GridHints.h"
+#include "grids/GridReport.h"
 #include "grids/cxGridUtils.h"
 #include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
@@ -470,8 +471,7 @@ void TfrmSqlQuery::BuildActions()
     }
     actReport = new QAction(QStringLiteral("Report ..."), this);
     actReport->setObjectName(QStringLiteral("actReport"));
-    // Grid reports come with their dialog; until then the command is not offered.
-    actReport->setVisible(false);
+    connect(actReport, &QAction::triggered, this, [this] { Guarded([this] { actReportExecute(); }); });
     actExcel = new QAction(QStringLiteral("Excel Export"), this);
     actExcel->setObjectName(QStringLiteral("actExcel"));
     actExcel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
@@ -514,7 +514,6 @@ void TfrmSqlQuery::BuildControls()
     bar->addSpacing(6);
     button(btnReport, "btnReport", actReport, QStyle::SP_FileDialogContentsView);
     btnReport->setToolTip(QStringLiteral("Report"));
-    btnReport->setVisible(false);
     button(btnExcel, "btnExcel", actExcel, QStyle::SP_DialogSaveButton);
     btnExcel->setToolTip(QStringLiteral("Export to MS Excel"));
     bar->addSpacing(6);
@@ -1914,4 +1913,21 @@ void TfrmSqlQuery::TimerHideHintTimer()
     HintClear();
     FHintDisplayed = false;
     FHitTestCode = 0;
+}
+
+void TfrmSqlQuery::actReportExecute()
+{
+    QString title = QStringLiteral("SQL Query Result");
+    QList<TTableName> tables;
+    try {
+        if (ParseFromClauseTables(FSql, tables) > 0) {
+            QStringList names;
+            for (const TTableName &t : tables)
+                names << t.Name;
+            title = names.join(QStringLiteral(", "));
+        }
+    } catch (const std::exception &) {
+        // More tables than a title holds: the plain title.
+    }
+    EnsureDlgGridReport()->ShowToDataset(srcSqlQuery, 1, title);
 }

@@ -114,6 +114,8 @@ public:
     // The grid's filter (in grid mode) as the query's client filter; empty switches it off.
     void ApplyFilterExpression(const QString &AExpression);
     void ExcelExport();
+    // "Report ...": the grid report dialog on the rows, titled by the query's tables.
+    void actReportExecute();
     void pcViewChange(int AIndex);
     void cbInMemoryClick();
     // The LOB menu's commands on the focused field.

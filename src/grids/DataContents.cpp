@@ -3,6 +3,8 @@
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/SelectTable.h"
+#include "grids/WhereCond.h"
 #include "grids/Workset.h"
 #include "grids/cxGridUtils.h"
 #include "platform/grid/DataGrid.h"
@@ -33,11 +35,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <memory>
 
 QPointer<TfrmDataContents> frmDataContents;
 
@@ -228,6 +232,13 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
     }
 }
 
+QIcon ObjectTypeImage(TObjectTypeTab AType)
+{
+    if (AType == otAll || !dmGlobal())
+        return {};
+    return dmGlobal()->ilSpeedBar(AType == otTables ? 2 : 3);
+}
+
 QString CombineFilter(const QString &AFilter, const QString &AColumn, const QString &ACondition, bool AAddToFilter)
 {
     const QString cond = QuoteIdentifier(AColumn) + QLatin1Char(' ') + ACondition.trimmed();
@@ -359,8 +370,8 @@ void TfrmDataContents::BuildControls()
     tcObjectType->setObjectName(QStringLiteral("tcObjectType"));
     tcObjectType->setShape(QTabBar::RoundedSouth);
     tcObjectType->addTab(QStringLiteral("All"));
-    tcObjectType->addTab(QStringLiteral("Tables"));
-    tcObjectType->addTab(QStringLiteral("Views"));
+    tcObjectType->addTab(ObjectTypeImage(otTables), QStringLiteral("Tables"));
+    tcObjectType->addTab(ObjectTypeImage(otViews), QStringLiteral("Views"));
     left->addWidget(tcObjectType);
     btnAddSelected = new QPushButton(QStringLiteral("Open Table/View"), plLeft);
     btnAddSelected->setObjectName(QStringLiteral("btnAddSelected"));
@@ -388,8 +399,6 @@ void TfrmDataContents::BuildControls()
     btnWhereCond = new QPushButton(QStringLiteral("..."), plMain);
     btnWhereCond->setObjectName(QStringLiteral("btnWhereCond"));
     btnWhereCond->setToolTip(QStringLiteral("Add  WHERE Condition"));
-    // The WHERE-condition dialog comes with the grid dialogs; until then the button is not offered.
-    btnWhereCond->setVisible(false);
     filterBar->addWidget(btnWhereCond);
     btnApplyFilter = new QPushButton(QStringLiteral("Apply\nFilter"), plMain);
     btnApplyFilter->setObjectName(QStringLiteral("btnApplyFilter"));
@@ -429,8 +438,9 @@ void TfrmDataContents::BuildControls()
 
     auto *listMenu = new QMenu(this);
     listMenu->setObjectName(QStringLiteral("pMenuTables"));
-    connect(listMenu->addAction(QStringLiteral("Open Table/View")), &QAction::triggered, this,
-            [this] { Guarded([this] { OpenSelectedTable(); }); });
+    QAction *openItem = listMenu->addAction(QStringLiteral("Open Table/View"));
+    openItem->setObjectName(QStringLiteral("mnuOpenTableView"));
+    connect(openItem, &QAction::triggered, this, [this] { Guarded([this] { btnAddSelectedClick(); }); });
     listMenu->addSeparator();
     connect(listMenu->addAction(QStringLiteral("Refresh")), &QAction::triggered, this,
             [this] { Guarded([this] { cmbOwnerChange(); }); });
@@ -465,7 +475,8 @@ void TfrmDataContents::BuildControls()
     connect(cmbOwner, &QComboBox::currentTextChanged, this, [this] { Guarded([this] { cmbOwnerChange(); }); });
     cmbOwner->installEventFilter(this);
     connect(tcObjectType, &QTabBar::currentChanged, this, [this] { Guarded([this] { cmbOwnerChange(); }); });
-    connect(btnAddSelected, &QPushButton::clicked, this, [this] { Guarded([this] { OpenSelectedTable(); }); });
+    connect(btnAddSelected, &QPushButton::clicked, this, [this] { Guarded([this] { btnAddSelectedClick(); }); });
+    connect(btnWhereCond, &QPushButton::clicked, this, [this] { Guarded([this] { btnWhereCondClick(); }); });
     connect(GridTables->view(), &QAbstractItemView::doubleClicked, this,
             [this] { Guarded([this] { OpenSelectedTable(); }); });
     connect(GridTables, &vgrid::DataGrid::currentRecordChanged, this, [this] { Guarded([this] { ShowComments(); }); });
@@ -553,8 +564,14 @@ void TfrmDataContents::cmbOwnerChange()
     }
     if (int c = GridTables->columnByName(QStringLiteral("TABLE_NAME")); c >= 0)
         GridTables->column(c).caption = QStringLiteral("Table or View Name");
-    if (int c = GridTables->columnByName(QStringLiteral("TABLE_TYPE")); c >= 0)
-        GridTables->column(c).caption = QString();
+    if (int c = GridTables->columnByName(QStringLiteral("TABLE_TYPE")); c >= 0) {
+        vgrid::GridColumn &type = GridTables->column(c);
+        type.caption = QString();
+        // The type as a picture, its name as the cell's hint.
+        type.images.clear();
+        type.images.push_back({QStringLiteral("TABLE"), ObjectTypeImage(otTables), QStringLiteral("Table")});
+        type.images.push_back({QStringLiteral("VIEW"), ObjectTypeImage(otViews), QStringLiteral("View")});
+    }
     GridTables->syncColumns();
     // The list fits its content: no name or type is cut short.
     for (const char *shown : {"TABLE_TYPE", "TABLE_NAME"})
@@ -699,6 +716,13 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
             });
         });
         connect(grid, &TfraDbSmartGrid::ContextBarsChanged, this, [this] { MakeButtonsByPostMessage(); });
+        // The master or detail rows of the current row: their table here, filtered to them.
+        grid->OnGotoTable = [this](const QString &AOwner, const QString &ATable, const QString &ACondition) {
+            if (!GotoTable(AOwner, ATable))
+                return;
+            cmbFilter->setEditText(ACondition);
+            btnApplyFilterClick();
+        };
         pcMain->addWidget(page);
         FTabs.push_back({ATableOwner, ATableName, caption});
         index = int(FTabs.size()) - 1;
@@ -718,6 +742,7 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
         }
         grid->OpenTable(ATableOwner, ATableName, AIsTable, AIsPartitioned, AOrderByPk, {}, {}, AFilterText,
                         AStoredOrderBy);
+        BuildDetailTableTabs(ATableOwner, ATableName);
         grid->GridContents->view()->setFocus();
         hdPageCaption->setText(QStringLiteral("  ") + FTabs[size_t(index)].Caption);
         hdPageCaption->setToolTip(ATableComment);
@@ -743,6 +768,49 @@ TfraDbSmartGrid *TfrmDataContents::GotoTable(const QString &ATableOwner, const Q
         QStringLiteral("SELECT COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND TABLE_NAME = :2"),
         {ATableOwner, ATableName});
     return ShowToTable(ATableOwner, ATableName, comment, true, false, true, QString(), QString());
+}
+
+void TfrmDataContents::BuildDetailTableTabs(const QString &ATableOwner, const QString &ATableName)
+{
+    TfraDbSmartGrid *g = ActiveGrid();
+    if (!g)
+        return;
+    g->mnuGotoDetail->clear();
+    oda::TOraQuery q;
+    q.SetSession(CurrentOraSession());
+    q.SetReadOnly(true);
+    q.SetSQL({QStringLiteral("SELECT  C.OWNER, C.TABLE_NAME, C.CONSTRAINT_NAME,"),
+              IsOra8() ? QStringLiteral("C.LAST_CHANGE,") : QStringLiteral("SYSDATE LAST_CHANGE,"),
+              QStringLiteral("C.R_CONSTRAINT_NAME, C.DELETE_RULE, C.STATUS"),
+              QStringLiteral("FROM sys.ALL_CONSTRAINTS C, sys.ALL_CONSTRAINTS RC"),
+              QStringLiteral("WHERE C.R_OWNER = :OWNER"), QStringLiteral("AND C.CONSTRAINT_TYPE = 'R'"),
+              QStringLiteral("AND RC.OWNER = C.R_OWNER"), QStringLiteral("AND RC.OWNER = :OWNER"),
+              QStringLiteral("AND RC.TABLE_NAME = :TABLE_NAME"),
+              QStringLiteral("AND RC.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME"),
+              QStringLiteral("ORDER BY C.OWNER, C.TABLE_NAME, C.CONSTRAINT_NAME")});
+    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(ATableOwner);
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetAsString(ATableName);
+    q.Open();
+    const QPointer<TfraDbSmartGrid> guard(g);
+    for (; !q.Eof(); q.Next()) {
+        const QString owner = q.FieldByName(QStringLiteral("OWNER"))->AsString();
+        const QString table = q.FieldByName(QStringLiteral("TABLE_NAME"))->AsString();
+        const QString constraint = q.FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
+        // The item owns its key; it goes with the item when the menu is rebuilt.
+        auto key = std::make_shared<TFKeyInfo>(owner, table, constraint, ATableOwner, ATableName,
+                                               q.FieldByName(QStringLiteral("R_CONSTRAINT_NAME"))->AsString(), 0,
+                                               q.FieldByName(QStringLiteral("LAST_CHANGE"))->AsDateTime(), drNone,
+                                               true);
+        QAction *a = g->mnuGotoDetail->addAction(SchemaPrefixOf(owner) + table + QStringLiteral("   [") +
+                                                 SchemaPrefixOf(owner) + constraint + QLatin1Char(']'));
+        connect(a, &QAction::triggered, g, [guard, key] {
+            Guarded([&] {
+                if (guard)
+                    guard->GotoDetailTableClick(key.get());
+            });
+        });
+    }
+    g->mnuGotoDetail->setEnabled(!g->mnuGotoDetail->actions().isEmpty());
 }
 
 void TfrmDataContents::SelectTab(int AIndex)
@@ -891,9 +959,56 @@ void TfrmDataContents::mnuFilterBySelectionClick()
     const TSelectionCondition c = SelectionCondition(*f, f->Value());
     if (c.Condition.isEmpty())
         return;
-    // Until the condition dialog is there, the condition is added to the filter as it is.
-    cmbFilter->setEditText(CombineFilter(cmbFilter->currentText(), f->FieldName(), c.Condition, true));
+    RunConditionDialog(QStringLiteral("Filter by selection"), c.SelStart, c.SelLength, f->FieldName(), c.Condition);
+}
+
+void TfrmDataContents::btnWhereCondClick()
+{
+    if (!ActiveGrid())
+        return;
+    RunConditionDialog(QStringLiteral("WHERE Condition"), 0, 0, GetFocusedFieldName(ActiveGrid()->GridContents),
+                       QString());
+}
+
+void TfrmDataContents::RunConditionDialog(const QString &ACaption, int ASelStart, int ASelLength,
+                                          const QString &AColumn, const QString &ACondition)
+{
+    const int page = pcMain->currentIndex();
+    if (page < 0 || page >= TabCount())
+        return;
+    QString column = AColumn, condition = ACondition;
+    bool replace = false;
+    EnsureDlgWhereCond();
+    dlgWhereCond->FilterAnyColumn(ACaption, FTabs[size_t(page)].Owner, FTabs[size_t(page)].Table, ASelStart,
+                                  ASelLength, column, condition, replace);
+    cmbFilter->setEditText(CombineFilter(cmbFilter->currentText(), column, condition, !replace));
     btnApplyFilterClick();
+}
+
+void TfrmDataContents::btnAddSelectedClick()
+{
+    TWaitCursor cursor;
+    QString owner = cmbOwner->currentText(), name, listComment;
+    if (qyTables->Active() && !qyTables->IsEmpty() && qyTables->RecNo() > 0) {
+        name = qyTables->FieldByName(QStringLiteral("TABLE_NAME"))->AsString();
+        listComment = qyTables->FieldByName(QStringLiteral("COMMENTS"))->AsString();
+    }
+    const QString listOwner = owner, listName = name;
+    bool isTable = false;
+    QString filter;
+    EnsureDlgSelectTable();
+    dlgSelectTable->ShowIt(QString(), QString(), owner, name, isTable, filter, false);
+    if (name.isEmpty())
+        return;
+    // The list row's comment describes only the list row's table.
+    const QString comment =
+        owner == listOwner && name == listName
+            ? listComment
+            : SelectSingleValueWithParams(
+                  QStringLiteral("SELECT COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND TABLE_NAME = :2"),
+                  {owner, name});
+    const bool byPk = dlgSettings && dlgSettings->cbOrderByPk ? dlgSettings->cbOrderByPk->isChecked() : true;
+    ShowToTable(owner, name, comment, isTable, false, byPk, filter, QString());
 }
 
 void TfrmDataContents::UpdateRowStatus(TfraDbSmartGrid *AGrid)

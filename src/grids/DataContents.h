@@ -3,6 +3,7 @@
 #pragma once
 #include "shell/AnyMdiChild.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -49,6 +50,8 @@ struct TSelectionCondition
     int SelStart = 0, SelLength = 0;
 };
 TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVariant &AValue);
+// The picture of a type tab and of the table list's type cells (none for "All").
+QIcon ObjectTypeImage(TObjectTypeTab AType);
 // The filter after a condition was added: "(F) AND (C X)" when adding to a non-empty filter,
 // else "C X".
 QString CombineFilter(const QString &AFilter, const QString &AColumn, const QString &ACondition, bool AAddToFilter);
@@ -72,10 +75,17 @@ public:
                                  bool AIsTable, bool AIsPartitioned, bool AOrderByPk, const QString &AFilterText,
                                  const QString &AStoredOrderBy);
     TfraDbSmartGrid *GotoTable(const QString &ATableOwner, const QString &ATableName);
+    // Fills the active grid's "Goto detail table" submenu with the foreign keys that reference
+    // the table.
+    void BuildDetailTableTabs(const QString &ATableOwner, const QString &ATableName);
     void btnApplyFilterClick();
     void btnClearFilterClick();
-    // Applies the focused cell's value as a condition added to the filter.
+    // The condition dialog with the focused cell's value prepared, then the filter applied.
     void mnuFilterBySelectionClick();
+    // The condition dialog on any column of the active tab's table, then the filter applied.
+    void btnWhereCondClick();
+    // "Open Table/View": the open-table dialog, then the chosen object in its tab.
+    void btnAddSelectedClick();
     TfraDbSmartGrid *ActiveGrid() const;
     TfraDbSmartGrid *GridOfPage(int AIndex) const;
     int TabCount() const;
@@ -85,6 +95,7 @@ public:
     // Reads the table list of the owner box's owner for the type tab.
     void cmbOwnerChange();
     void cmbOwnerDropDown();
+    // The list's current row in its tab (double click).
     void OpenSelectedTable();
     QStringList FilterHistory() const;
     bool CanClose() override;
@@ -128,6 +139,8 @@ private:
         QString Owner, Table, Caption;
     };
     void BuildControls();
+    void RunConditionDialog(const QString &ACaption, int ASelStart, int ASelLength, const QString &AColumn,
+                            const QString &ACondition);
     int PageIndexOf(const QString &AOwner, const QString &ATable) const;
     void PageChanged();
     void UpdateRowStatus(TfraDbSmartGrid *AGrid);

@@ -4,6 +4,8 @@
 #include "grids/GridOrder.h"
 #include "grids/WhereCond.h"
 #include "grids/Lookup.h"
+#include "grids/InsertScript.h"
+#include "grids/GridReport.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -40,6 +42,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -519,8 +522,10 @@ void TfraDbSmartGrid::BuildActions()
     addAction(actExcel);
     connect(actExcel, &QAction::triggered, this, [this] {
         Guarded([this] {
-            if (pcView->currentWidget() == tsGridView && dmGlobal())
+            if (pcView->currentWidget() == tsGridView && dmGlobal()) {
+                FetchAllRecords();
                 dmGlobal()->ExcelExport(GridContents->view(), FTableName);
+            }
         });
     });
     actRefresh = new QAction(QStringLiteral("Refresh"), this);
@@ -638,7 +643,22 @@ void TfraDbSmartGrid::BuildControls()
     };
     connect(mnuGotoMaster, &QMenu::aboutToShow, this, [this] { Guarded([this] { mnuGotoMasterClick(); }); });
     pMenuContents->addSeparator();
+    actReport = new QAction(QStringLiteral("Report ..."), this);
+    actReport->setObjectName(QStringLiteral("actReport"));
+    connect(actReport, &QAction::triggered, this, [this] {
+        Guarded([this] { EnsureDlgGridReport()->ShowToDataset(srcContents, 1, FTableOwner + QLatin1Char('.') + FTableName); });
+    });
+    pMenuContents->addAction(actReport);
     pMenuContents->addAction(actExcel);
+    pMenuContents->addSeparator();
+    mnuCreateINSERTScript = pMenuContents->addMenu(QStringLiteral("Create INSERT Script"));
+    mnuCreateINSERTScript->setObjectName(QStringLiteral("mnuCreateINSERTScript"));
+    for (const auto &[caption, tag] : {std::pair{"Save to File ...", 0}, std::pair{"Copy to Clipboard", 1}}) {
+        QAction *a = mnuCreateINSERTScript->addAction(QString::fromLatin1(caption));
+        a->setData(tag);
+        const int t = tag;
+        connect(a, &QAction::triggered, this, [this, t] { Guarded([this, t] { mnuCreateINSERTScriptClick(t); }); });
+    }
     pMenuContents->addSeparator();
     QMenu *dataView = pMenuContents->addMenu(QStringLiteral("Data View"));
     dataView->setObjectName(QStringLiteral("mnuDataView"));
@@ -1177,6 +1197,49 @@ void TfraDbSmartGrid::WaitForNonBlocking()
     Contents->WaitForExecution();
 }
 
+bool TfraDbSmartGrid::FetchAllRecords()
+{
+    if (!Contents->Active() || Contents->FetchedAll())
+        return true;
+    if (Contents->Executing())
+        WaitForNonBlocking();
+    SetNonBlockingFromSettings();
+    if (!Contents->NonBlocking()) {
+        Contents->FetchAllRows();
+        return true;
+    }
+    if (!Contents->Session() || !Contents->Session()->Connection()) {
+        Contents->SetNonBlocking(false);
+        return true;
+    }
+    // The rest of the rows on the worker in one run, with the running-query dialog to break it
+    // off; the rows that came before the break stay.
+    const int rows = Contents->FetchRows();
+    Contents->SetFetchRows(std::numeric_limits<int>::max());
+    struct Restore
+    {
+        oda::TSmartQuery *q;
+        int rows;
+        ~Restore()
+        {
+            q->SetFetchRows(rows);
+            q->SetNonBlocking(false);
+        }
+    } restore{Contents, rows};
+    Contents->FetchMoreRows();
+    Contents->SetNonBlocking(false);
+    if (!Contents->Executing())
+        return true;
+    oda::TSmartQuery *q = Contents;
+    const bool broken = ShellServices().ShowBreakExec(this, [q] { return q->Executing(); });
+    if (broken)
+        Contents->BreakExec();
+    Contents->WaitForExecution();
+    if (ShellServices().CloseBreakExec.IsSet())
+        ShellServices().CloseBreakExec(this);
+    return !broken;
+}
+
 void TfraDbSmartGrid::ContentsAfterOpen()
 {
     FLastOpenNonBlocking = Contents->NonBlocking();
@@ -1258,7 +1321,10 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
     actExcel->setEnabled(s.Excel);
+    actReport->setEnabled(s.Report && in.Open);
     actColOrder->setEnabled(s.ColOrder);
+    if (mnuCreateINSERTScript)
+        mnuCreateINSERTScript->setEnabled(in.Open);
     if (mnuFilterBySelection) {
         const vgrid::GridField *f = in.Open ? GetFocusedField(GridContents) : nullptr;
         mnuFilterBySelection->setEnabled(f && (f->isStringClass() || f->isNumeric() || f->isDateTime()));
@@ -1285,6 +1351,7 @@ void TfraDbSmartGrid::actFirstExecute(int ATag)
         StatusMessage(QStringLiteral("Fetching records"));
         QElapsedTimer t;
         t.start();
+        FetchAllRecords();
         GridContents->gotoLast();
         StatusMessage(FormatElapsedTime(double(t.elapsed()) / 86400000.0) + QStringLiteral(" elapsed."));
         break;
@@ -1386,6 +1453,8 @@ void TfraDbSmartGrid::cbInMemoryClick()
     }
     TWaitCursor cursor;
     FInMemory = cbInMemory->isChecked();
+    if (FInMemory)
+        FetchAllRecords();
     if (!FInMemory)
         for (int i = 0; i < GridContents->columnCount(); ++i)
             if (GridContents->column(i).groupIndex >= 0) {
@@ -1412,6 +1481,7 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
         QStringList lines;
         if (Contents->Active()) {
             const int rec = Contents->RecNo();
+            FetchAllRecords();
             DataSetToTabbedText(*Contents, lines);
             if (rec > 0)
                 Contents->SetRecNo(rec);
@@ -1963,4 +2033,9 @@ void TfraDbSmartGrid::mnuSetNullClick()
 {
     if (oda::TOraField *f = BlobFocusedField())
         SetFieldNull(*f);
+}
+
+void TfraDbSmartGrid::mnuCreateINSERTScriptClick(int ATag)
+{
+    CreateInsertScript(*this, ATag);
 }

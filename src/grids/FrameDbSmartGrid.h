@@ -212,11 +212,14 @@ public:
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
             *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
-            *actColOrder = nullptr, *actSortColumns = nullptr;
+            *actColOrder = nullptr, *actSortColumns = nullptr, *actReport = nullptr;
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;
     QAction *mnuFilterBySelection = nullptr;
+    // "Create INSERT Script" with "Save to File ..." (tag 0) and "Copy to Clipboard" (tag 1).
+    QMenu *mnuCreateINSERTScript = nullptr;
+    void mnuCreateINSERTScriptClick(int ATag);
     // The host's data-change notification; runs after srcContentsDataChange.
     std::function<void()> OnDataChange;
 
@@ -256,6 +259,9 @@ private:
     void PrepareColumns();
     void OpenContents();
     void WaitForNonBlocking();
+    // Fetches every remaining row; with breakable execution on, on the worker behind the
+    // running-query dialog. False when the user broke it off (the rows so far stay).
+    bool FetchAllRecords();
     void SetNonBlockingFromSettings();
     bool CountTableRows(const QString &ASql, const QString &AOwner, const QString &AName);
     void LocateRowId(const QString &ARowId);

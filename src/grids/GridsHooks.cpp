@@ -4,6 +4,7 @@
 #include "grids/DataContents.h"
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/GridOrder.h"
+#include "grids/GridReport.h"
 #include "grids/Lookup.h"
 #include "grids/SelectTable.h"
 #include "grids/WhereCond.h"
@@ -38,6 +39,7 @@ void InstallGridsHooks()
 void FreeGridsDialogs()
 {
     FreeDlgWhereCond();
+    FreeDlgGridReport();
     FreeDlgSelectTable();
     FreeDlgLookup();
     FreeDlgColReorder();

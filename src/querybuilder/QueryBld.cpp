@@ -516,11 +516,17 @@ void TdlgQueryBld::OpenTables()
         q.Next();
     }
     q.Close();
-    // One insertion for the whole list keeps a large owner quick.
+    // One insertion and one change for the whole list keep a large owner quick: the view hears
+    // of the cells once, not once per cell.
     qyTables->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 4; ++c)
-            qyTables->setItem(r, c, rows[r][c]);
+    {
+        const QSignalBlocker block(qyTables);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 4; ++c)
+                qyTables->setItem(r, c, rows[r][c]);
+    }
+    if (!rows.isEmpty())
+        emit qyTables->dataChanged(qyTables->index(0, 0), qyTables->index(int(rows.size()) - 1, 3));
     if (qyTables->rowCount() > 0)
         GridTables->setCurrentIndex(qyTables->index(0, 2));
 }

@@ -4,10 +4,14 @@
 // the row panel, and an edited row that a second session reads back.
 #include "support/ProgramFixture.h"
 
+#include "connect/UtilsOracle.h"
 #include "grids/DataContents.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/SelectTable.h"
+#include "grids/WhereCond.h"
 #include "grids/Workset.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -16,10 +20,14 @@
 #include "shell/Main.h"
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/Utils.h"
+#include "shell/base/UtilsBasics.h"
 #include "shell/base/UtilsRegistry.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -28,8 +36,12 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QFile>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 class TestDataBrowser : public QObject
 {
@@ -71,6 +83,37 @@ class TestDataBrowser : public QObject
         return b->ActiveGrid();
     }
 
+    QPointer<QTimer> answering;
+    // Runs AAnswer on the modal dialog of class T once the command under test shows it.
+    template <class T>
+    void answerDialog(std::function<void(T *)> AAnswer)
+    {
+        delete answering;
+        answering = new QTimer(this);
+        answering->setInterval(5);
+        QTimer *timer = answering;
+        connect(timer, &QTimer::timeout, this, [timer, AAnswer] {
+            auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            AAnswer(d);
+        });
+        timer->start();
+    }
+    int countOf(const QString &AWhere)
+    {
+        return SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM ") + AWhere).toInt();
+    }
+    QAction *itemNamed(QMenu *AMenu, const QString &APart)
+    {
+        for (QAction *a : AMenu->actions())
+            if (a->text().contains(APart))
+                return a;
+        return nullptr;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -96,6 +139,8 @@ private Q_SLOTS:
         SetApplicationExceptionHandler([this](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);
+            } catch (const EAbort &) {
+                // The silent abort of a Cancel, as the program's own handler takes it.
             } catch (const std::exception &x) {
                 errors << QString::fromUtf8(x.what());
             }
@@ -103,6 +148,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        delete answering;
         SetDialogResponder({});
         if (!program)
             return;
@@ -371,12 +417,279 @@ private Q_SLOTS:
         QVERIFY(g);
         QVERIFY(g->Contents->Locate(key, keyValue));
         g->GridContents->setFocusedField(g->GridContents->columnByName(field));
-        b->mnuFilterBySelectionClick();
+        QString caption, column, prepared, selected;
+        answerDialog<TdlgWhereCond>([&](TdlgWhereCond *d) {
+            caption = d->windowTitle();
+            column = d->cmbColumn->currentText();
+            prepared = d->edCondition->text();
+            selected = d->edCondition->selectedText();
+            d->btnOk->click();
+        });
+        QVERIFY(g->mnuFilterBySelection->isEnabled());
+        g->mnuFilterBySelection->trigger();
+        QCOMPARE(caption, QStringLiteral("Filter by selection"));
+        QCOMPARE(column, field);
+        QVERIFY(condition.endsWith(prepared.trimmed()));
+        // The value is selected, so that typing replaces it.
+        if (!prepared.contains(QStringLiteral("NULL")))
+            QVERIFY2(!selected.isEmpty() && prepared.contains(selected), qPrintable(prepared + " / " + selected));
         QLocale::setDefault(before);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(b->cmbFilter->currentText(), condition);
         QCOMPARE(g->Contents->RecordCount(), 1);
         QCOMPARE(g->Contents->FieldByName(key)->AsInteger(), keyValue.toLongLong());
+    }
+
+    void whereConditionButton_data()
+    {
+        QTest::addColumn<QString>("filter");    // applied before the button
+        QTest::addColumn<QString>("column");    // the grid's focused column
+        QTest::addColumn<QString>("condition"); // typed into the dialog
+        QTest::addColumn<QString>("button");    // add, replace or cancel
+        QTest::addColumn<QString>("result");
+        QTest::newRow("add to an empty filter") << "" << "LOCATION" << "= 'Oxford'" << "add" << "LOCATION = 'Oxford'";
+        QTest::newRow("add to a filter") << "DEPT_ID > 10" << "NAME" << "LIKE 'R%'" << "add"
+                                         << "(DEPT_ID > 10) AND (NAME LIKE 'R%')";
+        QTest::newRow("replace the filter") << "DEPT_ID > 10" << "LOCATION" << "IS NULL" << "replace"
+                                            << "LOCATION IS NULL";
+        QTest::newRow("cancel keeps the filter") << "DEPT_ID > 10" << "NAME" << "= 'Sales'" << "cancel"
+                                                 << "DEPT_ID > 10";
+    }
+    void whereConditionButton()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, column);
+        QFETCH(QString, condition);
+        QFETCH(QString, button);
+        QFETCH(QString, result);
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->GotoTable(QStringLiteral("DEMO"), QStringLiteral("DEPARTMENTS"));
+        QVERIFY(g);
+        b->cmbFilter->setEditText(filter);
+        b->btnApplyFilter->click();
+        g->GridContents->setFocusedField(g->GridContents->columnByName(column));
+        QString caption, owner, table, shownColumn;
+        answerDialog<TdlgWhereCond>([&](TdlgWhereCond *d) {
+            caption = d->windowTitle();
+            owner = d->edOwner->text();
+            table = d->edTableName->text();
+            shownColumn = d->cmbColumn->currentText();
+            d->edCondition->setText(condition);
+            if (button == QLatin1String("cancel"))
+                d->reject();
+            else
+                (button == QLatin1String("add") ? d->btnAdd : d->btnOk)->click();
+        });
+        QVERIFY(b->btnWhereCond->isVisible());
+        b->btnWhereCond->click();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(caption, QStringLiteral("WHERE Condition"));
+        QCOMPARE(owner, QStringLiteral("DEMO"));
+        QCOMPARE(table, QStringLiteral("DEPARTMENTS"));
+        QCOMPARE(shownColumn, column);
+        QCOMPARE(b->cmbFilter->currentText(), result);
+        QCOMPARE(g->Contents->FilterSQL().trimmed().isEmpty(), result.isEmpty());
+        QCOMPARE(g->Contents->RecordCount(), countOf(QStringLiteral("DEMO.DEPARTMENTS WHERE ") + result));
+    }
+
+    void openTableViewCommand_data()
+    {
+        QTest::addColumn<bool>("fromListMenu");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("isTable");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("button, a view with a filter") << false << "EMP_DETAILS" << "SALARY > 5000" << false << false;
+        QTest::newRow("list menu, a table") << true << "ORDERS" << "" << true << false;
+        QTest::newRow("cancel opens nothing") << false << "ORDERS" << "" << true << true;
+    }
+    void openTableViewCommand()
+    {
+        QFETCH(bool, fromListMenu);
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(bool, isTable);
+        QFETCH(bool, cancel);
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otAll);
+        oda::TLocateOptions o;
+        QVERIFY(b->qyTables->Locate(QStringLiteral("TABLE_NAME"), QStringLiteral("DEPARTMENTS"), o));
+        QString offeredOwner, offeredTable;
+        bool viewsIncluded = false;
+        answerDialog<TdlgSelectTable>([&](TdlgSelectTable *d) {
+            offeredOwner = d->cmbOwner->currentText();
+            offeredTable = d->cmbTable->currentText();
+            viewsIncluded = d->cbIncludeViews->isChecked();
+            if (cancel) {
+                d->btnCancel->click();
+                return;
+            }
+            d->cmbTable->setEditText(name);
+            d->cmbFilter->setEditText(filter);
+            d->btnOk->click();
+        });
+        if (fromListMenu) {
+            auto *menu = b->findChild<QMenu *>(QStringLiteral("pMenuTables"));
+            QVERIFY(menu);
+            QAction *item = menu->findChild<QAction *>(QStringLiteral("mnuOpenTableView"));
+            QVERIFY(item);
+            item->trigger();
+        } else {
+            b->btnAddSelected->click();
+        }
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(offeredOwner, QStringLiteral("DEMO"));
+        QCOMPARE(offeredTable, QStringLiteral("DEPARTMENTS"));
+        QVERIFY(viewsIncluded);
+        if (cancel) {
+            QCOMPARE(b->TabCount(), 0);
+            return;
+        }
+        QCOMPARE(b->TabCount(), 1);
+        TfraDbSmartGrid *g = b->ActiveGrid();
+        QVERIFY(g);
+        QCOMPARE(b->tcMain->tabText(0), QStringLiteral("   ") + name);
+        QCOMPARE(g->IsTable(), isTable);
+        QCOMPARE(b->cmbFilter->currentText(), filter);
+        QCOMPARE(g->Contents->RecordCount(),
+                 countOf(QStringLiteral("DEMO.") + name + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter)));
+        // The comment belongs to the opened object, not to the list row it was started from.
+        QCOMPARE(b->hdPageCaption->toolTip(),
+                 SelectSingleValue(QStringLiteral("SELECT COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = 'DEMO' "
+                                                  "AND TABLE_NAME = '") + name + QLatin1Char('\'')));
+    }
+
+    // From an employee to the department's row, and from there to the department's employees.
+    void gotoMasterAndDetailTable()
+    {
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *emp = b->GotoTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"));
+        QVERIFY(emp);
+        QVERIFY(emp->Contents->Locate(QStringLiteral("EMP_ID"), 105));
+        const int dept = emp->Contents->FieldByName(QStringLiteral("DEPT_ID"))->AsInteger();
+        emp->GridContents->setFocusedField(emp->GridContents->columnByName(QStringLiteral("DEPT_ID")));
+        QVERIFY(emp->mnuGotoMaster->isEnabled());
+        emit emp->mnuGotoMaster->aboutToShow();
+        QAction *toMaster = itemNamed(emp->mnuGotoMaster, QStringLiteral("FK_EMPLOYEES_DEPT"));
+        QVERIFY(toMaster);
+        QCOMPARE(toMaster->text(), QStringLiteral("DEPARTMENTS   [FK_EMPLOYEES_DEPT]"));
+        toMaster->trigger();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        TfraDbSmartGrid *deps = b->ActiveGrid();
+        QVERIFY(deps && deps != emp);
+        QCOMPARE(b->tcMain->tabText(b->tcMain->currentIndex()), QStringLiteral("   DEPARTMENTS"));
+        QCOMPARE(deps->Contents->RecordCount(), 1);
+        QCOMPARE(deps->Contents->FieldByName(QStringLiteral("DEPT_ID"))->AsInteger(), dept);
+        QCOMPARE(b->cmbFilter->currentText(), QStringLiteral("DEPT_ID = %1").arg(dept));
+
+        // The detail submenu lists every foreign key that references DEPARTMENTS.
+        QVERIFY(deps->mnuGotoDetail->isEnabled());
+        QCOMPARE(deps->mnuGotoDetail->actions().size(),
+                 countOf(QStringLiteral("ALL_CONSTRAINTS C, ALL_CONSTRAINTS RC WHERE C.CONSTRAINT_TYPE = 'R' "
+                                        "AND RC.OWNER = C.R_OWNER AND RC.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME "
+                                        "AND RC.OWNER = 'DEMO' AND RC.TABLE_NAME = 'DEPARTMENTS'")));
+        QAction *toDetail = itemNamed(deps->mnuGotoDetail, QStringLiteral("FK_EMPLOYEES_DEPT"));
+        QVERIFY(toDetail);
+        QCOMPARE(toDetail->text(), QStringLiteral("EMPLOYEES   [FK_EMPLOYEES_DEPT]"));
+        toDetail->trigger();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(b->ActiveGrid(), emp);
+        QCOMPARE(b->TabCount(), 2);
+        QCOMPARE(emp->Contents->RecordCount(), countOf(QStringLiteral("DEMO.EMPLOYEES WHERE DEPT_ID = %1").arg(dept)));
+        for (emp->Contents->First(); !emp->Contents->Eof(); emp->Contents->Next())
+            QCOMPARE(emp->Contents->FieldByName(QStringLiteral("DEPT_ID"))->AsInteger(), dept);
+        // A table nothing references offers no detail table.
+        TfraDbSmartGrid *orders = b->GotoTable(QStringLiteral("DEMO"), QStringLiteral("ORDERS"));
+        QVERIFY(orders);
+        QVERIFY(!orders->mnuGotoDetail->isEnabled());
+    }
+
+    // The mouse resting on a foreign-key cell of a table opened in the browser shows the master row.
+    void foreignKeyHintInTheBrowser_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("keyValue");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("caption"); // empty: no hint
+        QTest::addColumn<QString>("textStart");
+        QTest::newRow("department of an employee") << "EMPLOYEES" << "EMP_ID" << 101 << "DEPT_ID"
+                                                   << "DEPT_ID references DEPARTMENTS.DEPT_ID" << "20;  Marketing;  ";
+        QTest::newRow("manager of an employee") << "EMPLOYEES" << "EMP_ID" << 103 << "MANAGER_ID"
+                                                << "MANAGER_ID references EMPLOYEES.EMP_ID" << "102;  Chiara;  Novak;  ";
+        QTest::newRow("master in another schema") << "ORDERS" << "ORDER_ID" << 5002 << "PRODUCT_ID"
+                                                  << "PRODUCT_ID references SHOP.PRODUCTS.PRODUCT_ID"
+                                                  << "3;  Office chair;  ";
+        QTest::newRow("NULL key") << "EMPLOYEES" << "EMP_ID" << 100 << "MANAGER_ID" << "" << "";
+    }
+    void foreignKeyHintInTheBrowser()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(int, keyValue);
+        QFETCH(QString, column);
+        QFETCH(QString, caption);
+        QFETCH(QString, textStart);
+        main()->activateWindow();
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->GotoTable(QStringLiteral("DEMO"), table);
+        QVERIFY(g);
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        vgrid::DataGrid *grid = g->GridContents;
+        QAbstractItemModel *m = grid->model();
+        const int keyCol = grid->columnByName(key), field = grid->columnByName(column);
+        QVERIFY(keyCol >= 0 && field >= 0);
+        int row = -1;
+        for (int r = 0; r < m->rowCount() && row < 0; ++r)
+            if (m->index(r, keyCol).data().toString() == QString::number(keyValue))
+                row = r;
+        QVERIFY(row >= 0);
+        grid->view()->scrollTo(m->index(row, field));
+        QCoreApplication::processEvents();
+        g->TimerHideHint->stop(); // a scroll hint may have come up
+        const QPoint at = grid->view()->visualRect(m->index(row, field)).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->view()->viewport()->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->view()->viewport(), &move);
+        if (caption.isEmpty()) {
+            QVERIFY(!g->TimerShowHint->isActive());
+            return;
+        }
+        QVERIFY(g->TimerShowHint->isActive());
+        QTRY_VERIFY(g->cxHintStyleController->isVisible() && !g->cxHintStyleController->Text().isEmpty());
+        QCOMPARE(g->cxHintStyleController->Caption(), caption);
+        QVERIFY2(g->cxHintStyleController->Text().startsWith(textStart), qPrintable(g->cxHintStyleController->Text()));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        // Closing the tab takes the hint with it.
+        QVERIFY(b->CloseTab(b->tcMain->currentIndex()));
+        QCOMPARE(b->TabCount(), 0);
+    }
+
+    // The table list shows each object's type as its picture, with the type's name as the hint.
+    void tableListTypeImages()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otAll);
+        QVERIFY(!b->tcObjectType->tabIcon(otTables).isNull());
+        QVERIFY(!b->tcObjectType->tabIcon(otViews).isNull());
+        QVERIFY(b->tcObjectType->tabIcon(otAll).isNull());
+        vgrid::DataGrid *list = b->GridTables;
+        const int type = list->columnByName(QStringLiteral("TABLE_TYPE"));
+        const int name = list->columnByName(QStringLiteral("TABLE_NAME"));
+        QVERIFY(type >= 0 && name >= 0);
+        QSet<QString> seen;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex cell = list->model()->index(r, type);
+            const QString value = cell.data(vgrid::FullTextRole).toString();
+            seen << value;
+            QVERIFY(!cell.data(Qt::DecorationRole).value<QIcon>().isNull());
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString());
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(),
+                     value == QLatin1String("TABLE") ? QStringLiteral("Table") : QStringLiteral("View"));
+        }
+        QCOMPARE(seen, (QSet<QString>{QStringLiteral("TABLE"), QStringLiteral("VIEW")}));
+        // The picture fits its column, and no name is cut.
+        QVERIFY(list->columnWidth(type) >= 16);
     }
 
     void combineFilter_data()

@@ -717,6 +717,84 @@ private slots:
         QCOMPARE(cell(QStringLiteral("ID")), QStringLiteral("1"));
     }
 
+    // "Last", the text view and in-memory mode fetch every row: behind the running-query dialog
+    // when breakable, where a break keeps the rows that came.
+    void fetchAllCanBeBrokenOff_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("breakable");
+        QTest::addColumn<bool>("breakOff");
+        for (const char *c : {"last", "text view", "in memory"}) {
+            QTest::addRow("%s, broken off", c) << QString::fromLatin1(c) << true << true;
+            QTest::addRow("%s, waited for", c) << QString::fromLatin1(c) << true << false;
+            QTest::addRow("%s, not breakable", c) << QString::fromLatin1(c) << false << false;
+        }
+    }
+    void fetchAllCanBeBrokenOff()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, breakable);
+        QFETCH(bool, breakOff);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("QueryRecordCount"),
+                          false);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Breakable"), breakable);
+        int shown = 0;
+        int before = 0;
+        bool opened = false;
+        QWidget *seenHost = nullptr;
+        ShellServices().ShowBreakExec = [&](QWidget *host, std::function<bool()> running) {
+            if (!opened) {
+                // The open itself is waited for.
+                QTest::qWaitFor([&] { return !running(); }, 10000);
+                return false;
+            }
+            ++shown;
+            seenHost = host;
+            if (breakOff) {
+                // The user breaks once more rows are in.
+                QTest::qWaitFor([&] { return !running() || fra->Contents->RecordCount() > before; }, 10000);
+                return true;
+            }
+            QTest::qWaitFor([&] { return !running(); }, 10000);
+            return false;
+        };
+        open(QStringLiteral("BIG"));
+        opened = true;
+        before = fra->Contents->RecordCount();
+        QVERIFY(before > 0 && !fra->Contents->FetchedAll());
+        const int total = SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM SCOTT.BIG")).toInt();
+        if (command == QLatin1String("last")) {
+            fra->actLast->trigger();
+        } else if (command == QLatin1String("text view")) {
+            fra->pcView->setCurrentWidget(fra->tsTextView);
+        } else {
+            fra->cbInMemory->click();
+            QVERIFY(fra->cbInMemory->isChecked());
+        }
+        InstallEditorHooks();
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("Breakable"), false);
+        DeleteParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("QueryRecordCount"));
+        QVERIFY2(appErrors.isEmpty(), qPrintable(appErrors.join(u'\n')));
+        QCOMPARE(shown, breakable ? 1 : 0);
+        if (breakable)
+            QCOMPARE(seenHost, static_cast<QWidget *>(fra.get()));
+        QVERIFY(fra->Contents->Active());
+        QVERIFY(fra->Contents->FetchedAll());
+        QVERIFY(!fra->Contents->Executing());
+        if (breakOff)
+            QVERIFY(fra->Contents->RecordCount() > before && fra->Contents->RecordCount() <= total);
+        else
+            QCOMPARE(fra->Contents->RecordCount(), total);
+        // The grid shows every row the data set holds, and later edits find the session idle.
+        QCOMPARE(fra->srcContents->rowCount(), fra->Contents->RecordCount());
+        QVERIFY(!fra->Contents->NonBlocking());
+        fra->Contents->First();
+        fra->Contents->Edit();
+        fra->Contents->FieldByName(QStringLiteral("TXT"))->SetAsString(QStringLiteral("edited"));
+        fra->Contents->Post();
+        QCOMPARE(SelectSingleValue(QStringLiteral("SELECT TXT FROM SCOTT.BIG WHERE ID = 1")), QStringLiteral("edited"));
+    }
+
     // ---- refresh ------------------------------------------------------------------------------
 
     void refreshKeepsCurrentRow()

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <atomic>
+#include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -55,7 +57,13 @@ struct Srv : Obj
     Srv() : Obj(OCI_HTYPE_SERVER) {}
     QString database;
     bool attached = false;
+    OCIFocbkStruct failover{nullptr, nullptr};
 };
+
+// A failover the next statement execute meets: how many times the new server fails before it
+// takes over (each ERROR asks the callback), and whether the session is authenticated again.
+std::atomic<int> g_failoverErrors{-1};
+std::atomic<bool> g_failoverReauth{false};
 
 struct Sess : Obj
 {
@@ -98,6 +106,8 @@ struct Def : Obj
     bool dynamic = false;
     void *ctx = nullptr;
     OCICallbackDefine cb = nullptr;
+    void **objects = nullptr;   // OCIDefineObject: the caller's instance and indicator arrays
+    void **objectInds = nullptr;
 };
 
 struct Param : Obj
@@ -133,6 +143,19 @@ struct Lob : Obj
     }
 };
 
+// An XMLTYPE instance in the object cache, with its null indicator; the type and XML context.
+constexpr ub4 kXmlDoc = 2000, kXmlTypeTdo = 2001, kXmlCtx = 2002;
+struct XmlDoc : Obj
+{
+    XmlDoc() : Obj(kXmlDoc) {}
+    QByteArray text;
+    sb2 ind = 0;
+};
+struct XmlCtx : Obj
+{
+    XmlCtx() : Obj(kXmlCtx) {}
+};
+
 struct Ts : Obj
 {
     explicit Ts(ub4 type) : Obj(kDescriptorBase + type) {}
@@ -145,7 +168,9 @@ struct Stmt : Obj
     Svc *svc = nullptr;
     QString sql;
     QByteArray sqlBytes;
-    std::unique_ptr<IStatement> st;
+    std::shared_ptr<IStatement> st;
+    // "BEGIN OPEN :c FOR <query>; END;" answered here: the cursor's bind name and its query.
+    QString cursorBind, cursorQuery;
     bool prepared = false;
     StatementKind kind = StatementKind::Unknown;
     std::vector<std::unique_ptr<Bnd>> binds;
@@ -429,6 +454,17 @@ void WriteBind(Bnd &b, const QVariant &v, bool utf8)
 
 bool Utf8Of(Svc *) { return true; }
 
+// A statement handle the client allocated becomes an open cursor on the database's statement.
+void OpenCursorInto(Stmt &t, CursorPtr cursor)
+{
+    t.st = std::move(cursor);
+    t.prepared = true;
+    t.kind = StatementKind::Select;
+    t.desc = t.st->describe();
+    t.open = true;
+    t.rowsFetched = t.rowCount = 0;
+}
+
 // Writes one fetched value into row r of a define; true when it was truncated.
 bool WriteDefine(Def &d, ub4 r, const QVariant &v)
 {
@@ -459,6 +495,21 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
         } while (done < data.size());
         return false;
     }
+    if (d.dty == SQLT_NTY) {
+        if (!d.objects)
+            Throw(932, QStringLiteral("inconsistent datatypes: expected an object define"));
+        // The instance is the cache's: one is made where the caller's slot holds none.
+        XmlDoc *doc = As<XmlDoc>(d.objects[r], kXmlDoc);
+        if (!doc) {
+            doc = new XmlDoc;
+            d.objects[r] = static_cast<Obj *>(doc);
+        }
+        doc->text = null ? QByteArray() : TextOf(v).toUtf8();
+        doc->ind = null ? OCI_IND_NULL : 0;
+        if (d.objectInds)
+            d.objectInds[r] = &doc->ind;
+        return false;
+    }
     if (d.ind)
         d.ind[r] = null ? -1 : 0;
     else if (null)
@@ -479,6 +530,13 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: {
         auto *t = static_cast<Ts *>(static_cast<Obj *>(static_cast<void **>(d.value)[r]));
         t->value = DateOf(v);
+        return false;
+    }
+    case SQLT_RSET: {
+        Stmt *t = As<Stmt>(static_cast<void **>(d.value)[r], OCI_HTYPE_STMT);
+        if (!t || v.typeId() != qMetaTypeId<CursorPtr>())
+            Throw(932, QStringLiteral("inconsistent datatypes: expected CURSOR"));
+        OpenCursorInto(*t, v.value<CursorPtr>());
         return false;
     }
     case SQLT_CLOB: case SQLT_BLOB: {
@@ -524,13 +582,173 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     return false;
 }
 
+// A raw cell as the QVariant the embedded database's fetch() gives for it.
+QVariant VariantOf(const RawCell &c)
+{
+    switch (c.kind) {
+    case RawCell::Null: return {};
+    case RawCell::Integer: return QVariant(qlonglong(c.integer));
+    case RawCell::Double:
+        if (std::floor(c.real) == c.real && std::fabs(c.real) < 9.0e15)
+            return QVariant(qlonglong(c.real));
+        return QVariant(c.real);
+    case RawCell::Text: return QVariant(QString::fromUtf8(c.data, c.size));
+    case RawCell::Bytes: return QVariant(QByteArray(c.data, c.size));
+    case RawCell::Variant: break;
+    }
+    return *c.value;
+}
+
+int Digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Copies bytes into row r of a character or binary define, truncating as the client does.
+bool PutBytes(Def &d, ub4 r, const char *data, qsizetype size)
+{
+    char *p = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
+    const qsizetype n = std::min<qsizetype>(size, d.size);
+    if (n > 0)
+        std::memcpy(p, data, size_t(n));
+    if (d.rlen)
+        d.rlen[r] = ub2(n);
+    if (n < size) {
+        if (d.ind)
+            d.ind[r] = sb2(std::min<qsizetype>(size, 32767));
+        if (d.rcode)
+            d.rcode[r] = 1406;
+        return true;
+    }
+    return false;
+}
+
+// Writes one raw cell into row r of a define, as a server fills the client's buffers: no QVariant
+// where the buffer takes the cell as it is. True when it was truncated.
+bool WriteRawDefine(Def &d, ub4 r, const RawCell &c)
+{
+    const bool plain = !d.dynamic && (d.dty == SQLT_VNU || d.dty == SQLT_CHR || d.dty == SQLT_AFC || d.dty == SQLT_DAT
+                                      || d.dty == SQLT_BIN || d.dty == SQLT_BDOUBLE || d.dty == SQLT_FLT);
+    if (!plain || c.kind == RawCell::Variant || (c.kind == RawCell::Bytes && d.dty != SQLT_BIN))
+        return WriteDefine(d, r, VariantOf(c));
+    if (c.kind == RawCell::Null)
+        return WriteDefine(d, r, QVariant());
+    char *p = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
+    switch (d.dty) {
+    case SQLT_VNU:
+        if (c.kind == RawCell::Text)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    case SQLT_DAT:
+        if (c.kind != RawCell::Text || c.size != 19)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    case SQLT_BDOUBLE: case SQLT_FLT:
+        if (c.kind != RawCell::Integer && c.kind != RawCell::Double)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    default: // text and binary buffers take text and bytes only
+        if (c.kind != RawCell::Text && c.kind != RawCell::Bytes)
+            return WriteDefine(d, r, VariantOf(c));
+        break;
+    }
+    if (d.ind)
+        d.ind[r] = 0;
+    if (d.rcode)
+        d.rcode[r] = 0;
+    switch (d.dty) {
+    case SQLT_VNU:
+        if (c.kind == RawCell::Integer) {
+            EncodeNumber(qlonglong(c.integer), reinterpret_cast<ub1 *>(p));
+        } else if (std::floor(c.real) == c.real && std::fabs(c.real) < 9.0e15) {
+            EncodeNumber(qlonglong(c.real), reinterpret_cast<ub1 *>(p));
+        } else if (!EncodeNumber(c.real, reinterpret_cast<ub1 *>(p))) {
+            Throw(1426, QStringLiteral("numeric overflow"));
+        }
+        return false;
+    case SQLT_DAT: {
+        // "YYYY-MM-DD HH:MM:SS" straight into the seven bytes.
+        auto *b = reinterpret_cast<ub1 *>(p);
+        const int y = Digits(c.data, 4);
+        b[0] = ub1(y / 100 + 100);
+        b[1] = ub1(y % 100 + 100);
+        b[2] = ub1(Digits(c.data + 5, 2));
+        b[3] = ub1(Digits(c.data + 8, 2));
+        b[4] = ub1(Digits(c.data + 11, 2) + 1);
+        b[5] = ub1(Digits(c.data + 14, 2) + 1);
+        b[6] = ub1(Digits(c.data + 17, 2) + 1);
+        return false;
+    }
+    case SQLT_BDOUBLE: case SQLT_FLT: {
+        const double x = c.kind == RawCell::Integer ? double(c.integer) : c.real;
+        std::memcpy(p, &x, sizeof x);
+        return false;
+    }
+    default: return PutBytes(d, r, c.data, c.size);
+    }
+}
+
+struct DefineSink : IRawRowSink
+{
+    explicit DefineSink(Stmt &st) : s(st) {}
+    void cell(int row, int column, const RawCell &value) override
+    {
+        if (size_t(column) < s.defs.size())
+            truncated |= WriteRawDefine(*s.defs[size_t(column)], ub4(row), value);
+    }
+    Stmt &s;
+    bool truncated = false;
+};
+
+// Plays a pending failover through the callback the client registered on the server handle:
+// BEGIN, one ERROR per failed attempt while the callback asks for a retry, then REAUTH and END,
+// or ABORT when it gives up. Without a callback the connection is simply lost.
+void FailOver(Svc &svc)
+{
+    const int errors = g_failoverErrors.exchange(-1);
+    if (errors < 0)
+        return;
+    const OCIFocbkStruct fo = svc.srv ? svc.srv->failover : OCIFocbkStruct{nullptr, nullptr};
+    const auto lost = [&] {
+        if (svc.sess)
+            svc.sess->conn.reset();
+        Throw(3113, QStringLiteral("end-of-file on communication channel"));
+    };
+    if (!fo.callback_function)
+        lost();
+    const auto call = [&](ub4 event) { return fo.callback_function(&svc, nullptr, fo.fo_ctx, 1, event); };
+    call(OCI_FO_BEGIN);
+    for (int i = 0; i < errors; ++i)
+        if (call(OCI_FO_ERROR) != OCI_FO_RETRY) {
+            call(OCI_FO_ABORT);
+            lost();
+        }
+    if (g_failoverReauth.load())
+        call(OCI_FO_REAUTH);
+    call(OCI_FO_END);
+}
+
 void EnsurePrepared(Stmt &s)
 {
     if (s.prepared)
         return;
+    static const QRegularExpression openFor(
+        QStringLiteral("^\\s*BEGIN\\s+OPEN\\s+:(\\w+)\\s+FOR\\s+(.+?)\\s*;\\s*END\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     if (!s.st)
         s.st = ConnOf(s.svc).createStatement();
-    s.st->prepare(s.sql);
+    // The simplest block that opens a REF CURSOR, served by this library itself: the cursor is the
+    // query run with the block's other binds.
+    if (const auto m = openFor.match(s.sql); m.hasMatch()) {
+        s.cursorBind = m.captured(1);
+        s.cursorQuery = m.captured(2);
+        s.st->prepare(s.cursorQuery);
+    } else {
+        s.st->prepare(s.sql);
+    }
     s.prepared = true;
 }
 
@@ -544,6 +762,11 @@ __attribute__((visibility("default"))) void VornStandInSetDatabaseFolder(const c
     oda::embedded::SetDatabaseFolder(QString::fromUtf8(folder));
 }
 __attribute__((visibility("default"))) void VornStandInFailNextCall(int code) { oda::embedded::FailNextCall(code); }
+__attribute__((visibility("default"))) void VornStandInFailoverNextCall(int errors, int reauth)
+{
+    g_failoverReauth = reauth != 0;
+    g_failoverErrors = errors;
+}
 __attribute__((visibility("default"))) int VornStandInLiveHandles() { return g_live.load(); }
 __attribute__((visibility("default"))) int VornStandInEnvironments() { return g_envs.load(); }
 __attribute__((visibility("default"))) unsigned VornStandInLastSessionMode() { return g_lastMode.load(); }
@@ -560,8 +783,13 @@ __attribute__((visibility("default"))) int VornStandInLastServer(char *buf, int 
 // ---- OCI
 void OCIClientVersion(sword *major, sword *minor, sword *update, sword *patch, sword *port)
 {
+#ifdef VORN_STANDIN_OLD_CLIENT
+    *major = 9;
+    *minor = 2;
+#else
     *major = 19;
     *minor = 3;
+#endif
     *update = 0;
     *patch = 0;
     *port = 0;
@@ -595,6 +823,7 @@ sword OCIHandleAlloc(const void *parent, void **h, ub4 type, size_t, void **)
     case OCI_HTYPE_SERVER: o = new Srv; break;
     case OCI_HTYPE_SVCCTX: o = new Svc; break;
     case OCI_HTYPE_SESSION: o = new Sess; break;
+    case OCI_HTYPE_STMT: o = new Stmt; break; // for REF CURSORs
     default: return OCI_INVALID_HANDLE;
     }
     *h = o;
@@ -665,8 +894,10 @@ sword OCIAttrSet(void *h, ub4 type, void *value, ub4 size, ub4 attr, OCIError *e
         return OCI_SUCCESS;
     if (As<Stmt>(h, OCI_HTYPE_STMT) && attr == OCI_ATTR_PREFETCH_ROWS)
         return OCI_SUCCESS;
-    if (As<Srv>(h, OCI_HTYPE_SERVER) && attr == OCI_ATTR_FOCBK)
+    if (Srv *srv = As<Srv>(h, OCI_HTYPE_SERVER); srv && attr == OCI_ATTR_FOCBK) {
+        srv->failover = *static_cast<const OCIFocbkStruct *>(value);
         return OCI_SUCCESS;
+    }
     return bad();
 }
 
@@ -1051,6 +1282,8 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
         err,
         [&] {
             s->errorOffset = 0;
+            if (!(mode & (OCI_PARSE_ONLY | OCI_DESCRIBE_ONLY)))
+                FailOver(*s->svc);
             EnsurePrepared(*s);
             if (mode & OCI_PARSE_ONLY)
                 return OCI_SUCCESS;
@@ -1070,16 +1303,57 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
                 BindParam p;
                 p.name = b->pos ? (b->pos <= refs.size() ? refs[b->pos - 1].name : QString()) : b->name;
                 p.direction = b->alen ? ParamDirection::InOut : ParamDirection::In;
-                p.value = BindValue(*b, utf8, p.type);
+                if (b->dty == SQLT_RSET) {
+                    p.type = ParamType::Cursor;
+                    p.direction = ParamDirection::Out;
+                } else {
+                    p.value = BindValue(*b, utf8, p.type);
+                }
                 p.size = b->size;
                 params.push_back(p);
                 order.push_back(b);
             }
             s->open = false;
+            if (!s->cursorBind.isEmpty()) {
+                // The block's own cursor: the query runs, and its statement is the cursor.
+                std::vector<BindParam> inner;
+                Bnd *target = nullptr;
+                for (size_t i = 0; i < params.size(); ++i)
+                    if (params[i].name.compare(s->cursorBind, Qt::CaseInsensitive) == 0)
+                        target = order[i];
+                    else
+                        inner.push_back(params[i]);
+                if (!target || target->dty != SQLT_RSET)
+                    Throw(6550, QStringLiteral("line 1, column 12:\nPLS-00382: expression is of wrong type"));
+                Stmt *t = As<Stmt>(*static_cast<void **>(target->value), OCI_HTYPE_STMT);
+                if (!t)
+                    Throw(1001, QStringLiteral("invalid cursor"));
+                s->st->execute(inner);
+                t->svc = s->svc;
+                OpenCursorInto(*t, std::move(s->st));
+                if (target->ind)
+                    *target->ind = 0;
+                s->st = ConnOf(s->svc).createStatement();
+                s->st->prepare(s->cursorQuery);
+                s->rowCount = 0;
+                return OCI_SUCCESS;
+            }
             s->st->execute(params);
-            for (size_t i = 0; i < params.size(); ++i)
-                if (order[i]->alen)
-                    WriteBind(*order[i], params[i].value, utf8);
+            for (size_t i = 0; i < params.size(); ++i) {
+                Bnd &b = *order[i];
+                if (b.dty == SQLT_RSET) {
+                    Stmt *t = As<Stmt>(*static_cast<void **>(b.value), OCI_HTYPE_STMT);
+                    const bool opened = t && params[i].value.typeId() == qMetaTypeId<CursorPtr>() && params[i].value.value<CursorPtr>();
+                    if (opened) {
+                        t->svc = s->svc;
+                        OpenCursorInto(*t, params[i].value.value<CursorPtr>());
+                    }
+                    if (b.ind)
+                        *b.ind = opened ? 0 : -1;
+                } else if (b.alen) {
+                    WriteBind(b, params[i].value, utf8);
+                }
+            }
             s->rowsFetched = 0;
             if (s->kind == StatementKind::Select) {
                 s->desc = s->st->describe();
@@ -1113,12 +1387,10 @@ sword OCIStmtFetch2(OCIStmt *stmt, OCIError *err, ub4 nrows, ub2 orientation, sb
         for (size_t c = 0; c < s->desc.size(); ++c)
             if (!s->defs[c])
                 Throw(1007, QStringLiteral("variable not in select list"));
-        RowBlock block;
-        const int n = s->st->fetch(block, int(nrows));
-        bool truncated = false;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < block.columnCount && size_t(c) < s->defs.size(); ++c)
-                truncated |= WriteDefine(*s->defs[size_t(c)], ub4(r), block.at(r, c));
+        // Straight from the database's rows into the caller's buffers, as a server sends them.
+        DefineSink sink(*s);
+        const int n = s->st->fetchRaw(sink, int(nrows));
+        const bool truncated = sink.truncated;
         s->rowsFetched = ub4(n);
         s->rowCount += ub4(n);
         if (ub4(n) < nrows) {
@@ -1245,6 +1517,97 @@ sword OCIDateTimeGetTimeZoneOffset(void *, OCIError *, const OCIDateTime *dt, sb
     *h = sb1(off / 3600);
     *m = sb1((std::abs(off) % 3600) / 60);
     return OCI_SUCCESS;
+}
+
+} // extern "C"
+
+// ---- XMLTYPE through the object cache and the XML DB C API
+extern "C" {
+
+sword OCITypeByName(OCIEnv *env, OCIError *err, const OCISvcCtx *, const OraText *schema, ub4 sl, const OraText *name, ub4 nl,
+                    const OraText *, ub4, ub2, int, OCIType **tdo)
+{
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !tdo)
+        return OCI_INVALID_HANDLE;
+    const QByteArray s(reinterpret_cast<const char *>(schema), sl), n(reinterpret_cast<const char *>(name), nl);
+    if (s.toUpper() != "SYS" || n.toUpper() != "XMLTYPE") {
+        SetError(err, 4043, EOraError::Format(4043, QStringLiteral("object %1.%2 does not exist").arg(QString::fromUtf8(s), QString::fromUtf8(n))));
+        return OCI_ERROR;
+    }
+    // The type lives as long as the process: not one of the handles a client must free.
+    static Obj *xmlType = [] {
+        auto *o = new Obj(kXmlTypeTdo);
+        --g_live;
+        return o;
+    }();
+    *tdo = reinterpret_cast<OCIType *>(xmlType);
+    return OCI_SUCCESS;
+}
+
+sword OCIDefineObject(OCIDefine *def, OCIError *, const OCIType *type, void **pgvpp, ub4 *, void **indpp, ub4 *)
+{
+    Def *d = As<Def>(def, OCI_HTYPE_DEFINE);
+    if (!d || !As<Obj>(type, kXmlTypeTdo) || !pgvpp)
+        return OCI_INVALID_HANDLE;
+    d->objects = pgvpp;
+    d->objectInds = indpp;
+    return OCI_SUCCESS;
+}
+
+sword OCIObjectFree(OCIEnv *env, OCIError *, void *instance, ub2)
+{
+    XmlDoc *doc = As<XmlDoc>(instance, kXmlDoc);
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !doc)
+        return OCI_INVALID_HANDLE;
+    delete doc;
+    return OCI_SUCCESS;
+}
+
+OCIXmlCtx *OCIXmlDbInitXmlCtx(OCIEnv *env, OCISvcCtx *svc, OCIError *, void *, ub4)
+{
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !As<Svc>(svc, OCI_HTYPE_SVCCTX))
+        return nullptr;
+    return reinterpret_cast<OCIXmlCtx *>(static_cast<Obj *>(new XmlCtx));
+}
+
+void OCIXmlDbFreeXmlCtx(OCIXmlCtx *ctx)
+{
+    delete As<XmlCtx>(ctx, kXmlCtx);
+}
+
+// Writes the document into the "buffer" of "buffer_length" bytes the property list names; the
+// error 1 and nothing written when it does not fit.
+ub4 XmlSaveDom(OCIXmlCtx *ctx, int *err, OCIXmlNode *node, ...)
+{
+    XmlDoc *doc = As<XmlDoc>(node, kXmlDoc);
+    if (!As<XmlCtx>(ctx, kXmlCtx) || !doc) {
+        if (err)
+            *err = 2;
+        return 0;
+    }
+    char *buffer = nullptr;
+    ub4 length = 0;
+    va_list ap;
+    va_start(ap, node);
+    while (const char *prop = va_arg(ap, const char *)) {
+        if (std::strcmp(prop, "buffer") == 0)
+            buffer = va_arg(ap, char *);
+        else if (std::strcmp(prop, "buffer_length") == 0)
+            length = va_arg(ap, ub4);
+        else
+            (void)va_arg(ap, void *);
+    }
+    va_end(ap);
+    if (!buffer || ub4(doc->text.size()) >= length) {
+        if (err)
+            *err = 1;
+        return 0;
+    }
+    std::memcpy(buffer, doc->text.constData(), size_t(doc->text.size()));
+    buffer[doc->text.size()] = 0;
+    if (err)
+        *err = 0;
+    return ub4(doc->text.size());
 }
 
 } // extern "C"

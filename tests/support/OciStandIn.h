@@ -45,6 +45,11 @@ public:
         call<void (*)(const char *)>("VornStandInSetDatabaseFolder")(f.constData());
     }
     static void FailNextCall(int code) { call<void (*)(int)>("VornStandInFailNextCall")(code); }
+    // The next statement execute meets a failover that fails `errors` times before it succeeds.
+    static void FailoverNextCall(int errors, bool reauth)
+    {
+        call<void (*)(int, int)>("VornStandInFailoverNextCall")(errors, reauth ? 1 : 0);
+    }
     static int LiveHandles() { return call<int (*)()>("VornStandInLiveHandles")(); }
     static int Environments() { return call<int (*)()>("VornStandInEnvironments")(); }
     static unsigned LastSessionMode() { return call<unsigned (*)()>("VornStandInLastSessionMode")(); }

@@ -16,9 +16,12 @@ namespace {
 const char *const kEnv[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 }
 
-ProgramFixture::ProgramFixture(const QStringList &arguments)
+ProgramFixture::ProgramFixture(const QStringList &arguments) : ProgramFixture(arguments, QString()) {}
+
+ProgramFixture::ProgramFixture(const QStringList &arguments, const QString &homePath)
+    : m_homePath(homePath.isEmpty() ? m_home.path() : homePath)
 {
-    const QString home = m_home.path();
+    const QString home = m_homePath;
     const QString dirs[] = {home, home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share"),
                             home + QStringLiteral("/.cache")};
     for (size_t i = 0; i < std::size(kEnv); ++i) {

@@ -19,6 +19,9 @@ class ProgramFixture
 {
 public:
     explicit ProgramFixture(const QStringList &arguments = {QStringLiteral("demo/demo@DEMO")});
+    // Runs in the given home instead of a scratch one, so that a later program finds what an
+    // earlier one left there (a second start).
+    ProgramFixture(const QStringList &arguments, const QString &home);
     ~ProgramFixture();
     ProgramFixture(const ProgramFixture &) = delete;
     ProgramFixture &operator=(const ProgramFixture &) = delete;
@@ -33,7 +36,7 @@ public:
     TProgram &Program() { return *m_program; }
     TfrmMain *MainWindow() const { return m_program->MainWindow(); }
     // The scratch home the program runs in.
-    QString Home() const { return m_home.path(); }
+    QString Home() const { return m_homePath; }
     // Window title and text of every modal dialog closed while starting.
     const QStringList &ClosedDialogs() const { return m_closedDialogs; }
 
@@ -41,6 +44,7 @@ private:
     void closeModalDialogs();
 
     ScratchDir m_home;
+    QString m_homePath;
     QList<QPair<QByteArray, QByteArray>> m_savedEnv;
     QString m_savedDatabaseFolder;
     std::unique_ptr<TProgram> m_program;

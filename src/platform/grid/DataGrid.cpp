@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QCursor>
@@ -1463,12 +1464,17 @@ int DataGrid::bestFitWidth(int field) const
     int w = m_header->fontMetrics().horizontalAdvance(c.caption) + 10 + m_header->sortMarkWidth(field, true);
     const int rows = m_model->rowCount();
     const int limit = m_opt.bestFitMaxRows > 0 ? qMin(rows, m_opt.bestFitMaxRows) : rows;
+    // An image takes the view's icon size and the gap the style leaves after it.
+    const int imageWidth = m_view->iconSize().isValid() ? m_view->iconSize().width() + 6
+                                                        : m_view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6;
     for (int r = 0; r < limit; ++r) {
         if (m_model->rowKind(r) != RowKind::Data)
             continue;
-        const QString t = m_model->index(r, field).data(Qt::DisplayRole).toString();
+        const QModelIndex at = m_model->index(r, field);
+        const QString t = at.data(Qt::DisplayRole).toString();
+        const int image = c.images.empty() || at.data(Qt::DecorationRole).isNull() ? 0 : imageWidth;
         for (const QString &line : t.split(QLatin1Char('\n')))
-            w = qMax(w, fm.horizontalAdvance(line) + 10);
+            w = qMax(w, (line.isEmpty() ? 0 : fm.horizontalAdvance(line)) + image + 10);
     }
     w = qMax(w, c.minWidth);
     if (!m_opt.unlimitedBestFit && c.bestFitMaxWidth > 0)

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -387,7 +388,56 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 {
     const RowKind kind = RowKind(index.data(RowKindRole).toInt());
     if (kind == RowKind::Data) {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        constexpr auto special = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+                                 QStyleOptionViewItem::WrapText;
+        if ((opt.features & special) || opt.text.contains(QLatin1Char('\n')) ||
+            opt.text.contains(QChar::LineSeparator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The style paints background, selection and focus; the single line of text is drawn
+        // here, since the style's text layout (measured, laid out and elided apart) took most
+        // of a screen's paint.
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        if (text.isEmpty())
+            return;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                       : QPalette::Text));
+        painter->setFont(opt.font);
+        // Drawn at a point: the rectangle form lays the text out once more.
+        const QFontMetrics fm(opt.font);
+        QString shown = text;
+        int width = fm.horizontalAdvance(shown);
+        if (width > r.width()) {
+            shown = fm.elidedText(text, opt.textElideMode, r.width());
+            width = fm.horizontalAdvance(shown);
+        }
+        const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        int x = r.left();
+        if (align & Qt::AlignRight)
+            x = r.right() + 1 - width;
+        else if (align & Qt::AlignHCenter)
+            x = r.left() + (r.width() - width) / 2;
+        int y = r.top() + (r.height() - fm.height()) / 2;
+        if (align & Qt::AlignTop)
+            y = r.top();
+        else if (align & Qt::AlignBottom)
+            y = r.bottom() + 1 - fm.height();
+        painter->drawText(QPoint(x, y + fm.ascent()), shown);
+        painter->restore();
         return;
     }
     painter->save();

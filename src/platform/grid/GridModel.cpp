@@ -832,6 +832,17 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const int srow = sourceRow(row);
     if (srow < 0)
         return {};
+    const GridColumn &column = m_columns[size_t(col)];
+    if (!column.images.empty() && (role == Qt::DisplayRole || role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        if (const GridImage *image = column.imageFor(m_src->displayText(srow, col))) {
+            if (role == Qt::DecorationRole)
+                return image->image;
+            if (role == Qt::ToolTipRole)
+                return m_opt.builtInHints ? QVariant(image->description) : QVariant();
+            if (!column.imageText)
+                return QString();
+        }
+    }
     switch (role) {
     case Qt::DisplayRole: {
         QString t = m_src->displayText(srow, col);

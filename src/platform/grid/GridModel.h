@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QPointer>
 #include <QSet>
 #include <functional>
@@ -17,6 +18,14 @@ namespace vgrid {
 
 enum class EditorKind { Default, Text, Masked, Calc, DateTime, Memo, BlobPopup, Button };
 enum class SummaryKind { None, Sum, Count, Min, Max, Average };
+
+// One image of an image column: shown in the cells whose text is value.
+struct GridImage
+{
+    QString value;
+    QIcon image;
+    QString description; // the cell's hint
+};
 
 // What the user and the helpers set per column.
 struct GridColumn
@@ -43,6 +52,17 @@ struct GridColumn
     SummaryKind footerSummary = SummaryKind::None;
     SummaryKind groupFooterSummary = SummaryKind::None;
     QString summaryFormat;
+    // An image column: a cell whose text matches an entry shows its image instead of the text
+    // (with the text beside it when imageText); other cells show their text.
+    std::vector<GridImage> images;
+    bool imageText = false;
+    const GridImage *imageFor(const QString &text) const
+    {
+        for (const GridImage &i : images)
+            if (i.value == text)
+                return &i;
+        return nullptr;
+    }
 };
 
 enum class RowKind { Data, Group, GroupFooter };

@@ -91,6 +91,26 @@ struct RowBlock
     const QVariant &at(int row, int col) const { return values[size_t(row) * size_t(columnCount) + size_t(col)]; }
 };
 
+// One fetched cell as the server holds it, for a caller that fills buffers of its own (a client
+// library's define buffers) and needs no QVariant per cell. Valid only during the call.
+struct RawCell
+{
+    enum Kind : unsigned char { Null, Integer, Double, Text, Bytes, Variant };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char *data = nullptr;    // Text (UTF-8) and Bytes
+    int size = 0;
+    const QVariant *value = nullptr; // Variant: any value without a raw form
+};
+
+class IRawRowSink
+{
+public:
+    virtual ~IRawRowSink() = default;
+    virtual void cell(int row, int column, const RawCell &value) = 0;
+};
+
 class IStatement
 {
 public:
@@ -110,6 +130,21 @@ public:
     virtual std::vector<ColumnDesc> describe() = 0;
     // Appends up to maxRows rows to out; returns the number appended, 0 at the end.
     virtual int fetch(RowBlock &out, int maxRows) = 0;
+    // The same rows cell by cell into sink. Cells come as Variant unless the driver has a raw form;
+    // a DATE may come as its text "YYYY-MM-DD HH:MM:SS".
+    virtual int fetchRaw(IRawRowSink &sink, int maxRows)
+    {
+        RowBlock b;
+        const int n = fetch(b, maxRows);
+        RawCell c;
+        c.kind = RawCell::Variant;
+        for (int r = 0; r < n; ++r)
+            for (int col = 0; col < b.columnCount; ++col) {
+                c.value = &b.at(r, col);
+                sink.cell(r, col, c);
+            }
+        return n;
+    }
     // Rows processed by the last DML (or fetched so far by a query).
     virtual qint64 rowsAffected() const = 0;
     // Ends an open query (further fetches return 0).
@@ -125,6 +160,9 @@ using CursorPtr = std::shared_ptr<IStatement>;
 // How to log on.
 enum class ConnectMode { Normal, SysOper, SysDba, SysAsm, SysBackup, SysDg, SysKm };
 
+// Transparent application failover, as the client library reports it.
+enum class FailoverEvent { Begin, End, Abort, Reauth, Error };
+
 struct ConnectParams
 {
     QString server;      // TNS alias, connect descriptor, "host:port:sid" (Direct) or embedded database name
@@ -137,6 +175,9 @@ struct ConnectParams
     bool useUnicode = true;
     int statementCacheSize = 0;
     QString homePath;    // the Oracle home (client library) for the OCI driver
+    // When set, the driver reports failovers of the server here, on the thread of the call that
+    // met it; after Error, true asks the client library to try again.
+    std::function<bool(FailoverEvent)> onFailover;
 };
 
 // What a logon reported besides success.

@@ -4,6 +4,8 @@
 #include "platform/oda/OraWorker.h"
 
 #include <QMetaObject>
+#include <charconv>
+#include <string>
 
 namespace oda {
 
@@ -305,10 +307,59 @@ void TOraQuery::FillOrigins(std::vector<ColumnDesc> &cols) const
     }
 }
 
+// A double's shortest digits written out without an exponent ("1e+20" -> "100000000000000000000").
+static QString PlainDecimal(double d)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    const std::string sci(buf, r.ptr);
+    const size_t e = sci.find('e');
+    if (e == std::string::npos)
+        return QString::fromLatin1(sci.c_str());
+    const bool negative = sci[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (sci[i] != '.')
+            digits += sci[i];
+    const int exponent = std::stoi(sci.substr(e + 1));
+    const int point = exponent + 1; // digits before the decimal point
+    std::string out;
+    if (point <= 0)
+        out = "0." + std::string(size_t(-point), '0') + digits;
+    else if (size_t(point) >= digits.size())
+        out = digits + std::string(size_t(point) - digits.size(), '0');
+    else
+        out = digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+    return QString::fromLatin1((negative ? "-" : "") + out);
+}
+
+void TOraQuery::NumbersToText(RowBlock &block) const
+{
+    for (int col : m_numberText)
+        for (int r = 0; r < block.rowCount(); ++r) {
+            QVariant &v = block.values[size_t(r) * size_t(block.columnCount) + size_t(col)];
+            if (v.typeId() == QMetaType::LongLong)
+                v = QString::number(v.toLongLong());
+            else if (v.typeId() == QMetaType::Double)
+                v = PlainDecimal(v.toDouble());
+        }
+}
+
 void TOraQuery::BuildFields()
 {
     std::vector<ColumnDesc> cols = m_stmt->describe();
     FillOrigins(cols);
+    // Long numbers as text: a NUMBER that may hold more digits than a double keeps them all.
+    m_numberText.clear();
+    if (m_session && m_session->NumberAsString())
+        for (size_t i = 0; i < cols.size(); ++i) {
+            ColumnDesc &c = cols[i];
+            if (c.type == OraType::Number && (c.precision > 15 || (c.precision == 0 && c.scale == -127))) {
+                m_numberText.push_back(int(i));
+                c.type = OraType::Varchar2;
+                c.dataSize = c.charLength = 40;
+            }
+        }
     // Keep what callers set on fields of the same name (visibility, formats, tags).
     bool same = int(cols.size()) == ColumnCount();
     for (size_t i = 0; same && i < cols.size(); ++i)
@@ -411,6 +462,7 @@ bool TOraQuery::InternalFetch(int maxRows)
     }
     if (n <= 0)
         return false;
+    NumbersToText(*block);
     AddBlock(std::move(block));
     return true;
 }
@@ -596,8 +648,10 @@ void TOraQuery::DrainQueue()
     if (blocks.empty() || !Active())
         return;
     const int before = RecordCount();
-    for (auto &b : blocks)
+    for (auto &b : blocks) {
+        NumbersToText(*b);
         AddBlock(std::move(b));
+    }
     NotifyRowsAdded(before);
 }
 

@@ -152,6 +152,7 @@ private:
     void Parse() const;
     void EnsurePrepared();
     void OpenThroughCursor();
+    void NumbersToText(RowBlock &block) const;
     void BuildFields();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
     void StartWorker(bool fetchOnly);
@@ -183,6 +184,7 @@ private:
     QStringList m_lastBindNames;
     QString m_filterSQL;
     std::unique_ptr<IStatement> m_stmt;
+    std::vector<int> m_numberText; // NUMBER columns fetched as text (the session's NumberAsString)
     MacroExpansion m_expansion;
     qint64 m_rowsAffected = 0;
     int m_errorOffset = -1;

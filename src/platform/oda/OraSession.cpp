@@ -5,6 +5,9 @@
 #include "platform/oda/OraSqlParser.h"
 #include "platform/oda/OraWorker.h"
 
+#include <QSemaphore>
+#include <QThread>
+
 namespace oda {
 
 namespace {
@@ -44,6 +47,48 @@ QString TOraSession::DriverKind() const
     return TOraHomes::DriverKindOf(m_homeName);
 }
 
+bool TOraSession::DeliverFailover(const QPointer<TOraSession> &self, FailoverEvent e)
+{
+    TFailoverState state = TFailoverState::Error;
+    switch (e) {
+    case FailoverEvent::Begin: state = TFailoverState::Begin; break;
+    case FailoverEvent::End: state = TFailoverState::End; break;
+    case FailoverEvent::Abort: state = TFailoverState::Abort; break;
+    case FailoverEvent::Reauth: state = TFailoverState::Reauth; break;
+    case FailoverEvent::Error: state = TFailoverState::Error; break;
+    }
+    TOraSession *s = self.data();
+    if (!s)
+        return false;
+    if (QThread::currentThread() == s->thread()) {
+        bool retry = false;
+        if (s->OnFailover)
+            s->OnFailover(state, retry);
+        return retry;
+    }
+    // From the worker of a non-blocking run: the handler runs on the session's own thread. The
+    // worker waits a while for its answer; a session thread that is itself waiting means no retry.
+    struct Answer
+    {
+        QSemaphore done;
+        std::atomic<bool> retry{false};
+    };
+    auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(
+        s,
+        [self, state, answer] {
+            bool retry = false;
+            if (self && self->OnFailover)
+                self->OnFailover(state, retry);
+            answer->retry = retry;
+            answer->done.release();
+        },
+        Qt::QueuedConnection);
+    if (!answer->done.tryAcquire(1, 10000))
+        return false;
+    return answer->retry.load();
+}
+
 ConnectParams TOraSession::MakeParams() const
 {
     ConnectParams p;
@@ -57,6 +102,10 @@ ConnectParams TOraSession::MakeParams() const
     p.useUnicode = m_options.UseUnicode;
     p.statementCacheSize = m_options.StatementCache ? m_options.StatementCacheSize : 0;
     p.homePath = TOraHomes::PathOf(m_homeName);
+    if (m_options.LocalFailover) {
+        const QPointer<TOraSession> self(const_cast<TOraSession *>(this));
+        p.onFailover = [self](FailoverEvent e) { return DeliverFailover(self, e); };
+    }
     if (p.homePath.isEmpty() && m_options.Direct && DriverKind() == QLatin1String("oci")) {
         // The embedded home has no client library: Direct mode takes the first installed one.
         for (const TOraHome &h : TOraHomes::Homes())

@@ -130,6 +130,7 @@ signals:
 
 private:
     ConnectParams MakeParams() const;
+    static bool DeliverFailover(const QPointer<TOraSession> &self, FailoverEvent e);
     void AfterLogon();
     void DropConnection();
 

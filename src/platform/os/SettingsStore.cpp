@@ -114,6 +114,15 @@ std::unique_ptr<QSettings> open(const QString &application)
 // The encoded group path of an existing key, matched without regard to case.
 std::optional<QString> resolveKey(QSettings &s, const QStringList &key)
 {
+    // Names are mostly asked for in the case they were written in: every key carries its marker,
+    // so one lookup finds it without listing the groups level by level.
+    if (!key.isEmpty()) {
+        QString exact;
+        for (const QString &part : key)
+            exact += (exact.isEmpty() ? QString() : QStringLiteral("/")) + encodeName(part);
+        if (s.contains(exact + QLatin1Char('/') + kKeyMarker))
+            return exact;
+    }
     QString path;
     for (const QString &part : key) {
         s.beginGroup(path);
@@ -160,6 +169,9 @@ QString keyPathForWrite(QSettings &s, const QStringList &key)
 
 std::optional<QString> resolveValue(QSettings &s, const QString &group, const QString &name)
 {
+    const QString exact = group + QLatin1Char('/') + encodeName(name);
+    if (s.contains(exact))
+        return exact;
     s.beginGroup(group);
     const QStringList keys = s.childKeys();
     s.endGroup();
@@ -280,6 +292,8 @@ bool SettingsStore::CreateKey(const QStringList &key)
 {
     if (key.isEmpty())
         return true;
+    if (KeyExists(key))
+        return true;
     auto s = openForWrite(m_application);
     if (!s)
         return false;
@@ -344,6 +358,18 @@ std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const Q
 
 void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
 {
+    {
+        // Writing what the store already holds changes nothing: the file is left as it is, so
+        // that a start and close with no change touch no file.
+        auto r = open(m_application);
+        if (r->status() == QSettings::NoError)
+            if (const auto path = resolveKey(*r, key))
+                if (const auto full = resolveValue(*r, *path, name)) {
+                    const QVariant old = r->value(*full);
+                    if (old.typeId() == value.typeId() && old == value)
+                        return;
+                }
+    }
     auto s = openForWrite(m_application);
     if (!s)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));

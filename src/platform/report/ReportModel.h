@@ -18,6 +18,9 @@
 //   v.stretchMode = vreport::StretchMode::MaxHeight; v.format = {vreport::FormatKind::Numeric, "#,##0.00"};
 //   footer band:  "[SUM(<DefaultDataSet.\"SAL\">,MasterData1)]"
 //
+// The add* functions return references into vectors: a reference holds until the next add to the
+// same list (set an object's properties before adding the next one).
+//
 // Units: object and band geometry is in screen units (pixels at 96 per inch, MmToPx converts);
 // paper size and margins are in millimetres. An object's geometry is relative to its band (to the
 // printable area's top left for objects placed on the page itself, such as a cross table).
@@ -28,6 +31,8 @@
 //   [SUM([X])] [SUM(<DataSet."X">,MasterData1)]         aggregates SUM COUNT MIN MAX AVG
 //   [PAGE#] [<Page#>] [TOTALPAGES] [TotalPages#]        page number and page count (two passes)
 //   [DATE] [TIME] [LINE#]                               print date, time, row number in the band
+// A text object whose `expressions` is off prints its text as it stands (labels and titles taken
+// from the database or the user, where a bracket is just a bracket).
 // A text object with an empty text that is bound (dataSet/dataField set) prints that field.
 //
 // Bands print in this order on each page definition: ReportTitle once before the first page
@@ -36,6 +41,19 @@
 // row, ReportSummary at the end, and PageFooter at the bottom of every page. A Child band named
 // in any band's `child` is printed right after that band. With zero rows the headers and footers
 // print and no data band does.
+//
+// Wide tables: columns that do not fit across one page go to a further page definition (its own
+// margins, header and data bands, no title); every page definition prints all rows with its own
+// columns, one after the other. Cross tables split by themselves: columns that do not fit
+// continue on further pages (the row headers repeated), rows that do not fit continue below.
+// Cards: a data band whose `child` names a Child band, whose `child` names the next, and so on;
+// keepTogether on the data band keeps each card on one page.
+//
+// The layer's other headers: ReportSources.h (GridReportSource over a grid's data source,
+// ModelReportSource, MemoryReportSource), ReportRenderer.h (Prepare, DrawPage, PrintPages),
+// ReportExport.h (Export to PDF/HTML/XLSX/RTF/images, ExportTargets), ReportPreview.h
+// (ReportPreview::ShowReport), ReportDesigner.h (ReportDesigner::DesignReport), ReportExpr.h.
+// Failures are ReportError exceptions; the windows show their own failures as messages.
 #pragma once
 #include <QColor>
 #include <QFont>
@@ -159,6 +177,9 @@ struct ReportObject
 
     // Text
     QString text;
+    // False: the text prints as it stands, brackets and all. Set it for texts that come from
+    // outside (column labels, titles), which are not expressions.
+    bool expressions = true;
     QString dataSet, dataField; // binding; see the header comment
     QFont font{QStringLiteral("DejaVu Sans"), 10};
     QColor fontColor = Qt::black;

@@ -22,6 +22,7 @@ struct Accum
     Aggregate agg = Aggregate::Sum;
     ReportDataSource *src = nullptr;
     int field = -1;           // -1: counts rows
+    bool numeric = false;     // a numeric field: exact decimals that travel as text compare as numbers
     bool pageScope = false;
     const Band *band = nullptr; // the master data band it follows
     long double sum = 0;
@@ -64,10 +65,17 @@ struct Accum
                     sum += d;
             }
         } else {
-            if (min.isNull() || QVariant::compare(v, min) == QPartialOrdering::Less)
-                min = v;
-            if (max.isNull() || QVariant::compare(v, max) == QPartialOrdering::Greater)
-                max = v;
+            QVariant x = v;
+            if (numeric && t == QMetaType::QString) {
+                bool ok = false;
+                const double d = v.toString().toDouble(&ok);
+                if (ok)
+                    x = d;
+            }
+            if (min.isNull() || QVariant::compare(x, min) == QPartialOrdering::Less)
+                min = x;
+            if (max.isNull() || QVariant::compare(x, max) == QPartialOrdering::Greater)
+                max = x;
         }
     }
     QVariant result() const
@@ -94,6 +102,7 @@ struct CompiledPart
     ExprPart part;
     ReportDataSource *src = nullptr;
     int field = -1;
+    bool numeric = false;
     int accum = -1;
 };
 
@@ -235,7 +244,13 @@ private:
             return c;
         std::vector<ExprPart> parts;
         try {
-            parts = ParseText(o.text);
+            if (o.expressions)
+                parts = ParseText(o.text);
+            else if (!o.text.isEmpty()) {
+                ExprPart lit;
+                lit.literal = o.text;
+                parts.push_back(lit);
+            }
         } catch (const ReportError &e) {
             throw ReportError(QStringLiteral("%1 in %2").arg(e.message(), context));
         }
@@ -259,6 +274,7 @@ private:
                         throw ReportError(QStringLiteral("No data set for the field \"%1\" in %2").arg(p.field, context));
                     cp.src = source(ds, context);
                     cp.field = fieldOf(cp.src, ds, p.field, context);
+                    cp.numeric = IsNumericKind(cp.src->field(cp.field).kind);
                 }
                 if (p.kind == ExprPart::Aggregate)
                     cp.accum = addAccum(cp, b, pd, context);
@@ -277,6 +293,7 @@ private:
         a.agg = cp.part.agg;
         a.src = cp.src;
         a.field = cp.field;
+        a.numeric = cp.numeric;
         a.pageScope = b && (b->type == BandType::PageFooter || b->type == BandType::PageHeader);
         if (!cp.part.band.isEmpty()) {
             a.band = pd.band(cp.part.band);
@@ -319,8 +336,16 @@ private:
             case ExprPart::Field: {
                 const int row = currentRow(cp.src);
                 const QVariant v = row >= 0 ? cp.src->value(row, cp.field) : QVariant();
-                if (single && c.single)
+                if (single && c.single) {
                     *single = v;
+                    // Exact decimals travel as text; exports want the number.
+                    if (cp.numeric && v.typeId() == QMetaType::QString) {
+                        bool ok = false;
+                        const double d = v.toString().toDouble(&ok);
+                        if (ok)
+                            *single = d;
+                    }
+                }
                 s += FormatValue(v, c.obj->format);
                 break;
             }

@@ -352,6 +352,22 @@ void TdmGlobal::LoadDocument(QDomDocument &ADoc)
         ADoc.appendChild(ADoc.createElement(QStringLiteral("Projects")));
 }
 
+void TdmGlobal::ReadDocument(QDomDocument &ADoc)
+{
+    // Saves replace the file in one step, so a reader always sees one whole version; only a
+    // missing or damaged file goes the locked way, which creates the folder or sets the file aside.
+    QFile f(ProjectsFileName());
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        ADoc = QDomDocument();
+        if (f.error() == QFileDevice::NoError && ADoc.setContent(bytes) && !ADoc.documentElement().isNull())
+            return;
+    }
+    TProjectsLock lock(ProjectsFileName());
+    LoadDocument(ADoc);
+}
+
 void TdmGlobal::SaveDocument(QDomDocument &ADoc)
 {
     MigrateLegacyPasswords(ADoc);
@@ -360,11 +376,21 @@ void TdmGlobal::SaveDocument(QDomDocument &ADoc)
                                                            QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")),
                           ADoc.firstChild());
     const QString fileName = ProjectsFileName();
+    const QByteArray bytes = ADoc.toByteArray(2);
+    {
+        // The same content again (a property saved with the value it has) leaves the file alone.
+        QFile old(fileName);
+        if (old.size() == bytes.size() && old.open(QIODevice::ReadOnly) && old.readAll() == bytes
+            && old.error() == QFileDevice::NoError) {
+            setOwnerOnly(fileName, false);
+            return;
+        }
+    }
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, f.errorString()), 5);
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(ADoc.toByteArray(2));
+    f.write(bytes);
     if (!f.commit())
         throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, f.errorString()), 29);
     setOwnerOnly(fileName, false);
@@ -429,6 +455,9 @@ void TdmGlobal::ProjSaveConnection(const TProjSession &ASession, const QString &
     const QString secretKey = SecretKey(sKey, uKey);
     setText(user, QStringLiteral("Password"), QString());
     QDomElement pw = user.firstChildElement(QStringLiteral("Password"));
+    // Only a password this file put into the keyring is taken out again: a logon that saves none
+    // does not open the keyring at all.
+    const bool wasInStore = pw.hasAttribute(kStoreAttr);
     pw.removeAttribute(kStoreAttr);
     if (ASavePassword && !ASession.Password.isEmpty()) {
         QString error;
@@ -438,7 +467,7 @@ void TdmGlobal::ProjSaveConnection(const TProjSession &ASession, const QString &
             pw.setAttribute(kStoreAttr, kStoreKeyring);
         if (!pw.hasAttribute(kStoreAttr))
             Notify(false, QStringLiteral("The password was not saved: %1.\nIt is asked for at the next logon.").arg(error));
-    } else {
+    } else if (wasInStore) {
         FSecretStore->DeletePassword(secretKey);
     }
     setText(user, QStringLiteral("ConnectMode"), connectModeText(ASession.ConnectMode));
@@ -455,8 +484,7 @@ void TdmGlobal::ProjFillGridView(QList<TRecentConnection> &ARows)
 {
     QDomDocument doc;
     {
-        TProjectsLock lock(ProjectsFileName());
-        LoadDocument(doc);
+        ReadDocument(doc);
     }
     const QDomElement root = doc.documentElement();
     for (const QDomElement &s : childElements(root.firstChildElement(QStringLiteral("Servers")),
@@ -495,8 +523,7 @@ QString TdmGlobal::ProjGetSavedPassword(const QString &AServerName, const QStrin
 {
     QDomDocument doc;
     {
-        TProjectsLock lock(ProjectsFileName());
-        LoadDocument(doc);
+        ReadDocument(doc);
     }
     const QString sKey = AServerName == kLocal ? kNoName : serverKey(AServerName);
     const QString uKey = AUserName == kOsIdentified ? kNoName : userKey(AUserName);
@@ -562,8 +589,7 @@ bool TdmGlobal::ProjGetUserDefaults(const QString &AServerName, const QString &A
     ABackgroundBitmap.clear();
     QDomDocument doc;
     {
-        TProjectsLock lock(ProjectsFileName());
-        LoadDocument(doc);
+        ReadDocument(doc);
     }
     const QDomElement server = findServer(doc.documentElement(), serverKey(AServerName));
     if (server.isNull())
@@ -591,22 +617,34 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
     static const QRegularExpression validTag(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
     if (!validTag.match(AXmlTag).hasMatch())
         throw EErrorMessage(QStringLiteral("\"%1\" cannot be saved as a connection property.").arg(AXmlTag));
+    const QString value = EncodeXmlChars(AXmlValue);
+    const auto apply = [&](QDomDocument &doc) {
+        QDomElement root = doc.documentElement();
+        if (ASaveAsDefault) {
+            // Global follows Servers in a new file.
+            child(root, QStringLiteral("Servers"));
+            setText(child(root, QStringLiteral("Global")), AXmlTag, value);
+        }
+        QDomElement server = findOrAddServer(root, serverKey(ASession.Server));
+        if (ASaveAsDefault)
+            setText(server, AXmlTag, value);
+        // A connection that is not in the file yet gets its entry, so the value is not lost.
+        QDomElement user = findOrAddUser(server, userKey(ASession.Username));
+        setText(user, AXmlTag, value);
+    };
+    {
+        // The value the file already holds (the schema of every logon) needs neither lock nor write.
+        QDomDocument doc;
+        ReadDocument(doc);
+        const QByteArray before = doc.toByteArray(2);
+        apply(doc);
+        if (doc.toByteArray(2) == before)
+            return;
+    }
     TProjectsLock lock(ProjectsFileName());
     QDomDocument doc;
     LoadDocument(doc);
-    QDomElement root = doc.documentElement();
-    const QString value = EncodeXmlChars(AXmlValue);
-    if (ASaveAsDefault) {
-        // Global follows Servers in a new file.
-        child(root, QStringLiteral("Servers"));
-        setText(child(root, QStringLiteral("Global")), AXmlTag, value);
-    }
-    QDomElement server = findOrAddServer(root, serverKey(ASession.Server));
-    if (ASaveAsDefault)
-        setText(server, AXmlTag, value);
-    // A connection that is not in the file yet gets its entry, so the value is not lost.
-    QDomElement user = findOrAddUser(server, userKey(ASession.Username));
-    setText(user, AXmlTag, value);
+    apply(doc);
     SaveDocument(doc);
 }
 
@@ -616,8 +654,7 @@ QString TdmGlobal::ProjGetStringProperty(const TProjSession &ASession, const QSt
     QString result;
     QDomDocument doc;
     {
-        TProjectsLock lock(ProjectsFileName());
-        LoadDocument(doc);
+        ReadDocument(doc);
     }
     const QDomElement root = doc.documentElement();
     auto valueOf = [&](const QDomElement &parent) {

@@ -145,6 +145,8 @@ public:
 
 private:
     void LoadDocument(QDomDocument &ADoc);
+    // LoadDocument for operations that only read: without the lock while the file is sound.
+    void ReadDocument(QDomDocument &ADoc);
     void SaveDocument(QDomDocument &ADoc);
     void MigrateLegacyPasswords(QDomDocument &ADoc);
     void Migrate(const QString &AAppDataFolder);

@@ -47,6 +47,9 @@ CREATE ROLE R_M;
 GRANT SELECT ON SCOTT.M TO R_M;
 GRANT R_M TO VIEWER;
 GRANT SELECT ON SCOTT.G TO VIEWER;
+COMMENT ON TABLE SCOTT.G IS 'Groups';
+COMMENT ON COLUMN SCOTT.G.NAME IS 'Group name';
+CREATE VIEW SCOTT.GV AS SELECT GRP, NAME FROM SCOTT.G WITH READ ONLY;
 )";
 
 } // namespace
@@ -92,6 +95,8 @@ private slots:
     void nestingFitsAWorkerStack();
     void synonymLoop();
     void dictionaryVisibility();
+    void emptyLobBinds_data();
+    void emptyLobBinds();
 
 private:
     // Runs the setup statements, then the query; the rows (or "ERR ...") of the query, rolled back.
@@ -465,6 +470,125 @@ void tst_Oracle::semantics_data()
     QTest::newRow("text literal = number expression") << L{} << "SELECT ID FROM T WHERE ID + 0 = '10'" << L{"10"};
     QTest::newRow("text compared with text stays text") << L{"INSERT INTO L (ID, S) VALUES (1, '10')"}
                                                         << "SELECT ID FROM L WHERE S < '9'" << L{"1"};
+    // Dictionary views joined the way the program's lists join them.
+    QTest::newRow("table comments by outer join")
+        << L{} << "SELECT t.TABLE_NAME, c.COMMENTS FROM ALL_TABLES t, ALL_TAB_COMMENTS c WHERE t.OWNER = 'SCOTT'"
+                  " AND t.TABLE_NAME IN ('G', 'T') AND c.OWNER (+) = t.OWNER AND c.TABLE_NAME (+) = t.TABLE_NAME ORDER BY 1"
+        << L{"G|Groups", "T|~"};
+    QTest::newRow("table comments of tables and views")
+        << L{} << "SELECT TABLE_NAME, TABLE_TYPE, COMMENTS FROM USER_TAB_COMMENTS WHERE TABLE_NAME IN ('G', 'GV', 'T') ORDER BY 1"
+        << L{"G|TABLE|Groups", "GV|VIEW|~", "T|TABLE|~"};
+    QTest::newRow("column comments")
+        << L{} << "SELECT COLUMN_NAME, COMMENTS FROM ALL_COL_COMMENTS WHERE OWNER = 'SCOTT' AND TABLE_NAME = 'G' ORDER BY 1"
+        << L{"GRP|~", "NAME|Group name"};
+    QTest::newRow("column comments by outer join")
+        << L{} << "SELECT c.COLUMN_NAME, m.COMMENTS FROM USER_TAB_COLUMNS c LEFT JOIN USER_COL_COMMENTS m"
+                  " ON m.TABLE_NAME = c.TABLE_NAME AND m.COLUMN_NAME = c.COLUMN_NAME WHERE c.TABLE_NAME = 'G' ORDER BY c.COLUMN_ID"
+        << L{"GRP|~", "NAME|Group name"};
+    QTest::newRow("updatable columns of a read-only view")
+        << L{} << "SELECT TABLE_NAME, COLUMN_NAME, UPDATABLE, INSERTABLE, DELETABLE FROM ALL_UPDATABLE_COLUMNS"
+                  " WHERE OWNER = 'SCOTT' AND TABLE_NAME IN ('G', 'GV') ORDER BY 1, 2"
+        << L{"G|GRP|YES|YES|YES", "G|NAME|YES|YES|YES", "GV|GRP|NO|NO|NO", "GV|NAME|NO|NO|NO"};
+    // ROLLUP, CUBE, GROUPING SETS and GROUPING().
+    QTest::newRow("rollup") << L{} << "SELECT GRP, SUM(ID), GROUPING(GRP) FROM T GROUP BY ROLLUP(GRP) ORDER BY 1"
+                            << L{"1|22|0", "2|14|0", "3|19|0", "~|55|1"};
+    QTest::newRow("rollup of a join, two levels")
+        << L{} << "SELECT t.GRP, g.NAME, SUM(t.ID) FROM T t, G g WHERE g.GRP = t.GRP GROUP BY ROLLUP(t.GRP, g.NAME) ORDER BY 1, 2"
+        << L{"1|one|22", "1|~|22", "2|two|14", "2|~|14", "3|three|19", "3|~|19", "~|~|55"};
+    QTest::newRow("cube") << L{} << "SELECT GRP, X, COUNT(*) FROM T WHERE ID < 4 GROUP BY CUBE(GRP, X) ORDER BY 1, 2"
+                          << L{"1|c|1", "1|~|1", "2|a|1", "2|~|1", "3|b|1", "3|~|1", "~|a|1", "~|b|1", "~|c|1", "~|~|3"};
+    QTest::newRow("grouping sets with the grand total")
+        << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GROUPING SETS ((GRP), ()) ORDER BY 1" << L{"1|4", "2|3", "3|3", "~|10"};
+    QTest::newRow("grouping sets repeat a set") << L{} << "SELECT GRP, COUNT(*) FROM T WHERE GRP = 1 GROUP BY GROUPING SETS (GRP, GRP)"
+                                                << L{"1|4", "1|4"};
+    QTest::newRow("grouping sets of the empty set only") << L{} << "SELECT COUNT(*) FROM T GROUP BY GROUPING SETS (())" << L{"10"};
+    QTest::newRow("plain key with a rollup")
+        << L{} << "SELECT GRP, X, COUNT(*) FROM T WHERE ID <= 3 GROUP BY GRP, ROLLUP(X) ORDER BY 1, 2"
+        << L{"1|c|1", "1|~|1", "2|a|1", "2|~|1", "3|b|1", "3|~|1"};
+    QTest::newRow("rolled-up key is null in expressions and HAVING, not in aggregates")
+        << L{} << "SELECT GRP + 1, COUNT(GRP), COUNT(*) FROM T GROUP BY ROLLUP(GRP) HAVING GRP IS NULL OR GRP = 2 ORDER BY 1"
+        << L{"3|3|3", "~|10|10"};
+    QTest::newRow("rollup of an expression") << L{} << "SELECT (GRP + 1) * 2, COUNT(*) FROM T GROUP BY ROLLUP((GRP + 1) * 2) ORDER BY 1"
+                                             << L{"4|4", "6|3", "8|3", "~|10"};
+    QTest::newRow("grouping in decode and order by")
+        << L{} << "SELECT DECODE(GROUPING(GRP), 1, 'All', GRP) G, SUM(ID) FROM T GROUP BY ROLLUP(GRP) ORDER BY GROUPING(GRP), GRP"
+        << L{"1|22", "2|14", "3|19", "All|55"};
+    QTest::newRow("grouping of a plain group by") << L{} << "SELECT GRP, GROUPING(GRP) FROM T GROUP BY GRP ORDER BY 1"
+                                                  << L{"1|0", "2|0", "3|0"};
+    QTest::newRow("grouping of no key") << L{} << "SELECT GRP, GROUPING(ID) FROM T GROUP BY ROLLUP(GRP)"
+                                        << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("column outside the rollup") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY ROLLUP(GRP)"
+                                               << L{"ERR ORA-00979: not a GROUP BY expression"};
+    // owner.table.column
+    QTest::newRow("owner.table.column") << L{} << "SELECT SCOTT.T.ID, SCOTT.T.X FROM SCOTT.T WHERE SCOTT.T.ID = 3 ORDER BY SCOTT.T.ID"
+                                        << L{"3|c"};
+    QTest::newRow("owner.table.column on a table named without owner")
+        << L{} << "SELECT SCOTT.G.NAME, T.ID FROM G, SCOTT.T WHERE SCOTT.G.GRP = T.GRP AND T.ID = 1" << L{"two|1"};
+    QTest::newRow("owner.table.column in DML") << L{"UPDATE SCOTT.T SET X = 'z' WHERE SCOTT.T.ID = 3"}
+                                               << "SELECT X FROM T WHERE ID = 3" << L{"z"};
+    QTest::newRow("owner.table.*") << L{} << "SELECT SCOTT.T.* FROM SCOTT.T WHERE ID = 3" << L{"3|c|1"};
+    QTest::newRow("owner.table.column of another owner") << L{} << "SELECT OTHER.T.ID FROM SCOTT.T"
+                                                         << L{"ERR ORA-00904: \"OTHER\".\"T\".\"ID\": invalid identifier"};
+    QTest::newRow("owner.table.* of another owner") << L{} << "SELECT OTHER.T.* FROM SCOTT.T"
+                                                    << L{"ERR ORA-00904: \"OTHER\".\"T\": invalid identifier"};
+    QTest::newRow("owner.table.column of an aliased table") << L{} << "SELECT SCOTT.T.ID FROM SCOTT.T x"
+                                                            << L{"ERR ORA-00904: \"SCOTT\".\"T\".\"ID\": invalid identifier"};
+    // INTERVAL literals and date arithmetic.
+    QTest::newRow("interval literals")
+        << L{} << "SELECT INTERVAL '2' DAY, INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '1-6' YEAR TO MONTH, INTERVAL '90' MINUTE FROM DUAL"
+        << L{"+02 00:00:00.000000|+01 02:03:04.500000|+01-06|+00 01:30:00.000000"};
+    QTest::newRow("negative interval") << L{} << "SELECT INTERVAL '-1 02:00:00' DAY TO SECOND, - INTERVAL '3' MONTH FROM DUAL"
+                                       << L{"-01 02:00:00.000000|-00-03"};
+    QTest::newRow("date plus days and seconds")
+        << L{} << "SELECT DATE '2024-01-31' + INTERVAL '1' DAY, DATE '2024-03-01' - INTERVAL '1' SECOND FROM DUAL"
+        << L{"2024-02-01|2024-02-29 23:59:59"};
+    QTest::newRow("timestamp plus an interval keeps the fraction")
+        << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-31 10:00:00.5' + INTERVAL '1 02:00:00.000123' DAY TO SECOND, 'YYYY-MM-DD HH24:MI:SS.FF6'),"
+                  " TO_CHAR(TIMESTAMP '2024-01-01 00:00:00' - INTERVAL '0.25' SECOND, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM DUAL"
+        << L{"2024-02-01 12:00:00.500123|2023-12-31 23:59:59.750"};
+    QTest::newRow("date plus months") << L{} << "SELECT DATE '2024-01-15' + INTERVAL '1' MONTH, DATE '2024-03-15' - INTERVAL '1-3' YEAR TO MONTH FROM DUAL"
+                                      << L{"2024-02-15|2022-12-15"};
+    QTest::newRow("interval plus a date") << L{} << "SELECT INTERVAL '2' DAY + DATE '2024-12-31' FROM DUAL" << L{"2025-01-02"};
+    QTest::newRow("a month the day is not in") << L{} << "SELECT DATE '2024-01-31' + INTERVAL '1' MONTH FROM DUAL"
+                                               << L{"ERR ORA-01839: date not valid for month specified"};
+    QTest::newRow("the leap day plus a year") << L{} << "SELECT DATE '2024-02-29' + INTERVAL '1' YEAR FROM DUAL"
+                                              << L{"ERR ORA-01839: date not valid for month specified"};
+    QTest::newRow("interval arithmetic")
+        << L{} << "SELECT INTERVAL '1' DAY + INTERVAL '12' HOUR, INTERVAL '1' DAY * 3, INTERVAL '1' DAY / 4, 2 * INTERVAL '5' MONTH FROM DUAL"
+        << L{"+01 12:00:00.000000|+03 00:00:00.000000|+00 06:00:00.000000|+00-10"};
+    QTest::newRow("intervals compare") << L{} << "SELECT COUNT(*) FROM DUAL WHERE INTERVAL '1' DAY < INTERVAL '25' HOUR" << L{"1"};
+    QTest::newRow("numtodsinterval and numtoyminterval")
+        << L{} << "SELECT NUMTODSINTERVAL(36, 'HOUR'), NUMTODSINTERVAL(1.5, 'second'), NUMTOYMINTERVAL(1.5, 'YEAR') FROM DUAL"
+        << L{"+01 12:00:00.000000|+00 00:00:01.500000|+01-06"};
+    QTest::newRow("interval through a subquery") << L{} << "SELECT X + DATE '2024-01-01' FROM (SELECT INTERVAL '3' DAY X FROM DUAL)"
+                                                 << L{"2024-01-04"};
+    QTest::newRow("field out of range") << L{} << "SELECT INTERVAL '1 25:00:00' DAY TO SECOND FROM DUAL"
+                                        << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("interval text not a number") << L{} << "SELECT INTERVAL 'x' DAY FROM DUAL" << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("months of a year to month interval") << L{} << "SELECT INTERVAL '1-12' YEAR TO MONTH FROM DUAL"
+                                                        << L{"ERR ORA-01867: the interval is invalid"};
+    QTest::newRow("day interval plus month interval") << L{} << "SELECT INTERVAL '1' DAY + INTERVAL '1' MONTH FROM DUAL"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"};
+    QTest::newRow("number plus interval") << L{} << "SELECT 1 + INTERVAL '1' DAY FROM DUAL"
+                                          << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got INTERVAL"};
+    QTest::newRow("unknown unit") << L{} << "SELECT NUMTODSINTERVAL(1, 'WEEK') FROM DUAL" << L{"ERR ORA-01760: illegal argument for function"};
+    // Recursive subquery factoring.
+    QTest::newRow("recursive with counts")
+        << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r"
+        << L{"1", "2", "3", "4", "5"};
+    QTest::newRow("recursive with joins a table")
+        << L{} << "WITH r (id, lvl) AS (SELECT ID, 1 FROM T WHERE ID = 1 UNION ALL"
+                  " SELECT t.ID, r.lvl + 1 FROM T t, r WHERE t.ID = r.id * 2) SELECT id, lvl FROM r ORDER BY lvl"
+        << L{"1|1", "2|2", "4|3", "8|4"};
+    QTest::newRow("recursive with read by a later query name")
+        << L{} << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 3), s AS (SELECT n * 10 m FROM r)"
+                  " SELECT m FROM s ORDER BY m DESC"
+        << L{"30", "20", "10"};
+    QTest::newRow("recursive with walks a hierarchy")
+        << L{"INSERT INTO H VALUES (1, NULL)", "INSERT INTO H VALUES (2, 1)", "INSERT INTO H VALUES (3, 2)", "INSERT INTO H VALUES (4, 1)"}
+        << "WITH w (id, depth) AS (SELECT ID, 0 FROM H WHERE P IS NULL UNION ALL SELECT h.ID, w.depth + 1 FROM H h JOIN w ON h.P = w.id)"
+           " SELECT id, depth FROM w ORDER BY id"
+        << L{"1|0", "2|1", "3|2", "4|1"};
 }
 
 void tst_Oracle::semantics()
@@ -853,6 +977,37 @@ void tst_Oracle::dictionaryVisibility()
     exec(*m_c, "REVOKE SELECT ON M FROM R_M");
     QCOMPARE(rows(*v, q), (L{"G"}));
     exec(*m_c, "GRANT SELECT ON M TO R_M");
+}
+
+// An empty value bound as a CLOB is an empty LOB (EMPTY_CLOB), not NULL; bound as text it is NULL.
+void tst_Oracle::emptyLobBinds_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty text as CLOB") << int(oda::ParamType::Clob) << QVariant(QString()) << "lob|0";
+    QTest::newRow("empty text as CLOB, not null text") << int(oda::ParamType::Clob) << QVariant(QStringLiteral("")) << "lob|0";
+    QTest::newRow("NULL as CLOB") << int(oda::ParamType::Clob) << QVariant() << "null|~";
+    QTest::newRow("text as CLOB") << int(oda::ParamType::Clob) << QVariant(QStringLiteral("abc")) << "lob|3";
+    QTest::newRow("empty text as VARCHAR2") << int(oda::ParamType::String) << QVariant(QString()) << "null|~";
+    QTest::newRow("empty text, type unknown") << int(oda::ParamType::Unknown) << QVariant(QStringLiteral("")) << "null|~";
+}
+
+void tst_Oracle::emptyLobBinds()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+    auto st = m_c->createStatement();
+    st->prepare(QStringLiteral("INSERT INTO TY (ID, BODY) VALUES (1, :B)"));
+    std::vector<oda::BindParam> p(1);
+    p[0].name = QStringLiteral("B");
+    p[0].type = oda::ParamType(type);
+    p[0].value = value;
+    st->execute(p);
+    const QString got = one(*m_c, "SELECT CASE WHEN BODY IS NULL THEN 'null' ELSE 'lob' END, DBMS_LOB.GETLENGTH(BODY) FROM TY");
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Oracle)

@@ -51,6 +51,8 @@ private slots:
     void enableAndDisable();
     void invalidTriggerFails();
     void errorCaughtInBlock();
+    void compoundTriggerCompiles_data();
+    void compoundTriggerCompiles();
 
 private:
     // Runs the statements (DDL commits: the triggers are dropped again afterwards).
@@ -149,6 +151,37 @@ void tst_Triggers::fire_data()
                        "DELETE FROM emp_dept WHERE ename = 'SMITH'"}
         << "SELECT empno || ' ' || ename || ' ' || sal || ' ' || dname FROM emp_dept ORDER BY empno"
         << QStringList{"1 NEWBIE 10 ACCOUNTING", "7566 JONES 2976 R&D", "7839 KING 5000 ACCOUNTING"};
+    QTest::newRow("merge fires the update and insert row triggers")
+        << QStringList{"CREATE TRIGGER emp_mu BEFORE UPDATE ON emp FOR EACH ROW BEGIN\n"
+                       "  :NEW.ename := :NEW.ename || '*';\n  INSERT INTO log VALUES (:OLD.empno, 'upd ' || :OLD.sal || '>' || :NEW.sal);\nEND;",
+                       "CREATE TRIGGER emp_mi BEFORE INSERT ON emp FOR EACH ROW BEGIN\n"
+                       "  :NEW.sal := NVL(:NEW.sal, 1);\n  INSERT INTO log VALUES (:NEW.empno, 'ins ' || :NEW.ename);\nEND;"}
+        << QStringList{"MERGE INTO emp e USING (SELECT 7369 AS id, 'SMYTHE' AS nm FROM dual UNION ALL SELECT 1, 'ADA' FROM dual) s\n"
+                       "ON (e.empno = s.id)\nWHEN MATCHED THEN UPDATE SET e.ename = s.nm, e.sal = e.sal + 1\n"
+                       "WHEN NOT MATCHED THEN INSERT (empno, ename, deptno) VALUES (s.id, s.nm, 10)"}
+        << "SELECT n || ' ' || msg FROM log UNION ALL SELECT empno || ' ' || ename || ' ' || sal FROM emp WHERE empno IN (1, 7369) ORDER BY 1"
+        << QStringList{"1 ADA 1", "1 ins ADA", "7369 SMYTHE* 801", "7369 upd 800>801"};
+    QTest::newRow("compound trigger: rows collected, the table read after the statement")
+        << QStringList{"CREATE TRIGGER emp_cmp FOR UPDATE OF sal ON emp COMPOUND TRIGGER\n"
+                       "  TYPE ids_t IS TABLE OF NUMBER INDEX BY PLS_INTEGER;\n  ids ids_t;\n  total NUMBER := 0;\n"
+                       "  BEFORE STATEMENT IS\n  BEGIN\n    INSERT INTO log VALUES (0, 'start ' || ids.COUNT);\n  END BEFORE STATEMENT;\n"
+                       "  BEFORE EACH ROW IS\n  BEGIN\n    :NEW.sal := :NEW.sal + 1;\n  END BEFORE EACH ROW;\n"
+                       "  AFTER EACH ROW IS\n  BEGIN\n    ids(ids.COUNT + 1) := :NEW.empno;\n    total := total + :NEW.sal - :OLD.sal;\n"
+                       "  END AFTER EACH ROW;\n"
+                       "  AFTER STATEMENT IS\n    payroll NUMBER;\n  BEGIN\n    SELECT SUM(sal) INTO payroll FROM emp;\n"
+                       "    INSERT INTO log VALUES (ids.COUNT, 'raised ' || total || ' of ' || payroll);\n  END AFTER STATEMENT;\n"
+                       "END emp_cmp;"}
+        << QStringList{"UPDATE emp SET sal = sal + 9 WHERE deptno = 20", "UPDATE emp SET sal = sal WHERE empno = 7839",
+                       "UPDATE emp SET ename = ename"}
+        << "SELECT n || ' ' || msg FROM log ORDER BY rowid"
+        << QStringList{"0 start 0", "2 raised 20 of 8795", "0 start 0", "1 raised 1 of 8796"};
+    QTest::newRow("compound trigger with statement sections only")
+        << QStringList{QString("CREATE TRIGGER dept_cmp FOR INSERT OR DELETE ON dept COMPOUND TRIGGER\n"
+                               "  AFTER STATEMENT IS\n  BEGIN\n    IF INSERTING THEN %1'ins'); ELSE %1'del'); END IF;\n"
+                               "  END AFTER STATEMENT;\nEND;")
+                           .arg(kLog)}
+        << QStringList{"INSERT INTO dept VALUES (50, 'X', 'Y')", "DELETE FROM dept WHERE deptno = 50"}
+        << "SELECT n || ' ' || msg FROM log ORDER BY n" << QStringList{"1 ins", "2 del"};
     QTest::newRow("rows processed count the rows")
         << QStringList{"CREATE TRIGGER emp_noop BEFORE UPDATE ON emp FOR EACH ROW BEGIN NULL; END;"}
         << QStringList{"DECLARE cnt NUMBER; BEGIN UPDATE emp SET sal = sal WHERE deptno = 20; cnt := SQL%ROWCOUNT; INSERT INTO log VALUES (cnt, 'rows'); END;"}
@@ -210,6 +243,19 @@ void tst_Triggers::errorsUndoTheStatement_data()
         << "UPDATE emp SET sal = 0"
         << "ORA-01403: no data found\nORA-06512: at \"SCOTT.EMP_FAIL\", line 4\n"
            "ORA-04088: error during execution of trigger 'SCOTT.EMP_FAIL'";
+    QTest::newRow("compound trigger error undoes the statement")
+        << "CREATE TRIGGER emp_cx FOR DELETE ON emp COMPOUND TRIGGER\n  n PLS_INTEGER := 0;\n"
+           "  AFTER EACH ROW IS BEGIN n := n + 1; END AFTER EACH ROW;\n"
+           "  AFTER STATEMENT IS BEGIN\n    IF n > 1 THEN RAISE_APPLICATION_ERROR(-20003, n || ' rows'); END IF;\n  END AFTER STATEMENT;\nEND;"
+        << "DELETE FROM emp WHERE deptno = 20"
+        << "ORA-20003: 2 rows\nORA-06512: at \"SCOTT.EMP_CX\", line 5\n"
+           "ORA-04088: error during execution of trigger 'SCOTT.EMP_CX'";
+    QTest::newRow("a merge's insert trigger undoes its update too")
+        << "CREATE TRIGGER emp_mx BEFORE INSERT ON emp FOR EACH ROW\nBEGIN\n  RAISE_APPLICATION_ERROR(-20002, 'no new rows');\nEND;"
+        << "MERGE INTO emp e USING (SELECT 7369 AS id FROM dual UNION ALL SELECT 2 FROM dual) s ON (e.empno = s.id)\n"
+           "WHEN MATCHED THEN UPDATE SET e.sal = 1 WHEN NOT MATCHED THEN INSERT (empno, ename) VALUES (s.id, 'X')"
+        << "ORA-20002: no new rows\nORA-06512: at \"SCOTT.EMP_MX\", line 2\n"
+           "ORA-04088: error during execution of trigger 'SCOTT.EMP_MX'";
 }
 
 void tst_Triggers::errorsUndoTheStatement()
@@ -276,6 +322,37 @@ void tst_Triggers::errorCaughtInBlock()
                "  c := SQLCODE; m := SUBSTR(SQLERRM, 1, 17);\n  INSERT INTO log VALUES (c, m);\nEND;");
     QCOMPARE(rows(*m_c, "SELECT n || ' ' || msg FROM log"), QStringList{"-20100 ORA-20100: closed"});
     QCOMPARE(one(*m_c, "SELECT count(*) FROM dept WHERE deptno = 60"), QStringLiteral("0"));
+}
+
+void tst_Triggers::compoundTriggerCompiles_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("valid") << "CREATE TRIGGER emp_ok FOR INSERT ON emp COMPOUND TRIGGER\n  n NUMBER;\n"
+                              "  BEFORE EACH ROW IS BEGIN n := 1; END BEFORE EACH ROW;\nEND;"
+                           << "COMPOUND VALID" << QStringList{};
+    QTest::newRow("duplicate section") << "CREATE TRIGGER emp_dup FOR INSERT ON emp COMPOUND TRIGGER\n"
+                                          "  AFTER STATEMENT IS BEGIN NULL; END AFTER STATEMENT;\n"
+                                          "  AFTER STATEMENT IS BEGIN NULL; END AFTER STATEMENT;\nEND;"
+                                       << "COMPOUND INVALID" << QStringList{"3|PLS-00676: duplicate Compound Triggers section"};
+    QTest::newRow("section end names another section")
+        << "CREATE TRIGGER emp_end FOR INSERT ON emp COMPOUND TRIGGER\n  BEFORE STATEMENT IS BEGIN NULL; END AFTER STATEMENT;\nEND;"
+        << "COMPOUND INVALID" << QStringList{"2|PLS-00103: Encountered the symbol \"AFTER\" when expecting one of the following:\n\n   before"};
+}
+
+void tst_Triggers::compoundTriggerCompiles()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, status);
+    QFETCH(QStringList, errors);
+    const auto cleanup = qScopeGuard([&] { dropTriggers(); });
+    QCOMPARE(error(*m_c, trigger), QStringLiteral("ok"));
+    const QString name = trigger.section(QLatin1Char(' '), 2, 2).toUpper();
+    QCOMPARE(one(*m_c, "SELECT t.trigger_type || ' ' || o.status FROM user_triggers t, user_objects o"
+                      " WHERE o.object_name = t.trigger_name AND t.trigger_name = :n", {{"n", name}}),
+             status);
+    QCOMPARE(rows(*m_c, "SELECT line || '|' || text FROM user_errors WHERE name = :n ORDER BY sequence", {{"n", name}}), errors);
 }
 
 QTEST_GUILESS_MAIN(tst_Triggers)

@@ -64,6 +64,8 @@ private slots:
     void incrementalSearch();
     void bestFit_data();
     void bestFit();
+    void imageColumn_data();
+    void imageColumn();
     void editorPerKind_data();
     void editorPerKind();
     void deleteSetsNull_data();
@@ -372,6 +374,58 @@ void TestDataGrid::bestFit()
         QVERIFY(g.columnWidth(0) < longW);
     if (maxWidth && !unlimited)
         QCOMPARE(g.columnWidth(0), maxWidth);
+}
+
+void TestDataGrid::imageColumn_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("imageText");
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("known value: the image alone") << "TABLE" << false << true << "" << "Table";
+    QTest::newRow("known value with its text") << "VIEW" << true << true << "VIEW" << "View";
+    QTest::newRow("unknown value: the text") << "SYNONYM" << false << false << "SYNONYM" << "SYNONYM";
+    QTest::newRow("NULL: nothing") << "" << false << false << "" << "";
+}
+
+void TestDataGrid::imageColumn()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, imageText);
+    QFETCH(bool, image);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    MemoryDataSource src;
+    src.setFields({fld("TYPE", FieldKind::String, 10), fld("NAME", FieldKind::String, 30)});
+    src.appendRow({value.isEmpty() ? QVariant() : QVariant(value), QStringLiteral("EMP")});
+    DataGrid g;
+    g.options().builtInHints = true;
+    g.applyOptions();
+    g.setDataSource(&src);
+    QPixmap px(16, 16);
+    px.fill(Qt::red);
+    g.column(0).images = {{QStringLiteral("TABLE"), QIcon(px), QStringLiteral("Table")},
+                          {QStringLiteral("VIEW"), QIcon(px), QStringLiteral("View")}};
+    g.column(0).imageText = imageText;
+    g.syncColumns();
+    const QModelIndex cell = g.model()->index(0, 0);
+    QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
+    QCOMPARE(!cell.data(Qt::DecorationRole).value<QIcon>().isNull(), image);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), hint);
+    // The value itself stays what editing, copying and searching see.
+    QCOMPARE(cell.data(FullTextRole).toString(), value);
+    // The other columns show their text as before.
+    QCOMPARE(g.model()->index(0, 1).data(Qt::DisplayRole).toString(), QStringLiteral("EMP"));
+    QVERIFY(g.model()->index(0, 1).data(Qt::DecorationRole).isNull());
+    // Best fit leaves room for the image.
+    g.column(0).caption = QString();
+    g.bestFit(0);
+    const int textWidth = text.isEmpty() ? 0 : g.view()->fontMetrics().horizontalAdvance(text);
+    if (image)
+        QVERIFY2(g.columnWidth(0) >= textWidth + 16 + 10, qPrintable(QString::number(g.columnWidth(0))));
+    else
+        QVERIFY(g.columnWidth(0) >= textWidth + 10);
 }
 
 void TestDataGrid::editorPerKind_data()

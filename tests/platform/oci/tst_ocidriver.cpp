@@ -75,18 +75,28 @@ private slots:
     void nationalBindKeepsText();
     void exactNumbers_data();
     void exactNumbers();
+    void fetchedValuesAsTheEmbeddedDriverGivesThem_data();
+    void fetchedValuesAsTheEmbeddedDriverGivesThem();
     void returningInto();
+    void refCursorOpensAsQuery_data();
+    void refCursorOpensAsQuery();
+    void refCursorsOutliveTheirRun();
+    void refCursorOnlyAsOutParameter();
     void arrayFetchAcrossBoundaries_data();
     void arrayFetchAcrossBoundaries();
     void longColumnsInPieces_data();
     void longColumnsInPieces();
     void lobsReadOnDemand();
+    void xmlTypeAsText_data();
+    void xmlTypeAsText();
     void describeEveryColumnType_data();
     void describeEveryColumnType();
     void errorsAsTheServerGivesThem_data();
     void errorsAsTheServerGivesThem();
     void rowsAffected();
     void lostConnectionRaisesTheEvent();
+    void failoverRaisesTheEvent_data();
+    void failoverRaisesTheEvent();
     void directMode();
     void directModeWithoutClient();
     void environmentMadeAnewForEachLogon();
@@ -309,6 +319,185 @@ void TestOciDriver::exactNumbers()
         QCOMPARE(got[0].typeId(), expected.typeId());
         QCOMPARE(got[0], expected);
     }
+}
+
+void TestOciDriver::fetchedValuesAsTheEmbeddedDriverGivesThem_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("varchar2") << "V" << "'plain'";
+    QTest::newRow("varchar2 multibyte, full") << "V" << "'€€€€€€€€€€€€€€€€€€€€'";
+    QTest::newRow("varchar2 empty is null") << "V" << "''";
+    QTest::newRow("char padded") << "C" << "'ab'";
+    QTest::newRow("number(12,2)") << "N" << "1234567890.25";
+    QTest::newRow("number(12,2) negative fraction") << "N" << "-0.5";
+    QTest::newRow("number integral") << "F" << "3";
+    QTest::newRow("number big integer") << "F" << "123456789012345678";
+    QTest::newRow("number small fraction") << "F" << "0.00001";
+    QTest::newRow("number from a division") << "F" << "10 / 4";
+    QTest::newRow("number null") << "F" << "NULL";
+    QTest::newRow("binary_double") << "BD" << "1.5";
+    QTest::newRow("binary_double huge") << "BD" << "-1e300";
+    QTest::newRow("date with time") << "D" << "TO_DATE('2024-02-29 23:59:58', 'YYYY-MM-DD HH24:MI:SS')";
+    QTest::newRow("date at midnight") << "D" << "TO_DATE('2001-01-01', 'YYYY-MM-DD')";
+    QTest::newRow("date of the first century") << "D" << "TO_DATE('0099-12-31', 'YYYY-MM-DD')";
+    QTest::newRow("timestamp") << "TS" << "TIMESTAMP '2020-05-06 07:08:09.5'";
+    QTest::newRow("raw") << "R" << "HEXTORAW('00FF10')";
+}
+
+void TestOciDriver::fetchedValuesAsTheEmbeddedDriverGivesThem()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    // A NULL row between two with the value: a cell must not keep what the row before it held.
+    for (int id : {9001, 9002, 9003})
+        Exec(*ref, QStringLiteral("INSERT INTO T_ALL (ID, %1) VALUES (%2, %3)").arg(column).arg(id).arg(id == 9002 ? QStringLiteral("NULL") : value));
+    ref->commit();
+    const QString sql = QStringLiteral("SELECT %1, ID FROM T_ALL WHERE ID > 9000 ORDER BY ID").arg(column);
+    const auto want = FetchAll(*ref, sql);
+    for (int block : {1, 2, 100}) {
+        const auto got = FetchAll(*Db::rawConnection(), sql, {}, block);
+        QCOMPARE(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].typeId(), want[i].typeId());
+            QCOMPARE(got[i], want[i]);
+        }
+    }
+    QCOMPARE(want.size(), size_t(6));
+    QVERIFY(want[2].isNull());
+    Exec(*ref, QStringLiteral("DELETE FROM T_ALL WHERE ID > 9000"));
+    ref->commit();
+}
+
+void TestOciDriver::refCursorOpensAsQuery_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("fetchRows");
+    QTest::newRow("no rows") << 0 << 25;
+    QTest::newRow("one row") << 1 << 25;
+    QTest::newRow("across fetch boundaries") << 251 << 100;
+    QTest::newRow("one row per fetch") << 5 << 1;
+}
+
+void TestOciDriver::refCursorOpensAsQuery()
+{
+    QFETCH(int, limit);
+    QFETCH(int, fetchRows);
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto s = m_db->session();
+        TOraQuery q;
+        q.SetSession(s.get());
+        q.SetSQLText(QStringLiteral("BEGIN OPEN :c FOR SELECT N, 'n' || N T FROM (%1) WHERE N < :lim ORDER BY N; END;").arg(CountingQuery(3)));
+        q.SetFetchRows(fetchRows);
+        TOraParam *c = q.ParamByName("c");
+        c->SetDataType(ParamType::Cursor);
+        c->SetDirection(ParamDirection::Out);
+        q.ParamByName("lim")->SetAsInteger(limit);
+        q.Open();
+        while (q.FetchNext(fetchRows) > 0) {
+        }
+        QCOMPARE(q.FieldCount(), 2);
+        QCOMPARE(q.Fields(1)->FieldName(), QStringLiteral("T"));
+        QCOMPARE(q.RecordCount(), limit);
+        for (int r = 0; r < limit; ++r) {
+            QCOMPARE(q.CellValue(r, 0).toLongLong(), qlonglong(r));
+            QCOMPARE(q.CellValue(r, 1).toString(), QStringLiteral("n%1").arg(r));
+        }
+        q.Close();
+    }
+    // Every cursor handle went back with its statement and session.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::refCursorsOutliveTheirRun()
+{
+    auto c = Db::rawConnection();
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("BEGIN OPEN :c FOR SELECT N FROM (%1) WHERE N >= :fr ORDER BY N; END;").arg(CountingQuery(2)));
+    std::vector<CursorPtr> cursors;
+    for (int from : {10, 95}) {
+        std::vector<BindParam> p{In(QStringLiteral("c"), ParamType::Cursor, QVariant()), In(QStringLiteral("fr"), ParamType::Integer, qlonglong(from))};
+        p[0].direction = ParamDirection::Out;
+        st->execute(p);
+        QCOMPARE(p[0].value.typeId(), qMetaTypeId<CursorPtr>());
+        cursors.push_back(p[0].value.value<CursorPtr>());
+    }
+    st.reset(); // the block goes; its cursors stay readable
+    QCOMPARE(cursors[0]->describe().size(), size_t(1));
+    QCOMPARE(cursors[0]->describe()[0].type, OraType::Number);
+    RowBlock a, b;
+    QCOMPARE(cursors[0]->fetch(a, 3), 3);
+    QCOMPARE(cursors[1]->fetch(b, 100), 5);
+    QCOMPARE(cursors[0]->fetch(a, 100), 87);
+    QCOMPARE(a.at(0, 0).toLongLong(), 10LL);
+    QCOMPARE(a.at(89, 0).toLongLong(), 99LL);
+    QCOMPARE(b.at(4, 0).toLongLong(), 99LL);
+    std::vector<BindParam> none;
+    QVERIFY_THROWS_EXCEPTION(EOraError, cursors[0]->execute(none));
+}
+
+void TestOciDriver::refCursorOnlyAsOutParameter()
+{
+    auto c = Db::rawConnection();
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("BEGIN OPEN :c FOR SELECT 1 FROM DUAL; END;"));
+    std::vector<BindParam> p{In(QStringLiteral("c"), ParamType::Cursor, QVariant())};
+    try {
+        st->execute(p);
+        QFAIL("an in REF CURSOR must be refused");
+    } catch (const EOraError &e) {
+        QVERIFY2(e.Message().contains(QLatin1String("out parameter")), qPrintable(e.Message()));
+    }
+}
+
+void TestOciDriver::xmlTypeAsText_data()
+{
+    QTest::addColumn<QStringList>("documents"); // "" for NULL
+    QTest::addColumn<int>("block");
+    QTest::newRow("one document") << QStringList{"<a>1</a>"} << 10;
+    QTest::newRow("null between documents") << QStringList{"<a/>", "", "<b x=\"y\">Grüße €</b>"} << 10;
+    QTest::newRow("a row per fetch") << QStringList{"<a/>", "", "<c/>", "<d/>"} << 1;
+    // Larger than the first buffer the driver offers for the text.
+    QTest::newRow("large document") << QStringList{"<big>" + QString(300000, QLatin1Char('x')) + "</big>", "<small/>"} << 2;
+}
+
+void TestOciDriver::xmlTypeAsText()
+{
+    QFETCH(QStringList, documents);
+    QFETCH(int, block);
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    for (int i = 0; i < documents.size(); ++i)
+        Exec(*ref, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (:id, :x)"),
+             {In(QStringLiteral("id"), ParamType::Integer, qlonglong(i)),
+              In(QStringLiteral("x"), ParamType::String, documents[i].isEmpty() ? QVariant() : QVariant(documents[i]))});
+    ref->commit();
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        auto st = c->createStatement();
+        st->prepare(QStringLiteral("SELECT X, ID FROM T_XML ORDER BY ID"));
+        std::vector<BindParam> none;
+        st->execute(none);
+        const auto desc = st->describe();
+        QCOMPARE(desc[0].type, OraType::XmlType);
+        RowBlock rows;
+        while (st->fetch(rows, block) > 0) {
+        }
+        QCOMPARE(rows.rowCount(), int(documents.size()));
+        for (int i = 0; i < documents.size(); ++i) {
+            if (documents[i].isEmpty())
+                QVERIFY(rows.at(i, 0).isNull());
+            else
+                QCOMPARE(rows.at(i, 0).toString(), documents[i]);
+            QCOMPARE(rows.at(i, 1).toLongLong(), qlonglong(i));
+        }
+    }
+    // Every instance went back to the object cache, the XML context with the logon.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+    Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
+    ref->commit();
 }
 
 void TestOciDriver::returningInto()
@@ -538,6 +727,76 @@ void TestOciDriver::lostConnectionRaisesTheEvent()
     }
     QCOMPARE(events, 1);
     QVERIFY(!s->Connection() || !s->Connection()->isAlive());
+}
+
+void TestOciDriver::failoverRaisesTheEvent_data()
+{
+    QTest::addColumn<bool>("localFailover");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("reauth");
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<bool>("nonBlocking");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("taken over at once") << true << 0 << false << false << false << "Begin End" << 0;
+    QTest::newRow("with a new logon") << true << 0 << true << false << false << "Begin Reauth End" << 0;
+    QTest::newRow("retried after errors") << true << 2 << false << true << false << "Begin Error Error End" << 0;
+    QTest::newRow("given up after an error") << true << 1 << false << false << false << "Begin Error Abort" << 3113;
+    QTest::newRow("on the worker of a non-blocking run") << true << 1 << false << true << true << "Begin Error End" << 0;
+    QTest::newRow("failover off: the connection is lost") << false << 0 << false << false << false << "" << 3113;
+}
+
+void TestOciDriver::failoverRaisesTheEvent()
+{
+    QFETCH(bool, localFailover);
+    QFETCH(int, errors);
+    QFETCH(bool, reauth);
+    QFETCH(bool, retry);
+    QFETCH(bool, nonBlocking);
+    QFETCH(QString, events);
+    QFETCH(int, failure);
+    auto s = m_db->session(QStringLiteral("scott"), QStringLiteral("tiger"), false);
+    s->Options().LocalFailover = localFailover;
+    s->Connect();
+    QStringList seen;
+    const QThread *handlerThread = nullptr;
+    s->OnFailover = [&](TFailoverState state, bool &again) {
+        static const char *names[] = {"End", "Abort", "Reauth", "Begin", "Error"};
+        seen << QString::fromLatin1(names[int(state)]);
+        handlerThread = QThread::currentThread();
+        if (state == TFailoverState::Error)
+            again = retry;
+    };
+    int lost = 0;
+    s->OnConnectionLost = [&](TConnLostCause, TRetryMode &mode) {
+        ++lost;
+        mode = TRetryMode::Raise;
+    };
+    OciStandIn::FailoverNextCall(errors, reauth);
+    TOraQuery q;
+    q.SetSession(s.get());
+    q.SetSQLText(QStringLiteral("SELECT 7 FROM DUAL"));
+    q.SetNonBlocking(nonBlocking);
+    int code = 0;
+    try {
+        q.Open();
+        QTRY_VERIFY(!s->Executing());
+        if (q.LastError())
+            code = q.LastError()->ErrorCode();
+    } catch (const EOraError &e) {
+        code = e.ErrorCode();
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), events);
+    QCOMPARE(code, failure);
+    if (!events.isEmpty())
+        QCOMPARE(handlerThread, QThread::currentThread()); // the handler always runs on the session's thread
+    if (failure) {
+        QCOMPARE(lost, 1);
+        QVERIFY(!s->Connection() || !s->Connection()->isAlive());
+    } else {
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.CellValue(0, 0).toLongLong(), 7LL);
+    }
 }
 
 void TestOciDriver::directMode()

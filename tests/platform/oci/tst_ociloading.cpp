@@ -50,6 +50,8 @@ void TestOciLoading::failures_data()
     QTest::newRow("not a library") << m_dir.path() + "/text" << "is not a client library";
     QTest::newRow("function missing") << QFileInfo(OciStandIn::HomePath()).dir().filePath("noping")
                                       << "lacks the function OCIPing";
+    QTest::newRow("client too old") << QFileInfo(OciStandIn::HomePath()).dir().filePath("oldclient")
+                                    << "is version 9.2.0.0.0; the program needs an Oracle client of version 10.2 or later";
 }
 
 void TestOciLoading::failures()

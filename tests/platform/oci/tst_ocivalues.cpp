@@ -98,6 +98,11 @@ void TestOciValues::numberVariant_data()
     QTest::newRow("beyond 64 bits, a double exactly") << "9223372036854775808" << QVariant(9223372036854775808.0);
     QTest::newRow("power of ten a double holds") << "1e20" << QVariant(1e20);
     QTest::newRow("decimal") << "2.5" << QVariant(2.5);
+    QTest::newRow("negative decimal") << "-1234.5678" << QVariant(-1234.5678);
+    QTest::newRow("small fraction") << "0.000001234" << QVariant(0.000001234);
+    QTest::newRow("tiny, beyond the quick powers") << "1.5e-30" << QVariant(1.5e-30);
+    QTest::newRow("one third to 14 digits") << "0.33333333333333" << QVariant(0.33333333333333);
+    QTest::newRow("14 digits with a large exponent") << "98765432109876e10" << QVariant(98765432109876e10);
     QTest::newRow("15 digits") << "1234567890.12345" << QVariant(1234567890.12345);
     QTest::newRow("beyond a double") << "1234567890.123456789" << QVariant(QStringLiteral("1234567890.123456789"));
     QTest::newRow("big integer") << "123456789012345678901234" << QVariant(QStringLiteral("123456789012345678901234"));

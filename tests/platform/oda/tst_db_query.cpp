@@ -22,11 +22,15 @@ private slots:
     void nullBindMatchesNothing();
     void outAndInOutBinds();
     void returningIntoParams();
+    void cursorParams_data();
+    void cursorParams();
     void macros_data();
     void macros();
     void macroInsideLiteralAndComment();
     void fetchOnDemand();
     void fetchAll();
+    void longNumbersAsText_data();
+    void longNumbersAsText();
     void editWithKey();
     void editWithoutKey();
     void editQuotedNames();
@@ -156,6 +160,43 @@ void TestDbQuery::outAndInOutBinds()
     QCOMPARE(s.ParamByName("IO")->AsInteger(), 42LL);
 }
 
+void TestDbQuery::cursorParams_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("static query") << "BEGIN OPEN :cur FOR SELECT DNAME FROM DEPT WHERE DEPTNO < :lim ORDER BY DEPTNO; END;"
+                                  << QStringList{"ACCOUNTING", "RESEARCH"};
+    QTest::newRow("dynamic query") << "BEGIN OPEN :cur FOR 'SELECT DNAME FROM DEPT WHERE DEPTNO > :x ORDER BY 1 DESC' USING :lim; END;"
+                                   << QStringList{"SALES", "OPERATIONS"};
+    QTest::newRow("no rows") << "BEGIN OPEN :cur FOR SELECT DNAME FROM DEPT WHERE DEPTNO = :lim; END;" << QStringList{};
+}
+
+void TestDbQuery::cursorParams()
+{
+    if (OnOci())
+        QSKIP("the Oracle client driver does not hand out REF CURSORs yet");
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    // A block that opens a cursor for an out parameter of type Cursor opens the data set on it.
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetFetchRows(1);
+    q.SetSQLText(sql);
+    q.ParamByName("cur")->SetDataType(ParamType::Cursor);
+    q.ParamByName("cur")->SetDirection(ParamDirection::Out);
+    q.ParamByName("lim")->SetAsInteger(25);
+    q.Open();
+    QVERIFY(q.Active());
+    QCOMPARE(q.ParamByName("cur")->Value().metaType(), QMetaType::fromType<CursorPtr>());
+    QCOMPARE(q.FieldByName("DNAME") != nullptr, true);
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.FieldByName("DNAME")->AsString();
+    QCOMPARE(names, expected);
+    q.Close();
+    QVERIFY(!q.Active());
+}
+
 void TestDbQuery::returningIntoParams()
 {
     TOraSQL s;
@@ -264,6 +305,49 @@ void TestDbQuery::fetchAll()
     for (int r = 0; r < q.RecordCount(); ++r)
         sum += q.CellValue(r, 0).toLongLong();
     QCOMPARE(sum, 9999LL * 10000 / 2);
+}
+
+void TestDbQuery::longNumbersAsText_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("number(18), on") << "NUMBER(18)" << "123456789012345678" << true << QVariant(QStringLiteral("123456789012345678"));
+    QTest::newRow("number(18), off") << "NUMBER(18)" << "123456789012345678" << false << QVariant(qlonglong(123456789012345678LL));
+    QTest::newRow("number(10) stays a number") << "NUMBER(10)" << "42" << true << QVariant(qlonglong(42));
+    QTest::newRow("number(20,2)") << "NUMBER(20,2)" << "-12345678901234567" << true << QVariant(QStringLiteral("-12345678901234567"));
+    QTest::newRow("number, small fraction") << "NUMBER" << "0.000001234" << true << QVariant(QStringLiteral("0.000001234"));
+    QTest::newRow("number, large power of ten") << "NUMBER" << "1e20" << true << QVariant(QStringLiteral("100000000000000000000"));
+    QTest::newRow("number, negative") << "NUMBER" << "-2.5" << true << QVariant(QStringLiteral("-2.5"));
+    QTest::newRow("number, null") << "NUMBER(18)" << "NULL" << true << QVariant();
+}
+
+void TestDbQuery::longNumbersAsText()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(bool, asText);
+    QFETCH(QVariant, expected);
+    m_s->ExecSQL(QStringLiteral("CREATE TABLE LONGNUM (N %1)").arg(type));
+    m_s->ExecSQL(QStringLiteral("INSERT INTO LONGNUM VALUES (%1)").arg(literal));
+    m_s->SetNumberAsString(asText);
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText("SELECT N FROM LONGNUM");
+    QString failure;
+    try {
+        q.Open();
+    } catch (const EOraError &e) {
+        failure = e.Message();
+    }
+    m_s->SetNumberAsString(false);
+    m_s->ExecSQL("DROP TABLE LONGNUM");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(q.RecordCount(), 1);
+    const QVariant got = q.CellValue(0, 0);
+    QCOMPARE(got.typeId(), expected.typeId());
+    QCOMPARE(got, expected);
 }
 
 void TestDbQuery::editWithKey()

@@ -4,7 +4,9 @@
 #include "platform/os/SettingsStore.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 class TestSettings : public QObject
@@ -86,6 +88,68 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("1024"));
         QCOMPARE(os::SettingsStore().ReadInteger({"forms", "FRMMAIN"}, "width").value(), 1024);
+    }
+
+    // A write that changes nothing leaves the file as it was, time included; any change writes.
+    void writesOnlyChanges_data()
+    {
+        QTest::addColumn<QString>("second"); // "s" string, "i" integer, "k" create key
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("written");
+        const QStringList key{"Forms", "frmMain"};
+        QTest::newRow("same text") << "s" << key << "Caption" << "abc" << false;
+        QTest::newRow("same integer") << "i" << key << "Width" << "1024" << false;
+        QTest::newRow("same value, name in other case") << "i" << QStringList{"FORMS", "FRMMAIN"} << "WIDTH"
+                                                        << "1024" << false;
+        QTest::newRow("existing key") << "k" << key << QString() << QString() << false;
+        QTest::newRow("existing key, other case") << "k" << QStringList{"forms", "FRMMAIN"} << QString()
+                                                  << QString() << false;
+        QTest::newRow("other text") << "s" << key << "Caption" << "abd" << true;
+        QTest::newRow("text differing in case") << "s" << key << "Caption" << "ABC" << true;
+        QTest::newRow("other integer") << "i" << key << "Width" << "1025" << true;
+        QTest::newRow("integer written as text") << "s" << key << "Width" << "1024" << true;
+        QTest::newRow("text written as integer") << "i" << key << "Number" << "7" << true;
+        QTest::newRow("new value") << "s" << key << "Other" << "abc" << true;
+        QTest::newRow("new key") << "k" << QStringList{"Forms", "frmOther"} << QString() << QString() << true;
+    }
+
+    void writesOnlyChanges()
+    {
+        QFETCH(QString, second);
+        QFETCH(QStringList, key);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, written);
+        const QStringList first{"Forms", "frmMain"};
+        {
+            os::SettingsStore s;
+            s.WriteString(first, "Caption", "abc");
+            s.WriteInteger(first, "Width", 1024);
+            s.WriteString(first, "Number", "7");
+        }
+        const QString file = os::SettingsStore().FileName();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        f.close();
+        os::SettingsStore s;
+        if (second == "s")
+            s.WriteString(key, name, value);
+        else if (second == "i")
+            s.WriteInteger(key, name, value.toInt());
+        else
+            QVERIFY(s.CreateKey(key));
+        const bool changed = QFileInfo(file).fileTime(QFileDevice::FileModificationTime) != old;
+        QCOMPARE(changed, written);
+        if (second == "s")
+            QCOMPARE(s.ReadString(key, name).value(), value);
+        else if (second == "i")
+            QCOMPARE(s.ReadInteger(key, name).value(), value.toInt());
+        else
+            QVERIFY(s.KeyExists(key));
     }
 };
 

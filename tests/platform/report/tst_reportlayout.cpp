@@ -1,9 +1,12 @@
 // Report definitions laid out: page counts, object positions, aggregates, page-number macros,
 // zero rows, extra page definitions for wide tables, stretching bands and cross-table totals.
+#include "platform/grid/MemoryDataSource.h"
 #include "platform/report/ReportExpr.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -77,13 +80,20 @@ private slots:
     void widePageDefinitions();
     void stretchGrowsBand();
     void crossTableTotals();
+    void crossTableSplits_data();
+    void crossTableSplits();
     void errors_data();
     void errors();
+    void literalTexts();
+    void childBands_data();
+    void childBands();
+    void pictures();
     void numberFormats_data();
     void numberFormats();
     void dateFormats_data();
     void dateFormats();
     void modelSource();
+    void gridSource();
 };
 
 void TestReportLayout::pageCount_data()
@@ -188,6 +198,10 @@ void TestReportLayout::aggregates_data()
     QTest::newRow("integers stay exact") << "Footer" << "[SUM([I])]" << "" << "9007199254740993";
     QTest::newRow("in the summary") << "ReportSummary" << "[SUM([V])]" << "" << "15.5";
     QTest::newRow("last row in the footer") << "Footer" << "[K]" << "" << "e";
+    // Exact decimals that arrive as text: summed and compared as numbers, not as text.
+    QTest::newRow("decimal text, sum") << "Footer" << "[SUM([D])]" << "0.00" << "1019.30";
+    QTest::newRow("decimal text, max") << "Footer" << "[MAX([D])]" << "" << "1000.1";
+    QTest::newRow("decimal text, min") << "Footer" << "[MIN([D])]" << "" << "0.1";
 }
 
 void TestReportLayout::aggregates()
@@ -198,12 +212,12 @@ void TestReportLayout::aggregates()
     QFETCH(QString, expected);
     MemoryReportSource src;
     src.fields = {{QStringLiteral("V"), {}, FieldKind::Float}, {QStringLiteral("I"), {}, FieldKind::LargeInt},
-                  {QStringLiteral("K"), {}, FieldKind::Text}};
-    src.rows = {{10.0, qint64(9007199254740991LL), QStringLiteral("a")},
-                {QVariant(), qint64(1), QStringLiteral("b")},
-                {2.5, qint64(1), QStringLiteral("c")},
-                {-4.0, QVariant(), QStringLiteral("d")},
-                {7, qint64(0), QStringLiteral("e")}};
+                  {QStringLiteral("K"), {}, FieldKind::Text}, {QStringLiteral("D"), {}, FieldKind::Bcd}};
+    src.rows = {{10.0, qint64(9007199254740991LL), QStringLiteral("a"), QStringLiteral("9.1")},
+                {QVariant(), qint64(1), QStringLiteral("b"), QStringLiteral("1000.1")},
+                {2.5, qint64(1), QStringLiteral("c"), QStringLiteral("0.1")},
+                {-4.0, QVariant(), QStringLiteral("d"), QVariant()},
+                {7, qint64(0), QStringLiteral("e"), QStringLiteral("10")}};
     Report r;
     r.addDataSource(QStringLiteral("DefaultDataSet"), &src);
     ReportPage &p = r.addPage();
@@ -334,6 +348,60 @@ void TestReportLayout::crossTableTotals()
     QCOMPARE(cells[0]->rect.topLeft(), QPointF(MmToPx(10) + 30, MmToPx(10) + 150));
 }
 
+void TestReportLayout::crossTableSplits_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    // Portrait A4: (printable width - 30 left - 100 row header) / 80 columns per page.
+    const int perPage = int((MmToPx(190) - 30 - 100) / 80);
+    const int perHeight = int((kPrintable - 20) / 20); // the column header repeats on each page
+    QTest::addColumn<int>("pages");
+    QTest::newRow("fits") << perPage - 1 << 3 << 1;
+    QTest::newRow("total column spills") << perPage << 3 << 2;
+    QTest::newRow("three slices") << 2 * perPage + 1 << 3 << 3;
+    QTest::newRow("rows continue below") << 2 << perHeight + 5 << 2;
+}
+
+void TestReportLayout::crossTableSplits()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    MemoryReportSource src;
+    src.fields = {{QStringLiteral("C")}, {QStringLiteral("R")}, {QStringLiteral("V"), {}, FieldKind::Integer}};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            src.rows.push_back({QStringLiteral("c%1").arg(c, 3, 10, QLatin1Char('0')), QStringLiteral("r%1").arg(r, 3, 10, QLatin1Char('0')), 1});
+    Report r;
+    r.addDataSource(QStringLiteral("D"), &src);
+    ReportPage &p = r.addPage();
+    ReportObject x;
+    x.kind = ObjectKind::CrossTab;
+    x.name = QStringLiteral("X");
+    x.geometry = {30, 0, 300, 100};
+    x.cross = {QStringLiteral("D"), {QStringLiteral("R")}, {QStringLiteral("C")}, QStringLiteral("V")};
+    p.objects.push_back(x);
+    const PreparedReport pr = Prepare(r);
+    QCOMPARE(pr.pageCount(), pages);
+    int valueCells = 0;
+    QStringList totals;
+    for (int pg = 0; pg < pr.pageCount(); ++pg) {
+        const auto cells = pr.itemsOf(pg, QStringLiteral("X"));
+        QVERIFY(!cells.empty());
+        QCOMPARE(cells[0]->text, QStringLiteral("R")); // the row header repeats on every page
+        for (const auto *c : cells) {
+            QVERIFY(c->rect.right() <= MmToPx(200) + 1e-6);
+            QVERIFY(c->rect.bottom() <= MmToPx(287) + 1e-6);
+            if (c->value == QVariant(qint64(1)))
+                ++valueCells;
+            if (c->value == QVariant(qint64(columns * rows)))
+                totals << c->text;
+        }
+    }
+    QCOMPARE(valueCells, columns * rows);      // every cell once
+    QCOMPARE(totals, QStringList{QString::number(columns * rows)}); // the grand total once
+}
+
 void TestReportLayout::errors_data()
 {
     QTest::addColumn<QString>("text");
@@ -357,6 +425,111 @@ void TestReportLayout::errors()
     } catch (const ReportError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
+}
+
+void TestReportLayout::literalTexts()
+{
+    // Labels from outside print as they stand, brackets and all; an unmatched bracket does too.
+    MemoryReportSource src = numbers(1);
+    Report r = tableReport(&src, false, false);
+    ReportObject &h1 = r.pages[0].bands[1].objects[0];
+    h1.text = QStringLiteral("Sales [EU] [PAGE#]");
+    h1.expressions = false;
+    r.pages[0].bands[1].objects[1].text = QStringLiteral("Name [ ");
+    const PreparedReport pr = Prepare(r);
+    const auto header = pr.itemsOf(0, QStringLiteral("Header1"));
+    QCOMPARE(header[0]->text, QStringLiteral("Sales [EU] [PAGE#]"));
+    QCOMPARE(header[1]->text, QStringLiteral("Name [ "));
+}
+
+void TestReportLayout::childBands_data()
+{
+    QTest::addColumn<bool>("keepTogether");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("split allowed") << false << 30;
+    QTest::newRow("kept together") << true << 30;
+    QTest::newRow("zero rows") << true << 0;
+}
+
+void TestReportLayout::childBands()
+{
+    // A card per record: the data band, three child bands in a chain and a 40-high closing band.
+    QFETCH(bool, keepTogether);
+    QFETCH(int, rows);
+    MemoryReportSource src = numbers(rows);
+    Report r;
+    r.addDataSource(QStringLiteral("DefaultDataSet"), &src);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 70, 20);
+    d.dataSet = QStringLiteral("DefaultDataSet");
+    d.child = QStringLiteral("Child1");
+    d.keepTogether = keepTogether;
+    d.addText(QStringLiteral("M"), {0, 0, 100, 20}, QStringLiteral("[ID]"));
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("SAL")};
+    for (int i = 0; i < 3; ++i) {
+        Band &c = p.addBand(BandType::Child, QStringLiteral("Child%1").arg(i + 1), 90 + 20 * i, 20);
+        c.child = QStringLiteral("Child%1").arg(i + 2);
+        c.addText(QStringLiteral("L%1").arg(i), {0, 0, 200, 20}, fields[i]).expressions = false;
+        c.addText(QStringLiteral("F%1").arg(i), {200, 0, 300, 20}, QStringLiteral("[%1]").arg(fields[i]));
+        c.addLine(QStringLiteral("Line%1").arg(i), {0, 1.5, 500, 0}, Qt::gray, i == 0 ? LineStyle::Solid : LineStyle::Dot);
+    }
+    Band &close = p.addBand(BandType::Child, QStringLiteral("Child4"), 150, 40);
+    close.addLine(QStringLiteral("LineEnd"), {0, 1.5, 500, 0}, Qt::gray);
+    const PreparedReport pr = Prepare(r);
+    // 20 + 3 * 20 + 40 = 120 per record.
+    const int perPage = int(kPrintable / 120);
+    const int expectedPages = rows == 0 ? 1 : keepTogether ? (rows + perPage - 1) / perPage : int(std::ceil(rows * 120 / kPrintable - 1e-9));
+    QCOMPARE(pr.pageCount(), expectedPages);
+    int records = 0;
+    for (int pg = 0; pg < pr.pageCount(); ++pg) {
+        const auto m = pr.itemsOf(pg, QStringLiteral("MasterData1"));
+        const auto last = pr.itemsOf(pg, QStringLiteral("Child4"));
+        records += int(m.size());
+        if (keepTogether) {
+            QCOMPARE(last.size(), m.size()); // every card on the page is whole
+            for (size_t k = 0; k < m.size(); ++k)
+                QCOMPARE(last[k]->rect.top(), m[k]->rect.top() + 80 + 1.5); // the line sits 1.5 down
+        }
+        const auto c1 = pr.itemsOf(pg, QStringLiteral("Child1"));
+        if (!c1.empty() && !m.empty() && pg == 0) {
+            QCOMPARE(c1[0]->rect.top(), m[0]->rect.top() + 20);
+            QCOMPARE(c1[0]->text, QStringLiteral("ID"));
+            QCOMPARE(c1[1]->text, QStringLiteral("1"));
+            QCOMPARE(pr.styles[size_t(c1[2]->style)].lineStyle, LineStyle::Solid);
+            QCOMPARE(pr.styles[size_t(pr.itemsOf(pg, QStringLiteral("Child2"))[2]->style)].lineStyle, LineStyle::Dot);
+        }
+    }
+    QCOMPARE(records, rows);
+}
+
+void TestReportLayout::pictures()
+{
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    MemoryReportSource src;
+    src.fields = {{QStringLiteral("PIC"), {}, FieldKind::Blob}};
+    src.rows = {{png}, {QVariant()}, {QByteArray("not an image")}};
+    Report r;
+    r.addDataSource(QStringLiteral("D"), &src);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 0, 40);
+    d.dataSet = QStringLiteral("D");
+    d.addPicture(QStringLiteral("P"), {0, 0, 80, 40}, {}).dataField = QStringLiteral("PIC");
+    const PreparedReport pr = Prepare(r);
+    const auto items = pr.itemsOf(0, QStringLiteral("MasterData1"));
+    QCOMPARE(items.size(), size_t(1)); // NULL and broken images print nothing
+    QCOMPARE(items[0]->image.size(), QSize(8, 4));
+    QImage out(int(pr.pages[0].sizePx.width()), int(pr.pages[0].sizePx.height()), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    DrawPage(painter, pr, 0, 1.0);
+    painter.end();
+    // Kept in proportion: 80 x 40 holds the 2:1 image exactly.
+    QCOMPARE(QColor(out.pixel(int(MmToPx(10)) + 40, int(MmToPx(10)) + 20)), QColor(Qt::red));
 }
 
 void TestReportLayout::numberFormats_data()
@@ -428,6 +601,48 @@ void TestReportLayout::modelSource()
     f.addText(QStringLiteral("S"), {0, 0, 50, 20}, QStringLiteral("[SUM([B])]"));
     const PreparedReport pr = Prepare(r);
     QCOMPARE(pr.texts(0), QStringList({"x", "y", "7"}));
+}
+
+void TestReportLayout::gridSource()
+{
+    // A grid source that fetches on demand: the report reads every row, not the first fetch only.
+    vgrid::MemoryDataSource g;
+    std::vector<vgrid::GridField> fields(3);
+    fields[0].name = QStringLiteral("ID");
+    fields[0].kind = vgrid::FieldKind::Integer;
+    fields[1].name = QStringLiteral("AMOUNT");
+    fields[1].caption = QStringLiteral("Amount");
+    fields[1].kind = vgrid::FieldKind::Number;
+    fields[1].displayFormat = QStringLiteral("0.00");
+    fields[2].name = QStringLiteral("SECRET");
+    fields[2].visible = false;
+    g.setFields(fields);
+    g.setFetchSize(10);
+    g.setPendingRows(95, [](qint64 row, QVariant *out) {
+        out[0] = row + 1;
+        out[1] = QStringLiteral("%1.5").arg(row);
+        out[2] = QStringLiteral("s");
+    });
+    g.fetchMore(10);
+    GridReportSource s(&g);
+    QCOMPARE(s.fieldCount(), 3);
+    QCOMPARE(s.field(0).kind, FieldKind::Integer);
+    QCOMPARE(s.field(1).kind, FieldKind::Float); // a NUMBER gets totals
+    QCOMPARE(s.field(1).displayLabel(), QStringLiteral("Amount"));
+    QCOMPARE(s.field(1).alignment, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(s.field(1).displayFormat, QStringLiteral("0.00"));
+    QVERIFY(!s.field(2).visible);
+    Report r;
+    r.addDataSource(QStringLiteral("DefaultDataSet"), &s);
+    ReportPage &p = r.addPage();
+    Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 0, 5);
+    d.dataSet = QStringLiteral("DefaultDataSet");
+    Band &f = p.addBand(BandType::Footer, QStringLiteral("F"), 0, 20);
+    f.addText(QStringLiteral("C"), {0, 0, 50, 20}, QStringLiteral("[COUNT(MasterData1)]"));
+    f.addText(QStringLiteral("S"), {50, 0, 100, 20}, QStringLiteral("[SUM([AMOUNT])]")).format = {FormatKind::Numeric, QStringLiteral("0.0")};
+    const PreparedReport pr = Prepare(r);
+    // 0.5 + 1.5 + ... + 94.5 = 95 * 47.5
+    QCOMPARE(pr.texts(pr.pageCount() - 1), QStringList({"95", "4512.5"}));
 }
 
 QTEST_MAIN(TestReportLayout)

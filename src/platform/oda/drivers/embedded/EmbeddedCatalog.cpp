@@ -2,7 +2,7 @@
 // views made per connection, so that they can read the session's own rows and settings).
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
-#include <QPasswordDigestor>
+#include "platform/oda/drivers/embedded/Pbkdf2.h"
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -158,7 +158,7 @@ const DictView kViews[] = {
                     " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
                     " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE t.owner = ora_user()"},
     {"ALL_VIEWS", "SELECT v.owner AS OWNER, v.view_name AS VIEW_NAME, length(v.text) AS TEXT_LENGTH, v.text AS TEXT,"
-                  " v.read_only AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
+                  " CASE v.read_only WHEN 'Y' THEN 'Y' ELSE 'N' END AS READ_ONLY FROM ora_views v WHERE ora_visible(v.owner, v.view_name)"},
     {"ALL_TAB_COLS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
                      " c.data_type AS DATA_TYPE, NULL AS DATA_TYPE_MOD, c.data_type_owner AS DATA_TYPE_OWNER,"
                      " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
@@ -184,13 +184,16 @@ const DictView kViews[] = {
                          " c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH, c.data_default AS DATA_DEFAULT,"
                          " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED FROM ora_columns c"
                          " WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
+    // Views over one table (lookups as scalar subqueries, never joins) can be flattened into a
+    // caller's outer join, so that its owner and name conditions reach the catalog's indexes;
+    // a joined view there is materialised and scanned once per outer row.
     {"ALL_TAB_COMMENTS", "SELECT o.owner AS OWNER, o.object_name AS TABLE_NAME, o.object_type AS TABLE_TYPE,"
-                         " m.comments AS COMMENTS FROM ora_objects o LEFT JOIN ora_comments m"
-                         " ON m.owner = o.owner AND m.table_name = o.object_name AND m.column_name = ''"
+                         " (SELECT m.comments FROM ora_comments m WHERE m.owner = o.owner"
+                         " AND m.table_name = o.object_name AND m.column_name = '') AS COMMENTS FROM ora_objects o"
                          " WHERE o.object_type IN ('TABLE','VIEW') AND ora_visible(o.owner, o.object_name)"},
     {"ALL_COL_COMMENTS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
-                         " m.comments AS COMMENTS FROM ora_columns c LEFT JOIN ora_comments m"
-                         " ON m.owner = c.owner AND m.table_name = c.table_name AND m.column_name = c.column_name"
+                         " (SELECT m.comments FROM ora_comments m WHERE m.owner = c.owner AND m.table_name = c.table_name"
+                         " AND m.column_name = c.column_name) AS COMMENTS FROM ora_columns c"
                          " WHERE ora_visible(c.owner, c.table_name)"},
     {"ALL_CONSTRAINTS", "SELECT c.owner AS OWNER, c.constraint_name AS CONSTRAINT_NAME,"
                         " c.constraint_type AS CONSTRAINT_TYPE, c.table_name AS TABLE_NAME,"
@@ -227,11 +230,13 @@ const DictView kViews[] = {
                          " c.column_list AS COLUMN_LIST, c.column_usage AS COLUMN_USAGE FROM ora_trigger_cols c"
                          " WHERE ora_visible(c.table_owner, c.table_name)"},
     {"ALL_UPDATABLE_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
-                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
-                              " CASE WHEN c.virtual_column = 'YES' OR v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
-                              " CASE WHEN v.read_only = 'Y' THEN 'NO' ELSE 'YES' END AS DELETABLE"
-                              " FROM ora_columns c LEFT JOIN ora_views v ON v.owner = c.owner AND v.view_name = c.table_name"
-                              " WHERE ora_visible(c.owner, c.table_name)"},
+                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
+                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
+                              " CASE WHEN EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
+                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS DELETABLE"
+                              " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"},
     {"ALL_EXTERNAL_TABLES", "SELECT owner AS OWNER, table_name AS TABLE_NAME, type_owner AS TYPE_OWNER,"
                             " type_name AS TYPE_NAME, 'SYS' AS DEFAULT_DIRECTORY_OWNER,"
                             " default_directory_name AS DEFAULT_DIRECTORY_NAME FROM ora_external_tables"
@@ -409,7 +414,7 @@ constexpr int kKeyLength = 32;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int cost)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, cost, kKeyLength);
+    return Pbkdf2Sha256(password.toUtf8(), salt, cost, kKeyLength);
 }
 } // namespace
 

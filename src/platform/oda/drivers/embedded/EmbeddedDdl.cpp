@@ -1289,11 +1289,12 @@ private:
         const int start = curPos();
         // WITH READ ONLY / WITH CHECK OPTION end the query.
         int end = int(text().size());
-        bool readOnly = false;
+        bool readOnly = false, checkOption = false;
         while (!atEnd()) {
             if (atW("WITH") && (atW("READ", 1) || atW("CHECK", 1))) {
                 end = cur().pos;
                 readOnly = atW("READ", 1);
+                checkOption = !readOnly;
                 while (!atEnd())
                     next();
                 break;
@@ -1354,7 +1355,7 @@ private:
             for (int i = 0; i < n; ++i)
                 insertColumn(s, owner, name, resultColumn(s, probe.handle(), i, *t, true), i + 1);
             SqlStmt v(s.db(), QStringLiteral("INSERT INTO ora_views VALUES (?, ?, ?, ?)"));
-            v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : QStringLiteral("N"));
+            v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : checkOption ? QStringLiteral("C") : QStringLiteral("N"));
             v.step();
         });
         return true;

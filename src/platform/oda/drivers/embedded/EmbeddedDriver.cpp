@@ -2,6 +2,7 @@
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDir>
 #include <array>
@@ -36,9 +37,23 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
+
+// "YYYY-MM-DD HH:MM:SS", the form a fetch may hand over raw for a DATE.
+bool PlainDateText(const char *t, int len)
+{
+    if (len != 19)
+        return false;
+    for (int i = 0; i < len; ++i) {
+        const char ch = t[i];
+        const bool sep = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        if (sep ? ch != (i < 10 ? '-' : i == 10 ? ' ' : ':') : (ch < '0' || ch > '9'))
+            return false;
+    }
+    return true;
+}
 
 // A local QDateTime costs a mktime() (and with it a look at the time zone file) each time it is
 // made: far more than reading the row. Fetched dates repeat (days, a load's timestamp), so each
@@ -233,6 +248,15 @@ public:
             m_t->action(s, params);
             m_rows = s.actionRows;
             m_warning = s.actionWarning;
+            // REF CURSORs come back as statements of their own, fetched where the block left them.
+            for (BindParam &p : params) {
+                OpenCursor oc;
+                if (CursorOfValue(p.value, oc)) {
+                    auto cur = std::make_shared<EmbeddedStatement>(m_conn);
+                    cur->adopt(oc);
+                    p.value = QVariant::fromValue(CursorPtr(cur));
+                }
+            }
             // DDL may have changed what later statements mean.
             return;
         }
@@ -256,7 +280,12 @@ public:
             BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
             if (!p)
                 Throw(1008, QStringLiteral("not all variables bound"));
-            BindValue(m_stmt, i + 1, p->value);
+            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
+            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
+                && p->value.toString().isEmpty())
+                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+            else
+                BindValue(m_stmt, i + 1, p->value);
         }
         s.rownumCounter = 0;
         ++s.executionSerial;
@@ -319,14 +348,63 @@ public:
         m_conn->check();
         if (!m_open || !m_hasRow)
             return 0;
-        Session::CallScope call(*m_conn->session);
         const int n = int(m_conv.size());
         out.columnCount = n;
-        int count = 0;
         out.values.reserve(out.values.size() + size_t(maxRows) * size_t(n));
-        while (m_hasRow && count < maxRows) {
+        // Rows already converted stay in the block when an error follows.
+        return stepRows(maxRows, [&](int) {
             for (int i = 0; i < n; ++i)
                 out.values.push_back(convert(i));
+        });
+    }
+
+    int fetchRaw(IRawRowSink &sink, int maxRows) override
+    {
+        m_conn->check();
+        if (!m_open || !m_hasRow)
+            return 0;
+        const int n = int(m_conv.size());
+        return stepRows(maxRows, [&](int row) {
+            for (int i = 0; i < n; ++i)
+                rawCell(sink, row, i);
+        });
+    }
+
+    qint64 rowsAffected() const override { return m_rows; }
+    void close() override { closeCursor(); }
+    int warningCode() const override { return m_warning; }
+
+    // Takes over an open query of a PL/SQL cursor; the cursor keeps the statement.
+    void adopt(const OpenCursor &oc)
+    {
+        finalize();
+        m_cursorOwner = oc.owner;
+        m_adopted = true;
+        m_stmt = oc.stmt;
+        m_t = std::const_pointer_cast<Translation>(oc.t);
+        m_sql = m_t->sql;
+        m_stmtSql = m_t->sql;
+        m_open = true;
+        m_hasRow = false;
+        if (!oc.done) {
+            Session::CallScope call(*m_conn->session);
+            const int rc = sqlite3_step(m_stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            m_hasRow = rc == SQLITE_ROW;
+        }
+        describeColumns();
+    }
+
+
+private:
+    // Hands the current row to take(row index) and steps on, up to maxRows rows.
+    template <typename Take> int stepRows(int maxRows, Take &&take)
+    {
+        Session::CallScope call(*m_conn->session);
+        int count = 0;
+        while (m_hasRow && count < maxRows) {
+            take(count);
             ++count;
             ++m_rows;
             const int rc = sqlite3_step(m_stmt);
@@ -334,8 +412,6 @@ public:
                 continue;
             m_hasRow = false;
             if (rc != SQLITE_DONE) {
-                // Rows already converted stay in the block; the error follows.
-                out.values.resize(size_t(out.rowCount() - 1 + 1) * size_t(n));
                 const int r = rc;
                 sqlite3_reset(m_stmt);
                 m_open = false;
@@ -346,11 +422,45 @@ public:
         return count;
     }
 
-    qint64 rowsAffected() const override { return m_rows; }
-    void close() override { closeCursor(); }
-    int warningCode() const override { return m_warning; }
+    // The cell as SQLite holds it where that is already the value convert() gives.
+    void rawCell(IRawRowSink &sink, int row, int i) const
+    {
+        RawCell c;
+        const int st = sqlite3_column_type(m_stmt, i);
+        const Conv conv = m_conv[size_t(i)];
+        if (st == SQLITE_NULL) {
+            sink.cell(row, i, c);
+            return;
+        }
+        if (conv == Conv::Number && st == SQLITE_INTEGER) {
+            c.kind = RawCell::Integer;
+            c.integer = sqlite3_column_int64(m_stmt, i);
+        } else if (conv == Conv::Number && st == SQLITE_FLOAT) {
+            c.kind = RawCell::Double;
+            c.real = sqlite3_column_double(m_stmt, i);
+        } else if (conv == Conv::Text && st == SQLITE_TEXT) {
+            c.kind = RawCell::Text;
+            c.data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            c.size = sqlite3_column_bytes(m_stmt, i);
+        } else if (conv == Conv::Date && st == SQLITE_TEXT
+                   && PlainDateText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i))) {
+            c.kind = RawCell::Text;
+            c.data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+            c.size = sqlite3_column_bytes(m_stmt, i);
+        } else if (conv == Conv::Blob && st == SQLITE_BLOB) {
+            c.kind = RawCell::Bytes;
+            c.data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+            c.size = sqlite3_column_bytes(m_stmt, i);
+        } else {
+            const QVariant v = convert(i);
+            c.kind = RawCell::Variant;
+            c.value = &v;
+            sink.cell(row, i, c);
+            return;
+        }
+        sink.cell(row, i, c);
+    }
 
-private:
     void closeCursor()
     {
         if (m_stmt && m_open)
@@ -361,8 +471,10 @@ private:
 
     void finalize()
     {
-        if (m_stmt)
+        if (m_stmt && !m_adopted)
             sqlite3_finalize(m_stmt);
+        m_adopted = false;
+        m_cursorOwner.reset();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
         m_stmtSql.clear();
@@ -452,6 +564,8 @@ private:
                 case OraType::Clob: d.typeName = QStringLiteral("CLOB"); d.dataSize = 4000; break;
                 case OraType::Long: d.typeName = QStringLiteral("LONG"); d.dataSize = 0; break;
                 case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
+                case OraType::IntervalDS: d.typeName = QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"); d.dataSize = 11; break;
+                case OraType::IntervalYM: d.typeName = QStringLiteral("INTERVAL YEAR(2) TO MONTH"); d.dataSize = 5; break;
                 default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
                 }
             }
@@ -462,6 +576,8 @@ private:
             case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
             case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
+            case OraType::IntervalDS: cv = Conv::IntervalDs; break;
+            case OraType::IntervalYM: cv = Conv::IntervalYm; break;
             default: break;
             }
             if (lob)
@@ -501,6 +617,14 @@ private:
                 return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
             if (st == SQLITE_FLOAT)
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            break;
+        case Conv::IntervalDs:
+        case Conv::IntervalYm:
+            // Shown as Oracle writes intervals.
+            if (st == SQLITE_INTEGER) {
+                const qint64 v = sqlite3_column_int64(m_stmt, i);
+                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+            }
             break;
         case Conv::Blob:
             if (st == SQLITE_BLOB)
@@ -551,6 +675,8 @@ private:
     std::vector<ColumnDesc> m_desc;
     std::vector<Conv> m_conv;
     mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
+    bool m_adopted = false;              // m_stmt belongs to a PL/SQL cursor
+    std::shared_ptr<void> m_cursorOwner; // that cursor
 };
 
 class EmbeddedConnection : public IConnection

@@ -123,6 +123,7 @@ public:
     // Transactions in Oracle's way: the first DML opens one.
     void beginTransaction(bool nowait = false);
     bool inTransaction() const { return m_inTxn; }
+    qint64 transactionSerial() const { return m_txSerial; } // counts the transactions begun
     void commit();
     void rollback();
     void savepoint(const QString &name);
@@ -236,6 +237,7 @@ private:
     bool m_admin = false;
     int m_sessionId = 0;
     bool m_inTxn = false;
+    qint64 m_txSerial = 0;
     QString m_txId;
     QStringList m_savepoints;
     QMap<QString, qint64> m_currval;
@@ -290,6 +292,14 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullpt
 bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
                int *nanos = nullptr);
 bool IsDateLanguage(const QString &language);
+
+// INTERVAL values (EmbeddedInterval.cpp): DAY TO SECOND as whole nanoseconds, YEAR TO MONTH as
+// whole months. A literal's text for its leading and trailing fields ("DAY", "SECOND"; trailing
+// empty for one field); false when Oracle rejects it.
+bool ParseIntervalLiteral(const QString &text, const QString &leading, const QString &trailing, bool &yearToMonth, qint64 &value);
+QString IntervalDsText(qint64 nanos);
+QString IntervalYmText(qint64 months);
+void RegisterIntervalFunctions(sqlite3 *db);
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);

@@ -2283,6 +2283,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db, f.name, f.args, flags, session, f.f, nullptr, nullptr, nullptr);
     }
+    RegisterIntervalFunctions(db);
 }
 
 } // namespace oda::embedded

@@ -775,6 +775,7 @@ void Session::beginTransaction(bool nowait)
     // back the sequence numbers handed out meanwhile.
     Exec(m_db, QStringLiteral("SAVEPOINT \"txn$\""));
     m_inTxn = true;
+    ++m_txSerial;
     const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
     m_txId = QStringLiteral("%1.%2.%3").arg(QString::number(m_sessionId % 100), QString::number(scn % 100000),
                                             QString::number(QRandomGenerator::global()->bounded(1, 100000)));

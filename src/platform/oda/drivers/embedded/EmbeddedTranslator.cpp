@@ -57,10 +57,15 @@ OraType TypeFromName(const QString &typeName)
 
 namespace {
 
+// GROUPING(x) until the block's GROUP BY says what it is.
+constexpr char kGroupingMark[] = "ora_grouping_mark(";
+
 bool IsDateType(OraType t)
 {
     return t == OraType::Date || t == OraType::Timestamp || t == OraType::TimestampTZ || t == OraType::TimestampLTZ;
 }
+
+bool IsIntervalType(OraType t) { return t == OraType::IntervalDS || t == OraType::IntervalYM; }
 
 bool IsCharType(OraType t)
 {
@@ -342,6 +347,261 @@ private:
         return QStringLiteral("?%1").arg(idx + 1);
     }
 
+    // ---- GROUP BY with ROLLUP, CUBE and GROUPING SETS
+    struct Grouping
+    {
+        bool grouped = false;
+        QStringList exprs;             // the distinct key expressions
+        std::vector<quint64> sets;     // per grouping set, a bit per key
+        bool extended() const { return grouped && (sets.size() != 1 || sets[0] != allKeys()); }
+        quint64 allKeys() const { return exprs.size() >= 64 ? ~quint64(0) : (quint64(1) << exprs.size()) - 1; }
+        QString idsWith(int k) const
+        {
+            QStringList ids;
+            for (size_t i = 0; i < sets.size(); ++i)
+                if (sets[i] >> k & 1)
+                    ids << QString::number(i);
+            return ids.join(QLatin1Char(','));
+        }
+        bool inAll(int k) const
+        {
+            for (quint64 m : sets)
+                if (!(m >> k & 1))
+                    return false;
+            return true;
+        }
+        bool inSome(int k) const
+        {
+            for (quint64 m : sets)
+                if (m >> k & 1)
+                    return true;
+            return false;
+        }
+        QString keyExpr(int k) const
+        {
+            if (inAll(k))
+                return exprs[k];
+            if (!inSome(k))
+                return QStringLiteral("NULL");
+            return QStringLiteral("(CASE WHEN \"__gs\".column1 IN (") + idsWith(k) + QStringLiteral(") THEN ") + exprs[k]
+                + QStringLiteral(" END)");
+        }
+        QString groupingExpr(int k) const
+        {
+            if (inAll(k))
+                return QStringLiteral("0");
+            if (!inSome(k))
+                return QStringLiteral("1");
+            return QStringLiteral("(CASE WHEN \"__gs\".column1 IN (") + idsWith(k) + QStringLiteral(") THEN 0 ELSE 1 END)");
+        }
+        // GROUPING(key) becomes its flag; outside aggregate calls a key that some set leaves
+        // out becomes NULL in the rows of that set.
+        template <class P>
+        QString substitute(const QString &in, P &parser) const
+        {
+            QString out;
+            out.reserve(in.size());
+            const QLatin1String mark(kGroupingMark);
+            for (qsizetype i = 0; i < in.size();) {
+                const QChar c = in[i];
+                if (c == QLatin1Char('\'')) {
+                    const qsizetype e = skipQuoted(in, i, QLatin1Char('\''));
+                    out += in.mid(i, e - i);
+                    i = e;
+                    continue;
+                }
+                if (in.mid(i, mark.size()) == mark) {
+                    const qsizetype close = matchParen(in, i + mark.size() - 1);
+                    const QString arg = in.mid(i + mark.size(), close - i - mark.size());
+                    const int k = int(exprs.indexOf(arg));
+                    if (k < 0)
+                        parser.fail(979, QStringLiteral("not a GROUP BY expression"));
+                    out += groupingExpr(k);
+                    i = close + 1;
+                    continue;
+                }
+                if (extended() && (i == 0 || !isWordChar(in[i - 1]))) {
+                    if (const qsizetype n = aggregateCallLength(in, i)) {
+                        out += in.mid(i, n);
+                        i += n;
+                        continue;
+                    }
+                    int best = -1;
+                    for (int k = 0; k < exprs.size(); ++k)
+                        if (!inAll(k) && in.mid(i, exprs[k].size()) == exprs[k]
+                            && (i + exprs[k].size() >= in.size() || !isWordChar(in[i + exprs[k].size()])
+                                || !isWordChar(exprs[k].back()))
+                            && (best < 0 || exprs[k].size() > exprs[best].size()))
+                            best = k;
+                    if (best >= 0) {
+                        out += keyExpr(best);
+                        i += exprs[best].size();
+                        continue;
+                    }
+                }
+                if (c == QLatin1Char('"')) {
+                    const qsizetype e = skipQuoted(in, i, QLatin1Char('"'));
+                    out += in.mid(i, e - i);
+                    i = e;
+                    continue;
+                }
+                out += c;
+                ++i;
+            }
+            return out;
+        }
+        static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+        static qsizetype skipQuoted(const QString &in, qsizetype i, QChar q)
+        {
+            for (qsizetype j = i + 1; j < in.size(); ++j)
+                if (in[j] == q) {
+                    if (j + 1 < in.size() && in[j + 1] == q)
+                        ++j;
+                    else
+                        return j + 1;
+                }
+            return in.size();
+        }
+        static qsizetype matchParen(const QString &in, qsizetype open)
+        {
+            int depth = 0;
+            for (qsizetype j = open; j < in.size(); ++j) {
+                const QChar c = in[j];
+                if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                    j = skipQuoted(in, j, c) - 1;
+                } else if (c == QLatin1Char('(')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')') && --depth == 0) {
+                    return j;
+                }
+            }
+            return in.size() - 1;
+        }
+        // The length of an aggregate call starting at i, or 0.
+        static qsizetype aggregateCallLength(const QString &in, qsizetype i)
+        {
+            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_listagg("};
+            for (const char *n : names) {
+                const QLatin1String name(n);
+                if (in.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                    return matchParen(in, i + name.size() - 1) - i + 1;
+            }
+            return 0;
+        }
+    };
+
+    int groupKey(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols)
+    {
+        m_bareCols = &groupCols;
+        m_blockScope = sc;
+        const QString sql = parseExpr(sc).sql;
+        m_bareCols = nullptr;
+        qsizetype k = gr.exprs.indexOf(sql);
+        if (k < 0) {
+            if (gr.exprs.size() >= 63)
+                fail(3001, QStringLiteral("unimplemented feature"));
+            gr.exprs << sql;
+            k = gr.exprs.size() - 1;
+        }
+        return int(k);
+    }
+
+    // One element of ROLLUP or CUBE: a key, or keys in parentheses taken together.
+    quint64 groupComposite(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols)
+    {
+        if (atS("(")) {
+            const int save = index();
+            next();
+            quint64 m = quint64(1) << groupKey(sc, gr, groupCols);
+            bool list = false;
+            while (acceptS(",")) {
+                list = true;
+                m |= quint64(1) << groupKey(sc, gr, groupCols);
+            }
+            if (atS(")") && (list || atS(",", 1) || atS(")", 1))) {
+                next();
+                return m;
+            }
+            seek(save); // a parenthesised expression: (A + B) * 2
+        }
+        return quint64(1) << groupKey(sc, gr, groupCols);
+    }
+
+    // The grouping sets one element of a GROUP BY list stands for.
+    std::vector<quint64> groupElement(Scope *sc, Grouping &gr, std::vector<BareColumn> &groupCols, bool inSets)
+    {
+        const bool rollup = atW("ROLLUP") && atS("(", 1), cube = atW("CUBE") && atS("(", 1);
+        if (rollup || cube) {
+            next();
+            expectS("(");
+            std::vector<quint64> parts;
+            do {
+                parts.push_back(groupComposite(sc, gr, groupCols));
+            } while (acceptS(","));
+            expectS(")");
+            std::vector<quint64> out;
+            if (rollup) {
+                for (size_t n = parts.size() + 1; n-- > 0;) {
+                    quint64 m = 0;
+                    for (size_t i = 0; i < n; ++i)
+                        m |= parts[i];
+                    out.push_back(m);
+                }
+            } else {
+                if (parts.size() > 12)
+                    fail(3001, QStringLiteral("unimplemented feature"));
+                const size_t n = size_t(1) << parts.size();
+                for (size_t bits = n; bits-- > 0;) {
+                    quint64 m = 0;
+                    for (size_t i = 0; i < parts.size(); ++i)
+                        if (bits >> (parts.size() - 1 - i) & 1)
+                            m |= parts[i];
+                    out.push_back(m);
+                }
+            }
+            return out;
+        }
+        if (!inSets && atW("GROUPING") && atW("SETS", 1)) {
+            next();
+            next();
+            expectS("(");
+            std::vector<quint64> out;
+            do {
+                const std::vector<quint64> e = groupElement(sc, gr, groupCols, true);
+                out.insert(out.end(), e.begin(), e.end());
+            } while (acceptS(","));
+            expectS(")");
+            return out;
+        }
+        if (inSets && atS("(") && atS(")", 1)) {
+            next();
+            next();
+            return {0};
+        }
+        if (inSets)
+            return {groupComposite(sc, gr, groupCols)};
+        return {quint64(1) << groupKey(sc, gr, groupCols)};
+    }
+
+    Grouping parseGroupBy(Scope *sc, std::vector<BareColumn> &groupCols)
+    {
+        Grouping gr;
+        gr.grouped = true;
+        std::vector<quint64> sets{0};
+        do {
+            const std::vector<quint64> e = groupElement(sc, gr, groupCols, false);
+            std::vector<quint64> product;
+            for (quint64 a : sets)
+                for (quint64 b : e)
+                    product.push_back(a | b);
+            if (product.size() > 4096)
+                fail(3001, QStringLiteral("unimplemented feature"));
+            sets = std::move(product);
+        } while (acceptS(","));
+        gr.sets = std::move(sets);
+        return gr;
+    }
+
     // ---- queries
     QString parseQuery(Scope *outer, QStringList *headings, std::vector<OraType> *types, bool top)
     {
@@ -350,6 +610,7 @@ private:
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
+            bool recursive = false;
             do {
                 const Token &nt = cur();
                 if (nt.kind != TokenKind::Identifier && nt.kind != TokenKind::QuotedIdentifier)
@@ -368,12 +629,18 @@ private:
                 }
                 expectW("AS");
                 expectS("(");
+                // With a column list the query may name itself (recursive subquery factoring).
+                if (!colList.isEmpty()) {
+                    m_ctes.insert(name);
+                    recursive = true;
+                }
                 const QString q = parseQuery(outer, nullptr, nullptr, false);
                 expectS(")");
                 m_ctes.insert(name);
                 parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
             } while (acceptS(","));
-            with = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ');
+            with = (recursive ? QStringLiteral("WITH RECURSIVE ") : QStringLiteral("WITH ")) + parts.join(QStringLiteral(", "))
+                + QLatin1Char(' ');
         }
         QStringList members;
         QStringList ops;
@@ -745,15 +1012,30 @@ private:
                 }
                 continue;
             }
-            if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
-                && atS("*", 2)) {
+            const auto isName = [&](int k) {
+                const TokenKind kind = tokens()[size_t(index() + k)].kind;
+                return kind == TokenKind::Identifier || kind == TokenKind::QuotedIdentifier;
+            };
+            // owner.table.* names the table without an alias.
+            const bool ownerStar = index() + 4 < int(tokens().size()) && isName(0) && atS(".", 1) && isName(2) && atS(".", 3)
+                && atS("*", 4);
+            if (ownerStar || ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
+                              && atS("*", 2))) {
+                const int namePos = cur().pos;
+                QString owner;
+                if (ownerStar) {
+                    owner = IdentifierValue(text(), cur());
+                    next();
+                    next();
+                }
                 const QString alias = IdentifierValue(text(), cur());
                 next();
                 next();
                 next();
                 const ScopeTable *t = findAlias(&sc, alias, false);
-                if (!t)
-                    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(alias), tokens()[size_t(index() - 3)].pos);
+                if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
+                    fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
+                                  + QStringLiteral("\": invalid identifier"), namePos);
                 if (hierOf(t)) {
                     if (t->cols.isEmpty())
                         fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
@@ -918,18 +1200,37 @@ private:
         bool anyAggregateItem = false;
         for (const ItemCheck &c : itemChecks)
             anyAggregateItem = anyAggregateItem || c.aggregate;
+        Grouping grouping;
         if (atW("GROUP")) {
             next();
             expectW("BY");
-            QStringList g;
             std::vector<BareColumn> groupCols;
-            do {
-                m_bareCols = &groupCols;
-                m_blockScope = &sc;
-                g << parseExpr(&sc).sql;
-                m_bareCols = nullptr;
-            } while (acceptS(","));
-            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            grouping = parseGroupBy(&sc, groupCols);
+            const QStringList &g = grouping.exprs;
+            if (grouping.extended()) {
+                if (hier)
+                    fail(3001, QStringLiteral("unimplemented feature"));
+                // Each grouping set is one copy of the rows, told apart by "__gs"; a key outside
+                // a copy's set is NULL there.
+                QStringList ids, keys, cols;
+                for (size_t i = 0; i < grouping.sets.size(); ++i)
+                    ids << QStringLiteral("(%1)").arg(i);
+                keys << QStringLiteral("\"__gs\".column1");
+                for (int k = 0; k < g.size(); ++k)
+                    if (grouping.inSome(k))
+                        keys << grouping.keyExpr(k);
+                for (const auto &[itemSql, heading] : itemPairs)
+                    cols << grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") + QuoteName(heading);
+                sql = QStringLiteral("SELECT ") + distinct + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                    + QStringLiteral(", (VALUES ") + ids.join(QLatin1Char(',')) + QStringLiteral(") AS \"__gs\"");
+                if (!where.isEmpty())
+                    sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
+            } else {
+                sql = grouping.substitute(sql, *this);
+                if (!g.isEmpty())
+                    sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+            }
             if (!hier) {
                 QSet<QString> keys;
                 for (const BareColumn &b : groupCols)
@@ -951,8 +1252,10 @@ private:
                 if (!c.bare.empty())
                     fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
         }
+        if (!grouping.grouped && sql.contains(QLatin1String(kGroupingMark)))
+            fail(979, QStringLiteral("not a GROUP BY expression"));
         if (acceptW("HAVING"))
-            sql += QStringLiteral(" HAVING ") + parseExpr(&sc).sql;
+            sql += QStringLiteral(" HAVING ") + grouping.substitute(parseExpr(&sc).sql, *this);
         QString siblings;
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
@@ -988,7 +1291,7 @@ private:
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
         } else if (atW("ORDER") && !compoundMember) {
-            sql += parseOrderBy(&sc, headings);
+            sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
             sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
@@ -1302,6 +1605,7 @@ private:
         std::vector<ColumnInfo> cols;
         Scope scope;
         bool triggered = false; // runs row by row for the table's or view's triggers
+        std::shared_ptr<const ViewWrite> viewWrite; // a view without INSTEAD OF triggers
     };
 
     // rowByRow: an INSERT, UPDATE or DELETE that can run through the target's triggers.
@@ -1329,6 +1633,18 @@ private:
             ro.bind(1, t.obj.owner).bind(2, t.obj.name);
             if (ro.step())
                 fail(42399, QStringLiteral("cannot perform a DML operation on a read-only view"), nameTok.pos);
+            if (rowByRow) {
+                // A simple view of one table: each row goes to the table.
+                int code = 0;
+                QString msg;
+                t.viewWrite = PlainViewWrite(S, t.obj, code, msg);
+                if (!t.viewWrite) {
+                    if (code == 1779 && QLatin1String(privilege) == QLatin1String("DELETE"))
+                        fail(1752, QStringLiteral("cannot delete from view without exactly one key-preserved table"), nameTok.pos);
+                    fail(code, msg, nameTok.pos);
+                }
+                t.triggered = true;
+            }
         }
         if ((t.obj.type == QLatin1String("VIEW") && !t.triggered) || t.obj.type == QLatin1String("DICT"))
             fail(1732, QStringLiteral("data manipulation operation not legal on this view"), nameTok.pos);
@@ -1562,7 +1878,34 @@ private:
         return out.join(QStringLiteral(", "));
     }
 
-    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow)
+    // The row's rowid as the row-by-row run reads it (a view's own rows have none), and the rows.
+    static QString rowidOf(const Target &t, const QString &alias)
+    {
+        if (t.viewWrite)
+            return alias + QStringLiteral(".\"ORA$RID\"");
+        return t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : alias + QStringLiteral(".rowid");
+    }
+    static QString rowsOf(const Target &t) { return t.viewWrite ? t.viewWrite->rowsFrom : t.obj.physical; }
+
+    QString triggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated, bool singleRow,
+                         const QStringList &listed = {})
+    {
+        const std::shared_ptr<TriggeredDml> d = makeTriggeredDml(t, event, rowSql, updated, singleRow, listed);
+        if (!d->view)
+            d->writeSql += parseReturning(t);
+        else if (atW("RETURNING") || atW("RETURN"))
+            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
+        d->returningInto = T.returningInto;
+        d->binds = T.binds;
+        d->bindQuoted = T.bindQuoted;
+        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
+        // The plain statement, for what reads the translation's text (mutating-table checks).
+        return rowSql;
+    }
+
+    // The row-by-row run of one DML event on the target (its binds are set by the caller).
+    std::shared_ptr<TriggeredDml> makeTriggeredDml(Target &t, int event, const QString &rowSql, const QStringList &updated,
+                                                   bool singleRow, const QStringList &listed = {})
     {
         auto d = std::make_shared<TriggeredDml>();
         d->event = event;
@@ -1570,12 +1913,14 @@ private:
         d->name = t.obj.name;
         d->physical = t.obj.physical;
         d->view = t.obj.type == QLatin1String("VIEW");
+        d->viewWrite = t.viewWrite;
         d->singleRow = singleRow;
         const std::vector<const ColumnInfo *> cols = rowColumns(t);
         for (const ColumnInfo *c : cols)
             d->cols.push_back(*c);
         d->rowSql = rowSql;
         d->updated = updated;
+        d->listed = listed;
         d->original = text();
         QStringList names, values, sets;
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -1591,16 +1936,7 @@ private:
             d->writeSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3").arg(t.obj.physical, sets.join(QStringLiteral(", ")), rowidArg);
         else
             d->writeSql = QStringLiteral("DELETE FROM %1 WHERE rowid = %2").arg(t.obj.physical, rowidArg);
-        if (!d->view)
-            d->writeSql += parseReturning(t);
-        else if (atW("RETURNING") || atW("RETURN"))
-            fail(22816, QStringLiteral("unsupported feature with RETURNING clause"), cur().pos);
-        d->returningInto = T.returningInto;
-        d->binds = T.binds;
-        d->bindQuoted = T.bindQuoted;
-        T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
-        // The plain statement, for what reads the translation's text (mutating-table checks).
-        return rowSql;
+        return d;
     }
 
     QString triggeredInsert(Target &t)
@@ -1613,7 +1949,12 @@ private:
             listed = writableColumns(t);
         }
         const std::vector<const ColumnInfo *> all = rowColumns(t);
-        QStringList row;
+        QStringList row, listedNames;
+        for (const ColumnInfo *c : listed) {
+            if (t.viewWrite && t.viewWrite->baseOf.value(c->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"));
+            listedNames << c->name;
+        }
         bool singleRow = false;
         if (acceptW("VALUES")) {
             Scope sc;
@@ -1646,11 +1987,11 @@ private:
             }
             const QString rowSql = QStringLiteral("WITH \"src$\"(%1) AS (%2) SELECT %3 FROM \"src$\"")
                                        .arg(srcCols.join(QLatin1Char(',')), q, row.join(QStringLiteral(", ")));
-            return triggeredDml(t, TrgInsert, rowSql, {}, false);
+            return triggeredDml(t, TrgInsert, rowSql, {}, false, listedNames);
         } else {
             fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
         }
-        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow);
+        return triggeredDml(t, TrgInsert, QStringLiteral("SELECT ") + row.join(QStringLiteral(", ")), {}, singleRow, listedNames);
     }
 
     QString triggeredUpdate(Target &t)
@@ -1668,6 +2009,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
+                fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
             updated << ci->name;
             return ci;
         };
@@ -1712,8 +2055,7 @@ private:
             news << (it != newValue.end() ? it->second : a + QLatin1Char('.') + QuoteName(c->name));
         }
         QString rowSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 AS %5")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), news.join(QStringLiteral(", ")), t.obj.physical, a);
+                             .arg(rowidOf(t, a), rowColumnList(t, a), news.join(QStringLiteral(", ")), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgUpdate, rowSql, updated, false);
@@ -1722,9 +2064,7 @@ private:
     QString triggeredDelete(Target &t)
     {
         const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
-        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4")
-                             .arg(t.obj.type == QLatin1String("VIEW") ? QStringLiteral("NULL") : a + QStringLiteral(".rowid"),
-                                  rowColumnList(t, a), t.obj.physical, a);
+        QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 AS %4").arg(rowidOf(t, a), rowColumnList(t, a), rowsOf(t), a);
         if (acceptW("WHERE"))
             rowSql += QStringLiteral(" WHERE ") + dmlWhere(t, parseWhereOf(&t.scope));
         return triggeredDml(t, TrgDelete, rowSql, {}, false);
@@ -1813,6 +2153,10 @@ private:
         expectS(")");
 
         QString updateSql, deleteSql, insertSql, checkSql;
+        // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
+        const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
+        QString updateRows, insertRows;
+        QStringList updatedCols;
         bool sawMatched = false, sawNotMatched = false;
         while (acceptW("WHEN")) {
             const bool notMatched = acceptW("NOT");
@@ -1825,6 +2169,7 @@ private:
                 expectW("UPDATE");
                 expectW("SET");
                 QStringList sets;
+                std::map<const ColumnInfo *, QString> newValue;
                 do {
                     const Token &ct = cur();
                     QString c = ident();
@@ -1844,10 +2189,19 @@ private:
                     expectS("=");
                     const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
                     sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
+                    newValue[ci] = coerce(t, *ci, v, 0);
+                    updatedCols << ci->name;
                 } while (acceptS(","));
                 QString cond = on;
                 if (acceptW("WHERE"))
                     cond = QStringLiteral("(%1) AND (%2)").arg(on, parseExpr(&both).sql);
+                QStringList news;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const auto it = newValue.find(c);
+                    news << (it != newValue.end() ? it->second : tA + QLatin1Char('.') + QuoteName(c->name));
+                }
+                updateRows = QStringLiteral("SELECT %1.rowid, %2, %3 FROM %4 AS %1, %5 WHERE %6")
+                                 .arg(tA, rowColumnList(t, tA), news.join(QStringLiteral(", ")), tPhys, source, cond);
                 updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
                 checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
                                .arg(tPhys, tA, source, cond);
@@ -1876,6 +2230,12 @@ private:
                     cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
                 insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
                                 .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
+                QStringList row;
+                for (const ColumnInfo *c : rowColumns(t)) {
+                    const int k = int(cols.indexOf(QuoteName(c->name)));
+                    row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
+                }
+                insertRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(row.join(QStringLiteral(", ")), source, cond);
             }
         }
         if (!sawMatched && !sawNotMatched)
@@ -1885,6 +2245,19 @@ private:
         const std::vector<bool> quoted = T.bindQuoted;
         const QString original = text();
         const QString maxRowidSql = QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(tPhys);
+        // The table's triggers fire for the rows the UPDATE and the INSERT write.
+        std::shared_ptr<TriggeredDml> updateDml, insertDml;
+        auto rowByRow = [&](int event, const QString &rows, const QStringList &updated) {
+            if (!(events & event) || rows.isEmpty())
+                return std::shared_ptr<TriggeredDml>();
+            auto d = makeTriggeredDml(t, event, rows, updated, false);
+            d->binds = binds;
+            d->bindQuoted = quoted;
+            d->original = original;
+            return d;
+        };
+        updateDml = rowByRow(TrgUpdate, updateRows, updatedCols);
+        insertDml = rowByRow(TrgInsert, insertRows, {});
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;
@@ -1925,11 +2298,20 @@ private:
                     run(checkSql, nullptr, &twice);
                     if (twice)
                         Throw(30926, QStringLiteral("unable to get a stable set of rows in the source tables"));
-                    run(updateSql, &updated, nullptr);
+                    if (updateDml) {
+                        RunTriggeredDml(s, *updateDml, params);
+                        updated = s.actionRows;
+                    } else {
+                        run(updateSql, &updated, nullptr);
+                    }
                 }
                 maxRowid = deleteSql.isEmpty() ? 0 : run(maxRowidSql, nullptr, nullptr);
-                if (!insertSql.isEmpty())
+                if (insertDml) {
+                    RunTriggeredDml(s, *insertDml, params);
+                    inserted = s.actionRows;
+                } else if (!insertSql.isEmpty()) {
                     run(insertSql, &inserted, nullptr);
+                }
                 if (!deleteSql.isEmpty())
                     run(deleteSql, nullptr, nullptr);
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
@@ -2336,6 +2718,11 @@ private:
                 e.hasPlus = l.hasPlus || r.hasPlus;
                 e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
                 const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
+                if (IsIntervalType(l.type) || IsIntervalType(r.type)) {
+                    e.sql = intervalSum(l, r, add, e.type);
+                    l = e;
+                    continue;
+                }
                 // Whole-number literals add in SQLite; anything else adds as decimals.
                 const auto wholeLiteral = [](const QString &x) {
                     return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
@@ -2359,6 +2746,65 @@ private:
         }
     }
 
+    // INTERVAL 'text' leading [(precision)] [TO trailing [(precision)]]
+    Ex parseIntervalLiteral()
+    {
+        const int pos = tokens()[size_t(index() - 1)].pos;
+        const QString lit = StringValue(text(), cur());
+        next();
+        const auto unit = [&] {
+            const QString u = word();
+            static const QStringList units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                              QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+            if (!units.contains(u))
+                fail(905, QStringLiteral("missing keyword"));
+            next();
+            if (acceptS("(")) {
+                do {
+                    if (cur().kind != TokenKind::Number)
+                        fail(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+                    next();
+                } while (acceptS(","));
+                expectS(")");
+            }
+            return u;
+        };
+        const QString leading = unit();
+        const QString trailing = acceptW("TO") ? unit() : QString();
+        bool ym = false;
+        qint64 value = 0;
+        if (!ParseIntervalLiteral(lit, leading, trailing, ym, value))
+            fail(1867, QStringLiteral("the interval is invalid"), pos);
+        Ex e;
+        e.sql = QStringLiteral("(") + QString::number(value) + QLatin1Char(')');
+        e.type = ym ? OraType::IntervalYM : OraType::IntervalDS;
+        return e;
+    }
+
+    // A date or timestamp plus or minus an interval, or two intervals of one kind.
+    QString intervalSum(const Ex &l, const Ex &r, bool add, OraType &type)
+    {
+        const auto stamp = [](OraType t) { return IsDateType(t) && t != OraType::Date ? QStringLiteral("1") : QStringLiteral("0"); };
+        const auto fn = [](OraType t) { return t == OraType::IntervalYM ? QStringLiteral("ora_add_ym(") : QStringLiteral("ora_add_ds("); };
+        const bool li = IsIntervalType(l.type), ri = IsIntervalType(r.type);
+        if (li && ri) {
+            if (l.type != r.type)
+                fail(932, QStringLiteral("inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"));
+            type = l.type;
+            return QStringLiteral("(") + l.sql + (add ? QStringLiteral(" + ") : QStringLiteral(" - ")) + r.sql + QLatin1Char(')');
+        }
+        if (ri && (IsDateType(l.type) || l.type == OraType::Unknown)) {
+            type = l.type == OraType::Unknown ? OraType::Date : l.type;
+            return fn(r.type) + l.sql + QStringLiteral(", ") + (add ? r.sql : QStringLiteral("-") + r.sql) + QStringLiteral(", ")
+                + stamp(l.type) + QLatin1Char(')');
+        }
+        if (li && add && (IsDateType(r.type) || r.type == OraType::Unknown)) {
+            type = r.type == OraType::Unknown ? OraType::Date : r.type;
+            return fn(l.type) + r.sql + QStringLiteral(", ") + l.sql + QStringLiteral(", ") + stamp(r.type) + QLatin1Char(')');
+        }
+        fail(932, QStringLiteral("inconsistent datatypes: expected DATE got INTERVAL"));
+    }
+
     Ex parseMul(Scope *sc)
     {
         Ex l = parseUnary(sc);
@@ -2371,6 +2817,15 @@ private:
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
             e.sql = mul ? QStringLiteral("ora_mul(%1, %2)").arg(l.sql, r.sql) : QStringLiteral("ora_div(%1, %2)").arg(l.sql, r.sql);
             e.type = OraType::Number;
+            // An interval times (or by) a number stays an interval of whole units.
+            if (IsIntervalType(l.type) != IsIntervalType(r.type) && (mul || IsIntervalType(l.type))) {
+                if (IsDateType(l.type) || IsDateType(r.type))
+                    fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL"));
+                e.type = IsIntervalType(l.type) ? l.type : r.type;
+                e.sql = QStringLiteral("ora_interval_whole(") + e.sql + QLatin1Char(')');
+            } else if (IsIntervalType(l.type) || IsIntervalType(r.type)) {
+                fail(932, QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL"));
+            }
             l = e;
         }
         return l;
@@ -2912,6 +3367,8 @@ private:
                 e.type = OraType::Timestamp;
                 return e;
             }
+            if (w == QLatin1String("INTERVAL") && cur().kind == TokenKind::String)
+                return parseIntervalLiteral();
             if (w == QLatin1String("ROWNUM")) {
                 e.isRownumRef = true;
                 T.usesRownum = true;
@@ -3035,8 +3492,12 @@ private:
                 return rowidRef(sc, parts[parts.size() - 2], t.pos);
             if (last == QLatin1String("ORA_ROWSCN"))
                 return rowscnRef(sc, parts[parts.size() - 2], t.pos);
-            if (parts.size() == 3) // owner.table.column
+            if (parts.size() == 3) { // owner.table.column: the owner is that of the table named without an alias
+                const ScopeTable *st = findAlias(sc, parts[1], true);
+                if (!st || (!st->obj.owner.isEmpty() && st->obj.owner != parts[0]))
+                    fail(904, QStringLiteral("\"") + parts.join(QStringLiteral("\".\"")) + QStringLiteral("\": invalid identifier"), t.pos);
                 return columnRef(sc, parts[1], parts[2], t.pos);
+            }
             if (parts.size() > 3)
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
             return columnRef(sc, parts[0], parts[1], t.pos);
@@ -3137,6 +3598,7 @@ private:
             {"TO_CLOB", "ora_to_char", OraType::Clob, 1, 1},
             {"TO_DATE", "ora_to_date", OraType::Date, 1, 3},
             {"TO_TIMESTAMP", "ora_to_timestamp", OraType::Timestamp, 1, 3},
+            {"TO_TIMESTAMP_TZ", "ora_to_timestamp", OraType::TimestampTZ, 1, 3},
             {"TO_NUMBER", "ora_to_number", OraType::Number, 1, 3},
             {"CHR", "ora_chr", OraType::Varchar2, 1, 1},
             {"ASCII", "ora_ascii", OraType::Number, 1, 1},
@@ -3172,6 +3634,8 @@ private:
             {"LOG", "ora_log", OraType::Number, 2, 2},
             {"BITAND", "ora_bitand", OraType::Number, 2, 2},
             {"NEXT_DAY", "ora_next_day", OraType::Date, 2, 2},
+            {"NUMTODSINTERVAL", "ora_numtods", OraType::IntervalDS, 2, 2},
+            {"NUMTOYMINTERVAL", "ora_numtoym", OraType::IntervalYM, 2, 2},
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},
@@ -3180,6 +3644,20 @@ private:
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
             || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
             return parseAggregate(sc, fn);
+        if (fn == QLatin1String("GROUPING")) {
+            // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
+            expectS("(");
+            ++m_aggDepth;
+            Ex a = parseExpr(sc);
+            --m_aggDepth;
+            expectS(")");
+            Ex e;
+            e.sql = QLatin1String(kGroupingMark) + a.sql + QLatin1Char(')');
+            e.type = OraType::Number;
+            e.aggregate = true;
+            ++m_aggCalls;
+            return e;
+        }
         if (fn == QLatin1String("DECODE"))
             return parseDecode(sc);
         if (fn == QLatin1String("NVL2")) {

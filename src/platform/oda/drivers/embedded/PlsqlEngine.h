@@ -31,6 +31,18 @@ void RegisterPlsqlFunctions(sqlite3 *db, Session *s);
 // Writes the arguments of package STANDARD's functions into the catalog when they are missing.
 void EnsureStandardArguments(sqlite3 *db);
 
+// A REF CURSOR that a block hands back through an out bind: an open query for the driver to
+// fetch from where the block left it. owner keeps the statement alive.
+struct OpenCursor
+{
+    sqlite3_stmt *stmt = nullptr;
+    std::shared_ptr<const Translation> t;
+    bool done = false;
+    std::shared_ptr<void> owner;
+};
+// The open cursor a bind value holds; false for any other value and for a closed cursor.
+bool CursorOfValue(const QVariant &v, OpenCursor &out);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 
@@ -40,12 +52,27 @@ int TriggeredEvents(Session &s, const QString &owner, const QString &name);
 
 qint64 NextTriggeredDmlId();
 
+// How DML on a view without INSTEAD OF triggers reaches the view's one base table.
+struct ViewWrite
+{
+    QString baseOwner, baseName;
+    QMap<QString, QString> baseOf; // view column -> base column; an empty one for an expression
+    QString rowsFrom;              // SQLite: the view's rows, the base row's ROWID first as ORA$RID
+    bool checkOption = false;
+    QString checkSql;              // SQLite: a row while the row with ROWID ?1 is one of the view's
+};
+// What DML may do through the view, or null with the Oracle error (code and text) that refuses
+// it: ORA-01732 for views that are no simple query of one table, ORA-01779 for join views.
+std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject &view, int &code, QString &text);
+
 // A DML statement on a table or view with triggers, as the translator prepared it.
 struct TriggeredDml
 {
     int event = TrgInsert;
     QString owner, name, physical;
     bool view = false;        // INSTEAD OF triggers do the work; nothing is written
+    std::shared_ptr<const ViewWrite> viewWrite; // a plain view: each row is written to its table
+    QStringList listed;       // INSERT into a plain view: the view columns the statement names
     bool singleRow = false;   // INSERT ... VALUES: the table does not count as mutating
     std::vector<ColumnInfo> cols; // every column the row carries (no virtual columns)
     // The rows: INSERT: the new value of every column; UPDATE: rowid, the old values, then the new

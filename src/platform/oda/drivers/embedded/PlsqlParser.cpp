@@ -687,6 +687,18 @@ public:
     }
     void endStmt() { expectS(";"); }
 
+    // The cursor of OPEN, FETCH and CLOSE: a (dotted) name, or a bind that holds a REF CURSOR.
+    void cursorName(Stmt &s)
+    {
+        if (has(0) && tok().kind == TokenKind::Bind) {
+            s.target = primary();
+            return;
+        }
+        s.cursor << ident();
+        while (acceptS("."))
+            s.cursor << ident();
+    }
+
     StmtP mkS(SK k, Pos p)
     {
         auto s = std::make_unique<Stmt>();
@@ -855,9 +867,7 @@ public:
         if (w == QLatin1String("OPEN")) {
             ++m_i;
             StmtP s = mkS(SK::Open, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             if (acceptS("(")) {
                 if (!acceptS(")")) {
                     do {
@@ -880,9 +890,7 @@ public:
         if (w == QLatin1String("FETCH")) {
             ++m_i;
             StmtP s = mkS(SK::Fetch, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             if (acceptW("BULK")) {
                 expectW("COLLECT");
                 s->bulk = true;
@@ -899,9 +907,7 @@ public:
         if (w == QLatin1String("CLOSE")) {
             ++m_i;
             StmtP s = mkS(SK::Close, p);
-            s->cursor << ident();
-            while (acceptS("."))
-                s->cursor << ident();
+            cursorName(*s);
             endStmt();
             return s;
         }
@@ -1124,7 +1130,7 @@ public:
     std::vector<DeclP> declarations()
     {
         std::vector<DeclP> ds;
-        while (!atEnd() && !atW("BEGIN") && !atW("END")) {
+        while (!atEnd() && !atW("BEGIN") && !atW("END") && !(m_compound && (atW("BEFORE") || atW("AFTER")))) {
             Depth d(*this);
             const Pos p = pos();
             auto dc = std::make_unique<Decl>();
@@ -1374,8 +1380,11 @@ public:
         if (u.kind == QLatin1String("TRIGGER")) {
             // The header was read by the DDL; the body starts at DECLARE or BEGIN.
             while (!atEnd() && !atW("DECLARE") && !atW("BEGIN")) {
-                if (atW("COMPOUND"))
-                    failAt(pos(), 103, QStringLiteral("PLS-00103: Encountered the symbol \"COMPOUND\""));
+                if (atW("COMPOUND") && atW("TRIGGER", 1)) {
+                    m_i += 2;
+                    compoundTrigger(u);
+                    return;
+                }
                 ++m_i;
             }
             u.block = block(QString());
@@ -1386,6 +1395,55 @@ public:
             return;
         }
         failExpect(QStringLiteral("procedure function package trigger"));
+    }
+
+    // COMPOUND TRIGGER [declarations] { BEFORE|AFTER STATEMENT|EACH ROW IS ... END BEFORE|AFTER ...; } END [name];
+    void compoundTrigger(Unit &u)
+    {
+        u.compound = true;
+        m_compound = true;
+        u.decls = declarations();
+        m_compound = false;
+        bool any = false;
+        while (atW("BEFORE") || atW("AFTER")) {
+            const Pos p = pos();
+            const bool after = atW("AFTER");
+            ++m_i;
+            bool row = false;
+            if (acceptW("EACH")) {
+                expectW("ROW");
+                row = true;
+            } else {
+                expectW("STATEMENT");
+            }
+            expectW("IS");
+            auto b = std::make_unique<Block>();
+            b->pos = pos();
+            b->decls = declarations();
+            blockBody(*b);
+            expectW(after ? "AFTER" : "BEFORE");
+            if (row) {
+                expectW("EACH");
+                expectW("ROW");
+            } else {
+                expectW("STATEMENT");
+            }
+            endStmt();
+            const int k = after ? (row ? 2 : 3) : (row ? 1 : 0);
+            if (u.sections[k])
+                failAt(p, 676, QStringLiteral("PLS-00676: duplicate Compound Triggers section"));
+            u.sections[k] = std::move(b);
+            any = true;
+        }
+        if (!any)
+            failExpect(QStringLiteral("before after"));
+        expectW("END");
+        if (atName())
+            ident();
+        endStmt();
+        acceptS("/");
+        if (!atEnd())
+            failExpect(QStringLiteral("end-of-file"));
     }
 
     std::shared_ptr<Subprogram> subprogramAt(bool fn)
@@ -1425,6 +1483,7 @@ public:
     std::vector<int> m_lineStarts;
     int m_i = 0;
     int m_depth = 0;
+    bool m_compound = false; // in a compound trigger's declarations: its sections end them
 };
 
 } // namespace

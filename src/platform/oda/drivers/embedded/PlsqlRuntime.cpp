@@ -57,6 +57,20 @@ PlsqlState &Plsql(Session &s)
     return *s.plsql;
 }
 
+bool CursorOfValue(const QVariant &v, OpenCursor &out)
+{
+    if (!plsql::IsCursor(v))
+        return false;
+    const plsql::CursorP cur = v.value<plsql::CursorP>();
+    if (!cur || !cur->open || !cur->stmt)
+        return false;
+    out.stmt = cur->stmt;
+    out.t = cur->t;
+    out.done = cur->done;
+    out.owner = cur;
+    return true;
+}
+
 } // namespace oda::embedded
 
 namespace oda::embedded::plsql {
@@ -397,6 +411,13 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
 {
     if (!t)
         return Clone(v);
+    if (t->kind == RType::RefCursor) {
+        if (IsNull(v) || IsCursor(v))
+            return IsNull(v) ? QVariant() : v;
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    }
+    if (IsCursor(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
     if (t->kind != RType::Scalar) {
         if (IsNull(v)) {
             if (t->kind == RType::Record)
@@ -635,6 +656,7 @@ public:
 
     Flow execBlock(Scope &parent, const Block &b, Scope *paramScope = nullptr);
     Flow execBody(Scope &sc, const Body &body);
+    void declareAll(Scope &sc, const std::vector<DeclP> &decls) { declare(sc, decls); }
     QVariant eval(Scope &sc, const Expr &e);
     QVariant callStoredFunction(Scope &sc, const Expr &e);
 
@@ -719,8 +741,10 @@ private:
     QVariant rowRecord(const RTypeP &t, std::vector<QVariant> row);
     std::shared_ptr<Translation> m_lastCursorT;
     const Prepared *m_dml = nullptr; // the embedded DML that runs
-    std::map<const CursorRt *, std::shared_ptr<Translation>> m_cursorT;
-    Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p);
+    Slot *cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variables = false);
+    Slot *cursorTarget(Scope &sc, const Stmt &st, LRef &var);
+    CursorP heldCursor(const LRef &var);
+    CursorP openDynamic(Scope &sc, const Stmt &st);
 
     void raise(Scope &sc, const Stmt &st);
     void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
@@ -780,6 +804,11 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
         if ((n == QLatin1String("VARCHAR2") || n == QLatin1String("RAW")) && ts.length <= 0 && !unconstrained)
             FailCompile(p, QStringLiteral("PLS-00215: String length constraints must be in range (1 .. 32767)"));
         out = Scalar(n, ts.length, ts.precision, ts.scale);
+        if (n == QLatin1String("SYS_REFCURSOR")) {
+            auto t = std::make_shared<RType>(*out);
+            t->kind = RType::RefCursor;
+            out = t;
+        }
         break;
     }
     case TypeSpec::PctType: {
@@ -912,7 +941,10 @@ void Interp::declare(Scope &sc, const std::vector<DeclP> &decls)
                 t->limit = d.typeKind == Decl::Varray ? d.code : 0;
                 break;
             case Decl::RefCursor:
-                FailCompile(d.pos, QStringLiteral("PLS-00994: REF CURSOR types are not supported here"));
+                // The row type a strong REF CURSOR names is not checked against its queries.
+                t->kind = RType::RefCursor;
+                t->name = d.name;
+                break;
             case Decl::Alias: {
                 RTypeP base = resolveType(sc, d.element, d.pos);
                 *t = *base;
@@ -1151,7 +1183,7 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                 if (slot)
                     slot->cursor = std::make_shared<CursorRt>();
             });
-            const std::shared_ptr<Translation> t = m_cursorT[cur.get()];
+            const std::shared_ptr<Translation> t = cur->t;
             const RTypeP rt = cursorRowType(*cur);
             Scope ls;
             ls.parent = &sc;
@@ -1218,18 +1250,30 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return f;
         }
         case SK::Open: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            if (!slot) {
+                // A cursor variable opened again closes its query first.
+                const QVariant old = var.isBind ? var.bind->value : *var.v;
+                if (IsCursor(old))
+                    old.value<CursorP>()->close();
+                CursorP cur = st.sql ? openCursor(sc, nullptr, st.sql.get(), {}, st.pos) : openDynamic(sc, st);
+                assign(var, QVariant::fromValue(cur));
+                return Flow::Normal;
+            }
             if (slot->cursor && slot->cursor->open)
                 Fail(C, 6511);
             slot->cursor = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
             return Flow::Normal;
         }
         case SK::Fetch: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
-            CursorRt &cur = *slot->cursor;
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            const CursorP held = slot ? slot->cursor : heldCursor(var);
+            CursorRt &cur = *held;
             if (!cur.open)
                 Fail(C, 1001);
-            const std::shared_ptr<Translation> t = m_cursorT[&cur];
+            const std::shared_ptr<Translation> t = cur.t;
             std::vector<QVariant> row;
             if (st.bulk) {
                 const qint64 limit = st.limit ? ToNum(C, eval(sc, *st.limit)).toLongLong() : -1;
@@ -1258,10 +1302,17 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return Flow::Normal;
         }
         case SK::Close: {
-            Slot *slot = cursorSlot(sc, st.cursor, st.pos);
+            LRef var;
+            Slot *slot = cursorTarget(sc, st, var);
+            if (!slot) {
+                const CursorP held = heldCursor(var);
+                if (!held->open)
+                    Fail(C, 1001);
+                held->close(); // every copy of the variable sees it closed
+                return Flow::Normal;
+            }
             if (!slot->cursor->open)
                 Fail(C, 1001);
-            m_cursorT.erase(slot->cursor.get());
             // %ROWCOUNT and the rest are gone with the cursor.
             slot->cursor = std::make_shared<CursorRt>();
             return Flow::Normal;
@@ -1402,22 +1453,46 @@ Slot *Interp::resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i)
 }
 
 // :NEW.col and :OLD.col of the trigger's row; null when e is an ordinary bind.
+// What a :NEW.col or :OLD.col reference resolved to for the trigger's row columns, kept in the
+// expression: a trigger runs once per row.
+struct TriggerRef
+{
+    const std::vector<ColumnInfo> *cols = nullptr;
+    int index = -1;
+    bool isNew = false, pseudo = false;
+    RTypeP type;
+};
+
 QVariant *Interp::triggerValue(const Expr &e, bool write, RTypeP *type)
 {
-    const QString which = e.parts.value(0).toUpper();
-    const bool isNew = which == QLatin1String("NEW");
-    if (e.parts.size() != 2 || (!isNew && which != QLatin1String("OLD")))
-        return nullptr;
     TriggerRow *row = C.trig;
+    auto ref = std::static_pointer_cast<TriggerRef>(e.rdata);
+    if (!ref || ref->cols != (row ? row->cols : nullptr)) {
+        auto r = std::make_shared<TriggerRef>();
+        const QString which = e.parts.value(0).toUpper();
+        r->isNew = which == QLatin1String("NEW");
+        r->pseudo = e.parts.size() == 2 && (r->isNew || which == QLatin1String("OLD"));
+        r->cols = row ? row->cols : nullptr;
+        if (r->pseudo && r->cols) {
+            r->index = row->column(e.parts[1]);
+            if (r->index >= 0)
+                r->type = columnType((*r->cols)[size_t(r->index)]);
+        }
+        e.rdata = r;
+        ref = r;
+    }
+    if (!ref->pseudo)
+        return nullptr;
+    const bool isNew = ref->isNew;
     if (!row || !row->cols)
         Fail(C, 4082, QStringLiteral("NEW or OLD references not allowed in table level triggers"));
-    const int i = row->column(e.parts[1]);
+    const int i = ref->index;
     if (i < 0)
         FailCompile(e.pos, QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(e.parts[0], e.parts[1]));
     if (write && (!isNew || !row->newWritable))
         Fail(C, 4084, QStringLiteral("cannot change NEW values for this trigger type"));
     if (type)
-        *type = columnType((*row->cols)[size_t(i)]);
+        *type = ref->type;
     static QVariant null;
     std::vector<QVariant> *vals = isNew ? row->newVals : row->oldVals;
     if (!vals) {
@@ -1901,8 +1976,18 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
                 return false;
             FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
         }
-        Slot *slot = cursorSlot(sc, e.parts, e.pos);
-        const CursorRt &cur = *slot->cursor;
+        CursorP held;
+        if (Slot *slot = cursorSlot(sc, e.parts, e.pos, true); slot->kind == Slot::Cursor) {
+            held = slot->cursor;
+        } else {
+            if (!IsCursor(slot->value)) {
+                if (e.attr == QLatin1String("ISOPEN"))
+                    return false;
+                Fail(C, 1001);
+            }
+            held = slot->value.value<CursorP>();
+        }
+        const CursorRt &cur = *held;
         if (e.attr == QLatin1String("ISOPEN"))
             return cur.open;
         if (!cur.open)
@@ -3276,7 +3361,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
 
 // ---- cursors
 
-Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p)
+Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variables)
 {
     std::vector<Seg> segs;
     for (const QString &n : name) {
@@ -3289,9 +3374,75 @@ Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p)
     Slot *s = resolveHead(sc, segs, i);
     if (!s || i != segs.size())
         FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
+    if (variables && s->kind == Slot::Var && s->type && s->type->kind == RType::RefCursor)
+        return s;
     if (s->kind != Slot::Cursor)
         FailCompile(p, QStringLiteral("PLS-00324: cursor attribute may not be applied to non-cursor '%1'").arg(name.join(QLatin1Char('.'))));
     return s;
+}
+
+// The cursor of OPEN, FETCH or CLOSE: a declared cursor's slot, or null with var set to the
+// cursor variable (a variable or parameter of a REF CURSOR type, or a bind).
+Slot *Interp::cursorTarget(Scope &sc, const Stmt &st, LRef &var)
+{
+    if (st.target) {
+        var = lvalue(sc, *st.target);
+        if (!var.isBind && !(var.type && var.type->kind == RType::RefCursor))
+            FailCompile(st.pos, QStringLiteral("PLS-00382: expression is of wrong type"));
+        if (var.isBind && var.bind->type != ParamType::Cursor && var.bind->type != ParamType::Unknown)
+            FailCompile(st.pos, QStringLiteral("PLS-00382: expression is of wrong type"));
+        return nullptr;
+    }
+    Slot *s = cursorSlot(sc, st.cursor, st.pos, true);
+    if (s->kind == Slot::Cursor)
+        return s;
+    var.v = &s->value;
+    var.type = s->type;
+    return nullptr;
+}
+
+// The cursor a cursor variable holds; ORA-01001 when it holds none.
+CursorP Interp::heldCursor(const LRef &var)
+{
+    const QVariant &v = var.isBind ? var.bind->value : *var.v;
+    if (!IsCursor(v))
+        Fail(C, 1001);
+    return v.value<CursorP>();
+}
+
+// OPEN ... FOR a query text, with its placeholders taking the USING values by position.
+CursorP Interp::openDynamic(Scope &sc, const Stmt &st)
+{
+    const QString text = ToText(C, eval(sc, *st.value)).trimmed();
+    if (text.isEmpty())
+        Fail(C, 900, QStringLiteral("invalid SQL statement"));
+    if (text.endsWith(QLatin1Char(';')))
+        Fail(C, 911, QStringLiteral("invalid character"));
+    std::vector<QVariant> vals;
+    for (size_t k = 0; k < st.usingArgs.size(); ++k) {
+        if (st.usingModes[k] != 0)
+            FailCompile(st.pos, QStringLiteral("PLS-00254: OUT and IN/OUT modes cannot be used in this context"));
+        vals.push_back(eval(sc, *st.usingArgs[k]));
+    }
+    const std::shared_ptr<Translation> t = translate(text, st.pos);
+    if (t->kind != StatementKind::Select || t->action)
+        Fail(C, 6504, QStringLiteral("PL/SQL: Return types of Result Set variables or query do not match"));
+    if (size_t(t->binds.size()) > vals.size())
+        Fail(C, 1008, QStringLiteral("not all variables bound"));
+    auto cur = std::make_shared<CursorRt>();
+    const QByteArray u = t->sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        cur->stmt = nullptr;
+        ThrowMapped(C.s, rc, t->sql, text);
+    }
+    bindAll(sc, cur->stmt, *t, {}, &vals);
+    for (int i = 0; i < sqlite3_column_count(cur->stmt); ++i)
+        cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
+    cur->types = t->columnTypes;
+    cur->t = t;
+    cur->open = true;
+    return cur;
 }
 
 std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlText *inlineQuery,
@@ -3337,7 +3488,7 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
         cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
     cur->types = t->columnTypes;
     cur->open = true;
-    m_cursorT[cur.get()] = t;
+    cur->t = t;
     return cur;
 }
 
@@ -3642,7 +3793,42 @@ ExprP ParseTriggerCondition(const QString &text)
     return e;
 }
 
+namespace {
+
+// A compound trigger's declarations, alive for one triggering statement.
+struct CompoundState
+{
+    Scope scope;
+};
+
+void RunTriggerBlock(Session &s, const Block &block, Scope *outer, const QString &trigger, TriggerRow *row,
+                     const std::function<void()> *openSavepoint, bool declareOnly = false, const Unit *unit = nullptr);
+
+} // namespace
+
+std::shared_ptr<void> StartCompoundTrigger(Session &s, const Unit &body, const QString &trigger)
+{
+    auto state = std::make_shared<CompoundState>();
+    static const Block none;
+    RunTriggerBlock(s, none, &state->scope, trigger, nullptr, nullptr, true, &body);
+    return state;
+}
+
+void FireCompoundSection(Session &s, const Unit &body, int section, const std::shared_ptr<void> &state, const QString &trigger,
+                         TriggerRow *row, const std::function<void()> &openSavepoint)
+{
+    RunTriggerBlock(s, *body.sections[section], &std::static_pointer_cast<CompoundState>(state)->scope, trigger, row, &openSavepoint);
+}
+
 void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint)
+{
+    RunTriggerBlock(s, *body.block, nullptr, trigger, row, &openSavepoint);
+}
+
+namespace {
+
+void RunTriggerBlock(Session &s, const Block &block, Scope *outer, const QString &trigger, TriggerRow *row,
+                     const std::function<void()> *openSavepoint, bool declareOnly, const Unit *unit)
 {
     PlsqlState &st = Plsql(s);
     if (st.triggerDepth >= 32) // triggers that fire each other without end
@@ -3652,12 +3838,13 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     c.binds = &none;
     c.trig = row;
     c.inTrigger = true;
-    c.openStatementSavepoint = &openSavepoint; // the statement's own savepoint undoes what the trigger did
+    c.openStatementSavepoint = openSavepoint; // the statement's own savepoint undoes what the trigger did
     Frame f;
     f.unit = trigger;
     c.frames.push_back(f);
     Interp in(c);
     Scope global;
+    global.parent = outer;
     const int depth = st.depth;
     ++st.triggerDepth;
     const auto restore = qScopeGuard([&] {
@@ -3666,7 +3853,10 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
     });
     auto fired = [&] { return QStringLiteral("ORA-04088: error during execution of trigger '%1'").arg(trigger); };
     try {
-        in.execBlock(global, *body.block);
+        if (declareOnly)
+            in.declareAll(*outer, unit->decls);
+        else
+            in.execBlock(global, block);
     } catch (PErr &e) {
         const int code = e.user && !e.code ? 6510 : e.code;
         QString msg = e.msg;
@@ -3685,6 +3875,8 @@ void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRo
         throw EOraError(e.ErrorCode(), msg + QLatin1Char('\n') + fired());
     }
 }
+
+} // namespace
 
 bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
 {

@@ -116,6 +116,7 @@ struct CursorRt
     qint64 rowcount = 0;
     QStringList names;
     std::vector<OraType> types;
+    std::shared_ptr<Translation> t; // the query's translation (column types, LOB columns)
     ~CursorRt() { close(); }
     void close()
     {
@@ -125,6 +126,17 @@ struct CursorRt
         open = false;
     }
 };
+
+// A cursor variable's value (SYS_REFCURSOR, REF CURSOR types): copies share the cursor.
+using CursorP = std::shared_ptr<CursorRt>;
+
+} // namespace oda::embedded::plsql
+
+Q_DECLARE_METATYPE(oda::embedded::plsql::CursorP)
+
+namespace oda::embedded::plsql {
+
+inline bool IsCursor(const QVariant &v) { return v.metaType() == QMetaType::fromType<CursorP>(); }
 
 // One name of a scope.
 struct Slot
@@ -142,19 +154,42 @@ struct Slot
     Scope *declScope = nullptr;
 };
 
+// A scope's names, kept where they are while more are added. Many scopes (a trigger's, a
+// block's without declarations) hold none: the storage is made on first use.
+class SlotList
+{
+public:
+    void push_back(Slot &&s) { store().push_back(std::move(s)); }
+    Slot &back() { return m_d->back(); }
+    Slot &operator[](size_t i) { return (*m_d)[i]; }
+    std::deque<Slot>::iterator begin() { return m_d ? m_d->begin() : std::deque<Slot>::iterator(); }
+    std::deque<Slot>::iterator end() { return m_d ? m_d->end() : std::deque<Slot>::iterator(); }
+    Slot *findLast(int sym)
+    {
+        if (m_d)
+            for (auto it = m_d->rbegin(); it != m_d->rend(); ++it)
+                if (it->sym == sym)
+                    return &*it;
+        return nullptr;
+    }
+
+private:
+    std::deque<Slot> &store()
+    {
+        if (!m_d)
+            m_d = std::make_unique<std::deque<Slot>>();
+        return *m_d;
+    }
+    std::unique_ptr<std::deque<Slot>> m_d;
+};
+
 struct Scope
 {
     Scope *parent = nullptr;
-    std::deque<Slot> names;
+    SlotList names;
     int labelSym = 0;
     bool frameTop = false; // the scope of a subprogram's parameters
-    Slot *find(int sym)
-    {
-        for (auto it = names.rbegin(); it != names.rend(); ++it)
-            if (it->sym == sym)
-                return &*it;
-        return nullptr;
-    }
+    Slot *find(int sym) { return names.findLast(sym); }
     Slot *lookup(int sym)
     {
         for (Scope *s = this; s; s = s->parent)
@@ -188,6 +223,11 @@ struct Unit;
 // Runs a trigger's body; its errors come back as EOraError with the trigger's lines and ORA-04088.
 // openSavepoint is called before the body's first write.
 void FireTrigger(Session &s, const Unit &body, const QString &trigger, TriggerRow *row, const std::function<void()> &openSavepoint);
+// A compound trigger: its state for one triggering statement, then a section (0 BEFORE
+// STATEMENT, 1 BEFORE EACH ROW, 2 AFTER EACH ROW, 3 AFTER STATEMENT) run with that state.
+std::shared_ptr<void> StartCompoundTrigger(Session &s, const Unit &body, const QString &trigger);
+void FireCompoundSection(Session &s, const Unit &body, int section, const std::shared_ptr<void> &state, const QString &trigger,
+                         TriggerRow *row, const std::function<void()> &openSavepoint);
 // Calls a stored function (OWNER.NAME or OWNER.PACKAGE.NAME) for an SQL statement; DML inside
 // it fails with ORA-14551. Errors come back as EOraError.
 QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args);
@@ -234,6 +274,7 @@ struct PlsqlState
     int triggerDepth = 0;
     // The catalog generation as last read, with what tells that it may have changed since.
     qint64 ddlGen = -1, ddlGenDataVersion = -1, ddlGenRuns = -1;
+    qint64 ddlGenTxn = -1; // the transaction (Session::transactionSerial) in which it was last read
     sqlite3_stmt *dataVersion = nullptr;
     // The row query and the row write of each DML that fires triggers, by TriggeredDml::id.
     struct DmlStatements

@@ -209,6 +209,10 @@ struct Unit
     std::shared_ptr<Subprogram> sub;       // PROCEDURE, FUNCTION
     std::vector<DeclP> decls;              // PACKAGE / PACKAGE BODY declarations
     std::unique_ptr<Block> init;           // PACKAGE BODY initialisation section
+    // A compound trigger: decls are its state for one triggering statement; the sections are
+    // BEFORE STATEMENT, BEFORE EACH ROW, AFTER EACH ROW and AFTER STATEMENT (null when absent).
+    bool compound = false;
+    std::unique_ptr<Block> sections[4];
     std::vector<CompileError> errors;
 };
 

@@ -17,11 +17,18 @@ struct TriggerDef
     QString name;            // OWNER.NAME as the error stack shows it
     enum Timing : unsigned char { Before, After, InsteadOf } timing = Before;
     bool row = false;
+    bool compound = false;   // timing and row tell which sections it has: see section()
     int events = 0;
     QStringList updateCols;  // UPDATE OF
     std::shared_ptr<plsql::Unit> body;
     std::shared_ptr<plsql::Expr> when;
     QString error;           // why the trigger cannot run
+    // The compound trigger's section for a timing point, -1 when it has none.
+    int section(Timing t, bool rowLevel) const
+    {
+        const int k = t == Before ? (rowLevel ? 1 : 0) : t == After ? (rowLevel ? 2 : 3) : -1;
+        return k >= 0 && body && body->sections[k] ? k : -1;
+    }
 };
 
 struct TableTriggers
@@ -38,7 +45,8 @@ QString TriggerBody(const QString &source)
         if (t.kind != TokenKind::Identifier)
             continue;
         const QStringView w = TokenText(source, t);
-        if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0)
+        if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0
+            || w.compare(QLatin1String("COMPOUND"), Qt::CaseInsensitive) == 0)
             return source.mid(t.pos);
     }
     return QString();
@@ -61,6 +69,10 @@ void Run(Session &s, const char *sql)
 qint64 DdlGeneration(Session &s)
 {
     PlsqlState &p = Plsql(s);
+    // Inside a transaction the session holds the write lock: no other session commits DDL
+    // meanwhile, so one look per transaction serves.
+    if (p.ddlGen >= 0 && s.inTransaction() && p.ddlGenTxn == s.transactionSerial() && s.ddlRuns == p.ddlGenRuns)
+        return p.ddlGen;
     qint64 dataVersion = -1;
     if (!p.dataVersion)
         sqlite3_prepare_v3(s.db(), "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &p.dataVersion, nullptr);
@@ -69,11 +81,14 @@ qint64 DdlGeneration(Session &s)
             dataVersion = sqlite3_column_int64(dv, 0);
         sqlite3_reset(dv);
     }
-    if (p.ddlGen >= 0 && dataVersion >= 0 && dataVersion == p.ddlGenDataVersion && s.ddlRuns == p.ddlGenRuns)
+    if (p.ddlGen >= 0 && dataVersion >= 0 && dataVersion == p.ddlGenDataVersion && s.ddlRuns == p.ddlGenRuns) {
+        p.ddlGenTxn = s.inTransaction() ? s.transactionSerial() : -1;
         return p.ddlGen;
+    }
     p.ddlGen = s.prop(QStringLiteral("ddl_gen")).toLongLong();
     p.ddlGenDataVersion = dataVersion;
     p.ddlGenRuns = s.ddlRuns;
+    p.ddlGenTxn = s.inTransaction() ? s.transactionSerial() : -1;
     return p.ddlGen;
 }
 
@@ -98,16 +113,20 @@ std::shared_ptr<TableTriggers> LoadTriggers(Session &s, const QString &owner, co
             d.timing = TriggerDef::InsteadOf;
         else if (type.startsWith(QLatin1String("AFTER")))
             d.timing = TriggerDef::After;
-        else if (!type.startsWith(QLatin1String("BEFORE")))
-            d.error = QStringLiteral("compound triggers do not run here");
+        d.compound = type == QLatin1String("COMPOUND");
         d.row = type.contains(QLatin1String("EACH ROW")) || d.timing == TriggerDef::InsteadOf;
         const QString ev = q.text(3);
         d.events = (ev.contains(QLatin1String("INSERT")) ? TrgInsert : 0) | (ev.contains(QLatin1String("UPDATE")) ? TrgUpdate : 0)
             | (ev.contains(QLatin1String("DELETE")) ? TrgDelete : 0);
         const QString body = TriggerBody(q.text(5));
-        d.body = plsql::ParseUnit(body, QStringLiteral("BLOCK"));
-        if (!d.body->errors.empty() || !d.body->block)
+        d.body = plsql::ParseUnit(body, d.compound ? QStringLiteral("TRIGGER") : QStringLiteral("BLOCK"));
+        if (!d.body->errors.empty() || (d.compound ? !d.body->compound : !d.body->block))
             d.error = QStringLiteral("invalid");
+        if (d.compound && d.error.isEmpty()) {
+            // What the rest of the run asks of a trigger: any row section, any section after a write.
+            d.row = d.body->sections[1] || d.body->sections[2];
+            d.timing = d.body->sections[2] || d.body->sections[3] ? TriggerDef::After : TriggerDef::Before;
+        }
         if (!q.isNull(4)) {
             try {
                 d.when = plsql::ParseTriggerCondition(q.text(4));
@@ -182,7 +201,261 @@ QVariant RowValue(sqlite3_stmt *st, int i, const ColumnInfo &c)
     return v;
 }
 
+// Runs a translated statement with named binds; RETURNING INTO binds get their values.
+void RunStatement(Session &s, const Translation &t, std::vector<BindParam> &params, const QString &original)
+{
+    if (t.action) {
+        t.action(s, params);
+        return;
+    }
+    sqlite3_stmt *st = Plsql(s).statement(t.sql);
+    if (!st)
+        ThrowMapped(s, sqlite3_errcode(s.db()), t.sql, original);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (int i = 0; i < t.binds.size(); ++i) {
+        const BindParam *p = Param(params, t.binds[i], t.bindQuoted[size_t(i)]);
+        if (!p)
+            Throw(1008, QStringLiteral("not all variables bound"));
+        BindValue(st, i + 1, p->value);
+    }
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        for (int i = 0; i < t.returningInto.size(); ++i)
+            if (BindParam *p = Param(params, t.returningInto[i], false))
+                p->value = ColumnValue(st, i);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        ThrowMapped(s, rc, t.sql, original);
+}
+
+QString OracleQuote(QString n) { return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+
+QString OracleName(const QString &owner, const QString &name) { return OracleQuote(owner) + QLatin1Char('.') + OracleQuote(name); }
+
+// Writes one row of a DML on a plain view to the view's table, through the table's own
+// statement (its constraints and triggers apply), and checks the view's WITH CHECK OPTION.
+void WriteThroughView(Session &s, const TriggeredDml &d, const std::vector<QVariant> *newVals, const QVariant &rid)
+{
+    const ViewWrite &vw = *d.viewWrite;
+    std::vector<BindParam> ps;
+    auto bind = [&](const QVariant &v) {
+        BindParam b;
+        b.name = QStringLiteral("V%1").arg(ps.size() + 1);
+        b.value = v;
+        ps.push_back(b);
+        return QLatin1Char(':') + b.name;
+    };
+    auto valueOf = [&](const QString &col) {
+        for (size_t i = 0; i < d.cols.size(); ++i)
+            if (d.cols[i].name == col)
+                return newVals ? newVals->at(i) : QVariant();
+        return QVariant();
+    };
+    auto baseCol = [&](const QString &col) { return OracleQuote(vw.baseOf.value(col)); };
+    const QString table = OracleName(vw.baseOwner, vw.baseName);
+    QString text;
+    if (d.event == TrgUpdate) {
+        QStringList sets;
+        for (const QString &c : d.updated)
+            sets << baseCol(c) + QStringLiteral(" = ") + bind(valueOf(c));
+        text = QStringLiteral("UPDATE %1 SET %2 WHERE ROWID = ").arg(table, sets.join(QStringLiteral(", ")));
+        text += bind(rid);
+    } else if (d.event == TrgDelete) {
+        text = QStringLiteral("DELETE FROM %1 WHERE ROWID = ").arg(table) + bind(rid);
+    } else {
+        QStringList cols, vals;
+        for (const QString &c : d.listed) {
+            cols << baseCol(c);
+            vals << bind(valueOf(c));
+        }
+        text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ROWID INTO :NEW_ROWID")
+                   .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        BindParam b;
+        b.name = QStringLiteral("NEW_ROWID");
+        b.direction = ParamDirection::Out;
+        ps.push_back(b);
+    }
+    const std::shared_ptr<Translation> t = s.translate(text);
+    RunStatement(s, *t, ps, d.original);
+    if (!vw.checkOption || d.event == TrgDelete)
+        return;
+    sqlite3_stmt *c = Plsql(s).statement(vw.checkSql);
+    if (!c)
+        ThrowMapped(s, sqlite3_errcode(s.db()), vw.checkSql, d.original);
+    sqlite3_reset(c);
+    BindValue(c, 1, d.event == TrgInsert ? ps.back().value : rid);
+    const int rc = sqlite3_step(c);
+    sqlite3_reset(c);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        ThrowMapped(s, rc, vw.checkSql, d.original);
+    if (rc != SQLITE_ROW)
+        Throw(1402, QStringLiteral("view WITH CHECK OPTION where-clause violation"));
+}
+
 } // namespace
+
+std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject &view, int &code, QString &text)
+{
+    auto refuse = [&](int c, const char *t) {
+        code = c;
+        text = QString::fromLatin1(t);
+        return std::shared_ptr<const ViewWrite>();
+    };
+    auto notLegal = [&] { return refuse(1732, "data manipulation operation not legal on this view"); };
+    SqlStmt q(s.db(), QStringLiteral("SELECT text, read_only FROM ora_views WHERE owner = ? AND view_name = ?"));
+    q.bind(1, view.owner).bind(2, view.name);
+    if (!q.step())
+        return notLegal();
+    const QString src = q.text(0);
+    auto vw = std::make_shared<ViewWrite>();
+    vw->checkOption = q.text(1) == QLatin1String("C");
+    std::vector<Token> toks;
+    for (const Token &t : Tokenize(src))
+        if (!t.isComment())
+            toks.push_back(t);
+    auto word = [&](size_t i) {
+        return i < toks.size() && toks[i].kind == TokenKind::Identifier ? TokenText(src, toks[i]).toString().toUpper() : QString();
+    };
+    auto sym = [&](size_t i, const char *c) {
+        return i < toks.size() && toks[i].kind == TokenKind::Symbol && TokenText(src, toks[i]) == QLatin1String(c);
+    };
+    if (word(0) != QLatin1String("SELECT"))
+        return notLegal();
+    size_t first = 1;
+    if (word(1) == QLatin1String("DISTINCT") || word(1) == QLatin1String("UNIQUE"))
+        return notLegal();
+    if (word(1) == QLatin1String("ALL"))
+        first = 2;
+    // The select list's items at depth 0, and where FROM is.
+    static const QStringList aggregates{"COUNT", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "LISTAGG", "MEDIAN", "XMLAGG"};
+    std::vector<std::pair<size_t, size_t>> items;
+    size_t from = 0, start = first;
+    int depth = 0;
+    for (size_t i = first; i < toks.size() && !from; ++i) {
+        if (word(i) == QLatin1String("ROWNUM"))
+            return notLegal();
+        if (sym(i, "("))
+            ++depth;
+        else if (sym(i, ")"))
+            --depth;
+        else if (depth == 0 && sym(i, ",")) {
+            items.emplace_back(start, i);
+            start = i + 1;
+        } else if (depth == 0 && word(i) == QLatin1String("FROM")) {
+            items.emplace_back(start, i);
+            from = i;
+        }
+        if (aggregates.contains(word(i)) && sym(i + 1, "("))
+            return notLegal();
+    }
+    if (!from)
+        return notLegal();
+    // FROM one table, then nothing but WHERE and ORDER BY.
+    size_t i = from + 1;
+    if (i >= toks.size() || (toks[i].kind != TokenKind::Identifier && toks[i].kind != TokenKind::QuotedIdentifier))
+        return notLegal();
+    QString owner = view.owner, name = IdentifierValue(src, toks[i]), alias = TokenText(src, toks[i]).toString();
+    ++i;
+    if (sym(i, ".")) {
+        owner = name;
+        if (i + 1 >= toks.size())
+            return notLegal();
+        name = IdentifierValue(src, toks[i + 1]);
+        alias = TokenText(src, toks[i + 1]).toString();
+        i += 2;
+    }
+    if (i < toks.size() && (toks[i].kind == TokenKind::QuotedIdentifier
+                            || (toks[i].kind == TokenKind::Identifier && !toks[i].reserved && word(i) != QLatin1String("WHERE")
+                                && word(i) != QLatin1String("JOIN") && word(i) != QLatin1String("INNER")
+                                && word(i) != QLatin1String("LEFT") && word(i) != QLatin1String("CROSS")
+                                && word(i) != QLatin1String("NATURAL") && word(i) != QLatin1String("FULL")
+                                && word(i) != QLatin1String("RIGHT")))) {
+        alias = TokenText(src, toks[i]).toString();
+        ++i;
+    }
+    depth = 0;
+    for (size_t k = i; k < toks.size(); ++k) {
+        const QString w = word(k);
+        if (sym(k, "("))
+            ++depth;
+        else if (sym(k, ")"))
+            --depth;
+        if (w == QLatin1String("ROWNUM"))
+            return notLegal();
+        if (depth != 0)
+            continue;
+        if (sym(k, ",") || w == QLatin1String("JOIN"))
+            return refuse(1779, "cannot modify a column which maps to a non key-preserved table");
+        if (w == QLatin1String("GROUP") || w == QLatin1String("HAVING") || w == QLatin1String("CONNECT") || w == QLatin1String("START")
+            || w == QLatin1String("UNION") || w == QLatin1String("INTERSECT") || w == QLatin1String("MINUS")
+            || w == QLatin1String("MODEL") || w == QLatin1String("PIVOT") || w == QLatin1String("UNPIVOT"))
+            return notLegal();
+    }
+    if (i < toks.size() && word(i) != QLatin1String("WHERE") && word(i) != QLatin1String("ORDER"))
+        return notLegal();
+    ResolvedObject base;
+    if (!s.resolve(owner, name, base) || base.type != QLatin1String("TABLE"))
+        return notLegal();
+    vw->baseOwner = base.owner;
+    vw->baseName = base.name;
+    // Each item: a column of the table (maybe qualified, maybe renamed), "*", or an expression.
+    QStringList itemBase;
+    QStringList baseCols;
+    for (const ColumnInfo &c : s.columns(base.owner, base.name))
+        if (!c.name.startsWith(QLatin1String("SYS_NC")))
+            baseCols << c.name;
+    QString itemsText;
+    for (const auto &[b, e] : items) {
+        const size_t n = e - b;
+        const QString piece = src.mid(toks[b].pos, toks[e - 1].end() - toks[b].pos);
+        const bool star = (n == 1 && sym(b, "*")) || (n == 3 && sym(b + 1, ".") && sym(b + 2, "*"));
+        if (star) {
+            itemBase << baseCols;
+            itemsText += QStringLiteral(", ") + alias + QStringLiteral(".*");
+            continue;
+        }
+        itemsText += QStringLiteral(", ") + piece;
+        auto isName = [&](size_t k) {
+            return k < e && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+        };
+        size_t colTok = b;
+        if (n >= 3 && sym(b + 1, "."))
+            colTok = b + 2;
+        const size_t rest = e - colTok - 1; // tokens after the column: none, an alias, or AS alias
+        const bool plain = isName(colTok) && (colTok == b || isName(b))
+            && (rest == 0 || (rest == 1 && isName(colTok + 1)) || (rest == 2 && word(colTok + 1) == QLatin1String("AS") && isName(colTok + 2)));
+        const QString col = plain ? IdentifierValue(src, toks[colTok]) : QString();
+        itemBase << (plain && baseCols.contains(col) ? col : QString());
+    }
+    const std::vector<ColumnInfo> viewCols = s.columns(view.owner, view.name);
+    if (viewCols.size() != size_t(itemBase.size()))
+        return notLegal();
+    QStringList cteCols{QStringLiteral("\"ORA$RID\"")};
+    for (size_t k = 0; k < viewCols.size(); ++k) {
+        vw->baseOf.insert(viewCols[k].name, itemBase[int(k)]);
+        cteCols << QuoteName(viewCols[k].name);
+    }
+    const QString rows = QStringLiteral("SELECT ") + alias + QStringLiteral(".ROWID AS ORA$RID") + itemsText + QLatin1Char(' ')
+        + src.mid(toks[from].pos);
+    // The view's query resolves names in the view owner's schema.
+    const QString saved = s.schema();
+    std::shared_ptr<Translation> t;
+    s.setSchema(view.owner);
+    try {
+        t = TranslateStatement(s, rows);
+    } catch (...) {
+        s.setSchema(saved);
+        throw;
+    }
+    s.setSchema(saved);
+    vw->rowsFrom = QStringLiteral("(WITH \"ora$v\"(%1) AS (%2) SELECT * FROM \"ora$v\")").arg(cteCols.join(QLatin1Char(',')), t->sql);
+    vw->checkSql = QStringLiteral("SELECT 1 FROM %1 WHERE \"ORA$RID\" = ?1").arg(vw->rowsFrom);
+    return vw;
+}
 
 qint64 NextTriggeredDmlId()
 {
@@ -206,7 +479,9 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
     }
     const std::vector<TriggerDef> *defs = &keep->defs;
     auto fires = [&](const TriggerDef &t, TriggerDef::Timing timing, bool row) {
-        if (t.timing != timing || t.row != row || !(t.events & d.event))
+        if (!(t.events & d.event))
+            return false;
+        if (t.compound ? t.error.isEmpty() && t.section(timing, row) < 0 : (t.timing != timing || t.row != row))
             return false;
         if (d.event == TrgUpdate && !t.updateCols.isEmpty()
             && std::none_of(d.updated.begin(), d.updated.end(), [&](const QString &c) { return t.updateCols.contains(c); }))
@@ -222,11 +497,20 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
             savepointOpen = true;
         }
     };
-    auto fire = [&](const TriggerDef &t, TriggerRow *row) {
+    // Each compound trigger's state lives as long as the statement.
+    std::vector<std::shared_ptr<void>> compoundStates(defs->size());
+    auto fire = [&](const TriggerDef &t, TriggerRow *row, TriggerDef::Timing timing, bool rowLevel) {
         if (!t.error.isEmpty())
             throw EOraError(4098, EOraError::Format(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(t.name)));
-        if (t.when && row && !plsql::TriggerCondition(s, *t.when, *row))
+        if (t.when && row && row->cols && !plsql::TriggerCondition(s, *t.when, *row))
             return;
+        if (t.compound) {
+            std::shared_ptr<void> &state = compoundStates[size_t(&t - defs->data())];
+            if (!state)
+                state = plsql::StartCompoundTrigger(s, *t.body, t.name);
+            plsql::FireCompoundSection(s, *t.body, t.section(timing, rowLevel), state, t.name, row, openSavepoint);
+            return;
+        }
         plsql::FireTrigger(s, *t.body, t.name, row, openSavepoint);
     };
     auto statementTriggers = [&](TriggerDef::Timing timing) {
@@ -235,7 +519,7 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         none.updated = &d.updated;
         for (const TriggerDef &t : *defs)
             if (fires(t, timing, false))
-                fire(t, &none);
+                fire(t, &none, timing, false);
     };
 
     s.beginTransaction();
@@ -299,16 +583,21 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
             row.oldVals = d.event == TrgInsert ? nullptr : &oldVals;
             row.newVals = d.event == TrgDelete ? nullptr : &newVals;
             ++count;
+            if (d.viewWrite) {
+                openSavepoint();
+                WriteThroughView(s, d, d.event == TrgDelete ? nullptr : &newVals, rowid);
+                continue;
+            }
             if (d.view) {
                 for (const TriggerDef &t : *defs)
                     if (fires(t, TriggerDef::InsteadOf, true))
-                        fire(t, &row);
+                        fire(t, &row, TriggerDef::InsteadOf, true);
                 continue;
             }
             row.newWritable = d.event != TrgDelete;
             for (const TriggerDef &t : *defs)
                 if (fires(t, TriggerDef::Before, true))
-                    fire(t, &row);
+                    fire(t, &row, TriggerDef::Before, true);
             row.newWritable = false;
             if (laterTriggers || &r != &rows.back())
                 openSavepoint();
@@ -332,7 +621,7 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
                 ThrowMapped(s, rc, d.writeSql, d.original);
             for (const TriggerDef &t : *defs)
                 if (fires(t, TriggerDef::After, true))
-                    fire(t, &row);
+                    fire(t, &row, TriggerDef::After, true);
         }
         st.mutating.resize(mutatingBefore);
         statementTriggers(TriggerDef::After);

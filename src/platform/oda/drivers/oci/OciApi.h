@@ -225,11 +225,32 @@ using OCICallbackDefine = sb4 (*)(void *octxp, OCIDefine *defnp, ub4 iter, void 
     X(OCIDateTimeGetTime, sword, (void *, OCIError *, OCIDateTime *, ub1 *, ub1 *, ub1 *, ub4 *))              \
     X(OCIDateTimeGetTimeZoneOffset, sword, (void *, OCIError *, const OCIDateTime *, sb1 *, sb1 *))
 
+// XMLTYPE values: the object cache and the XML DB C API of the client. Optional: a client without
+// them still loads, and only the fetch of an XMLTYPE column says what is missing.
+struct OCIType;
+struct OCIXmlCtx;
+struct OCIXmlNode;
+constexpr ub2 OCI_DURATION_SESSION = 10;
+constexpr int OCI_TYPEGET_HEADER = 0;
+constexpr ub2 OCI_OBJECTFREE_FORCE = 0x0001;
+constexpr sb2 OCI_IND_NULL = -1;
+
+#define VORN_OCI_OPTIONAL_FUNCTIONS(X)                                                                          \
+    X(OCITypeByName, sword, (OCIEnv *, OCIError *, const OCISvcCtx *, const OraText *, ub4, const OraText *, ub4, \
+                             const OraText *, ub4, ub2, int, OCIType **))                                       \
+    X(OCIDefineObject, sword, (OCIDefine *, OCIError *, const OCIType *, void **, ub4 *, void **, ub4 *))        \
+    X(OCIObjectFree, sword, (OCIEnv *, OCIError *, void *, ub2))                                               \
+    X(OCIXmlDbInitXmlCtx, OCIXmlCtx *, (OCIEnv *, OCISvcCtx *, OCIError *, void *, ub4))                         \
+    X(OCIXmlDbFreeXmlCtx, void, (OCIXmlCtx *))                                                                 \
+    X(XmlSaveDom, ub4, (OCIXmlCtx *, int *, OCIXmlNode *, ...))
+
 struct OciFunctions
 {
 #define VORN_OCI_POINTER(name, ret, args) ret(*name) args = nullptr;
     VORN_OCI_FUNCTIONS(VORN_OCI_POINTER)
+    VORN_OCI_OPTIONAL_FUNCTIONS(VORN_OCI_POINTER)
 #undef VORN_OCI_POINTER
+    bool hasXml() const { return OCITypeByName && OCIDefineObject && OCIObjectFree && OCIXmlDbInitXmlCtx && OCIXmlDbFreeXmlCtx && XmlSaveDom; }
 };
 
 } // namespace oda::oci

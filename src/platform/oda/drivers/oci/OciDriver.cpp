@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <functional>
 #include <climits>
 #include <cstring>
 
@@ -17,6 +18,8 @@ namespace oda::oci {
 namespace {
 
 enum class Codec { Utf8, Latin1 };
+
+constexpr ub4 kPrefetchRows = 100;
 
 // The handles of one logon. Shared by the connection, its statements and its LOB values, so that
 // whichever goes last frees them.
@@ -36,9 +39,15 @@ struct Conn
     std::atomic<int> busy{0};
     Codec codec = Codec::Utf8;
     QString user;
+    std::function<bool(FailoverEvent)> onFailover;
+
+    OCIType *xmlType = nullptr;  // SYS.XMLTYPE, pinned for the session
+    OCIXmlCtx *xmlCtx = nullptr; // made on the first XMLTYPE value
 
     ~Conn()
     {
+        if (xmlCtx)
+            f->OCIXmlDbFreeXmlCtx(xmlCtx);
         if (begun)
             f->OCISessionEnd(svc, err, usr, OCI_DEFAULT);
         if (attached)
@@ -90,12 +99,71 @@ struct Conn
         if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO)
             throw error(rc, e);
     }
+    // The type and the XML context that XMLTYPE values need; a clear error when the client has no
+    // XML DB support.
+    void ensureXml(const QString &column)
+    {
+        if (!f->hasXml())
+            throw EOraError(0, QStringLiteral("The Oracle client %1 has no XML DB support (OCIXmlDbInitXmlCtx, XmlSaveDom), "
+                                              "so the XMLTYPE column %2 cannot be fetched; select it with XMLSERIALIZE")
+                                   .arg(lib->path(), column));
+        if (!xmlType) {
+            static const char schema[] = "SYS", name[] = "XMLTYPE";
+            check(f->OCITypeByName(env, err, svc, reinterpret_cast<const OraText *>(schema), 3,
+                                   reinterpret_cast<const OraText *>(name), 7, nullptr, 0, OCI_DURATION_SESSION,
+                                   OCI_TYPEGET_HEADER, &xmlType));
+        }
+        if (!xmlCtx) {
+            xmlCtx = f->OCIXmlDbInitXmlCtx(env, svc, err, nullptr, 0);
+            if (!xmlCtx)
+                throw EOraError(0, QStringLiteral("The Oracle client could not make its XML context"));
+        }
+    }
+
+    // The XML text of a fetched XMLTYPE instance.
+    QString xmlText(OCIXmlNode *node)
+    {
+        std::vector<char> buf(64 * 1024);
+        for (;;) {
+            int xerr = 0;
+            const ub4 n = f->XmlSaveDom(xmlCtx, &xerr, node, "buffer", buf.data(), "buffer_length", ub4(buf.size()), static_cast<void *>(nullptr));
+            if (xerr == 0 && n < buf.size())
+                return dec(buf.data(), qsizetype(n));
+            if (buf.size() >= (size_t(1) << 30))
+                throw EOraError(0, QStringLiteral("An XMLTYPE value is larger than 1 GB and cannot be shown"));
+            buf.resize(buf.size() * 4); // too small: the document is written again into a larger one
+        }
+    }
+
     void ensureAlive() const
     {
         if (dead)
             throw EOraError(3114, EOraError::Format(3114, QStringLiteral("not connected to ORACLE")));
     }
 };
+
+// The client library's failover callback: runs on the thread of the call that met the failover.
+sb4 FailoverCallback(void *, void *, void *ctx, ub4, ub4 event)
+{
+    auto *c = static_cast<Conn *>(ctx);
+    FailoverEvent e;
+    switch (event) {
+    case OCI_FO_BEGIN: e = FailoverEvent::Begin; break;
+    case OCI_FO_END: e = FailoverEvent::End; break;
+    case OCI_FO_ABORT: e = FailoverEvent::Abort; break;
+    case OCI_FO_REAUTH: e = FailoverEvent::Reauth; break;
+    case OCI_FO_ERROR: e = FailoverEvent::Error; break;
+    default: return 0;
+    }
+    if (event == OCI_FO_ABORT)
+        c->dead = true; // the server is gone and no other one took over
+    try {
+        const bool retry = c->onFailover && c->onFailover(e);
+        return event == OCI_FO_ERROR && retry ? OCI_FO_RETRY : 0;
+    } catch (...) {
+        return 0; // nothing may unwind through the client library
+    }
+}
 
 // Counts a call in flight, so that a ping never runs beside it.
 struct Busy
@@ -254,6 +322,34 @@ int CharOffset(const QByteArray &sent, int byteOffset, Codec codec)
     return int(codec == Codec::Utf8 ? QString::fromUtf8(head).size() : head.size());
 }
 
+// A local QDateTime costs a mktime() each time one is made, far more than the fetch of the
+// cell; fetched dates repeat, so a date column keeps the values of the last distinct ones.
+class DateMemo
+{
+public:
+    const QVariant &value(const ub1 *d)
+    {
+        quint64 key = 1; // never 0, so that an empty entry never matches
+        for (int i = 0; i < 7; ++i)
+            key = (key << 8) | d[i];
+        Entry &e = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (e.key != key) {
+            e.key = key;
+            e.value = QVariant(DecodeDate(d));
+        }
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 8;
+    struct Entry
+    {
+        quint64 key = 0;
+        QVariant value;
+    };
+    std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
+};
+
 // One result column's define buffers, sized for a fetch of `capacity` rows.
 struct Column
 {
@@ -268,6 +364,8 @@ struct Column
     std::vector<ub2> rlen;
     std::vector<ub2> rcode;
     std::vector<void *> descs;
+    std::unique_ptr<DateMemo> dates;
+    std::vector<void *> objInds; // XMLTYPE: each instance's null indicator
     OCIDefine *def = nullptr;
     // LONG and LONG RAW arrive in pieces through the define callback.
     std::vector<QByteArray> pieces;
@@ -316,6 +414,7 @@ struct Bind
     bool out = false;
     OCIBind *handle = nullptr;
     OCIDateTime *ts = nullptr;
+    OCIStmt *cursor = nullptr; // a REF CURSOR out bind's handle until the value takes it
 };
 
 BindParam *FindParam(std::vector<BindParam> &params, const QString &name)
@@ -333,6 +432,12 @@ class OciStatement : public IStatement
 {
 public:
     explicit OciStatement(std::shared_ptr<Conn> c) : m_c(std::move(c)) {}
+    // A REF CURSOR the server opened into an allocated statement handle: owned, ready to fetch.
+    OciStatement(std::shared_ptr<Conn> c, OCIStmt *cursor) : m_c(std::move(c)), m_st(cursor), m_allocated(true)
+    {
+        m_kind = StatementKind::Select;
+        m_open = m_executed = true;
+    }
     ~OciStatement() override { release(); }
 
     void prepare(const QString &sql) override
@@ -349,6 +454,11 @@ public:
         m_kind = ParseStatementKind(sql);
         if (m_kind == StatementKind::Unknown)
             m_kind = KindOfStmtType(type);
+        if (m_kind == StatementKind::Select) {
+            // The first rows come back with the execute: one round trip less per query.
+            ub4 prefetch = kPrefetchRows;
+            m_c->f->OCIAttrSet(m_st, OCI_HTYPE_STMT, &prefetch, 0, OCI_ATTR_PREFETCH_ROWS, m_c->err);
+        }
         // A parse on the server finds syntax errors now; DDL is never sent, as parsing it runs it.
         if (m_kind == StatementKind::Select || IsDmlKind(m_kind) || m_kind == StatementKind::PlSqlBlock
             || m_kind == StatementKind::Call) {
@@ -386,12 +496,14 @@ public:
         m_c->ensureAlive();
         if (!m_st)
             throw EOraError(1003, EOraError::Format(1003, QStringLiteral("no statement parsed")));
+        if (m_allocated)
+            throw EOraError(0, QStringLiteral("A REF CURSOR is opened by the statement that returns it and cannot be run again"));
         Busy b(*m_c);
         closeCursor();
         m_rows = 0;
         m_warning = 0;
+        freeBindDescriptors(); // those of a run that failed
         m_binds.clear();
-        freeBindDescriptors();
         const QStringList names = bindNames();
         m_binds.reserve(size_t(names.size()));
         for (const QString &name : names) {
@@ -412,8 +524,13 @@ public:
             m_warning = int(code);
         }
         for (Bind &bd : m_binds)
-            if (bd.out)
+            if (bd.cursor) {
+                bd.param->value = bd.ind == -1 ? QVariant() : QVariant::fromValue(CursorPtr(std::make_shared<OciStatement>(m_c, bd.cursor)));
+                if (bd.ind != -1)
+                    bd.cursor = nullptr; // the value owns it now
+            } else if (bd.out) {
                 bd.param->value = outValue(bd);
+            }
         freeBindDescriptors();
         if (m_kind == StatementKind::Select) {
             m_open = true;
@@ -482,7 +599,7 @@ public:
                 ub4 tnLen = 0;
                 m_c->f->OCIAttrGet(p, OCI_DTYPE_PARAM, &tn, &tnLen, OCI_ATTR_TYPE_NAME, m_c->err);
                 d.typeName = tn ? m_c->dec(reinterpret_cast<const char *>(tn), qsizetype(tnLen)) : QStringLiteral("OBJECT");
-                if (d.typeName == QLatin1String("XMLTYPE"))
+                if (d.typeName == QLatin1String("XMLTYPE") || d.typeName == QLatin1String("SYS.XMLTYPE"))
                     d.type = OraType::XmlType;
             } else {
                 d.typeName = TypeNameOf(d.type, d);
@@ -555,7 +672,11 @@ private:
     {
         for (Column &c : m_cols)
             for (void *d : c.descs)
-                if (d)
+                if (d && c.dty == SQLT_NTY)
+                    m_c->f->OCIObjectFree(m_c->env, m_c->err, d, OCI_OBJECTFREE_FORCE);
+                else if (d && c.dty == SQLT_RSET)
+                    m_c->f->OCIHandleFree(d, OCI_HTYPE_STMT);
+                else if (d)
                     m_c->f->OCIDescriptorFree(d, c.descType);
         m_cols.clear();
         m_capacity = 0;
@@ -563,11 +684,16 @@ private:
 
     void freeBindDescriptors()
     {
-        for (Bind &bd : m_binds)
+        for (Bind &bd : m_binds) {
             if (bd.ts) {
                 m_c->f->OCIDescriptorFree(bd.ts, OCI_DTYPE_TIMESTAMP);
                 bd.ts = nullptr;
             }
+            if (bd.cursor) {
+                m_c->f->OCIHandleFree(bd.cursor, OCI_HTYPE_STMT);
+                bd.cursor = nullptr;
+            }
+        }
     }
 
     void release()
@@ -575,9 +701,12 @@ private:
         freeColumns();
         freeBindDescriptors();
         m_binds.clear();
-        if (m_st)
+        if (m_st && m_allocated)
+            m_c->f->OCIHandleFree(m_st, OCI_HTYPE_STMT);
+        else if (m_st)
             m_c->f->OCIStmtRelease(m_st, m_c->err, nullptr, 0, OCI_DEFAULT);
         m_st = nullptr;
+        m_allocated = false;
         m_described = false;
         m_desc.clear();
         closeCursor();
@@ -596,6 +725,13 @@ private:
         case QMetaType::QByteArray: return ParamType::Raw;
         default: return ParamType::String;
         }
+    }
+
+    QByteArray Placeholder(const QString &name) const
+    {
+        // A name the server keeps in mixed case was written quoted.
+        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$#]+$"));
+        return m_c->enc(plain.match(name).hasMatch() ? QLatin1Char(':') + name : QStringLiteral(":\"%1\"").arg(name));
     }
 
     void bindOne(Bind &bd, BindParam &p, const QString &name)
@@ -664,8 +800,21 @@ private:
             bd.data = null ? QByteArray() : v.toByteArray();
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? p.size : 32767);
             break;
-        case ParamType::Cursor:
-            throw EOraError(0, QStringLiteral("The Oracle client driver cannot bind the REF CURSOR parameter %1").arg(name));
+        case ParamType::Cursor: {
+            if (p.direction == ParamDirection::In)
+                throw EOraError(0, QStringLiteral("The REF CURSOR parameter %1 can only be an out parameter").arg(name));
+            // The server opens the cursor into a statement handle of ours.
+            void *h = nullptr;
+            m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &h, OCI_HTYPE_STMT, 0, nullptr));
+            bd.cursor = static_cast<OCIStmt *>(h);
+            bd.dty = SQLT_RSET;
+            bd.ind = 0;
+            const QByteArray placeholder = Placeholder(name);
+            m_c->check(m_c->f->OCIBindByName(m_st, &bd.handle, m_c->err, reinterpret_cast<const OraText *>(placeholder.constData()),
+                                             sb4(placeholder.size()), &bd.cursor, 0, SQLT_RSET, &bd.ind, nullptr, nullptr, 0,
+                                             nullptr, OCI_DEFAULT));
+            return;
+        }
         case ParamType::WideString:
             form = SQLCS_NCHAR;
             [[fallthrough]];
@@ -675,10 +824,7 @@ private:
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? qsizetype(p.size) * 4 : 32767);
             break;
         }
-        // A name the server keeps in mixed case was written quoted.
-        static const QRegularExpression plain(QStringLiteral("^[A-Z0-9_$#]+$"));
-        const QByteArray placeholder = m_c->enc(plain.match(name).hasMatch() ? QLatin1Char(':') + name
-                                                                               : QStringLiteral(":\"%1\"").arg(name));
+        const QByteArray placeholder = Placeholder(name);
         if (bd.out) {
             // Out values come back in the buffer; their length field is 16 bits wide.
             capacity = std::min<qsizetype>(std::max<qsizetype>(capacity, 1), 65535);
@@ -789,6 +935,15 @@ private:
                 c.descType = OCI_DTYPE_LOB;
                 c.width = sizeof(void *);
                 break;
+            case OraType::XmlType:
+                m_c->ensureXml(d.name);
+                c.dty = SQLT_NTY;
+                break;
+            case OraType::Cursor:
+                // A CURSOR expression: the server opens each row's cursor into a handle of ours.
+                c.dty = SQLT_RSET;
+                c.width = sizeof(void *);
+                break;
             default:
                 throw EOraError(0, QStringLiteral("The column %1 has the type %2, which the Oracle client driver cannot fetch")
                                        .arg(d.name, d.typeName));
@@ -805,7 +960,22 @@ private:
                 m_c->check(m_c->f->OCIDefineDynamic(c.def, m_c->err, &c, &LongPiece));
                 continue;
             }
-            if (c.descType) {
+            if (c.dty == SQLT_NTY) {
+                // Instances arrive in the object cache; the arrays get their addresses.
+                c.descs.assign(rows, nullptr);
+                c.objInds.assign(rows, nullptr);
+                m_c->check(m_c->f->OCIDefineByPos(m_st, &c.def, m_c->err, pos, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                                                  OCI_DEFAULT));
+                m_c->check(m_c->f->OCIDefineObject(c.def, m_c->err, m_c->xmlType, c.descs.data(), nullptr, c.objInds.data(), nullptr));
+                continue;
+            }
+            if (c.dty == SQLT_RSET) {
+                c.descs.assign(rows, nullptr);
+                for (void *&h : c.descs)
+                    m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &h, OCI_HTYPE_STMT, 0, nullptr));
+                m_c->check(m_c->f->OCIDefineByPos(m_st, &c.def, m_c->err, pos, c.descs.data(), c.width, c.dty, c.ind.data(),
+                                                  nullptr, nullptr, OCI_DEFAULT));
+            } else if (c.descType) {
                 c.descs.assign(rows, nullptr);
                 for (void *&dp : c.descs)
                     m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &dp, c.descType, 0, nullptr));
@@ -833,8 +1003,30 @@ private:
             std::memcpy(&d, p, sizeof d);
             return QVariant(d);
         }
-        case SQLT_DAT: return QVariant(DecodeDate(reinterpret_cast<const ub1 *>(p)));
+        case SQLT_DAT:
+            if (!c.dates)
+                c.dates = std::make_unique<DateMemo>();
+            return c.dates->value(reinterpret_cast<const ub1 *>(p));
         case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: return timestampValue(c.descs[r], c.descType);
+        case SQLT_NTY: {
+            void *obj = c.descs[r];
+            const bool null = !obj || (c.objInds[r] && *static_cast<const sb2 *>(c.objInds[r]) == OCI_IND_NULL);
+            QVariant v = null ? QVariant() : QVariant(m_c->xmlText(static_cast<OCIXmlNode *>(obj)));
+            // Each fetch brings new instances: this one is done with.
+            if (obj)
+                m_c->f->OCIObjectFree(m_c->env, m_c->err, obj, OCI_OBJECTFREE_FORCE);
+            c.descs[r] = nullptr;
+            c.objInds[r] = nullptr;
+            return v;
+        }
+        case SQLT_RSET: {
+            // The row's cursor goes to the value; its slot gets a fresh handle for the next fetch.
+            void *fresh = nullptr;
+            m_c->check(m_c->f->OCIHandleAlloc(m_c->env, &fresh, OCI_HTYPE_STMT, 0, nullptr));
+            auto *cursor = static_cast<OCIStmt *>(c.descs[r]);
+            c.descs[r] = fresh;
+            return QVariant::fromValue(CursorPtr(std::make_shared<OciStatement>(m_c, cursor)));
+        }
         case SQLT_CLOB: case SQLT_BLOB: {
             void *copy = nullptr;
             m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &copy, OCI_DTYPE_LOB, 0, nullptr));
@@ -860,6 +1052,7 @@ private:
 
     std::shared_ptr<Conn> m_c;
     OCIStmt *m_st = nullptr;
+    bool m_allocated = false; // a cursor's handle, freed rather than released to the cache
     QString m_sql;
     QByteArray m_sent;
     StatementKind m_kind = StatementKind::Unknown;
@@ -1018,6 +1211,11 @@ private:
         c->check(c->f->OCIServerAttach(c->srv, c->err, reinterpret_cast<const OraText *>(link.constData()), sb4(link.size()),
                                        OCI_DEFAULT));
         c->attached = true;
+        if (params.onFailover) {
+            c->onFailover = params.onFailover;
+            OCIFocbkStruct fo{&FailoverCallback, c.get()};
+            c->check(c->f->OCIAttrSet(c->srv, OCI_HTYPE_SERVER, &fo, 0, OCI_ATTR_FOCBK, c->err));
+        }
         c->check(c->f->OCIAttrSet(c->svc, OCI_HTYPE_SVCCTX, c->srv, 0, OCI_ATTR_SERVER, c->err));
         c->user = params.userName;
         const QByteArray user = c->enc(params.userName), password = c->enc(params.password);

@@ -124,12 +124,19 @@ std::shared_ptr<const OciLibrary> OciLibrary::Load(const QString &absolutePath)
         missing << QStringLiteral(#name);
     VORN_OCI_FUNCTIONS(VORN_OCI_RESOLVE)
 #undef VORN_OCI_RESOLVE
+#define VORN_OCI_RESOLVE_OPTIONAL(name, ret, args) lib->m_api.name = reinterpret_cast<ret(*) args>(dlsym(h, #name));
+    VORN_OCI_OPTIONAL_FUNCTIONS(VORN_OCI_RESOLVE_OPTIONAL)
+#undef VORN_OCI_RESOLVE_OPTIONAL
     if (!missing.isEmpty())
         Fail(QStringLiteral("The Oracle client library %1 lacks the function%2 %3 (the client is too old or not an Oracle client)")
                  .arg(path, missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", "))));
     sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
     lib->m_api.OCIClientVersion(&major, &minor, &update, &patch, &port);
     lib->m_version = QStringLiteral("%1.%2.%3.%4.%5").arg(major).arg(minor).arg(update).arg(patch).arg(port);
+    // The calls the driver makes (statement cache, 64-bit LOB reads, ping) came with 10.2.
+    if (major < 10 || (major == 10 && minor < 2))
+        Fail(QStringLiteral("The Oracle client library %1 is version %2; the program needs an Oracle client of version 10.2 or later")
+                 .arg(path, lib->m_version));
     Loaded()[path] = lib;
     return lib;
 }

@@ -164,6 +164,21 @@ QVariant NumberVariant(const ub1 *number)
         if (v <= limit)
             return QVariant(r.negative ? qlonglong(-(__int128)v) : qlonglong(v));
     }
+    // Up to 14 significant digits and a small power of ten: one correctly rounded multiplication or
+    // division gives the double nearest the value, which is the one its text would give and which
+    // encodes back to the same NUMBER; no text on the common path.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (r.count <= 7) {
+        qint64 m = 0;
+        for (int i = 0; i < r.count; ++i)
+            m = m * 100 + r.d[i];
+        const int k = 2 * (r.exponent + 1 - r.count);
+        if (k >= -22 && k <= 22) {
+            const double d = k >= 0 ? double(m) * kPow10[k] : double(m) / kPow10[-k];
+            return QVariant(r.negative ? -d : d);
+        }
+    }
     // A double while it holds the value exactly: its shortest text encodes to the same NUMBER.
     char buf[128];
     int n = 0;

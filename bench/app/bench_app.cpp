@@ -1,0 +1,130 @@
+// Start-up against a minimal Qt program, both in this process on the offscreen platform: the
+// program routine from its application object and creation order to the shown, logged-on main
+// window, against an application object with one QMainWindow and a menu shown the same way.
+// Each start makes and frees its own application object, as a process does. Each side runs a
+// few times after one untimed run (which makes the program's files and the demo database, as a
+// first start does); the figure is the ratio of the medians.
+#include "app/Program.h"
+#include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "shell/AnyMain.h"
+#include "shell/Main.h"
+#include "support/BenchReport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kCaption = QStringLiteral("DEMO@DEMO - Vorn Free 12");
+
+// Runs the event loop until done() holds; false after 60 s.
+bool spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Seconds from the program routine's start to the logged-on main window with its caption;
+// negative when it did not get there.
+double startProgram(int &argc, char **argv)
+{
+    QElapsedTimer t;
+    t.start();
+    double secs = -1;
+    {
+        TVornApplication app(argc, argv);
+        auto program = std::make_unique<TProgram>(QStringList{QStringLiteral("demo/demo@DEMO")});
+        program->Start();
+        const bool ok = spinUntil([&] {
+            TfrmMain *w = program->MainWindow();
+            return w && w->isVisible() && w->CurrentOraSession() && w->CurrentOraSession()->Connected()
+                   && w->windowTitle() == kCaption;
+        });
+        if (ok)
+            secs = double(t.nsecsElapsed()) / 1e9;
+        program->MainWindow()->close();
+        QCoreApplication::processEvents();
+        program.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return secs;
+}
+
+double startMinimal(int &argc, char **argv)
+{
+    QElapsedTimer t;
+    t.start();
+    double secs = -1;
+    {
+        QApplication app(argc, argv);
+        QMainWindow w;
+        w.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"));
+        w.setWindowTitle(QStringLiteral("Minimal"));
+        w.show();
+        if (spinUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); })) {
+            QCoreApplication::processEvents(); // its first paint, as the program's window gets
+            secs = double(t.nsecsElapsed()) / 1e9;
+        }
+        w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return secs;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A home of its own, as a user's: the first run below is the first start.
+    QTemporaryDir home;
+    const char *const vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    const QString dirs[] = {home.path(), home.path() + QStringLiteral("/.config"),
+                            home.path() + QStringLiteral("/.local/share"), home.path() + QStringLiteral("/.cache")};
+    for (size_t i = 0; i < std::size(vars); ++i) {
+        QDir().mkpath(dirs[i]);
+        qputenv(vars[i], dirs[i].toLocal8Bit());
+    }
+    oda::embedded::SetDatabaseFolder(home.path() + QStringLiteral("/.local/share/Brinvale12/Databases"));
+
+    if (startProgram(argc, argv) < 0 || startMinimal(argc, argv) < 0) {
+        std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: the logged-on main window did not show\n");
+        return 1;
+    }
+    constexpr int kRuns = 7;
+    std::vector<double> program, minimal;
+    for (int i = 0; i < kRuns; ++i) {
+        minimal.push_back(startMinimal(argc, argv));
+        program.push_back(startProgram(argc, argv));
+        if (program.back() < 0 || minimal.back() < 0) {
+            std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: a start did not finish\n");
+            return 1;
+        }
+    }
+    const double p = median(program), m = median(minimal);
+    std::printf("bench: app.startup_ms = %.1f ms, minimal window %.2f ms (medians of %d)\n", p * 1000, m * 1000, kRuns);
+    vornbench::report(QStringLiteral("app.startup_vs_minimal_qt"), p / m, QStringLiteral("x"),
+                      vornbench::Op::LessEqual, 2.0);
+    return vornbench::exitCode();
+}

@@ -1,0 +1,310 @@
+// INTERVAL values. In SQLite an INTERVAL DAY TO SECOND is a whole number of nanoseconds and an
+// INTERVAL YEAR TO MONTH a whole number of months; the translator knows an expression's type, so
+// that a number is never taken for an interval by its value, and the driver shows them as Oracle
+// writes them ("+02 03:04:05.000000", "+01-06").
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace oda::embedded {
+
+namespace {
+
+constexpr qint64 kNanosPerSecond = 1000000000LL;
+constexpr qint64 kNanosPerDay = 86400LL * kNanosPerSecond;
+
+void ResultError(sqlite3_context *ctx, int code, const QString &text)
+{
+    const QByteArray m = EOraError::Format(code, text).toUtf8();
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+// Floor division, so that negative intervals carry the right way.
+qint64 FloorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+bool TimestampArg(sqlite3_value *v, QDateTime &dt, int &nanos)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int len = sqlite3_value_bytes(v);
+    if (!ParseDateText(p, len, dt))
+        return false;
+    nanos = FractionNanos(p, len);
+    dt = dt.addMSecs(-dt.time().msec());
+    return true;
+}
+
+void ResultStamp(sqlite3_context *ctx, const QDateTime &dt, int nanos, bool timestamp)
+{
+    if (dt.date().year() < -4712 || dt.date().year() > 9999) {
+        ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+        return;
+    }
+    const QByteArray b = (timestamp ? TimestampText(dt, nanos) : DateText(dt)).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// ora_add_ds(date, nanoseconds, is_timestamp)
+void fnAddDs(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        return;
+    }
+    const qint64 delta = sqlite3_value_int64(argv[1]);
+    const qint64 total = qint64(nanos) + delta % kNanosPerSecond;
+    const qint64 secs = delta / kNanosPerSecond + FloorDiv(total, kNanosPerSecond);
+    dt = dt.addSecs(secs);
+    ResultStamp(ctx, dt, int(total - FloorDiv(total, kNanosPerSecond) * kNanosPerSecond), sqlite3_value_int(argv[2]) != 0);
+}
+
+// ora_add_ym(date, months, is_timestamp): a day the month does not have is an error, as in Oracle.
+void fnAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        return;
+    }
+    const qint64 months = sqlite3_value_int64(argv[1]);
+    const QDate d = dt.date();
+    const qint64 index = qint64(d.year()) * 12 + (d.month() - 1) + months;
+    const int year = int(FloorDiv(index, 12)), month = int(index - FloorDiv(index, 12) * 12) + 1;
+    if (year < -4712 || year > 9999) {
+        ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+        return;
+    }
+    const QDate first(year, month, 1);
+    if (d.day() > first.daysInMonth()) {
+        ResultError(ctx, 1839, QStringLiteral("date not valid for month specified"));
+        return;
+    }
+    ResultStamp(ctx, QDateTime(QDate(year, month, d.day()), dt.time()), nanos, sqlite3_value_int(argv[2]) != 0);
+}
+
+bool NumberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        return true;
+    case SQLITE_TEXT: {
+        bool ok = false;
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v))).trimmed().toDouble(&ok);
+        if (ok)
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    ResultError(ctx, 1722, QStringLiteral("invalid number"));
+    return false;
+}
+
+QString UnitArg(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v))).trimmed().toUpper();
+}
+
+// NUMTODSINTERVAL(n, unit)
+void fnNumToDs(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double n;
+    if (!NumberArg(ctx, argv[0], n))
+        return;
+    const QString unit = UnitArg(argv[1]);
+    double factor = 0;
+    if (unit == QLatin1String("DAY"))
+        factor = double(kNanosPerDay);
+    else if (unit == QLatin1String("HOUR"))
+        factor = 3600.0 * double(kNanosPerSecond);
+    else if (unit == QLatin1String("MINUTE"))
+        factor = 60.0 * double(kNanosPerSecond);
+    else if (unit == QLatin1String("SECOND"))
+        factor = double(kNanosPerSecond);
+    if (factor == 0) {
+        ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
+        return;
+    }
+    const double v = std::round(n * factor);
+    if (!(std::fabs(v) < 9.0e18)) {
+        ResultError(ctx, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_int64(v));
+}
+
+// NUMTOYMINTERVAL(n, unit)
+void fnNumToYm(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double n;
+    if (!NumberArg(ctx, argv[0], n))
+        return;
+    const QString unit = UnitArg(argv[1]);
+    double factor = 0;
+    if (unit == QLatin1String("YEAR"))
+        factor = 12;
+    else if (unit == QLatin1String("MONTH"))
+        factor = 1;
+    if (factor == 0) {
+        ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
+        return;
+    }
+    const double v = std::trunc(n * factor);
+    if (!(std::fabs(v) < 1.2e10)) {
+        ResultError(ctx, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_int64(v));
+}
+
+// Whole nanoseconds or months of an interval value (a product may have a fraction).
+void fnWhole(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
+    default: {
+        double d;
+        if (!NumberArg(ctx, argv[0], d))
+            return;
+        sqlite3_result_int64(ctx, sqlite3_int64(std::llround(d)));
+    }
+    }
+}
+
+QString Padded(quint64 v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); }
+
+} // namespace
+
+bool ParseIntervalLiteral(const QString &textIn, const QString &leading, const QString &trailing, bool &yearToMonth, qint64 &value)
+{
+    const QString text = textIn.trimmed();
+    const QString last = trailing.isEmpty() ? leading : trailing;
+    static const QStringList dsUnits = {QStringLiteral("DAY"), QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+    bool negative = false;
+    QString body = text;
+    if (body.startsWith(QLatin1Char('-')) || body.startsWith(QLatin1Char('+'))) {
+        negative = body.startsWith(QLatin1Char('-'));
+        body = body.mid(1);
+    }
+    if (leading == QLatin1String("YEAR") || leading == QLatin1String("MONTH")) {
+        yearToMonth = true;
+        if (leading == QLatin1String("MONTH") && !trailing.isEmpty())
+            return false;
+        static const QRegularExpression ym(QStringLiteral("^(\\d{1,9})-(\\d{1,2})$")), one(QStringLiteral("^\\d{1,9}$"));
+        qint64 months;
+        if (last == QLatin1String("MONTH") && leading == QLatin1String("YEAR")) {
+            const QRegularExpressionMatch m = ym.match(body);
+            if (!m.hasMatch() || m.captured(2).toInt() > 11)
+                return false;
+            months = m.captured(1).toLongLong() * 12 + m.captured(2).toLongLong();
+        } else if (!trailing.isEmpty()) {
+            return false;
+        } else {
+            if (!one.match(body).hasMatch())
+                return false;
+            months = body.toLongLong() * (leading == QLatin1String("YEAR") ? 12 : 1);
+        }
+        value = negative ? -months : months;
+        return true;
+    }
+    yearToMonth = false;
+    const int from = int(dsUnits.indexOf(leading)), to = int(dsUnits.indexOf(last));
+    if (from < 0 || to < from || (from == to && !trailing.isEmpty()))
+        return false;
+    // The fields in order, with the separators Oracle writes: "D HH:MI:SS.FF".
+    static const char seps[] = {' ', ':', ':'};
+    qint64 fields[4] = {0, 0, 0, 0};
+    qint64 fraction = 0;
+    qsizetype pos = 0;
+    for (int f = from; f <= to; ++f) {
+        if (f > from) {
+            if (pos >= body.size() || body[pos] != QLatin1Char(seps[f - 1]))
+                return false;
+            ++pos;
+        }
+        const qsizetype start = pos;
+        while (pos < body.size() && body[pos].isDigit())
+            ++pos;
+        if (pos == start || pos - start > 9)
+            return false;
+        fields[f] = body.mid(start, pos - start).toLongLong();
+        // A field after the leading one keeps to its range.
+        if (f > from && ((f == 1 && fields[f] > 23) || (f >= 2 && fields[f] > 59)))
+            return false;
+    }
+    if (to == 3 && pos < body.size() && body[pos] == QLatin1Char('.')) {
+        ++pos;
+        const qsizetype start = pos;
+        while (pos < body.size() && body[pos].isDigit())
+            ++pos;
+        const QString digits = body.mid(start, pos - start);
+        if (digits.isEmpty() || digits.size() > 9)
+            return false;
+        fraction = digits.leftJustified(9, QLatin1Char('0')).toLongLong();
+    }
+    if (pos != body.size())
+        return false;
+    const double approx = double(fields[0]) * 86400.0 + double(fields[1]) * 3600.0 + double(fields[2]) * 60.0 + double(fields[3]);
+    if (approx * 1e9 >= 9.0e18)
+        return false;
+    const qint64 ns = ((fields[0] * 24 + fields[1]) * 60 + fields[2]) * 60 * kNanosPerSecond + fields[3] * kNanosPerSecond + fraction;
+    value = negative ? -ns : ns;
+    return true;
+}
+
+QString IntervalDsText(qint64 nanos)
+{
+    const bool negative = nanos < 0;
+    // Shown to six digits of the second, rounded, as Oracle's default SECOND(6).
+    const quint64 a = negative ? quint64(-(nanos + 1)) + 1 : quint64(nanos);
+    const quint64 micros = (a + 500) / 1000;
+    const quint64 secs = micros / 1000000, frac = micros % 1000000;
+    const quint64 days = secs / 86400, rest = secs % 86400;
+    return QString(negative ? QLatin1Char('-') : QLatin1Char('+')) + Padded(days, 2) + QLatin1Char(' ') + Padded(rest / 3600, 2)
+        + QLatin1Char(':') + Padded(rest / 60 % 60, 2) + QLatin1Char(':') + Padded(rest % 60, 2) + QLatin1Char('.') + Padded(frac, 6);
+}
+
+QString IntervalYmText(qint64 months)
+{
+    const bool negative = months < 0;
+    const quint64 a = negative ? quint64(-(months + 1)) + 1 : quint64(months);
+    return QString(negative ? QLatin1Char('-') : QLatin1Char('+')) + Padded(a / 12, 2) + QLatin1Char('-') + Padded(a % 12, 2);
+}
+
+void RegisterIntervalFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "ora_add_ds", 3, flags, nullptr, fnAddDs, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_add_ym", 3, flags, nullptr, fnAddYm, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_numtods", 2, flags, nullptr, fnNumToDs, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_numtoym", 2, flags, nullptr, fnNumToYm, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
+}
+
+} // namespace oda::embedded

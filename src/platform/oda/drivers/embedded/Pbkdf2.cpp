@@ -1,0 +1,200 @@
+#include "Pbkdf2.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace oda::embedded {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kRound = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+class Sha256
+{
+public:
+    Sha256() = default;
+
+    void update(const unsigned char *data, std::size_t size)
+    {
+        m_length += size;
+        while (size > 0) {
+            const std::size_t take = std::min(size, sizeof m_block - m_used);
+            std::memcpy(m_block + m_used, data, take);
+            m_used += take;
+            data += take;
+            size -= take;
+            if (m_used == sizeof m_block) {
+                compress(m_block);
+                m_used = 0;
+            }
+        }
+    }
+
+    void finish(unsigned char out[32])
+    {
+        const std::uint64_t bits = m_length * 8;
+        const unsigned char one = 0x80;
+        update(&one, 1);
+        const unsigned char zero = 0;
+        while (m_used != 56)
+            update(&zero, 1);
+        unsigned char len[8];
+        for (int i = 0; i < 8; ++i)
+            len[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        update(len, 8);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j)
+                out[4 * i + j] = static_cast<unsigned char>(m_state[i] >> (24 - 8 * j));
+    }
+
+    // One block straight into the state, for callers that pad their own blocks.
+    void compress(const unsigned char *block)
+    {
+        std::uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16
+                   | std::uint32_t(block[4 * i + 2]) << 8 | std::uint32_t(block[4 * i + 3]);
+        for (int i = 16; i < 64; ++i) {
+            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+        std::uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+            const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        m_state[0] += a;
+        m_state[1] += b;
+        m_state[2] += c;
+        m_state[3] += d;
+        m_state[4] += e;
+        m_state[5] += f;
+        m_state[6] += g;
+        m_state[7] += h;
+    }
+
+    const std::uint32_t *state() const { return m_state; }
+
+private:
+    std::uint32_t m_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::uint64_t m_length = 0;
+    unsigned char m_block[64] = {};
+    std::size_t m_used = 0;
+};
+
+// HMAC-SHA-256 with the padded key hashed once: every round starts from copies of both states.
+class Hmac
+{
+public:
+    explicit Hmac(const QByteArray &key)
+    {
+        unsigned char k[64] = {};
+        if (key.size() > 64) {
+            Sha256 h;
+            h.update(reinterpret_cast<const unsigned char *>(key.constData()), std::size_t(key.size()));
+            h.finish(k);
+        } else {
+            std::memcpy(k, key.constData(), std::size_t(key.size()));
+        }
+        unsigned char pad[64];
+        for (int i = 0; i < 64; ++i)
+            pad[i] = k[i] ^ 0x36;
+        m_inner.update(pad, 64);
+        for (int i = 0; i < 64; ++i)
+            pad[i] = k[i] ^ 0x5c;
+        m_outer.update(pad, 64);
+        std::memset(k, 0, sizeof k);
+        std::memset(pad, 0, sizeof pad);
+    }
+
+    void mac(const unsigned char *a, std::size_t aSize, const unsigned char *b, std::size_t bSize,
+             unsigned char out[32]) const
+    {
+        Sha256 inner = m_inner;
+        inner.update(a, aSize);
+        if (bSize)
+            inner.update(b, bSize);
+        unsigned char digest[32];
+        inner.finish(digest);
+        Sha256 outer = m_outer;
+        outer.update(digest, 32);
+        outer.finish(out);
+    }
+
+    // The mac of a 32-byte message (the rounds after the first): each side is one padded block.
+    void mac32(const unsigned char in[32], unsigned char out[32]) const
+    {
+        unsigned char block[64] = {};
+        // 64 bytes of padded key and 32 of message: 768 bits in all.
+        block[32] = 0x80;
+        block[62] = 0x03;
+        std::memcpy(block, in, 32);
+        Sha256 inner = m_inner;
+        inner.compress(block);
+        store(inner.state(), block);
+        Sha256 outer = m_outer;
+        outer.compress(block);
+        store(outer.state(), out);
+    }
+
+private:
+    static void store(const std::uint32_t *state, unsigned char *out)
+    {
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j)
+                out[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
+    }
+
+    Sha256 m_inner;
+    Sha256 m_outer;
+};
+
+} // namespace
+
+QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int cost, int keyLength)
+{
+    if (cost < 1 || keyLength < 1)
+        return {};
+    const Hmac hmac(password);
+    QByteArray key;
+    key.reserve(keyLength);
+    for (std::uint32_t block = 1; key.size() < keyLength; ++block) {
+        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+        unsigned char u[32], t[32];
+        hmac.mac(reinterpret_cast<const unsigned char *>(salt.constData()), std::size_t(salt.size()), index, 4, u);
+        std::memcpy(t, u, 32);
+        for (int round = 1; round < cost; ++round) {
+            hmac.mac32(u, u);
+            for (int i = 0; i < 32; ++i)
+                t[i] ^= u[i];
+        }
+        key.append(reinterpret_cast<const char *>(t), std::min<qsizetype>(32, keyLength - key.size()));
+    }
+    return key;
+}
+
+} // namespace oda::embedded
