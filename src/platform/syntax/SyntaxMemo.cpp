@@ -272,6 +272,7 @@ void TSyntaxMemo::onModified(int type)
 {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
+    ++m_textRevision;
     if (type & SC_PERFORMED_USER) {
         if (type & SC_STARTACTION) // a new undo step; the redo steps are gone
             m_undoSteps = qMin(m_undoSteps + 1, m_undoLimit);

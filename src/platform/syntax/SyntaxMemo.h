@@ -73,6 +73,8 @@ public:
     int undoLimit() const { return m_undoLimit; }
     void setUndoLimit(int limit);
     int undoStepsAvailable() const;
+    // Counts every change of the text; a lookup compares it to see whether the user typed on.
+    quint64 textRevision() const { return m_textRevision; }
     void undo() override;
 
     // Foldable ranges at this nesting level and deeper (1: the outermost) start collapsed when a
@@ -204,6 +206,7 @@ private:
     void textReplaced();
     int m_undoLimit = 1000;
     int m_undoSteps = 0;    // steps undo may still take back
+    quint64 m_textRevision = 0;
     int m_collapseLevel = 0;
     bool m_collapsePending = false; // a text came in and is not collapsed yet
 };
