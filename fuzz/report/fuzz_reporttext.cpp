@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString mask = text.left(64);
     (void)vreport::FormatNumber(-1234.5678, mask);
     (void)vreport::FormatNumber(0, mask);
-    (void)vreport::FormatValue(QDateTime(QDate(2024, 1, 31), QTime(13, 45, 7)), {vreport::FormatKind::DateTime, mask});
+    (void)vreport::FormatValue(QDateTime(QDate(2024, 1, 31), QTime(13, 45, 7)),
+                               {vreport::FormatKind::DateTime, mask});
     return 0;
 }

@@ -394,11 +394,19 @@ void TExecMarks::ApplyStyles()
     }
 }
 
-int TExecMarks::MakeRange(int AStart, int AEnd, const QString &AStyle) const
+namespace {
+// Colours are kept as the settings write them: blue, green and red bytes from high to low.
+QColor FromBgr(int AColor)
+{
+    return AColor < 0 ? QColor() : QColor(AColor & 0xff, (AColor >> 8) & 0xff, (AColor >> 16) & 0xff);
+}
+} // namespace
+
+int TExecMarks::MakeRange(int AStart, int AEnd, const QString &AStyle, int ALineBreakColor) const
 {
     if (!FMemo || AEnd <= AStart)
         return -1;
-    return FMemo->addUserRange(AStart, AEnd, AStyle);
+    return FMemo->addUserRange(AStart, AEnd, AStyle, FromBgr(ALineBreakColor));
 }
 
 bool TExecMarks::Bounds(const Entry &AEntry, int &AStart, int &AEnd) const
@@ -423,7 +431,7 @@ int TExecMarks::Add(int AStart, int AEnd, const QString &AStyle, int ALineBreakC
     if (FDeferred)
         e.Dirty = true;
     else
-        e.RangeId = MakeRange(AStart, AEnd, AStyle);
+        e.RangeId = MakeRange(AStart, AEnd, AStyle, ALineBreakColor);
     FEntries.append(e);
     return e.Id;
 }
@@ -452,7 +460,7 @@ void TExecMarks::Flush()
             continue;
         if (e.RangeId >= 0 && FMemo)
             FMemo->deleteUserRange(e.RangeId);
-        e.RangeId = MakeRange(e.Start, e.End, e.Style);
+        e.RangeId = MakeRange(e.Start, e.End, e.Style, e.LineBreakColor);
         e.Pos = e.Start;
         e.Dirty = false;
     }
@@ -515,9 +523,9 @@ void TExecMarks::SetStyle(int AId, const QString &AStyle, int ALineBreakColor)
     for (Entry &e : FEntries)
         if (e.Id == AId) {
             if (FDeferred)
-                e.Dirty = e.Dirty || e.Style != AStyle;
+                e.Dirty = e.Dirty || e.Style != AStyle || e.LineBreakColor != ALineBreakColor;
             else if (e.RangeId >= 0 && FMemo)
-                FMemo->setUserRangeStyle(e.RangeId, AStyle);
+                FMemo->setUserRangeStyle(e.RangeId, AStyle, FromBgr(ALineBreakColor));
             e.Style = AStyle;
             e.LineBreakColor = ALineBreakColor;
         }
@@ -543,7 +551,7 @@ void TExecMarks::Move(int AId, int AStart, int AEnd)
             }
             if (e.RangeId >= 0 && FMemo)
                 FMemo->deleteUserRange(e.RangeId);
-            e.RangeId = MakeRange(AStart, AEnd, e.Style);
+            e.RangeId = MakeRange(AStart, AEnd, e.Style, e.LineBreakColor);
         }
 }
 

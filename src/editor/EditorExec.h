@@ -113,7 +113,7 @@ private:
         bool Dirty = false;
     };
     bool Bounds(const Entry &AEntry, int &AStart, int &AEnd) const;
-    int MakeRange(int AStart, int AEnd, const QString &AStyle) const;
+    int MakeRange(int AStart, int AEnd, const QString &AStyle, int ALineBreakColor) const;
     QPointer<TSyntaxMemo> FMemo;
     mutable QList<Entry> FEntries;
     int FNextId = 1;

@@ -993,7 +993,7 @@ void TfrmSqlQuery::MarkExecError()
     int start = 0, end = 0;
     if (!FSyntaxMemo->userRangeBounds(FUserRange, start, end))
         return;
-    FSyntaxMemo->setUserRangeStyle(FUserRange, QStringLiteral("ExecErr"));
+    FSyntaxMemo->setUserRangeStyle(FUserRange, QStringLiteral("ExecErr"), QColor(Qt::red));
     FSyntaxMemo->repaint();
     FSyntaxMemo->setSel(FSyntaxMemo->selStart(), 0);
 }

@@ -575,6 +575,7 @@ void TfraDbSmartGrid::BuildControls()
     GridContents->options().allowInsert = true;
     GridContents->options().allowDelete = true;
     GridContents->applyOptions();
+    GridContents->setFetchAllHandler([this] { Guarded([this] { FetchAllRecords(); }); });
     GridContents->setDataSource(srcContents);
     GridContents->setSortHandler([this](const std::vector<vgrid::SortSpec> &specs) { SortingChanged(specs); });
     GridContents->setFilterHandler([this](const vgrid::GridFilterState &) { FilterChanged(); });
@@ -1182,6 +1183,22 @@ void TfraDbSmartGrid::PrepareColumns()
         GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); },
         [this](int ARow, int AField) { Guarded([&] { cmbBlobCustomDlg(ARow, AField, false); }); }, {},
         FSettingsRestored);
+    // The filter row looks foreign-key values up in the master table.
+    for (int i = 0; i < GridContents->columnCount(); ++i)
+        GridContents->column(i).filterLookup = nullptr;
+    for (int i = 0; i < GridContents->columnCount(); ++i)
+        if (const oda::TOraField *f = srcContents->oraField(i); f && (f->Tag() & vgrid::flForeignKey))
+            GridContents->column(i).filterLookup = [this](int AField, QString &AText) {
+                bool chosen = false;
+                Guarded([&] {
+                    QVariant value;
+                    EnsureDlgLookup();
+                    dlgLookup->Show2Field2(Contents, FTableOwner, FTableName, srcContents->field(AField).name, value);
+                    AText = value.isNull() ? QString() : value.toString();
+                    chosen = true;
+                });
+                return chosen;
+            };
     StyleTableView(GridContents, true, dmGlobal() ? &styles : nullptr);
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
     SetTableViewDataMode(GridContents, FInMemory, true);
@@ -1351,7 +1368,6 @@ void TfraDbSmartGrid::actFirstExecute(int ATag)
         StatusMessage(QStringLiteral("Fetching records"));
         QElapsedTimer t;
         t.start();
-        FetchAllRecords();
         GridContents->gotoLast();
         StatusMessage(FormatElapsedTime(double(t.elapsed()) / 86400000.0) + QStringLiteral(" elapsed."));
         break;

@@ -20,6 +20,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/base/UtilsRegistry.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -580,6 +581,52 @@ private Q_SLOTS:
         QCOMPARE(editor->Text(), CaretText(text).text);
         p->hide();
         WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+    }
+
+    // The list a lookup brings is dropped when it comes too late: the user typed on or moved the
+    // caret while it ran, or it took longer than the pop-up's patience. A timely one shows.
+    void lateAnswerIsDropped_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what happens while the lookup runs
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("in time") << "" << true;
+        QTest::newRow("the user typed on") << "type" << false;
+        QTest::newRow("the caret moved") << "caret" << false;
+        QTest::newRow("longer than the patience") << "slow" << false;
+        QTest::newRow("just within the patience") << "almost" << true;
+    }
+    void lateAnswerIsDropped()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shown);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        place(QStringLiteral("SELECT emp.|"));
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        qint64 now = 1000;
+        const auto savedClock = p->clock;
+        const auto savedFill = p->onFill;
+        p->clock = [&now] { return now; };
+        p->onFill = [&](TAutoCompletePopup &popup) {
+            const bool filled = savedFill(popup);
+            TSyntaxMemo *m = editor->SyntaxMemo;
+            if (meanwhile == QLatin1String("type"))
+                m->insertAt(QStringLiteral("x"), 0, int(m->text(0).size()));
+            else if (meanwhile == QLatin1String("caret"))
+                m->setCursorPosition(0, 0);
+            else if (meanwhile == QLatin1String("slow"))
+                now += p->patience() + 1;
+            else if (meanwhile == QLatin1String("almost"))
+                now += p->patience();
+            return filled;
+        };
+        QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
+        const bool result = p->execute();
+        p->onFill = savedFill;
+        p->clock = savedClock;
+        QCOMPARE(result, shown);
+        QCOMPARE(p->isVisible(), shown);
+        QCOMPARE(dropped.size(), shown ? 0 : 1);
+        p->hide();
     }
 
     void popupSizeAndColumns()

@@ -382,6 +382,13 @@ private Q_SLOTS:
             want << QStringLiteral("%1..%2|%3|%4").arg(s).arg(end).arg(p[2], p[3]);
         }
         QCOMPARE(got, want);
+        // Each mark paints its line ends in the colour of its state.
+        for (const TExecMark &m : e.ExecMarks().List()) {
+            const int range = e.SyntaxMemo->userRangeAt(m.Start);
+            QVERIFY(range >= 0);
+            const QColor lineBreak = m.Style == QLatin1String("ExecOK") ? QColor(170, 255, 170) : QColor(255, 0, 0);
+            QCOMPARE(e.SyntaxMemo->userRangeLineBreakColor(range), lineBreak);
+        }
         QVERIFY(!e.ReadOnly()); // writable again after the run
     }
 

@@ -7,7 +7,9 @@
 #include "editor/EditorHooks.h"
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/GridsHooks.h"
+#include "grids/Lookup.h"
 #include "querybuilder/QueryBuilderHooks.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
@@ -22,7 +24,12 @@
 #include "shell/base/UtilsBasics.h"
 #include "shell/base/UtilsRegistry.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -724,7 +731,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("breakable");
         QTest::addColumn<bool>("breakOff");
-        for (const char *c : {"last", "text view", "in memory"}) {
+        for (const char *c : {"last", "navigator last", "text view", "in memory"}) {
             QTest::addRow("%s, broken off", c) << QString::fromLatin1(c) << true << true;
             QTest::addRow("%s, waited for", c) << QString::fromLatin1(c) << true << false;
             QTest::addRow("%s, not breakable", c) << QString::fromLatin1(c) << false << false;
@@ -765,6 +772,15 @@ private slots:
         const int total = SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM SCOTT.BIG")).toInt();
         if (command == QLatin1String("last")) {
             fra->actLast->trigger();
+        } else if (command == QLatin1String("navigator last")) {
+            QWidget *nav = fra->GridContents->navigatorWidget();
+            QVERIFY(nav);
+            QAbstractButton *last = nullptr;
+            for (QAbstractButton *b : nav->findChildren<QAbstractButton *>())
+                if (b->toolTip() == QLatin1String("Last"))
+                    last = b;
+            QVERIFY(last);
+            last->click();
         } else if (command == QLatin1String("text view")) {
             fra->pcView->setCurrentWidget(fra->tsTextView);
         } else {
@@ -793,6 +809,54 @@ private slots:
         fra->Contents->FieldByName(QStringLiteral("TXT"))->SetAsString(QStringLiteral("edited"));
         fra->Contents->Post();
         QCOMPARE(SelectSingleValue(QStringLiteral("SELECT TXT FROM SCOTT.BIG WHERE ID = 1")), QStringLiteral("edited"));
+    }
+
+    // The filter row of a foreign-key column looks its value up in the master table.
+    void filterRowLookup_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("value chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void filterRowLookup()
+    {
+        QFETCH(bool, ok);
+        ora().ExecSQL(QStringLiteral("INSERT INTO SCOTT.DEPT0 VALUES (10, 'ACCOUNTING')"));
+        ora().ExecSQL(QStringLiteral("INSERT INTO SCOTT.DEPT0 VALUES (20, 'RESEARCH')"));
+        ora().ExecSQL(QStringLiteral("UPDATE SCOTT.EMP SET DEPTNO = 10 WHERE EMPNO IN (7839, 7369)"));
+        ora().ExecSQL(QStringLiteral("UPDATE SCOTT.EMP SET DEPTNO = 20 WHERE EMPNO = 7499"));
+        open(QStringLiteral("EMP"));
+        vgrid::DataGrid *g = fra->GridContents;
+        const int field = g->columnByName(QStringLiteral("DEPTNO"));
+        QVERIFY(field >= 0);
+        QVERIFY(g->column(field).filterLookup);
+        QVERIFY(!g->column(g->columnByName(QStringLiteral("ENAME"))).filterLookup);
+        const int all = g->model()->rowCount();
+        g->options().filterRowVisible = true;
+        g->applyOptions();
+        g->header()->editFilter(field);
+        QAction *lookup = g->header()->filterLookupAction();
+        QVERIFY(lookup && lookup->isVisible());
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = dlgLookup && dlgLookup->isVisible();
+            vgrid::GridDataSource *src = dlgLookup->GridLookup->dataSource();
+            src->fetchAll();
+            for (int r = 0; r < src->rowCount(); ++r)
+                if (src->displayText(r, 0) == QLatin1String("20"))
+                    dlgLookup->GridLookup->setCurrentSourceRow(r);
+            (ok ? dlgLookup->btnOk : dlgLookup->btnCancel)->click();
+        });
+        lookup->trigger();
+        QVERIFY(shown);
+        QVERIFY2(appErrors.isEmpty(), qPrintable(appErrors.join(u'\n')));
+        // The row being looked at is not edited: only the filter takes the value.
+        QCOMPARE(fra->Contents->State(), oda::TDataSetState::Browse);
+        QCOMPARE(g->filterRowText(field), ok ? QStringLiteral("20") : QString());
+        QCOMPARE(g->header()->filterEditor()->text(), ok ? QStringLiteral("20") : QString());
+        QCOMPARE(g->model()->rowCount(),
+                 ok ? SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM SCOTT.EMP WHERE DEPTNO = 20")).toInt() : all);
+        g->clearFilter();
     }
 
     // ---- refresh ------------------------------------------------------------------------------

@@ -529,7 +529,6 @@ void TestFrameEditing::lobRoundTrip()
     const QByteArray got = column == "B" ? q.Fields(0)->AsBytes() : q.Fields(0)->AsString().toUtf8();
     QCOMPARE(got.size(), stored.size());
     QVERIFY(got == stored);
-    QEXPECT_FAIL("empty clob", "the embedded engine binds an empty text as NULL, CLOB binds included", Continue);
     QCOMPARE(q.Fields(1)->AsString(), QStringLiteral("SET"));
     q.Close();
     f->mnuSaveBlob->trigger();

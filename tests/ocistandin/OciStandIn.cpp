@@ -169,8 +169,6 @@ struct Stmt : Obj
     QString sql;
     QByteArray sqlBytes;
     std::shared_ptr<IStatement> st;
-    // "BEGIN OPEN :c FOR <query>; END;" answered here: the cursor's bind name and its query.
-    QString cursorBind, cursorQuery;
     bool prepared = false;
     StatementKind kind = StatementKind::Unknown;
     std::vector<std::unique_ptr<Bnd>> binds;
@@ -735,20 +733,9 @@ void EnsurePrepared(Stmt &s)
 {
     if (s.prepared)
         return;
-    static const QRegularExpression openFor(
-        QStringLiteral("^\\s*BEGIN\\s+OPEN\\s+:(\\w+)\\s+FOR\\s+(.+?)\\s*;\\s*END\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     if (!s.st)
         s.st = ConnOf(s.svc).createStatement();
-    // The simplest block that opens a REF CURSOR, served by this library itself: the cursor is the
-    // query run with the block's other binds.
-    if (const auto m = openFor.match(s.sql); m.hasMatch()) {
-        s.cursorBind = m.captured(1);
-        s.cursorQuery = m.captured(2);
-        s.st->prepare(s.cursorQuery);
-    } else {
-        s.st->prepare(s.sql);
-    }
+    s.st->prepare(s.sql);
     s.prepared = true;
 }
 
@@ -1314,30 +1301,6 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
                 order.push_back(b);
             }
             s->open = false;
-            if (!s->cursorBind.isEmpty()) {
-                // The block's own cursor: the query runs, and its statement is the cursor.
-                std::vector<BindParam> inner;
-                Bnd *target = nullptr;
-                for (size_t i = 0; i < params.size(); ++i)
-                    if (params[i].name.compare(s->cursorBind, Qt::CaseInsensitive) == 0)
-                        target = order[i];
-                    else
-                        inner.push_back(params[i]);
-                if (!target || target->dty != SQLT_RSET)
-                    Throw(6550, QStringLiteral("line 1, column 12:\nPLS-00382: expression is of wrong type"));
-                Stmt *t = As<Stmt>(*static_cast<void **>(target->value), OCI_HTYPE_STMT);
-                if (!t)
-                    Throw(1001, QStringLiteral("invalid cursor"));
-                s->st->execute(inner);
-                t->svc = s->svc;
-                OpenCursorInto(*t, std::move(s->st));
-                if (target->ind)
-                    *target->ind = 0;
-                s->st = ConnOf(s->svc).createStatement();
-                s->st->prepare(s->cursorQuery);
-                s->rowCount = 0;
-                return OCI_SUCCESS;
-            }
             s->st->execute(params);
             for (size_t i = 0; i < params.size(); ++i) {
                 Bnd &b = *order[i];

@@ -356,8 +356,23 @@ void GridHeader::editFilter(int logical)
         connect(this, &QHeaderView::sectionResized, this, [this] { placeEditor(); });
         connect(this, &QHeaderView::sectionMoved, this, [this] { placeEditor(); });
         connect(this, &QHeaderView::geometriesChanged, this, [this] { placeEditor(); });
+        m_lookup = m_editor->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                       QLineEdit::TrailingPosition);
+        m_lookup->setObjectName(QStringLiteral("actFilterLookup"));
+        m_lookup->setToolTip(QStringLiteral("Lookup"));
+        connect(m_lookup, &QAction::triggered, this, [this] {
+            if (m_editCol < 0 || m_editCol >= m_grid->columnCount())
+                return;
+            const auto lookup = m_grid->column(m_editCol).filterLookup;
+            QString text = m_editor->text();
+            if (lookup && lookup(m_editCol, text)) {
+                m_editor->setText(text);
+                commitFilter();
+            }
+        });
     }
     m_editCol = logical;
+    m_lookup->setVisible(bool(m_grid->column(logical).filterLookup));
     m_editor->setText(m_grid->filterRowText(logical));
     placeEditor();
     m_editor->show();
@@ -1441,7 +1456,10 @@ void DataGrid::gotoLast()
     if (!isInMemory() && !src->atEnd()) {
         // Waits for a non-blocking run instead of asking for rows that are on their way.
         QPointer<DataGrid> self(this);
-        m_model->fetchAllRows();
+        if (m_fetchAllHandler)
+            m_fetchAllHandler();
+        else
+            m_model->fetchAllRows();
         if (!self)
             return;
     }

@@ -76,6 +76,7 @@ public:
     QSize sizeHint() const override;
     void editFilter(int logical);          // opens the filter-row editor of a column
     QLineEdit *filterEditor() const { return m_editor; }
+    QAction *filterLookupAction() const { return m_lookup; }
     bool inFilterRow(const QPoint &p) const { return p.y() >= captionHeight(); }
     QRect valueListButtonRect(int logical) const;
     // Room the sort mark (and the sort position when several columns sort) takes at the right of
@@ -100,6 +101,7 @@ private:
     int m_captionHeight = 0; // from the grid's options, kept here for layouts during teardown
     bool m_filterRow = false;
     QLineEdit *m_editor = nullptr;
+    QAction *m_lookup = nullptr; // the editor's lookup button, for columns with a filter lookup
     int m_editCol = -1;
     int m_hover = -1;
     QPoint m_pressPos;
@@ -218,6 +220,9 @@ public:
     void setFocusedField(int field);
     // Moves to the last record, fetching every row in grid mode.
     void gotoLast();
+    // Fetches the rest of the rows for Last in place of the model's own fetch (the owner's
+    // breakable one); rows it leaves unfetched stay unfetched.
+    void setFetchAllHandler(std::function<void()> AHandler) { m_fetchAllHandler = std::move(AHandler); }
     void gotoFirst();
 
     // Best fit over the first bestFitMaxRows rows (caption included).
@@ -291,6 +296,7 @@ private:
     QWidget *m_groupBox;
     QWidget *m_bandHeader;
     QWidget *m_navigator;
+    std::function<void()> m_fetchAllHandler;
     QLabel *m_filterLabel;
     QToolButton *m_filterCheck;
     QToolButton *m_filterMru;

@@ -45,6 +45,8 @@ struct GridColumn
     bool popupResizable = false;
     Qt::Alignment alignment = {};       // empty: right for numbers, left otherwise
     std::function<void(int sourceRow, int field)> buttonHandler; // the ellipsis button
+    // The filter row's lookup button: true with the text to filter on, false when cancelled.
+    std::function<bool(int field, QString &text)> filterLookup;
     // False for values the server cannot order by (LOB, RAW, XML, objects): in grid mode a header
     // click is refused with notSortableHint instead of re-querying; in-memory mode still sorts.
     bool serverSortable = true;

@@ -39,10 +39,11 @@ public:
     {
         m_cursor.reset();
         m_block->execute(params);
-        for (const BindParam &p : params)
+        for (BindParam &p : params)
             if (TOraParams::NormalName(p.name).compare(m_param, Qt::CaseInsensitive) == 0
-                && p.value.typeId() == qMetaTypeId<CursorPtr>())
+                && p.value.typeId() == qMetaTypeId<CursorPtr>()) {
                 m_cursor = p.value.value<CursorPtr>();
+            }
         if (!m_cursor)
             throw EOraError(0, QStringLiteral("The statement did not open the cursor parameter %1").arg(m_param));
     }
@@ -53,6 +54,7 @@ public:
     {
         if (m_cursor)
             m_cursor->close();
+        m_cursor.reset(); // the next run opens a new one, maybe of other columns
     }
     int warningCode() const override { return m_block->warningCode(); }
     std::unique_ptr<IStatement> TakeBlock() { return std::move(m_block); }

@@ -25,9 +25,9 @@ namespace vreport {
 
 namespace {
 
-constexpr int kPad = 16;      // around the page
-constexpr int kCaption = 16;  // the strip above each band with its name
-constexpr int kHandle = 7;    // the sizing handle at an object's bottom right
+constexpr int kPad = 16;     // around the page
+constexpr int kCaption = 16; // the strip above each band with its name
+constexpr int kHandle = 7;   // the sizing handle at an object's bottom right
 
 int bandOrder(BandType t)
 {
@@ -59,13 +59,13 @@ QString bandTypeName(BandType t)
     return {};
 }
 
-template <typename F>
-void guarded(QWidget *parent, F &&f)
+template <typename F> void guarded(QWidget *parent, F &&f)
 {
     try {
         f();
     } catch (const std::exception &e) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Report Designer"), QString::fromStdString(e.what()), QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Report Designer"),
+                        QString::fromStdString(e.what()), QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
@@ -123,7 +123,8 @@ public:
     QPointF printableOrigin() const
     {
         ReportPage *p = page();
-        return QPointF(pageOrigin()) + (p ? QPointF(MmToPx(p->margins.left()), MmToPx(p->margins.top())) : QPointF());
+        return QPointF(pageOrigin()) +
+               (p ? QPointF(MmToPx(p->margins.left()), MmToPx(p->margins.top())) : QPointF());
     }
 
     QRect bandRect(int band) const
@@ -187,7 +188,8 @@ public:
     {
         for (int i : m_order) {
             const QRect br = bandRect(i);
-            if (pos.x() >= br.left() && pos.x() <= br.right() && std::abs(pos.y() - (br.top() + br.height())) <= 3)
+            if (pos.x() >= br.left() && pos.x() <= br.right() &&
+                std::abs(pos.y() - (br.top() + br.height())) <= 3)
                 return i;
         }
         return -1;
@@ -195,7 +197,10 @@ public:
 
     static QRectF grow(const QRectF &r) { return r.adjusted(-2, -2, 2, 2); } // lines are 0 high
 
-    QRectF handleRect(const QRectF &r) const { return QRectF(r.right() - kHandle / 2.0, r.bottom() - kHandle / 2.0, kHandle, kHandle); }
+    QRectF handleRect(const QRectF &r) const
+    {
+        return QRectF(r.right() - kHandle / 2.0, r.bottom() - kHandle / 2.0, kHandle, kHandle);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -208,7 +213,9 @@ protected:
         const QSizeF size(pg->pageSizePx().width(), height() - 2 * kPad);
         p.fillRect(QRectF(pageOrigin(), size), Qt::white);
         p.setPen(QPen(QColor(0xC0, 0xC0, 0xFF), 1, Qt::DashLine));
-        p.drawRect(QRectF(printableOrigin(), QSizeF(pg->printableWidthPx(), size.height() - MmToPx(pg->margins.top() + pg->margins.bottom()))));
+        p.drawRect(QRectF(printableOrigin(),
+                          QSizeF(pg->printableWidthPx(),
+                                 size.height() - MmToPx(pg->margins.top() + pg->margins.bottom()))));
         QFont captionFont = font();
         captionFont.setPointSizeF(7.5);
         const QPointF po = printableOrigin();
@@ -220,8 +227,9 @@ protected:
             p.setFont(captionFont);
             p.setPen(QColor(0x30, 0x40, 0x60));
             p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       QStringLiteral("%1: %2%3").arg(bandTypeName(b.type), b.name,
-                                                       b.dataSet.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(b.dataSet)));
+                       QStringLiteral("%1: %2%3")
+                           .arg(bandTypeName(b.type), b.name,
+                                b.dataSet.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(b.dataSet)));
             p.fillRect(br, QColor(0xFA, 0xFA, 0xFA));
             p.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DotLine));
             p.drawLine(br.bottomLeft(), br.bottomRight());
@@ -252,18 +260,27 @@ protected:
             p.setFont(f);
             p.setPen(o.fontColor);
             int flags = o.wordWrap ? Qt::TextWordWrap : 0;
-            flags |= o.hAlign == HAlign::Right ? Qt::AlignRight : o.hAlign == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-            flags |= o.vAlign == VAlign::Bottom ? Qt::AlignBottom : o.vAlign == VAlign::Center ? Qt::AlignVCenter : Qt::AlignTop;
+            flags |= o.hAlign == HAlign::Right    ? Qt::AlignRight
+                     : o.hAlign == HAlign::Center ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
+            flags |= o.vAlign == VAlign::Bottom   ? Qt::AlignBottom
+                     : o.vAlign == VAlign::Center ? Qt::AlignVCenter
+                                                  : Qt::AlignTop;
             p.save();
             p.setClipRect(r);
-            p.drawText(r.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY), flags, o.text.isEmpty() ? o.dataField : o.text);
+            p.drawText(r.adjusted(o.gapX, o.gapY, -o.gapX, -o.gapY), flags,
+                       o.text.isEmpty() ? o.dataField : o.text);
             p.restore();
             if (o.frame.sides) {
                 p.setPen(QPen(o.frame.color, o.frame.width));
-                if (o.frame.sides & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
-                if (o.frame.sides & FrameTop) p.drawLine(r.topLeft(), r.topRight());
-                if (o.frame.sides & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
-                if (o.frame.sides & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+                if (o.frame.sides & FrameLeft)
+                    p.drawLine(r.topLeft(), r.bottomLeft());
+                if (o.frame.sides & FrameTop)
+                    p.drawLine(r.topLeft(), r.topRight());
+                if (o.frame.sides & FrameRight)
+                    p.drawLine(r.topRight(), r.bottomRight());
+                if (o.frame.sides & FrameBottom)
+                    p.drawLine(r.bottomLeft(), r.bottomRight());
             } else {
                 p.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 1, Qt::DotLine));
                 p.drawRect(r);
@@ -271,7 +288,8 @@ protected:
             break;
         }
         case ObjectKind::Line:
-            p.setPen(QPen(o.lineColor, o.lineWidth, o.lineStyle == LineStyle::Dot ? Qt::DotLine : Qt::SolidLine));
+            p.setPen(
+                QPen(o.lineColor, o.lineWidth, o.lineStyle == LineStyle::Dot ? Qt::DotLine : Qt::SolidLine));
             p.drawLine(r.topLeft(), r.bottomRight());
             break;
         case ObjectKind::Rect:
@@ -292,7 +310,8 @@ protected:
             p.drawRect(r);
             p.drawText(r.adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                        QStringLiteral("Cross table\nColumns: %1\nRows: %2\nCells: %3")
-                           .arg(o.cross.columnFields.join(QStringLiteral(", ")), o.cross.rowFields.join(QStringLiteral(", ")), o.cross.cellField));
+                           .arg(o.cross.columnFields.join(QStringLiteral(", ")),
+                                o.cross.rowFields.join(QStringLiteral(", ")), o.cross.cellField));
             break;
         }
     }
@@ -341,8 +360,8 @@ protected:
         const ObjectRef sel = m_d->selection();
         if (m_mode == None || !(e->buttons() & Qt::LeftButton) || !sel.isValid()) {
             setCursor(sel.isValid() && grow(handleRect(objectRect(sel))).contains(pos) ? Qt::SizeFDiagCursor
-                      : !hit(pos).isValid() && bandEdgeAt(pos) >= 0                   ? Qt::SizeVerCursor
-                                                                                      : Qt::ArrowCursor);
+                      : !hit(pos).isValid() && bandEdgeAt(pos) >= 0                    ? Qt::SizeVerCursor
+                                                                                       : Qt::ArrowCursor);
             return;
         }
         ReportObject *o = m_d->selectedObject();
@@ -353,7 +372,8 @@ protected:
         if (m_mode == Move)
             o->geometry.translate(d.x(), d.y());
         else
-            o->geometry.setSize(QSizeF(std::max(0.0, o->geometry.width() + d.x()), std::max(0.0, o->geometry.height() + d.y())));
+            o->geometry.setSize(QSizeF(std::max(0.0, o->geometry.width() + d.x()),
+                                       std::max(0.0, o->geometry.height() + d.y())));
         m_d->objectEdited();
     }
 
@@ -377,7 +397,8 @@ protected:
         default: QWidget::keyPressEvent(e); return;
         }
         if (size)
-            o->geometry.setSize(QSizeF(std::max(0.0, o->geometry.width() + d.x()), std::max(0.0, o->geometry.height() + d.y())));
+            o->geometry.setSize(QSizeF(std::max(0.0, o->geometry.width() + d.x()),
+                                       std::max(0.0, o->geometry.height() + d.y())));
         else
             o->geometry.translate(d);
         m_d->objectEdited();
@@ -490,7 +511,8 @@ void ReportDesigner::buildUi()
     form->addRow(QStringLiteral("Frame"), frame);
     m_hAlign = new QComboBox(panel);
     m_hAlign->setObjectName(QStringLiteral("cmbHAlign"));
-    m_hAlign->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"), QStringLiteral("Justify")});
+    m_hAlign->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right"),
+                        QStringLiteral("Justify")});
     form->addRow(QStringLiteral("Alignment"), m_hAlign);
     m_vAlign = new QComboBox(panel);
     m_vAlign->setObjectName(QStringLiteral("cmbVAlign"));
@@ -530,16 +552,23 @@ void ReportDesigner::buildUi()
     connect(m_fontFamily, &QFontComboBox::currentFontChanged, this, apply);
     for (auto *s : {m_fontSize, m_left, m_top, m_width, m_height})
         connect(s, &QDoubleSpinBox::valueChanged, this, apply);
-    for (auto *c : {m_bold, m_italic, m_underline, m_frameLeft, m_frameTop, m_frameRight, m_frameBottom, m_wordWrap})
+    for (auto *c :
+         {m_bold, m_italic, m_underline, m_frameLeft, m_frameTop, m_frameRight, m_frameBottom, m_wordWrap})
         connect(c, &QCheckBox::toggled, this, apply);
     for (auto *c : {m_hAlign, m_vAlign, m_formatKind})
         connect(c, &QComboBox::currentIndexChanged, this, apply);
     connect(m_format, &QLineEdit::textEdited, this, apply);
 }
 
-int ReportDesigner::currentPage() const { return m_tabs ? m_tabs->currentIndex() : -1; }
+int ReportDesigner::currentPage() const
+{
+    return m_tabs ? m_tabs->currentIndex() : -1;
+}
 
-void ReportDesigner::setCurrentPage(int page) { m_tabs->setCurrentIndex(page); }
+void ReportDesigner::setCurrentPage(int page)
+{
+    m_tabs->setCurrentIndex(page);
+}
 
 ReportObject *ReportDesigner::selectedObject()
 {
@@ -578,23 +607,31 @@ void ReportDesigner::selectBand(int band)
     emit selectionChanged();
 }
 
-QRect ReportDesigner::objectRectOnCanvas(const ObjectRef &ref) const { return m_canvas->objectRect(ref).toAlignedRect(); }
+QRect ReportDesigner::objectRectOnCanvas(const ObjectRef &ref) const
+{
+    return m_canvas->objectRect(ref).toAlignedRect();
+}
 
-QRect ReportDesigner::bandRectOnCanvas(int band) const { return m_canvas->bandRect(band); }
+QRect ReportDesigner::bandRectOnCanvas(int band) const
+{
+    return m_canvas->bandRect(band);
+}
 
 void ReportDesigner::loadProperties()
 {
     m_loading = true;
     const ReportObject *o = selectedObject();
     const bool text = o && o->kind == ObjectKind::Text;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_fontFamily, m_fontSize, m_bold, m_italic, m_underline, m_hAlign,
-                                                       m_vAlign, m_wordWrap, m_formatKind, m_format})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_text, m_fontFamily, m_fontSize, m_bold, m_italic, m_underline,
+                                          m_hAlign, m_vAlign, m_wordWrap, m_formatKind, m_format})
         w->setEnabled(text);
     for (QWidget *w : std::initializer_list<QWidget *>{m_frameLeft, m_frameTop, m_frameRight, m_frameBottom})
         w->setEnabled(o && (o->kind == ObjectKind::Text || o->kind == ObjectKind::Rect));
     for (QWidget *w : std::initializer_list<QWidget *>{m_left, m_top, m_width, m_height})
         w->setEnabled(o != nullptr);
-    if (const Band *b = !o && m_band >= 0 ? &m_report.pages[size_t(currentPage())].bands[size_t(m_band)] : nullptr) {
+    if (const Band *b =
+            !o && m_band >= 0 ? &m_report.pages[size_t(currentPage())].bands[size_t(m_band)] : nullptr) {
         m_height->setEnabled(true);
         m_height->setValue(b->height);
         m_text->clear();
@@ -653,9 +690,11 @@ void ReportDesigner::applyProperties()
         o->wordWrap = m_wordWrap->isChecked();
         o->format = {FormatKind(m_formatKind->currentIndex()), m_format->text()};
     }
-    o->frame.sides = (m_frameLeft->isChecked() ? FrameLeft : 0) | (m_frameTop->isChecked() ? FrameTop : 0)
-        | (m_frameRight->isChecked() ? FrameRight : 0) | (m_frameBottom->isChecked() ? FrameBottom : 0);
-    o->geometry = QRectF(m_left->value(), m_top->value(), std::max(0.0, m_width->value()), std::max(0.0, m_height->value()));
+    o->frame.sides = (m_frameLeft->isChecked() ? FrameLeft : 0) | (m_frameTop->isChecked() ? FrameTop : 0) |
+                     (m_frameRight->isChecked() ? FrameRight : 0) |
+                     (m_frameBottom->isChecked() ? FrameBottom : 0);
+    o->geometry = QRectF(m_left->value(), m_top->value(), std::max(0.0, m_width->value()),
+                         std::max(0.0, m_height->value()));
     m_canvas->update();
     emit changed();
 }
@@ -696,10 +735,12 @@ void ReportDesigner::addText()
     Band &b = p.bands[size_t(band)];
     int n = 1;
     while (std::any_of(p.bands.begin(), p.bands.end(), [&](const Band &x) {
-        return std::any_of(x.objects.begin(), x.objects.end(), [&](const ReportObject &o) { return o.name == QStringLiteral("Memo%1").arg(n); });
+        return std::any_of(x.objects.begin(), x.objects.end(),
+                           [&](const ReportObject &o) { return o.name == QStringLiteral("Memo%1").arg(n); });
     }))
         ++n;
-    b.addText(QStringLiteral("Memo%1").arg(n), QRectF(0, 0, 100, std::min(20.0, std::max(1.0, b.height))), QStringLiteral("Text"));
+    b.addText(QStringLiteral("Memo%1").arg(n), QRectF(0, 0, 100, std::min(20.0, std::max(1.0, b.height))),
+              QStringLiteral("Text"));
     m_canvas->layoutBands();
     select({pg, band, int(b.objects.size()) - 1});
     emit changed();

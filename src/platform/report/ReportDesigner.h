@@ -40,7 +40,7 @@ public:
     int currentPage() const;
     void setCurrentPage(int page);
     ObjectRef selection() const { return m_sel; }
-    void select(const ObjectRef &ref);   // an invalid ref clears the selection
+    void select(const ObjectRef &ref); // an invalid ref clears the selection
     // A band of the current page, picked by its caption strip: the panel's Height sizes it, as
     // does dragging its lower edge. -1 when no band is selected (selecting an object clears it).
     int selectedBand() const { return m_band; }
@@ -49,7 +49,7 @@ public:
     // Where an object is drawn on the canvas, in canvas pixels (tests drive the mouse with it).
     QRect objectRectOnCanvas(const ObjectRef &ref) const;
     DesignCanvas *canvas() const { return m_canvas; }
-    void preview();                      // the preview of the definition as it stands
+    void preview(); // the preview of the definition as it stands
     // Adds a text object to the band of the selection (else the page's first band) and selects it.
     void addText();
     void deleteSelected();
@@ -58,7 +58,7 @@ public:
 
 signals:
     void selectionChanged();
-    void changed();                      // the definition changed
+    void changed(); // the definition changed
 
 private:
     friend class DesignCanvas;
@@ -77,7 +77,8 @@ private:
     QFontComboBox *m_fontFamily = nullptr;
     QDoubleSpinBox *m_fontSize = nullptr;
     QCheckBox *m_bold = nullptr, *m_italic = nullptr, *m_underline = nullptr;
-    QCheckBox *m_frameLeft = nullptr, *m_frameTop = nullptr, *m_frameRight = nullptr, *m_frameBottom = nullptr;
+    QCheckBox *m_frameLeft = nullptr, *m_frameTop = nullptr, *m_frameRight = nullptr,
+              *m_frameBottom = nullptr;
     QComboBox *m_hAlign = nullptr, *m_vAlign = nullptr;
     QCheckBox *m_wordWrap = nullptr;
     QComboBox *m_formatKind = nullptr;

@@ -24,19 +24,22 @@ constexpr double kTwipsPerPx = 1440.0 / kScreenDpi;
 void commitOrThrow(QSaveFile &f)
 {
     if (!f.commit())
-        throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+        throw ReportError(QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
 }
 
 void openOrThrow(QSaveFile &f)
 {
     if (!f.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+        throw ReportError(QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
 }
 
 void writeAll(QSaveFile &f, const QByteArray &bytes)
 {
     if (f.write(bytes) != bytes.size())
-        throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
+        throw ReportError(QStringLiteral("Cannot write \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(f.fileName()), f.errorString()));
 }
 
 // ---- PDF ----
@@ -58,15 +61,23 @@ void exportPdf(const PreparedReport &r, const QString &file, const ExportOptions
 
 // ---- HTML ----
 
-QString cssColor(const QColor &c) { return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(QColor::HexRgb); }
+QString cssColor(const QColor &c)
+{
+    return c.alpha() == 0 ? QStringLiteral("transparent") : c.name(QColor::HexRgb);
+}
 
-QString px(double v) { return QString::number(v, 'f', 1) + QStringLiteral("px"); }
+QString px(double v)
+{
+    return QString::number(v, 'f', 1) + QStringLiteral("px");
+}
 
 QString borderCss(const Frame &fr)
 {
     if (fr.sides == FrameNone)
         return {};
-    const QString style = fr.style == LineStyle::Solid ? QStringLiteral("solid") : fr.style == LineStyle::Dot ? QStringLiteral("dotted") : QStringLiteral("dashed");
+    const QString style = fr.style == LineStyle::Solid ? QStringLiteral("solid")
+                          : fr.style == LineStyle::Dot ? QStringLiteral("dotted")
+                                                       : QStringLiteral("dashed");
     const QString b = QStringLiteral("%1 %2 %3").arg(px(fr.width), style, cssColor(fr.color));
     QString s;
     if (fr.sides & FrameLeft)
@@ -115,40 +126,53 @@ void exportHtml(const PreparedReport &r, const QString &file, const ExportOption
 {
     QString h;
     h.reserve(1 << 16);
-    h += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n")
+    h += QStringLiteral(
+             "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n")
              .arg(o.title.toHtmlEscaped());
     h += QStringLiteral("body{background:#808080;margin:0;padding:8px}\n"
-                        ".page{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden;page-break-after:always}\n"
+                        ".page{position:relative;background:#fff;margin:0 auto 8px "
+                        "auto;overflow:hidden;page-break-after:always}\n"
                         ".page div,.page img{position:absolute;box-sizing:border-box;overflow:hidden}\n");
     for (size_t i = 0; i < r.styles.size(); ++i)
         h += QStringLiteral(".s%1{%2}\n").arg(i).arg(styleClass(r.styles[i]));
     h += QStringLiteral("</style>\n</head>\n<body>\n");
     for (int p = 0; p < r.pageCount(); ++p) {
         const PreparedPage &pg = r.pages[size_t(p)];
-        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(px(pg.sizePx.width()), px(pg.sizePx.height()));
+        h += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
+                 .arg(px(pg.sizePx.width()), px(pg.sizePx.height()));
         for (const auto &it : pg.items) {
             const ReportObject &s = r.styles[size_t(it.style)];
-            const QString pos = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
-                                    .arg(px(it.rect.left()), px(it.rect.top()), px(it.rect.width()), px(it.rect.height()));
+            const QString pos =
+                QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                    .arg(px(it.rect.left()), px(it.rect.top()), px(it.rect.width()), px(it.rect.height()));
             switch (it.kind) {
             case ObjectKind::Text:
-                h += QStringLiteral("<div class=\"s%1\" style=\"%2\">%3</div>\n").arg(it.style).arg(pos, it.text.toHtmlEscaped());
+                h += QStringLiteral("<div class=\"s%1\" style=\"%2\">%3</div>\n")
+                         .arg(it.style)
+                         .arg(pos, it.text.toHtmlEscaped());
                 break;
             case ObjectKind::Line: {
-                const QString style = s.lineStyle == LineStyle::Solid ? QStringLiteral("solid") : s.lineStyle == LineStyle::Dot ? QStringLiteral("dotted") : QStringLiteral("dashed");
+                const QString style = s.lineStyle == LineStyle::Solid ? QStringLiteral("solid")
+                                      : s.lineStyle == LineStyle::Dot ? QStringLiteral("dotted")
+                                                                      : QStringLiteral("dashed");
                 const bool vertical = it.rect.width() == 0;
-                h += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;border-%5:%6 %7 %8\"></div>\n")
-                         .arg(px(it.rect.left()), px(it.rect.top()), px(vertical ? 0 : it.rect.width()), px(vertical ? it.rect.height() : 0),
-                              vertical ? QStringLiteral("left") : QStringLiteral("top"), px(s.lineWidth), style, cssColor(s.lineColor));
+                h += QStringLiteral(
+                         "<div style=\"left:%1;top:%2;width:%3;height:%4;border-%5:%6 %7 %8\"></div>\n")
+                         .arg(px(it.rect.left()), px(it.rect.top()), px(vertical ? 0 : it.rect.width()),
+                              px(vertical ? it.rect.height() : 0),
+                              vertical ? QStringLiteral("left") : QStringLiteral("top"), px(s.lineWidth),
+                              style, cssColor(s.lineColor));
                 break;
             }
             case ObjectKind::Rect:
-                h += QStringLiteral("<div style=\"%1background:%2;%3\"></div>\n").arg(pos, cssColor(s.fill), borderCss(s.frame));
+                h += QStringLiteral("<div style=\"%1background:%2;%3\"></div>\n")
+                         .arg(pos, cssColor(s.fill), borderCss(s.frame));
                 break;
             case ObjectKind::Picture: {
                 const QImage &img = it.image.isNull() ? s.picture : it.image;
                 if (!img.isNull())
-                    h += QStringLiteral("<img style=\"%1object-fit:contain\" src=\"%2\">\n").arg(pos, QString::fromLatin1(imageDataUri(img)));
+                    h += QStringLiteral("<img style=\"%1object-fit:contain\" src=\"%2\">\n")
+                             .arg(pos, QString::fromLatin1(imageDataUri(img)));
                 break;
             }
             case ObjectKind::CrossTab: break;
@@ -192,7 +216,10 @@ QByteArray rtfText(const QString &s)
     return out;
 }
 
-QByteArray twips(double v) { return QByteArray::number(qRound(v * kTwipsPerPx)); }
+QByteArray twips(double v)
+{
+    return QByteArray::number(qRound(v * kTwipsPerPx));
+}
 
 void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions &)
 {
@@ -205,7 +232,8 @@ void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions
         colors.push_back(c);
         return int(colors.size());
     };
-    std::vector<int> styleFont(r.styles.size()), styleColor(r.styles.size()), styleFill(r.styles.size()), styleFrame(r.styles.size());
+    std::vector<int> styleFont(r.styles.size()), styleColor(r.styles.size()), styleFill(r.styles.size()),
+        styleFrame(r.styles.size());
     for (size_t i = 0; i < r.styles.size(); ++i) {
         const ReportObject &s = r.styles[i];
         int fi = int(fonts.indexOf(s.font.family()));
@@ -223,13 +251,14 @@ void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions
         o += "{\\f" + QByteArray::number(i) + "\\fnil " + rtfText(fonts[i]) + ";}";
     o += "}\n{\\colortbl;";
     for (const auto &c : colors)
-        o += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" + QByteArray::number(c.blue()) + ';';
+        o += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+             QByteArray::number(c.blue()) + ';';
     o += "}\n";
     for (int p = 0; p < r.pageCount(); ++p) {
         const PreparedPage &pg = r.pages[size_t(p)];
         o += p == 0 ? "\\sectd" : "\\sect\\sectd";
-        o += "\\pgwsxn" + twips(pg.sizePx.width()) + "\\pghsxn" + twips(pg.sizePx.height())
-            + "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0";
+        o += "\\pgwsxn" + twips(pg.sizePx.width()) + "\\pghsxn" + twips(pg.sizePx.height()) +
+             "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0";
         if (pg.layout.orientation() == QPageLayout::Landscape)
             o += "\\lndscpsxn";
         o += '\n';
@@ -237,13 +266,16 @@ void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions
         for (const auto &it : pg.items) {
             const ReportObject &s = r.styles[size_t(it.style)];
             const size_t si = size_t(it.style);
-            o += "{\\pard\\pvpg\\phpg\\posx" + twips(it.rect.left()) + "\\posy" + twips(it.rect.top()) + "\\absw"
-                + twips(std::max(1.0, it.rect.width())) + "\\absh-" + twips(std::max(1.0, it.rect.height()));
+            o += "{\\pard\\pvpg\\phpg\\posx" + twips(it.rect.left()) + "\\posy" + twips(it.rect.top()) +
+                 "\\absw" + twips(std::max(1.0, it.rect.width())) + "\\absh-" +
+                 twips(std::max(1.0, it.rect.height()));
             if (it.kind == ObjectKind::Text) {
                 const char *q[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
                 o += q[int(s.hAlign)];
                 const Frame &fr = s.frame;
-                const QByteArray brd = "\\brdrs\\brdrw" + QByteArray::number(std::max(1, qRound(fr.width * kTwipsPerPx))) + "\\brdrcf" + QByteArray::number(styleFrame[si]);
+                const QByteArray brd = "\\brdrs\\brdrw" +
+                                       QByteArray::number(std::max(1, qRound(fr.width * kTwipsPerPx))) +
+                                       "\\brdrcf" + QByteArray::number(styleFrame[si]);
                 if (fr.sides & FrameTop)
                     o += "\\brdrt" + brd;
                 if (fr.sides & FrameLeft)
@@ -254,16 +286,20 @@ void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions
                     o += "\\brdrr" + brd;
                 if (styleFill[si])
                     o += "\\cbpat" + QByteArray::number(styleFill[si]);
-                o += "\\f" + QByteArray::number(styleFont[si]) + "\\fs" + QByteArray::number(qRound(s.font.pointSizeF() * 2)) + "\\cf"
-                    + QByteArray::number(styleColor[si]);
+                o += "\\f" + QByteArray::number(styleFont[si]) + "\\fs" +
+                     QByteArray::number(qRound(s.font.pointSizeF() * 2)) + "\\cf" +
+                     QByteArray::number(styleColor[si]);
                 if (s.font.bold())
                     o += "\\b";
                 if (s.font.italic())
                     o += "\\i";
                 o += ' ' + rtfText(it.text);
             } else if (it.kind == ObjectKind::Line || it.kind == ObjectKind::Rect) {
-                const QByteArray brd = "\\brdrs\\brdrw" + QByteArray::number(std::max(1, qRound(s.lineWidth * kTwipsPerPx))) + "\\brdrcf" + QByteArray::number(styleFrame[si]);
-                o += it.kind == ObjectKind::Rect ? "\\box" + brd : (it.rect.width() == 0 ? "\\brdrl" + brd : "\\brdrt" + brd);
+                const QByteArray brd = "\\brdrs\\brdrw" +
+                                       QByteArray::number(std::max(1, qRound(s.lineWidth * kTwipsPerPx))) +
+                                       "\\brdrcf" + QByteArray::number(styleFrame[si]);
+                o += it.kind == ObjectKind::Rect ? "\\box" + brd
+                                                 : (it.rect.width() == 0 ? "\\brdrl" + brd : "\\brdrt" + brd);
                 o += "\\fs2 ";
             } else {
                 o += ' ';
@@ -290,7 +326,8 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
     const QFileInfo fi(file);
     QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
     if (!tmp.open())
-        throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(file), tmp.errorString()));
+        throw ReportError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(file), tmp.errorString()));
     const QString tmpName = tmp.fileName();
     tmp.close();
     const QByteArray path = QFile::encodeName(tmpName);
@@ -314,6 +351,17 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
     for (int l : lefts)
         colOf.emplace(l, int(colOf.size()));
     std::map<int, double> colWidth;
+    for (const auto &pg : r.pages)
+        for (const auto &it : pg.items)
+            if (it.kind == ObjectKind::Text) {
+                double &w = colWidth[colOf[qRound(it.rect.left())]];
+                w = std::max(w, it.rect.width());
+            }
+    auto setWidths = [&](lxw_worksheet *sheet) {
+        for (const auto &[c, w] : colWidth)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(4.0, w / 7.0), nullptr);
+    };
+    setWidths(ws);
     std::vector<lxw_format *> formats(r.styles.size(), nullptr);
     auto formatFor = [&](int style) {
         lxw_format *&fmt = formats[size_t(style)];
@@ -355,28 +403,33 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
         for (const auto &[top, items] : byTop) {
             for (const PreparedItem *it : items) {
                 const int c = colOf[qRound(it->rect.left())];
-                colWidth[c] = std::max(colWidth[c], it->rect.width());
                 lxw_format *fmt = formatFor(it->style);
                 const int t = it->value.typeId();
-                const bool number = t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong
-                    || t == QMetaType::UInt || t == QMetaType::ULongLong || t == QMetaType::Float;
+                const bool number = t == QMetaType::Double || t == QMetaType::Int ||
+                                    t == QMetaType::LongLong || t == QMetaType::UInt ||
+                                    t == QMetaType::ULongLong || t == QMetaType::Float;
                 if (number)
                     err = worksheet_write_number(ws, row, lxw_col_t(c), it->value.toDouble(), fmt);
                 else {
-                    const QByteArray text = it->text.toUtf8();
+                    // A cell holds at most 32,767 characters.
+                    const QByteArray text =
+                        (it->text.size() > 32767 ? it->text.left(32767) : it->text).toUtf8();
                     err = worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), fmt);
                 }
                 if (err != LXW_NO_ERROR)
                     break;
             }
-            if (err != LXW_NO_ERROR || ++row >= LXW_ROW_MAX)
+            if (err != LXW_NO_ERROR)
                 break;
+            if (++row >= LXW_ROW_MAX) { // a full sheet: the rest goes on the next one
+                ws = workbook_add_worksheet(wb, nullptr);
+                setWidths(ws);
+                row = 0;
+            }
         }
         if (err != LXW_NO_ERROR)
             break;
     }
-    for (const auto &[c, w] : colWidth)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, w / 7.0), nullptr);
     const lxw_error closeErr = workbook_close(wb);
     if (err != LXW_NO_ERROR || closeErr != LXW_NO_ERROR) {
         QFile::remove(tmpName);
@@ -384,7 +437,8 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
                               .arg(QDir::toNativeSeparators(file),
                                    QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closeErr))));
     }
-    QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther);
     if (std::rename(path.constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(tmpName);
         throw ReportError(QStringLiteral("Cannot write \"%1\"").arg(QDir::toNativeSeparators(file)));
@@ -401,11 +455,14 @@ QByteArray tiffBytes(const QImage &src, int dpi)
     const quint32 dataSize = w * h * 3;
     QByteArray out;
     auto u16 = [&](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
     out.append("II", 2);
     u16(42);
     const quint32 dataOffset = 8;
-    const quint32 pad = dataSize & 1; // values and the directory start on even offsets
+    const quint32 pad = dataSize & 1;                        // values and the directory start on even offsets
     const quint32 extraOffset = dataOffset + dataSize + pad; // bits per sample, resolutions
     const quint32 ifdOffset = extraOffset + 6 + 16;
     u32(ifdOffset);
@@ -413,13 +470,31 @@ QByteArray tiffBytes(const QImage &src, int dpi)
         out.append(reinterpret_cast<const char *>(img.constScanLine(int(y))), int(w * 3));
     if (pad)
         out.append('\0');
-    u16(8); u16(8); u16(8);
-    u32(quint32(dpi)); u32(1); u32(quint32(dpi)); u32(1);
-    struct Entry { quint16 tag, type; quint32 count, value; };
-    const Entry entries[] = {
-        {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, extraOffset}, {259, 3, 1, 1}, {262, 3, 1, 2},
-        {273, 4, 1, dataOffset}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, dataSize},
-        {282, 5, 1, extraOffset + 6}, {283, 5, 1, extraOffset + 14}, {284, 3, 1, 1}, {296, 3, 1, 2}};
+    u16(8);
+    u16(8);
+    u16(8);
+    u32(quint32(dpi));
+    u32(1);
+    u32(quint32(dpi));
+    u32(1);
+    struct Entry
+    {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const Entry entries[] = {{256, 4, 1, w},
+                             {257, 4, 1, h},
+                             {258, 3, 3, extraOffset},
+                             {259, 3, 1, 1},
+                             {262, 3, 1, 2},
+                             {273, 4, 1, dataOffset},
+                             {277, 3, 1, 3},
+                             {278, 4, 1, h},
+                             {279, 4, 1, dataSize},
+                             {282, 5, 1, extraOffset + 6},
+                             {283, 5, 1, extraOffset + 14},
+                             {284, 3, 1, 1},
+                             {296, 3, 1, 2}};
     u16(quint16(std::size(entries)));
     for (const auto &e : entries) {
         u16(e.tag);
@@ -436,7 +511,8 @@ QByteArray tiffBytes(const QImage &src, int dpi)
     return out;
 }
 
-void exportImages(const PreparedReport &r, ExportFormat format, const QStringList &targets, const ExportOptions &o)
+void exportImages(const PreparedReport &r, ExportFormat format, const QStringList &targets,
+                  const ExportOptions &o)
 {
     const int dpi = std::clamp(o.imageDpi, 24, 1200);
     const double scale = dpi / kScreenDpi;
@@ -461,7 +537,8 @@ void exportImages(const PreparedReport &r, ExportFormat format, const QStringLis
             if (format == ExportFormat::Jpeg)
                 w.setQuality(o.jpegQuality);
             if (!w.write(img))
-                throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(targets[p]), w.errorString()));
+                throw ReportError(QStringLiteral("Cannot write \"%1\": %2")
+                                      .arg(QDir::toNativeSeparators(targets[p]), w.errorString()));
         }
         commitOrThrow(f);
     }
@@ -505,19 +582,22 @@ QString ExportFilter(ExportFormat f)
 
 QStringList ExportTargets(ExportFormat format, const QString &fileName, int pageCount)
 {
-    const bool image = format == ExportFormat::Png || format == ExportFormat::Jpeg || format == ExportFormat::Tiff;
+    const bool image =
+        format == ExportFormat::Png || format == ExportFormat::Jpeg || format == ExportFormat::Tiff;
     if (!image || pageCount <= 1)
         return {fileName};
     const QFileInfo fi(fileName);
     const QString suffix = fi.suffix().isEmpty() ? ExportSuffix(format) : fi.suffix();
-    const QString base = fi.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    const QString base =
+        fi.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
     QStringList out;
     for (int p = 1; p <= pageCount; ++p)
         out << QStringLiteral("%1_%2.%3").arg(base).arg(p).arg(suffix);
     return out;
 }
 
-QStringList Export(const PreparedReport &report, ExportFormat format, const QString &fileName, const ExportOptions &options)
+QStringList Export(const PreparedReport &report, ExportFormat format, const QString &fileName,
+                   const ExportOptions &options)
 {
     if (fileName.isEmpty())
         throw ReportError(QStringLiteral("No file name given for the export"));
@@ -527,7 +607,8 @@ QStringList Export(const PreparedReport &report, ExportFormat format, const QStr
         if (fi.isDir())
             throw ReportError(QStringLiteral("\"%1\" is a folder").arg(QDir::toNativeSeparators(t)));
         if (fi.exists() && !options.overwrite)
-            throw ReportError(QStringLiteral("The file \"%1\" exists already").arg(QDir::toNativeSeparators(t)));
+            throw ReportError(
+                QStringLiteral("The file \"%1\" exists already").arg(QDir::toNativeSeparators(t)));
     }
     switch (format) {
     case ExportFormat::Pdf: exportPdf(report, fileName, options); break;

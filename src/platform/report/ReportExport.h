@@ -13,7 +13,7 @@ struct ExportOptions
     bool overwrite = false; // replace existing files
     int imageDpi = 96;      // images only
     int jpegQuality = 90;
-    QString title;          // HTML title, PDF and XLSX document title
+    QString title; // HTML title, PDF and XLSX document title
 };
 
 // "PDF file (*.pdf)" and so on, for file dialogs; suffix without the dot.

@@ -30,8 +30,8 @@ QString stripDecoration(QString s)
 {
     s = s.trimmed();
     for (;;) {
-        if (s.size() >= 2 && ((s.startsWith(QLatin1Char('<')) && s.endsWith(QLatin1Char('>')))
-                              || (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']')))))
+        if (s.size() >= 2 && ((s.startsWith(QLatin1Char('<')) && s.endsWith(QLatin1Char('>'))) ||
+                              (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']')))))
             s = s.mid(1, s.size() - 2).trimmed();
         else
             return s;
@@ -51,7 +51,8 @@ bool isName(const QString &s)
     if (s.isEmpty())
         return false;
     for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#')))
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+              c == QLatin1Char('#')))
             return false;
     return true;
 }
@@ -72,7 +73,8 @@ void parseFieldRef(const QString &text, ExprPart &part)
     } else {
         part.field = unquote(s);
     }
-    if (part.field.isEmpty() || (!s.contains(QLatin1Char('"')) && !isName(part.field)) || (dot > 0 && !isName(part.dataSet)))
+    if (part.field.isEmpty() || (!s.contains(QLatin1Char('"')) && !isName(part.field)) ||
+        (dot > 0 && !isName(part.dataSet)))
         throw ReportError(QStringLiteral("Unknown expression \"%1\"").arg(text));
 }
 
@@ -130,9 +132,11 @@ ExprPart parseExpression(const QString &inner)
     const int paren = s.indexOf(QLatin1Char('('));
     if (paren > 0 && s.endsWith(QLatin1Char(')'))) {
         const QString fn = s.left(paren).trimmed().toUpper();
-        static const std::pair<const char *, Aggregate> fns[] = {
-            {"SUM", Aggregate::Sum}, {"COUNT", Aggregate::Count}, {"MIN", Aggregate::Min},
-            {"MAX", Aggregate::Max}, {"AVG", Aggregate::Avg}};
+        static const std::pair<const char *, Aggregate> fns[] = {{"SUM", Aggregate::Sum},
+                                                                 {"COUNT", Aggregate::Count},
+                                                                 {"MIN", Aggregate::Min},
+                                                                 {"MAX", Aggregate::Max},
+                                                                 {"AVG", Aggregate::Avg}};
         for (const auto &[name, agg] : fns) {
             if (fn != QLatin1String(name))
                 continue;
@@ -141,8 +145,8 @@ ExprPart parseExpression(const QString &inner)
             const QStringList args = splitArgs(s.mid(paren + 1, s.size() - paren - 2));
             if (args.size() > 2 || args.value(0).isEmpty())
                 throw ReportError(QStringLiteral("Wrong arguments in \"%1\"").arg(inner));
-            if (agg == Aggregate::Count && args.size() == 1 && isName(args[0])
-                && !args[0].contains(QLatin1Char('.'))) {
+            if (agg == Aggregate::Count && args.size() == 1 && isName(args[0]) &&
+                !args[0].contains(QLatin1Char('.'))) {
                 p.band = args[0]; // COUNT(MasterData1)
                 return p;
             }
@@ -176,7 +180,8 @@ QString formatNumberSection(double value, const QString &mask)
     int first = -1, last = -1;
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask[i];
-        if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+        if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') ||
+            c == QLatin1Char(',')) {
             if (first < 0)
                 first = i;
             last = i;
@@ -221,7 +226,9 @@ QString formatNumberSection(double value, const QString &mask)
             s.prepend(QLatin1Char('0'));
             ++intDigits;
         }
-    const bool negative = value < 0 && std::any_of(s.begin(), s.end(), [](QChar c) { return c.isDigit() && c != QLatin1Char('0'); });
+    const bool negative = value < 0 && std::any_of(s.begin(), s.end(), [](QChar c) {
+                              return c.isDigit() && c != QLatin1Char('0');
+                          });
     return (negative ? QStringLiteral("-") : QString()) + prefix + s + suffix;
 }
 
@@ -286,7 +293,8 @@ QString QtDateFormat(const QString &format)
         } else if (l == QLatin1Char('h')) {
             out += QString(run, QLatin1Char('H'));
             afterHour = true;
-        } else if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('s') || l == QLatin1Char('z')) {
+        } else if (l == QLatin1Char('y') || l == QLatin1Char('d') || l == QLatin1Char('s') ||
+                   l == QLatin1Char('z')) {
             out += QString(run, l);
             if (l == QLatin1Char('d') || l == QLatin1Char('y'))
                 afterHour = false;
@@ -305,8 +313,9 @@ QString FormatValue(const QVariant &v, const DisplayFormat &f)
     if (v.isNull() || !v.isValid())
         return {};
     const int t = v.typeId();
-    const bool number = t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::UInt
-        || t == QMetaType::LongLong || t == QMetaType::ULongLong || t == QMetaType::Short || t == QMetaType::UShort;
+    const bool number = t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
+                        t == QMetaType::UInt || t == QMetaType::LongLong || t == QMetaType::ULongLong ||
+                        t == QMetaType::Short || t == QMetaType::UShort;
     if (number) {
         if (f.kind == FormatKind::Numeric && !f.format.isEmpty())
             return FormatNumber(v.toDouble(), f.format);
@@ -329,8 +338,8 @@ QString FormatValue(const QVariant &v, const DisplayFormat &f)
         if (t == QMetaType::QTime)
             return v.toTime().toString(QStringLiteral("HH:mm:ss"));
         const QDateTime dt = v.toDateTime();
-        return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-            + dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+               dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     if (t == QMetaType::QByteArray)
         return QStringLiteral("(BLOB)");

@@ -18,10 +18,10 @@ struct ExprPart
 {
     enum Kind { Literal, Field, Aggregate, Page, TotalPages, Date, Time, Line };
     Kind kind = Literal;
-    QString literal;          // Literal
-    QString dataSet, field;   // Field, Aggregate (field may be empty for COUNT)
+    QString literal;        // Literal
+    QString dataSet, field; // Field, Aggregate (field may be empty for COUNT)
     vreport::Aggregate agg = vreport::Aggregate::Sum;
-    QString band;             // Aggregate: the band named, may be empty
+    QString band; // Aggregate: the band named, may be empty
 };
 
 // Splits a text into literal parts and expressions; throws ReportError for an unknown name.

@@ -4,13 +4,19 @@ namespace vreport {
 
 bool IsTotalKind(FieldKind k)
 {
-    return k == FieldKind::SmallInt || k == FieldKind::Integer || k == FieldKind::LargeInt || k == FieldKind::Float
-        || k == FieldKind::Currency;
+    return k == FieldKind::SmallInt || k == FieldKind::Integer || k == FieldKind::LargeInt ||
+           k == FieldKind::Float || k == FieldKind::Currency;
 }
 
-bool IsNumericKind(FieldKind k) { return IsTotalKind(k) || k == FieldKind::Bcd; }
+bool IsNumericKind(FieldKind k)
+{
+    return IsTotalKind(k) || k == FieldKind::Bcd;
+}
 
-bool IsDateTimeKind(FieldKind k) { return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime; }
+bool IsDateTimeKind(FieldKind k)
+{
+    return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime;
+}
 
 ReportDataSource::~ReportDataSource() = default;
 
@@ -26,7 +32,8 @@ int ReportDataSource::fieldIndex(const QString &name) const
     return -1;
 }
 
-static ReportObject &addObject(std::vector<ReportObject> &list, ObjectKind kind, const QString &name, const QRectF &g)
+static ReportObject &addObject(std::vector<ReportObject> &list, ObjectKind kind, const QString &name,
+                               const QRectF &g)
 {
     ReportObject o;
     o.kind = kind;
@@ -92,7 +99,10 @@ Band *ReportPage::band(const QString &n)
     return nullptr;
 }
 
-const Band *ReportPage::band(const QString &n) const { return const_cast<ReportPage *>(this)->band(n); }
+const Band *ReportPage::band(const QString &n) const
+{
+    return const_cast<ReportPage *>(this)->band(n);
+}
 
 Band *ReportPage::firstBand(BandType type)
 {
@@ -102,7 +112,10 @@ Band *ReportPage::firstBand(BandType type)
     return nullptr;
 }
 
-const Band *ReportPage::firstBand(BandType type) const { return const_cast<ReportPage *>(this)->firstBand(type); }
+const Band *ReportPage::firstBand(BandType type) const
+{
+    return const_cast<ReportPage *>(this)->firstBand(type);
+}
 
 QSizeF ReportPage::paperSizeMm() const
 {
@@ -132,7 +145,8 @@ double ReportPage::printableHeightPx() const
 
 QPageLayout ReportPage::pageLayout() const
 {
-    QPageSize size = paper == QPageSize::Custom ? QPageSize(customSizeMm, QPageSize::Millimeter) : QPageSize(paper);
+    QPageSize size =
+        paper == QPageSize::Custom ? QPageSize(customSizeMm, QPageSize::Millimeter) : QPageSize(paper);
     QPageLayout l(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     l.setMode(QPageLayout::FullPageMode);
     return l;

@@ -69,8 +69,14 @@
 namespace vreport {
 
 constexpr double kScreenDpi = 96.0;
-inline double MmToPx(double mm) { return mm * kScreenDpi / 25.4; }
-inline double PxToMm(double px) { return px * 25.4 / kScreenDpi; }
+inline double MmToPx(double mm)
+{
+    return mm * kScreenDpi / 25.4;
+}
+inline double PxToMm(double px)
+{
+    return px * 25.4 / kScreenDpi;
+}
 
 // Every failure of the layer (bad definition, unknown field, export refused or failed).
 class ReportError : public std::runtime_error
@@ -82,7 +88,22 @@ public:
 
 // ---- data sources -------------------------------------------------------------------------
 
-enum class FieldKind { Text, SmallInt, Integer, LargeInt, Float, Currency, Bcd, Boolean, Date, Time, DateTime, Memo, Blob, Other };
+enum class FieldKind {
+    Text,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,
+    Currency,
+    Bcd,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Memo,
+    Blob,
+    Other
+};
 
 // The kinds that get totals (the integer, floating-point and currency kinds).
 bool IsTotalKind(FieldKind k);
@@ -92,17 +113,18 @@ bool IsDateTimeKind(FieldKind k); // Date, Time, DateTime
 struct ReportField
 {
     ReportField() = default;
-    ReportField(QString name, QString label = {}, FieldKind kind = FieldKind::Text, Qt::Alignment alignment = Qt::AlignLeft,
-                QString displayFormat = {})
+    ReportField(QString name, QString label = {}, FieldKind kind = FieldKind::Text,
+                Qt::Alignment alignment = Qt::AlignLeft, QString displayFormat = {})
         : name(std::move(name)), label(std::move(label)), kind(kind), alignment(alignment),
-          displayFormat(std::move(displayFormat)) {}
+          displayFormat(std::move(displayFormat))
+    {}
 
     QString name;
-    QString label;            // display label; the name when empty
+    QString label; // display label; the name when empty
     FieldKind kind = FieldKind::Text;
     Qt::Alignment alignment = Qt::AlignLeft; // horizontal only
-    QString displayFormat;    // number format ("#,##0.00") or date format; empty for none
-    int displayWidth = 10;    // characters
+    QString displayFormat;                   // number format ("#,##0.00") or date format; empty for none
+    int displayWidth = 10;                   // characters
     bool visible = true;
     QString displayLabel() const { return label.isEmpty() ? name : label; }
 };
@@ -138,7 +160,7 @@ struct Frame
 {
     int sides = FrameNone; // FrameSide bits
     QColor color = Qt::black;
-    double width = 1;      // screen units
+    double width = 1; // screen units
     LineStyle style = LineStyle::Solid;
     bool operator==(const Frame &) const = default;
 };
@@ -161,8 +183,8 @@ struct CrossTab
     QStringList columnFields; // one or more levels
     QString cellField;
     Aggregate aggregate = Aggregate::Sum;
-    bool rowTotals = true;    // a "Total" column at the right
-    bool columnTotals = true; // a "Total" row at the bottom
+    bool rowTotals = true;                  // a "Total" column at the right
+    bool columnTotals = true;               // a "Total" row at the bottom
     double cellWidth = 80, cellHeight = 20; // per cell; the header column gets rowHeaderWidth
     double rowHeaderWidth = 100;
 };
@@ -172,7 +194,7 @@ struct ReportObject
 {
     ObjectKind kind = ObjectKind::Text;
     QString name;
-    QRectF geometry;          // left, top, width, height in screen units, relative to the band
+    QRectF geometry; // left, top, width, height in screen units, relative to the band
     bool visible = true;
 
     // Text
@@ -209,19 +231,28 @@ struct ReportObject
 
 // ---- bands and pages --------------------------------------------------------------------------
 
-enum class BandType { ReportTitle, PageHeader, ColumnHeader, MasterData, Footer, PageFooter, ReportSummary, Child };
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    ColumnHeader,
+    MasterData,
+    Footer,
+    PageFooter,
+    ReportSummary,
+    Child
+};
 
 struct Band
 {
     BandType type = BandType::MasterData;
-    QString name;             // unique in the report ("MasterData1"); aggregates name their band
-    double top = 0;           // position in the designer only; print order follows type
+    QString name;   // unique in the report ("MasterData1"); aggregates name their band
+    double top = 0; // position in the designer only; print order follows type
     double height = 20;
-    bool stretch = false;     // grows to its tallest object
-    bool keepTogether = false;// a band (with its children) that does not fit moves to the next page whole
+    bool stretch = false;      // grows to its tallest object
+    bool keepTogether = false; // a band (with its children) that does not fit moves to the next page whole
     bool visible = true;
-    QString dataSet;          // MasterData: the data set it runs over
-    QString child;            // the Child band printed after this band, if any
+    QString dataSet; // MasterData: the data set it runs over
+    QString child;   // the Child band printed after this band, if any
     std::vector<ReportObject> objects;
 
     ReportObject &addText(const QString &name, const QRectF &geometry, const QString &text);
@@ -236,7 +267,7 @@ struct ReportPage
 {
     QString name;
     QPageSize::PageSizeId paper = QPageSize::A4;
-    QSizeF customSizeMm;      // used when paper is QPageSize::Custom (portrait width x height)
+    QSizeF customSizeMm; // used when paper is QPageSize::Custom (portrait width x height)
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{10, 10, 10, 10}; // mm
     std::vector<Band> bands;
@@ -248,12 +279,12 @@ struct ReportPage
     const Band *band(const QString &name) const;
     const Band *firstBand(BandType type) const;
 
-    QSizeF paperSizeMm() const;          // oriented
+    QSizeF paperSizeMm() const; // oriented
     double paperWidthMm() const { return paperSizeMm().width(); }
-    QSizeF pageSizePx() const;           // oriented, whole sheet
-    double printableWidthPx() const;     // between the margins
+    QSizeF pageSizePx() const;       // oriented, whole sheet
+    double printableWidthPx() const; // between the margins
     double printableHeightPx() const;
-    QPageLayout pageLayout() const;      // for printers and PDF writers
+    QPageLayout pageLayout() const;                // for printers and PDF writers
     void setPageLayout(const QPageLayout &layout); // from a page setup dialog
 };
 
@@ -261,11 +292,11 @@ class Report
 {
 public:
     QString name;
-    bool twoPass = true;      // kept for definitions that ask; page counts are always known
+    bool twoPass = true; // kept for definitions that ask; page counts are always known
     std::vector<ReportPage> pages;
 
     ReportPage &addPage(const QString &name = {});
-    void clear();             // pages and data sources
+    void clear();                                                      // pages and data sources
     void addDataSource(const QString &name, ReportDataSource *source); // not owned
     ReportDataSource *dataSource(const QString &name) const; // null when unknown (no regard to case)
     QStringList dataSourceNames() const;

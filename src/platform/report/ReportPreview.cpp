@@ -66,7 +66,8 @@ protected:
         if (!highlight.isEmpty()) {
             for (const auto &it : r.pages[size_t(page)].items)
                 if (it.kind == ObjectKind::Text && it.text.contains(highlight, Qt::CaseInsensitive)) {
-                    const QRectF hr(it.rect.left() * s, it.rect.top() * s, it.rect.width() * s, it.rect.height() * s);
+                    const QRectF hr(it.rect.left() * s, it.rect.top() * s, it.rect.width() * s,
+                                    it.rect.height() * s);
                     p.fillRect(hr, QColor(255, 255, 0, 90));
                     p.setPen(QPen(QColor(200, 120, 0), 1));
                     p.drawRect(hr);
@@ -82,13 +83,13 @@ private:
 namespace {
 
 // Slots run here: a failure becomes a message, never an exception through the event loop.
-template <typename F>
-void guarded(QWidget *parent, F &&f)
+template <typename F> void guarded(QWidget *parent, F &&f)
 {
     try {
         f();
     } catch (const std::exception &e) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Report"), QString::fromStdString(e.what()), QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Report"), QString::fromStdString(e.what()),
+                        QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
@@ -117,7 +118,10 @@ void ReportPreview::ShowReport(Report &report, QWidget *parent)
     w.exec();
 }
 
-QAction *ReportPreview::action(const QString &name) const { return findChild<QAction *>(name); }
+QAction *ReportPreview::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
 
 void ReportPreview::buildUi()
 {
@@ -142,7 +146,8 @@ void ReportPreview::buildUi()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("mnuExport"));
     for (ExportFormat f : ExportFormats()) {
-        QAction *a = menu->addAction(ExportFilter(f).section(QLatin1String(" ("), 0, 0) + QStringLiteral(" ..."));
+        QAction *a =
+            menu->addAction(ExportFilter(f).section(QLatin1String(" ("), 0, 0) + QStringLiteral(" ..."));
         a->setObjectName(QStringLiteral("actExport") + ExportSuffix(f).toUpper());
         connect(a, &QAction::triggered, this, [this, f] { guarded(this, [&] { doExport(f); }); });
     }
@@ -184,11 +189,13 @@ void ReportPreview::buildUi()
             setZoom(z);
             return;
         }
-        const QSizeF page = m_prepared.pages.empty() ? QSizeF(800, 1100) : m_prepared.pages[size_t(m_page)].sizePx;
+        const QSizeF page =
+            m_prepared.pages.empty() ? QSizeF(800, 1100) : m_prepared.pages[size_t(m_page)].sizePx;
         auto *area = findChild<QScrollArea *>();
         const QSize vp = area ? area->viewport()->size() : size();
         const double dpi = logicalDpiX() / kScreenDpi;
-        const double w = (vp.width() - 30) / (page.width() * dpi), h = (vp.height() - 30) / (page.height() * dpi);
+        const double w = (vp.width() - 30) / (page.width() * dpi),
+                     h = (vp.height() - 30) / (page.height() * dpi);
         setZoom(std::max(0.1, z == -1.0 ? w : std::min(w, h)));
     });
     m_bar->addWidget(m_zoomBox);
@@ -358,10 +365,14 @@ bool ReportPreview::exportTo(ExportFormat format, const QString &fileName)
         if (m_confirm) {
             yes = m_confirm(existing);
         } else {
-            QString text = existing.size() == 1 ? QStringLiteral("The file \"%1\" already exists.").arg(QDir::toNativeSeparators(existing[0]))
-                                                : QStringLiteral("%1 of the files to write already exist, the first \"%2\".")
-                                                      .arg(existing.size()).arg(QDir::toNativeSeparators(existing[0]));
-            QMessageBox box(QMessageBox::Question, QStringLiteral("Export"), text + QStringLiteral("\nDo you want to replace it?"),
+            QString text = existing.size() == 1
+                               ? QStringLiteral("The file \"%1\" already exists.")
+                                     .arg(QDir::toNativeSeparators(existing[0]))
+                               : QStringLiteral("%1 of the files to write already exist, the first \"%2\".")
+                                     .arg(existing.size())
+                                     .arg(QDir::toNativeSeparators(existing[0]));
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Export"),
+                            text + QStringLiteral("\nDo you want to replace it?"),
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setTextFormat(Qt::PlainText);
             box.setDefaultButton(QMessageBox::No);
@@ -382,8 +393,9 @@ void ReportPreview::doExport(ExportFormat format)
     for (QChar &c : name)
         if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
             c = QLatin1Char('_');
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), name + QLatin1Char('.') + ExportSuffix(format),
-                                                      ExportFilter(format), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export"), name + QLatin1Char('.') + ExportSuffix(format), ExportFilter(format),
+        nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     QString target = file;
@@ -408,8 +420,9 @@ void ReportPreview::doPageSetup()
     const QPageLayout chosen = printer.pageLayout();
     const QMarginsF before = first.margins;
     const QMarginsF after = chosen.margins(QPageLayout::Millimeter);
-    const bool marginsChanged = std::abs(before.left() - after.left()) > 0.05 || std::abs(before.top() - after.top()) > 0.05
-        || std::abs(before.right() - after.right()) > 0.05 || std::abs(before.bottom() - after.bottom()) > 0.05;
+    const bool marginsChanged =
+        std::abs(before.left() - after.left()) > 0.05 || std::abs(before.top() - after.top()) > 0.05 ||
+        std::abs(before.right() - after.right()) > 0.05 || std::abs(before.bottom() - after.bottom()) > 0.05;
     // Paper and orientation go to every page; margins only when they were changed, so that
     // pages with margins of their own keep them otherwise.
     for (auto &p : m_report.pages) {
@@ -458,7 +471,8 @@ void ReportPreview::doFind()
         return;
     }
     if (find(t) < 0) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Find"), QStringLiteral("Text \"%1\" not found.").arg(t), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Find"),
+                        QStringLiteral("Text \"%1\" not found.").arg(t), QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

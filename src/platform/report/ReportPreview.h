@@ -42,7 +42,7 @@ public:
     const PreparedReport &prepared() const { return m_prepared; }
     int currentPage() const { return m_page; } // 0-based
     void setCurrentPage(int page);
-    double zoom() const { return m_zoom; }     // 1.0 = 100 %
+    double zoom() const { return m_zoom; } // 1.0 = 100 %
     void setZoom(double zoom);
 
     // Exports without a file dialog (the Export menu asks for the name and then calls this);

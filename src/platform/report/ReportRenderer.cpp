@@ -21,8 +21,8 @@ struct Accum
 {
     Aggregate agg = Aggregate::Sum;
     ReportDataSource *src = nullptr;
-    int field = -1;           // -1: counts rows
-    bool numeric = false;     // a numeric field: exact decimals that travel as text compare as numbers
+    int field = -1;       // -1: counts rows
+    bool numeric = false; // a numeric field: exact decimals that travel as text compare as numbers
     bool pageScope = false;
     const Band *band = nullptr; // the master data band it follows
     long double sum = 0;
@@ -49,8 +49,8 @@ struct Accum
             return;
         ++count;
         const int t = v.typeId();
-        const bool integral = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
-            || t == QMetaType::Short || t == QMetaType::UShort || t == QMetaType::ULongLong;
+        const bool integral = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt ||
+                              t == QMetaType::Short || t == QMetaType::UShort || t == QMetaType::ULongLong;
         if (agg == Aggregate::Sum || agg == Aggregate::Avg) {
             if (integral && allInt)
                 isum += v.toLongLong();
@@ -111,7 +111,7 @@ struct CompiledObject
     const ReportObject *obj = nullptr;
     int style = -1;
     std::vector<CompiledPart> parts;
-    bool single = false;   // exactly one value part and nothing else
+    bool single = false; // exactly one value part and nothing else
     bool needsTotal = false;
     ReportDataSource *pictureSrc = nullptr;
     int pictureField = -1;
@@ -121,7 +121,7 @@ struct CompiledBand
 {
     const Band *band = nullptr;
     std::vector<CompiledObject> objects;
-    int child = -1;        // index into the page definition's compiled bands
+    int child = -1; // index into the page definition's compiled bands
     ReportDataSource *src = nullptr;
     bool measures = false; // has objects whose height follows their text
 };
@@ -212,7 +212,8 @@ private:
     {
         const int f = s->fieldIndex(field);
         if (f < 0)
-            throw ReportError(QStringLiteral("Unknown field \"%1\" of data set \"%2\" in %3").arg(field, dsName, context));
+            throw ReportError(
+                QStringLiteral("Unknown field \"%1\" of data set \"%2\" in %3").arg(field, dsName, context));
         return f;
     }
 
@@ -271,7 +272,8 @@ private:
                 const bool countRows = p.kind == ExprPart::Aggregate && p.field.isEmpty();
                 if (!countRows) {
                     if (ds.isEmpty())
-                        throw ReportError(QStringLiteral("No data set for the field \"%1\" in %2").arg(p.field, context));
+                        throw ReportError(
+                            QStringLiteral("No data set for the field \"%1\" in %2").arg(p.field, context));
                     cp.src = source(ds, context);
                     cp.field = fieldOf(cp.src, ds, p.field, context);
                     cp.numeric = IsNumericKind(cp.src->field(cp.field).kind);
@@ -298,7 +300,8 @@ private:
         if (!cp.part.band.isEmpty()) {
             a.band = pd.band(cp.part.band);
             if (!a.band || a.band->type != BandType::MasterData)
-                throw ReportError(QStringLiteral("Unknown data band \"%1\" in %2").arg(cp.part.band, context));
+                throw ReportError(
+                    QStringLiteral("Unknown data band \"%1\" in %2").arg(cp.part.band, context));
         } else {
             a.band = pd.firstBand(BandType::MasterData);
             if (!a.band)
@@ -319,7 +322,8 @@ private:
             if (!o.visible)
                 continue;
             if (o.kind == ObjectKind::CrossTab)
-                throw ReportError(QStringLiteral("A cross table belongs on the page, not in %1").arg(context));
+                throw ReportError(
+                    QStringLiteral("A cross table belongs on the page, not in %1").arg(context));
             cb.objects.push_back(compileObject(o, &b, pd));
             if (o.kind == ObjectKind::Text && o.stretchMode != StretchMode::None && b.stretch)
                 cb.measures = true;
@@ -458,7 +462,8 @@ private:
         m_out.pages.push_back(std::move(pg));
         m_pageNumber = m_out.pageCount();
         m_y = 0;
-        m_bottom = m_pd->printableHeightPx() - (m_pageFooter >= 0 ? m_bands[size_t(m_pageFooter)].band->height : 0);
+        m_bottom =
+            m_pd->printableHeightPx() - (m_pageFooter >= 0 ? m_bands[size_t(m_pageFooter)].band->height : 0);
         for (auto &a : m_accums)
             if (a.pageScope)
                 a.reset();
@@ -547,7 +552,8 @@ private:
         m_title = m_pageHeader = m_columnHeader = m_pageFooter = -1;
         m_firstPageOfDef = true;
         if (pd.printableHeightPx() < 10 || pd.printableWidthPx() < 10)
-            throw ReportError(QStringLiteral("The margins of page \"%1\" leave no room to print").arg(pd.name));
+            throw ReportError(
+                QStringLiteral("The margins of page \"%1\" leave no room to print").arg(pd.name));
         m_bands.reserve(pd.bands.size());
         for (const auto &b : pd.bands)
             m_bands.push_back(compileBand(b, pd));
@@ -559,7 +565,8 @@ private:
                     if (m_bands[j].band->name == b.child && m_bands[j].band->type == BandType::Child)
                         m_bands[i].child = int(j);
                 if (m_bands[i].child < 0)
-                    throw ReportError(QStringLiteral("Unknown child band \"%1\" of \"%2\"").arg(b.child, b.name));
+                    throw ReportError(
+                        QStringLiteral("Unknown child band \"%1\" of \"%2\"").arg(b.child, b.name));
                 if (!childNames.insert(b.child).second || m_bands[i].child == int(i))
                     throw ReportError(QStringLiteral("The child band \"%1\" is printed twice").arg(b.child));
             }
@@ -567,28 +574,30 @@ private:
         double fixed = 0;
         for (size_t i = 0; i < m_bands.size(); ++i) {
             const BandType t = m_bands[i].band->type;
-            int *slot = t == BandType::ReportTitle ? &m_title : t == BandType::PageHeader ? &m_pageHeader
-                : t == BandType::ColumnHeader ? &m_columnHeader : t == BandType::PageFooter ? &m_pageFooter : nullptr;
+            int *slot = t == BandType::ReportTitle    ? &m_title
+                        : t == BandType::PageHeader   ? &m_pageHeader
+                        : t == BandType::ColumnHeader ? &m_columnHeader
+                        : t == BandType::PageFooter   ? &m_pageFooter
+                                                      : nullptr;
             if (slot && *slot < 0) {
                 *slot = int(i);
                 fixed += m_bands[i].band->height;
             }
         }
         if (fixed >= pd.printableHeightPx())
-            throw ReportError(QStringLiteral("The bands of page \"%1\" are taller than the page").arg(pd.name));
+            throw ReportError(
+                QStringLiteral("The bands of page \"%1\" are taller than the page").arg(pd.name));
 
         std::vector<CompiledObject> pageObjects, crossTabs;
         for (const auto &o : pd.objects) {
             if (!o.visible)
                 continue;
-            if (o.kind == ObjectKind::CrossTab)
-                {
+            if (o.kind == ObjectKind::CrossTab) {
                 CompiledObject c;
                 c.obj = &o;
                 c.style = addStyle(o);
                 crossTabs.push_back(std::move(c));
-            }
-            else
+            } else
                 pageObjects.push_back(compileObject(o, nullptr, pd));
         }
         const int firstPage = m_out.pageCount();
@@ -619,14 +628,15 @@ private:
         for (size_t j = 0; j < m_bands.size(); ++j) {
             if (m_bands[j].band->type != BandType::Footer)
                 continue;
-            const bool afterData = j > 0 && (m_bands[j - 1].band->type == BandType::MasterData
-                                             || m_bands[j - 1].band->type == BandType::Footer)
-                && [&] {
-                       size_t k = j;
-                       while (k > 0 && m_bands[k - 1].band->type == BandType::Footer)
-                           --k;
-                       return k > 0 && m_bands[k - 1].band->type == BandType::MasterData;
-                   }();
+            const bool afterData = j > 0 &&
+                                   (m_bands[j - 1].band->type == BandType::MasterData ||
+                                    m_bands[j - 1].band->type == BandType::Footer) &&
+                                   [&] {
+                                       size_t k = j;
+                                       while (k > 0 && m_bands[k - 1].band->type == BandType::Footer)
+                                           --k;
+                                       return k > 0 && m_bands[k - 1].band->type == BandType::MasterData;
+                                   }();
             if (!afterData)
                 printBand(int(j), true);
         }
@@ -687,8 +697,10 @@ private:
         const CrossTab &x = o.cross;
         const QString context = QStringLiteral("the cross table \"%1\"").arg(o.name);
         if (x.rowFields.isEmpty() || x.columnFields.isEmpty() || x.cellField.isEmpty())
-            throw ReportError(QStringLiteral("%1 needs a row field, a column field and a cell field").arg(context));
-        ReportDataSource *src = source(x.dataSet.isEmpty() ? m_rep.dataSourceNames().value(0) : x.dataSet, context);
+            throw ReportError(
+                QStringLiteral("%1 needs a row field, a column field and a cell field").arg(context));
+        ReportDataSource *src =
+            source(x.dataSet.isEmpty() ? m_rep.dataSourceNames().value(0) : x.dataSet, context);
         std::vector<int> rf, cf;
         for (const auto &f : x.rowFields)
             rf.push_back(fieldOf(src, x.dataSet, f, context));
@@ -761,12 +773,14 @@ private:
         const QString totalText = QStringLiteral("Total");
         auto label = [&](const QVariant &v) { return v.isNull() ? QString() : FormatValue(v, {}); };
 
-        auto item = [&](int style, double cx, double cy, double w, const QString &text, const QVariant &value) {
+        auto item = [&](int style, double cx, double cy, double w, const QString &text,
+                        const QVariant &value) {
             PreparedItem it;
             it.kind = ObjectKind::Text;
             it.style = style;
             it.band = o.name;
-            it.rect = QRectF(MmToPx(m_pd->margins.left()) + cx, MmToPx(m_pd->margins.top()) + cy, w, x.cellHeight);
+            it.rect =
+                QRectF(MmToPx(m_pd->margins.left()) + cx, MmToPx(m_pd->margins.top()) + cy, w, x.cellHeight);
             it.text = text;
             it.value = value;
             m_out.pages.back().items.push_back(std::move(it));
@@ -787,7 +801,8 @@ private:
                              l == clevels - 1 ? src->field(rf[size_t(k)]).displayLabel() : QString(), {});
                     for (int c = c0; c < c1; ++c) {
                         const bool isTotal = c == nc;
-                        const QString t = isTotal ? (l == 0 ? totalText : QString()) : label(cols[size_t(c)][size_t(l)]);
+                        const QString t =
+                            isTotal ? (l == 0 ? totalText : QString()) : label(cols[size_t(c)][size_t(l)]);
                         item(sHead, left + headW + (c - c0) * x.cellWidth, m_y, x.cellWidth, t,
                              isTotal ? QVariant() : cols[size_t(c)][size_t(l)]);
                     }
@@ -808,8 +823,8 @@ private:
                 for (int c = c0; c < c1; ++c) {
                     const Accum &a = cells[size_t(r)][size_t(c)];
                     const QVariant v = a.count ? a.result() : QVariant();
-                    item(totalRow || c == nc ? sTotal : sCell, left + headW + (c - c0) * x.cellWidth, m_y, x.cellWidth,
-                         FormatValue(v, o.format), v);
+                    item(totalRow || c == nc ? sTotal : sCell, left + headW + (c - c0) * x.cellWidth, m_y,
+                         x.cellWidth, FormatValue(v, o.format), v);
                 }
                 m_y += x.cellHeight;
             }
@@ -918,7 +933,8 @@ void DrawPage(QPainter &p, const PreparedReport &report, int page, double scale)
             p.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
         case ObjectKind::Rect:
-            p.setPen(s.frame.sides ? QPen(s.frame.color, s.frame.width, penStyle(s.frame.style)) : QPen(Qt::NoPen));
+            p.setPen(s.frame.sides ? QPen(s.frame.color, s.frame.width, penStyle(s.frame.style))
+                                   : QPen(Qt::NoPen));
             p.setBrush(s.fill.alpha() > 0 ? QBrush(s.fill) : QBrush(Qt::NoBrush));
             p.drawRect(it.rect);
             p.setBrush(Qt::NoBrush);
@@ -931,7 +947,9 @@ void DrawPage(QPainter &p, const PreparedReport &report, int page, double scale)
             if (s.keepAspect) {
                 QSizeF sz = img.size();
                 sz.scale(it.rect.size(), Qt::KeepAspectRatio);
-                target = QRectF(QPointF(it.rect.center().x() - sz.width() / 2, it.rect.center().y() - sz.height() / 2), sz);
+                target = QRectF(
+                    QPointF(it.rect.center().x() - sz.width() / 2, it.rect.center().y() - sz.height() / 2),
+                    sz);
             }
             p.drawImage(target, img);
             break;

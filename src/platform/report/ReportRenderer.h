@@ -17,18 +17,18 @@ struct PreparedItem
 {
     ObjectKind kind = ObjectKind::Text; // Text, Line, Rect or Picture (cross tables become texts)
     QRectF rect;
-    QString text;     // Text: what prints
-    QVariant value;   // Text that is exactly one field or aggregate: its value (exports keep numbers)
-    int style = -1;   // index into PreparedReport::styles: font, frame, fill, alignment, line, picture
-    QImage image;     // Picture bound to a field: the row's image (else the style's picture prints)
-    QString band;     // the band it came from ("" for page objects, "CrossTab1" for cross-table cells)
+    QString text;   // Text: what prints
+    QVariant value; // Text that is exactly one field or aggregate: its value (exports keep numbers)
+    int style = -1; // index into PreparedReport::styles: font, frame, fill, alignment, line, picture
+    QImage image;   // Picture bound to a field: the row's image (else the style's picture prints)
+    QString band;   // the band it came from ("" for page objects, "CrossTab1" for cross-table cells)
 };
 
 struct PreparedPage
 {
-    int pageDef = 0;         // index into Report::pages
-    QPageLayout layout;      // paper and orientation (full page, no margins: items carry them)
-    QSizeF sizePx;           // whole sheet
+    int pageDef = 0;    // index into Report::pages
+    QPageLayout layout; // paper and orientation (full page, no margins: items carry them)
+    QSizeF sizePx;      // whole sheet
     std::vector<PreparedItem> items;
 };
 

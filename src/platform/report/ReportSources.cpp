@@ -52,7 +52,10 @@ FieldKind kindOf(const QVariant &v)
 
 GridReportSource::GridReportSource(vgrid::GridDataSource *source) : m_src(source) {}
 
-int GridReportSource::fieldCount() const { return m_src ? m_src->fieldCount() : 0; }
+int GridReportSource::fieldCount() const
+{
+    return m_src ? m_src->fieldCount() : 0;
+}
 
 ReportField GridReportSource::field(int index) const
 {
@@ -72,16 +75,27 @@ void GridReportSource::open()
 {
     if (!m_src)
         throw ReportError(QStringLiteral("The data set of the report is gone"));
-    m_src->fetchAll();
+    // A report of the rows fetched before the user broke the fetch off would pass for the whole.
+    if (!m_src->fetchAll())
+        throw ReportError(QStringLiteral("Fetching the rows for the report was broken off"));
 }
 
-int GridReportSource::rowCount() const { return m_src ? m_src->rowCount() : 0; }
+int GridReportSource::rowCount() const
+{
+    return m_src ? m_src->rowCount() : 0;
+}
 
-QVariant GridReportSource::value(int row, int field) const { return m_src->value(row, field); }
+QVariant GridReportSource::value(int row, int field) const
+{
+    return m_src->value(row, field);
+}
 
 ModelReportSource::ModelReportSource(const QAbstractItemModel *model) : m_model(model) {}
 
-int ModelReportSource::fieldCount() const { return m_model ? m_model->columnCount() : 0; }
+int ModelReportSource::fieldCount() const
+{
+    return m_model ? m_model->columnCount() : 0;
+}
 
 ReportField ModelReportSource::field(int index) const
 {
@@ -101,8 +115,14 @@ ReportField ModelReportSource::field(int index) const
     return f;
 }
 
-int ModelReportSource::rowCount() const { return m_model ? m_model->rowCount() : 0; }
+int ModelReportSource::rowCount() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
 
-QVariant ModelReportSource::value(int row, int field) const { return m_model->index(row, field).data(Qt::EditRole); }
+QVariant ModelReportSource::value(int row, int field) const
+{
+    return m_model->index(row, field).data(Qt::EditRole);
+}
 
 } // namespace vreport

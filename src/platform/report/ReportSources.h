@@ -6,13 +6,16 @@
 #include <QPointer>
 
 class QAbstractItemModel;
-namespace vgrid { class GridDataSource; }
+namespace vgrid {
+class GridDataSource;
+}
 
 namespace vreport {
 
 // Fields and rows of a grid data source. open() fetches every row (the source is not closed, and
-// its current row is left as it was). Kinds: integer -> Integer, float and NUMBER -> Float,
-// DATE and TIMESTAMP -> DateTime, LOBs -> Memo/Blob, the rest Text. Numbers align right.
+// its current row is left as it was); a fetch the user breaks off fails with ReportError. Kinds: integer ->
+// Integer, float and NUMBER -> Float, DATE and TIMESTAMP -> DateTime, LOBs -> Memo/Blob, the rest Text.
+// Numbers align right.
 class GridReportSource : public ReportDataSource
 {
 public:
@@ -48,7 +51,8 @@ class MemoryReportSource : public ReportDataSource
 public:
     MemoryReportSource() = default;
     MemoryReportSource(std::vector<ReportField> fields, std::vector<std::vector<QVariant>> rows)
-        : fields(std::move(fields)), rows(std::move(rows)) {}
+        : fields(std::move(fields)), rows(std::move(rows))
+    {}
     int fieldCount() const override { return int(fields.size()); }
     ReportField field(int index) const override { return fields.at(size_t(index)); }
     int rowCount() const override { return int(rows.size()); }

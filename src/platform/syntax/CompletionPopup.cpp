@@ -2,6 +2,7 @@
 
 #include "platform/syntax/SyntaxMemo.h"
 
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -259,13 +260,42 @@ QSize TAutoCompletePopup::contentSize() const
     return QSize(qMax(m_minWidth, w), qMax(m_itemHeight + 2 * m_list->frameWidth(), qMin(m_maxHeight, h)));
 }
 
+qint64 InsightClockMs()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+
+TInsightRequest::TInsightRequest(TSyntaxMemo *editor, int patienceMs, const std::function<qint64()> &clock)
+    : m_editor(editor), m_patience(patienceMs), m_clock(clock ? clock : std::function<qint64()>(InsightClockMs))
+{
+    if (editor) {
+        m_revision = editor->textRevision();
+        m_caret = editor->SendScintilla(SB::SCI_GETCURRENTPOS);
+    }
+    m_started = m_clock();
+}
+
+bool TInsightRequest::Late() const
+{
+    return !m_editor || m_editor->textRevision() != m_revision ||
+           m_editor->SendScintilla(SB::SCI_GETCURRENTPOS) != m_caret || m_clock() - m_started > m_patience;
+}
+
 bool TAutoCompletePopup::execute()
 {
     m_autoTimer.stop();
     if (!m_editor)
         return false;
+    const TInsightRequest request(m_editor, m_patience, clock);
     if (onFill && !onFill(*this))
         return false;
+    if (onFill && request.Late()) {
+        Q_EMIT answerDropped();
+        return false;
+    }
     refilter();
     if (m_rows.isEmpty())
         return false;
@@ -364,9 +394,14 @@ bool TParamCompletion::execute()
 {
     if (!m_editor || !onFill)
         return false;
+    const TInsightRequest request(m_editor, m_patience, clock);
     const QString tip = onFill(*this);
     if (tip.isEmpty())
         return false;
+    if (request.Late()) {
+        Q_EMIT answerDropped();
+        return false;
+    }
     const QByteArray bytes = tip.toUtf8();
     m_editor->SendScintilla(SB::SCI_CALLTIPSHOW, m_editor->SendScintilla(SB::SCI_GETCURRENTPOS),
                             bytes.constData());

@@ -37,6 +37,27 @@ QList<TDisplaySegment> ParseDisplayLine(const QString &ALine);
 // The line's text without marks, its columns separated by a tab.
 QString DisplayLineText(const QString &ALine);
 
+// What a lookup for the editor found out before it started: an answer that comes after the text
+// changed, after the caret moved, or later than the patience allows is too late and is dropped
+// (the user has typed on).
+class TInsightRequest
+{
+public:
+    TInsightRequest(TSyntaxMemo *editor, int patienceMs, const std::function<qint64()> &clock);
+    bool Late() const;
+
+private:
+    QPointer<TSyntaxMemo> m_editor;
+    quint64 m_revision = 0;
+    long m_caret = -1;
+    qint64 m_started = 0;
+    int m_patience = 0;
+    std::function<qint64()> m_clock;
+};
+
+// Milliseconds of a steady clock: the default clock of the lookups' patience.
+qint64 InsightClockMs();
+
 class TAutoCompletePopup : public QWidget
 {
     Q_OBJECT
@@ -77,8 +98,13 @@ public:
     void setStartExpression(const QString &pattern, int delayMs);
     bool autoPending() const { return m_autoTimer.isActive(); }
 
-    // Fills (onFill) and shows the list at the caret; false when there is nothing to show.
+    // Fills (onFill) and shows the list at the caret; false when there is nothing to show or
+    // the list came too late (answerDropped).
     bool execute();
+    // How long a fill may take before its answer is dropped, in milliseconds.
+    int patience() const { return m_patience; }
+    void setPatience(int ms) { m_patience = ms; }
+    std::function<qint64()> clock = InsightClockMs;
     // Writes the item in place of the typed prefix and closes.
     void choose(int visibleRow);
     void setMaximumListHeight(int pixels) { m_maxHeight = pixels; }
@@ -88,6 +114,8 @@ public:
 
 Q_SIGNALS:
     void chosen(const QString &text);
+    // A fill answered after the user typed on, moved the caret or the patience ran out.
+    void answerDropped();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -110,6 +138,7 @@ private:
     int m_itemHeight = 16;
     int m_minWidth = 200;
     int m_maxHeight = 155;
+    int m_patience = 1000;
     QRegularExpression m_startExpression;
     QTimer m_autoTimer;
     long m_autoPos = -1; // byte position behind the typed start character
@@ -127,10 +156,18 @@ public:
     // Called before the hint is shown; returns the hint text (empty: nothing shown).
     std::function<QString(TParamCompletion &)> onFill;
 
+    // Shows the hint; false when there is none or it came too late (answerDropped).
     bool execute();
     void close();
     bool isShown() const;
+    int patience() const { return m_patience; }
+    void setPatience(int ms) { m_patience = ms; }
+    std::function<qint64()> clock = InsightClockMs;
+
+Q_SIGNALS:
+    void answerDropped();
 
 private:
     QPointer<TSyntaxMemo> m_editor;
+    int m_patience = 1000;
 };

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSaveFile>
 #include <QToolTip>
 #include <stdexcept>
@@ -271,6 +272,7 @@ void TSyntaxMemo::onModified(int type)
 {
     if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
         return;
+    ++m_textRevision;
     if (type & SC_PERFORMED_USER) {
         if (type & SC_STARTACTION) // a new undo step; the redo steps are gone
             m_undoSteps = qMin(m_undoSteps + 1, m_undoLimit);
@@ -316,6 +318,36 @@ void TSyntaxMemo::keyPressEvent(QKeyEvent *e)
         return;
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+void TSyntaxMemo::paintEvent(QPaintEvent *e)
+{
+    QsciScintilla::paintEvent(e);
+    if (m_rangeLineBreaks.isEmpty())
+        return;
+    // A range's line-break colour fills the end-of-line cell of each line whose line end lies
+    // inside the range.
+    QPainter p(viewport());
+    const long firstVisible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long firstLine = SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible);
+    const long lastLine = SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisible + SendScintilla(SCI_LINESONSCREEN) + 1);
+    const int cell = qMax(2, int(SendScintilla(SCI_TEXTWIDTH, long(STYLE_DEFAULT), " ")));
+    for (auto it = m_rangeLineBreaks.cbegin(); it != m_rangeLineBreaks.cend(); ++it) {
+        int start = 0, end = 0;
+        if (!userRangeBounds(it.key(), start, end))
+            continue;
+        const long s = posFromChar(start), en = posFromChar(end);
+        const long from = qMax(firstLine, long(SendScintilla(SCI_LINEFROMPOSITION, s)));
+        const long to = qMin(lastLine, long(SendScintilla(SCI_LINEFROMPOSITION, en)));
+        for (long line = from; line <= to; ++line) {
+            const long eol = SendScintilla(SCI_GETLINEENDPOSITION, line);
+            if (eol < s || eol >= en || !SendScintilla(SCI_GETLINEVISIBLE, line))
+                continue;
+            const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0L, eol));
+            const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0L, eol));
+            p.fillRect(QRect(x, y, cell, int(SendScintilla(SCI_TEXTHEIGHT, line))), it.value());
+        }
+    }
 }
 
 void TSyntaxMemo::setCollapseLevel(int level)
@@ -555,7 +587,7 @@ int TSyntaxMemo::userStyleIndicator(const QString &name) const
     return m_userStyles.value(name, -1);
 }
 
-int TSyntaxMemo::addUserRange(int start, int end, const QString &style)
+int TSyntaxMemo::addUserRange(int start, int end, const QString &style, const QColor &lineBreak)
 {
     const int ind = userStyleIndicator(style);
     if (ind < 0 || end <= start)
@@ -567,9 +599,16 @@ int TSyntaxMemo::addUserRange(int start, int end, const QString &style)
     SendScintilla(SCI_SETINDICATORVALUE, id);
     SendScintilla(SCI_INDICATORFILLRANGE, s, e - s);
     m_rangeStyles.insert(id, style);
+    if (lineBreak.isValid())
+        m_rangeLineBreaks.insert(id, lineBreak);
     if (m_boldIndicators.contains(ind))
         restyle(s, e);
     return id;
+}
+
+QColor TSyntaxMemo::userRangeLineBreakColor(int id) const
+{
+    return m_rangeLineBreaks.value(id);
 }
 
 bool TSyntaxMemo::userRangeBounds(int id, int &start, int &end) const
@@ -593,11 +632,15 @@ bool TSyntaxMemo::userRangeBounds(int id, int &start, int &end) const
     return false;
 }
 
-void TSyntaxMemo::setUserRangeStyle(int id, const QString &style)
+void TSyntaxMemo::setUserRangeStyle(int id, const QString &style, const QColor &lineBreak)
 {
     int s = 0, e = 0;
     if (userStyleIndicator(style) < 0 || !userRangeBounds(id, s, e))
         return;
+    if (lineBreak.isValid() && m_rangeLineBreaks.value(id) != lineBreak) {
+        m_rangeLineBreaks.insert(id, lineBreak);
+        viewport()->update();
+    }
     const QString old = m_rangeStyles.value(id);
     if (old == style)
         return;
@@ -646,6 +689,8 @@ void TSyntaxMemo::deleteUserRange(int id)
             restyle(posFromChar(s), posFromChar(e));
     }
     m_rangeStyles.remove(id);
+    if (m_rangeLineBreaks.remove(id))
+        viewport()->update();
 }
 
 void TSyntaxMemo::clearUserRanges()
@@ -670,6 +715,7 @@ void TSyntaxMemo::clearUserRanges()
         SendScintilla(SCI_INDICATORCLEARRANGE, 0L, len);
     }
     m_rangeStyles.clear();
+    m_rangeLineBreaks.clear();
     if (boldTo > boldFrom)
         restyle(boldFrom, boldTo);
 }

@@ -73,6 +73,8 @@ public:
     int undoLimit() const { return m_undoLimit; }
     void setUndoLimit(int limit);
     int undoStepsAvailable() const;
+    // Counts every change of the text; a lookup compares it to see whether the user typed on.
+    quint64 textRevision() const { return m_textRevision; }
     void undo() override;
 
     // Foldable ranges at this nesting level and deeper (1: the outermost) start collapsed when a
@@ -120,8 +122,11 @@ public:
 
     // User ranges drawn with a named user style ("ExecOK", "ExecErr", ...).
     void defineUserStyle(const QString &name, const QColor &background, bool bold = false);
-    int addUserRange(int start, int end, const QString &style);
-    void setUserRangeStyle(int id, const QString &style);
+    // A valid line-break colour paints the line ends inside the range (the end-of-line cell).
+    int addUserRange(int start, int end, const QString &style, const QColor &lineBreak = QColor());
+    // An invalid line-break colour keeps the range's own.
+    void setUserRangeStyle(int id, const QString &style, const QColor &lineBreak = QColor());
+    QColor userRangeLineBreakColor(int id) const;
     void deleteUserRange(int id);
     void clearUserRanges();
     int userRangeAt(int charPos) const; // -1 when none covers it
@@ -172,6 +177,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     void onCharAdded(int ch);
@@ -192,6 +198,7 @@ private:
     int m_nextRangeId = 1;
     QHash<QString, int> m_userStyles; // style name -> indicator
     QHash<int, QString> m_rangeStyles; // range id -> style
+    QHash<int, QColor> m_rangeLineBreaks; // range id -> line-break colour
     QList<int> m_boldIndicators;       // the indicators of bold user styles
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
@@ -199,6 +206,7 @@ private:
     void textReplaced();
     int m_undoLimit = 1000;
     int m_undoSteps = 0;    // steps undo may still take back
+    quint64 m_textRevision = 0;
     int m_collapseLevel = 0;
     bool m_collapsePending = false; // a text came in and is not collapsed yet
 };

@@ -50,6 +50,7 @@ GRANT SELECT ON SCOTT.G TO VIEWER;
 COMMENT ON TABLE SCOTT.G IS 'Groups';
 COMMENT ON COLUMN SCOTT.G.NAME IS 'Group name';
 CREATE VIEW SCOTT.GV AS SELECT GRP, NAME FROM SCOTT.G WITH READ ONLY;
+CREATE TABLE SCOTT.IV (ID NUMBER, D INTERVAL DAY TO SECOND, Y INTERVAL YEAR(3) TO MONTH);
 )";
 
 } // namespace
@@ -571,6 +572,18 @@ void tst_Oracle::semantics_data()
         << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"};
     QTest::newRow("number plus interval") << L{} << "SELECT 1 + INTERVAL '1' DAY FROM DUAL"
                                           << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got INTERVAL"};
+    QTest::newRow("interval columns")
+        << L{"INSERT INTO IV VALUES (1, INTERVAL '1 02:00:00' DAY TO SECOND, INTERVAL '2-3' YEAR TO MONTH)",
+             "INSERT INTO IV VALUES (2, NUMTODSINTERVAL(90, 'MINUTE'), NULL)"}
+        << "SELECT ID, D, Y, DATE '2024-01-01' + D FROM IV WHERE D > INTERVAL '1' HOUR ORDER BY D"
+        << L{"2|+00 01:30:00.000000|~|2024-01-01 01:30:00", "1|+01 02:00:00.000000|+02-03|2024-01-02 02:00:00"};
+    QTest::newRow("interval column types")
+        << L{} << "SELECT DATA_TYPE, DATA_PRECISION, DATA_SCALE FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'IV' AND COLUMN_ID > 1 ORDER BY COLUMN_ID"
+        << L{"INTERVAL DAY(2) TO SECOND(6)|2|6", "INTERVAL YEAR(3) TO MONTH|3|0"};
+    QTest::newRow("number into an interval column") << L{} << "INSERT INTO IV (ID, D) VALUES (3, 5)"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got NUMBER"};
+    QTest::newRow("day interval into a month interval column") << L{} << "UPDATE IV SET Y = INTERVAL '1' DAY"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL YEAR TO MONTH got INTERVAL DAY TO SECOND"};
     QTest::newRow("unknown unit") << L{} << "SELECT NUMTODSINTERVAL(1, 'WEEK') FROM DUAL" << L{"ERR ORA-01760: illegal argument for function"};
     // Recursive subquery factoring.
     QTest::newRow("recursive with counts")

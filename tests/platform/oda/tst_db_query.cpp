@@ -173,8 +173,6 @@ void TestDbQuery::cursorParams_data()
 
 void TestDbQuery::cursorParams()
 {
-    if (OnOci())
-        QSKIP("the Oracle client driver does not hand out REF CURSORs yet");
     QFETCH(QString, sql);
     QFETCH(QStringList, expected);
     // A block that opens a cursor for an out parameter of type Cursor opens the data set on it.

@@ -11,8 +11,14 @@
 
 namespace ziptest {
 
-inline quint32 rd32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-inline quint16 rd16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+inline quint32 rd32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+inline quint16 rd16(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 // Member name -> content; empty when the archive cannot be read.
 inline QHash<QString, QByteArray> ReadZip(const QString &path)

@@ -1,10 +1,10 @@
 // Exports of a prepared report read back: PDF through Poppler, XLSX cells through the zip reader,
 // HTML, RTF and page images; existing files are refused unless overwriting is asked for, and a
 // failed export leaves no file behind.
+#include "ZipReader.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportSources.h"
 #include "support/TestSupport.h"
-#include "ZipReader.h"
 
 #include <QImageReader>
 #include <QtTest>
@@ -30,7 +30,8 @@ Report report(ReportDataSource *src)
     r.addDataSource(QStringLiteral("DefaultDataSet"), src);
     ReportPage &p = r.addPage();
     Band &t = p.addBand(BandType::ReportTitle, QStringLiteral("ReportTitle1"), 0, 50);
-    ReportObject &title = t.addText(QStringLiteral("Title"), {0, 0, p.printableWidthPx(), 30}, QStringLiteral("Payroll Brinvale"));
+    ReportObject &title = t.addText(QStringLiteral("Title"), {0, 0, p.printableWidthPx(), 30},
+                                    QStringLiteral("Payroll Brinvale"));
     title.font.setBold(true);
     title.font.setPointSizeF(20);
     title.hAlign = HAlign::Center;
@@ -83,6 +84,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void pdf();
     void xlsx();
+    void xlsxLongText();
     void html();
     void rtf();
     void images_data();
@@ -155,7 +157,22 @@ void TestReportExport::xlsx()
     QCOMPARE(cells.value(QStringLiteral("B6")).toDouble(), 3003.75);
     QCOMPARE(cells.value(QStringLiteral("A7")), QStringLiteral("Page 1 of 1"));
     // No temporary file stays beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("payroll.xlsx")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("payroll.xlsx")});
+}
+
+void TestReportExport::xlsxLongText()
+{
+    // A cell holds at most 32,767 characters: a longer text is cut there, not refused.
+    vorntest::ScratchDir dir;
+    MemoryReportSource src = employees(1);
+    src.rows[0][0] = QString(40000, QLatin1Char('x'));
+    const PreparedReport pr = Prepare(report(&src));
+    const QString file = dir.file(QStringLiteral("long.xlsx"));
+    Export(pr, ExportFormat::Xlsx, file);
+    const auto cells = ziptest::ReadCells(file);
+    QCOMPARE(cells.value(QStringLiteral("A3")).size(), 32767);
+    QCOMPARE(cells.value(QStringLiteral("B3")).toDouble(), 1000.25);
 }
 
 void TestReportExport::html()
@@ -242,7 +259,8 @@ void TestReportExport::images()
             QCOMPARE(img.size(), expected);
             // Something dark was drawn (the header's fill), and the corner stays white.
             QCOMPARE(QColor(img.pixel(2, 2)).lightness() > 240, true);
-            const QPoint header(qRound((MmToPx(10) + 100) * dpi / 96.0), qRound((MmToPx(10) + (f == files.first() ? 60 : 10)) * dpi / 96.0));
+            const QPoint header(qRound((MmToPx(10) + 100) * dpi / 96.0),
+                                qRound((MmToPx(10) + (f == files.first() ? 60 : 10)) * dpi / 96.0));
             QVERIFY(QColor(img.pixel(header)).lightness() < 100);
         }
     }
@@ -254,10 +272,13 @@ void TestReportExport::targets_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pages");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("pdf, many pages, one file") << int(ExportFormat::Pdf) << "/t/r.pdf" << 3 << QStringList{"/t/r.pdf"};
+    QTest::newRow("pdf, many pages, one file")
+        << int(ExportFormat::Pdf) << "/t/r.pdf" << 3 << QStringList{"/t/r.pdf"};
     QTest::newRow("png, one page") << int(ExportFormat::Png) << "/t/r.png" << 1 << QStringList{"/t/r.png"};
-    QTest::newRow("png, pages numbered") << int(ExportFormat::Png) << "/t/r.png" << 2 << QStringList{"/t/r_1.png", "/t/r_2.png"};
-    QTest::newRow("no suffix") << int(ExportFormat::Jpeg) << "/t/r" << 2 << QStringList{"/t/r_1.jpg", "/t/r_2.jpg"};
+    QTest::newRow("png, pages numbered")
+        << int(ExportFormat::Png) << "/t/r.png" << 2 << QStringList{"/t/r_1.png", "/t/r_2.png"};
+    QTest::newRow("no suffix") << int(ExportFormat::Jpeg) << "/t/r" << 2
+                               << QStringList{"/t/r_1.jpg", "/t/r_2.jpg"};
 }
 
 void TestReportExport::targets()

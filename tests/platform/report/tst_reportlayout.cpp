@@ -22,7 +22,8 @@ MemoryReportSource numbers(int rows)
     MemoryReportSource s;
     s.fields = {{QStringLiteral("ID"), QStringLiteral("Id"), FieldKind::Integer, Qt::AlignRight},
                 {QStringLiteral("NAME"), QStringLiteral("Name"), FieldKind::Text},
-                {QStringLiteral("SAL"), QStringLiteral("Salary"), FieldKind::Float, Qt::AlignRight, QStringLiteral("0.00")}};
+                {QStringLiteral("SAL"), QStringLiteral("Salary"), FieldKind::Float, Qt::AlignRight,
+                 QStringLiteral("0.00")}};
     for (int r = 0; r < rows; ++r)
         s.rows.push_back({r + 1, QStringLiteral("name %1").arg(r + 1), (r + 1) * 1.5});
     return s;
@@ -45,7 +46,8 @@ Report tableReport(ReportDataSource *src, bool footer, bool pageFooter)
     d.addText(QStringLiteral("V2"), {60, 0, 200, 20}, QStringLiteral("[NAME]"));
     if (footer) {
         Band &f = p.addBand(BandType::Footer, QStringLiteral("Footer1"), 157, 20);
-        f.addText(QStringLiteral("T1"), {0, 0, 60, 20}, QStringLiteral("[SUM(<DefaultDataSet.\"ID\">,MasterData1)]"));
+        f.addText(QStringLiteral("T1"), {0, 0, 60, 20},
+                  QStringLiteral("[SUM(<DefaultDataSet.\"ID\">,MasterData1)]"));
     }
     if (pageFooter) {
         Band &pf = p.addBand(BandType::PageFooter, QStringLiteral("PageFooter1"), 200, 20);
@@ -187,21 +189,63 @@ void TestReportLayout::aggregates_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
     // Values: 10, NULL, 2.5, -4, 7 (NULLs are skipped, and counted by COUNT of the band only).
-    QTest::newRow("sum, long form") << "Footer" << "[SUM(<DefaultDataSet.\"V\">,MasterData1)]" << "" << "15.5";
-    QTest::newRow("sum, short form") << "Footer" << "Total: [SUM([V])]" << "" << "Total: 15.5";
-    QTest::newRow("sum formatted") << "Footer" << "[SUM([V])]" << "#,##0.00" << "15.50";
-    QTest::newRow("count of field") << "Footer" << "[COUNT([V])]" << "" << "4";
-    QTest::newRow("count of band") << "Footer" << "[COUNT(MasterData1)]" << "" << "5";
-    QTest::newRow("min") << "Footer" << "[MIN([V])]" << "" << "-4";
-    QTest::newRow("max") << "Footer" << "[MAX(V)]" << "" << "10";
-    QTest::newRow("avg") << "Footer" << "[AVG([V])]" << "" << "3.875";
-    QTest::newRow("integers stay exact") << "Footer" << "[SUM([I])]" << "" << "9007199254740993";
-    QTest::newRow("in the summary") << "ReportSummary" << "[SUM([V])]" << "" << "15.5";
-    QTest::newRow("last row in the footer") << "Footer" << "[K]" << "" << "e";
+    QTest::newRow("sum, long form") << "Footer"
+                                    << "[SUM(<DefaultDataSet.\"V\">,MasterData1)]"
+                                    << ""
+                                    << "15.5";
+    QTest::newRow("sum, short form") << "Footer"
+                                     << "Total: [SUM([V])]"
+                                     << ""
+                                     << "Total: 15.5";
+    QTest::newRow("sum formatted") << "Footer"
+                                   << "[SUM([V])]"
+                                   << "#,##0.00"
+                                   << "15.50";
+    QTest::newRow("count of field") << "Footer"
+                                    << "[COUNT([V])]"
+                                    << ""
+                                    << "4";
+    QTest::newRow("count of band") << "Footer"
+                                   << "[COUNT(MasterData1)]"
+                                   << ""
+                                   << "5";
+    QTest::newRow("min") << "Footer"
+                         << "[MIN([V])]"
+                         << ""
+                         << "-4";
+    QTest::newRow("max") << "Footer"
+                         << "[MAX(V)]"
+                         << ""
+                         << "10";
+    QTest::newRow("avg") << "Footer"
+                         << "[AVG([V])]"
+                         << ""
+                         << "3.875";
+    QTest::newRow("integers stay exact") << "Footer"
+                                         << "[SUM([I])]"
+                                         << ""
+                                         << "9007199254740993";
+    QTest::newRow("in the summary") << "ReportSummary"
+                                    << "[SUM([V])]"
+                                    << ""
+                                    << "15.5";
+    QTest::newRow("last row in the footer") << "Footer"
+                                            << "[K]"
+                                            << ""
+                                            << "e";
     // Exact decimals that arrive as text: summed and compared as numbers, not as text.
-    QTest::newRow("decimal text, sum") << "Footer" << "[SUM([D])]" << "0.00" << "1019.30";
-    QTest::newRow("decimal text, max") << "Footer" << "[MAX([D])]" << "" << "1000.1";
-    QTest::newRow("decimal text, min") << "Footer" << "[MIN([D])]" << "" << "0.1";
+    QTest::newRow("decimal text, sum") << "Footer"
+                                       << "[SUM([D])]"
+                                       << "0.00"
+                                       << "1019.30";
+    QTest::newRow("decimal text, max") << "Footer"
+                                       << "[MAX([D])]"
+                                       << ""
+                                       << "1000.1";
+    QTest::newRow("decimal text, min") << "Footer"
+                                       << "[MIN([D])]"
+                                       << ""
+                                       << "0.1";
 }
 
 void TestReportLayout::aggregates()
@@ -211,8 +255,10 @@ void TestReportLayout::aggregates()
     QFETCH(QString, format);
     QFETCH(QString, expected);
     MemoryReportSource src;
-    src.fields = {{QStringLiteral("V"), {}, FieldKind::Float}, {QStringLiteral("I"), {}, FieldKind::LargeInt},
-                  {QStringLiteral("K"), {}, FieldKind::Text}, {QStringLiteral("D"), {}, FieldKind::Bcd}};
+    src.fields = {{QStringLiteral("V"), {}, FieldKind::Float},
+                  {QStringLiteral("I"), {}, FieldKind::LargeInt},
+                  {QStringLiteral("K"), {}, FieldKind::Text},
+                  {QStringLiteral("D"), {}, FieldKind::Bcd}};
     src.rows = {{10.0, qint64(9007199254740991LL), QStringLiteral("a"), QStringLiteral("9.1")},
                 {QVariant(), qint64(1), QStringLiteral("b"), QStringLiteral("1000.1")},
                 {2.5, qint64(1), QStringLiteral("c"), QStringLiteral("0.1")},
@@ -224,7 +270,8 @@ void TestReportLayout::aggregates()
     Band &d = p.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 0, 20);
     d.dataSet = QStringLiteral("DefaultDataSet");
     d.addText(QStringLiteral("V"), {0, 0, 100, 20}, QStringLiteral("[V]"));
-    Band &f = p.addBand(band == QLatin1String("Footer") ? BandType::Footer : BandType::ReportSummary, band, 0, 20);
+    Band &f =
+        p.addBand(band == QLatin1String("Footer") ? BandType::Footer : BandType::ReportSummary, band, 0, 20);
     ReportObject &o = f.addText(QStringLiteral("T"), {0, 0, 200, 20}, text);
     if (!format.isEmpty())
         o.format = {FormatKind::Numeric, format};
@@ -267,7 +314,10 @@ void TestReportLayout::widePageDefinitions()
     pf.addText(QStringLiteral("P2"), {0, 0, 300, 20}, QStringLiteral("[PAGE#]/[TOTALPAGES]"));
 
     const PreparedReport pr = Prepare(r);
-    const int firstDef = int((kPrintable - 20 - 70) / 20) >= 120 ? 1 : 2 + (120 - int((kPrintable - 20 - 70) / 20) > int((kPrintable - 40) / 20) ? 1 : 0);
+    const int firstDef =
+        int((kPrintable - 20 - 70) / 20) >= 120
+            ? 1
+            : 2 + (120 - int((kPrintable - 20 - 70) / 20) > int((kPrintable - 40) / 20) ? 1 : 0);
     const int secondDefRows = int((MmToPx(297 - 40) - 20 - 20) / 20);
     const int secondDef = (120 + secondDefRows - 1) / secondDefRows;
     QCOMPARE(pr.pageCount(), firstDef + secondDef);
@@ -288,7 +338,10 @@ void TestReportLayout::stretchGrowsBand()
     MemoryReportSource src;
     src.fields = {{QStringLiteral("T"), {}, FieldKind::Memo}, {QStringLiteral("N"), {}, FieldKind::Integer}};
     const QString longText = QStringLiteral("word ").repeated(60).trimmed();
-    src.rows = {{QStringLiteral("short"), 1}, {longText, 2}, {QStringLiteral("a\nb\nc"), 3}, {QStringLiteral("x"), 4}};
+    src.rows = {{QStringLiteral("short"), 1},
+                {longText, 2},
+                {QStringLiteral("a\nb\nc"), 3},
+                {QStringLiteral("x"), 4}};
     Report r;
     r.addDataSource(QStringLiteral("D"), &src);
     ReportPage &p = r.addPage();
@@ -302,18 +355,19 @@ void TestReportLayout::stretchGrowsBand()
     const PreparedReport pr = Prepare(r);
     const auto items = pr.itemsOf(0, QStringLiteral("MasterData1"));
     QCOMPARE(items.size(), size_t(8));
-    QCOMPARE(items[0]->rect.height(), 20.0);          // one short line fits the design height
-    QVERIFY(items[2]->rect.height() > 60);            // many wrapped lines
+    QCOMPARE(items[0]->rect.height(), 20.0);                    // one short line fits the design height
+    QVERIFY(items[2]->rect.height() > 60);                      // many wrapped lines
     QCOMPARE(items[3]->rect.height(), items[2]->rect.height()); // stretched to the tallest
-    QVERIFY(items[4]->rect.height() > 40);            // three lines
-    QCOMPARE(items[4]->rect.top(), items[2]->rect.bottom()); // the next row starts below
+    QVERIFY(items[4]->rect.height() > 40);                      // three lines
+    QCOMPARE(items[4]->rect.top(), items[2]->rect.bottom());    // the next row starts below
     QCOMPARE(items[6]->rect.top(), items[4]->rect.bottom());
 }
 
 void TestReportLayout::crossTableTotals()
 {
     MemoryReportSource src;
-    src.fields = {{QStringLiteral("DEPT")}, {QStringLiteral("JOB")}, {QStringLiteral("SAL"), {}, FieldKind::Integer}};
+    src.fields = {
+        {QStringLiteral("DEPT")}, {QStringLiteral("JOB")}, {QStringLiteral("SAL"), {}, FieldKind::Integer}};
     src.rows = {{QStringLiteral("SALES"), QStringLiteral("CLERK"), 100},
                 {QStringLiteral("ACCOUNTING"), QStringLiteral("CLERK"), 50},
                 {QStringLiteral("SALES"), QStringLiteral("MANAGER"), 300},
@@ -368,10 +422,12 @@ void TestReportLayout::crossTableSplits()
     QFETCH(int, rows);
     QFETCH(int, pages);
     MemoryReportSource src;
-    src.fields = {{QStringLiteral("C")}, {QStringLiteral("R")}, {QStringLiteral("V"), {}, FieldKind::Integer}};
+    src.fields = {
+        {QStringLiteral("C")}, {QStringLiteral("R")}, {QStringLiteral("V"), {}, FieldKind::Integer}};
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            src.rows.push_back({QStringLiteral("c%1").arg(c, 3, 10, QLatin1Char('0')), QStringLiteral("r%1").arg(r, 3, 10, QLatin1Char('0')), 1});
+            src.rows.push_back({QStringLiteral("c%1").arg(c, 3, 10, QLatin1Char('0')),
+                                QStringLiteral("r%1").arg(r, 3, 10, QLatin1Char('0')), 1});
     Report r;
     r.addDataSource(QStringLiteral("D"), &src);
     ReportPage &p = r.addPage();
@@ -398,7 +454,7 @@ void TestReportLayout::crossTableSplits()
                 totals << c->text;
         }
     }
-    QCOMPARE(valueCells, columns * rows);      // every cell once
+    QCOMPARE(valueCells, columns * rows);                           // every cell once
     QCOMPARE(totals, QStringList{QString::number(columns * rows)}); // the grand total once
 }
 
@@ -406,10 +462,14 @@ void TestReportLayout::errors_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown field") << "[NOPE]" << "Unknown field \"NOPE\"";
-    QTest::newRow("unknown data set") << "[Other.\"ID\"]" << "Unknown data set \"Other\"";
-    QTest::newRow("unknown function") << "[FOO([ID])]" << "Unknown function";
-    QTest::newRow("unknown band") << "[SUM([ID], Nowhere)]" << "Unknown data band \"Nowhere\"";
+    QTest::newRow("unknown field") << "[NOPE]"
+                                   << "Unknown field \"NOPE\"";
+    QTest::newRow("unknown data set") << "[Other.\"ID\"]"
+                                      << "Unknown data set \"Other\"";
+    QTest::newRow("unknown function") << "[FOO([ID])]"
+                                      << "Unknown function";
+    QTest::newRow("unknown band") << "[SUM([ID], Nowhere)]"
+                                  << "Unknown data band \"Nowhere\"";
 }
 
 void TestReportLayout::errors()
@@ -471,14 +531,17 @@ void TestReportLayout::childBands()
         c.child = QStringLiteral("Child%1").arg(i + 2);
         c.addText(QStringLiteral("L%1").arg(i), {0, 0, 200, 20}, fields[i]).expressions = false;
         c.addText(QStringLiteral("F%1").arg(i), {200, 0, 300, 20}, QStringLiteral("[%1]").arg(fields[i]));
-        c.addLine(QStringLiteral("Line%1").arg(i), {0, 1.5, 500, 0}, Qt::gray, i == 0 ? LineStyle::Solid : LineStyle::Dot);
+        c.addLine(QStringLiteral("Line%1").arg(i), {0, 1.5, 500, 0}, Qt::gray,
+                  i == 0 ? LineStyle::Solid : LineStyle::Dot);
     }
     Band &close = p.addBand(BandType::Child, QStringLiteral("Child4"), 150, 40);
     close.addLine(QStringLiteral("LineEnd"), {0, 1.5, 500, 0}, Qt::gray);
     const PreparedReport pr = Prepare(r);
     // 20 + 3 * 20 + 40 = 120 per record.
     const int perPage = int(kPrintable / 120);
-    const int expectedPages = rows == 0 ? 1 : keepTogether ? (rows + perPage - 1) / perPage : int(std::ceil(rows * 120 / kPrintable - 1e-9));
+    const int expectedPages = rows == 0      ? 1
+                              : keepTogether ? (rows + perPage - 1) / perPage
+                                             : int(std::ceil(rows * 120 / kPrintable - 1e-9));
     QCOMPARE(pr.pageCount(), expectedPages);
     int records = 0;
     for (int pg = 0; pg < pr.pageCount(); ++pg) {
@@ -496,7 +559,8 @@ void TestReportLayout::childBands()
             QCOMPARE(c1[0]->text, QStringLiteral("ID"));
             QCOMPARE(c1[1]->text, QStringLiteral("1"));
             QCOMPARE(pr.styles[size_t(c1[2]->style)].lineStyle, LineStyle::Solid);
-            QCOMPARE(pr.styles[size_t(pr.itemsOf(pg, QStringLiteral("Child2"))[2]->style)].lineStyle, LineStyle::Dot);
+            QCOMPARE(pr.styles[size_t(pr.itemsOf(pg, QStringLiteral("Child2"))[2]->style)].lineStyle,
+                     LineStyle::Dot);
         }
     }
     QCOMPARE(records, rows);
@@ -537,18 +601,30 @@ void TestReportLayout::numberFormats_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("grouped") << 1234567.891 << "#,##0.00" << "1,234,567.89";
-    QTest::newRow("plain") << 1234.5 << "0.00" << "1234.50";
-    QTest::newRow("optional decimals") << 2.5 << "0.###" << "2.5";
-    QTest::newRow("no decimals left") << 3.0 << "0.###" << "3";
-    QTest::newRow("leading zeros") << 7.0 << "000" << "007";
-    QTest::newRow("negative") << -12.345 << "#,##0.00" << "-12.35";
-    QTest::newRow("negative rounds to zero") << -0.001 << "0.00" << "0.00";
-    QTest::newRow("percent") << 0.256 << "0.0%" << "25.6%";
-    QTest::newRow("prefix") << 5.0 << "$0.00" << "$5.00";
-    QTest::newRow("sections") << -5.0 << "0.00;(0.00)" << "(5.00)";
-    QTest::newRow("zero section") << 0.0 << "0.00;(0.00);nil" << "nil";
-    QTest::newRow("no leading zero") << 0.5 << "#.00" << ".50";
+    QTest::newRow("grouped") << 1234567.891 << "#,##0.00"
+                             << "1,234,567.89";
+    QTest::newRow("plain") << 1234.5 << "0.00"
+                           << "1234.50";
+    QTest::newRow("optional decimals") << 2.5 << "0.###"
+                                       << "2.5";
+    QTest::newRow("no decimals left") << 3.0 << "0.###"
+                                      << "3";
+    QTest::newRow("leading zeros") << 7.0 << "000"
+                                   << "007";
+    QTest::newRow("negative") << -12.345 << "#,##0.00"
+                              << "-12.35";
+    QTest::newRow("negative rounds to zero") << -0.001 << "0.00"
+                                             << "0.00";
+    QTest::newRow("percent") << 0.256 << "0.0%"
+                             << "25.6%";
+    QTest::newRow("prefix") << 5.0 << "$0.00"
+                            << "$5.00";
+    QTest::newRow("sections") << -5.0 << "0.00;(0.00)"
+                              << "(5.00)";
+    QTest::newRow("zero section") << 0.0 << "0.00;(0.00);nil"
+                                  << "nil";
+    QTest::newRow("no leading zero") << 0.5 << "#.00"
+                                     << ".50";
 }
 
 void TestReportLayout::numberFormats()
@@ -563,10 +639,14 @@ void TestReportLayout::dateFormats_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("classic with minutes") << "dd.mm.yyyy hh:nn" << "31.01.2024 13:45";
-    QTest::newRow("m after hour is minutes") << "hh:mm:ss" << "13:45:07";
-    QTest::newRow("Qt form") << "yyyy-MM-dd HH:mm" << "2024-01-31 13:45";
-    QTest::newRow("month name") << "d mmm yyyy" << "31 Jan 2024";
+    QTest::newRow("classic with minutes") << "dd.mm.yyyy hh:nn"
+                                          << "31.01.2024 13:45";
+    QTest::newRow("m after hour is minutes") << "hh:mm:ss"
+                                             << "13:45:07";
+    QTest::newRow("Qt form") << "yyyy-MM-dd HH:mm"
+                             << "2024-01-31 13:45";
+    QTest::newRow("month name") << "d mmm yyyy"
+                                << "31 Jan 2024";
 }
 
 void TestReportLayout::dateFormats()
@@ -639,7 +719,8 @@ void TestReportLayout::gridSource()
     d.dataSet = QStringLiteral("DefaultDataSet");
     Band &f = p.addBand(BandType::Footer, QStringLiteral("F"), 0, 20);
     f.addText(QStringLiteral("C"), {0, 0, 50, 20}, QStringLiteral("[COUNT(MasterData1)]"));
-    f.addText(QStringLiteral("S"), {50, 0, 100, 20}, QStringLiteral("[SUM([AMOUNT])]")).format = {FormatKind::Numeric, QStringLiteral("0.0")};
+    f.addText(QStringLiteral("S"), {50, 0, 100, 20}, QStringLiteral("[SUM([AMOUNT])]")).format = {
+        FormatKind::Numeric, QStringLiteral("0.0")};
     const PreparedReport pr = Prepare(r);
     // 0.5 + 1.5 + ... + 94.5 = 95 * 47.5
     QCOMPARE(pr.texts(pr.pageCount() - 1), QStringList({"95", "4512.5"}));

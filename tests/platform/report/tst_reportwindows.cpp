@@ -58,14 +58,18 @@ Report makeReport(ReportDataSource *src)
 // Mouse events with the button held while moving (a drag).
 void drag(QWidget *w, QPoint from, QPoint to)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     const QPoint mid = (from + to) / 2;
-    QMouseEvent move1(QEvent::MouseMove, mid, w->mapToGlobal(mid), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move1(QEvent::MouseMove, mid, w->mapToGlobal(mid), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &move1);
-    QMouseEvent move2(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move2(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(w, &move2);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
 
@@ -114,8 +118,9 @@ void TestReportWindows::previewButtons()
     MemoryReportSource src = people(10);
     Report r = makeReport(&src);
     ReportPreview w(r);
-    for (const char *name : {"actPrint", "actExport", "actZoomIn", "actZoomOut", "actFind", "actOutline", "actPageSetup", "actEdit",
-                             "actFirstPage", "actPriorPage", "actNextPage", "actLastPage", "actClose"})
+    for (const char *name :
+         {"actPrint", "actExport", "actZoomIn", "actZoomOut", "actFind", "actOutline", "actPageSetup",
+          "actEdit", "actFirstPage", "actPriorPage", "actNextPage", "actLastPage", "actClose"})
         QVERIFY2(w.action(QLatin1String(name)), name);
     QMenu *exportMenu = w.action(QStringLiteral("actExport"))->menu();
     QVERIFY(exportMenu);
@@ -264,7 +269,8 @@ void TestReportWindows::previewEditOpensDesigner()
             return;
         }
         d->select({0, 0, 0});
-        d->findChild<QPlainTextEdit *>(QStringLiteral("edText"))->setPlainText(QStringLiteral("Edited title"));
+        d->findChild<QPlainTextEdit *>(QStringLiteral("edText"))
+            ->setPlainText(QStringLiteral("Edited title"));
         d->accept();
     });
     w.action(QStringLiteral("actEdit"))->trigger();
@@ -331,7 +337,8 @@ void TestReportWindows::designerSelects()
     QVERIFY(rect.isValid());
     QTest::mouseClick(canvas, Qt::LeftButton, {}, rect.center());
     QCOMPARE(d.selection(), v2);
-    QCOMPARE(d.findChild<QPlainTextEdit *>(QStringLiteral("edText"))->toPlainText(), QStringLiteral("[NAME]"));
+    QCOMPARE(d.findChild<QPlainTextEdit *>(QStringLiteral("edText"))->toPlainText(),
+             QStringLiteral("[NAME]"));
     QCOMPARE(d.findChild<QDoubleSpinBox *>(QStringLiteral("edWidth"))->value(), 200.0);
     // Empty space clears the selection.
     const QRect band = d.bandRectOnCanvas(2);
@@ -365,7 +372,8 @@ void TestReportWindows::designerMovesAndSizes()
     QCOMPARE(r.pages[0].bands[2].objects[0].geometry, QRectF(31, 4, 100, 31));
     // The moved object prints where it now stands.
     const PreparedReport pr = Prepare(r);
-    QCOMPARE(pr.itemsOf(0, QStringLiteral("MasterData1"))[0]->rect.topLeft(), QPointF(MmToPx(10) + 31, MmToPx(10) + 70 + 4));
+    QCOMPARE(pr.itemsOf(0, QStringLiteral("MasterData1"))[0]->rect.topLeft(),
+             QPointF(MmToPx(10) + 31, MmToPx(10) + 70 + 4));
 }
 
 void TestReportWindows::designerProperties_data()
@@ -460,7 +468,8 @@ void TestReportWindows::designerSizesBands()
     // Dragging the lower edge sizes it too, and the bands below move down.
     const int footerTop = d.bandRectOnCanvas(2).bottom();
     band = d.bandRectOnCanvas(2);
-    drag(canvas, QPoint(band.left() + 300, band.top() + band.height()), QPoint(band.left() + 300, band.top() + band.height() + 15));
+    drag(canvas, QPoint(band.left() + 300, band.top() + band.height()),
+         QPoint(band.left() + 300, band.top() + band.height() + 15));
     QCOMPARE(r.pages[0].bands[2].height, 40.0);
     QCOMPARE(d.bandRectOnCanvas(2).bottom(), footerTop + 15);
     // Rows print 40 apart now.

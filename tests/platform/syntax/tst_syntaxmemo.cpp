@@ -327,6 +327,55 @@ private Q_SLOTS:
         QVERIFY2(contrasting > 200, qPrintable(QStringLiteral("%1 pixels against %2").arg(contrasting).arg(QColor(background).name())));
     }
 
+    // A mark's line-break colour fills the end of each line inside it, as drawn on the screen;
+    // a mark that ends where its line ends leaves that line end alone.
+    void markLineBreakColour_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QColor>("lineBreak");
+        QTest::addColumn<QString>("turnedTo");    // a later style change, empty: none
+        QTest::addColumn<QColor>("turnedColour");
+        QTest::addColumn<int>("end");             // the mark's end (characters)
+        QTest::addColumn<QColor>("atLineEnd");    // the colour in the first line's end cell; invalid: the paper
+        const QColor ok(170, 255, 170), err(255, 0, 0);
+        QTest::newRow("ExecOK over two lines") << "ExecOK" << ok << "" << QColor() << 22 << ok;
+        QTest::newRow("ExecErr over two lines") << "ExecErr" << err << "" << QColor() << 22 << err;
+        QTest::newRow("turned to ExecErr later") << "ExecOK" << ok << "ExecErr" << err << 22 << err;
+        QTest::newRow("ends at the line end") << "ExecOK" << ok << "" << QColor() << 8 << QColor();
+        QTest::newRow("no line-break colour") << "ExecOK" << QColor() << "" << QColor() << 22 << QColor();
+    }
+    void markLineBreakColour()
+    {
+        QFETCH(QString, style);
+        QFETCH(QColor, lineBreak);
+        QFETCH(QString, turnedTo);
+        QFETCH(QColor, turnedColour);
+        QFETCH(int, end);
+        QFETCH(QColor, atLineEnd);
+        TSyntaxMemo m;
+        TSyntaxManager lib;
+        m.setHighlighter(lib, lib.indexOf(QStringLiteral("PL/SQL")));
+        m.setEolMode(QsciScintilla::EolUnix);
+        m.setText(QStringLiteral("SELECT *\nFROM departments"));
+        m.setCaretWidth(0);
+        m.resize(600, 120);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        const int id = m.addUserRange(0, end, style, lineBreak);
+        QVERIFY(id >= 0);
+        if (!turnedTo.isEmpty())
+            m.setUserRangeStyle(id, turnedTo, turnedColour);
+        const QImage img = m.viewport()->grab().toImage();
+        const long eol = m.SendScintilla(SB::SCI_GETLINEENDPOSITION, 0L);
+        const int x = int(m.SendScintilla(SB::SCI_POINTXFROMPOSITION, 0L, eol));
+        const int y = int(m.SendScintilla(SB::SCI_POINTYFROMPOSITION, 0L, eol));
+        const int h = int(m.SendScintilla(SB::SCI_TEXTHEIGHT, 0L));
+        const QColor seen(img.pixel(x + 2, y + h / 2));
+        QCOMPARE(seen, atLineEnd.isValid() ? atLineEnd : m.paper());
+        // Past the cell the line's background is the paper again.
+        QCOMPARE(QColor(img.pixel(x + 60, y + h / 2)), m.paper());
+    }
+
     // Fold levels follow the text's ranges and move when an edit opens a new one.
     void foldLevels()
     {

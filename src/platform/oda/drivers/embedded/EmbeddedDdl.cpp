@@ -563,6 +563,40 @@ private:
             c.scale = frac;
             return;
         }
+        if (t == QLatin1String("INTERVAL")) {
+            // Stored as whole nanoseconds (DAY TO SECOND) or months (YEAR TO MONTH).
+            const auto precision = [&](int def) {
+                int p = def;
+                if (acceptS("(")) {
+                    p = num();
+                    expectS(")");
+                }
+                if (p < 0 || p > 9)
+                    fail(30088, QStringLiteral("datetime/interval precision is out of range"));
+                return p;
+            };
+            if (acceptW("YEAR")) {
+                const int lead = precision(2);
+                expectW("TO");
+                expectW("MONTH");
+                c.dataType = QStringLiteral("INTERVAL YEAR(") + QString::number(lead) + QStringLiteral(") TO MONTH");
+                c.length = 5;
+                c.precision = lead;
+                c.scale = 0;
+                return;
+            }
+            expectW("DAY");
+            const int lead = precision(2);
+            expectW("TO");
+            expectW("SECOND");
+            const int frac = precision(6);
+            c.dataType = QStringLiteral("INTERVAL DAY(") + QString::number(lead) + QStringLiteral(") TO SECOND(") + QString::number(frac)
+                + QLatin1Char(')');
+            c.length = 11;
+            c.precision = lead;
+            c.scale = frac;
+            return;
+        }
         if (t == QLatin1String("CLOB") || t == QLatin1String("NCLOB") || t == QLatin1String("BLOB") || t == QLatin1String("BFILE")) {
             c.dataType = t;
             c.length = 4000;
@@ -602,6 +636,9 @@ private:
         case OraType::LongRaw:
         case OraType::Blob:
             return QStringLiteral("BLOB");
+        case OraType::IntervalDS:
+        case OraType::IntervalYM:
+            return QStringLiteral("INTEGER");
         default:
             return QStringLiteral("TEXT");
         }

@@ -12,6 +12,10 @@ namespace oda::embedded {
 OraType TypeFromName(const QString &typeName)
 {
     const QString t = typeName.toUpper();
+    if (t.startsWith(QLatin1String("INTERVAL DAY")))
+        return OraType::IntervalDS;
+    if (t.startsWith(QLatin1String("INTERVAL YEAR")))
+        return OraType::IntervalYM;
     if (t.startsWith(QLatin1String("VARCHAR")) || t.startsWith(QLatin1String("TEXT")))
         return OraType::Varchar2;
     if (t.startsWith(QLatin1String("NVARCHAR")))
@@ -1678,6 +1682,17 @@ private:
         const bool toText = ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar
             || ty == OraType::Clob || ty == OraType::Long;
         const QString value = toText && IsDateType(valueType) ? QStringLiteral("ora_to_char(") + valueIn + QLatin1Char(')') : valueIn;
+        // An interval column takes intervals of its kind only (a number would be read as nanoseconds or months).
+        if (IsIntervalType(ty) && valueType != OraType::Unknown && valueType != ty && valueIn.trimmed() != QLatin1String("NULL")) {
+            const auto name = [](OraType x) {
+                return x == OraType::IntervalDS ? QStringLiteral("INTERVAL DAY TO SECOND")
+                    : x == OraType::IntervalYM  ? QStringLiteral("INTERVAL YEAR TO MONTH")
+                    : IsDateType(x)             ? QStringLiteral("DATE")
+                    : x == OraType::Number      ? QStringLiteral("NUMBER")
+                                                : QStringLiteral("CHAR");
+            };
+            fail(932, QStringLiteral("inconsistent datatypes: expected ") + name(ty) + QStringLiteral(" got ") + name(valueType));
+        }
         int kind = 5;
         int p = 0, s = 0;
         if (ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar) {
