@@ -1642,11 +1642,10 @@ private:
                 int code = 0;
                 QString msg;
                 t.viewWrite = PlainViewWrite(S, t.obj, code, msg);
-                if (!t.viewWrite) {
-                    if (code == 1779 && QLatin1String(privilege) == QLatin1String("DELETE"))
-                        fail(1752, QStringLiteral("cannot delete from view without exactly one key-preserved table"), nameTok.pos);
+                if (t.viewWrite && QLatin1String(privilege) == QLatin1String("DELETE"))
+                    t.viewWrite = ForJoinTable(t.viewWrite, TrgDelete, {}, code, msg);
+                if (!t.viewWrite)
                     fail(code, msg, nameTok.pos);
-                }
                 t.triggered = true;
             }
         }
@@ -1954,6 +1953,15 @@ private:
         return d;
     }
 
+    // A join view: the statement writes the one key-preserved table its columns belong to.
+    void joinTable(Target &t, int event, const QStringList &columns)
+    {
+        int code = 0;
+        QString msg;
+        if (t.viewWrite && !(t.viewWrite = ForJoinTable(t.viewWrite, event, columns, code, msg)))
+            fail(code, msg);
+    }
+
     QString triggeredInsert(Target &t)
     {
         std::vector<const ColumnInfo *> listed;
@@ -1970,6 +1978,7 @@ private:
                 fail(1733, QStringLiteral("virtual column not allowed here"));
             listedNames << c->name;
         }
+        joinTable(t, TrgInsert, listedNames);
         bool singleRow = false;
         if (acceptW("VALUES")) {
             Scope sc;
@@ -2064,6 +2073,7 @@ private:
                 newValue[ci] = coerce(t, *ci, x.sql, 0, x.type);
             }
         } while (acceptS(","));
+        joinTable(t, TrgUpdate, updated);
         QStringList news;
         for (const ColumnInfo *c : rowColumns(t)) {
             const auto it = newValue.find(c);
@@ -2170,7 +2180,7 @@ private:
         QString updateSql, deleteSql, insertSql, checkSql;
         // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
         const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
-        QString updateRows, insertRows;
+        QString updateRows, insertRows, deleteWhere;
         QStringList updatedCols;
         bool sawMatched = false, sawNotMatched = false;
         while (acceptW("WHEN")) {
@@ -2224,8 +2234,8 @@ private:
                     expectW("WHERE");
                     const QString dw = parseExpr(&both).sql;
                     // @maxrowid is the target's last row before the INSERT: inserted rows stay.
-                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
-                                    .arg(tPhys, tA, source, cond, dw);
+                    deleteWhere = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE (%2) AND (%3))").arg(source, cond, dw);
+                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND %3").arg(tPhys, tA, deleteWhere);
                     if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
                         fail(1031, QStringLiteral("insufficient privileges"));
                 }
@@ -2273,6 +2283,18 @@ private:
         };
         updateDml = rowByRow(TrgUpdate, updateRows, updatedCols);
         insertDml = rowByRow(TrgInsert, insertRows, {});
+        // The DELETE clause's rows fire the DELETE triggers; the last row before the INSERT is
+        // one more bind of its row query.
+        static const QString kMaxRowid = QStringLiteral("ORA$MAXROWID");
+        std::shared_ptr<TriggeredDml> deleteDml;
+        if (!deleteWhere.isEmpty()) {
+            const QString deleteRows = QStringLiteral("SELECT %1.rowid, %2 FROM %3 AS %1 WHERE %1.rowid <= ?%4 AND %5")
+                                           .arg(tA, rowColumnList(t, tA), tPhys, QString::number(binds.size() + 1), deleteWhere);
+            if ((deleteDml = rowByRow(TrgDelete, deleteRows, {}))) {
+                deleteDml->binds << kMaxRowid;
+                deleteDml->bindQuoted.push_back(true);
+            }
+        }
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;
@@ -2327,8 +2349,16 @@ private:
                 } else if (!insertSql.isEmpty()) {
                     run(insertSql, &inserted, nullptr);
                 }
-                if (!deleteSql.isEmpty())
+                if (deleteDml) {
+                    std::vector<BindParam> withMax = params;
+                    BindParam b;
+                    b.name = kMaxRowid;
+                    b.value = maxRowid;
+                    withMax.push_back(b);
+                    RunTriggeredDml(s, *deleteDml, withMax);
+                } else if (!deleteSql.isEmpty()) {
                     run(deleteSql, nullptr, nullptr);
+                }
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
                 s.actionRows = updated + inserted;
             } catch (...) {
