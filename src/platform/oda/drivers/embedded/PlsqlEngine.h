@@ -43,6 +43,13 @@ struct OpenCursor
 // The open cursor a bind value holds; false for any other value and for a closed cursor.
 bool CursorOfValue(const QVariant &v, OpenCursor &out);
 
+// A cursor as a value of a query's column (a CURSOR expression, a function that returns a REF
+// CURSOR): the row holds a number, and the driver takes the cursor by that number when it
+// converts the row. Cursors no row handed on are closed once more than the session's limit of
+// open cursors wait.
+qint64 KeepRowCursor(Session &s, const OpenCursor &c);
+bool TakeRowCursor(Session &s, qint64 id, OpenCursor &out);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 
