@@ -60,6 +60,7 @@ private slots:
     void packageStateAndOverloads();
     void compileErrorsAreStored();
     void storedErrorStack();
+    void lobScriptRunsBackToTheSameBytes_data();
     void lobScriptRunsBackToTheSameBytes();
     void functionsInSql_data();
     void lobCalls_data();
@@ -556,9 +557,34 @@ void tst_Plsql::storedErrorStack()
              QStringLiteral("ERR ORA-20010: negative\nORA-06512: at \"SCOTT.CHECKED\", line 4\nORA-06512: at line 4"));
 }
 
+void tst_Plsql::lobScriptRunsBackToTheSameBytes_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("plain table") << QString() << QString();
+    // The row runs through the trigger: the locators still point at the row written.
+    QTest::newRow("table with a before row trigger")
+        << "CREATE TRIGGER docs_bi BEFORE INSERT OR UPDATE ON docs FOR EACH ROW BEGIN :NEW.note := 'by trigger'; END;"
+        << "by trigger";
+    QTest::newRow("table with an after row trigger")
+        << "CREATE TRIGGER docs_ai AFTER INSERT OR UPDATE ON docs FOR EACH ROW BEGIN\n"
+           "  INSERT INTO docs_log VALUES (:NEW.id);\nEND;"
+        << QString();
+}
+
 void tst_Plsql::lobScriptRunsBackToTheSameBytes()
 {
-    exec(*m_c, "CREATE TABLE docs (id NUMBER PRIMARY KEY, pic BLOB, body CLOB)");
+    QFETCH(QString, trigger);
+    QFETCH(QString, log);
+    exec(*m_c, "CREATE TABLE docs (id NUMBER PRIMARY KEY, pic BLOB, body CLOB, note VARCHAR2(20))");
+    exec(*m_c, "CREATE TABLE docs_log (id NUMBER)");
+    const auto drop = qScopeGuard([&] {
+        m_c->rollback();
+        exec(*m_c, "DROP TABLE docs");
+        exec(*m_c, "DROP TABLE docs_log");
+    });
+    if (!trigger.isEmpty())
+        exec(*m_c, trigger);
     // 120 bytes: two full pieces of 50 and one of 20, as a generated INSERT script writes them
     QByteArray bytes;
     for (int i = 0; i < 120; ++i)
@@ -587,8 +613,9 @@ void tst_Plsql::lobScriptRunsBackToTheSameBytes()
                  "DBMS_LOB.WRITEAPPEND(b, 2, 'CAFE'); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.GETLENGTH(b) || ' ' || "
                  "RAWTOHEX(DBMS_LOB.SUBSTR(b, 1, 2)) || ' ' || UTL_RAW.LENGTH(UTL_RAW.CAST_TO_RAW('abc'))); END;"),
              QStringLiteral("2 FE 3"));
-    m_c->rollback();
-    exec(*m_c, "DROP TABLE docs");
+    QCOMPARE(one(*m_c, "SELECT note FROM docs WHERE id = 1"), log.isEmpty() ? QStringLiteral("~") : log);
+    if (trigger.contains(QLatin1String("docs_log")))
+        QCOMPARE(rows(*m_c, "SELECT id FROM docs_log"), (QStringList{"1", "1"}));
 }
 
 void tst_Plsql::functionsInSql_data()

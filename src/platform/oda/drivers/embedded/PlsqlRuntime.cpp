@@ -747,6 +747,8 @@ private:
             ThrowMapped(C.s, sqlite3_errcode(C.s.db()), sql, shown);
         return st;
     }
+    // RETURNING INTO: the rows' values to their targets; a LOB target gets a locator of the row.
+    void assignReturning(Scope &sc, const std::vector<ExprP> &returningInto, bool bulk, std::vector<std::vector<QVariant>> &rows);
     void runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &returningInto,
                 bool bulk, const std::vector<QVariant> *positional);
     void selectInto(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &into,
@@ -2820,8 +2822,28 @@ void Interp::lobWrite(const LobRef &l, const QVariant &v)
         return;
     }
     ensureSavepoint();
-    const std::shared_ptr<Translation> t =
+    std::shared_ptr<Translation> t =
         translate(QStringLiteral("UPDATE %1 SET %2 = :PLSQL_A1 WHERE ROWID = :PLSQL_A2").arg(l.table, l.column));
+    if (t->action) {
+        // A write through a locator fires no triggers: it goes straight to the row.
+        QStringList parts;
+        for (const Token &tok : Tokenize(l.table))
+            if (tok.kind == TokenKind::Identifier || tok.kind == TokenKind::QuotedIdentifier)
+                parts << IdentifierValue(l.table, tok);
+        QString column;
+        for (const Token &tok : Tokenize(l.column))
+            if (tok.kind == TokenKind::Identifier || tok.kind == TokenKind::QuotedIdentifier)
+                column = IdentifierValue(l.column, tok);
+        ResolvedObject obj;
+        if (parts.isEmpty() || parts.size() > 2 || column.isEmpty()
+            || !C.s.resolve(parts.size() == 2 ? parts[0] : QString(), parts.last(), obj) || obj.type != QLatin1String("TABLE"))
+            Fail(C, 22275, QStringLiteral("invalid LOB locator specified"));
+        auto direct = std::make_shared<Translation>();
+        direct->sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid = ora_rowid_num(?2, %3)")
+                          .arg(obj.physical, QuoteName(column), QString::number(obj.objectId));
+        direct->binds = QStringList{QStringLiteral("PLSQL_A1"), QStringLiteral("PLSQL_A2")};
+        t = direct;
+    }
     sqlite3_stmt *st = prepared(t->sql, t->sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     // An empty LOB stays an empty LOB, not NULL.
@@ -3105,6 +3127,13 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
                 bp.value = findBind(b, p)->value;
             params.push_back(bp);
         }
+        // DML run row by row (triggers, views) hands its RETURNING values back as out binds.
+        for (const QString &r : t->returningInto) {
+            BindParam bp;
+            bp.name = r;
+            bp.direction = ParamDirection::Out;
+            params.push_back(bp);
+        }
         if (t->isDml)
             ensureSavepoint();
         C.s.actionRows = 0;
@@ -3113,6 +3142,17 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         C.sqlFound = C.sqlRowcount > 0;
         if (t->kind == StatementKind::Transaction)
             C.savepointSet = false;
+        if (!q.returningInto.empty() && !t->returningInto.isEmpty()) {
+            std::vector<std::vector<QVariant>> rows;
+            if (C.sqlRowcount > 0) {
+                rows.emplace_back();
+                for (size_t k = params.size() - size_t(t->returningInto.size()); k < params.size(); ++k)
+                    rows.back().push_back(params[k].value);
+            }
+            m_dml = &pr;
+            const auto clear = qScopeGuard([this] { m_dml = nullptr; });
+            assignReturning(sc, q.returningInto, q.returningBulk, rows);
+        }
         return;
     }
     m_dml = &pr;
@@ -3142,6 +3182,11 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
     C.sqlFound = C.sqlRowcount > 0;
     if (returningInto.empty())
         return;
+    assignReturning(sc, returningInto, bulk, rows);
+}
+
+void Interp::assignReturning(Scope &sc, const std::vector<ExprP> &returningInto, bool bulk, std::vector<std::vector<QVariant>> &rows)
+{
     if (bulk) {
         for (size_t k = 0; k < returningInto.size(); ++k) {
             const LRef r = lvalue(sc, *returningInto[k]);
