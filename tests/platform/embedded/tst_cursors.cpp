@@ -57,6 +57,9 @@ private slots:
     void outBinds_data();
     void outBinds();
     void cursorOutlivesFurtherStatements();
+    void cursorColumn();
+    void cursorColumnRefused_data();
+    void cursorColumnRefused();
 
 private:
     QStringList output()
@@ -256,6 +259,52 @@ void tst_Cursors::cursorOutlivesFurtherStatements()
     auto st2 = m_c->createStatement();
     st2->prepare("BEGIN OPEN :c FOR SELECT ename FROM emp; END;");
     QVERIFY_THROWS_EXCEPTION(oda::EOraError, st2->execute(params));
+}
+
+void tst_Cursors::cursorColumn()
+{
+    // Each row's cursor is described as a REF CURSOR and keeps its rows after the outer rows moved on.
+    auto st = m_c->createStatement();
+    st->prepare("SELECT deptno, CURSOR(SELECT ename, hiredate FROM emp e WHERE e.deptno = d.deptno ORDER BY ename) staff"
+                " FROM (SELECT DISTINCT deptno FROM emp) d ORDER BY deptno");
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    const std::vector<oda::ColumnDesc> cols = st->describe();
+    QCOMPARE(int(cols.size()), 2);
+    QCOMPARE(cols[1].name, QStringLiteral("STAFF"));
+    QCOMPARE(cols[1].type, oda::OraType::Cursor);
+    QCOMPARE(cols[1].typeName, QStringLiteral("REF CURSOR"));
+    oda::RowBlock rb;
+    while (st->fetch(rb, 10) > 0) {
+    }
+    QCOMPARE(rb.rowCount(), 3);
+    st->close();
+    QStringList got;
+    for (int r = rb.rowCount() - 1; r >= 0; --r) {
+        const oda::CursorPtr cur = rb.at(r, 1).value<oda::CursorPtr>();
+        QVERIFY(cur);
+        QCOMPARE(cur->describe().at(1).type, oda::OraType::Date);
+        got << rb.at(r, 0).toString() + ": " + fetchAll(cur).join(QLatin1Char(','));
+    }
+    QCOMPARE(got, (QStringList{"30: ALLEN|1981-02-20", "20: JONES|1981-04-02,SMITH|1980-12-17", "10: KING|1981-11-17"}));
+}
+
+void tst_Cursors::cursorColumnRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("cursor inside a cursor")
+        << "SELECT CURSOR(SELECT CURSOR(SELECT 1 FROM dual) FROM dual) FROM dual" << "ORA-22902: CURSOR expression not allowed";
+    QTest::newRow("no query") << "SELECT CURSOR(1) FROM dual" << "ORA-00928: missing SELECT keyword";
+    QTest::newRow("unknown column inside") << "SELECT CURSOR(SELECT nothing FROM emp) FROM dual"
+                                           << "ORA-00904: \"NOTHING\": invalid identifier";
+}
+
+void tst_Cursors::cursorColumnRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, error);
+    QCOMPARE(enginetest::error(*m_c, sql), error);
 }
 
 QTEST_GUILESS_MAIN(tst_Cursors)

@@ -443,13 +443,12 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
             conds.emplace_back(i + 1, e);
             i = e;
         } else if (word(i) == QLatin1String("USING") && sym(i + 1, "(")) {
-            for (i += 2; isNameTok(i); ++i) {
+            i += 2;
+            while (isNameTok(i)) {
                 usingCols.emplace_back(tabs.size() - 1, IdentifierValue(src, toks[i]));
-                if (!sym(i + 1, ","))
-                    break;
-                ++i;
+                i += sym(i + 1, ",") ? 2 : 1;
             }
-            if (!sym(++i, ")"))
+            if (!sym(i, ")"))
                 return notLegal();
             ++i;
         }
@@ -533,7 +532,8 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
             continue;
         }
         itemsText += QStringLiteral(", ") + piece;
-        auto isName = [&](size_t k) { return k < e && isNameTok(k); };
+        const size_t end = e;
+        auto isName = [&](size_t k) { return k < end && isNameTok(k); };
         size_t colTok = b;
         if (n >= 3 && sym(b + 1, "."))
             colTok = b + 2;
