@@ -14,6 +14,7 @@ using vorntest::OciStandIn;
 Q_DECLARE_METATYPE(oda::ParamType)
 Q_DECLARE_METATYPE(oda::OraType)
 Q_DECLARE_METATYPE(oda::ConnectMode)
+Q_DECLARE_METATYPE(oda::ParamDirection)
 
 namespace {
 
@@ -89,6 +90,10 @@ private slots:
     void lobsReadOnDemand();
     void xmlTypeAsText_data();
     void xmlTypeAsText();
+    void xmlTypeParameters_data();
+    void xmlTypeParameters();
+    void xmlTypeParameterNotWellFormed();
+    void otherObjectTypesRefusedByName();
     void describeEveryColumnType_data();
     void describeEveryColumnType();
     void errorsAsTheServerGivesThem_data();
@@ -498,6 +503,127 @@ void TestOciDriver::xmlTypeAsText()
     QCOMPARE(OciStandIn::LiveHandles(), handles);
     Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
     ref->commit();
+}
+
+void TestOciDriver::xmlTypeParameters_data()
+{
+    // Row 1 of T_XML holds `stored` before the statement runs; `bound` is the parameter's value
+    // ("" for NULL), `expected` its value afterwards, `row2` what row 2 holds then ("" for NULL).
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<ParamDirection>("direction");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("row2");
+    const QString insert = "INSERT INTO T_XML (ID, X) VALUES (2, :x)";
+    const QString select = "BEGIN SELECT X INTO :x FROM T_XML WHERE ID = 1; END;";
+    const QString swap = "BEGIN INSERT INTO T_XML (ID, X) VALUES (2, :x); SELECT X INTO :x FROM T_XML WHERE ID = 1; END;";
+    const QString big = "<big>" + QString(300000, QLatin1Char('y')) + "</big>";
+    QTest::newRow("in") << insert << ParamDirection::In << "<a/>" << "<b n=\"1\">Grüße €</b>" << "<b n=\"1\">Grüße €</b>" << "<b n=\"1\">Grüße €</b>";
+    QTest::newRow("in null") << insert << ParamDirection::In << "<a/>" << "" << "" << "";
+    QTest::newRow("in large") << insert << ParamDirection::In << "<a/>" << big << big << big;
+    QTest::newRow("out") << select << ParamDirection::Out << "<r><c>1</c></r>" << "" << "<r><c>1</c></r>" << "-";
+    QTest::newRow("out null") << select << ParamDirection::Out << "" << "" << "" << "-";
+    QTest::newRow("out large") << select << ParamDirection::Out << big << "" << big << "-";
+    QTest::newRow("in out") << swap << ParamDirection::InOut << "<old/>" << "<new/>" << "<old/>" << "<new/>";
+    QTest::newRow("in out, null in") << swap << ParamDirection::InOut << "<old/>" << "" << "<old/>" << "";
+    QTest::newRow("in out, null out") << swap << ParamDirection::InOut << "" << "<new/>" << "" << "<new/>";
+    QTest::newRow("returning") << "UPDATE T_XML SET X = :x WHERE ID = 1 RETURNING X INTO :back" << ParamDirection::In << "<a/>"
+                               << "<c/>" << "<c/>" << "-";
+}
+
+void TestOciDriver::xmlTypeParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(ParamDirection, direction);
+    QFETCH(QString, stored);
+    QFETCH(QString, bound);
+    QFETCH(QString, expected);
+    QFETCH(QString, row2);
+    const auto orNull = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
+    Exec(*ref, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (1, :x)"), {In(QStringLiteral("x"), ParamType::String, orNull(stored))});
+    ref->commit();
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        std::vector<BindParam> p{In(QStringLiteral("x"), ParamType::Xml, orNull(bound))};
+        p[0].direction = direction;
+        if (sql.contains(QLatin1String(":back"))) {
+            p.push_back(In(QStringLiteral("back"), ParamType::Xml, QVariant()));
+            p[1].direction = ParamDirection::Out;
+        }
+        auto st = c->createStatement();
+        st->prepare(sql);
+        st->execute(p);
+        const QVariant &got = p.back().value;
+        if (expected.isEmpty()) {
+            QVERIFY(got.isNull());
+        } else {
+            QCOMPARE(got.typeId(), int(QMetaType::QString));
+            QCOMPARE(got.toString(), expected);
+        }
+        if (row2 != QLatin1String("-")) {
+            const auto rows = FetchAll(*c, QStringLiteral("SELECT X FROM T_XML WHERE ID = 2"));
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0], orNull(row2));
+        }
+        c->rollback();
+    }
+    // Our documents went back to the XML context, the client's out instances to its object cache.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::xmlTypeParameterNotWellFormed()
+{
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        try {
+            Exec(*c, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (3, :doc)"), {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a><b></a>"))});
+            QFAIL("a document that is not well-formed must be refused");
+        } catch (const EOraError &e) {
+            QCOMPARE(e.ErrorCode(), 31011);
+            QVERIFY2(e.Message().contains(QLatin1String("parameter doc")), qPrintable(e.Message()));
+        }
+        // Nothing was sent, and the statement runs again with a good value.
+        QVERIFY(FetchAll(*c, QStringLiteral("SELECT ID FROM T_XML WHERE ID = 3")).empty());
+        Exec(*c, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (3, :doc)"), {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a/>"))});
+        QCOMPARE(FetchAll(*c, QStringLiteral("SELECT X FROM T_XML WHERE ID = 3")), std::vector<QVariant>{QVariant(QStringLiteral("<a/>"))});
+        c->rollback();
+    }
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::otherObjectTypesRefusedByName()
+{
+    // The embedded database has no user-defined types: the stand-in describes a column as a server
+    // describes one of an object type.
+    OciStandIn::ObjectColumn(QStringLiteral("SHAPE"), QStringLiteral("SCOTT.POINT_T"));
+    const int handles = OciStandIn::LiveHandles();
+    QString message;
+    {
+        auto s = m_db->session();
+        TOraQuery q;
+        q.SetSession(s.get());
+        q.SetSQLText(QStringLiteral("SELECT 1 ID, 'x' SHAPE FROM DUAL"));
+        try {
+            q.Open();
+        } catch (const EOraError &e) {
+            message = e.Message();
+        }
+        // The describe still tells what the column is.
+        auto st = s->Connection()->createStatement();
+        st->prepare(QStringLiteral("SELECT 'x' SHAPE FROM DUAL"));
+        const auto d = st->describe();
+        QCOMPARE(d.size(), size_t(1));
+        QCOMPARE(d[0].type, OraType::Object);
+        QCOMPARE(d[0].typeName, QStringLiteral("SCOTT.POINT_T"));
+    }
+    OciStandIn::ObjectColumn(QString(), QString());
+    QVERIFY2(message.contains(QLatin1String("column SHAPE")) && message.contains(QLatin1String("SCOTT.POINT_T")), qPrintable(message));
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
 }
 
 void TestOciDriver::returningInto()
