@@ -82,6 +82,9 @@ using LobLocatorPtr = std::shared_ptr<ILobLocator>;
 // QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred,
 // CursorPtr for REF CURSOR out parameters and CURSOR columns, QString (the XML text) for
 // XMLTYPE and the server's text form for other object types.
+// A CURSOR column (a CURSOR expression, a function returning a REF CURSOR) is described as
+// OraType::Cursor with the type name "REF CURSOR"; each row's cell holds its own CursorPtr (null
+// for a NULL cursor), which the caller fetches with describe() and fetch() after the row moved on.
 
 // Rows of a fetch: row-major, columns() values per row.
 struct RowBlock

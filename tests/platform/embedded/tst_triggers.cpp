@@ -161,6 +161,18 @@ void tst_Triggers::fire_data()
                        "WHEN NOT MATCHED THEN INSERT (empno, ename, deptno) VALUES (s.id, s.nm, 10)"}
         << "SELECT n || ' ' || msg FROM log UNION ALL SELECT empno || ' ' || ename || ' ' || sal FROM emp WHERE empno IN (1, 7369) ORDER BY 1"
         << QStringList{"1 ADA 1", "1 ins ADA", "7369 SMYTHE* 801", "7369 upd 800>801"};
+    QTest::newRow("merge's delete clause fires the delete triggers")
+        << QStringList{QString("CREATE TRIGGER emp_md BEFORE DELETE ON emp FOR EACH ROW BEGIN %1'del ' || :OLD.ename || ' ' || :OLD.sal); END;")
+                           .arg(kLog),
+                       QString("CREATE TRIGGER emp_mda AFTER DELETE ON emp FOR EACH ROW BEGIN %1'gone ' || :OLD.empno); END;").arg(kLog),
+                       QString("CREATE TRIGGER emp_mds AFTER DELETE ON emp BEGIN %1'deleted'); END;").arg(kLog),
+                       QString("CREATE TRIGGER emp_mus BEFORE UPDATE ON emp BEGIN %1'update'); END;").arg(kLog)}
+        << QStringList{"MERGE INTO emp e USING (SELECT empno AS id FROM emp WHERE deptno = 20 UNION ALL SELECT 5 FROM dual) s\n"
+                       "ON (e.empno = s.id)\nWHEN MATCHED THEN UPDATE SET e.sal = e.sal + 1 DELETE WHERE e.sal < 1000\n"
+                       "WHEN NOT MATCHED THEN INSERT (empno, ename, sal, deptno) VALUES (s.id, 'NEW', 5, 10)"}
+        << "SELECT n || ' ' || msg FROM log UNION ALL SELECT empno || ' ' || ename || ' ' || sal FROM emp ORDER BY 1"
+        << QStringList{"1 update", "2 del SMITH 801", "3 gone 7369", "4 deleted", "5 NEW 5", "7566 JONES 2976",
+                       "7839 KING 5000"};
     QTest::newRow("compound trigger: rows collected, the table read after the statement")
         << QStringList{"CREATE TRIGGER emp_cmp FOR UPDATE OF sal ON emp COMPOUND TRIGGER\n"
                        "  TYPE ids_t IS TABLE OF NUMBER INDEX BY PLS_INTEGER;\n  ids ids_t;\n  total NUMBER := 0;\n"
@@ -250,6 +262,12 @@ void tst_Triggers::errorsUndoTheStatement_data()
         << "DELETE FROM emp WHERE deptno = 20"
         << "ORA-20003: 2 rows\nORA-06512: at \"SCOTT.EMP_CX\", line 5\n"
            "ORA-04088: error during execution of trigger 'SCOTT.EMP_CX'";
+    QTest::newRow("a merge's delete trigger undoes its update and insert")
+        << "CREATE TRIGGER emp_mdx BEFORE DELETE ON emp FOR EACH ROW\nBEGIN\n  RAISE_APPLICATION_ERROR(-20004, 'keep ' || :OLD.ename);\nEND;"
+        << "MERGE INTO emp e USING (SELECT 7369 AS id FROM dual UNION ALL SELECT 2 FROM dual) s ON (e.empno = s.id)\n"
+           "WHEN MATCHED THEN UPDATE SET e.sal = 1 DELETE WHERE e.sal = 1 WHEN NOT MATCHED THEN INSERT (empno, ename) VALUES (s.id, 'X')"
+        << "ORA-20004: keep SMITH\nORA-06512: at \"SCOTT.EMP_MDX\", line 2\n"
+           "ORA-04088: error during execution of trigger 'SCOTT.EMP_MDX'";
     QTest::newRow("a merge's insert trigger undoes its update too")
         << "CREATE TRIGGER emp_mx BEFORE INSERT ON emp FOR EACH ROW\nBEGIN\n  RAISE_APPLICATION_ERROR(-20002, 'no new rows');\nEND;"
         << "MERGE INTO emp e USING (SELECT 7369 AS id FROM dual UNION ALL SELECT 2 FROM dual) s ON (e.empno = s.id)\n"

@@ -26,6 +26,8 @@ private slots:
     void editXmlTypeColumn();
     void cursorParams_data();
     void cursorParams();
+    void cursorColumns_data();
+    void cursorColumns();
     void macros_data();
     void macros();
     void macroInsideLiteralAndComment();
@@ -252,6 +254,66 @@ void TestDbQuery::cursorParams()
     QCOMPARE(names, expected);
     q.Close();
     QVERIFY(!q.Active());
+}
+
+void TestDbQuery::cursorColumns_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("cursor expression, correlated")
+        << "SELECT d.DNAME, CURSOR(SELECT e.ENAME, e.EMPNO FROM EMP e WHERE e.DEPTNO = d.DEPTNO ORDER BY e.ENAME) FROM DEPT d"
+           " WHERE d.DEPTNO <= 30 ORDER BY d.DEPTNO"
+        << QStringList{"ACCOUNTING: KING 7839", "RESEARCH: JONES 7566,SMITH 7369", "SALES: ALLEN 7499,BLAKE 7698,WARD 7521"};
+    QTest::newRow("cursor expression with a bind and an unqualified outer column")
+        << "SELECT DNAME, CURSOR(SELECT ENAME FROM EMP WHERE DEPTNO = d.DEPTNO AND SAL > :minsal AND DNAME IS NOT NULL ORDER BY 1)"
+           " FROM DEPT d WHERE DEPTNO IN (30, 40) ORDER BY 1"
+        << QStringList{"OPERATIONS: ", "SALES: ALLEN,BLAKE"};
+    QTest::newRow("function returning a REF CURSOR")
+        << "SELECT DNAME, NAMES_OF(DEPTNO) FROM DEPT WHERE DEPTNO IN (10, 20) ORDER BY 1"
+        << QStringList{"ACCOUNTING: KING", "RESEARCH: JONES,SMITH"};
+    QTest::newRow("function returning a REF CURSOR from dual") << "SELECT 'X', NAMES_OF(30) FROM DUAL" << QStringList{"X: ALLEN,BLAKE,WARD"};
+}
+
+void TestDbQuery::cursorColumns()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    {
+        TOraSQL ddl;
+        ddl.SetSession(m_s.get());
+        ddl.SetSQLText("CREATE OR REPLACE FUNCTION NAMES_OF(P_DEPT NUMBER) RETURN SYS_REFCURSOR IS\n  c SYS_REFCURSOR;\nBEGIN\n"
+                       "  OPEN c FOR SELECT ENAME FROM EMP WHERE DEPTNO = p_dept ORDER BY ENAME;\n  RETURN c;\nEND;");
+        ddl.Execute();
+    }
+    // A CURSOR column's value is an open cursor: the client fetches each row's rows from it.
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText(sql);
+    if (q.Params().Count() > 0)
+        q.ParamByName("minsal")->SetAsInteger(1500);
+    q.Open();
+    QCOMPARE(q.FieldCount(), 2);
+    QCOMPARE(q.Fields(1)->DataType(), TFieldType::Cursor);
+    QStringList got;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QVariant v = q.Fields(1)->Value();
+        QCOMPARE(v.metaType(), QMetaType::fromType<CursorPtr>());
+        const CursorPtr cur = v.value<CursorPtr>();
+        QVERIFY(cur);
+        QVERIFY(!cur->describe().empty());
+        RowBlock b;
+        while (cur->fetch(b, 2) > 0) {
+        }
+        QStringList inner;
+        for (int r = 0; r < b.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < b.columnCount; ++c)
+                cells << b.at(r, c).toString();
+            inner << cells.join(QLatin1Char(' '));
+        }
+        got << q.Fields(0)->AsString() + QStringLiteral(": ") + inner.join(QLatin1Char(','));
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestDbQuery::returningIntoParams()

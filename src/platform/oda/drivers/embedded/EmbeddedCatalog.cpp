@@ -230,13 +230,14 @@ const DictView kViews[] = {
                          " c.column_list AS COLUMN_LIST, c.column_usage AS COLUMN_USAGE FROM ora_trigger_cols c"
                          " WHERE ora_visible(c.table_owner, c.table_name)"},
     {"ALL_UPDATABLE_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
-                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
-                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS UPDATABLE,"
-                              " CASE WHEN c.virtual_column = 'YES' OR EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
-                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS INSERTABLE,"
-                              " CASE WHEN EXISTS (SELECT 1 FROM ora_views v WHERE v.owner = c.owner"
-                              " AND v.view_name = c.table_name AND v.read_only = 'Y') THEN 'NO' ELSE 'YES' END AS DELETABLE"
-                              " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"},
+                              " CASE WHEN c.virtual_column = 'YES' THEN 'NO' WHEN v.view_name IS NULL THEN 'YES'"
+                              " WHEN ora_view_dml(c.owner, c.table_name, c.column_name) & 2 THEN 'YES' ELSE 'NO' END AS UPDATABLE,"
+                              " CASE WHEN c.virtual_column = 'YES' THEN 'NO' WHEN v.view_name IS NULL THEN 'YES'"
+                              " WHEN ora_view_dml(c.owner, c.table_name, c.column_name) & 1 THEN 'YES' ELSE 'NO' END AS INSERTABLE,"
+                              " CASE WHEN v.view_name IS NULL THEN 'YES'"
+                              " WHEN ora_view_dml(c.owner, c.table_name, c.column_name) & 4 THEN 'YES' ELSE 'NO' END AS DELETABLE"
+                              " FROM ora_columns c LEFT JOIN ora_views v ON v.owner = c.owner AND v.view_name = c.table_name"
+                              " WHERE ora_visible(c.owner, c.table_name)"},
     {"ALL_EXTERNAL_TABLES", "SELECT owner AS OWNER, table_name AS TABLE_NAME, type_owner AS TYPE_OWNER,"
                             " type_name AS TYPE_NAME, 'SYS' AS DEFAULT_DIRECTORY_OWNER,"
                             " default_directory_name AS DEFAULT_DIRECTORY_NAME FROM ora_external_tables"
@@ -328,6 +329,7 @@ const UserView kUserViews[] = {
     {"USER_TRIGGERS", "ALL_TRIGGERS", "OWNER", false},
     {"USER_DEPENDENCIES", "ALL_DEPENDENCIES", "OWNER", false},
     {"USER_SEQUENCES", "ALL_SEQUENCES", "SEQUENCE_OWNER", false},
+    {"USER_UPDATABLE_COLUMNS", "ALL_UPDATABLE_COLUMNS", "OWNER", true},
 };
 
 bool HasView(const char *name)

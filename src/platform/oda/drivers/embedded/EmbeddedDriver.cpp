@@ -37,7 +37,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm, Cursor };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -566,6 +566,7 @@ private:
                 case OraType::RowId: d.typeName = QStringLiteral("ROWID"); d.dataSize = 18; break;
                 case OraType::IntervalDS: d.typeName = QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"); d.dataSize = 11; break;
                 case OraType::IntervalYM: d.typeName = QStringLiteral("INTERVAL YEAR(2) TO MONTH"); d.dataSize = 5; break;
+                case OraType::Cursor: d.typeName = QStringLiteral("REF CURSOR"); d.dataSize = 0; break;
                 default: d.typeName = QStringLiteral("VARCHAR2"); d.dataSize = 4000; d.charLength = 4000; break;
                 }
             }
@@ -578,6 +579,7 @@ private:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
             case OraType::IntervalDS: cv = Conv::IntervalDs; break;
             case OraType::IntervalYM: cv = Conv::IntervalYm; break;
+            case OraType::Cursor: cv = Conv::Cursor; break;
             default: break;
             }
             if (lob)
@@ -630,6 +632,17 @@ private:
             if (st == SQLITE_BLOB)
                 return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
             break;
+        case Conv::Cursor:
+            // A CURSOR column: the row's cursor becomes a statement of its own, ready to fetch.
+            if (st == SQLITE_INTEGER) {
+                OpenCursor oc;
+                if (!TakeRowCursor(*m_conn->session, sqlite3_column_int64(m_stmt, i), oc))
+                    return QVariant();
+                auto cur = std::make_shared<EmbeddedStatement>(m_conn);
+                cur->adopt(oc);
+                return QVariant::fromValue(CursorPtr(cur));
+            }
+            return QVariant();
         case Conv::Locator:
             for (size_t k = 0; k < m_t->lobColumns.size(); ++k)
                 if (m_t->lobColumns[k].column == i)

@@ -299,6 +299,7 @@ void Session::openFile(const QString &file)
                               " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
     RegisterPlsqlFunctions(m_db, this);
+    RegisterViewFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
     // Databases made before the column-order index get it on first use.

@@ -235,6 +235,10 @@ private:
     };
     Hier *m_hier = nullptr;
     bool m_bareColumns = false; // RETURNING: columns without their table's name
+    // Inside a CURSOR expression: the scope around it, and the outer values its query reads
+    // (each a parameter of the cursor's own statement, after the binds).
+    Scope *m_cursorOuter = nullptr;
+    QStringList m_cursorRefs;
     bool m_inWhere = false;     // parsing the WHERE clause of the current block
     QSet<QString> m_nextvalSeen; // sequences whose NEXTVAL the statement already advances
     // Grouping checks: the columns of the current block read outside aggregates.
@@ -1642,11 +1646,10 @@ private:
                 int code = 0;
                 QString msg;
                 t.viewWrite = PlainViewWrite(S, t.obj, code, msg);
-                if (!t.viewWrite) {
-                    if (code == 1779 && QLatin1String(privilege) == QLatin1String("DELETE"))
-                        fail(1752, QStringLiteral("cannot delete from view without exactly one key-preserved table"), nameTok.pos);
+                if (t.viewWrite && QLatin1String(privilege) == QLatin1String("DELETE"))
+                    t.viewWrite = ForJoinTable(t.viewWrite, TrgDelete, {}, code, msg);
+                if (!t.viewWrite)
                     fail(code, msg, nameTok.pos);
-                }
                 t.triggered = true;
             }
         }
@@ -1954,6 +1957,15 @@ private:
         return d;
     }
 
+    // A join view: the statement writes the one key-preserved table its columns belong to.
+    void joinTable(Target &t, int event, const QStringList &columns)
+    {
+        int code = 0;
+        QString msg;
+        if (t.viewWrite && !(t.viewWrite = ForJoinTable(t.viewWrite, event, columns, code, msg)))
+            fail(code, msg);
+    }
+
     QString triggeredInsert(Target &t)
     {
         std::vector<const ColumnInfo *> listed;
@@ -1970,6 +1982,7 @@ private:
                 fail(1733, QStringLiteral("virtual column not allowed here"));
             listedNames << c->name;
         }
+        joinTable(t, TrgInsert, listedNames);
         bool singleRow = false;
         if (acceptW("VALUES")) {
             Scope sc;
@@ -2064,6 +2077,7 @@ private:
                 newValue[ci] = coerce(t, *ci, x.sql, 0, x.type);
             }
         } while (acceptS(","));
+        joinTable(t, TrgUpdate, updated);
         QStringList news;
         for (const ColumnInfo *c : rowColumns(t)) {
             const auto it = newValue.find(c);
@@ -2170,7 +2184,7 @@ private:
         QString updateSql, deleteSql, insertSql, checkSql;
         // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
         const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
-        QString updateRows, insertRows;
+        QString updateRows, insertRows, deleteWhere;
         QStringList updatedCols;
         bool sawMatched = false, sawNotMatched = false;
         while (acceptW("WHEN")) {
@@ -2224,8 +2238,8 @@ private:
                     expectW("WHERE");
                     const QString dw = parseExpr(&both).sql;
                     // @maxrowid is the target's last row before the INSERT: inserted rows stay.
-                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND EXISTS (SELECT 1 FROM %3 WHERE (%4) AND (%5))")
-                                    .arg(tPhys, tA, source, cond, dw);
+                    deleteWhere = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE (%2) AND (%3))").arg(source, cond, dw);
+                    deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND %3").arg(tPhys, tA, deleteWhere);
                     if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
                         fail(1031, QStringLiteral("insufficient privileges"));
                 }
@@ -2273,6 +2287,18 @@ private:
         };
         updateDml = rowByRow(TrgUpdate, updateRows, updatedCols);
         insertDml = rowByRow(TrgInsert, insertRows, {});
+        // The DELETE clause's rows fire the DELETE triggers; the last row before the INSERT is
+        // one more bind of its row query.
+        static const QString kMaxRowid = QStringLiteral("ORA$MAXROWID");
+        std::shared_ptr<TriggeredDml> deleteDml;
+        if (!deleteWhere.isEmpty()) {
+            const QString deleteRows = QStringLiteral("SELECT %1.rowid, %2 FROM %3 AS %1 WHERE %1.rowid <= ?%4 AND %5")
+                                           .arg(tA, rowColumnList(t, tA), tPhys, QString::number(binds.size() + 1), deleteWhere);
+            if ((deleteDml = rowByRow(TrgDelete, deleteRows, {}))) {
+                deleteDml->binds << kMaxRowid;
+                deleteDml->bindQuoted.push_back(true);
+            }
+        }
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;
@@ -2327,8 +2353,16 @@ private:
                 } else if (!insertSql.isEmpty()) {
                     run(insertSql, &inserted, nullptr);
                 }
-                if (!deleteSql.isEmpty())
+                if (deleteDml) {
+                    std::vector<BindParam> withMax = params;
+                    BindParam b;
+                    b.name = kMaxRowid;
+                    b.value = maxRowid;
+                    withMax.push_back(b);
+                    RunTriggeredDml(s, *deleteDml, withMax);
+                } else if (!deleteSql.isEmpty()) {
                     run(deleteSql, nullptr, nullptr);
+                }
                 Exec(s.db(), QStringLiteral("RELEASE \"merge$\""));
                 s.actionRows = updated + inserted;
             } catch (...) {
@@ -3188,6 +3222,14 @@ private:
                 e.sql = h->ref(col, h->prior);
         }
         e.table = t;
+        if (m_cursorOuter && t)
+            for (Scope *s = m_cursorOuter; s; s = s->parent)
+                for (const ScopeTable &x : s->tables)
+                    if (&x == t) {
+                        m_cursorRefs << e.sql;
+                        e.sql = QStringLiteral("@o") + QString::number(m_cursorRefs.size());
+                        return e;
+                    }
         if (m_bareCols && m_aggDepth == 0 && t && m_blockScope) {
             for (const ScopeTable &x : m_blockScope->tables)
                 if (&x == t) {
@@ -3368,6 +3410,8 @@ private:
             }
             if (w == QLatin1String("CASE"))
                 return parseCase(sc);
+            if (w == QLatin1String("CURSOR") && atS("("))
+                return parseCursorExpression(sc, t.pos);
             if (w == QLatin1String("DATE") && cur().kind == TokenKind::String) {
                 const QString lit = StringValue(text(), cur());
                 next();
@@ -3547,6 +3591,63 @@ private:
         fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(pkg, fn), pos);
     }
 
+    // CURSOR(subquery): each row gets the subquery opened for it, through ora_cursor_open.
+    Ex parseCursorExpression(Scope *sc, int pos)
+    {
+        if (m_cursorOuter)
+            fail(22902, QStringLiteral("CURSOR expression not allowed"), pos);
+        expectS("(");
+        if (!atW("SELECT") && !atW("WITH"))
+            fail(928, QStringLiteral("missing SELECT keyword"), atEnd() ? text().size() : cur().pos);
+        m_cursorOuter = sc;
+        m_cursorRefs.clear();
+        std::vector<OraType> ty;
+        QStringList h;
+        QString q;
+        try {
+            q = parseQuery(sc, &h, &ty, false);
+        } catch (...) {
+            m_cursorOuter = nullptr;
+            throw;
+        }
+        m_cursorOuter = nullptr;
+        expectS(")");
+        QStringList types;
+        for (OraType o : ty)
+            types << QString::number(int(o));
+        // The outer values follow the binds: @oK becomes ?(binds + K), outside quoted text.
+        QString numbered;
+        const int binds = int(T.binds.size());
+        for (qsizetype i = 0; i < q.size(); ++i) {
+            const QChar c = q[i];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                const qsizetype end = q.indexOf(c, i + 1);
+                const qsizetype stop = end < 0 ? q.size() : end + 1;
+                numbered += q.mid(i, stop - i);
+                i = stop - 1;
+                continue;
+            }
+            if (c == QLatin1Char('@') && i + 2 < q.size() && q[i + 1] == QLatin1Char('o') && q[i + 2].isDigit()) {
+                qsizetype j = i + 2;
+                while (j < q.size() && q[j].isDigit())
+                    ++j;
+                numbered += QLatin1Char('?') + QString::number(binds + q.mid(i + 2, j - i - 2).toInt());
+                i = j - 1;
+                continue;
+            }
+            numbered += c;
+        }
+        QStringList args{QuoteLiteral(numbered), QuoteLiteral(types.join(QLatin1Char(','))), QString::number(binds)};
+        for (int i = 0; i < T.binds.size(); ++i)
+            args << QLatin1Char('?') + QString::number(i + 1);
+        args << m_cursorRefs;
+        m_cursorRefs.clear();
+        Ex e;
+        e.sql = QStringLiteral("ora_cursor_open(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        e.type = OraType::Cursor;
+        return e;
+    }
+
     // Stored functions run in the PL/SQL engine, called through ora_plsql_fn.
     bool storedObject(const QString &owner, const QString &name, const char *type)
     {
@@ -3563,6 +3664,18 @@ private:
         Ex e = parseArgsCall(sc, name.last(), QStringLiteral("ora_plsql_fn"), OraType::Unknown, 0, -1);
         const QString args = e.sql.mid(13, e.sql.size() - 14); // inside "ora_plsql_fn(" ... ")"
         e.sql = head + (args.isEmpty() ? QString() : QStringLiteral(", ") + args) + QLatin1Char(')');
+        // A function that returns a REF CURSOR gives a cursor column.
+        SqlStmt r(S.db(), name.size() == 3 ? QStringLiteral("SELECT data_type FROM ora_arguments WHERE owner = ? AND package_name = ?"
+                                                             " AND object_name = ? AND position = 0")
+                                           : QStringLiteral("SELECT data_type FROM ora_arguments WHERE owner = ? AND package_name IS NULL"
+                                                             " AND object_name = ? AND position = 0"));
+        for (int i = 0; i < name.size(); ++i)
+            r.bind(i + 1, name[i]);
+        bool cursor = false, other = false;
+        while (r.step())
+            (r.text(0) == QLatin1String("SYS_REFCURSOR") || r.text(0) == QLatin1String("REF CURSOR") ? cursor : other) = true;
+        if (cursor && !other)
+            e.type = OraType::Cursor;
         return e;
     }
 

@@ -43,6 +43,13 @@ struct OpenCursor
 // The open cursor a bind value holds; false for any other value and for a closed cursor.
 bool CursorOfValue(const QVariant &v, OpenCursor &out);
 
+// A cursor as a value of a query's column (a CURSOR expression, a function that returns a REF
+// CURSOR): the row holds a number, and the driver takes the cursor by that number when it
+// converts the row. Cursors no row handed on are closed once more than the session's limit of
+// open cursors wait.
+qint64 KeepRowCursor(Session &s, const OpenCursor &c);
+bool TakeRowCursor(Session &s, qint64 id, OpenCursor &out);
+
 // Triggers. Event bits: 1 INSERT, 2 UPDATE, 4 DELETE.
 enum TriggerEvent : int { TrgInsert = 1, TrgUpdate = 2, TrgDelete = 4 };
 
@@ -52,7 +59,7 @@ int TriggeredEvents(Session &s, const QString &owner, const QString &name);
 
 qint64 NextTriggeredDmlId();
 
-// How DML on a view without INSTEAD OF triggers reaches the view's one base table.
+// How DML on a view without INSTEAD OF triggers reaches the base table it writes.
 struct ViewWrite
 {
     QString baseOwner, baseName;
@@ -60,10 +67,27 @@ struct ViewWrite
     QString rowsFrom;              // SQLite: the view's rows, the base row's ROWID first as ORA$RID
     bool checkOption = false;
     QString checkSql;              // SQLite: a row while the row with ROWID ?1 is one of the view's
+    // A join view: every table of its FROM clause. The fields above then tell only which view
+    // columns are columns of some table; ForJoinTable() picks the table a statement writes.
+    struct Joined
+    {
+        QString owner, name;
+        bool keyPreserved = false;     // each of its rows is at most one row of the view
+        QMap<QString, QString> baseOf; // its view columns -> its columns
+        QString rowsFrom, checkSql;    // as above, with this table's ROWID (key-preserved ones)
+    };
+    std::vector<Joined> joined;
 };
 // What DML may do through the view, or null with the Oracle error (code and text) that refuses
-// it: ORA-01732 for views that are no simple query of one table, ORA-01779 for join views.
+// it: ORA-01732 for views that are no simple query of one or more tables.
 std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject &view, int &code, QString &text);
+// For a join view: the write to the one key-preserved table that the columns (INSERT, UPDATE)
+// map to, or that DELETE removes from; null with ORA-01779, 01776, 01752 or 01733 otherwise.
+// Any other view comes back as it is.
+std::shared_ptr<const ViewWrite> ForJoinTable(const std::shared_ptr<const ViewWrite> &vw, int event, const QStringList &columns,
+                                              int &code, QString &text);
+// ora_view_dml(owner, view, column): 1 insertable, 2 updatable, 4 deletable (ALL_UPDATABLE_COLUMNS).
+void RegisterViewFunctions(sqlite3 *db, Session *s);
 
 // A DML statement on a table or view with triggers, as the translator prepared it.
 struct TriggeredDml

@@ -71,6 +71,28 @@ bool CursorOfValue(const QVariant &v, OpenCursor &out)
     return true;
 }
 
+qint64 KeepRowCursor(Session &s, const OpenCursor &c)
+{
+    PlsqlState &st = Plsql(s);
+    constexpr size_t kOpenCursors = 300; // Oracle's default OPEN_CURSORS
+    while (st.rowCursors.size() >= kOpenCursors)
+        st.rowCursors.erase(st.rowCursors.begin());
+    const qint64 id = ++st.lastRowCursor;
+    st.rowCursors.emplace(id, c);
+    return id;
+}
+
+bool TakeRowCursor(Session &s, qint64 id, OpenCursor &out)
+{
+    PlsqlState &st = Plsql(s);
+    const auto it = st.rowCursors.find(id);
+    if (it == st.rowCursors.end())
+        return false;
+    out = it->second;
+    st.rowCursors.erase(it);
+    return true;
+}
+
 } // namespace oda::embedded
 
 namespace oda::embedded::plsql {
@@ -3989,6 +4011,12 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                 sqlite3_result_null(ctx);
             else
                 sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else if (plsql::IsCursor(r)) {
+            OpenCursor oc;
+            if (CursorOfValue(r, oc))
+                sqlite3_result_int64(ctx, KeepRowCursor(s, oc));
+            else
+                sqlite3_result_null(ctx);
         } else {
             Throw(902, QStringLiteral("invalid datatype"));
         }
@@ -4002,9 +4030,61 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
+namespace {
+
+// The query of a CURSOR expression, open on its own statement.
+struct CursorExpression
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~CursorExpression() { sqlite3_finalize(stmt); }
+};
+
+// ora_cursor_open(query, column types, number of binds, binds..., outer values...): opens the
+// translated query of a CURSOR expression for the row; the outer row's values it uses are its
+// parameters after the binds.
+void FnCursorOpen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Session &s = *static_cast<Session *>(sqlite3_user_data(ctx));
+    try {
+        if (argc < 3)
+            Throw(909, QStringLiteral("invalid number of arguments"));
+        const int binds = sqlite3_value_int(argv[2]);
+        if (binds < 0 || 3 + binds > argc)
+            Throw(909, QStringLiteral("invalid number of arguments"));
+        auto t = std::make_shared<Translation>();
+        t->kind = StatementKind::Select;
+        t->sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+        for (const QString &ty : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])))
+                                     .split(QLatin1Char(','), Qt::SkipEmptyParts))
+            t->columnTypes.push_back(OraType(ty.toInt()));
+        auto owner = std::make_shared<CursorExpression>();
+        const QByteArray u = t->sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &owner->stmt, nullptr);
+        if (rc != SQLITE_OK)
+            ThrowSqlite(s.db(), rc, t->sql);
+        const int params = sqlite3_bind_parameter_count(owner->stmt);
+        for (int i = 1; i <= binds && i <= params; ++i)
+            sqlite3_bind_value(owner->stmt, i, argv[2 + i]);
+        for (int k = 3 + binds; k < argc; ++k)
+            if (k - 2 <= params)
+                sqlite3_bind_value(owner->stmt, k - 2, argv[k]);
+        OpenCursor oc;
+        oc.stmt = owner->stmt;
+        oc.t = t;
+        oc.owner = owner;
+        sqlite3_result_int64(ctx, KeepRowCursor(s, oc));
+    } catch (const EOraError &e) {
+        const QByteArray m = e.Message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
+} // namespace
+
 void RegisterPlsqlFunctions(sqlite3 *db, Session *s)
 {
     sqlite3_create_function_v2(db, "ora_plsql_fn", -1, SQLITE_UTF8, s, FnPlsql, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_cursor_open", -1, SQLITE_UTF8, s, FnCursorOpen, nullptr, nullptr, nullptr);
 }
 
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)

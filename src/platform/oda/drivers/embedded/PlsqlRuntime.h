@@ -282,6 +282,9 @@ struct PlsqlState
         sqlite3_stmt *rows = nullptr, *write = nullptr;
     };
     std::unordered_map<qint64, DmlStatements> dmlStatements;
+    // Cursors that rows of queries carry, until the driver takes them (see KeepRowCursor).
+    std::map<qint64, OpenCursor> rowCursors;
+    qint64 lastRowCursor = 0;
 };
 
 PlsqlState &Plsql(Session &s);

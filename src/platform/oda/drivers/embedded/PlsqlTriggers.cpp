@@ -354,30 +354,108 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
     }
     if (!from)
         return notLegal();
-    // FROM one table, then nothing but WHERE and ORDER BY.
+    // FROM: tables, joined by commas or [INNER | LEFT [OUTER] | CROSS] JOIN, then nothing but
+    // WHERE and ORDER BY.
+    struct FromTable
+    {
+        QString owner, name, alias, key; // alias as written, key as a qualifier names it
+        bool outer = false;              // the side an outer join fills with NULLs
+        QStringList cols;
+        std::vector<QStringList> keys;   // its primary and unique keys
+    };
+    std::vector<FromTable> tabs;
+    std::vector<std::pair<size_t, size_t>> conds;      // ON and WHERE conditions, as token ranges
+    std::vector<std::pair<size_t, QString>> usingCols; // JOIN ... USING: the joined table and a column
+    static const QStringList clauseWords{"JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "OUTER", "ON",
+                                         "USING", "WHERE", "ORDER", "GROUP", "HAVING", "CONNECT", "START", "UNION",
+                                         "INTERSECT", "MINUS", "MODEL", "PIVOT", "UNPIVOT"};
+    static const QStringList joinWords{"INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL"};
+    auto isNameTok = [&](size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+    };
     size_t i = from + 1;
-    if (i >= toks.size() || (toks[i].kind != TokenKind::Identifier && toks[i].kind != TokenKind::QuotedIdentifier))
-        return notLegal();
-    QString owner = view.owner, name = IdentifierValue(src, toks[i]), alias = TokenText(src, toks[i]).toString();
-    ++i;
-    if (sym(i, ".")) {
-        owner = name;
-        if (i + 1 >= toks.size())
-            return notLegal();
-        name = IdentifierValue(src, toks[i + 1]);
-        alias = TokenText(src, toks[i + 1]).toString();
-        i += 2;
-    }
-    if (i < toks.size() && (toks[i].kind == TokenKind::QuotedIdentifier
-                            || (toks[i].kind == TokenKind::Identifier && !toks[i].reserved && word(i) != QLatin1String("WHERE")
-                                && word(i) != QLatin1String("JOIN") && word(i) != QLatin1String("INNER")
-                                && word(i) != QLatin1String("LEFT") && word(i) != QLatin1String("CROSS")
-                                && word(i) != QLatin1String("NATURAL") && word(i) != QLatin1String("FULL")
-                                && word(i) != QLatin1String("RIGHT")))) {
-        alias = TokenText(src, toks[i]).toString();
+    auto tableRef = [&](bool outer) {
+        if (!isNameTok(i))
+            return false;
+        FromTable ft;
+        ft.owner = view.owner;
+        ft.name = ft.key = IdentifierValue(src, toks[i]);
+        ft.alias = TokenText(src, toks[i]).toString();
         ++i;
+        if (sym(i, ".")) {
+            if (!isNameTok(i + 1))
+                return false;
+            ft.owner = ft.name;
+            ft.name = ft.key = IdentifierValue(src, toks[i + 1]);
+            ft.alias = TokenText(src, toks[i + 1]).toString();
+            i += 2;
+        }
+        if (i < toks.size()
+            && (toks[i].kind == TokenKind::QuotedIdentifier
+                || (toks[i].kind == TokenKind::Identifier && !toks[i].reserved && !clauseWords.contains(word(i))))) {
+            ft.alias = TokenText(src, toks[i]).toString();
+            ft.key = IdentifierValue(src, toks[i]);
+            ++i;
+        }
+        ft.outer = outer;
+        tabs.push_back(ft);
+        return true;
+    };
+    // Where a join condition ends: at the next join, clause or comma of its level.
+    auto conditionEnd = [&](size_t k) {
+        int dp = 0;
+        for (; k < toks.size(); ++k) {
+            if (sym(k, "("))
+                ++dp;
+            else if (sym(k, ")") && dp-- == 0)
+                break;
+            else if (dp == 0 && (sym(k, ",") || word(k) == QLatin1String("JOIN") || (clauseWords.contains(word(k)) && word(k) != QLatin1String("ON") && word(k) != QLatin1String("USING"))))
+                break;
+        }
+        return k;
+    };
+    if (!tableRef(false))
+        return notLegal();
+    bool unknownJoin = false; // RIGHT, FULL, NATURAL: no table counts as key-preserved
+    for (;;) {
+        if (sym(i, ",")) {
+            ++i;
+            if (!tableRef(false))
+                return notLegal();
+            continue;
+        }
+        if (word(i) != QLatin1String("JOIN") && !joinWords.contains(word(i)))
+            break;
+        bool outer = false;
+        for (; i < toks.size() && word(i) != QLatin1String("JOIN"); ++i) {
+            if (!joinWords.contains(word(i)))
+                return notLegal();
+            if (word(i) == QLatin1String("LEFT"))
+                outer = true;
+            else if (word(i) != QLatin1String("INNER") && word(i) != QLatin1String("CROSS") && word(i) != QLatin1String("OUTER"))
+                unknownJoin = true;
+        }
+        ++i;
+        if (!tableRef(outer))
+            return notLegal();
+        if (word(i) == QLatin1String("ON")) {
+            const size_t e = conditionEnd(i + 1);
+            conds.emplace_back(i + 1, e);
+            i = e;
+        } else if (word(i) == QLatin1String("USING") && sym(i + 1, "(")) {
+            for (i += 2; isNameTok(i); ++i) {
+                usingCols.emplace_back(tabs.size() - 1, IdentifierValue(src, toks[i]));
+                if (!sym(i + 1, ","))
+                    break;
+                ++i;
+            }
+            if (!sym(++i, ")"))
+                return notLegal();
+            ++i;
+        }
     }
     depth = 0;
+    size_t whereAt = 0, whereEnd = toks.size();
     for (size_t k = i; k < toks.size(); ++k) {
         const QString w = word(k);
         if (sym(k, "("))
@@ -388,40 +466,74 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
             return notLegal();
         if (depth != 0)
             continue;
-        if (sym(k, ",") || w == QLatin1String("JOIN"))
-            return refuse(1779, "cannot modify a column which maps to a non key-preserved table");
-        if (w == QLatin1String("GROUP") || w == QLatin1String("HAVING") || w == QLatin1String("CONNECT") || w == QLatin1String("START")
-            || w == QLatin1String("UNION") || w == QLatin1String("INTERSECT") || w == QLatin1String("MINUS")
-            || w == QLatin1String("MODEL") || w == QLatin1String("PIVOT") || w == QLatin1String("UNPIVOT"))
+        if (w == QLatin1String("GROUP") || w == QLatin1String("HAVING")
+            || w == QLatin1String("CONNECT") || w == QLatin1String("START") || w == QLatin1String("UNION")
+            || w == QLatin1String("INTERSECT") || w == QLatin1String("MINUS") || w == QLatin1String("MODEL")
+            || w == QLatin1String("PIVOT") || w == QLatin1String("UNPIVOT"))
             return notLegal();
+        if (w == QLatin1String("WHERE") && k == i)
+            whereAt = k + 1;
+        else if (w == QLatin1String("ORDER") && whereAt && whereEnd == toks.size())
+            whereEnd = k;
     }
     if (i < toks.size() && word(i) != QLatin1String("WHERE") && word(i) != QLatin1String("ORDER"))
         return notLegal();
-    ResolvedObject base;
-    if (!s.resolve(owner, name, base) || base.type != QLatin1String("TABLE"))
-        return notLegal();
-    vw->baseOwner = base.owner;
-    vw->baseName = base.name;
-    // Each item: a column of the table (maybe qualified, maybe renamed), "*", or an expression.
-    QStringList itemBase;
-    QStringList baseCols;
-    for (const ColumnInfo &c : s.columns(base.owner, base.name))
-        if (!c.name.startsWith(QLatin1String("SYS_NC")))
-            baseCols << c.name;
+    if (whereAt)
+        conds.emplace_back(whereAt, whereEnd);
+    for (FromTable &ft : tabs) {
+        ResolvedObject base;
+        if (!s.resolve(ft.owner, ft.name, base) || base.type != QLatin1String("TABLE"))
+            return notLegal();
+        ft.owner = base.owner;
+        ft.name = base.name;
+        for (const ColumnInfo &c : s.columns(base.owner, base.name))
+            if (!c.name.startsWith(QLatin1String("SYS_NC")))
+                ft.cols << c.name;
+    }
+    const bool join = tabs.size() > 1;
+    if (!join) {
+        vw->baseOwner = tabs[0].owner;
+        vw->baseName = tabs[0].name;
+    }
+    // The table a qualifier names (its alias, or its name without one), or the one table that
+    // has an unqualified column; -1 for none.
+    auto tableOf = [&](const QString &qualifier, const QString &col) {
+        int found = -1;
+        for (size_t k = 0; k < tabs.size(); ++k) {
+            const bool match = qualifier.isEmpty() ? tabs[k].cols.contains(col) : tabs[k].key == qualifier;
+            if (match) {
+                if (found >= 0)
+                    return -1;
+                found = int(k);
+            }
+        }
+        return found;
+    };
+    // Each item: a column of a table (maybe qualified, maybe renamed), "*", or an expression.
+    std::vector<std::pair<int, QString>> itemBase; // table and column; -1 for an expression
     QString itemsText;
     for (const auto &[b, e] : items) {
         const size_t n = e - b;
         const QString piece = src.mid(toks[b].pos, toks[e - 1].end() - toks[b].pos);
-        const bool star = (n == 1 && sym(b, "*")) || (n == 3 && sym(b + 1, ".") && sym(b + 2, "*"));
-        if (star) {
-            itemBase << baseCols;
-            itemsText += QStringLiteral(", ") + alias + QStringLiteral(".*");
+        if (n == 1 && sym(b, "*")) {
+            for (size_t k = 0; k < tabs.size(); ++k) {
+                for (const QString &c : tabs[k].cols)
+                    itemBase.emplace_back(int(k), c);
+                itemsText += QStringLiteral(", ") + tabs[k].alias + QStringLiteral(".*");
+            }
+            continue;
+        }
+        if (n == 3 && sym(b + 1, ".") && sym(b + 2, "*")) {
+            const int k = isNameTok(b) ? tableOf(IdentifierValue(src, toks[b]), QString()) : -1;
+            if (k < 0)
+                return notLegal();
+            for (const QString &c : tabs[size_t(k)].cols)
+                itemBase.emplace_back(k, c);
+            itemsText += QStringLiteral(", ") + piece;
             continue;
         }
         itemsText += QStringLiteral(", ") + piece;
-        auto isName = [&](size_t k) {
-            return k < e && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
-        };
+        auto isName = [&](size_t k) { return k < e && isNameTok(k); };
         size_t colTok = b;
         if (n >= 3 && sym(b + 1, "."))
             colTok = b + 2;
@@ -429,18 +541,33 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
         const bool plain = isName(colTok) && (colTok == b || isName(b))
             && (rest == 0 || (rest == 1 && isName(colTok + 1)) || (rest == 2 && word(colTok + 1) == QLatin1String("AS") && isName(colTok + 2)));
         const QString col = plain ? IdentifierValue(src, toks[colTok]) : QString();
-        itemBase << (plain && baseCols.contains(col) ? col : QString());
+        const int k = plain ? tableOf(colTok == b ? QString() : IdentifierValue(src, toks[b]), col) : -1;
+        itemBase.emplace_back(k >= 0 && tabs[size_t(k)].cols.contains(col) ? k : -1, col);
     }
     const std::vector<ColumnInfo> viewCols = s.columns(view.owner, view.name);
-    if (viewCols.size() != size_t(itemBase.size()))
+    if (viewCols.size() != itemBase.size())
         return notLegal();
-    QStringList cteCols{QStringLiteral("\"ORA$RID\"")};
-    for (size_t k = 0; k < viewCols.size(); ++k) {
-        vw->baseOf.insert(viewCols[k].name, itemBase[int(k)]);
-        cteCols << QuoteName(viewCols[k].name);
+    QStringList cteCols, viewColNames;
+    if (join) {
+        for (size_t k = 0; k < tabs.size(); ++k)
+            cteCols << QStringLiteral("\"ORA$RID%1\"").arg(k + 1);
+    } else {
+        cteCols << QStringLiteral("\"ORA$RID\"");
     }
-    const QString rows = QStringLiteral("SELECT ") + alias + QStringLiteral(".ROWID AS ORA$RID") + itemsText + QLatin1Char(' ')
-        + src.mid(toks[from].pos);
+    for (size_t k = 0; k < viewCols.size(); ++k) {
+        const auto &[tab, col] = itemBase[k];
+        vw->baseOf.insert(viewCols[k].name, tab >= 0 ? col : QString());
+        cteCols << QuoteName(viewCols[k].name);
+        viewColNames << QuoteName(viewCols[k].name);
+    }
+    QString rids;
+    if (join) {
+        for (size_t k = 0; k < tabs.size(); ++k)
+            rids += (k ? QStringLiteral(", ") : QString()) + tabs[k].alias + QStringLiteral(".ROWID AS \"ORA$RID%1\"").arg(k + 1);
+    } else {
+        rids = tabs[0].alias + QStringLiteral(".ROWID AS ORA$RID");
+    }
+    const QString rows = QStringLiteral("SELECT ") + rids + itemsText + QLatin1Char(' ') + src.mid(toks[from].pos);
     // The view's query resolves names in the view owner's schema.
     const QString saved = s.schema();
     std::shared_ptr<Translation> t;
@@ -452,9 +579,264 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
         throw;
     }
     s.setSchema(saved);
-    vw->rowsFrom = QStringLiteral("(WITH \"ora$v\"(%1) AS (%2) SELECT * FROM \"ora$v\")").arg(cteCols.join(QLatin1Char(',')), t->sql);
+    const QString cte = QStringLiteral("WITH \"ora$v\"(%1) AS (%2) ").arg(cteCols.join(QLatin1Char(',')), t->sql);
+    vw->rowsFrom = QLatin1Char('(') + cte + QStringLiteral("SELECT * FROM \"ora$v\")");
     vw->checkSql = QStringLiteral("SELECT 1 FROM %1 WHERE \"ORA$RID\" = ?1").arg(vw->rowsFrom);
+    if (!join)
+        return vw;
+
+    // Which tables are key-preserved: from the table, every other table is reached through
+    // equalities on all columns of one of its keys (to columns of tables reached, or constants).
+    struct Ref
+    {
+        int t = -1;
+        QString c;
+    };
+    auto readRef = [&](size_t &k, size_t end) {
+        Ref r;
+        if (k >= end || !isNameTok(k))
+            return r;
+        QString qualifier, col = IdentifierValue(src, toks[k]);
+        ++k;
+        while (k + 1 < end && sym(k, ".") && isNameTok(k + 1)) {
+            qualifier = col;
+            col = IdentifierValue(src, toks[k + 1]);
+            k += 2;
+        }
+        r.t = tableOf(qualifier, col);
+        r.c = col;
+        if (r.t >= 0 && !tabs[size_t(r.t)].cols.contains(col))
+            r.t = -1;
+        if (k + 2 < end && sym(k, "(") && sym(k + 1, "+") && sym(k + 2, ")")) { // the old outer join mark
+            if (r.t >= 0)
+                tabs[size_t(r.t)].outer = true;
+            k += 3;
+        }
+        return r;
+    };
+    auto isConstant = [&](size_t k, size_t end) {
+        return k + 1 == end && (toks[k].kind == TokenKind::Number || toks[k].kind == TokenKind::String || toks[k].kind == TokenKind::Bind);
+    };
+    std::vector<std::pair<Ref, Ref>> equal;
+    QSet<QString> fixed; // "table:column" equal to a constant
+    for (const auto &[cb, ce] : conds) {
+        std::vector<std::pair<size_t, size_t>> conjuncts;
+        int dp = 0;
+        bool anyOr = false;
+        size_t start = cb;
+        for (size_t k = cb; k < ce; ++k) {
+            if (sym(k, "("))
+                ++dp;
+            else if (sym(k, ")"))
+                --dp;
+            else if (dp == 0 && word(k) == QLatin1String("OR"))
+                anyOr = true;
+            else if (dp == 0 && word(k) == QLatin1String("AND")) {
+                conjuncts.emplace_back(start, k);
+                start = k + 1;
+            }
+        }
+        conjuncts.emplace_back(start, ce);
+        if (anyOr)
+            continue;
+        for (const auto &[a, e] : conjuncts) {
+            size_t k = a;
+            const Ref l = readRef(k, e);
+            if (k < e && sym(k, "=")) {
+                size_t m = k + 1;
+                const Ref r = readRef(m, e);
+                if (l.t >= 0 && r.t >= 0 && m == e)
+                    equal.emplace_back(l, r);
+                else if (l.t >= 0 && isConstant(k + 1, e))
+                    fixed.insert(QString::number(l.t) + QLatin1Char(':') + l.c);
+            } else if (isConstant(a, a + 1) && sym(a + 1, "=")) {
+                size_t m = a + 2;
+                const Ref r = readRef(m, e);
+                if (r.t >= 0 && m == e)
+                    fixed.insert(QString::number(r.t) + QLatin1Char(':') + r.c);
+            }
+        }
+    }
+    for (const auto &[k, c] : usingCols)
+        for (size_t j = 0; j < k; ++j)
+            if (tabs[j].cols.contains(c)) {
+                equal.push_back({Ref{int(j), c}, Ref{int(k), c}});
+                break;
+            }
+    for (FromTable &ft : tabs) {
+        for (const char *sql : {"SELECT c.constraint_name, cc.column_name FROM ora_constraints c JOIN ora_cons_columns cc"
+                                " ON cc.owner = c.owner AND cc.constraint_name = c.constraint_name"
+                                " WHERE c.owner = ? AND c.table_name = ? AND c.constraint_type IN ('P', 'U')"
+                                " ORDER BY c.constraint_name, cc.position",
+                                "SELECT i.index_name, ic.column_name FROM ora_indexes i JOIN ora_ind_columns ic"
+                                " ON ic.index_owner = i.owner AND ic.index_name = i.index_name"
+                                " WHERE i.table_owner = ? AND i.table_name = ? AND i.uniqueness = 'UNIQUE'"
+                                " ORDER BY i.index_name, ic.column_position"}) {
+            SqlStmt q(s.db(), QString::fromLatin1(sql));
+            q.bind(1, ft.owner).bind(2, ft.name);
+            QString last;
+            while (q.step()) {
+                if (ft.keys.empty() || q.text(0) != last)
+                    ft.keys.emplace_back();
+                last = q.text(0);
+                ft.keys.back() << q.text(1);
+            }
+        }
+    }
+    for (size_t k = 0; k < tabs.size(); ++k) {
+        std::vector<bool> reached(tabs.size(), false);
+        reached[k] = true;
+        auto bound = [&](size_t u, const QString &c) {
+            if (fixed.contains(QString::number(u) + QLatin1Char(':') + c))
+                return true;
+            for (const auto &[l, r] : equal) {
+                if (l.t == int(u) && l.c == c && r.t != int(u) && reached[size_t(r.t)])
+                    return true;
+                if (r.t == int(u) && r.c == c && l.t != int(u) && reached[size_t(l.t)])
+                    return true;
+            }
+            return false;
+        };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t u = 0; u < tabs.size(); ++u) {
+                if (reached[u])
+                    continue;
+                for (const QStringList &key : tabs[u].keys)
+                    if (std::all_of(key.begin(), key.end(), [&](const QString &c) { return bound(u, c); })) {
+                        reached[u] = grew = true;
+                        break;
+                    }
+            }
+        }
+        ViewWrite::Joined j;
+        j.owner = tabs[k].owner;
+        j.name = tabs[k].name;
+        j.keyPreserved = !unknownJoin && !tabs[k].outer && std::all_of(reached.begin(), reached.end(), [](bool b) { return b; });
+        for (size_t c = 0; c < viewCols.size(); ++c)
+            if (itemBase[c].first == int(k))
+                j.baseOf.insert(viewCols[c].name, itemBase[c].second);
+        if (j.keyPreserved) {
+            j.rowsFrom = QLatin1Char('(') + cte + QStringLiteral("SELECT \"ORA$RID%1\" AS \"ORA$RID\", %2 FROM \"ora$v\")")
+                                                      .arg(QString::number(k + 1), viewColNames.join(QLatin1Char(',')));
+            j.checkSql = QStringLiteral("SELECT 1 FROM %1 WHERE \"ORA$RID\" = ?1").arg(j.rowsFrom);
+        }
+        vw->joined.push_back(std::move(j));
+    }
     return vw;
+}
+
+std::shared_ptr<const ViewWrite> ForJoinTable(const std::shared_ptr<const ViewWrite> &vw, int event, const QStringList &columns,
+                                              int &code, QString &text)
+{
+    if (!vw || vw->joined.empty())
+        return vw;
+    auto refuse = [&](int c, const char *t) {
+        code = c;
+        text = QString::fromLatin1(t);
+        return std::shared_ptr<const ViewWrite>();
+    };
+    int pick = -1;
+    if (event == TrgDelete) {
+        for (size_t k = 0; k < vw->joined.size(); ++k)
+            if (vw->joined[k].keyPreserved) {
+                if (pick >= 0)
+                    return refuse(1752, "cannot delete from view without exactly one key-preserved table");
+                pick = int(k);
+            }
+        if (pick < 0)
+            return refuse(1752, "cannot delete from view without exactly one key-preserved table");
+    } else {
+        if (event == TrgInsert && vw->checkOption)
+            return refuse(1733, "virtual column not allowed here");
+        for (const QString &c : columns) {
+            int k = 0;
+            while (size_t(k) < vw->joined.size() && !vw->joined[size_t(k)].baseOf.contains(c))
+                ++k;
+            if (size_t(k) == vw->joined.size())
+                return refuse(1733, "virtual column not allowed here");
+            if (!vw->joined[size_t(k)].keyPreserved)
+                return refuse(1779, "cannot modify a column which maps to a non key-preserved table");
+            if (pick >= 0 && pick != k)
+                return refuse(1776, "cannot modify more than one base table through a join view");
+            pick = k;
+        }
+        if (pick < 0)
+            return refuse(1779, "cannot modify a column which maps to a non key-preserved table");
+    }
+    const ViewWrite::Joined &j = vw->joined[size_t(pick)];
+    auto out = std::make_shared<ViewWrite>();
+    out->baseOwner = j.owner;
+    out->baseName = j.name;
+    out->baseOf = j.baseOf;
+    out->rowsFrom = j.rowsFrom;
+    out->checkSql = j.checkSql;
+    out->checkOption = vw->checkOption;
+    return out;
+}
+
+namespace {
+
+// What DML each column of a view allows, as ALL_UPDATABLE_COLUMNS shows it.
+struct ViewDml
+{
+    qint64 gen = -1;
+    QHash<QString, int> columns; // 1 insertable, 2 updatable, 4 deletable
+};
+
+void FnViewDml(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Session &s = *static_cast<Session *>(sqlite3_user_data(ctx));
+    auto arg = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[i]))); };
+    const QString owner = arg(0), name = arg(1), column = arg(2);
+    try {
+        const qint64 gen = DdlGeneration(s);
+        std::shared_ptr<void> &slot = Plsql(s).units[QStringLiteral("VDML:") + owner + QLatin1Char('.') + name];
+        auto vd = std::static_pointer_cast<ViewDml>(slot);
+        if (!vd || vd->gen != gen) {
+            vd = std::make_shared<ViewDml>();
+            vd->gen = gen;
+            ResolvedObject view;
+            view.owner = owner;
+            view.name = name;
+            view.type = QStringLiteral("VIEW");
+            const std::vector<ColumnInfo> cols = s.columns(owner, name);
+            SqlStmt ro(s.db(), QStringLiteral("SELECT 1 FROM ora_views WHERE owner = ? AND view_name = ? AND read_only = 'Y'"));
+            ro.bind(1, owner).bind(2, name);
+            if (const int events = TriggeredEvents(s, owner, name)) {
+                // INSTEAD OF triggers take the events they are for.
+                const int bits = (events & TrgInsert ? 1 : 0) | (events & TrgUpdate ? 2 : 0) | (events & TrgDelete ? 4 : 0);
+                for (const ColumnInfo &c : cols)
+                    vd->columns.insert(c.name, bits);
+            } else if (!ro.step()) {
+                int code = 0;
+                QString text;
+                const std::shared_ptr<const ViewWrite> vw = PlainViewWrite(s, view, code, text);
+                if (vw) {
+                    const std::shared_ptr<const ViewWrite> del = ForJoinTable(vw, TrgDelete, {}, code, text);
+                    for (const ColumnInfo &c : cols) {
+                        int bits = del ? 4 : 0;
+                        if (ForJoinTable(vw, TrgUpdate, {c.name}, code, text) && !vw->baseOf.value(c.name).isEmpty())
+                            bits |= 2;
+                        if (ForJoinTable(vw, TrgInsert, {c.name}, code, text) && !vw->baseOf.value(c.name).isEmpty())
+                            bits |= 1;
+                        vd->columns.insert(c.name, bits);
+                    }
+                }
+            }
+            slot = vd;
+        }
+        sqlite3_result_int(ctx, vd->columns.value(column));
+    } catch (const EOraError &) {
+        sqlite3_result_int(ctx, 0);
+    }
+}
+
+} // namespace
+
+void RegisterViewFunctions(sqlite3 *db, Session *s)
+{
+    sqlite3_create_function_v2(db, "ora_view_dml", 3, SQLITE_UTF8, s, FnViewDml, nullptr, nullptr, nullptr);
 }
 
 qint64 NextTriggeredDmlId()
