@@ -115,6 +115,7 @@ struct Def : Obj
     OCICallbackDefine cb = nullptr;
     void **objects = nullptr;   // OCIDefineObject: the caller's instance and indicator arrays
     void **objectInds = nullptr;
+    Svc *svc = nullptr;         // the statement's, for the cursors of a CURSOR column
 };
 
 struct Param : Obj
@@ -575,9 +576,11 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
         return false;
     }
     case SQLT_RSET: {
+        // The row's cursor opens into the statement handle the caller put in the row's slot.
         Stmt *t = As<Stmt>(static_cast<void **>(d.value)[r], OCI_HTYPE_STMT);
-        if (!t || v.typeId() != qMetaTypeId<CursorPtr>())
+        if (!t || v.typeId() != qMetaTypeId<CursorPtr>() || !v.value<CursorPtr>())
             Throw(932, QStringLiteral("inconsistent datatypes: expected CURSOR"));
+        t->svc = d.svc;
         OpenCursorInto(*t, v.value<CursorPtr>());
         return false;
     }
@@ -1301,6 +1304,7 @@ sword OCIDefineByPos(OCIStmt *stmt, OCIDefine **def, OCIError *err, ub4 pos, voi
     d->rlen = rlen;
     d->rcode = rcode;
     d->dynamic = mode & OCI_DYNAMIC_FETCH;
+    d->svc = s->svc;
     *def = reinterpret_cast<OCIDefine *>(static_cast<Obj *>(d.get()));
     s->defs[pos - 1] = std::move(d);
     (void)err;

@@ -83,6 +83,8 @@ private slots:
     void refCursorOpensAsQuery();
     void refCursorsOutliveTheirRun();
     void refCursorOnlyAsOutParameter();
+    void cursorColumns_data();
+    void cursorColumns();
     void arrayFetchAcrossBoundaries_data();
     void arrayFetchAcrossBoundaries();
     void longColumnsInPieces_data();
@@ -455,6 +457,76 @@ void TestOciDriver::refCursorOnlyAsOutParameter()
     } catch (const EOraError &e) {
         QVERIFY2(e.Message().contains(QLatin1String("out parameter")), qPrintable(e.Message()));
     }
+}
+
+void TestOciDriver::cursorColumns_data()
+{
+    QTest::addColumn<int>("block"); // rows per fetch of the outer query
+    QTest::addColumn<int>("innerBlock");
+    QTest::newRow("one row per fetch") << 1 << 1;
+    QTest::newRow("all rows in one fetch") << 100 << 3;
+    QTest::newRow("across fetch boundaries") << 3 << 2;
+}
+
+void TestOciDriver::cursorColumns()
+{
+    QFETCH(int, block);
+    QFETCH(int, innerBlock);
+    {
+        auto ref = Db::rawConnection(QStringLiteral("embedded"));
+        // NULL for an odd number: the cursor variable is never opened.
+        Exec(*ref, QStringLiteral("CREATE OR REPLACE FUNCTION EVEN_ONLY(P NUMBER) RETURN SYS_REFCURSOR IS\n  c SYS_REFCURSOR;\nBEGIN\n"
+                                  "  IF MOD(p, 2) = 0 THEN\n    OPEN c FOR SELECT 'even ' || p T FROM DUAL;\n  END IF;\n  RETURN c;\nEND;"));
+    }
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        auto st = c->createStatement();
+        st->prepare(QStringLiteral("SELECT o.D, CURSOR(SELECT i.D, 'i' || i.D T FROM DIGITS i WHERE i.D < o.D ORDER BY i.D) C, EVEN_ONLY(o.D) E"
+                                   " FROM DIGITS o WHERE o.D < 7 ORDER BY o.D"));
+        std::vector<BindParam> none;
+        st->execute(none);
+        const auto desc = st->describe();
+        QCOMPARE(desc.size(), size_t(3));
+        QCOMPARE(desc[1].type, OraType::Cursor);
+        QCOMPARE(desc[1].typeName, QStringLiteral("REF CURSOR"));
+        QCOMPARE(desc[2].type, OraType::Cursor);
+        RowBlock rows;
+        while (st->fetch(rows, block) > 0) {
+        }
+        st.reset(); // the cursors of the rows outlive the query
+        QCOMPARE(rows.rowCount(), 7);
+        for (int r = 0; r < 7; ++r) {
+            QCOMPARE(rows.at(r, 0).toLongLong(), qlonglong(r));
+            QCOMPARE(rows.at(r, 1).typeId(), qMetaTypeId<CursorPtr>());
+            const CursorPtr inner = rows.at(r, 1).value<CursorPtr>();
+            QVERIFY(inner);
+            const auto d = inner->describe();
+            QCOMPARE(d.size(), size_t(2));
+            QCOMPARE(d[1].name, QStringLiteral("T"));
+            RowBlock got;
+            while (inner->fetch(got, innerBlock) > 0) {
+            }
+            QCOMPARE(got.rowCount(), r);
+            for (int k = 0; k < r; ++k) {
+                QCOMPARE(got.at(k, 0).toLongLong(), qlonglong(k));
+                QCOMPARE(got.at(k, 1).toString(), QStringLiteral("i%1").arg(k));
+            }
+            // A cursor opened by the server is fetched, not run again.
+            QVERIFY_THROWS_EXCEPTION(EOraError, inner->execute(none));
+            const QVariant &even = rows.at(r, 2);
+            if (r % 2) {
+                QVERIFY(even.isNull());
+                continue;
+            }
+            QCOMPARE(even.typeId(), qMetaTypeId<CursorPtr>());
+            RowBlock e;
+            QCOMPARE(even.value<CursorPtr>()->fetch(e, 10), 1);
+            QCOMPARE(e.at(0, 0).toString(), QStringLiteral("even %1").arg(r));
+        }
+    }
+    // Every row's statement handle went back with its value, the unused ones with the query.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
 }
 
 void TestOciDriver::xmlTypeAsText_data()
