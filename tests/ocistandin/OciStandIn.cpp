@@ -1551,6 +1551,7 @@ sword OCIDateTimeGetTimeZoneOffset(void *, OCIError *, const OCIDateTime *dt, sb
 } // extern "C"
 
 // ---- XMLTYPE through the object cache and the XML DB C API
+#ifndef VORN_STANDIN_WITHOUT_XML
 extern "C" {
 
 sword OCITypeByName(OCIEnv *env, OCIError *err, const OCISvcCtx *, const OraText *schema, ub4 sl, const OraText *name, ub4 nl,
@@ -1708,3 +1709,4 @@ void XmlFreeDocument(OCIXmlCtx *ctx, OCIXmlNode *node)
 }
 
 } // extern "C"
+#endif

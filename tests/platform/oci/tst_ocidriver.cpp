@@ -6,6 +6,9 @@
 
 #include "platform/oda/OraHomes.h"
 #include "platform/oda/drivers/oci/OciApi.h"
+#include "platform/oda/drivers/oci/OciLibrary.h"
+
+#include <dlfcn.h>
 
 using namespace oda;
 using namespace ocitest;
@@ -96,6 +99,7 @@ private slots:
     void xmlTypeParameters();
     void xmlTypeParameterNotWellFormed();
     void otherObjectTypesRefusedByName();
+    void clientWithoutXmlSupport();
     void describeEveryColumnType_data();
     void describeEveryColumnType();
     void errorsAsTheServerGivesThem_data();
@@ -666,6 +670,38 @@ void TestOciDriver::xmlTypeParameterNotWellFormed()
         c->rollback();
     }
     QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::clientWithoutXmlSupport()
+{
+    // A client without the XML DB entry points loads; only XMLTYPE values say what is missing.
+    const QString home = QFileInfo(OciStandIn::HomePath()).dir().filePath(QStringLiteral("noxml"));
+    auto lib = oci::OciLibrary::Load(oci::OciLibrary::LibraryOfHome(home));
+    QVERIFY(!lib->api().hasXml());
+    QVERIFY(!lib->api().hasXmlBinds());
+    const QByteArray folder = embedded::DatabaseFolder().toUtf8();
+    reinterpret_cast<void (*)(const char *)>(dlsym(lib->handle(), "VornStandInSetDatabaseFolder"))(folder.constData());
+    ConnectParams p;
+    p.server = Db::name();
+    p.userName = QStringLiteral("scott");
+    p.password = QStringLiteral("tiger");
+    p.homePath = home;
+    auto c = CreateDriver(QStringLiteral("oci"))->connect(p);
+    const auto failure = [&](const QString &sql, std::vector<BindParam> params) {
+        try {
+            FetchAll(*c, sql, std::move(params));
+        } catch (const EOraError &e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString column = failure(QStringLiteral("SELECT X FROM T_XML"), {});
+    QVERIFY2(column.contains(QLatin1String("no XML DB support")) && column.contains(QLatin1String("XMLTYPE column X")), qPrintable(column));
+    const QString param = failure(QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (4, :doc)"),
+                                  {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a/>"))});
+    QVERIFY2(param.contains(QLatin1String("no XML DB support")) && param.contains(QLatin1String("XMLTYPE parameter doc")), qPrintable(param));
+    // The session goes on.
+    QCOMPARE(FetchAll(*c, QStringLiteral("SELECT 5 FROM DUAL")).at(0).toLongLong(), 5LL);
 }
 
 void TestOciDriver::otherObjectTypesRefusedByName()
