@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -29,6 +30,10 @@ std::atomic<int> g_envs{0};
 std::atomic<ub4> g_lastMode{0};
 QMutex g_mutex;
 QByteArray g_lastServer;
+// A result column the describe reports as of a user-defined object type, as a server does for an
+// ADT column: the embedded database has no such types itself.
+QString g_objectColumn;
+QByteArray g_objectType;
 
 constexpr ub4 kDescriptorBase = 1000;
 
@@ -91,6 +96,8 @@ struct Bnd : Obj
     ub2 *alen = nullptr;
     ub2 *rcode = nullptr;
     ub1 form = SQLCS_IMPLICIT;
+    void **objects = nullptr;    // OCIBindObject: the caller's instance and indicator pointers
+    void **objectInds = nullptr;
 };
 
 struct Def : Obj
@@ -108,6 +115,7 @@ struct Def : Obj
     OCICallbackDefine cb = nullptr;
     void **objects = nullptr;   // OCIDefineObject: the caller's instance and indicator arrays
     void **objectInds = nullptr;
+    Svc *svc = nullptr;         // the statement's, for the cursors of a CURSOR column
 };
 
 struct Param : Obj
@@ -150,6 +158,7 @@ struct XmlDoc : Obj
     XmlDoc() : Obj(kXmlDoc) {}
     QByteArray text;
     sb2 ind = 0;
+    bool loaded = false; // made by XmlLoadDom: freed by XmlFreeDocument, not by the object cache
 };
 struct XmlCtx : Obj
 {
@@ -410,6 +419,19 @@ QVariant BindValue(const Bnd &b, bool utf8, ParamType &type)
     case SQLT_BIN: case SQLT_LBI:
         type = b.dty == SQLT_LBI ? ParamType::Blob : ParamType::Raw;
         return null ? QVariant() : QVariant(QByteArray(p, len));
+    case SQLT_NTY: {
+        // An object bind's value is the instance the caller's pointer names, NULL by its indicator.
+        type = ParamType::Xml;
+        if (!b.objects)
+            Throw(932, QStringLiteral("inconsistent datatypes: expected an object bind"));
+        const XmlDoc *doc = As<XmlDoc>(*b.objects, kXmlDoc);
+        const sb2 *objInd = b.objectInds ? static_cast<const sb2 *>(*b.objectInds) : nullptr;
+        if (*b.objects && !doc)
+            Throw(22806, QStringLiteral("not an object or REF"));
+        if (!doc || (objInd && *objInd == OCI_IND_NULL))
+            return {};
+        return QVariant(QString::fromUtf8(doc->text));
+    }
     default:
         type = b.dty == SQLT_LNG ? ParamType::Clob : b.form == SQLCS_NCHAR ? ParamType::WideString : ParamType::String;
         if (null)
@@ -418,9 +440,32 @@ QVariant BindValue(const Bnd &b, bool utf8, ParamType &type)
     }
 }
 
+// An object out value: into the instance the caller bound, or into a new one of the object
+// cache whose address goes to the caller's pointer (the caller frees it with OCIObjectFree).
+void WriteObjectBind(Bnd &b, const QVariant &v)
+{
+    XmlDoc *doc = As<XmlDoc>(*b.objects, kXmlDoc);
+    if (!doc) {
+        doc = new XmlDoc;
+        *b.objects = static_cast<Obj *>(doc);
+    }
+    doc->text = v.isNull() ? QByteArray() : TextOf(v).toUtf8();
+    doc->ind = v.isNull() ? OCI_IND_NULL : OCI_IND_NOTNULL;
+    if (b.objectInds) {
+        if (*b.objectInds)
+            *static_cast<sb2 *>(*b.objectInds) = doc->ind;
+        else
+            *b.objectInds = &doc->ind;
+    }
+}
+
 // Writes an out value into the caller's bind buffer.
 void WriteBind(Bnd &b, const QVariant &v, bool utf8)
 {
+    if (b.dty == SQLT_NTY) {
+        WriteObjectBind(b, v);
+        return;
+    }
     if (b.ind)
         *b.ind = v.isNull() ? -1 : 0;
     if (v.isNull())
@@ -531,9 +576,11 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
         return false;
     }
     case SQLT_RSET: {
+        // The row's cursor opens into the statement handle the caller put in the row's slot.
         Stmt *t = As<Stmt>(static_cast<void **>(d.value)[r], OCI_HTYPE_STMT);
-        if (!t || v.typeId() != qMetaTypeId<CursorPtr>())
+        if (!t || v.typeId() != qMetaTypeId<CursorPtr>() || !v.value<CursorPtr>())
             Throw(932, QStringLiteral("inconsistent datatypes: expected CURSOR"));
+        t->svc = d.svc;
         OpenCursorInto(*t, v.value<CursorPtr>());
         return false;
     }
@@ -754,6 +801,12 @@ __attribute__((visibility("default"))) void VornStandInFailoverNextCall(int erro
     g_failoverReauth = reauth != 0;
     g_failoverErrors = errors;
 }
+__attribute__((visibility("default"))) void VornStandInObjectColumn(const char *column, const char *typeName)
+{
+    QMutexLocker lock(&g_mutex);
+    g_objectColumn = column ? QString::fromUtf8(column) : QString();
+    g_objectType = typeName ? QByteArray(typeName) : QByteArray();
+}
 __attribute__((visibility("default"))) int VornStandInLiveHandles() { return g_live.load(); }
 __attribute__((visibility("default"))) int VornStandInEnvironments() { return g_envs.load(); }
 __attribute__((visibility("default"))) unsigned VornStandInLastSessionMode() { return g_lastMode.load(); }
@@ -944,6 +997,13 @@ sword OCIParamGet(const void *h, ub4 type, OCIError *err, void **parm, ub4 pos)
     p->d = s->desc[pos - 1];
     p->name = p->d.name.toUtf8();
     p->typeName = p->d.typeName.toUtf8();
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_objectColumn.isEmpty() && p->d.name == g_objectColumn) {
+            p->d.type = OraType::Object;
+            p->typeName = g_objectType;
+        }
+    }
     *parm = static_cast<Obj *>(p);
     return OCI_SUCCESS;
 }
@@ -1244,6 +1304,7 @@ sword OCIDefineByPos(OCIStmt *stmt, OCIDefine **def, OCIError *err, ub4 pos, voi
     d->rlen = rlen;
     d->rcode = rcode;
     d->dynamic = mode & OCI_DYNAMIC_FETCH;
+    d->svc = s->svc;
     *def = reinterpret_cast<OCIDefine *>(static_cast<Obj *>(d.get()));
     s->defs[pos - 1] = std::move(d);
     (void)err;
@@ -1285,11 +1346,16 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
             std::vector<Bnd *> order;
             // Every bind the caller made goes in; the database takes the ones the statement names.
             const std::vector<SqlBindRef> refs = ScanBinds(s->sql);
+            static const QRegularExpression returning(QStringLiteral("\\bRETURNING\\b"), QRegularExpression::CaseInsensitiveOption);
+            const bool returnsValues = s->kind == StatementKind::PlSqlBlock || s->kind == StatementKind::Call || returning.match(s->sql).hasMatch();
             for (auto &x : s->binds) {
                 Bnd *b = x.get();
                 BindParam p;
                 p.name = b->pos ? (b->pos <= refs.size() ? refs[b->pos - 1].name : QString()) : b->name;
                 p.direction = b->alen ? ParamDirection::InOut : ParamDirection::In;
+                // An object bind has no length: the statement alone says whether a value comes back.
+                if (b->dty == SQLT_NTY && returnsValues)
+                    p.direction = ParamDirection::InOut;
                 if (b->dty == SQLT_RSET) {
                     p.type = ParamType::Cursor;
                     p.direction = ParamDirection::Out;
@@ -1313,7 +1379,7 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
                     }
                     if (b.ind)
                         *b.ind = opened ? 0 : -1;
-                } else if (b.alen) {
+                } else if (b.alen || (b.dty == SQLT_NTY && params[i].direction != ParamDirection::In)) {
                     WriteBind(b, params[i].value, utf8);
                 }
             }
@@ -1485,6 +1551,7 @@ sword OCIDateTimeGetTimeZoneOffset(void *, OCIError *, const OCIDateTime *dt, sb
 } // extern "C"
 
 // ---- XMLTYPE through the object cache and the XML DB C API
+#ifndef VORN_STANDIN_WITHOUT_XML
 extern "C" {
 
 sword OCITypeByName(OCIEnv *env, OCIError *err, const OCISvcCtx *, const OraText *schema, ub4 sl, const OraText *name, ub4 nl,
@@ -1517,10 +1584,25 @@ sword OCIDefineObject(OCIDefine *def, OCIError *, const OCIType *type, void **pg
     return OCI_SUCCESS;
 }
 
+sword OCIBindObject(OCIBind *bind, OCIError *err, const OCIType *type, void **pgvpp, ub4 *, void **indpp, ub4 *)
+{
+    Bnd *b = As<Bnd>(bind, OCI_HTYPE_BIND);
+    if (!b || !As<Obj>(type, kXmlTypeTdo) || !pgvpp)
+        return OCI_INVALID_HANDLE;
+    if (b->dty != SQLT_NTY) {
+        SetError(err, 22806, EOraError::Format(22806, QStringLiteral("not an object or REF")));
+        return OCI_ERROR;
+    }
+    b->objects = pgvpp;
+    b->objectInds = indpp;
+    return OCI_SUCCESS;
+}
+
 sword OCIObjectFree(OCIEnv *env, OCIError *, void *instance, ub2)
 {
     XmlDoc *doc = As<XmlDoc>(instance, kXmlDoc);
-    if (!As<Env>(env, OCI_HTYPE_ENV) || !doc)
+    // A document of the XML context is not the cache's to free.
+    if (!As<Env>(env, OCI_HTYPE_ENV) || !doc || doc->loaded)
         return OCI_INVALID_HANDLE;
     delete doc;
     return OCI_SUCCESS;
@@ -1556,7 +1638,7 @@ ub4 XmlSaveDom(OCIXmlCtx *ctx, int *err, OCIXmlNode *node, ...)
         if (std::strcmp(prop, "buffer") == 0)
             buffer = va_arg(ap, char *);
         else if (std::strcmp(prop, "buffer_length") == 0)
-            length = va_arg(ap, ub4);
+            length = ub4(std::min<size_t>(va_arg(ap, size_t), UINT32_MAX));
         else
             (void)va_arg(ap, void *);
     }
@@ -1573,4 +1655,58 @@ ub4 XmlSaveDom(OCIXmlCtx *ctx, int *err, OCIXmlNode *node, ...)
     return ub4(doc->text.size());
 }
 
+// Parses the "buffer" of "buffer_length" bytes into a document of the context; NULL and a
+// nonzero error when it is not well-formed XML.
+OCIXmlNode *XmlLoadDom(OCIXmlCtx *ctx, int *err, ...)
+{
+    const char *buffer = nullptr;
+    size_t length = 0;
+    bool lengthGiven = false;
+    QByteArray encoding;
+    va_list ap;
+    va_start(ap, err);
+    while (const char *prop = va_arg(ap, const char *)) {
+        if (std::strcmp(prop, "buffer") == 0) {
+            buffer = va_arg(ap, const char *);
+        } else if (std::strcmp(prop, "buffer_length") == 0) {
+            length = va_arg(ap, size_t);
+            lengthGiven = true;
+        } else if (std::strcmp(prop, "input_encoding") == 0) {
+            encoding = va_arg(ap, const char *);
+        } else {
+            (void)va_arg(ap, void *);
+        }
+    }
+    va_end(ap);
+    const auto fail = [&](int code) -> OCIXmlNode * {
+        if (err)
+            *err = code;
+        return nullptr;
+    };
+    if (!As<XmlCtx>(ctx, kXmlCtx) || !buffer || !lengthGiven)
+        return fail(2);
+    if (!encoding.isEmpty() && encoding.toUpper() != "UTF-8" && encoding.toUpper() != "UTF8")
+        return fail(3);
+    const QByteArray text(buffer, qsizetype(length));
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return fail(1);
+    auto *doc = new XmlDoc;
+    doc->text = text;
+    doc->loaded = true;
+    if (err)
+        *err = 0;
+    return reinterpret_cast<OCIXmlNode *>(static_cast<Obj *>(doc));
+}
+
+void XmlFreeDocument(OCIXmlCtx *ctx, OCIXmlNode *node)
+{
+    XmlDoc *doc = As<XmlDoc>(node, kXmlDoc);
+    if (As<XmlCtx>(ctx, kXmlCtx) && doc && doc->loaded)
+        delete doc;
+}
+
 } // extern "C"
+#endif

@@ -50,6 +50,12 @@ public:
     {
         call<void (*)(int, int)>("VornStandInFailoverNextCall")(errors, reauth ? 1 : 0);
     }
+    // Result columns named `column` are described as of the object type `typeName` ("" ends it).
+    static void ObjectColumn(const QString &column, const QString &typeName)
+    {
+        const QByteArray c = column.toUtf8(), t = typeName.toUtf8();
+        call<void (*)(const char *, const char *)>("VornStandInObjectColumn")(c.isEmpty() ? nullptr : c.constData(), t.constData());
+    }
     static int LiveHandles() { return call<int (*)()>("VornStandInLiveHandles")(); }
     static int Environments() { return call<int (*)()>("VornStandInEnvironments")(); }
     static unsigned LastSessionMode() { return call<unsigned (*)()>("VornStandInLastSessionMode")(); }

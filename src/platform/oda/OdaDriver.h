@@ -51,7 +51,8 @@ struct ColumnDesc
 };
 
 enum class ParamDirection { In, Out, InOut };
-enum class ParamType { Unknown, String, WideString, Integer, Float, Date, DateTime, Timestamp, Clob, Blob, Raw, Cursor };
+// Xml: an XMLTYPE value, carried as its XML text.
+enum class ParamType { Unknown, String, WideString, Integer, Float, Date, DateTime, Timestamp, Clob, Blob, Raw, Cursor, Xml };
 
 // A bind parameter handed to the driver. Names are as written after ':' (no colon; quoted names
 // without their quotes, letter case as written); the driver matches them without regard to case

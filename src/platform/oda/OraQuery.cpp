@@ -871,6 +871,7 @@ ParamType TOraQuery::ParamTypeFor(const TOraField &f)
     case TFieldType::OraClob: case TFieldType::Memo: case TFieldType::WideMemo: return ParamType::Clob;
     case TFieldType::OraBlob: case TFieldType::Blob: return ParamType::Blob;
     case TFieldType::VarBytes: return ParamType::Raw;
+    case TFieldType::Xml: return ParamType::Xml;
     default: return ParamType::String;
     }
 }

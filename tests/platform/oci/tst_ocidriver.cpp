@@ -6,6 +6,9 @@
 
 #include "platform/oda/OraHomes.h"
 #include "platform/oda/drivers/oci/OciApi.h"
+#include "platform/oda/drivers/oci/OciLibrary.h"
+
+#include <dlfcn.h>
 
 using namespace oda;
 using namespace ocitest;
@@ -14,6 +17,7 @@ using vorntest::OciStandIn;
 Q_DECLARE_METATYPE(oda::ParamType)
 Q_DECLARE_METATYPE(oda::OraType)
 Q_DECLARE_METATYPE(oda::ConnectMode)
+Q_DECLARE_METATYPE(oda::ParamDirection)
 
 namespace {
 
@@ -82,6 +86,8 @@ private slots:
     void refCursorOpensAsQuery();
     void refCursorsOutliveTheirRun();
     void refCursorOnlyAsOutParameter();
+    void cursorColumns_data();
+    void cursorColumns();
     void arrayFetchAcrossBoundaries_data();
     void arrayFetchAcrossBoundaries();
     void longColumnsInPieces_data();
@@ -89,6 +95,11 @@ private slots:
     void lobsReadOnDemand();
     void xmlTypeAsText_data();
     void xmlTypeAsText();
+    void xmlTypeParameters_data();
+    void xmlTypeParameters();
+    void xmlTypeParameterNotWellFormed();
+    void otherObjectTypesRefusedByName();
+    void clientWithoutXmlSupport();
     void describeEveryColumnType_data();
     void describeEveryColumnType();
     void errorsAsTheServerGivesThem_data();
@@ -452,6 +463,76 @@ void TestOciDriver::refCursorOnlyAsOutParameter()
     }
 }
 
+void TestOciDriver::cursorColumns_data()
+{
+    QTest::addColumn<int>("block"); // rows per fetch of the outer query
+    QTest::addColumn<int>("innerBlock");
+    QTest::newRow("one row per fetch") << 1 << 1;
+    QTest::newRow("all rows in one fetch") << 100 << 3;
+    QTest::newRow("across fetch boundaries") << 3 << 2;
+}
+
+void TestOciDriver::cursorColumns()
+{
+    QFETCH(int, block);
+    QFETCH(int, innerBlock);
+    {
+        auto ref = Db::rawConnection(QStringLiteral("embedded"));
+        // NULL for an odd number: the cursor variable is never opened.
+        Exec(*ref, QStringLiteral("CREATE OR REPLACE FUNCTION EVEN_ONLY(P NUMBER) RETURN SYS_REFCURSOR IS\n  c SYS_REFCURSOR;\nBEGIN\n"
+                                  "  IF MOD(p, 2) = 0 THEN\n    OPEN c FOR SELECT 'even ' || p T FROM DUAL;\n  END IF;\n  RETURN c;\nEND;"));
+    }
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        auto st = c->createStatement();
+        st->prepare(QStringLiteral("SELECT o.D, CURSOR(SELECT i.D, 'i' || i.D T FROM DIGITS i WHERE i.D < o.D ORDER BY i.D) C, EVEN_ONLY(o.D) E"
+                                   " FROM DIGITS o WHERE o.D < 7 ORDER BY o.D"));
+        std::vector<BindParam> none;
+        st->execute(none);
+        const auto desc = st->describe();
+        QCOMPARE(desc.size(), size_t(3));
+        QCOMPARE(desc[1].type, OraType::Cursor);
+        QCOMPARE(desc[1].typeName, QStringLiteral("REF CURSOR"));
+        QCOMPARE(desc[2].type, OraType::Cursor);
+        RowBlock rows;
+        while (st->fetch(rows, block) > 0) {
+        }
+        st.reset(); // the cursors of the rows outlive the query
+        QCOMPARE(rows.rowCount(), 7);
+        for (int r = 0; r < 7; ++r) {
+            QCOMPARE(rows.at(r, 0).toLongLong(), qlonglong(r));
+            QCOMPARE(rows.at(r, 1).typeId(), qMetaTypeId<CursorPtr>());
+            const CursorPtr inner = rows.at(r, 1).value<CursorPtr>();
+            QVERIFY(inner);
+            const auto d = inner->describe();
+            QCOMPARE(d.size(), size_t(2));
+            QCOMPARE(d[1].name, QStringLiteral("T"));
+            RowBlock got;
+            while (inner->fetch(got, innerBlock) > 0) {
+            }
+            QCOMPARE(got.rowCount(), r);
+            for (int k = 0; k < r; ++k) {
+                QCOMPARE(got.at(k, 0).toLongLong(), qlonglong(k));
+                QCOMPARE(got.at(k, 1).toString(), QStringLiteral("i%1").arg(k));
+            }
+            // A cursor opened by the server is fetched, not run again.
+            QVERIFY_THROWS_EXCEPTION(EOraError, inner->execute(none));
+            const QVariant &even = rows.at(r, 2);
+            if (r % 2) {
+                QVERIFY(even.isNull());
+                continue;
+            }
+            QCOMPARE(even.typeId(), qMetaTypeId<CursorPtr>());
+            RowBlock e;
+            QCOMPARE(even.value<CursorPtr>()->fetch(e, 10), 1);
+            QCOMPARE(e.at(0, 0).toString(), QStringLiteral("even %1").arg(r));
+        }
+    }
+    // Every row's statement handle went back with its value, the unused ones with the query.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
 void TestOciDriver::xmlTypeAsText_data()
 {
     QTest::addColumn<QStringList>("documents"); // "" for NULL
@@ -498,6 +579,159 @@ void TestOciDriver::xmlTypeAsText()
     QCOMPARE(OciStandIn::LiveHandles(), handles);
     Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
     ref->commit();
+}
+
+void TestOciDriver::xmlTypeParameters_data()
+{
+    // Row 1 of T_XML holds `stored` before the statement runs; `bound` is the parameter's value
+    // ("" for NULL), `expected` its value afterwards, `row2` what row 2 holds then ("" for NULL).
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<ParamDirection>("direction");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("row2");
+    const QString insert = "INSERT INTO T_XML (ID, X) VALUES (2, :x)";
+    const QString select = "BEGIN SELECT X INTO :x FROM T_XML WHERE ID = 1; END;";
+    const QString swap = "BEGIN INSERT INTO T_XML (ID, X) VALUES (2, :x); SELECT X INTO :x FROM T_XML WHERE ID = 1; END;";
+    const QString big = "<big>" + QString(300000, QLatin1Char('y')) + "</big>";
+    QTest::newRow("in") << insert << ParamDirection::In << "<a/>" << "<b n=\"1\">Grüße €</b>" << "<b n=\"1\">Grüße €</b>" << "<b n=\"1\">Grüße €</b>";
+    QTest::newRow("in null") << insert << ParamDirection::In << "<a/>" << "" << "" << "";
+    QTest::newRow("in large") << insert << ParamDirection::In << "<a/>" << big << big << big;
+    QTest::newRow("out") << select << ParamDirection::Out << "<r><c>1</c></r>" << "" << "<r><c>1</c></r>" << "-";
+    QTest::newRow("out null") << select << ParamDirection::Out << "" << "" << "" << "-";
+    QTest::newRow("out large") << select << ParamDirection::Out << big << "" << big << "-";
+    QTest::newRow("in out") << swap << ParamDirection::InOut << "<old/>" << "<new/>" << "<old/>" << "<new/>";
+    QTest::newRow("in out, null in") << swap << ParamDirection::InOut << "<old/>" << "" << "<old/>" << "";
+    QTest::newRow("in out, null out") << swap << ParamDirection::InOut << "" << "<new/>" << "" << "<new/>";
+    QTest::newRow("returning") << "UPDATE T_XML SET X = :x WHERE ID = 1 RETURNING X INTO :back" << ParamDirection::In << "<a/>"
+                               << "<c/>" << "<c/>" << "-";
+}
+
+void TestOciDriver::xmlTypeParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(ParamDirection, direction);
+    QFETCH(QString, stored);
+    QFETCH(QString, bound);
+    QFETCH(QString, expected);
+    QFETCH(QString, row2);
+    const auto orNull = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    auto ref = Db::rawConnection(QStringLiteral("embedded"));
+    Exec(*ref, QStringLiteral("DELETE FROM T_XML"));
+    Exec(*ref, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (1, :x)"), {In(QStringLiteral("x"), ParamType::String, orNull(stored))});
+    ref->commit();
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        std::vector<BindParam> p{In(QStringLiteral("x"), ParamType::Xml, orNull(bound))};
+        p[0].direction = direction;
+        if (sql.contains(QLatin1String(":back"))) {
+            p.push_back(In(QStringLiteral("back"), ParamType::Xml, QVariant()));
+            p[1].direction = ParamDirection::Out;
+        }
+        auto st = c->createStatement();
+        st->prepare(sql);
+        st->execute(p);
+        const QVariant &got = p.back().value;
+        if (expected.isEmpty()) {
+            QVERIFY(got.isNull());
+        } else {
+            QCOMPARE(got.typeId(), int(QMetaType::QString));
+            QCOMPARE(got.toString(), expected);
+        }
+        if (row2 != QLatin1String("-")) {
+            const auto rows = FetchAll(*c, QStringLiteral("SELECT X FROM T_XML WHERE ID = 2"));
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0], orNull(row2));
+        }
+        c->rollback();
+    }
+    // Our documents went back to the XML context, the client's out instances to its object cache.
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::xmlTypeParameterNotWellFormed()
+{
+    const int handles = OciStandIn::LiveHandles();
+    {
+        auto c = Db::rawConnection();
+        try {
+            Exec(*c, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (3, :doc)"), {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a><b></a>"))});
+            QFAIL("a document that is not well-formed must be refused");
+        } catch (const EOraError &e) {
+            QCOMPARE(e.ErrorCode(), 31011);
+            QVERIFY2(e.Message().contains(QLatin1String("parameter doc")), qPrintable(e.Message()));
+        }
+        // Nothing was sent, and the statement runs again with a good value.
+        QVERIFY(FetchAll(*c, QStringLiteral("SELECT ID FROM T_XML WHERE ID = 3")).empty());
+        Exec(*c, QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (3, :doc)"), {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a/>"))});
+        QCOMPARE(FetchAll(*c, QStringLiteral("SELECT X FROM T_XML WHERE ID = 3")), std::vector<QVariant>{QVariant(QStringLiteral("<a/>"))});
+        c->rollback();
+    }
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
+}
+
+void TestOciDriver::clientWithoutXmlSupport()
+{
+    // A client without the XML DB entry points loads; only XMLTYPE values say what is missing.
+    const QString home = QFileInfo(OciStandIn::HomePath()).dir().filePath(QStringLiteral("noxml"));
+    auto lib = oci::OciLibrary::Load(oci::OciLibrary::LibraryOfHome(home));
+    QVERIFY(!lib->api().hasXml());
+    QVERIFY(!lib->api().hasXmlBinds());
+    const QByteArray folder = embedded::DatabaseFolder().toUtf8();
+    reinterpret_cast<void (*)(const char *)>(dlsym(lib->handle(), "VornStandInSetDatabaseFolder"))(folder.constData());
+    ConnectParams p;
+    p.server = Db::name();
+    p.userName = QStringLiteral("scott");
+    p.password = QStringLiteral("tiger");
+    p.homePath = home;
+    auto c = CreateDriver(QStringLiteral("oci"))->connect(p);
+    const auto failure = [&](const QString &sql, std::vector<BindParam> params) {
+        try {
+            FetchAll(*c, sql, std::move(params));
+        } catch (const EOraError &e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+    const QString column = failure(QStringLiteral("SELECT X FROM T_XML"), {});
+    QVERIFY2(column.contains(QLatin1String("no XML DB support")) && column.contains(QLatin1String("XMLTYPE column X")), qPrintable(column));
+    const QString param = failure(QStringLiteral("INSERT INTO T_XML (ID, X) VALUES (4, :doc)"),
+                                  {In(QStringLiteral("doc"), ParamType::Xml, QStringLiteral("<a/>"))});
+    QVERIFY2(param.contains(QLatin1String("no XML DB support")) && param.contains(QLatin1String("XMLTYPE parameter doc")), qPrintable(param));
+    // The session goes on.
+    QCOMPARE(FetchAll(*c, QStringLiteral("SELECT 5 FROM DUAL")).at(0).toLongLong(), 5LL);
+}
+
+void TestOciDriver::otherObjectTypesRefusedByName()
+{
+    // The embedded database has no user-defined types: the stand-in describes a column as a server
+    // describes one of an object type.
+    OciStandIn::ObjectColumn(QStringLiteral("SHAPE"), QStringLiteral("SCOTT.POINT_T"));
+    const int handles = OciStandIn::LiveHandles();
+    QString message;
+    {
+        auto s = m_db->session();
+        TOraQuery q;
+        q.SetSession(s.get());
+        q.SetSQLText(QStringLiteral("SELECT 1 ID, 'x' SHAPE FROM DUAL"));
+        try {
+            q.Open();
+        } catch (const EOraError &e) {
+            message = e.Message();
+        }
+        // The describe still tells what the column is.
+        auto st = s->Connection()->createStatement();
+        st->prepare(QStringLiteral("SELECT 'x' SHAPE FROM DUAL"));
+        const auto d = st->describe();
+        QCOMPARE(d.size(), size_t(1));
+        QCOMPARE(d[0].type, OraType::Object);
+        QCOMPARE(d[0].typeName, QStringLiteral("SCOTT.POINT_T"));
+    }
+    OciStandIn::ObjectColumn(QString(), QString());
+    QVERIFY2(message.contains(QLatin1String("column SHAPE")) && message.contains(QLatin1String("SCOTT.POINT_T")), qPrintable(message));
+    QCOMPARE(OciStandIn::LiveHandles(), handles);
 }
 
 void TestOciDriver::returningInto()

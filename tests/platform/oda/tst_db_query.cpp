@@ -22,6 +22,8 @@ private slots:
     void nullBindMatchesNothing();
     void outAndInOutBinds();
     void returningIntoParams();
+    void xmlTypeParams();
+    void editXmlTypeColumn();
     void cursorParams_data();
     void cursorParams();
     void cursorColumns_data();
@@ -160,6 +162,63 @@ void TestDbQuery::outAndInOutBinds()
     s.Execute();
     QCOMPARE(s.ParamByName("res")->AsInteger(), 42LL);
     QCOMPARE(s.ParamByName("IO")->AsInteger(), 42LL);
+}
+
+void TestDbQuery::xmlTypeParams()
+{
+    m_s->ExecSQL("CREATE TABLE XDOCS (ID NUMBER PRIMARY KEY, X XMLTYPE)");
+    m_s->ExecSQL("INSERT INTO XDOCS (ID) VALUES (3)");
+    const QString big = "<big>" + QString(100000, 'z') + "</big>";
+    TOraSQL in;
+    in.SetSession(m_s.get());
+    in.SetSQLText("INSERT INTO XDOCS VALUES (:id, :doc)");
+    in.ParamByName("id")->SetAsInteger(1);
+    in.ParamByName("doc")->SetDataType(ParamType::Xml);
+    in.ParamByName("doc")->SetAsString(big);
+    in.Execute();
+    QCOMPARE(Column(*m_s, "SELECT X FROM XDOCS WHERE ID = 1"), QStringList{big});
+    // In and out in one parameter, an out value, and a NULL out value.
+    TOraSQL s;
+    s.SetSession(m_s.get());
+    s.SetSQLText("BEGIN INSERT INTO XDOCS VALUES (2, :doc); SELECT X INTO :doc FROM XDOCS WHERE ID = 1;"
+                 " SELECT X INTO :copy FROM XDOCS WHERE ID = 2; SELECT X INTO :none FROM XDOCS WHERE ID = 3; END;");
+    for (const char *name : {"doc", "copy", "none"}) {
+        s.ParamByName(name)->SetDataType(ParamType::Xml);
+        s.ParamByName(name)->SetDirection(ParamDirection::Out);
+    }
+    s.ParamByName("doc")->SetDirection(ParamDirection::InOut);
+    s.ParamByName("doc")->SetAsString("<two a=\"b\">ü</two>");
+    s.ParamByName("none")->SetAsString("<stale/>");
+    s.Execute();
+    QCOMPARE(s.ParamByName("doc")->AsString(), big);
+    QCOMPARE(s.ParamByName("copy")->AsString(), QString("<two a=\"b\">ü</two>"));
+    QVERIFY(s.ParamByName("none")->IsNull());
+    m_s->Rollback();
+    m_s->ExecSQL("DROP TABLE XDOCS");
+}
+
+void TestDbQuery::editXmlTypeColumn()
+{
+    // The data set writes an XMLTYPE field back as an XMLTYPE value.
+    m_s->ExecSQL("CREATE TABLE XEDIT (ID NUMBER PRIMARY KEY, X XMLTYPE)");
+    m_s->ExecSQL("INSERT INTO XEDIT VALUES (1, '<before/>')");
+    m_s->Commit();
+    TSmartQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText("SELECT ID, X FROM XEDIT");
+    q.SetKeyFields("ID");
+    q.Open();
+    QCOMPARE(q.FieldByName("X")->DataType(), TFieldType::Xml);
+    q.Edit();
+    q.FieldByName("X")->SetAsString("<after>text</after>");
+    q.Post();
+    q.Append();
+    q.FieldByName("ID")->SetAsInteger(2);
+    q.FieldByName("X")->SetAsString("<new/>");
+    q.Post();
+    QCOMPARE(Column(*m_s, "SELECT X FROM XEDIT ORDER BY ID"), (QStringList{"<after>text</after>", "<new/>"}));
+    m_s->Rollback();
+    m_s->ExecSQL("DROP TABLE XEDIT");
 }
 
 void TestDbQuery::cursorParams_data()

@@ -226,13 +226,15 @@ using OCICallbackDefine = sb4 (*)(void *octxp, OCIDefine *defnp, ub4 iter, void 
     X(OCIDateTimeGetTimeZoneOffset, sword, (void *, OCIError *, const OCIDateTime *, sb1 *, sb1 *))
 
 // XMLTYPE values: the object cache and the XML DB C API of the client. Optional: a client without
-// them still loads, and only the fetch of an XMLTYPE column says what is missing.
+// them still loads, and only an XMLTYPE column or parameter says what is missing. XMLTYPE
+// parameters are documents of the XML context bound as objects of the XMLTYPE type.
 struct OCIType;
 struct OCIXmlCtx;
 struct OCIXmlNode;
 constexpr ub2 OCI_DURATION_SESSION = 10;
 constexpr int OCI_TYPEGET_HEADER = 0;
 constexpr ub2 OCI_OBJECTFREE_FORCE = 0x0001;
+constexpr sb2 OCI_IND_NOTNULL = 0;
 constexpr sb2 OCI_IND_NULL = -1;
 
 #define VORN_OCI_OPTIONAL_FUNCTIONS(X)                                                                          \
@@ -242,7 +244,10 @@ constexpr sb2 OCI_IND_NULL = -1;
     X(OCIObjectFree, sword, (OCIEnv *, OCIError *, void *, ub2))                                               \
     X(OCIXmlDbInitXmlCtx, OCIXmlCtx *, (OCIEnv *, OCISvcCtx *, OCIError *, void *, ub4))                         \
     X(OCIXmlDbFreeXmlCtx, void, (OCIXmlCtx *))                                                                 \
-    X(XmlSaveDom, ub4, (OCIXmlCtx *, int *, OCIXmlNode *, ...))
+    X(XmlSaveDom, ub4, (OCIXmlCtx *, int *, OCIXmlNode *, ...))                                                 \
+    X(OCIBindObject, sword, (OCIBind *, OCIError *, const OCIType *, void **, ub4 *, void **, ub4 *))             \
+    X(XmlLoadDom, OCIXmlNode *, (OCIXmlCtx *, int *, ...))                                                      \
+    X(XmlFreeDocument, void, (OCIXmlCtx *, OCIXmlNode *))
 
 struct OciFunctions
 {
@@ -251,6 +256,7 @@ struct OciFunctions
     VORN_OCI_OPTIONAL_FUNCTIONS(VORN_OCI_POINTER)
 #undef VORN_OCI_POINTER
     bool hasXml() const { return OCITypeByName && OCIDefineObject && OCIObjectFree && OCIXmlDbInitXmlCtx && OCIXmlDbFreeXmlCtx && XmlSaveDom; }
+    bool hasXmlBinds() const { return hasXml() && OCIBindObject && XmlLoadDom && XmlFreeDocument; }
 };
 
 } // namespace oda::oci

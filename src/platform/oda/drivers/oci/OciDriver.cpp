@@ -100,13 +100,17 @@ struct Conn
             throw error(rc, e);
     }
     // The type and the XML context that XMLTYPE values need; a clear error when the client has no
-    // XML DB support.
-    void ensureXml(const QString &column)
+    // XML DB support. `what` names the column or parameter.
+    void ensureXml(const QString &what, bool bind)
     {
-        if (!f->hasXml())
-            throw EOraError(0, QStringLiteral("The Oracle client %1 has no XML DB support (OCIXmlDbInitXmlCtx, XmlSaveDom), "
-                                              "so the XMLTYPE column %2 cannot be fetched; select it with XMLSERIALIZE")
-                                   .arg(lib->path(), column));
+        if (bind ? !f->hasXmlBinds() : !f->hasXml())
+            throw EOraError(0, bind ? QStringLiteral("The Oracle client %1 has no XML DB support (OCIBindObject, XmlLoadDom, "
+                                                     "XmlFreeDocument), so the XMLTYPE parameter %2 cannot be bound; "
+                                                     "pass it as a CLOB and convert it with XMLTYPE()")
+                                          .arg(lib->path(), what)
+                                    : QStringLiteral("The Oracle client %1 has no XML DB support (OCIXmlDbInitXmlCtx, XmlSaveDom), "
+                                                     "so the XMLTYPE column %2 cannot be fetched; select it with XMLSERIALIZE")
+                                          .arg(lib->path(), what));
         if (!xmlType) {
             static const char schema[] = "SYS", name[] = "XMLTYPE";
             check(f->OCITypeByName(env, err, svc, reinterpret_cast<const OraText *>(schema), 3,
@@ -120,13 +124,33 @@ struct Conn
         }
     }
 
+    // A document of the XML context from XML text, for an XMLTYPE parameter; the parser's error
+    // names the parameter.
+    OCIXmlNode *xmlDocument(const QString &text, const QString &param)
+    {
+        // The text goes as UTF-8 whatever the client's character set, and says so.
+        const QByteArray utf8 = text.toUtf8();
+        int xerr = 0;
+        OCIXmlNode *doc = f->XmlLoadDom(xmlCtx, &xerr, "buffer", utf8.constData(), "buffer_length", size_t(utf8.size()),
+                                        "input_encoding", "UTF-8", static_cast<void *>(nullptr));
+        if (!doc || xerr != 0) {
+            if (doc)
+                f->XmlFreeDocument(xmlCtx, doc);
+            throw EOraError(31011, EOraError::Format(31011, QStringLiteral("XML parsing failed: the value of the XMLTYPE parameter %1 "
+                                                                          "is not well-formed XML (XML error %2)")
+                                                                .arg(param)
+                                                                .arg(xerr)));
+        }
+        return doc;
+    }
+
     // The XML text of a fetched XMLTYPE instance.
     QString xmlText(OCIXmlNode *node)
     {
         std::vector<char> buf(64 * 1024);
         for (;;) {
             int xerr = 0;
-            const ub4 n = f->XmlSaveDom(xmlCtx, &xerr, node, "buffer", buf.data(), "buffer_length", ub4(buf.size()), static_cast<void *>(nullptr));
+            const ub4 n = f->XmlSaveDom(xmlCtx, &xerr, node, "buffer", buf.data(), "buffer_length", buf.size(), static_cast<void *>(nullptr));
             if (xerr == 0 && n < buf.size())
                 return dec(buf.data(), qsizetype(n));
             if (buf.size() >= (size_t(1) << 30))
@@ -415,6 +439,12 @@ struct Bind
     OCIBind *handle = nullptr;
     OCIDateTime *ts = nullptr;
     OCIStmt *cursor = nullptr; // a REF CURSOR out bind's handle until the value takes it
+    // XMLTYPE: the instance bound (ours from the XML context, or one the client put in its object
+    // cache for an out value) and the pointer to its null indicator.
+    OCIXmlNode *xml = nullptr;
+    OCIXmlNode *xmlOwn = nullptr; // the document we made for the in value
+    sb2 xmlInd = OCI_IND_NOTNULL;
+    sb2 *xmlIndp = nullptr;
 };
 
 BindParam *FindParam(std::vector<BindParam> &params, const QString &name)
@@ -693,6 +723,13 @@ private:
                 m_c->f->OCIHandleFree(bd.cursor, OCI_HTYPE_STMT);
                 bd.cursor = nullptr;
             }
+            // An out value the client made in its cache goes back there; our own document to the context.
+            if (bd.xml && bd.xml != bd.xmlOwn)
+                m_c->f->OCIObjectFree(m_c->env, m_c->err, bd.xml, OCI_OBJECTFREE_FORCE);
+            if (bd.xmlOwn)
+                m_c->f->XmlFreeDocument(m_c->xmlCtx, bd.xmlOwn);
+            bd.xml = bd.xmlOwn = nullptr;
+            bd.xmlIndp = nullptr;
         }
     }
 
@@ -800,6 +837,25 @@ private:
             bd.data = null ? QByteArray() : v.toByteArray();
             capacity = std::max<qsizetype>(bd.data.size(), p.size > 0 ? p.size : 32767);
             break;
+        case ParamType::Xml: {
+            // Errors name the parameter as the caller wrote it.
+            m_c->ensureXml(p.name, true);
+            if (!null) {
+                bd.xmlOwn = m_c->xmlDocument(v.toString(), p.name);
+                bd.xml = bd.xmlOwn;
+            }
+            // An out parameter without an in value gets its instance from the client's object cache.
+            bd.xmlInd = null ? OCI_IND_NULL : OCI_IND_NOTNULL;
+            bd.xmlIndp = null && bd.out ? nullptr : &bd.xmlInd;
+            bd.dty = SQLT_NTY;
+            const QByteArray placeholder = Placeholder(name);
+            m_c->check(m_c->f->OCIBindByName(m_st, &bd.handle, m_c->err, reinterpret_cast<const OraText *>(placeholder.constData()),
+                                             sb4(placeholder.size()), nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0, nullptr,
+                                             OCI_DEFAULT));
+            m_c->check(m_c->f->OCIBindObject(bd.handle, m_c->err, m_c->xmlType, reinterpret_cast<void **>(&bd.xml), nullptr,
+                                             reinterpret_cast<void **>(&bd.xmlIndp), nullptr));
+            return;
+        }
         case ParamType::Cursor: {
             if (p.direction == ParamDirection::In)
                 throw EOraError(0, QStringLiteral("The REF CURSOR parameter %1 can only be an out parameter").arg(name));
@@ -850,6 +906,11 @@ private:
 
     QVariant outValue(const Bind &bd) const
     {
+        if (bd.dty == SQLT_NTY) {
+            if (!bd.xml || (bd.xmlIndp && *bd.xmlIndp == OCI_IND_NULL))
+                return QVariant();
+            return QVariant(m_c->xmlText(bd.xml));
+        }
         if (bd.ind == -1)
             return QVariant();
         const char *p = bd.data.constData();
@@ -936,7 +997,7 @@ private:
                 c.width = sizeof(void *);
                 break;
             case OraType::XmlType:
-                m_c->ensureXml(d.name);
+                m_c->ensureXml(d.name, false);
                 c.dty = SQLT_NTY;
                 break;
             case OraType::Cursor:
