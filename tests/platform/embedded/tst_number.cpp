@@ -232,6 +232,13 @@ void tst_Number::binds()
     QCOMPARE(rows(*m_c, "SELECT ID, V FROM N WHERE V = :v", {{"v", kBig}}), (L{"1|" + kBig}));
     QCOMPARE(rows(*m_c, "SELECT ID FROM N WHERE V > :v", {{"v", kBig}}), (L{"2"}));
     QCOMPARE(rows(*m_c, "SELECT V + :d FROM N WHERE ID = 1", {{"d", QStringLiteral("1")}}), (L{kBig1}));
+    // A double of 17 digits is stored as its shortest decimal, and found by the same double.
+    const double seventeen = 0.12345678901234568;
+    QCOMPARE(error(*m_c, "INSERT INTO N (ID, V) VALUES (3, :v)", {{"v", seventeen}}), QStringLiteral("ok"));
+    QCOMPARE(rows(*m_c, "SELECT ID, V FROM N WHERE V = :v", {{"v", seventeen}}), (L{"3|0.12345678901234568"}));
+    // SQL inside PL/SQL keeps every digit.
+    QCOMPARE(error(*m_c, "BEGIN INSERT INTO N (ID, V) SELECT 4, V + 1 FROM N WHERE ID = 1; END;"), QStringLiteral("ok"));
+    QCOMPARE(rows(*m_c, "SELECT V FROM N WHERE ID = 4"), (L{kBig1}));
     QCOMPARE(error(*m_c, "ROLLBACK"), QStringLiteral("ok"));
 }
 

@@ -431,8 +431,14 @@ inline int Encode(Decimal d, unsigned char *buf)
     {
         char rev[40];
         int m = 0;
-        for (i128 v = Abs(d.coef); v != 0; v /= 10)
-            rev[m++] = char(v % 10);
+        const i128 a = Abs(d.coef);
+        if (a <= i128(UINT64_MAX)) { // the common case, without 128-bit division
+            for (uint64_t v = uint64_t(a); v != 0; v /= 10)
+                rev[m++] = char(v % 10);
+        } else {
+            for (i128 v = a; v != 0; v /= 10)
+                rev[m++] = char(v % 10);
+        }
         int lead = m + d.exp;
         if (((lead % 2) + 2) % 2 != 0) { // pairs start at an even digit position
             digits[n++] = 0;

@@ -1542,8 +1542,17 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || sqlite3_value_type(argv[0]) == SQLITE_FLOAT || dec::IsEncoded(argv[0])) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || dec::IsEncoded(argv[0])) {
         sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        // A double of more than 15 digits (a bind, say) becomes the decimal stored for it.
+        dec::Decimal x;
+        if (dec::FromValue(argv[0], x))
+            DecResult(ctx, x);
+        else
+            sqlite3_result_value(ctx, argv[0]);
         return;
     }
     QString s = ValueAsText(argv[0]).trimmed();
