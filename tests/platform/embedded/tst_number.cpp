@@ -58,6 +58,8 @@ private slots:
     void longNumbers();
     void mixedOrder_data();
     void mixedOrder();
+    void orderByItem_data();
+    void orderByItem();
     void binds();
 
 private:
@@ -223,6 +225,34 @@ void tst_Number::mixedOrder_data()
 }
 
 void tst_Number::mixedOrder() { check(); }
+
+// ORDER BY naming a select item by position or heading sorts in numeric order too.
+void tst_Number::orderByItem_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("position") << "SELECT ID, V FROM N ORDER BY 2" << false;
+    QTest::newRow("position, descending") << "SELECT ID, V FROM N ORDER BY 2 DESC" << true;
+    QTest::newRow("heading") << "SELECT ID, V * 1 AS X FROM N ORDER BY X" << false;
+    QTest::newRow("heading, limited rows") << "SELECT ID, V X FROM N WHERE ROWNUM <= 10 ORDER BY X DESC" << true;
+    QTest::newRow("position of an expression") << "SELECT ID, V + 0 FROM N ORDER BY 2" << false;
+}
+
+void tst_Number::orderByItem()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, descending);
+    for (const QString &s : mixedRows())
+        QCOMPARE(error(*m_c, s), QStringLiteral("ok"));
+    QStringList ids;
+    for (const QString &r : rows(*m_c, query))
+        ids << r.section(QLatin1Char('|'), 0, 0);
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QStringList want;
+    for (int i = 0; i < kMixed.size(); ++i)
+        want << QString::number(descending ? kMixed.size() - 1 - i : i);
+    QCOMPARE(ids, want);
+}
 
 // A long value through binds: text in, the same text out, found by equality and range.
 void tst_Number::binds()

@@ -270,6 +270,14 @@ private:
     // Parsing a later member of a compound query: an ORDER BY after it sorts the whole compound.
     bool m_compoundMember = false;
     bool m_numKeys = false; // ORDER BY of a query block: sort NUMBER by ora_numkey
+    const std::vector<OraType> *m_keyTypes = nullptr; // that block's select list
+    const std::vector<bool> *m_keyNarrow = nullptr;
+    const std::vector<std::pair<QString, QString>> *m_keyItems = nullptr;
+    static bool longNumberItem(const std::vector<OraType> &types, const std::vector<bool> &narrow, int item)
+    {
+        return size_t(item) < types.size() && types[size_t(item)] == OraType::Number
+            && !(size_t(item) < narrow.size() && narrow[size_t(item)]);
+    }
     std::vector<LobItem> m_lobItems;
 
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
@@ -835,7 +843,13 @@ private:
             ~Restore() { ref = saved; }
         } restore{m_orderHeadings, savedHeadings};
         const bool numKeys = m_numKeys; // for this list only, not for sub-queries or windows in it
+        const std::vector<OraType> *keyTypes = m_keyTypes;
+        const std::vector<bool> *keyNarrow = m_keyNarrow;
+        const std::vector<std::pair<QString, QString>> *keyItems = m_keyItems;
         m_numKeys = false;
+        m_keyTypes = nullptr;
+        m_keyNarrow = nullptr;
+        m_keyItems = nullptr;
         next();
         acceptW("SIBLINGS");
         expectW("BY");
@@ -844,8 +858,24 @@ private:
             Scope dummy;
             Ex e = parseExpr(sc ? sc : &dummy);
             // Numbers sort by a key that orders every stored form of NUMBER together.
-            if (numKeys && e.type == OraType::Number && !e.narrow)
-                e.sql = QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+            if (numKeys) {
+                // A position or a heading names a select item: the item's kind decides.
+                bool isPos = false;
+                const int pos = e.sql.toInt(&isPos);
+                int item = -1;
+                if (isPos && pos >= 1 && pos <= int(headings.size()))
+                    item = pos - 1;
+                else if (e.isColumn && !e.table && headings.contains(e.colName))
+                    item = int(headings.indexOf(e.colName));
+                if (item >= 0 && keyTypes && keyNarrow && keyItems) {
+                    // The item's own expression: a heading inside an expression could name a
+                    // table's column instead.
+                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size())
+                        e.sql = QStringLiteral("ora_numkey(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
+                } else if (e.type == OraType::Number && !e.narrow) {
+                    e.sql = QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                }
+            }
             QString dir;
             bool desc = false;
             if (acceptW("DESC")) {
@@ -971,6 +1001,12 @@ private:
         // its rows before sorting them.
         seek(listStart);
         QStringList items;
+        std::vector<bool> itemNarrow; // per heading: see Ex::narrow
+        const auto narrowOf = [](const ScopeTable &t) {
+            std::vector<bool> n = t.narrow;
+            n.resize(size_t(t.cols.size()), false);
+            return n;
+        };
         struct ItemCheck
         {
             QString sql;
@@ -1028,6 +1064,8 @@ private:
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
                     types.insert(types.end(), t.types.begin(), t.types.end());
+                    const std::vector<bool> n = narrowOf(t);
+                    itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
                     starPairs(t);
                 }
                 continue;
@@ -1070,6 +1108,8 @@ private:
                 }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
+                const std::vector<bool> n = narrowOf(*t);
+                itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
                 starPairs(*t);
                 continue;
             }
@@ -1099,6 +1139,8 @@ private:
                 : e.sql;
             headings << heading;
             types.push_back(e.type);
+            itemNarrow.resize(size_t(headings.size()) - 1, false);
+            itemNarrow.push_back(e.narrow);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
             itemPairs.emplace_back(itemSql, heading);
         } while (acceptS(","));
@@ -1294,11 +1336,16 @@ private:
                 QString key;
                 bool isInt = false;
                 const int pos = o.e.sql.toInt(&isInt);
+                int item = -1;
                 if (isInt && pos >= 1 && size_t(pos) <= itemPairs.size())
-                    key = QuoteName(QStringLiteral("__c") + QString::number(pos));
+                    item = pos - 1;
                 else if (o.e.isColumn && !o.e.table && headings.contains(o.e.colName))
-                    key = QuoteName(QStringLiteral("__c") + QString::number(headings.indexOf(o.e.colName) + 1));
-                else {
+                    item = int(headings.indexOf(o.e.colName));
+                if (item >= 0) {
+                    key = QuoteName(QStringLiteral("__c") + QString::number(item + 1));
+                    if (longNumberItem(types, itemNarrow, item))
+                        key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
+                } else {
                     key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
                     inner << o.e.sql + QStringLiteral(" AS ") + key;
                 }
@@ -1312,7 +1359,10 @@ private:
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
         } else if (atW("ORDER") && !compoundMember) {
-            m_numKeys = true; // taken by parseOrderItems at once
+            m_numKeys = true; // taken by parseOrderItems at once, with the select list's kinds
+            m_keyTypes = &types;
+            m_keyNarrow = &itemNarrow;
+            m_keyItems = &itemPairs;
             sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
