@@ -440,6 +440,14 @@ void TestDbQuery::longNumbersAsText_data()
     QTest::newRow("number, large power of ten") << "NUMBER" << "1e20" << true << QVariant(QStringLiteral("100000000000000000000"));
     QTest::newRow("number, negative") << "NUMBER" << "-2.5" << true << QVariant(QStringLiteral("-2.5"));
     QTest::newRow("number, null") << "NUMBER(18)" << "NULL" << true << QVariant();
+    QTest::newRow("number(38), 38 digits") << "NUMBER(38)" << "12345678901234567890123456789012345678" << true
+                                           << QVariant(QStringLiteral("12345678901234567890123456789012345678"));
+    QTest::newRow("number, 38 digits negative") << "NUMBER" << "-12345678901234567890123456789012345678" << true
+                                                << QVariant(QStringLiteral("-12345678901234567890123456789012345678"));
+    QTest::newRow("number, 30 decimals") << "NUMBER" << "0.123456789012345678901234567891" << true
+                                         << QVariant(QStringLiteral("0.123456789012345678901234567891"));
+    QTest::newRow("number(38), 38 digits as text") << "NUMBER(38)" << "'12345678901234567890123456789012345678'" << true
+                                                   << QVariant(QStringLiteral("12345678901234567890123456789012345678"));
 }
 
 void TestDbQuery::longNumbersAsText()

@@ -1,6 +1,7 @@
 // The embedded driver: IDriver/IConnection/IStatement over the engine's sessions, the database
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
@@ -536,9 +537,14 @@ private:
                 case SQLITE_FLOAT:
                     t = OraType::Number;
                     break;
-                case SQLITE_BLOB:
-                    t = OraType::Raw;
+                case SQLITE_BLOB: {
+                    // A NUMBER of more digits than SQLite's types hold is stored as a tagged blob.
+                    dec::Decimal x;
+                    t = dec::Decode(static_cast<const unsigned char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), x)
+                        ? OraType::Number
+                        : OraType::Raw;
                     break;
+                }
                 case SQLITE_TEXT: {
                     QDateTime dt;
                     t = ParseDateText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), dt)
@@ -605,6 +611,12 @@ private:
                     return QVariant(qlonglong(d));
                 return QVariant(d);
             }
+            if (st == SQLITE_BLOB) {
+                // More digits than a double holds: the exact text, as NUMBER fields hold it.
+                dec::Decimal x;
+                if (dec::Decode(static_cast<const unsigned char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), x))
+                    return QVariant(QString::fromStdString(dec::PlainText(x)));
+            }
             break;
         case Conv::Date:
             if (st == SQLITE_TEXT) {
@@ -619,6 +631,11 @@ private:
                 return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
             if (st == SQLITE_FLOAT)
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+            if (st == SQLITE_BLOB) {
+                dec::Decimal x;
+                if (dec::Decode(static_cast<const unsigned char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), x))
+                    return QVariant(QString::fromStdString(dec::OraText(x)));
+            }
             break;
         case Conv::IntervalDs:
         case Conv::IntervalYm:

@@ -110,6 +110,15 @@ bool ToNumber(sqlite3_value *v, double &out, bool &isInt, qint64 &iv)
         out = sqlite3_value_double(v);
         isInt = false;
         return true;
+    case SQLITE_BLOB: {
+        // A NUMBER of more digits than SQLite's types hold, for the functions that work on doubles.
+        dec::Decimal d;
+        if (!dec::IsEncoded(v) || !dec::FromValue(v, d))
+            return false;
+        out = dec::ToDouble(d);
+        isInt = false;
+        return true;
+    }
     case SQLITE_TEXT: {
         const QString s = Text(v).trimmed();
         bool ok = false;
@@ -139,12 +148,23 @@ bool NumArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
     return true;
 }
 
+// Stores an exact result; beyond Oracle's range it is ORA-01426.
+void DecResult(sqlite3_context *ctx, const dec::Decimal &d)
+{
+    if (!dec::Result(ctx, d))
+        ResultError(ctx, 1426, QStringLiteral("numeric overflow"));
+}
+
 } // namespace
 
 QString FormatOraNumber(double d)
 {
     if (std::floor(d) == d && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
+    // Whole numbers up to 40 digits are written out, as Oracle writes them.
+    dec::Decimal x;
+    if (std::floor(d) == d && std::fabs(d) < 1e40 && dec::FromDouble(d, x) && dec::Digits(x.coef) <= 15)
+        return QString::fromStdString(dec::OraText(x));
     QString s = QString::number(d, 'g', 15);
     if (s.contains(QLatin1Char('e')))
         return s.toUpper();
@@ -164,8 +184,12 @@ QString ValueAsText(sqlite3_value *v)
         return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
         return FormatOraNumber(sqlite3_value_double(v));
-    case SQLITE_BLOB:
+    case SQLITE_BLOB: {
+        dec::Decimal d;
+        if (dec::IsEncoded(v) && dec::FromValue(v, d))
+            return QString::fromStdString(dec::OraText(d));
         return QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+    }
     case SQLITE_NULL:
         return {};
     default:
@@ -688,7 +712,7 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
         dec::Mul(x, y, r);
     else
         dec::Add(x, y, r, op == '-');
-    dec::Result(ctx, r);
+    DecResult(ctx, r);
 }
 
 void fnAdd(sqlite3_context *ctx, int, sqlite3_value **argv) { Arith(ctx, argv, '+'); }
@@ -711,7 +735,7 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     dec::Div(a, b, q);
-    dec::Result(ctx, q);
+    DecResult(ctx, q);
 }
 
 void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -869,6 +893,9 @@ void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QD
 
 void fnSystimestamp(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QDateTime::currentDateTime(), true); }
 
+bool IsNumberValue(sqlite3_value *v);
+bool CompareNumbers(sqlite3_value *a, sqlite3_value *b, int &cmp);
+
 void fnGreatest(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool greatest)
 {
     int best = 0;
@@ -882,7 +909,9 @@ void fnGreatest(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool great
         bool ia, ib;
         qint64 x, y;
         int cmp;
-        if (sqlite3_value_type(argv[0]) != SQLITE_TEXT && ToNumber(argv[best], a, ia, x) && ToNumber(argv[i], b, ib, y))
+        if (IsNumberValue(argv[best]) && IsNumberValue(argv[i]) && CompareNumbers(argv[best], argv[i], cmp))
+            ;
+        else if (sqlite3_value_type(argv[0]) != SQLITE_TEXT && ToNumber(argv[best], a, ia, x) && ToNumber(argv[i], b, ib, y))
             cmp = a < b ? -1 : a > b ? 1 : 0;
         else
             cmp = ValueAsText(argv[best]).compare(ValueAsText(argv[i]));
@@ -979,7 +1008,7 @@ void fnLength(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB && !dec::IsEncoded(argv[0])) {
         sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
         return;
     }
@@ -1146,7 +1175,7 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
     if (argc > 1 && IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     // On the decimal digits themselves: ROUND(1.005, 2) is 1.01.
     dec::RoundAt(v, -int(std::max(-1000.0, std::min(1000.0, std::trunc(places)))), round);
-    dec::Result(ctx, v);
+    DecResult(ctx, v);
 }
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
@@ -1158,13 +1187,205 @@ void fnTruncSec(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
 }
 
+// MOD(m, n) = m - n * TRUNC(m / n), on the decimal digits; m itself for n = 0.
 void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    double a, b;
-    if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        sqlite3_result_int64(ctx, b == 0 ? a : b == -1 ? 0 : a % b);
         return;
-    ResultNumber(ctx, b == 0 ? a : std::fmod(a, b));
+    }
+    dec::Decimal x, y, r;
+    if (!dec::FromValue(argv[0], x) || !dec::FromValue(argv[1], y)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (y.coef == 0) {
+        DecResult(ctx, x);
+        return;
+    }
+    dec::Decimal ax = x, ay = y;
+    if (dec::Align(ax, ay)) {
+        r.coef = ax.coef % ay.coef;
+        r.exp = ax.exp;
+    } else {
+        dec::Decimal q, p;
+        dec::Div(x, y, q);
+        dec::RoundAt(q, 0, false);
+        dec::Mul(q, y, p);
+        dec::Add(x, p, r, true);
+    }
+    DecResult(ctx, r);
+}
+
+// FLOOR and CEIL on the decimal digits.
+void FloorCeil(sqlite3_context *ctx, sqlite3_value *v, bool floor)
+{
+    if (IsNull(v)) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    dec::Decimal x;
+    if (!dec::FromValue(v, x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    dec::Decimal t = x;
+    dec::RoundAt(t, 0, false);
+    if (dec::Compare(t, x) != 0) {
+        if (floor && x.coef < 0)
+            t.coef -= 1;
+        else if (!floor && x.coef > 0)
+            t.coef += 1;
+    }
+    DecResult(ctx, t);
+}
+void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv) { FloorCeil(ctx, argv[0], true); }
+void fnCeil(sqlite3_context *ctx, int, sqlite3_value **argv) { FloorCeil(ctx, argv[0], false); }
+
+// Unary minus, ABS and SIGN: SQLite's own would read a long NUMBER's blob as 0.
+void SignOp(sqlite3_context *ctx, sqlite3_value *v, char op)
+{
+    if (IsNull(v)) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && sqlite3_value_int64(v) != INT64_MIN) {
+        const qint64 i = sqlite3_value_int64(v);
+        sqlite3_result_int64(ctx, op == '-' ? -i : op == 'a' ? (i < 0 ? -i : i) : (i > 0) - (i < 0));
+        return;
+    }
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        if (op == 's')
+            sqlite3_result_int64(ctx, (d > 0) - (d < 0));
+        else
+            sqlite3_result_double(ctx, op == '-' ? -d : std::fabs(d));
+        return;
+    }
+    dec::Decimal x;
+    if (!dec::FromValue(v, x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (op == 's') {
+        sqlite3_result_int64(ctx, (x.coef > 0) - (x.coef < 0));
+        return;
+    }
+    if (op == '-' || x.coef < 0)
+        x.coef = -x.coef;
+    DecResult(ctx, x);
+}
+void fnNeg(sqlite3_context *ctx, int, sqlite3_value **argv) { SignOp(ctx, argv[0], '-'); }
+void fnAbs(sqlite3_context *ctx, int, sqlite3_value **argv) { SignOp(ctx, argv[0], 'a'); }
+void fnSign(sqlite3_context *ctx, int, sqlite3_value **argv) { SignOp(ctx, argv[0], 's'); }
+
+bool IsNumberValue(sqlite3_value *v)
+{
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT || dec::IsEncoded(v);
+}
+
+// Numeric order of two NUMBER values in any stored form; false when one is no number.
+bool CompareNumbers(sqlite3_value *a, sqlite3_value *b, int &cmp)
+{
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        const qint64 x = sqlite3_value_int64(a), y = sqlite3_value_int64(b);
+        cmp = x < y ? -1 : x > y ? 1 : 0;
+        return true;
+    }
+    if ((ta == SQLITE_INTEGER || ta == SQLITE_FLOAT) && (tb == SQLITE_INTEGER || tb == SQLITE_FLOAT)) {
+        // A long double holds every int64 and every double exactly.
+        const long double x = ta == SQLITE_INTEGER ? (long double)sqlite3_value_int64(a) : sqlite3_value_double(a);
+        const long double y = tb == SQLITE_INTEGER ? (long double)sqlite3_value_int64(b) : sqlite3_value_double(b);
+        cmp = x < y ? -1 : x > y ? 1 : 0;
+        return true;
+    }
+    dec::Decimal x, y;
+    if (!dec::FromValue(a, x) || !dec::FromValue(b, y))
+        return false;
+    cmp = dec::Compare(x, y);
+    return true;
+}
+
+// SQLite's order for values that are no numbers: by storage class, then bytes.
+int CompareStored(sqlite3_value *a, sqlite3_value *b)
+{
+    const auto rank = [](sqlite3_value *v) {
+        const int t = sqlite3_value_type(v);
+        return t == SQLITE_NULL ? 0 : t == SQLITE_INTEGER || t == SQLITE_FLOAT ? 1 : t == SQLITE_TEXT ? 2 : 3;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    const bool text = ra == 2;
+    const auto *pa = static_cast<const unsigned char *>(text ? static_cast<const void *>(sqlite3_value_text(a)) : sqlite3_value_blob(a));
+    const auto *pb = static_cast<const unsigned char *>(text ? static_cast<const void *>(sqlite3_value_text(b)) : sqlite3_value_blob(b));
+    const int la = sqlite3_value_bytes(a), lb = sqlite3_value_bytes(b);
+    const int c = (pa && pb) ? std::memcmp(pa, pb, size_t(std::min(la, lb))) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return la < lb ? -1 : la > lb ? 1 : 0;
+}
+
+// ora_numcmp(a, b): -1, 0 or 1 in numeric order across the stored forms; NULL for a NULL.
+void fnNumCmp(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    int cmp;
+    if (!CompareNumbers(argv[0], argv[1], cmp))
+        cmp = CompareStored(argv[0], argv[1]);
+    sqlite3_result_int(ctx, cmp);
+}
+
+// ora_numkey(n): a blob whose byte order is the numeric order, to sort NUMBER values of every
+// stored form together.
+void fnNumKey(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    dec::Decimal x;
+    if (!IsNumberValue(argv[0]) || !dec::FromValue(argv[0], x) || !dec::InRange(x)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    unsigned char buf[dec::kMaxEncoded];
+    sqlite3_result_blob(ctx, buf, dec::Encode(x, buf), SQLITE_TRANSIENT);
+}
+
+// MIN and MAX over NUMBER in numeric order across the stored forms.
+struct NumExtreme
+{
+    sqlite3_value *best;
+};
+
+void NumExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
+{
+    if (IsNull(v))
+        return;
+    auto *st = static_cast<NumExtreme *>(sqlite3_aggregate_context(ctx, sizeof(NumExtreme)));
+    if (!st)
+        return;
+    if (st->best) {
+        int cmp;
+        if (!CompareNumbers(v, st->best, cmp))
+            cmp = CompareStored(v, st->best);
+        if (max ? cmp <= 0 : cmp >= 0)
+            return;
+        sqlite3_value_free(st->best);
+    }
+    st->best = sqlite3_value_dup(v);
+}
+void fnNumMinStep(sqlite3_context *ctx, int, sqlite3_value **argv) { NumExtremeStep(ctx, argv[0], false); }
+void fnNumMaxStep(sqlite3_context *ctx, int, sqlite3_value **argv) { NumExtremeStep(ctx, argv[0], true); }
+void fnNumExtremeFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<NumExtreme *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->best) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, st->best);
+    sqlite3_value_free(st->best);
+    st->best = nullptr;
 }
 void fnRemainder(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1185,8 +1406,6 @@ void fnMath1(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     ResultNumber(ctx, F(a));
 }
-double Floor(double d) { return std::floor(d); }
-double Ceil(double d) { return std::ceil(d); }
 double Sqrt(double d) { return std::sqrt(d); }
 double Exp(double d) { return std::exp(d); }
 double Ln(double d) { return std::log(d); }
@@ -1323,8 +1542,17 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || dec::IsEncoded(argv[0])) {
         sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        // A double of more than 15 digits (a bind, say) becomes the decimal stored for it.
+        dec::Decimal x;
+        if (dec::FromValue(argv[0], x))
+            DecResult(ctx, x);
+        else
+            sqlite3_result_value(ctx, argv[0]);
         return;
     }
     QString s = ValueAsText(argv[0]).trimmed();
@@ -1353,9 +1581,11 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
     if (ok) { sqlite3_result_int64(ctx, iv); return; }
-    const double d = s.toDouble(&ok);
-    if (!ok) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
-    ResultNumber(ctx, d);
+    // Every digit of the text counts, up to Oracle's 38.
+    const QByteArray u = s.toUtf8();
+    dec::Decimal x;
+    if (!dec::Parse(u.constData(), size_t(u.size()), x)) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
+    DecResult(ctx, x);
 }
 
 void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1816,7 +2046,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
                 return;
             }
-            dec::Result(ctx, x);
+            DecResult(ctx, x);
             return;
         }
         dec::Decimal x;
@@ -1832,7 +2062,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
             return;
         }
-        dec::Result(ctx, x);
+        DecResult(ctx, x);
         return;
     }
     case 2:
@@ -1969,12 +2199,12 @@ void SumResult(sqlite3_context *ctx, bool average)
         return;
     }
     if (!average) {
-        dec::Result(ctx, st->sum);
+        DecResult(ctx, st->sum);
         return;
     }
     dec::Decimal q;
     dec::Div(st->sum, dec::Decimal{st->count, 0}, q);
-    dec::Result(ctx, q);
+    DecResult(ctx, q);
 }
 
 // The value of a scalar subquery: its one row, NULL for none, ORA-01427 for a second.
@@ -2180,6 +2410,10 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     sqlite3_create_collation_v2(db, "ora_ci", SQLITE_UTF8, nullptr, CompareIgnoringCase, nullptr);
     sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, nullptr, fnListAggStep, fnListAggFinal, fnListAggValue,
                                    fnListAggInverse, nullptr);
+    sqlite3_create_function_v2(db, "ora_nummin", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnNumMinStep,
+                               fnNumExtremeFinal, nullptr);
+    sqlite3_create_function_v2(db, "ora_nummax", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnNumMaxStep,
+                               fnNumExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
     sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
                                    fnSumValue, fnSumInverse, nullptr);
@@ -2230,8 +2464,13 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_trunc_sec", 1, fnTruncSec, true},
         {"ora_mod", 2, fnMod, true},
         {"ora_remainder", 2, fnRemainder, true},
-        {"ora_num_floor", 1, fnMath1<Floor>, true},
-        {"ora_num_ceil", 1, fnMath1<Ceil>, true},
+        {"ora_num_floor", 1, fnFloor, true},
+        {"ora_num_ceil", 1, fnCeil, true},
+        {"ora_neg", 1, fnNeg, true},
+        {"ora_abs", 1, fnAbs, true},
+        {"ora_sign", 1, fnSign, true},
+        {"ora_numcmp", 2, fnNumCmp, true},
+        {"ora_numkey", 1, fnNumKey, true},
         {"ora_sqrt", 1, fnMathDomain<Sqrt>, true},
         {"ora_exp", 1, fnMath1<Exp>, true},
         {"ora_ln", 1, fnMathDomain<Ln>, true},

@@ -1,5 +1,6 @@
 // The session: SQLite connection, logon, Oracle's implicit transactions, catalog look-ups,
 // sequences, the per-session dictionary rows, and the mapping of SQLite errors.
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
@@ -84,8 +85,14 @@ QVariant ColumnValue(sqlite3_stmt *stmt, int i)
     case SQLITE_TEXT:
         return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
                                           sqlite3_column_bytes(stmt, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+        // A NUMBER of more digits than SQLite's types hold: its exact text.
+        const auto *b = static_cast<const unsigned char *>(sqlite3_column_blob(stmt, i));
+        dec::Decimal x;
+        if (dec::Decode(b, sqlite3_column_bytes(stmt, i), x))
+            return QVariant(QString::fromStdString(dec::PlainText(x)));
+        return QVariant(QByteArray(reinterpret_cast<const char *>(b), sqlite3_column_bytes(stmt, i)));
+    }
     default:
         return QVariant();
     }

@@ -1,6 +1,7 @@
 // Translates Oracle SQL (queries and DML) into SQLite SQL: names resolved through the catalog,
 // Oracle functions and operators as the engine's SQLite functions, (+) joins, ROWNUM, MINUS,
 // NULL ordering, binds numbered by name. DDL and other statements are handed to TranslateDdl.
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
@@ -113,6 +114,7 @@ struct Ex
     qint64 rowidObject = 0;
     bool isNullLit = false;
     bool isStringLit = false;
+    bool narrow = false;      // a NUMBER always held exactly by SQLite's INTEGER or REAL
     bool aggregate = false;
     std::vector<Ex> conj;     // the parts of a top-level AND
     const struct ScopeTable *table = nullptr; // the table of a bare column
@@ -125,7 +127,14 @@ struct ScopeTable
     bool base = false;        // a table with a rowid
     QStringList cols;
     std::vector<OraType> types;
+    std::vector<bool> narrow; // per column: see Ex::narrow
 };
+
+// A NUMBER column whose precision keeps every value within SQLite's INTEGER or a 15-digit REAL.
+bool NarrowNumber(const ColumnInfo &c)
+{
+    return c.dataType == QLatin1String("NUMBER") && c.precision > 0 && (c.precision <= 15 || (c.scale == 0 && c.precision <= 18));
+}
 
 struct Scope
 {
@@ -193,6 +202,7 @@ public:
         for (const ColumnInfo &c : S.columns(owner, table)) {
             st.cols << c.name;
             st.types.push_back(TypeFromName(c.dataType));
+            st.narrow.push_back(NarrowNumber(c));
         }
         sc.tables.push_back(st);
         Ex e = parseExpr(&sc);
@@ -263,6 +273,15 @@ private:
     bool m_lobTop = false;
     // Parsing a later member of a compound query: an ORDER BY after it sorts the whole compound.
     bool m_compoundMember = false;
+    bool m_numKeys = false; // ORDER BY of a query block: sort NUMBER by ora_numkey
+    const std::vector<OraType> *m_keyTypes = nullptr; // that block's select list
+    const std::vector<bool> *m_keyNarrow = nullptr;
+    const std::vector<std::pair<QString, QString>> *m_keyItems = nullptr;
+    static bool longNumberItem(const std::vector<OraType> &types, const std::vector<bool> &narrow, int item)
+    {
+        return size_t(item) < types.size() && types[size_t(item)] == OraType::Number
+            && !(size_t(item) < narrow.size() && narrow[size_t(item)]);
+    }
     std::vector<LobItem> m_lobItems;
 
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
@@ -488,7 +507,7 @@ private:
         // The length of an aggregate call starting at i, or 0.
         static qsizetype aggregateCallLength(const QString &in, qsizetype i)
         {
-            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_listagg("};
+            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_nummin(", "ora_nummax(", "ora_listagg("};
             for (const char *n : names) {
                 const QLatin1String name(n);
                 if (in.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
@@ -827,6 +846,14 @@ private:
             QStringList saved;
             ~Restore() { ref = saved; }
         } restore{m_orderHeadings, savedHeadings};
+        const bool numKeys = m_numKeys; // for this list only, not for sub-queries or windows in it
+        const std::vector<OraType> *keyTypes = m_keyTypes;
+        const std::vector<bool> *keyNarrow = m_keyNarrow;
+        const std::vector<std::pair<QString, QString>> *keyItems = m_keyItems;
+        m_numKeys = false;
+        m_keyTypes = nullptr;
+        m_keyNarrow = nullptr;
+        m_keyItems = nullptr;
         next();
         acceptW("SIBLINGS");
         expectW("BY");
@@ -834,6 +861,25 @@ private:
         do {
             Scope dummy;
             Ex e = parseExpr(sc ? sc : &dummy);
+            // Numbers sort by a key that orders every stored form of NUMBER together.
+            if (numKeys) {
+                // A position or a heading names a select item: the item's kind decides.
+                bool isPos = false;
+                const int pos = e.sql.toInt(&isPos);
+                int item = -1;
+                if (isPos && pos >= 1 && pos <= int(headings.size()))
+                    item = pos - 1;
+                else if (e.isColumn && !e.table && headings.contains(e.colName))
+                    item = int(headings.indexOf(e.colName));
+                if (item >= 0 && keyTypes && keyNarrow && keyItems) {
+                    // The item's own expression: a heading inside an expression could name a
+                    // table's column instead.
+                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size())
+                        e.sql = QStringLiteral("ora_numkey(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
+                } else if (e.type == OraType::Number && !e.narrow) {
+                    e.sql = QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                }
+            }
             QString dir;
             bool desc = false;
             if (acceptW("DESC")) {
@@ -959,6 +1005,12 @@ private:
         // its rows before sorting them.
         seek(listStart);
         QStringList items;
+        std::vector<bool> itemNarrow; // per heading: see Ex::narrow
+        const auto narrowOf = [](const ScopeTable &t) {
+            std::vector<bool> n = t.narrow;
+            n.resize(size_t(t.cols.size()), false);
+            return n;
+        };
         struct ItemCheck
         {
             QString sql;
@@ -1016,6 +1068,8 @@ private:
                 for (const ScopeTable &t : sc.tables) {
                     headings << t.cols;
                     types.insert(types.end(), t.types.begin(), t.types.end());
+                    const std::vector<bool> n = narrowOf(t);
+                    itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
                     starPairs(t);
                 }
                 continue;
@@ -1058,6 +1112,8 @@ private:
                 }
                 headings << t->cols;
                 types.insert(types.end(), t->types.begin(), t->types.end());
+                const std::vector<bool> n = narrowOf(*t);
+                itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
                 starPairs(*t);
                 continue;
             }
@@ -1087,6 +1143,8 @@ private:
                 : e.sql;
             headings << heading;
             types.push_back(e.type);
+            itemNarrow.resize(size_t(headings.size()) - 1, false);
+            itemNarrow.push_back(e.narrow);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
             itemPairs.emplace_back(itemSql, heading);
         } while (acceptS(","));
@@ -1277,15 +1335,21 @@ private:
                 outerCols << QuoteName(QStringLiteral("__c") + QString::number(i + 1)) + QStringLiteral(" AS ")
                         + QuoteName(itemPairs[i].second);
             }
+            m_numKeys = true;
             for (const OrderItem &o : parseOrderItems(&sc, headings)) {
                 QString key;
                 bool isInt = false;
                 const int pos = o.e.sql.toInt(&isInt);
+                int item = -1;
                 if (isInt && pos >= 1 && size_t(pos) <= itemPairs.size())
-                    key = QuoteName(QStringLiteral("__c") + QString::number(pos));
+                    item = pos - 1;
                 else if (o.e.isColumn && !o.e.table && headings.contains(o.e.colName))
-                    key = QuoteName(QStringLiteral("__c") + QString::number(headings.indexOf(o.e.colName) + 1));
-                else {
+                    item = int(headings.indexOf(o.e.colName));
+                if (item >= 0) {
+                    key = QuoteName(QStringLiteral("__c") + QString::number(item + 1));
+                    if (longNumberItem(types, itemNarrow, item))
+                        key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
+                } else {
                     key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
                     inner << o.e.sql + QStringLiteral(" AS ") + key;
                 }
@@ -1299,6 +1363,10 @@ private:
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
         } else if (atW("ORDER") && !compoundMember) {
+            m_numKeys = true; // taken by parseOrderItems at once, with the select list's kinds
+            m_keyTypes = &types;
+            m_keyNarrow = &itemNarrow;
+            m_keyItems = &itemPairs;
             sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
@@ -1563,14 +1631,17 @@ private:
             if (st.obj.type == QLatin1String("DICT")) {
                 std::vector<QString> ty;
                 st.cols = S.dictColumns(st.obj.name, &ty);
-                for (const QString &t : ty)
+                for (const QString &t : ty) {
                     st.types.push_back(TypeFromName(t));
+                    st.narrow.push_back(true); // the dictionary's numbers are counts and ids
+                }
             } else {
                 for (const ColumnInfo &c : S.columns(st.obj.owner, st.obj.name)) {
                     if (c.name.startsWith(QLatin1String("SYS_NC")))
                         continue;
                     st.cols << c.name;
                     st.types.push_back(TypeFromName(c.dataType));
+                    st.narrow.push_back(NarrowNumber(c));
                 }
             }
         }
@@ -1673,6 +1744,7 @@ private:
         for (const ColumnInfo &c : t.cols) {
             st.cols << c.name;
             st.types.push_back(TypeFromName(c.dataType));
+            st.narrow.push_back(NarrowNumber(c));
         }
         t.scope.tables.push_back(st);
     }
@@ -2542,6 +2614,10 @@ private:
     {
         return t == OraType::Varchar2 || t == OraType::NVarchar2 || t == OraType::Char || t == OraType::NChar;
     }
+    static bool isBind(const QString &sql)
+    {
+        return sql.size() > 1 && sql[0] == QLatin1Char('?') && std::all_of(sql.begin() + 1, sql.end(), [](QChar c) { return c.isDigit(); });
+    }
     static void alignNumbers(Ex &l, Ex &r)
     {
         if (l.isNullLit || r.isNullLit)
@@ -2550,6 +2626,38 @@ private:
             r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
         else if (r.type == OraType::Number && isText(l.type) && !(l.isStringLit && r.isColumn))
             l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+        // A bind compared with a number is read as one, every digit of a text bind included.
+        else if (l.type == OraType::Number && r.type == OraType::Unknown && isBind(r.sql))
+            r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
+        else if (r.type == OraType::Number && l.type == OraType::Unknown && isBind(l.sql))
+            l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+    }
+
+    // An order comparison of numbers that may be long NUMBER blobs, which SQLite would put above
+    // every INTEGER and REAL.
+    static bool numericPair(const Ex &l, const Ex &r)
+    {
+        const auto numeric = [](const Ex &x) { return x.type == OraType::Number || x.type == OraType::Unknown || isText(x.type); };
+        return (l.type == OraType::Number || r.type == OraType::Number) && numeric(l) && numeric(r) && !l.isNullLit && !r.isNullLit;
+    }
+    static QString numCompare(const Ex &l, QString op, const Ex &r)
+    {
+        if (l.narrow && r.narrow)
+            return QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+        const Ex *col = &l, *val = &r;
+        if (!(l.isColumn && r.narrow) && r.isColumn && l.narrow) {
+            std::swap(col, val);
+            op = op == QLatin1String("<") ? QStringLiteral(">") : op == QLatin1String(">") ? QStringLiteral("<")
+                : op == QLatin1String("<=") ? QStringLiteral(">=") : QStringLiteral("<=");
+        }
+        // A column against a plain number keeps its index: SQLite's own comparison is exact for
+        // INTEGER and REAL values, and only the column's blobs (all above) need our function.
+        if (col->isColumn && !col->isRowid && val->narrow) {
+            if (op.startsWith(QLatin1Char('>')))
+                return QStringLiteral("(%1 %2 %3 AND (%1 < X'' OR ora_numcmp(%1, %3) %2 0))").arg(col->sql, op, val->sql);
+            return QStringLiteral("(%1 %2 %3 OR (%1 >= X'' AND ora_numcmp(%1, %3) %2 0))").arg(col->sql, op, val->sql);
+        }
+        return QStringLiteral("(ora_numcmp(%1, %2) %3 0)").arg(l.sql, r.sql, op);
     }
 
     // x op ANY|SOME|ALL (list or subquery), with Oracle's three-valued result: ANY is true when
@@ -2663,6 +2771,10 @@ private:
                 e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
                 return e;
             }
+            if (op != QLatin1String("=") && op != QLatin1String("<>") && numericPair(l, r) && !(l.narrow && r.narrow)) {
+                e.sql = numCompare(l, op, r);
+                return e;
+            }
             e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
             return e;
         }
@@ -2722,6 +2834,9 @@ private:
             alignDates(l, lo);
             alignDates(l, hi);
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
+            if (!l.isRownumRef && numericPair(l, lo) && numericPair(l, hi) && !(l.narrow && lo.narrow && hi.narrow))
+                e.sql = QStringLiteral("(%1(%2 AND %3))")
+                            .arg(neg ? QStringLiteral("NOT ") : QString(), numCompare(l, QStringLiteral(">="), lo), numCompare(l, QStringLiteral("<="), hi));
             if (l.isRownumRef && !neg) {
                 e.isRownum = true;
                 const QString lv = QStringLiteral("ora_to_number(") + lo.sql + QLatin1Char(')');
@@ -2880,13 +2995,48 @@ private:
         return l;
     }
 
+    // A literal beyond SQLite's INTEGER and 15-digit REAL becomes the stored form of its exact
+    // value (a blob literal), so that it compares equal to the stored column values.
+    static void numberLiteral(Ex &e)
+    {
+        const QByteArray text = e.sql.toLatin1();
+        dec::Decimal d;
+        if (!dec::Parse(text.constData(), size_t(text.size()), d))
+            return;
+        dec::Normalize(d);
+        const int digits = dec::Digits(d.coef), lead = digits + d.exp;
+        if (d.coef == 0 || (d.exp >= 0 && lead <= 18)) {
+            e.narrow = true;
+            if (d.coef != 0 && !std::all_of(e.sql.begin(), e.sql.end(), [](QChar c) { return c.isDigit(); }))
+                e.sql = QString::fromStdString(dec::ToText(dec::Decimal{d.coef * dec::Pow10(d.exp), 0}));
+            else if (d.coef == 0)
+                e.sql = QStringLiteral("0");
+            return;
+        }
+        if (!dec::InRange(d)) {
+            e.sql = QStringLiteral("ora_to_number(") + QuoteLiteral(e.sql) + QLatin1Char(')');
+            return;
+        }
+        if (digits <= 15) {
+            e.narrow = true;
+            return;
+        }
+        unsigned char buf[dec::kMaxEncoded];
+        const int len = dec::Encode(d, buf);
+        e.sql = QStringLiteral("X'") + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(buf), len).toHex()) + QLatin1Char('\'');
+    }
+
     Ex parseUnary(Scope *sc)
     {
         if (atS("-")) {
             next();
             Nesting level(*this);
             Ex x = parseUnary(sc);
-            x.sql = QStringLiteral("(-") + x.sql + QLatin1Char(')');
+            // A long NUMBER's blob negates in our function; SQLite's own would read it as 0.
+            if (!x.narrow && (x.type == OraType::Number || x.type == OraType::Unknown))
+                x.sql = QStringLiteral("ora_neg(") + x.sql + QLatin1Char(')');
+            else
+                x.sql = QStringLiteral("(-") + x.sql + QLatin1Char(')');
             x.isColumn = false;
             return x;
         }
@@ -2974,6 +3124,7 @@ private:
             acceptW("ALL");
         QString arg;
         OraType argType = OraType::Unknown;
+        bool argNarrow = false;
         if (fn == QLatin1String("COUNT") && atS("*")) {
             next();
             arg = QStringLiteral("*");
@@ -2987,6 +3138,7 @@ private:
             m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
+            argNarrow = a.narrow;
         }
         QString sep = QStringLiteral("NULL");
         bool truncate = false, withCount = true;
@@ -3061,6 +3213,9 @@ private:
         // SUM and AVG add decimals exactly.
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
             name = QStringLiteral("ORA_") + fn;
+        // MIN and MAX in numeric order across the stored forms of NUMBER.
+        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::Number && !argNarrow && !atW("OVER"))
+            name = QStringLiteral("ORA_NUM") + fn;
         e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
@@ -3199,6 +3354,7 @@ private:
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
+            e.narrow = i >= 0 && size_t(i) < t->narrow.size() && t->narrow[size_t(i)];
             e.sql = m_bareColumns ? QuoteName(col) : QuoteName(qualifier) + QLatin1Char('.') + QuoteName(col);
             if (const Hier *h = hierOf(t))
                 e.sql = h->ref(col, h->prior);
@@ -3220,6 +3376,8 @@ private:
             e.sql = QuoteName(col);
             if (const Hier *h = hierOf(t))
                 e.sql = h->ref(col, h->prior);
+            const int i = t ? t->cols.indexOf(col) : -1;
+            e.narrow = i >= 0 && size_t(i) < t->narrow.size() && t->narrow[size_t(i)];
         }
         e.table = t;
         if (m_cursorOuter && t)
@@ -3342,6 +3500,7 @@ private:
                 n.chop(1);
             e.sql = n;
             e.type = OraType::Number;
+            numberLiteral(e);
             return e;
         }
         case TokenKind::String: {
@@ -3713,8 +3872,8 @@ private:
             {"TRUNC", "ora_trunc", OraType::Unknown, 1, 2},
             {"MOD", "ora_mod", OraType::Number, 2, 2},
             {"REMAINDER", "ora_remainder", OraType::Number, 2, 2},
-            {"ABS", "abs", OraType::Number, 1, 1},
-            {"SIGN", "sign", OraType::Number, 1, 1},
+            {"ABS", "ora_abs", OraType::Number, 1, 1},
+            {"SIGN", "ora_sign", OraType::Number, 1, 1},
             {"CEIL", "ora_num_ceil", OraType::Number, 1, 1},
             {"FLOOR", "ora_num_floor", OraType::Number, 1, 1},
             {"POWER", "ora_power", OraType::Number, 2, 2},

@@ -1,0 +1,276 @@
+// NUMBER beyond SQLite's own types: 38 significant digits kept in storage, arithmetic, order,
+// keys and text, with Oracle's precision checks and range. Each case runs a few setup
+// statements, then a query, and compares the rows (or the ORA error); every case is rolled back.
+#include "EngineFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.N (ID NUMBER, V NUMBER);
+CREATE TABLE SCOTT.NK (K NUMBER CONSTRAINT NK_PK PRIMARY KEY);
+CREATE TABLE SCOTT.NU (K NUMBER CONSTRAINT NU_UK UNIQUE);
+CREATE TABLE SCOTT.NJ (K NUMBER, NAME VARCHAR2(10));
+CREATE TABLE SCOTT.N38 (V NUMBER(38));
+CREATE TABLE SCOTT.N20 (V NUMBER(20,2));
+CREATE TABLE SCOTT.NX (V NUMBER);
+CREATE INDEX SCOTT.NX_V ON SCOTT.NX (V);
+)";
+
+// The 38-digit integer of the cases, and the same with its last digit one higher.
+const QString kBig = QStringLiteral("12345678901234567890123456789012345678");
+const QString kBig1 = QStringLiteral("12345678901234567890123456789012345679");
+
+// Ordinary and long values of one column, in their numeric order, as TO_CHAR writes them.
+const QStringList kMixed = {
+    QStringLiteral("-12345678901234567890123456789012345678"),
+    QStringLiteral("-7"),
+    QStringLiteral("0"),
+    QStringLiteral(".1234567890123456789"),
+    QStringLiteral(".5"),
+    QStringLiteral("5"),
+    QStringLiteral("100000000000000000000"),
+    QStringLiteral("123456789012345678901"),
+    QStringLiteral("12345678901234567890123456789012345678"),
+    QStringLiteral("12345678901234567890123456789012345679"),
+};
+
+} // namespace
+
+class tst_Number : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<Db>(kSchema, QStringLiteral("NUMBERS"));
+        m_c = m_db->connect();
+    }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+    void longNumbers_data();
+    void longNumbers();
+    void mixedOrder_data();
+    void mixedOrder();
+    void orderByItem_data();
+    void orderByItem();
+    void binds();
+
+private:
+    QStringList run(const QStringList &setup, const QString &query)
+    {
+        QStringList got;
+        for (const QString &s : setup) {
+            const QString e = error(*m_c, s);
+            if (e != QLatin1String("ok")) {
+                got << QStringLiteral("setup ") + s + QStringLiteral(": ") + e;
+                break;
+            }
+        }
+        if (got.isEmpty())
+            got = rows(*m_c, query);
+        error(*m_c, QStringLiteral("ROLLBACK"));
+        return got;
+    }
+    void addColumns()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+    }
+    void check()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QCOMPARE(run(setup, query).join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    }
+    static QStringList mixedRows()
+    {
+        // Inserted out of order, so that a sort has work to do.
+        QStringList s;
+        const int order[] = {6, 0, 9, 3, 5, 1, 8, 4, 7, 2};
+        for (int i : order)
+            s << QStringLiteral("INSERT INTO N (ID, V) VALUES (%1, %2)").arg(QString::number(i), kMixed[i]);
+        return s;
+    }
+
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_c;
+};
+
+using L = QStringList;
+
+void tst_Number::longNumbers_data()
+{
+    addColumns();
+    const QString ins = QStringLiteral("INSERT INTO N (ID, V) VALUES (1, %1)");
+    const QString big = QStringLiteral("INSERT INTO N (ID, V) VALUES (1, ") + kBig + QLatin1Char(')');
+    const QString big2 = QStringLiteral("INSERT INTO N (ID, V) VALUES (2, ") + kBig + QLatin1Char(')');
+    QTest::newRow("stored and read back") << L{big} << "SELECT V FROM N" << L{kBig};
+    QTest::newRow("from text") << L{ins.arg(QLatin1Char('\'') + kBig + QLatin1Char('\''))} << "SELECT V FROM N" << L{kBig};
+    QTest::newRow("plus one") << L{big} << "SELECT V + 1, 1 + V FROM N" << L{kBig1 + QLatin1Char('|') + kBig1};
+    QTest::newRow("literal plus one") << L{} << "SELECT " + kBig + " + 1 FROM DUAL" << L{kBig1};
+    QTest::newRow("difference") << L{big} << "SELECT V - " + kBig + ", " + kBig1 + " - V, V - 1 FROM N"
+                                << L{"0|1|12345678901234567890123456789012345677"};
+    QTest::newRow("negation and ABS, SIGN") << L{big} << "SELECT -V, ABS(-V), SIGN(-V), SIGN(V) FROM N"
+                                            << L{"-" + kBig + "|" + kBig + "|-1|1"};
+    QTest::newRow("product") << L{big} << "SELECT V * 2, 2 * V FROM N"
+                             << L{"24691357802469135780246913578024691356|24691357802469135780246913578024691356"};
+    QTest::newRow("product rounded to 38 digits") << L{} << "SELECT 11111111111111111111 * 11111111111111111111 FROM DUAL"
+                                                  << L{"123456790123456790120987654320987654320"};
+    QTest::newRow("quotient") << L{big} << "SELECT V / 2, V / V, V / 10 FROM N"
+                              << L{"6172839450617283945061728394506172839|1|1234567890123456789012345678901234567.8"};
+    QTest::newRow("quotient to 38 digits") << L{big} << "SELECT V / 7 FROM N" << L{"1763668414462081127160493827001763668.3"};
+    QTest::newRow("MOD") << L{big} << "SELECT MOD(V, 10), MOD(V, 1000000007), MOD(-V, 10) FROM N" << L{"8|74141290|-8"};
+    QTest::newRow("ROUND and TRUNC") << L{big} << "SELECT TRUNC(V / 7), ROUND(V / 7), TO_CHAR(TRUNC(V, -30)), TO_CHAR(ROUND(V, -30)) FROM N"
+                                     << L{"1763668414462081127160493827001763668|1763668414462081127160493827001763668|"
+                                          "12345678000000000000000000000000000000|12345679000000000000000000000000000000"};
+    QTest::newRow("FLOOR and CEIL") << L{big} << "SELECT FLOOR(V / 10), CEIL(V / 10), FLOOR(-V / 10), CEIL(-V / 10) FROM N"
+                                    << L{"1234567890123456789012345678901234567|1234567890123456789012345678901234568|"
+                                         "-1234567890123456789012345678901234568|-1234567890123456789012345678901234567"};
+    QTest::newRow("compared") << L{big}
+                              << "SELECT COUNT(CASE WHEN V = " + kBig + " THEN 1 END), COUNT(CASE WHEN V < " + kBig1
+            + " THEN 1 END), COUNT(CASE WHEN V > " + kBig1 + " THEN 1 END), COUNT(CASE WHEN V > 5 THEN 1 END), "
+              "COUNT(CASE WHEN -V < 5 THEN 1 END), COUNT(CASE WHEN V BETWEEN 1 AND " + kBig + " THEN 1 END) FROM N"
+                              << L{"1|1|0|1|1|1"};
+    QTest::newRow("WHERE with a long literal") << L{big, "INSERT INTO N (ID, V) VALUES (2, 3)"}
+                                               << "SELECT ID FROM N WHERE V >= " + kBig + " OR V < -" + kBig << L{"1"};
+    QTest::newRow("SUM and AVG") << L{big, big2, "INSERT INTO N (ID, V) VALUES (3, 1)"} << "SELECT SUM(V), AVG(V) FROM N WHERE ID < 3"
+                                 << L{"24691357802469135780246913578024691356|" + kBig};
+    QTest::newRow("SUM with a small one") << L{big, "INSERT INTO N (ID, V) VALUES (3, 1)"} << "SELECT SUM(V) FROM N" << L{kBig1};
+    QTest::newRow("text of it") << L{big} << "SELECT TO_CHAR(V), V || '', LENGTH(V), TO_CHAR(TO_NUMBER('" + kBig + "') + 1) FROM N"
+                                << L{kBig + "|" + kBig + "|38|" + kBig1};
+    QTest::newRow("GREATEST and LEAST") << L{big} << "SELECT GREATEST(V, 5), LEAST(-V, 1), GREATEST(0.5, -V) FROM N"
+                                        << L{kBig + "|-" + kBig + "|0.5"};
+    QTest::newRow("primary key: last digit differs")
+        << L{"INSERT INTO NK VALUES (" + kBig + ")", "INSERT INTO NK VALUES (" + kBig1 + ")"} << "SELECT K FROM NK ORDER BY K DESC"
+        << L{kBig1, kBig};
+    QTest::newRow("primary key: duplicate")
+        << L{"INSERT INTO NK VALUES (" + kBig + ")"} << "INSERT INTO NK VALUES ('" + kBig + "')"
+        << L{"ERR ORA-00001: unique constraint (SCOTT.NK_PK) violated"};
+    QTest::newRow("unique key: computed duplicate")
+        << L{"INSERT INTO NU VALUES (" + kBig + ")"} << "INSERT INTO NU VALUES (" + kBig1 + " - 1)"
+        << L{"ERR ORA-00001: unique constraint (SCOTT.NU_UK) violated"};
+    QTest::newRow("GROUP BY and DISTINCT")
+        << L{big, big2, "INSERT INTO N (ID, V) VALUES (3, " + kBig1 + ")", "INSERT INTO N (ID, V) VALUES (4, " + kBig1 + " - 1)"}
+        << "SELECT V, COUNT(*) FROM N GROUP BY V ORDER BY V" << L{kBig + "|3", kBig1 + "|1"};
+    QTest::newRow("DISTINCT")
+        << L{big, big2, "INSERT INTO N (ID, V) VALUES (3, " + kBig1 + ")", "INSERT INTO N (ID, V) VALUES (4, " + kBig1 + " - 1)"}
+        << "SELECT COUNT(DISTINCT V), COUNT(*) FROM (SELECT DISTINCT V FROM N)" << L{"2|2"};
+    QTest::newRow("join on it")
+        << L{big, "INSERT INTO NJ VALUES (" + kBig + ", 'big')", "INSERT INTO NJ VALUES (" + kBig1 + ", 'other')"}
+        << "SELECT N.ID, NJ.NAME FROM N JOIN NJ ON NJ.K = N.V" << L{"1|big"};
+    QTest::newRow("index lookup")
+        << L{"INSERT INTO NX VALUES (" + kBig + ")", "INSERT INTO NX VALUES (" + kBig1 + ")", "INSERT INTO NX VALUES (5)"}
+        << "SELECT V FROM NX WHERE V = " + kBig1 + " OR V = 5 ORDER BY V" << L{"5", kBig1};
+    const L indexed{"INSERT INTO NX VALUES (" + kBig + ")", "INSERT INTO NX VALUES (-" + kBig + ")", "INSERT INTO NX VALUES (5)",
+                    "INSERT INTO NX VALUES (0.1234567890123456789)"};
+    QTest::newRow("index range above") << indexed << "SELECT V FROM NX WHERE V > 1 ORDER BY V" << L{"5", kBig};
+    QTest::newRow("index range below") << indexed << "SELECT V FROM NX WHERE V < 1 ORDER BY V" << L{"-" + kBig, "0.1234567890123456789"};
+    QTest::newRow("index range at most") << indexed << "SELECT V FROM NX WHERE 0.2 >= V ORDER BY V" << L{"-" + kBig, "0.1234567890123456789"};
+    QTest::newRow("index range at least") << indexed << "SELECT V FROM NX WHERE V >= 5 ORDER BY V DESC" << L{kBig, "5"};
+    QTest::newRow("near the top of the range")
+        << L{ins.arg("1.2345678901234567890123456789012345678e125")} << "SELECT V / 1e88, TO_CHAR(V) FROM N"
+        << L{kBig + "|1.2345678901234567890123456789012345678E+125"};
+    QTest::newRow("tiny values") << L{}
+                                 << "SELECT 1.23456789012345678901234567890e-100 * 1e100, "
+                                    "CASE WHEN 1e-130 * 10 = 1e-129 THEN 'ok' END, 1e-130 / 10 FROM DUAL"
+                                 << L{"1.2345678901234567890123456789|ok|0"};
+    QTest::newRow("overflow: product") << L{} << "SELECT 1e125 * 10 FROM DUAL" << L{"ERR ORA-01426: numeric overflow"};
+    QTest::newRow("overflow: sum") << L{} << "SELECT 9e125 + 9e125 FROM DUAL" << L{"ERR ORA-01426: numeric overflow"};
+    QTest::newRow("overflow: literal") << L{} << ins.arg("1e126") << L{"ERR ORA-01426: numeric overflow"};
+    QTest::newRow("overflow: text") << L{} << "SELECT TO_NUMBER('1e130') FROM DUAL" << L{"ERR ORA-01426: numeric overflow"};
+    QTest::newRow("NUMBER(38) keeps 38 digits") << L{"INSERT INTO N38 VALUES (" + kBig + ")", "INSERT INTO N38 VALUES (123.7)"}
+                                                << "SELECT V FROM N38 ORDER BY V" << L{"124", kBig};
+    QTest::newRow("NUMBER(38) refuses 39") << L{} << "INSERT INTO N38 VALUES (" + kBig + "0)"
+                                           << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    QTest::newRow("NUMBER(20,2) rounds the scale") << L{"INSERT INTO N20 VALUES (123456789012345678.125)"} << "SELECT V FROM N20"
+                                                   << L{"123456789012345678.13"};
+    QTest::newRow("NUMBER(20,2) refuses 19 whole digits") << L{} << "INSERT INTO N20 VALUES (1234567890123456789.1)"
+                                                          << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    QTest::newRow("30 digits after the point")
+        << L{ins.arg("0.123456789012345678901234567890"), "INSERT INTO N (ID, V) VALUES (2, 0.000000000000000000000000000001)"}
+        << "SELECT SUM(V), MAX(V), CASE WHEN MIN(V) = 1e-30 THEN 'ok' END FROM N"
+        << L{"0.123456789012345678901234567891|0.12345678901234567890123456789|ok"};
+    QTest::newRow("30 decimals keep their digits in arithmetic")
+        << L{} << "SELECT 0.123456789012345678901234567890 * 3, 1 - 0.000000000000000000000000000001 FROM DUAL"
+        << L{"0.37037036703703703670370370367|0.999999999999999999999999999999"};
+}
+
+void tst_Number::longNumbers() { check(); }
+
+void tst_Number::mixedOrder_data()
+{
+    addColumns();
+    QStringList desc = kMixed;
+    std::reverse(desc.begin(), desc.end());
+    QTest::newRow("ORDER BY") << mixedRows() << "SELECT TO_CHAR(V) FROM N ORDER BY V" << kMixed;
+    QTest::newRow("ORDER BY DESC") << mixedRows() << "SELECT TO_CHAR(V) FROM N ORDER BY V DESC" << desc;
+    QTest::newRow("ORDER BY an expression") << mixedRows() << "SELECT TO_CHAR(V) FROM N ORDER BY -V" << desc;
+    QTest::newRow("MIN and MAX") << mixedRows() << "SELECT TO_CHAR(MIN(V)), TO_CHAR(MAX(V)) FROM N" << L{kMixed.first() + "|" + kMixed.last()};
+    QTest::newRow("MIN and MAX per group") << mixedRows() << "SELECT MOD(ID, 2), TO_CHAR(MIN(V)), TO_CHAR(MAX(V)) FROM N GROUP BY MOD(ID, 2) ORDER BY 1"
+                                           << L{"0|" + kMixed[0] + "|" + kMixed[8], "1|-7|" + kMixed[9]};
+    QTest::newRow("range across the forms") << mixedRows() << "SELECT TO_CHAR(V) FROM N WHERE V > 0.5 AND V < " + kBig + " ORDER BY V"
+                                            << kMixed.mid(5, 3);
+    QTest::newRow("range against a column") << mixedRows()
+                                            << "SELECT a.ID FROM N a, N b WHERE b.ID = 3 AND a.V < b.V ORDER BY a.V" << L{"0", "1", "2"};
+    QTest::newRow("ordered by the key") << mixedRows() << "SELECT ID FROM N ORDER BY V" << L{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+}
+
+void tst_Number::mixedOrder() { check(); }
+
+// ORDER BY naming a select item by position or heading sorts in numeric order too.
+void tst_Number::orderByItem_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("position") << "SELECT ID, V FROM N ORDER BY 2" << false;
+    QTest::newRow("position, descending") << "SELECT ID, V FROM N ORDER BY 2 DESC" << true;
+    QTest::newRow("heading") << "SELECT ID, V * 1 AS X FROM N ORDER BY X" << false;
+    QTest::newRow("heading, limited rows") << "SELECT ID, V X FROM N WHERE ROWNUM <= 10 ORDER BY X DESC" << true;
+    QTest::newRow("position of an expression") << "SELECT ID, V + 0 FROM N ORDER BY 2" << false;
+}
+
+void tst_Number::orderByItem()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, descending);
+    for (const QString &s : mixedRows())
+        QCOMPARE(error(*m_c, s), QStringLiteral("ok"));
+    QStringList ids;
+    for (const QString &r : rows(*m_c, query))
+        ids << r.section(QLatin1Char('|'), 0, 0);
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QStringList want;
+    for (int i = 0; i < kMixed.size(); ++i)
+        want << QString::number(descending ? kMixed.size() - 1 - i : i);
+    QCOMPARE(ids, want);
+}
+
+// A long value through binds: text in, the same text out, found by equality and range.
+void tst_Number::binds()
+{
+    QCOMPARE(error(*m_c, "INSERT INTO N (ID, V) VALUES (:id, :v)", {{"id", 1}, {"v", kBig}}), QStringLiteral("ok"));
+    QCOMPARE(error(*m_c, "INSERT INTO N (ID, V) VALUES (:id, :v)", {{"id", 2}, {"v", kBig1}}), QStringLiteral("ok"));
+    QCOMPARE(rows(*m_c, "SELECT ID, V FROM N WHERE V = :v", {{"v", kBig}}), (L{"1|" + kBig}));
+    QCOMPARE(rows(*m_c, "SELECT ID FROM N WHERE V > :v", {{"v", kBig}}), (L{"2"}));
+    QCOMPARE(rows(*m_c, "SELECT V + :d FROM N WHERE ID = 1", {{"d", QStringLiteral("1")}}), (L{kBig1}));
+    // A double of 17 digits is stored as its shortest decimal, and found by the same double.
+    const double seventeen = 0.12345678901234568;
+    QCOMPARE(error(*m_c, "INSERT INTO N (ID, V) VALUES (3, :v)", {{"v", seventeen}}), QStringLiteral("ok"));
+    QCOMPARE(rows(*m_c, "SELECT ID, V FROM N WHERE V = :v", {{"v", seventeen}}), (L{"3|0.12345678901234568"}));
+    // SQL inside PL/SQL keeps every digit.
+    QCOMPARE(error(*m_c, "BEGIN INSERT INTO N (ID, V) SELECT 4, V + 1 FROM N WHERE ID = 1; END;"), QStringLiteral("ok"));
+    QCOMPARE(rows(*m_c, "SELECT V FROM N WHERE ID = 4"), (L{kBig1}));
+    QCOMPARE(error(*m_c, "ROLLBACK"), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(tst_Number)
+#include "tst_number.moc"
