@@ -3,7 +3,9 @@
 // window, against an application object with one QMainWindow and a menu shown the same way.
 // Each start makes and frees its own application object, as a process does. Each side runs a
 // few times after one untimed run (which makes the program's files and the demo database, as a
-// first start does); the figure is the ratio of the medians.
+// first start does), the two sides taking turns; the figure is the ratio of the medians. Both
+// clocks stop the same way: the window is exposed and one more turn of the event loop has
+// painted it.
 #include "app/Program.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "shell/AnyMain.h"
@@ -18,6 +20,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,12 +42,29 @@ bool spinUntil(const std::function<bool()> &done)
     return true;
 }
 
+// True once the window is on the (offscreen) screen; its first paint is then one turn away.
+bool exposed(const QWidget *w)
+{
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+// CPU seconds of this thread, shown beside the clock: on a loaded machine it says how much of a
+// start was waiting for a core.
+double threadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+double g_cpu = 0;
+
 // Seconds from the program routine's start to the logged-on main window with its caption;
 // negative when it did not get there.
 double startProgram(int &argc, char **argv)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpu();
     double secs = -1;
     {
         TVornApplication app(argc, argv);
@@ -52,11 +72,14 @@ double startProgram(int &argc, char **argv)
         program->Start();
         const bool ok = spinUntil([&] {
             TfrmMain *w = program->MainWindow();
-            return w && w->isVisible() && w->CurrentOraSession() && w->CurrentOraSession()->Connected()
-                   && w->windowTitle() == kCaption;
+            return exposed(w) && w->CurrentOraSession() && w->CurrentOraSession()->Connected() &&
+                   w->windowTitle() == kCaption;
         });
-        if (ok)
+        if (ok) {
+            QCoreApplication::processEvents(); // the paint of the logged-on window
             secs = double(t.nsecsElapsed()) / 1e9;
+            g_cpu = threadCpu() - cpu0;
+        }
         program->MainWindow()->close();
         QCoreApplication::processEvents();
         program.reset();
@@ -69,6 +92,7 @@ double startMinimal(int &argc, char **argv)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpu();
     double secs = -1;
     {
         QApplication app(argc, argv);
@@ -76,9 +100,10 @@ double startMinimal(int &argc, char **argv)
         w.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("E&xit"));
         w.setWindowTitle(QStringLiteral("Minimal"));
         w.show();
-        if (spinUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); })) {
-            QCoreApplication::processEvents(); // its first paint, as the program's window gets
+        if (spinUntil([&] { return exposed(&w); })) {
+            QCoreApplication::processEvents(); // its first paint
             secs = double(t.nsecsElapsed()) / 1e9;
+            g_cpu = threadCpu() - cpu0;
         }
         w.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -101,7 +126,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     const char *const vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
     const QString dirs[] = {home.path(), home.path() + QStringLiteral("/.config"),
-                            home.path() + QStringLiteral("/.local/share"), home.path() + QStringLiteral("/.cache")};
+                            home.path() + QStringLiteral("/.local/share"),
+                            home.path() + QStringLiteral("/.cache")};
     for (size_t i = 0; i < std::size(vars); ++i) {
         QDir().mkpath(dirs[i]);
         qputenv(vars[i], dirs[i].toLocal8Bit());
@@ -112,18 +138,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: the logged-on main window did not show\n");
         return 1;
     }
-    constexpr int kRuns = 7;
-    std::vector<double> program, minimal;
+    constexpr int kRuns = 9;
+    std::vector<double> program, minimal, programCpu, minimalCpu;
     for (int i = 0; i < kRuns; ++i) {
         minimal.push_back(startMinimal(argc, argv));
+        minimalCpu.push_back(g_cpu);
         program.push_back(startProgram(argc, argv));
+        programCpu.push_back(g_cpu);
         if (program.back() < 0 || minimal.back() < 0) {
             std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: a start did not finish\n");
             return 1;
         }
     }
     const double p = median(program), m = median(minimal);
-    std::printf("bench: app.startup_ms = %.1f ms, minimal window %.2f ms (medians of %d)\n", p * 1000, m * 1000, kRuns);
+    const auto [pLow, pHigh] = std::minmax_element(program.begin(), program.end());
+    const auto [mLow, mHigh] = std::minmax_element(minimal.begin(), minimal.end());
+    std::printf(
+        "bench: app.startup_ms = %.1f ms (%.1f-%.1f), minimal window %.2f ms (%.2f-%.2f), medians of %d\n",
+        p * 1000, *pLow * 1000, *pHigh * 1000, m * 1000, *mLow * 1000, *mHigh * 1000, kRuns);
+    std::printf("bench: app.startup_cpu_ms = %.1f ms, minimal window %.2f ms (medians of the main thread's "
+                "CPU time)\n",
+                median(programCpu) * 1000, median(minimalCpu) * 1000);
     vornbench::report(QStringLiteral("app.startup_vs_minimal_qt"), p / m, QStringLiteral("x"),
                       vornbench::Op::LessEqual, 2.0);
     return vornbench::exitCode();

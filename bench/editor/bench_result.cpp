@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     // A settings store of its own: the defaults (non-blocking runs) apply.
-    QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, dir.path());
+    os::SettingsStore::SetUserPath(dir.path());
     oda::embedded::SetDatabaseFolder(dir.path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();
     try {

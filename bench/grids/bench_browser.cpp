@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     constexpr int kTables = 20000;
     constexpr int kViews = 50;
     QTemporaryDir dir;
-    QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, dir.path());
+    os::SettingsStore::SetUserPath(dir.path());
     oda::embedded::SetDatabaseFolder(dir.path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();
     QString script;

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, dir.path());
+    os::SettingsStore::SetUserPath(dir.path());
     oda::embedded::SetDatabaseFolder(dir.path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();
     QString ddl = QStringLiteral("CREATE TABLE B.WIDE (ID NUMBER PRIMARY KEY");

@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("HOME", dir.path().toUtf8());
-    QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, dir.path() + QStringLiteral("/settings"));
+    os::SettingsStore::SetUserPath(dir.path() + QStringLiteral("/settings"));
     embedded::SetDatabaseFolder(dir.path() + QStringLiteral("/dbs"));
     embedded::RegisterEmbeddedDriver();
     embedded::CreateDatabase(QStringLiteral("BENCH"),

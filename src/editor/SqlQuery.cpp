@@ -1,4 +1,5 @@
 #include "editor/SqlQuery.h"
+#include "shell/base/StyleIcons.h"
 #include "editor/MemoEdit.h"
 
 #include "shell/History.h"
@@ -498,7 +499,7 @@ void TfrmSqlQuery::BuildControls()
         b->setAutoRaise(true);
         if (action)
             b->setDefaultAction(action);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(DeferredStandardIcon(style(), icon));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->addWidget(b);
     };

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/base/StyleIcons.h"
 #include "platform/oda/OraSession.h"
 
 #include "connect/DictCache.h"
@@ -161,10 +162,10 @@ void TfrmMain::buildActions()
     bind(actRefresh, &TfrmMain::actRefreshExecute);
     // The editor frame has its own New and Open commands; these two stay disabled.
     actFileNew = makeAction(this, "actFileNew", QStringLiteral("&New File"));
-    actFileNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    actFileNew->setIcon(DeferredStandardIcon(style(), QStyle::SP_FileIcon));
     actFileNew->setEnabled(false);
     actFileOpen = makeAction(this, "actFileOpen", QStringLiteral("&Open File ..."));
-    actFileOpen->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    actFileOpen->setIcon(DeferredStandardIcon(style(), QStyle::SP_DirOpenIcon));
     actFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     actFileOpen->setEnabled(false);
 

@@ -96,5 +96,5 @@ struct UiRecorder
 struct CleanStore
 {
     vorntest::ScratchDir dir;
-    CleanStore() { QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, dir.path()); }
+    CleanStore() { os::SettingsStore::SetUserPath(dir.path()); }
 };

@@ -33,7 +33,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<vorntest::ScratchDir>();
-        QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, m_dir->path() + "/config");
+        os::SettingsStore::SetUserPath(m_dir->path() + "/config");
     }
 
     void roundTrip_data()

@@ -106,7 +106,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<vorntest::ScratchDir>();
-        QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, m_dir->path());
+        os::SettingsStore::SetUserPath(m_dir->path());
     }
     void cleanup()
     {

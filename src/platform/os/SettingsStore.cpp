@@ -8,6 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +60,9 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
         case QMetaType::Bool: obj.insert(it.key(), v.toBool()); break;
         case QMetaType::Int:
         case QMetaType::LongLong:
-        case QMetaType::UInt: obj.insert(it.key(), static_cast<qint64>(static_cast<qint32>(v.toLongLong()))); break;
+        case QMetaType::UInt:
+            obj.insert(it.key(), static_cast<qint64>(static_cast<qint32>(v.toLongLong())));
+            break;
         default: obj.insert(it.key(), v.toString()); break;
         }
     }
@@ -109,6 +116,83 @@ std::unique_ptr<QSettings> open(const QString &application)
                                          application);
     s->setFallbacksEnabled(false);
     return s;
+}
+
+// What identifies one version of a file: a rewrite (a new file renamed over it), an edit in
+// place or a removal changes it.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const QByteArray &path)
+    {
+        FileStamp f;
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            return f;
+        f.exists = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.size = st.st_size;
+        f.modified = st.st_mtim;
+        f.changed = st.st_ctim;
+        return f;
+    }
+    bool operator==(const FileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// One reader per store, kept while its file stays the same. Opening a QSettings costs several
+// file checks and time-zone conversions, and the start reads hundreds of values; one stat
+// tells whether the kept reader still shows the file.
+struct Reader
+{
+    QString application;
+    QByteArray fileName;
+    FileStamp stamp;
+    std::unique_ptr<QSettings> settings;
+};
+
+QMutex g_readersMutex;
+std::vector<Reader> g_readers;
+
+void dropReaders()
+{
+    const QMutexLocker lock(&g_readersMutex);
+    g_readers.clear();
+}
+
+// Runs fn with a reader of the store that shows the file as it is now.
+template <class Fn> auto withReader(const QString &application, Fn &&fn)
+{
+    const QMutexLocker lock(&g_readersMutex);
+    auto it = std::find_if(g_readers.begin(), g_readers.end(),
+                           [&](const Reader &r) { return r.application == application; });
+    if (it == g_readers.end()) {
+        Reader r;
+        r.application = application;
+        r.fileName = QFile::encodeName(open(application)->fileName());
+        g_readers.push_back(std::move(r));
+        it = g_readers.end() - 1;
+    }
+    const FileStamp now = FileStamp::of(it->fileName);
+    if (!it->settings || !(now == it->stamp)) {
+        // The old reader lets go of its parse first; the stamp is taken before the new one reads,
+        // so that a change in between shows at the next use.
+        it->settings.reset();
+        it->stamp = now;
+        it->settings = open(application);
+    }
+    return fn(*it->settings);
 }
 
 // The encoded group path of an existing key, matched without regard to case.
@@ -203,6 +287,7 @@ bool preparePrivateFile(const QString &fileName)
 bool syncPrivate(QSettings &s)
 {
     s.sync();
+    dropReaders();
     // QSaveFile keeps the rights of the file it replaces; make sure all the same.
     ::chmod(QFile::encodeName(s.fileName()).constData(), 0600);
     return s.status() == QSettings::NoError;
@@ -259,13 +344,20 @@ SettingsStore::SettingsStore(const QString &application) : m_application(applica
 
 QSettings::Format SettingsStore::Format()
 {
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
     return format;
 }
 
 QString SettingsStore::FileName() const
 {
-    return open(m_application)->fileName();
+    return withReader(m_application, [](QSettings &s) { return s.fileName(); });
+}
+
+void SettingsStore::SetUserPath(const QString &path)
+{
+    QSettings::setPath(Format(), QSettings::UserScope, path);
+    dropReaders();
 }
 
 QString SettingsStore::SetAsideDamagedFile()
@@ -273,19 +365,21 @@ QString SettingsStore::SetAsideDamagedFile()
     const QString fileName = FileName();
     if (!QFileInfo(fileName).isFile() || fileParses(fileName))
         return QString();
-    const QString backup = fileName + QStringLiteral(".damaged-")
-                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const QString backup = fileName + QStringLiteral(".damaged-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     if (!QFile::rename(fileName, backup))
-        throw EOSError(QStringLiteral("The settings file \"%1\" is damaged and could not be set aside.").arg(fileName), errno);
+        throw EOSError(
+            QStringLiteral("The settings file \"%1\" is damaged and could not be set aside.").arg(fileName),
+            errno);
     // QSettings keeps what it parsed per file name: drop that, so that the next reader starts empty.
+    dropReaders();
     open(m_application)->sync();
     return backup;
 }
 
 bool SettingsStore::KeyExists(const QStringList &key) const
 {
-    auto s = open(m_application);
-    return resolveKey(*s, key).has_value();
+    return withReader(m_application, [&](QSettings &s) { return resolveKey(s, key).has_value(); });
 }
 
 bool SettingsStore::CreateKey(const QStringList &key)
@@ -303,12 +397,10 @@ bool SettingsStore::CreateKey(const QStringList &key)
 
 bool SettingsStore::DeleteKey(const QStringList &key)
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
+    const auto path = withReader(m_application, [&](QSettings &s) { return resolveKey(s, key); });
     if (!path)
         return true;
-    s.reset();
-    s = openForWrite(m_application);
+    auto s = openForWrite(m_application);
     if (!s)
         return false;
     if (key.isEmpty()) {
@@ -321,21 +413,31 @@ bool SettingsStore::DeleteKey(const QStringList &key)
 
 bool SettingsStore::ValueExists(const QStringList &key, const QString &name) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    return path && resolveValue(*s, *path, name).has_value();
+    return withReader(m_application, [&](QSettings &s) {
+        const auto path = resolveKey(s, key);
+        return path && resolveValue(s, *path, name).has_value();
+    });
 }
+
+namespace {
+// The stored value, or an invalid one when the key or the value is missing.
+QVariant readValue(const QString &application, const QStringList &key, const QString &name)
+{
+    return withReader(application, [&](QSettings &s) {
+        const auto path = resolveKey(s, key);
+        if (!path)
+            return QVariant();
+        const auto full = resolveValue(s, *path, name);
+        return full ? s.value(*full) : QVariant();
+    });
+}
+} // namespace
 
 std::optional<QString> SettingsStore::ReadString(const QStringList &key, const QString &name) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    if (!path)
+    const QVariant v = readValue(m_application, key, name);
+    if (!v.isValid())
         return std::nullopt;
-    const auto full = resolveValue(*s, *path, name);
-    if (!full)
-        return std::nullopt;
-    const QVariant v = s->value(*full);
     if (v.typeId() != QMetaType::QString)
         throw ERegistryException(invalidType(name));
     return v.toString();
@@ -343,14 +445,9 @@ std::optional<QString> SettingsStore::ReadString(const QStringList &key, const Q
 
 std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const QString &name) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    if (!path)
+    const QVariant v = readValue(m_application, key, name);
+    if (!v.isValid())
         return std::nullopt;
-    const auto full = resolveValue(*s, *path, name);
-    if (!full)
-        return std::nullopt;
-    const QVariant v = s->value(*full);
     if (v.typeId() != QMetaType::Int)
         throw ERegistryException(invalidType(name));
     return v.toInt();
@@ -358,18 +455,20 @@ std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const Q
 
 void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
 {
-    {
-        // Writing what the store already holds changes nothing: the file is left as it is, so
-        // that a start and close with no change touch no file.
-        auto r = open(m_application);
-        if (r->status() == QSettings::NoError)
-            if (const auto path = resolveKey(*r, key))
-                if (const auto full = resolveValue(*r, *path, name)) {
-                    const QVariant old = r->value(*full);
-                    if (old.typeId() == value.typeId() && old == value)
-                        return;
-                }
-    }
+    // Writing what the store already holds changes nothing: the file is left as it is, so
+    // that a start and close with no change touch no file.
+    const bool same = withReader(m_application, [&](QSettings &r) {
+        if (r.status() != QSettings::NoError)
+            return false;
+        const auto path = resolveKey(r, key);
+        const auto full = path ? resolveValue(r, *path, name) : std::nullopt;
+        if (!full)
+            return false;
+        const QVariant old = r.value(*full);
+        return old.typeId() == value.typeId() && old == value;
+    });
+    if (same)
+        return;
     auto s = openForWrite(m_application);
     if (!s)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
@@ -393,15 +492,18 @@ void SettingsStore::WriteInteger(const QStringList &key, const QString &name, qi
 
 bool SettingsStore::DeleteValue(const QStringList &key, const QString &name)
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    if (!path)
+    std::optional<QString> full;
+    const bool keyFound = withReader(m_application, [&](QSettings &s) {
+        const auto path = resolveKey(s, key);
+        if (path)
+            full = resolveValue(s, *path, name);
+        return path.has_value();
+    });
+    if (!keyFound)
         return false;
-    const auto full = resolveValue(*s, *path, name);
     if (!full)
         return true;
-    s.reset();
-    s = openForWrite(m_application);
+    auto s = openForWrite(m_application);
     if (!s)
         return false;
     s->remove(*full);
@@ -410,33 +512,35 @@ bool SettingsStore::DeleteValue(const QStringList &key, const QString &name)
 
 QStringList SettingsStore::ValueNames(const QStringList &key) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    QStringList names;
-    if (!path)
+    return withReader(m_application, [&](QSettings &s) {
+        const auto path = resolveKey(s, key);
+        QStringList names;
+        if (!path)
+            return names;
+        s.beginGroup(*path);
+        const QStringList keys = s.childKeys();
+        s.endGroup();
+        for (const QString &k : keys)
+            if (k != kKeyMarker)
+                names << decodeName(k);
         return names;
-    s->beginGroup(*path);
-    const QStringList keys = s->childKeys();
-    s->endGroup();
-    for (const QString &k : keys)
-        if (k != kKeyMarker)
-            names << decodeName(k);
-    return names;
+    });
 }
 
 QStringList SettingsStore::KeyNames(const QStringList &key) const
 {
-    auto s = open(m_application);
-    const auto path = resolveKey(*s, key);
-    QStringList names;
-    if (!path)
+    return withReader(m_application, [&](QSettings &s) {
+        const auto path = resolveKey(s, key);
+        QStringList names;
+        if (!path)
+            return names;
+        s.beginGroup(*path);
+        const QStringList groups = s.childGroups();
+        s.endGroup();
+        for (const QString &g : groups)
+            names << decodeName(g);
         return names;
-    s->beginGroup(*path);
-    const QStringList groups = s->childGroups();
-    s->endGroup();
-    for (const QString &g : groups)
-        names << decodeName(g);
-    return names;
+    });
 }
 
 } // namespace os

@@ -18,9 +18,11 @@ public:
     // previous major version that the migration readers look at.
     explicit SettingsStore(const QString &application = QStringLiteral("12"));
 
-    // The QSettings format of every store file (typed values in JSON); tests point its user
-    // path at a scratch folder with QSettings::setPath.
+    // The QSettings format of every store file (typed values in JSON).
     static QSettings::Format Format();
+    // Points the user store at a folder (tests and benchmarks): QSettings::setPath, and the kept
+    // readers go, since they know the old file.
+    static void SetUserPath(const QString &path);
     QString FileName() const;
     // When the store's file exists but does not parse, it is renamed to "<file>.damaged-<time>"
     // so that the program starts with defaults and the user keeps the old file; the backup's name,

@@ -18,7 +18,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<vorntest::ScratchDir>();
-        QSettings::setPath(os::SettingsStore::Format(), QSettings::UserScope, m_dir->path());
+        os::SettingsStore::SetUserPath(m_dir->path());
     }
 
     void fileLocation()
@@ -61,8 +61,8 @@ private slots:
     void reservedCharactersInNames_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *n : {"a/b", "a\\b", "/", "\\", "@", "%", "%2F", "a=b", "[x]", "a;b", "#c", " ", "\"q\"",
-                              "é€😀", "a\nb"})
+        for (const char *n : {"a/b", "a\\b", "/", "\\", "@", "%", "%2F", "a=b", "[x]", "a;b", "#c", " ",
+                              "\"q\"", "é€😀", "a\nb"})
             QTest::newRow(n) << QString::fromUtf8(n);
     }
 
@@ -99,19 +99,27 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("written");
         const QStringList key{"Forms", "frmMain"};
-        QTest::newRow("same text") << "s" << key << "Caption" << "abc" << false;
-        QTest::newRow("same integer") << "i" << key << "Width" << "1024" << false;
+        QTest::newRow("same text") << "s" << key << "Caption"
+                                   << "abc" << false;
+        QTest::newRow("same integer") << "i" << key << "Width"
+                                      << "1024" << false;
         QTest::newRow("same value, name in other case") << "i" << QStringList{"FORMS", "FRMMAIN"} << "WIDTH"
                                                         << "1024" << false;
         QTest::newRow("existing key") << "k" << key << QString() << QString() << false;
-        QTest::newRow("existing key, other case") << "k" << QStringList{"forms", "FRMMAIN"} << QString()
-                                                  << QString() << false;
-        QTest::newRow("other text") << "s" << key << "Caption" << "abd" << true;
-        QTest::newRow("text differing in case") << "s" << key << "Caption" << "ABC" << true;
-        QTest::newRow("other integer") << "i" << key << "Width" << "1025" << true;
-        QTest::newRow("integer written as text") << "s" << key << "Width" << "1024" << true;
-        QTest::newRow("text written as integer") << "i" << key << "Number" << "7" << true;
-        QTest::newRow("new value") << "s" << key << "Other" << "abc" << true;
+        QTest::newRow("existing key, other case")
+            << "k" << QStringList{"forms", "FRMMAIN"} << QString() << QString() << false;
+        QTest::newRow("other text") << "s" << key << "Caption"
+                                    << "abd" << true;
+        QTest::newRow("text differing in case") << "s" << key << "Caption"
+                                                << "ABC" << true;
+        QTest::newRow("other integer") << "i" << key << "Width"
+                                       << "1025" << true;
+        QTest::newRow("integer written as text") << "s" << key << "Width"
+                                                 << "1024" << true;
+        QTest::newRow("text written as integer") << "i" << key << "Number"
+                                                 << "7" << true;
+        QTest::newRow("new value") << "s" << key << "Other"
+                                   << "abc" << true;
         QTest::newRow("new key") << "k" << QStringList{"Forms", "frmOther"} << QString() << QString() << true;
     }
 
@@ -150,6 +158,66 @@ private slots:
             QCOMPARE(s.ReadInteger(key, name).value(), value.toInt());
         else
             QVERIFY(s.KeyExists(key));
+    }
+
+    // The store keeps its reader between reads: a change made by another program (another
+    // instance, an editor) shows at the next read all the same.
+    void seesChangesMadeOutside_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("expected"); // -1: the value is gone
+        QTest::newRow("file replaced") << "replace" << 20480;
+        QTest::newRow("file edited in place") << "edit" << 20480;
+        QTest::newRow("file removed") << "remove" << -1;
+        QTest::newRow("written by another store object") << "store" << 4096;
+    }
+    void seesChangesMadeOutside()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, expected);
+        const QStringList key{"Forms", "frmMain"};
+        os::SettingsStore s;
+        s.WriteInteger(key, "Width", 1024);
+        QCOMPARE(s.ReadInteger(key, "Width").value(), 1024);
+        const QString file = s.FileName();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        QVERIFY(text.contains("1024"));
+        text.replace("1024", "20480");
+        if (how == "replace") {
+            QFile n(file + ".new");
+            QVERIFY(n.open(QIODevice::WriteOnly));
+            n.write(text);
+            n.close();
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(file + ".new", file));
+        } else if (how == "edit") {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+            f.close();
+        } else if (how == "remove") {
+            QVERIFY(QFile::remove(file));
+        } else {
+            os::SettingsStore("12").WriteInteger(key, "Width", 4096);
+        }
+        const auto v = s.ReadInteger(key, "Width");
+        QCOMPARE(v.has_value() ? *v : -1, expected);
+        QCOMPARE(os::SettingsStore().ValueExists(key, "Width"), expected != -1);
+    }
+
+    // Another store folder is another file: nothing read from the old one is kept.
+    void newUserPathReadsNewFile()
+    {
+        os::SettingsStore().WriteInteger({"K"}, "v", 1);
+        QCOMPARE(os::SettingsStore().ReadInteger({"K"}, "v").value(), 1);
+        vorntest::ScratchDir other;
+        os::SettingsStore::SetUserPath(other.path());
+        QVERIFY(!os::SettingsStore().ReadInteger({"K"}, "v").has_value());
+        QCOMPARE(os::SettingsStore().FileName(), other.path() + "/Brinvale/12.json");
+        os::SettingsStore::SetUserPath(m_dir->path());
+        QCOMPARE(os::SettingsStore().ReadInteger({"K"}, "v").value(), 1);
     }
 };
 

@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define VORN_SHA_EXTENSIONS 1
+#endif
+
 namespace oda::embedded {
 
 namespace {
@@ -19,12 +25,119 @@ constexpr std::array<std::uint32_t, 64> kRound = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t rotr(std::uint32_t x, int n)
+{
+    return (x >> n) | (x << (32 - n));
+}
+
+void CompressPortable(std::uint32_t *state, const unsigned char *block)
+{
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16 |
+               std::uint32_t(block[4 * i + 2]) << 8 | std::uint32_t(block[4 * i + 3]);
+    for (int i = 16; i < 64; ++i) {
+        const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; ++i) {
+        const std::uint32_t t1 =
+            h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+#ifdef VORN_SHA_EXTENSIONS
+// The same compression on the CPU's SHA extensions. The state is kept in the ABEF/CDGH order
+// the instructions work on only inside one call, so the two paths share everything else.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressSha(std::uint32_t *state, const unsigned char *block)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);               // CDAB
+    state1 = _mm_shuffle_epi32(state1, 0x1B);         // EFGH
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8); // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);      // CDGH
+    const __m128i abefSave = state0, cdghSave = state1;
+
+    __m128i m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)), byteSwap);
+        // Sixteen groups of four rounds; the schedule for group g + 1 is finished in group g, and
+        // started for group g + 3.
+#pragma GCC unroll 16
+    for (int g = 0; g < 16; ++g) {
+        __m128i msg = _mm_add_epi32(
+            m[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i *>(kRound.data() + 4 * g)));
+        state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+        if (g >= 3 && g < 15) {
+            const __m128i t = _mm_alignr_epi8(m[g & 3], m[(g - 1) & 3], 4);
+            m[(g + 1) & 3] = _mm_sha256msg2_epu32(_mm_add_epi32(m[(g + 1) & 3], t), m[g & 3]);
+        }
+        msg = _mm_shuffle_epi32(msg, 0x0E);
+        state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+        if (g >= 1 && g < 13)
+            m[(g - 1) & 3] = _mm_sha256msg1_epu32(m[(g - 1) & 3], m[g & 3]);
+    }
+    state0 = _mm_add_epi32(state0, abefSave);
+    state1 = _mm_add_epi32(state1, cdghSave);
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);       // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);    // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0); // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);    // HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), state1);
+}
+
+bool HasShaExtensions()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return ssse3 && sse41 && (b & (1u << 29));
+}
+#endif
+
+using CompressFn = void (*)(std::uint32_t *, const unsigned char *);
+
+CompressFn CompressOf(Sha256Engine engine)
+{
+#ifdef VORN_SHA_EXTENSIONS
+    if (engine == Sha256Engine::ShaExtensions)
+        return CompressSha;
+#endif
+    (void)engine;
+    return CompressPortable;
+}
 
 class Sha256
 {
 public:
-    Sha256() = default;
+    explicit Sha256(CompressFn compress) : m_compress(compress) {}
 
     void update(const unsigned char *data, std::size_t size)
     {
@@ -60,44 +173,12 @@ public:
     }
 
     // One block straight into the state, for callers that pad their own blocks.
-    void compress(const unsigned char *block)
-    {
-        std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
-            w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16
-                   | std::uint32_t(block[4 * i + 2]) << 8 | std::uint32_t(block[4 * i + 3]);
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-        std::uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
-        for (int i = 0; i < 64; ++i) {
-            const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-            const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        m_state[0] += a;
-        m_state[1] += b;
-        m_state[2] += c;
-        m_state[3] += d;
-        m_state[4] += e;
-        m_state[5] += f;
-        m_state[6] += g;
-        m_state[7] += h;
-    }
+    void compress(const unsigned char *block) { m_compress(m_state, block); }
 
     const std::uint32_t *state() const { return m_state; }
 
 private:
+    CompressFn m_compress;
     std::uint32_t m_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::uint64_t m_length = 0;
@@ -109,11 +190,11 @@ private:
 class Hmac
 {
 public:
-    explicit Hmac(const QByteArray &key)
+    Hmac(const QByteArray &key, CompressFn compress) : m_inner(compress), m_outer(compress)
     {
         unsigned char k[64] = {};
         if (key.size() > 64) {
-            Sha256 h;
+            Sha256 h(compress);
             h.update(reinterpret_cast<const unsigned char *>(key.constData()), std::size_t(key.size()));
             h.finish(k);
         } else {
@@ -174,18 +255,38 @@ private:
 
 } // namespace
 
+Sha256Engine BestSha256Engine()
+{
+#ifdef VORN_SHA_EXTENSIONS
+    static const bool sha = HasShaExtensions();
+    if (sha)
+        return Sha256Engine::ShaExtensions;
+#endif
+    return Sha256Engine::Portable;
+}
+
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int cost, int keyLength)
+{
+    return Pbkdf2Sha256(password, salt, cost, keyLength, BestSha256Engine());
+}
+
+QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int cost, int keyLength,
+                        Sha256Engine engine)
 {
     if (cost < 1 || keyLength < 1)
         return {};
-    const Hmac hmac(password);
+    if (engine == Sha256Engine::ShaExtensions && BestSha256Engine() != Sha256Engine::ShaExtensions)
+        engine = Sha256Engine::Portable;
+    const Hmac hmac(password, CompressOf(engine));
     QByteArray key;
     key.reserve(keyLength);
     for (std::uint32_t block = 1; key.size() < keyLength; ++block) {
-        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
-                                        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+        const unsigned char index[4] = {
+            static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+            static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
         unsigned char u[32], t[32];
-        hmac.mac(reinterpret_cast<const unsigned char *>(salt.constData()), std::size_t(salt.size()), index, 4, u);
+        hmac.mac(reinterpret_cast<const unsigned char *>(salt.constData()), std::size_t(salt.size()), index,
+                 4, u);
         std::memcpy(t, u, 32);
         for (int round = 1; round < cost; ++round) {
             hmac.mac32(u, u);
