@@ -8,6 +8,7 @@
 #include "editor/EditorHooks.h"
 #include "editor/EditorInsight.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraQuery.h"
@@ -62,8 +63,8 @@ END;
 )";
 const QString kDb = QStringLiteral("INSIGHTDB");
 
-// The embedded database with a gate: while it is closed, a statement whose text holds the marker
-// waits in its execute (as a slow server would) until the gate opens or the statement is broken.
+// The embedded database with a gate: while it is closed, a non-blocking statement whose text holds
+// the marker waits in its execute (as a slow server would) until the gate opens or it is broken.
 struct TGate
 {
     std::atomic<bool> closed{false};
@@ -92,7 +93,9 @@ public:
     QStringList bindNames() const override { return FInner->bindNames(); }
     void execute(std::vector<oda::BindParam> &params) override
     {
-        if (Gate().closed && !Gate().marker.isEmpty() && FText.contains(Gate().marker)) {
+        // Only a statement on a worker waits: one on the GUI thread would hold the test itself.
+        if (Gate().closed && !Gate().marker.isEmpty() && FText.contains(Gate().marker) &&
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
             ++Gate().waiting;
             FBreak = false;
             while (Gate().closed && !FBreak)
@@ -165,6 +168,9 @@ private:
     }
     std::unique_ptr<oda::IDriver> FInner;
 };
+
+// A text only the completion's column list holds.
+const QString kColumnList = QStringLiteral("COLUMN_NAME LIKE :3");
 
 // Closes the gate for statements holding the marker while it lives.
 struct TClosedGate
@@ -891,7 +897,7 @@ private Q_SLOTS:
         p->clock = [&now] { return now; };
         QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
         {
-            TClosedGate gate(QStringLiteral("ALL_TAB_COLUMNS"));
+            TClosedGate gate(kColumnList);
             QVERIFY(p->execute());
             p->clock = savedClock;
             int ticks = 0;
@@ -925,16 +931,19 @@ private Q_SLOTS:
         QTest::newRow("non-blocking query") << "non-blocking query";
         QTest::newRow("statement") << "statement";
         QTest::newRow("commit") << "commit";
+        QTest::newRow("Ctrl+E in another editor") << "execute";
+        QTest::newRow("script in another editor") << "script";
     }
     void userStatementComesFirst()
     {
         QFETCH(QString, kind);
         WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        ui.shown.clear();
         place(QStringLiteral("SELECT emp.|"));
         TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
         QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
         {
-            TClosedGate gate(QStringLiteral("ALL_TAB_COLUMNS"));
+            TClosedGate gate(kColumnList);
             QVERIFY(p->execute());
             QTRY_COMPARE(Gate().waiting.load(), 1);
             TInsightLookup *lookup = nullptr;
@@ -955,6 +964,35 @@ private Q_SLOTS:
                         QVERIFY(ran.wait(5000));
                     QCOMPARE(ran.last().at(0).toBool(), true);
                     QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("0"));
+                } else if (kind == QLatin1String("execute")) {
+                    TfraEditor other;
+                    other.OnCreate();
+                    other.show();
+                    other.SetText(QStringLiteral("SELECT COUNT(*) FROM EMP"), QString(), QStringLiteral("SQL"));
+                    other.SyntaxMemo->setSel(0, 0);
+                    other.actExecuteExecute();
+                    QVERIFY2(ui.shown.isEmpty() && ui.oraErrors.isEmpty(),
+                             qPrintable(ui.oraErrors.join(u'\n') + (ui.shown.isEmpty() ? QString() : ui.shown[0].text)));
+                    QVERIFY(frmSqlQuery);
+                    QTRY_VERIFY(frmSqlQuery->SqlQuery->Active() && !frmSqlQuery->SqlQuery->Executing());
+                    QCOMPARE(frmSqlQuery->SqlQuery->Fields(0)->AsString(), QStringLiteral("0"));
+                } else if (kind == QLatin1String("script")) {
+                    TfraEditor other;
+                    other.OnCreate();
+                    other.show();
+                    other.SetText(QStringLiteral("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'A');\n"
+                                                 "INSERT INTO EMP (EMPNO, ENAME) VALUES (2, 'B');\n"),
+                                  QString(), QStringLiteral("SQL"));
+                    other.SyntaxMemo->setSel(0, 0);
+                    other.actExecuteScriptExecute();
+                    QTRY_VERIFY(!other.ScriptRunning());
+                    QVERIFY2(ui.shown.isEmpty() && ui.oraErrors.isEmpty(),
+                             qPrintable(ui.oraErrors.join(u'\n') + (ui.shown.isEmpty() ? QString() : ui.shown[0].text)));
+                    q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM EMP"));
+                    q.Open();
+                    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("2"));
+                    q.Close();
+                    ora().Rollback();
                 } else if (kind == QLatin1String("statement")) {
                     ora().ExecSQL(QStringLiteral("UPDATE EMP SET ENAME = ENAME"));
                     ora().Rollback();
@@ -972,7 +1010,8 @@ private Q_SLOTS:
         QVERIFY(!p->isVisible());
         QCOMPARE(dropped.size(), 0); // it never answered
         QVERIFY(!ora().Executing());
-        // The next lookup runs as usual.
+        // The next lookup runs as usual (in this editor again, should another one have had the focus).
+        editor->AttachTemplateComponents();
         QVERIFY(p->execute());
         QTRY_VERIFY(p->isVisible());
         p->hide();
