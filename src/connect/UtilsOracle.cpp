@@ -887,6 +887,7 @@ private:
 
 void runOnConnection(oda::TOraSession &ASession, const QString &ASql)
 {
+    ASession.CheckIdle(); // a background statement gives way; a running one refuses
     auto st = ASession.Connection()->createStatement();
     st->prepare(ASql);
     std::vector<oda::BindParam> none;

@@ -87,6 +87,10 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
         SyntaxMemoGetTokenHint(AToken, hint);
         return hint;
     };
+    // The resting mouse never waits for the dictionary: its hint comes when the lookup is done.
+    SyntaxMemo->onTokenHintAsync = [this](const TSyntaxMemo::Token &AToken, std::function<void(const QString &)> reply) {
+        StartTokenHint(AToken, std::move(reply));
+    };
     OnQueryBuilder = [this] { actQueryBuilderExecute(); };
 
     AskYesNo = [this](const QString &text, bool withCancel) {

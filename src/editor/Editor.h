@@ -9,6 +9,7 @@
 #include "shell/base/UtilsBasics.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -19,6 +20,8 @@ class QActionGroup;
 class QDialog;
 class QMenu;
 class TExecMarks;
+class TInsightAnswers;
+class TInsightLookup;
 class TScriptRun;
 
 class TfraEditor : public QWidget, public IEditorFrame
@@ -156,13 +159,21 @@ public:
     // Fills the description of a possibly dotted, quoted or linked name; Oracle errors stop the
     // lookups quietly, other errors propagate.
     void InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObjectDesc);
+    // The same against the answers of a lookup (see TInsightAnswers).
+    void InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObjectDesc, TInsightAnswers &AAnswers);
     static void SplitWords(const QString &WordStr, std::array<QString, 3> &Words);
     void ResolveTableAlias(QString &AWord);
     QString GetCurrentStatementText() const;
     int GetStatementTables(const QString &AText, QList<TTableName> &ATables) const;
     QString GetWordBeforeCaret() const;
-    // Builds the completion lists for the caret (items and display lines).
+    // Builds the completion lists for the caret (items and display lines), blocking.
     void SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADisplay, QChar AKey);
+    // The same without blocking: the lookup runs in the background and ADone gets the lists
+    // (at once when no query is needed). False when nothing comes; a lookup started earlier is
+    // cancelled.
+    bool StartAutoComplete(std::function<void(const QStringList &AList, const QStringList &ADisplay)> ADone);
+    // The hint of a token without blocking: ADone gets a hint that is not empty.
+    bool StartTokenHint(const TSyntaxMemo::Token &AToken, std::function<void(const QString &)> ADone);
     void GetDeclaredRoutines(QStringList &AList, QStringList &ADisplay) const;
     void SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QString &HintText);
     void actDescribeExecute();
@@ -221,6 +232,24 @@ private:
     QString FTokenName;
     bool FQueryLooseChangesAborted = false;
     bool FCtrlSpaceDown = false;
+    // What the completion lookup starts from, taken from the editor when it is asked.
+    struct TCompletionInput
+    {
+        QChar Left;       // the character left of the caret
+        QString Word;     // the word before the caret, upper-cased
+        QString Resolved; // the same with a table alias replaced
+    };
+    TCompletionInput CompletionInput();
+    // The answers that need no server ("%", or the cache while the session is busy): true when
+    // the lists are final.
+    bool CompleteWithoutServer(const TCompletionInput &AIn, QStringList &AList, QStringList &ADisplay);
+    void AutoCompleteLists(QChar ALeft, const QString &AWord, TInsightAnswers &AAnswers, QStringList &AList,
+                           QStringList &ADisplay);
+    // The name a token's hint is looked up by ("" when it has none).
+    QString TokenHintName(const TSyntaxMemo::Token &AToken) const;
+    void TokenHintText(const QString &AToken, TInsightAnswers &AAnswers, QString &HintText);
+    QPointer<TInsightLookup> FCompletionLookup;
+    QPointer<TInsightLookup> FHintLookup;
     QList<TTableName> FTablesInfo; // the tables and aliases of the statement around the caret
     bool eventFilter(QObject *watched, QEvent *event) override;
     int FSmTag = 0;

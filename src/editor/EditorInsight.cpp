@@ -51,6 +51,16 @@ QString likePrefix(const QString &APrefix)
     return out + u'%';
 }
 
+// The schema that code insight looks in: the one chosen in the main window, else the user's own.
+QString SelectedSchema(TInsightAnswers &AAnswers)
+{
+    const TUtilsOracleContext &c = UtilsOracleContext();
+    const QString selected = c.SelectedSchemaText ? c.SelectedSchemaText() : QString();
+    if (!selected.isEmpty())
+        return selected;
+    return AAnswers.Value(QStringLiteral("SELECT USER FROM DUAL"), {});
+}
+
 struct TWaitCursor
 {
     TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -83,6 +93,189 @@ void forEachRow(const QString &ASql, const QStringList &AParams, F &&ARow)
 }
 
 } // namespace
+
+// ---- lookups that do not block ----------------------------------------------------------------------
+
+QString TInsightAnswers::Key(const QString &ASql, const QStringList &AParams)
+{
+    // Binds are plain text; a separator no identifier holds keeps the pairs apart.
+    return ASql + QChar(0x1e) + AParams.join(QChar(0x1f));
+}
+
+void TInsightAnswers::ForEachRow(const QString &ASql, const QStringList &AParams,
+                                 const std::function<void(const QStringList &)> &ARow)
+{
+    if (FBlocking) {
+        forEachRow(ASql, AParams, ARow);
+        return;
+    }
+    const auto it = FAnswers.constFind(Key(ASql, AParams));
+    if (it == FAnswers.constEnd()) {
+        FPending = std::make_pair(ASql, AParams);
+        throw TInsightPending();
+    }
+    if (it->Error)
+        throw *it->Error;
+    for (const QStringList &row : it->Rows)
+        ARow(row);
+}
+
+QString TInsightAnswers::Value(const QString &ASql, const QStringList &AParams)
+{
+    QString value;
+    bool first = true;
+    ForEachRow(ASql, AParams, [&](const QStringList &row) {
+        if (first && !row.isEmpty())
+            value = row[0];
+        first = false;
+    });
+    return value;
+}
+
+void TInsightAnswers::Answer(QList<QStringList> ARows)
+{
+    if (!FPending)
+        return;
+    FAnswers.insert(Key(FPending->first, FPending->second), TAnswer{std::move(ARows), std::nullopt});
+    FPending.reset();
+}
+
+void TInsightAnswers::AnswerError(const oda::EOraError &AError)
+{
+    if (!FPending)
+        return;
+    FAnswers.insert(Key(FPending->first, FPending->second), TAnswer{{}, AError});
+    FPending.reset();
+}
+
+TInsightLookup::TInsightLookup(TLogic ALogic, std::function<void()> ADone, QObject *parent)
+    : QObject(parent), FLogic(std::move(ALogic)), FDone(std::move(ADone))
+{
+}
+
+TInsightLookup::~TInsightLookup() = default;
+
+void TInsightLookup::Start()
+{
+    Step();
+}
+
+void TInsightLookup::Cancel()
+{
+    if (FEnded)
+        return;
+    if (FQuery && FQuery->Executing()) {
+        // Its end still comes through the event loop; the lookup ends there.
+        FDone = nullptr;
+        FQuery->BreakExec();
+        return;
+    }
+    End(false);
+}
+
+void TInsightLookup::End(bool answered)
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    if (answered && FDone)
+        FDone();
+    FDone = nullptr;
+    Q_EMIT Finished(answered);
+    deleteLater();
+}
+
+void TInsightLookup::Step()
+{
+    if (FEnded)
+        return;
+    if (!FDone) {
+        End(false); // cancelled
+        return;
+    }
+    try {
+        FLogic(FAnswers);
+    } catch (const TInsightPending &) {
+        oda::TOraSession *s = insightSession();
+        if (!s) {
+            End(false);
+            return;
+        }
+        FQuery = std::make_unique<oda::TOraQuery>();
+        FQuery->SetSession(s);
+        FQuery->SetNonBlocking(true);
+        FQuery->SetBackground(true);
+        FQuery->SetFetchAll(true);
+        FQuery->SetFetchRows(10000);
+        FQuery->SetReadOnly(true);
+        FQuery->SetSQLText(FAnswers.PendingSql());
+        const QStringList &params = FAnswers.PendingParams();
+        for (int i = 0; i < params.size() && i < FQuery->Params().Count(); ++i)
+            FQuery->Params().Items(i)->SetAsString(params[i]);
+        connect(FQuery.get(), &oda::TOraQuery::AfterExecute, this, &TInsightLookup::QueryEnded);
+        try {
+            ++FSent;
+            FQuery->Open();
+        } catch (const oda::EOraError &e) {
+            if (s->Executing()) {
+                // A statement of the user began meanwhile: nothing is sent behind it.
+                statusMessage(QStringLiteral("Session busy"));
+                FQuery.reset();
+                End(false);
+                return;
+            }
+            // Prepare failed: the logic sees the error as that query's answer.
+            FQuery.reset();
+            FAnswers.AnswerError(e);
+            QMetaObject::invokeMethod(this, &TInsightLookup::Step, Qt::QueuedConnection);
+        }
+        return;
+    } catch (...) {
+        // The logic ends as far as it came; nothing may cross the event loop.
+    }
+    End(true);
+}
+
+void TInsightLookup::QueryEnded(bool ok)
+{
+    if (FEnded || !FQuery)
+        return;
+    std::unique_ptr<oda::TOraQuery> q = std::move(FQuery);
+    QList<QStringList> rows;
+    std::optional<oda::EOraError> error;
+    if (ok) {
+        try {
+            q->First();
+            while (!q->Eof()) {
+                QStringList row;
+                for (int i = 0; i < q->FieldCount(); ++i)
+                    row << (q->Fields(i)->IsNull() ? QString() : q->Fields(i)->AsString());
+                rows << row;
+                q->Next();
+            }
+        } catch (const oda::EOraError &e) {
+            error = e;
+        }
+    } else {
+        error = q->LastError() ? *q->LastError() : oda::EOraError(0, QStringLiteral("The lookup failed"));
+    }
+    try {
+        q->Close();
+    } catch (const oda::EOraError &) {
+    }
+    // The query is inside its own signal: it goes when the event loop comes back.
+    q.release()->deleteLater();
+    if (error && error->ErrorCode() == 1013) {
+        // Broken: a statement of the user came first, or the lookup was cancelled.
+        End(false);
+        return;
+    }
+    if (error)
+        FAnswers.AnswerError(*error);
+    else
+        FAnswers.Answer(std::move(rows));
+    QMetaObject::invokeMethod(this, &TInsightLookup::Step, Qt::QueuedConnection);
+}
 
 // ---- the object cache ---------------------------------------------------------------------------
 
@@ -212,23 +405,34 @@ bool TfrmEditorTemplate::HasAutoCompletionObj(const QString &AObjOwner)
 
 void TfrmEditorTemplate::FillAutoCompletionObj(const QString &AObjOwner)
 {
+    TInsightAnswers blocking;
+    FillAutoCompletionObj(AObjOwner, blocking);
+}
+
+void TfrmEditorTemplate::FillAutoCompletionObj(const QString &AObjOwner, TInsightAnswers &AAnswers)
+{
     if (HasAutoCompletionObj(AObjOwner))
         return;
-    oda::TOraSession *s = insightSession();
-    if (!s)
+    if (!insightSession())
         return;
     TAutoCompletionList list;
-    oda::TOraQuery q;
-    q.SetSession(s);
-    q.SetFetchRows(10000);
-    q.SetSQLText(AutoCompletionCacheSql());
-    q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AObjOwner);
-    q.Open();
-    while (!q.Eof()) {
-        list.Add(q.Fields(0)->AsString(), q.Fields(1)->AsString(), q.Fields(2)->AsString());
-        q.Next();
+    if (AAnswers.Blocking()) {
+        // Read straight from the data set: the cache of a large schema is the biggest lookup.
+        oda::TOraQuery q;
+        q.SetSession(insightSession());
+        q.SetFetchRows(10000);
+        q.SetSQLText(AutoCompletionCacheSql());
+        q.ParamByName(QStringLiteral("OWNER"))->SetAsString(AObjOwner);
+        q.Open();
+        while (!q.Eof()) {
+            list.Add(q.Fields(0)->AsString(), q.Fields(1)->AsString(), q.Fields(2)->AsString());
+            q.Next();
+        }
+        q.Close();
+    } else {
+        AAnswers.ForEachRow(AutoCompletionCacheSql(), {AObjOwner},
+                            [&](const QStringList &row) { list.Add(row.value(0), row.value(1), row.value(2)); });
     }
-    q.Close();
     for (const QString &n : PredefinedExceptionNames())
         list.Add(QStringLiteral("EXCEPTION"), n, QString());
     for (const QString &n : PlSqlTypeNames())
@@ -268,6 +472,19 @@ void TfrmEditorTemplate::AutoCompletePopup1GetAutoCompleteList(QStringList &ALis
     } catch (...) {
         // A failed lookup leaves the lists as far as they were filled.
     }
+}
+
+bool TfrmEditorTemplate::AutoCompletePopup1StartAutoCompleteList(
+    std::function<void(const QStringList &, const QStringList &)> ADone)
+{
+    TfraEditor *frame = EditorFrame();
+    if (!frame || !insightSession())
+        return false;
+    const bool autoOn = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Editor"),
+                                           QStringLiteral("Auto Completion"), true);
+    if (!autoOn && !frame->CtrlSpaceDown())
+        return false;
+    return frame->StartAutoComplete(std::move(ADone));
 }
 
 bool TfrmEditorTemplate::AutoCompletePopup1CanShow() const
@@ -450,7 +667,7 @@ QUrl OracleHelpUrl(const QString &AWords, bool AOra10, bool AOra92)
 bool InsightSessionBusy()
 {
     oda::TOraSession *s = CurrentOraSession();
-    if (s && s->Executing())
+    if (s && s->ExecutingForeground())
         return true;
     if (oda::TOraQuery *q = UtilsOracleContext().qyTemp; q && q->Active())
         return true;
@@ -502,6 +719,12 @@ void TfraEditor::ResolveTableAlias(QString &AWord)
 
 void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObjectDesc)
 {
+    TInsightAnswers blocking;
+    InterpretWord(AWordStr, AObjectDesc, blocking);
+}
+
+void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObjectDesc, TInsightAnswers &AAnswers)
+{
     AObjectDesc = TOracleObjectDesc();
     QString text = AWordStr;
     QString linkSuffix;
@@ -531,21 +754,21 @@ void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObje
     try {
         if (!AObjectDesc.DbLink.isEmpty()) {
             const QString current = UtilsOracleContext().CurrentSchema ? UtilsOracleContext().CurrentSchema() : QString();
-            AObjectDesc.ObjectOwner = SelectSingleValueWithParams(
+            AObjectDesc.ObjectOwner = AAnswers.Value(
                 QStringLiteral("SELECT USERNAME FROM SYS.ALL_DB_LINKS WHERE DB_LINK = :1 AND OWNER IN (:2, 'PUBLIC')"
                                " ORDER BY DECODE(OWNER, 'PUBLIC', 2, 1)"),
-                {AObjectDesc.DbLink.toUpper(), current});
+                QStringList{AObjectDesc.DbLink.toUpper(), current});
         }
         if (!IsPlainIdentifier(words[0]))
             return;
         int next = 0;
-        if (SelectSingleValue(QStringLiteral("SELECT Count(*) FROM ALL_USERS") + linkSuffix +
+        if (AAnswers.Value(QStringLiteral("SELECT Count(*) FROM ALL_USERS") + linkSuffix +
                                   QStringLiteral(" WHERE USERNAME = :1"),
-                              words[0]) == QLatin1String("1")) {
+                              {words[0]}) == QLatin1String("1")) {
             AObjectDesc.ObjectOwner = words[0];
             next = 1;
         } else if (AObjectDesc.ObjectOwner.isEmpty()) {
-            AObjectDesc.ObjectOwner = GetSelectedSchema();
+            AObjectDesc.ObjectOwner = SelectedSchema(AAnswers);
         }
         AObjectDesc.ObjectName = words[size_t(next)];
         if (AObjectDesc.ObjectName.isEmpty())
@@ -556,7 +779,7 @@ void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObje
                                     QStringLiteral("  WHERE OWNER = :1 AND OBJECT_NAME = :2 AND OBJECT_TYPE IN ") + kObjectTypes;
             auto lookupType = [&] {
                 AObjectDesc.ObjectType =
-                    SelectSingleValueWithParams(typeSql, {AObjectDesc.ObjectOwner, AObjectDesc.ObjectName});
+                    AAnswers.Value(typeSql, {AObjectDesc.ObjectOwner, AObjectDesc.ObjectName});
             };
             auto takeTarget = [&](const QString &target) {
                 const qsizetype dot = target.indexOf(u'.');
@@ -566,7 +789,7 @@ void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObje
             };
             lookupType();
             if (AObjectDesc.ObjectType == QLatin1String("SYNONYM")) {
-                const QString target = SelectSingleValueWithParams(
+                const QString target = AAnswers.Value(
                     QStringLiteral("SELECT TABLE_OWNER || '.' || TABLE_NAME FROM ALL_SYNONYMS") + linkSuffix +
                         QStringLiteral("  WHERE OWNER = :1 AND SYNONYM_NAME = :2 AND DB_LINK IS NULL"),
                     {AObjectDesc.ObjectOwner, AObjectDesc.ObjectName});
@@ -574,20 +797,20 @@ void TfraEditor::InterpretWord(const QString &AWordStr, TOracleObjectDesc &AObje
                     takeTarget(target);
             }
             if (AObjectDesc.ObjectType.isEmpty()) {
-                const QString target = SelectSingleValue(
+                const QString target = AAnswers.Value(
                     QStringLiteral("SELECT TABLE_OWNER || '.' || TABLE_NAME FROM ALL_SYNONYMS ") + linkSuffix +
                         QStringLiteral(" WHERE OWNER = 'PUBLIC' AND SYNONYM_NAME = :1 AND DB_LINK IS NULL"),
-                    AObjectDesc.ObjectName);
+                    {AObjectDesc.ObjectName});
                 if (!target.isEmpty())
                     takeTarget(target);
             }
             if (AObjectDesc.ObjectType.isEmpty()) {
-                const QString type = SelectSingleValue(
+                const QString type = AAnswers.Value(
                     QStringLiteral("select decode( min(position), null, null, 0, 'FUNCTION', 'PROCEDURE') OBJECT_TYPE"
                                    "  from sys.ALL_ARGUMENTS") + linkSuffix +
                         QStringLiteral(" a  where a.OWNER = 'SYS' AND a.PACKAGE_NAME = 'STANDARD'  AND a.DATA_LEVEL = 0 "
                                        " AND OBJECT_NAME = :1"),
-                    AObjectDesc.ObjectName);
+                    {AObjectDesc.ObjectName});
                 if (!type.isEmpty()) {
                     AObjectDesc.ObjectType = type;
                     AObjectDesc.ObjectOwner = QStringLiteral("SYS");
@@ -615,6 +838,39 @@ void TfraEditor::GetDeclaredRoutines(QStringList &AList, QStringList &ADisplay) 
     }
 }
 
+TfraEditor::TCompletionInput TfraEditor::CompletionInput()
+{
+    TCompletionInput in;
+    const int caretPos = SyntaxMemo->charFromPos(SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    in.Left = caretPos > 0 ? SyntaxMemo->textRange(caretPos - 1, 1).at(0) : QChar();
+    in.Word = CompletionWordPart(GetWordBeforeCaret()).trimmed().toUpper();
+    in.Resolved = in.Word;
+    if (in.Left != u'%' && in.Left != u'@')
+        ResolveTableAlias(in.Resolved);
+    return in;
+}
+
+bool TfraEditor::CompleteWithoutServer(const TCompletionInput &AIn, QStringList &AList, QStringList &ADisplay)
+{
+    if (AIn.Left == u'%') {
+        ADisplay << QStringLiteral("\\s1\\type\\t\\\\s2\\%TYPE") << QStringLiteral("\\s1\\type\\t\\\\s2\\%ROWTYPE");
+        AList << QStringLiteral("%TYPE") << QStringLiteral("%ROWTYPE");
+        return true;
+    }
+    if (!InsightSessionBusy())
+        return false;
+    // Nothing is sent while the session runs a statement: a plain name is answered from the
+    // cache of the selected schema when it is filled, anything else waits.
+    const QString schema = UtilsOracleContext().SelectedSchemaText ? UtilsOracleContext().SelectedSchemaText() : QString();
+    if (AIn.Left != u'@' && !AIn.Word.contains(u'.') && !AIn.Word.contains(u'(') && !schema.isEmpty() &&
+        frmEditorTemplate && frmEditorTemplate->HasAutoCompletionObj(schema)) {
+        frmEditorTemplate->GetAutoCompletionObj(schema, AIn.Word, AList, ADisplay);
+    }
+    if (AList.isEmpty())
+        statusMessage(QStringLiteral("Session busy"));
+    return true;
+}
+
 void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADisplay, QChar AKey)
 {
     Q_UNUSED(AKey);
@@ -628,32 +884,56 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
         bool &flag;
         ~TReset() { flag = false; }
     } reset{FCtrlSpaceDown};
-
-    const int caretPos = SyntaxMemo->charFromPos(SyntaxMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-    const QChar left = caretPos > 0 ? SyntaxMemo->textRange(caretPos - 1, 1).at(0) : QChar();
-    const bool busy = InsightSessionBusy();
-    if (left == u'%') {
-        ADisplay << QStringLiteral("\\s1\\type\\t\\\\s2\\%TYPE") << QStringLiteral("\\s1\\type\\t\\\\s2\\%ROWTYPE");
-        AList << QStringLiteral("%TYPE") << QStringLiteral("%ROWTYPE");
+    const TCompletionInput in = CompletionInput();
+    if (CompleteWithoutServer(in, AList, ADisplay))
         return;
-    }
-    if (busy) {
-        // Nothing is sent while the session runs a statement: a plain name is answered from the
-        // cache of the selected schema when it is filled, anything else waits.
-        const QString word = CompletionWordPart(GetWordBeforeCaret()).trimmed().toUpper();
-        const QString schema = UtilsOracleContext().SelectedSchemaText ? UtilsOracleContext().SelectedSchemaText() : QString();
-        if (left != u'@' && !word.contains(u'.') && !word.contains(u'(') && !schema.isEmpty() && frmEditorTemplate &&
-            frmEditorTemplate->HasAutoCompletionObj(schema)) {
-            frmEditorTemplate->GetAutoCompletionObj(schema, word, AList, ADisplay);
-        }
-        if (AList.isEmpty())
-            statusMessage(QStringLiteral("Session busy"));
-        return;
-    }
     TWaitCursor cursor;
-    if (left == u'@') {
+    TInsightAnswers blocking;
+    AutoCompleteLists(in.Left, in.Resolved, blocking, AList, ADisplay);
+}
+
+bool TfraEditor::StartAutoComplete(std::function<void(const QStringList &, const QStringList &)> ADone)
+{
+    if (!insightSession())
+        return false;
+    const TCompletionInput in = CompletionInput();
+    if (FCompletionLookup)
+        FCompletionLookup->Cancel();
+    {
+        QStringList list, display;
+        if (CompleteWithoutServer(in, list, display)) {
+            if (list.isEmpty())
+                return false;
+            ADone(list, display);
+            return true;
+        }
+    }
+    struct TLists
+    {
+        QStringList List, Display;
+    };
+    auto lists = std::make_shared<TLists>();
+    QPointer<TfraEditor> self(this);
+    auto *lookup = new TInsightLookup(
+        [self, in, lists](TInsightAnswers &answers) {
+            // Each run starts afresh: the answers it had are still there.
+            lists->List.clear();
+            lists->Display.clear();
+            if (self)
+                self->AutoCompleteLists(in.Left, in.Resolved, answers, lists->List, lists->Display);
+        },
+        [lists, ADone] { ADone(lists->List, lists->Display); }, this);
+    FCompletionLookup = lookup;
+    lookup->Start();
+    return true;
+}
+
+void TfraEditor::AutoCompleteLists(QChar ALeft, const QString &AWord, TInsightAnswers &AAnswers, QStringList &AList,
+                                   QStringList &ADisplay)
+{
+    if (ALeft == u'@') {
         // The union is sorted as a whole (the embedded engine sorted only its last branch).
-        forEachRow(QStringLiteral("SELECT * FROM ("
+        AAnswers.ForEachRow(QStringLiteral("SELECT * FROM ("
                                   "SELECT 'database link' KIND, DB_LINK, decode(username, null, null, USERNAME || '@') || HOST"
                                   " CONNECTION FROM USER_DB_LINKS"
                                   " UNION"
@@ -671,12 +951,10 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
                    });
         return;
     }
-    QString word = CompletionWordPart(GetWordBeforeCaret()).trimmed().toUpper();
-    ResolveTableAlias(word);
     TOracleObjectDesc desc;
-    InterpretWord(word, desc);
+    InterpretWord(AWord, desc, AAnswers);
     auto addRows = [&](const QString &sql, const QStringList &params) {
-        forEachRow(sql, params, [&](const QStringList &row) {
+        AAnswers.ForEachRow(sql, params, [&](const QStringList &row) {
             ADisplay << DictionaryDisplayLine(row[0], row[1], row.value(2), row.size() > 2);
             AList << QuoteIdentifier(row[1]);
         });
@@ -701,7 +979,7 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
                                " AND ARGUMENT_NAME IS NOT NULL AND DATA_LEVEL = 0 ORDER BY 2"),
                 {desc.ObjectOwner, desc.ObjectName});
     } else if (!desc.ObjectOwner.isEmpty() && frmEditorTemplate) {
-        frmEditorTemplate->FillAutoCompletionObj(desc.ObjectOwner);
+        frmEditorTemplate->FillAutoCompletionObj(desc.ObjectOwner, AAnswers);
         frmEditorTemplate->GetAutoCompletionObj(desc.ObjectOwner, desc.ObjectName, AList, ADisplay);
     } else if (desc.ObjectOwner.isEmpty()) {
         GetDeclaredRoutines(AList, ADisplay);
@@ -711,24 +989,72 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
 void TfraEditor::SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QString &HintText)
 {
     HintText.clear();
-    if (!insightSession() || !SyntaxMemo->lexer())
+    const QString token = TokenHintName(AToken);
+    if (token.isEmpty())
         return;
-    static const QStringList rules{QStringLiteral("Any name"), QStringLiteral("Default Oracle Packages"),
-                                   QStringLiteral("Public Package Procedure"), QStringLiteral("SQL Functions")};
-    if (!rules.contains(AToken.rule))
-        return;
-    QString token = AToken.text.toUpper();
-    if (token.size() > 255)
-        return;
-    if (AToken.rule == QLatin1String("Public Package Procedure") && token.contains(u'.'))
-        token = token.left(token.indexOf(u'.'));
     if (InsightSessionBusy()) {
         statusMessage(QStringLiteral("Session busy"));
         return;
     }
+    TInsightAnswers blocking;
+    try {
+        TokenHintText(token, blocking, HintText);
+    } catch (const std::exception &e) {
+        HintText = QString::fromUtf8(e.what());
+    }
+}
+
+QString TfraEditor::TokenHintName(const TSyntaxMemo::Token &AToken) const
+{
+    if (!insightSession() || !SyntaxMemo->lexer())
+        return QString();
+    static const QStringList rules{QStringLiteral("Any name"), QStringLiteral("Default Oracle Packages"),
+                                   QStringLiteral("Public Package Procedure"), QStringLiteral("SQL Functions")};
+    if (!rules.contains(AToken.rule))
+        return QString();
+    QString token = AToken.text.toUpper();
+    if (token.size() > 255)
+        return QString();
+    if (AToken.rule == QLatin1String("Public Package Procedure") && token.contains(u'.'))
+        token = token.left(token.indexOf(u'.'));
+    return token;
+}
+
+bool TfraEditor::StartTokenHint(const TSyntaxMemo::Token &AToken, std::function<void(const QString &)> ADone)
+{
+    const QString token = TokenHintName(AToken);
+    if (token.isEmpty())
+        return false;
+    if (InsightSessionBusy()) {
+        statusMessage(QStringLiteral("Session busy"));
+        return false;
+    }
+    if (FHintLookup)
+        FHintLookup->Cancel();
+    auto hint = std::make_shared<QString>();
+    QPointer<TfraEditor> self(this);
+    auto *lookup = new TInsightLookup(
+        [self, token, hint](TInsightAnswers &answers) {
+            hint->clear();
+            if (self)
+                self->TokenHintText(token, answers, *hint);
+        },
+        [hint, ADone] {
+            if (!hint->isEmpty())
+                ADone(*hint);
+        },
+        this);
+    FHintLookup = lookup;
+    lookup->Start();
+    return true;
+}
+
+void TfraEditor::TokenHintText(const QString &AToken, TInsightAnswers &AAnswers, QString &HintText)
+{
+    HintText.clear();
     try {
         QStringList first;
-        forEachRow(QStringLiteral("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE, null PACKAGE_NAME,"
+        AAnswers.ForEachRow(QStringLiteral("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE, null PACKAGE_NAME,"
                                   " DECODE(OWNER, 'PUBLIC', '2', '1') SORT1,"
                                   " DECODE(OBJECT_TYPE, 'SYNONYM', '2', '1') SORT2"
                                   " FROM sys.ALL_OBJECTS"
@@ -748,7 +1074,7 @@ void TfraEditor::SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QStrin
                                   " AND a.DATA_LEVEL = 0"
                                   " group by a.OBJECT_NAME"
                                   " ORDER BY 5, 6"),
-                   {GetSelectedSchema(), token, token}, [&](const QStringList &row) {
+                   {SelectedSchema(AAnswers), AToken, AToken}, [&](const QStringList &row) {
                        if (first.isEmpty())
                            first = row;
                    });
@@ -763,7 +1089,7 @@ void TfraEditor::SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QStrin
             HintText = type + u' ' + prefix(owner) + (package.isEmpty() ? QString() : package + u'.') + name;
         if (type == QLatin1String("SYNONYM")) {
             QStringList target;
-            forEachRow(QStringLiteral("select o.OWNER, o.OBJECT_NAME, o.OBJECT_TYPE"
+            AAnswers.ForEachRow(QStringLiteral("select o.OWNER, o.OBJECT_NAME, o.OBJECT_TYPE"
                                       " from all_synonyms s, all_objects o"
                                       " where s.OWNER = :1"
                                       " and s.SYNONYM_NAME = :2"
@@ -783,50 +1109,29 @@ void TfraEditor::SyntaxMemoGetTokenHint(const TSyntaxMemo::Token &AToken, QStrin
             }
         }
         if (type == QLatin1String("TABLE") || type == QLatin1String("VIEW")) {
-            forEachRow(QStringLiteral("select COMMENTS FROM ALL_TAB_COMMENTS where OWNER = :1 and TABLE_NAME = :2"),
+            AAnswers.ForEachRow(QStringLiteral("select COMMENTS FROM ALL_TAB_COMMENTS where OWNER = :1 and TABLE_NAME = :2"),
                        {owner, name}, [&](const QStringList &row) {
                            if (!row[0].isEmpty())
                                HintText += QStringLiteral("\r\n/* ") + row[0] + QStringLiteral(" */");
                        });
         } else if (type == QLatin1String("PACKAGE") || type == QLatin1String("PROCEDURE") ||
                    type == QLatin1String("FUNCTION") || type == QLatin1String("TRIGGER")) {
-            forEachRow(QStringLiteral("select trim(TEXT) TEXT FROM ALL_SOURCE where OWNER = :1 and NAME = :2"
+            AAnswers.ForEachRow(QStringLiteral("select trim(TEXT) TEXT FROM ALL_SOURCE where OWNER = :1 and NAME = :2"
                                       " and TYPE = :3 and LINE < 50 and LTRIM(TEXT) LIKE '--%' ORDER BY LINE"),
                        {owner, name, type},
                        [&](const QStringList &row) { HintText += QStringLiteral("\r\n") + row[0].trimmed(); });
         }
     } catch (const oda::EOraError &e) {
         HintText = e.Message();
-    } catch (const std::exception &e) {
-        HintText = QString::fromUtf8(e.what());
     }
 }
 
-void TfraEditor::actDescribeExecute()
+namespace {
+template <class F>
+void describeStep(F &&AStep)
 {
     try {
-        if (!SyntaxMemo->hasSelectedText())
-            SelectWordAtCaretPos();
-        CreateSqlQueryFrame();
-        EnsureConnected();
-        const QString name = SelText().trimmed();
-        if (name.isEmpty())
-            throw EErrorMessage(QStringLiteral("No object name selected"));
-        if (InsightSessionBusy())
-            throw EErrorMessage(QStringLiteral("Session busy"));
-        TOracleObjectDesc desc;
-        InterpretWord(name, desc);
-        if (desc.ObjectType.isEmpty()) {
-            QString msg = QStringLiteral("Object ") + name + QStringLiteral(" is unknown in schema ") + desc.ObjectOwner +
-                          QStringLiteral(".");
-            const QString current = frmMain ? frmMain->CurrentSchema() : QString();
-            if (desc.ObjectOwner != current)
-                msg += QStringLiteral("\r\nBe sure both schema prefix and object name are selected");
-            throw EErrorMessage(msg);
-        }
-        if (!frmSqlQuery)
-            throw EErrorMessage(QStringLiteral("The result frame is not available."));
-        frmSqlQuery->ShowToDescribe(desc);
+        AStep();
     } catch (const EAbort &) {
     } catch (const oda::EOraError &e) {
         if (frmMain)
@@ -835,6 +1140,52 @@ void TfraEditor::actDescribeExecute()
         if (frmMain)
             frmMain->ShowExceptionDialog(QString::fromUtf8(e.what()), TShellServices::MsgError);
     }
+}
+} // namespace
+
+void TfraEditor::actDescribeExecute()
+{
+    QString name;
+    bool ready = false;
+    describeStep([&] {
+        if (!SyntaxMemo->hasSelectedText())
+            SelectWordAtCaretPos();
+        CreateSqlQueryFrame();
+        EnsureConnected();
+        name = SelText().trimmed();
+        if (name.isEmpty())
+            throw EErrorMessage(QStringLiteral("No object name selected"));
+        if (InsightSessionBusy())
+            throw EErrorMessage(QStringLiteral("Session busy"));
+        ready = true;
+    });
+    if (!ready)
+        return;
+    // The name is interpreted without blocking; the result frame shows it when the answers are in.
+    auto desc = std::make_shared<TOracleObjectDesc>();
+    QPointer<TfraEditor> self(this);
+    auto *lookup = new TInsightLookup(
+        [self, name, desc](TInsightAnswers &answers) {
+            if (self)
+                self->InterpretWord(name, *desc, answers);
+        },
+        [name, desc] {
+            describeStep([&] {
+                if (desc->ObjectType.isEmpty()) {
+                    QString msg = QStringLiteral("Object ") + name + QStringLiteral(" is unknown in schema ") +
+                                  desc->ObjectOwner + QStringLiteral(".");
+                    const QString current = frmMain ? frmMain->CurrentSchema() : QString();
+                    if (desc->ObjectOwner != current)
+                        msg += QStringLiteral("\r\nBe sure both schema prefix and object name are selected");
+                    throw EErrorMessage(msg);
+                }
+                if (!frmSqlQuery)
+                    throw EErrorMessage(QStringLiteral("The result frame is not available."));
+                frmSqlQuery->ShowToDescribe(*desc);
+            });
+        },
+        this);
+    lookup->Start();
 }
 
 void TfraEditor::actOracleHelpExecute()

@@ -3,14 +3,24 @@
 // object cache, the token hints, Describe and the documentation search.
 #pragma once
 #include "connect/UtilsOracle.h"
+#include "platform/oda/OraError.h"
 #include "shell/base/UtilsBasics.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+namespace oda {
+class TOraQuery;
+}
 
 // One cached object name of the completion list.
 class TAutoCompletionObj
@@ -89,5 +99,81 @@ const QStringList &PlSqlTypeNames();
 QString AutoCompletionCacheSql();
 
 // True while the session runs a statement of its own (a non-blocking query, a script, the shared
-// query): code insight then sends nothing.
+// query): code insight then sends nothing. A lookup of code insight itself does not count.
 bool InsightSessionBusy();
+
+// Thrown by TInsightAnswers when the logic of a lookup needs an answer that has not come yet. It is
+// no error and no std::exception: only TInsightLookup catches it.
+struct TInsightPending
+{
+};
+
+// The dictionary queries of one code-insight lookup, answered by statement text and binds.
+// Blocking, each query runs at once on the session. Otherwise an answer not yet known notes the
+// query and throws TInsightPending: TInsightLookup runs it in the background and then the
+// logic again, which finds the answers it had and goes one step further.
+class TInsightAnswers
+{
+public:
+    explicit TInsightAnswers(bool ABlocking = true) : FBlocking(ABlocking) {}
+    bool Blocking() const { return FBlocking; }
+    // Every row as text (NULL as ""), text binds by position; throws the query's EOraError.
+    void ForEachRow(const QString &ASql, const QStringList &AParams, const std::function<void(const QStringList &)> &ARow);
+    // The first value of the first row, "" when there is none.
+    QString Value(const QString &ASql, const QStringList &AParams);
+
+    // For TInsightLookup: the query the logic waits for, and its answer.
+    bool HasPending() const { return FPending.has_value(); }
+    const QString &PendingSql() const { return FPending->first; }
+    const QStringList &PendingParams() const { return FPending->second; }
+    void Answer(QList<QStringList> ARows);
+    void AnswerError(const oda::EOraError &AError);
+
+private:
+    struct TAnswer
+    {
+        QList<QStringList> Rows;
+        std::optional<oda::EOraError> Error;
+    };
+    static QString Key(const QString &ASql, const QStringList &AParams);
+    bool FBlocking = true;
+    QHash<QString, TAnswer> FAnswers;
+    std::optional<std::pair<QString, QStringList>> FPending;
+};
+
+// Runs the logic of one code-insight lookup without blocking: each query it needs runs as a
+// background query of the session (non-blocking, giving way to any statement of the user), and
+// the logic runs again when the answer is in. When the logic has all it needs, ADone is called.
+// A lookup that is broken (the user's statement came first) or cancelled ends without ADone.
+class TInsightLookup : public QObject
+{
+    Q_OBJECT
+public:
+    using TLogic = std::function<void(TInsightAnswers &)>;
+    TInsightLookup(TLogic ALogic, std::function<void()> ADone, QObject *parent = nullptr);
+    ~TInsightLookup() override;
+    // Runs the logic; when it needs no query, ADone is called before Start returns. The lookup
+    // deletes itself (later) once it has ended.
+    void Start();
+    // Ends the lookup without ADone; a query that runs is broken.
+    void Cancel();
+    bool Ended() const { return FEnded; }
+    // The number of queries the lookup has sent so far.
+    int QueriesSent() const { return FSent; }
+
+Q_SIGNALS:
+    // The lookup has ended: answered (true) or dropped (false).
+    void Finished(bool answered);
+
+private:
+    void Step();
+    void QueryEnded(bool ok);
+    void End(bool answered);
+
+    TLogic FLogic;
+    std::function<void()> FDone;
+    TInsightAnswers FAnswers{false};
+    std::unique_ptr<oda::TOraQuery> FQuery;
+    bool FEnded = false;
+    int FSent = 0;
+};

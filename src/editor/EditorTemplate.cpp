@@ -432,6 +432,16 @@ void TfrmEditorTemplate::SetupCompletionPopups()
         p.setItems(display, items);
         return !items.isEmpty();
     };
+    // The pop-up never waits for the dictionary: it opens when the lookup's answer comes in time.
+    AutoCompletePopup1->onFillAsync = [this](TAutoCompletePopup &p, const TInsightRequest &request) {
+        if (!AutoCompletePopup1CanShow())
+            return false;
+        QPointer<TAutoCompletePopup> popup(&p);
+        return AutoCompletePopup1StartAutoCompleteList([popup, request](const QStringList &items, const QStringList &display) {
+            if (popup)
+                popup->answer(request, display, items);
+        });
+    };
     AutoCompletePopup1->onBeforeComplete = [this](QString &item) { AutoCompletePopup1BeforeComplete(item); };
     TemplatePopup1->onFill = [this](TAutoCompletePopup &p) {
         QStringList items, display;

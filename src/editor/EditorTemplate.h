@@ -199,11 +199,14 @@ public:
     // ---- the completion pop-up and its object cache (EditorInsight.cpp)
     // The objects an owner's names complete to, read once per connection.
     void FillAutoCompletionObj(const QString &AObjOwner);
+    void FillAutoCompletionObj(const QString &AObjOwner, TInsightAnswers &AAnswers);
     bool HasAutoCompletionObj(const QString &AObjOwner);
     void GetAutoCompletionObj(const QString &AObjOwner, const QString &ObjectName, QStringList &AList,
                               QStringList &ADisplay);
     void Clear4NewConnection();
     void AutoCompletePopup1GetAutoCompleteList(QStringList &AList, QStringList &ADisplay);
+    // The same without blocking: ADone gets the lists when the lookup is done; false when none comes.
+    bool AutoCompletePopup1StartAutoCompleteList(std::function<void(const QStringList &, const QStringList &)> ADone);
     bool AutoCompletePopup1CanShow() const;
     void AutoCompletePopup1BeforeComplete(QString &AItem) const;
 

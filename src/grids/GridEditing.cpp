@@ -49,6 +49,7 @@ QString plainUser()
 
 void runOnConnection(oda::TOraSession *s, const QString &sql)
 {
+    s->CheckIdle(); // a background statement gives way; a running one refuses
     auto st = s->Connection()->createStatement();
     st->prepare(sql);
     std::vector<oda::BindParam> none;

@@ -143,7 +143,7 @@ private Q_SLOTS:
         typeLines(e, {QStringLiteral("SELECT * FROM DEP")});
         QTest::keyClick(e->SyntaxMemo, Qt::Key_Space, Qt::ControlModifier);
         TAutoCompletePopup *popup = frmEditorTemplate->AutoCompletePopup1;
-        QVERIFY(popup->isVisible());
+        QTRY_VERIFY(popup->isVisible());
         QCOMPARE(popup->visibleItems().value(0), QStringLiteral("\\s1\\table\\t\\\\s2\\DEPARTMENTS\\t\\\\s0\\DEMO"));
         QTest::keyClick(listOf(popup), Qt::Key_Return);
         QCOMPARE(e->Lines().value(0), QStringLiteral("SELECT * FROM DEPARTMENTS"));
@@ -173,9 +173,9 @@ private Q_SLOTS:
         // The caret stands inside the name, nothing selected.
         e->SyntaxMemo->setCursorPosition(0, 16);
         QTest::keyClick(e->SyntaxMemo, Qt::Key_D, Qt::ControlModifier);
-        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u'\n')));
         QVERIFY(frmSqlQuery);
         QTRY_VERIFY(frmSqlQuery->ShowsDescription());
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u'\n')));
         QTRY_VERIFY(frmSqlQuery->SqlQuery->Active());
         frmSqlQuery->SqlQuery->FetchAllRows();
         QCOMPARE(frmSqlQuery->SqlQuery->RecordCount(), rows);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         typeLines(e, {QStringLiteral("nothing_here")});
         e->SyntaxMemo->selectAll();
         e->actDescribe->trigger();
-        QCOMPARE(dialogs, QStringList{QStringLiteral("Object nothing_here is unknown in schema DEMO.")});
+        QTRY_COMPARE(dialogs, QStringList{QStringLiteral("Object nothing_here is unknown in schema DEMO.")});
     }
 };
 

@@ -8,6 +8,8 @@
 #include "editor/EditorHooks.h"
 #include "editor/EditorInsight.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
+#include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
@@ -20,8 +22,12 @@
 #include "shell/ShellHooks.h"
 #include "shell/base/UtilsRegistry.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -56,6 +62,128 @@ END;
 /
 )";
 const QString kDb = QStringLiteral("INSIGHTDB");
+
+// The embedded database with a gate: while it is closed, a non-blocking statement whose text holds
+// the marker waits in its execute (as a slow server would) until the gate opens or it is broken.
+struct TGate
+{
+    std::atomic<bool> closed{false};
+    std::atomic<int> waiting{0}; // statements held at the gate now
+    QString marker;
+};
+TGate &Gate()
+{
+    static TGate g;
+    return g;
+}
+
+class TGatedStatement : public oda::IStatement
+{
+public:
+    TGatedStatement(std::unique_ptr<oda::IStatement> AInner, std::atomic<bool> &ABreak)
+        : FInner(std::move(AInner)), FBreak(ABreak)
+    {
+    }
+    void prepare(const QString &sql) override
+    {
+        FText = sql;
+        FInner->prepare(sql);
+    }
+    oda::StatementKind kind() const override { return FInner->kind(); }
+    QStringList bindNames() const override { return FInner->bindNames(); }
+    void execute(std::vector<oda::BindParam> &params) override
+    {
+        // Only a statement on a worker waits: one on the GUI thread would hold the test itself.
+        if (Gate().closed && !Gate().marker.isEmpty() && FText.contains(Gate().marker) &&
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ++Gate().waiting;
+            FBreak = false;
+            while (Gate().closed && !FBreak)
+                QThread::msleep(2);
+            --Gate().waiting;
+            if (FBreak.exchange(false))
+                throw oda::EOraError(1013, oda::EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
+        }
+        FInner->execute(params);
+    }
+    std::vector<oda::ColumnDesc> describe() override { return FInner->describe(); }
+    int fetch(oda::RowBlock &out, int maxRows) override { return FInner->fetch(out, maxRows); }
+    qint64 rowsAffected() const override { return FInner->rowsAffected(); }
+    void close() override { FInner->close(); }
+    int warningCode() const override { return FInner->warningCode(); }
+
+private:
+    std::unique_ptr<oda::IStatement> FInner;
+    std::atomic<bool> &FBreak;
+    QString FText;
+};
+
+class TGatedConnection : public oda::IConnection
+{
+public:
+    explicit TGatedConnection(std::unique_ptr<oda::IConnection> AInner) : FInner(std::move(AInner)) {}
+    std::unique_ptr<oda::IStatement> createStatement() override
+    {
+        return std::make_unique<TGatedStatement>(FInner->createStatement(), FBreak);
+    }
+    void commit() override { FInner->commit(); }
+    void rollback() override { FInner->rollback(); }
+    void breakExecution() override
+    {
+        if (Gate().waiting > 0)
+            FBreak = true;
+        FInner->breakExecution();
+    }
+    QString serverVersion() const override { return FInner->serverVersion(); }
+    QString serverVersionBanner() const override { return FInner->serverVersionBanner(); }
+    oda::LogonInfo logonInfo() const override { return FInner->logonInfo(); }
+    void changePassword(const QString &o, const QString &n) override { FInner->changePassword(o, n); }
+    bool isAlive() const override { return FInner->isAlive(); }
+
+private:
+    std::unique_ptr<oda::IConnection> FInner;
+    std::atomic<bool> FBreak{false};
+};
+
+class TGatedDriver : public oda::IDriver
+{
+public:
+    QString name() const override { return QStringLiteral("insightgated"); }
+    std::unique_ptr<oda::IConnection> connect(const oda::ConnectParams &p) override
+    {
+        return std::make_unique<TGatedConnection>(inner().connect(p));
+    }
+    std::unique_ptr<oda::IConnection> changePasswordAndConnect(const oda::ConnectParams &p, const QString &n) override
+    {
+        return std::make_unique<TGatedConnection>(inner().changePasswordAndConnect(p, n));
+    }
+    QStringList knownServers() const override { return const_cast<TGatedDriver *>(this)->inner().knownServers(); }
+
+private:
+    oda::IDriver &inner()
+    {
+        if (!FInner)
+            FInner = oda::CreateDriver(QStringLiteral("embedded"));
+        return *FInner;
+    }
+    std::unique_ptr<oda::IDriver> FInner;
+};
+
+// A text only the completion's column list holds.
+const QString kColumnList = QStringLiteral("COLUMN_NAME LIKE :3");
+
+// Closes the gate for statements holding the marker while it lives.
+struct TClosedGate
+{
+    explicit TClosedGate(const QString &AMarker)
+    {
+        Gate().marker = AMarker;
+        Gate().closed = true;
+    }
+    ~TClosedGate() { Gate().closed = false; }
+    TClosedGate(const TClosedGate &) = delete;
+    TClosedGate &operator=(const TClosedGate &) = delete;
+};
 
 // The text with the caret where "|" stands.
 struct CaretText
@@ -109,6 +237,7 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", (dbDir->path() + QStringLiteral("/home/.config")).toUtf8());
         oda::embedded::SetDatabaseFolder(dbDir->path() + QStringLiteral("/dbs"));
         oda::embedded::RegisterEmbeddedDriver();
+        oda::RegisterDriver(QStringLiteral("insightgated"), [] { return std::make_unique<TGatedDriver>(); });
         try {
             oda::embedded::CreateDatabase(kDb, QString::fromUtf8(kFixture));
         } catch (const oda::EOraError &e) {
@@ -138,7 +267,7 @@ private Q_SLOTS:
         ui.install();
         ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
             oda::TOraSession *session = s.DataAccessSession();
-            session->SetDriverKind(QStringLiteral("embedded"));
+            session->SetDriverKind(QStringLiteral("insightgated"));
             session->SetServer(kDb);
             session->SetUsername(QStringLiteral("SCOTT"));
             session->SetPassword(QStringLiteral("tiger"));
@@ -574,6 +703,9 @@ private Q_SLOTS:
             QTest::keyClick(editor->SyntaxMemo, Qt::Key_Space, Qt::ControlModifier);
         else
             QCOMPARE(p->execute(), shown); // what the typed "." asks for
+        // The list comes when the lookup has its answer; the editor does not wait for it.
+        if (shown)
+            QTRY_VERIFY(p->isVisible());
         QCOMPARE(p->isVisible(), shown);
         if (shown)
             QCOMPARE(p->visibleItems().size(), 4);
@@ -604,10 +736,11 @@ private Q_SLOTS:
         TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
         qint64 now = 1000;
         const auto savedClock = p->clock;
-        const auto savedFill = p->onFill;
+        const auto savedFill = p->onFillAsync;
         p->clock = [&now] { return now; };
-        p->onFill = [&](TAutoCompletePopup &popup) {
-            const bool filled = savedFill(popup);
+        // What happens meanwhile happens while the lookup runs: after it started, before its answer.
+        p->onFillAsync = [&](TAutoCompletePopup &popup, const TInsightRequest &request) {
+            const bool filled = savedFill(popup, request);
             TSyntaxMemo *m = editor->SyntaxMemo;
             if (meanwhile == QLatin1String("type"))
                 m->insertAt(QStringLiteral("x"), 0, int(m->text(0).size()));
@@ -621,9 +754,10 @@ private Q_SLOTS:
         };
         QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
         const bool result = p->execute();
-        p->onFill = savedFill;
+        p->onFillAsync = savedFill;
         p->clock = savedClock;
-        QCOMPARE(result, shown);
+        QVERIFY(result); // the lookup started
+        QTRY_VERIFY(p->isVisible() || !dropped.isEmpty());
         QCOMPARE(p->isVisible(), shown);
         QCOMPARE(dropped.size(), shown ? 0 : 1);
         p->hide();
@@ -635,6 +769,7 @@ private Q_SLOTS:
         place(QStringLiteral("SELECT emp.|"));
         TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
         QVERIFY(p->execute());
+        QTRY_VERIFY(p->isVisible());
         const QSize s = p->size();
         QVERIFY(s.width() >= 200);
         QVERIFY(s.height() <= 155);
@@ -719,12 +854,202 @@ private Q_SLOTS:
         QVERIFY(hint.isEmpty());
         QVERIFY(q.Executing());
 
+        // The pop-up the same: a dotted name waits, a plain one is answered from the cache at once.
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        w->StatusMessage(QString());
+        place(QStringLiteral("SELECT * FROM APP.ORDERS O WHERE O.|"));
+        QVERIFY(!p->execute());
+        QVERIFY(!p->isVisible());
+        QCOMPARE(w->StatusMessageText(), QStringLiteral("Session busy"));
+        place(QStringLiteral("SELECT * FROM EMP_|"));
+        QVERIFY(p->execute());
+        QVERIFY(p->isVisible());
+        QCOMPARE(p->insertItems(), (QStringList{"EMP_SEQ", "EMP_V"}));
+        p->hide();
+        QVERIFY(q.Executing());
+
         q.BreakExec();
         q.WaitForExecution();
         QVERIFY(!InsightSessionBusy());
         place(QStringLiteral("SELECT * FROM APP.ORDERS O WHERE O.|"));
         editor->SyntaxMemoAutoComplete(list, display, u'.');
         QCOMPARE(list.size(), 3);
+    }
+
+    // The lookup's dictionary query is held at the server: the editor goes on meanwhile (a timer
+    // fires, the session counts as free for the user), and the answer shows when it comes in
+    // time; one later than the patience is dropped.
+    void lookupDoesNotBlockTheEditor_data()
+    {
+        QTest::addColumn<bool>("late");
+        QTest::newRow("in time") << false;
+        QTest::newRow("later than the patience") << true;
+    }
+    void lookupDoesNotBlockTheEditor()
+    {
+        QFETCH(bool, late);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        place(QStringLiteral("SELECT emp.|"));
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        qint64 now = 1000;
+        const auto savedClock = p->clock;
+        p->clock = [&now] { return now; };
+        QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
+        {
+            TClosedGate gate(kColumnList);
+            QVERIFY(p->execute());
+            p->clock = savedClock;
+            int ticks = 0;
+            QTimer timer;
+            timer.setInterval(5);
+            connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+            timer.start();
+            QTRY_COMPARE(Gate().waiting.load(), 1);
+            QTRY_VERIFY(ticks >= 3);
+            QVERIFY(!p->isVisible());
+            QVERIFY(ora().Executing());
+            QVERIFY(!InsightSessionBusy()); // a lookup is no statement of the user
+            if (late)
+                now += p->patience() + 1;
+        }
+        QTRY_VERIFY(p->isVisible() || !dropped.isEmpty());
+        QCOMPARE(p->isVisible(), !late);
+        QCOMPARE(dropped.size(), late ? 1 : 0);
+        if (!late)
+            QCOMPARE(p->insertItems(), (QStringList{"DEPT_NAME", "DEPT_NO", "EMPNO", "ENAME"}));
+        p->hide();
+        QTRY_VERIFY(!ora().Executing());
+    }
+
+    // A statement of the user that starts while a lookup's query runs comes first: the lookup is
+    // broken and ends without an answer, and the statement runs and succeeds.
+    void userStatementComesFirst_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("query") << "query";
+        QTest::newRow("non-blocking query") << "non-blocking query";
+        QTest::newRow("statement") << "statement";
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("Ctrl+E in another editor") << "execute";
+        QTest::newRow("script in another editor") << "script";
+    }
+    void userStatementComesFirst()
+    {
+        QFETCH(QString, kind);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        ui.shown.clear();
+        place(QStringLiteral("SELECT emp.|"));
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
+        {
+            TClosedGate gate(kColumnList);
+            QVERIFY(p->execute());
+            QTRY_COMPARE(Gate().waiting.load(), 1);
+            TInsightLookup *lookup = nullptr;
+            for (TInsightLookup *l : editor->findChildren<TInsightLookup *>())
+                if (!l->Ended())
+                    lookup = l;
+            QVERIFY(lookup);
+            QSignalSpy finished(lookup, &TInsightLookup::Finished);
+            try {
+                oda::TOraQuery q;
+                q.SetSession(&ora());
+                if (kind == QLatin1String("query") || kind == QLatin1String("non-blocking query")) {
+                    q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM EMP"));
+                    q.SetNonBlocking(kind == QLatin1String("non-blocking query"));
+                    QSignalSpy ran(&q, &oda::TOraQuery::AfterExecute);
+                    q.Open();
+                    if (ran.isEmpty())
+                        QVERIFY(ran.wait(5000));
+                    QCOMPARE(ran.last().at(0).toBool(), true);
+                    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("0"));
+                } else if (kind == QLatin1String("execute")) {
+                    TfraEditor other;
+                    other.OnCreate();
+                    other.show();
+                    other.SetText(QStringLiteral("SELECT COUNT(*) FROM EMP"), QString(), QStringLiteral("SQL"));
+                    other.SyntaxMemo->setSel(0, 0);
+                    other.actExecuteExecute();
+                    QVERIFY2(ui.shown.isEmpty() && ui.oraErrors.isEmpty(),
+                             qPrintable(ui.oraErrors.join(u'\n') + (ui.shown.isEmpty() ? QString() : ui.shown[0].text)));
+                    QVERIFY(frmSqlQuery);
+                    QTRY_VERIFY(frmSqlQuery->SqlQuery->Active() && !frmSqlQuery->SqlQuery->Executing());
+                    QCOMPARE(frmSqlQuery->SqlQuery->Fields(0)->AsString(), QStringLiteral("0"));
+                } else if (kind == QLatin1String("script")) {
+                    TfraEditor other;
+                    other.OnCreate();
+                    other.show();
+                    other.SetText(QStringLiteral("INSERT INTO EMP (EMPNO, ENAME) VALUES (1, 'A');\n"
+                                                 "INSERT INTO EMP (EMPNO, ENAME) VALUES (2, 'B');\n"),
+                                  QString(), QStringLiteral("SQL"));
+                    other.SyntaxMemo->setSel(0, 0);
+                    other.actExecuteScriptExecute();
+                    QTRY_VERIFY(!other.ScriptRunning());
+                    QVERIFY2(ui.shown.isEmpty() && ui.oraErrors.isEmpty(),
+                             qPrintable(ui.oraErrors.join(u'\n') + (ui.shown.isEmpty() ? QString() : ui.shown[0].text)));
+                    q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM EMP"));
+                    q.Open();
+                    QCOMPARE(q.Fields(0)->AsString(), QStringLiteral("2"));
+                    q.Close();
+                    ora().Rollback();
+                } else if (kind == QLatin1String("statement")) {
+                    ora().ExecSQL(QStringLiteral("UPDATE EMP SET ENAME = ENAME"));
+                    ora().Rollback();
+                } else {
+                    ora().Commit();
+                }
+            } catch (const oda::EOraError &e) {
+                QFAIL(qPrintable(e.Message()));
+            }
+            // The lookup's query had ended before the user's statement started.
+            QCOMPARE(Gate().waiting.load(), 0);
+            QTRY_COMPARE(finished.size(), 1);
+            QCOMPARE(finished[0][0].toBool(), false);
+        }
+        QVERIFY(!p->isVisible());
+        QCOMPARE(dropped.size(), 0); // it never answered
+        QVERIFY(!ora().Executing());
+        // The next lookup runs as usual (in this editor again, should another one have had the focus).
+        editor->AttachTemplateComponents();
+        QVERIFY(p->execute());
+        QTRY_VERIFY(p->isVisible());
+        p->hide();
+    }
+
+    // The resting mouse's hint comes when its lookup ends, unless the text changed or the mouse
+    // rested elsewhere meanwhile.
+    void hintComesWhenTheLookupEnds_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("the text changed") << "type" << false;
+        QTest::newRow("the mouse moved on") << "mouse" << false;
+    }
+    void hintComesWhenTheLookupEnds()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shown);
+        place(QStringLiteral("SELECT * FROM emp"));
+        TSyntaxMemo *m = editor->SyntaxMemo;
+        QSignalSpy hints(m, &TSyntaxMemo::tokenHintShown);
+        QSignalSpy dropped(m, &TSyntaxMemo::tokenHintDropped);
+        {
+            TClosedGate gate(QStringLiteral("ALL_TAB_COMMENTS"));
+            m->requestTokenHint(15, QPoint(4, 4));
+            QTRY_COMPARE(Gate().waiting.load(), 1);
+            QVERIFY(hints.isEmpty());
+            if (meanwhile == QLatin1String("type"))
+                m->insertAt(QStringLiteral(" "), 0, int(m->text(0).size()));
+            else if (meanwhile == QLatin1String("mouse"))
+                m->requestTokenHint(2, QPoint(1, 1)); // SELECT: no hint of its own
+        }
+        QTRY_VERIFY(!hints.isEmpty() || !dropped.isEmpty());
+        QCOMPARE(hints.size(), shown ? 1 : 0);
+        if (shown)
+            QCOMPARE(hints[0][0].toString(), QStringLiteral("TABLE EMP\r\n/* Staff of the firm */"));
+        QTRY_VERIFY(!ora().Executing());
     }
 
     void describeMessages_data()
@@ -745,6 +1070,8 @@ private Q_SLOTS:
         editor->SyntaxMemo->selectAll();
         ui.shown.clear();
         editor->actDescribeExecute();
+        QTRY_COMPARE(ui.shown.size(), 1); // after the lookup, which does not block
+        QCoreApplication::processEvents();
         QCOMPARE(ui.shown.size(), 1);
         QCOMPARE(ui.shown[0].text, message);
     }

@@ -3,6 +3,7 @@
 #include "platform/oda/OraTokenizer.h"
 #include "platform/oda/OraWorker.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <charconv>
 #include <string>
@@ -547,7 +548,7 @@ qint64 TOraQuery::ServerRecordCount()
 
 void TOraQuery::StartWorker(bool fetchOnly)
 {
-    m_session->BeginExecution(this);
+    m_session->BeginExecution(this, m_background ? std::function<void()>([this] { GiveWay(); }) : std::function<void()>());
     {
         QMutexLocker lock(&m_queueMutex);
         m_queue.clear();
@@ -710,11 +711,11 @@ void TOraQuery::TakeWorkerResult()
             if (m_session)
                 m_session->HandleError(m, TConnLostCause::Refresh);
             m_lastError = m;
-            emit AfterFetch(false);
+            EmitAfterFetch(false);
         } else {
             if (reachedEnd)
                 SetFetchedAll(true);
-            emit AfterFetch(true);
+            EmitAfterFetch(true);
         }
         return;
     }
@@ -728,7 +729,7 @@ void TOraQuery::TakeWorkerResult()
         m_lastError = m;
         if (m_session)
             m_session->HandleError(m, kind == StatementKind::Select ? TConnLostCause::Open : TConnLostCause::Execute);
-        emit AfterExecute(false);
+        EmitAfterExecute(false);
         return;
     }
     if (reachedEnd)
@@ -741,7 +742,43 @@ void TOraQuery::TakeWorkerResult()
         if (m_autoCommit && m_session->AutoCommit() && IsDmlKind(kind) && m_session->Connection())
             m_session->Connection()->commit();
     }
-    emit AfterExecute(true);
+    EmitAfterExecute(true);
+}
+
+void TOraQuery::GiveWay()
+{
+    if (!m_worker)
+        return;
+    m_cancel = true;
+    // The break is sent again while the worker runs: the driver drops one that falls between two
+    // of its calls. Only a driver call in progress delays the end.
+    for (;;) {
+        if (m_session && m_session->Connection())
+            m_session->Connection()->breakExecution();
+        if (m_worker->wait(QDeadlineTimer(20)))
+            break;
+    }
+    // The cursor is closed now, before the other statement uses the connection; who waits for
+    // this run learns of its end through the event loop, not inside the other statement's start.
+    m_queueSignals = true;
+    TakeWorkerResult();
+    m_queueSignals = false;
+}
+
+void TOraQuery::EmitAfterExecute(bool success)
+{
+    if (m_queueSignals)
+        QMetaObject::invokeMethod(this, [this, success] { emit AfterExecute(success); }, Qt::QueuedConnection);
+    else
+        emit AfterExecute(success);
+}
+
+void TOraQuery::EmitAfterFetch(bool success)
+{
+    if (m_queueSignals)
+        QMetaObject::invokeMethod(this, [this, success] { emit AfterFetch(success); }, Qt::QueuedConnection);
+    else
+        emit AfterFetch(success);
 }
 
 void TOraQuery::BreakExec()

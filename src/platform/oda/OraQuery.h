@@ -84,6 +84,11 @@ public:
     // Blocks until the worker has ended without taking its results in: they still arrive
     // through the event loop (Executing() stays true until then).
     void WaitForWorker();
+    // A background query gives way to any other statement of the session: that statement breaks
+    // the run and waits for its end before it starts. The run then ends with ORA-01013, reported
+    // through the event loop (AfterExecute(false) or AfterFetch(false) comes queued).
+    bool Background() const { return m_background; }
+    void SetBackground(bool on) { m_background = on; }
 
     // --- updating
     bool AutoCommit() const { return m_autoCommit; }
@@ -160,6 +165,9 @@ private:
     void DrainQueue();
     void WorkerDone();
     void TakeWorkerResult();
+    void GiveWay();
+    void EmitAfterExecute(bool success);
+    void EmitAfterFetch(bool success);
     EOraError Prepared(const EOraError &e) const;
     void RunDml(Dml &dml, bool checkRows, StatementKind kind);
     void TableName(QString &owner, QString &name) const;
@@ -212,6 +220,8 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_workerFinished{false};
     bool m_workerFetchOnly = false;
+    bool m_background = false;
+    bool m_queueSignals = false; // the results are taken in while another statement starts
     bool m_offsetMapped = false; // the error in flight came from Prepare, its offset is mapped
 };
 

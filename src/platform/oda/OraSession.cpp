@@ -7,6 +7,7 @@
 
 #include <QSemaphore>
 #include <QThread>
+#include <utility>
 
 namespace oda {
 
@@ -155,6 +156,7 @@ void TOraSession::Disconnect()
         if (m_clients.contains(c))
             c->SessionDisconnecting();
     m_running = nullptr;
+    m_giveWay = {};
     m_conn.reset();
     m_inTransaction = false;
     emit AfterDisconnect();
@@ -199,20 +201,28 @@ void TOraSession::CheckIdle() const
 {
     if (!m_conn)
         throw EOraError(0, QStringLiteral("Not connected"));
+    if (m_running.load() && m_giveWay) {
+        // The user's statement (or any other) comes before a background one: that one is broken
+        // and has ended when giveWay returns, so that the connection serves one thread only.
+        const std::function<void()> giveWay = std::exchange(m_giveWay, {});
+        giveWay();
+    }
     if (m_running.load())
         throw EOraError(0, kBusy);
 }
 
-void TOraSession::BeginExecution(const QObject *owner)
+void TOraSession::BeginExecution(const QObject *owner, std::function<void()> giveWay)
 {
     CheckIdle();
     m_running = owner;
+    m_giveWay = std::move(giveWay);
 }
 
 void TOraSession::EndExecution(const QObject *owner)
 {
     const QObject *expected = owner;
-    m_running.compare_exchange_strong(expected, nullptr);
+    if (m_running.compare_exchange_strong(expected, nullptr))
+        m_giveWay = {};
 }
 
 void TOraSession::Commit()
@@ -314,6 +324,7 @@ void TOraSession::DropConnection()
         if (m_clients.contains(c))
             c->SessionDisconnecting();
     m_running = nullptr;
+    m_giveWay = {};
     m_conn.reset();
     m_inTransaction = false;
     emit AfterDisconnect();

@@ -104,11 +104,16 @@ public:
 
     // --- for data sets and statements
     IConnection *Connection() const { return m_conn.get(); }
-    // Throws when not connected or while a non-blocking statement runs.
+    // Throws when not connected or while a non-blocking statement runs. Every statement of the
+    // session starts here: a background statement that runs gives way first (see BeginExecution).
     void CheckIdle() const;
     bool Executing() const { return m_running.load() != nullptr; }
-    // Marks the session busy with a statement of owner (non-blocking runs).
-    void BeginExecution(const QObject *owner);
+    // True while a non-blocking statement runs that does not give way to others.
+    bool ExecutingForeground() const { return Executing() && !m_giveWay; }
+    // Marks the session busy with a statement of owner (non-blocking runs). With giveWay the
+    // statement runs in the background: the next statement of the session calls giveWay, which
+    // must end the run (break it and wait for its worker) before that statement starts.
+    void BeginExecution(const QObject *owner, std::function<void()> giveWay = {});
     void EndExecution(const QObject *owner);
     // Called after an EOraError of a statement: true when the caller should run it again.
     bool HandleError(const EOraError &e, TConnLostCause cause);
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<IConnection> m_conn;
     bool m_expired = false; // the last logon failed with ORA-28001
     std::atomic<const QObject *> m_running{nullptr};
+    mutable std::function<void()> m_giveWay; // of the running background statement
     QList<QPointer<TOraDataSet>> m_dataSets;
     QList<ISessionClient *> m_clients;
     TOraSQL *m_sql = nullptr;

@@ -290,12 +290,32 @@ bool TAutoCompletePopup::execute()
     if (!m_editor)
         return false;
     const TInsightRequest request(m_editor, m_patience, clock);
+    m_request = request;
+    if (onFillAsync)
+        return onFillAsync(*this, request);
     if (onFill && !onFill(*this))
         return false;
     if (onFill && request.Late()) {
         Q_EMIT answerDropped();
         return false;
     }
+    return showAtCaret();
+}
+
+bool TAutoCompletePopup::answer(const TInsightRequest &request, const QStringList &display, const QStringList &insert)
+{
+    if (!m_editor)
+        return false;
+    if (request.Late()) {
+        Q_EMIT answerDropped();
+        return false;
+    }
+    setItems(display, insert);
+    return showAtCaret();
+}
+
+bool TAutoCompletePopup::showAtCaret()
+{
     refilter();
     if (m_rows.isEmpty())
         return false;

@@ -43,6 +43,7 @@ QString DisplayLineText(const QString &ALine);
 class TInsightRequest
 {
 public:
+    TInsightRequest() = default;
     TInsightRequest(TSyntaxMemo *editor, int patienceMs, const std::function<qint64()> &clock);
     bool Late() const;
 
@@ -70,6 +71,9 @@ public:
 
     // Called before the list is shown; fills it through setItems and returns false to cancel.
     std::function<bool(TAutoCompletePopup &)> onFill;
+    // Used instead of onFill when set: starts a lookup that hands its list to answer() with the
+    // request, maybe before it returns; false when no list will come.
+    std::function<bool(TAutoCompletePopup &, const TInsightRequest &)> onFillAsync;
     // Called with the item about to be written; may change it.
     std::function<void(QString &item)> onBeforeComplete;
 
@@ -99,8 +103,13 @@ public:
     bool autoPending() const { return m_autoTimer.isActive(); }
 
     // Fills (onFill) and shows the list at the caret; false when there is nothing to show or
-    // the list came too late (answerDropped).
+    // the list came too late (answerDropped). With onFillAsync: true when a list is on its way.
     bool execute();
+    // The list a lookup of onFillAsync brought: shown unless it came too late for its request
+    // (answerDropped) or is empty.
+    bool answer(const TInsightRequest &request, const QStringList &display, const QStringList &insert);
+    // The request of the last execute.
+    TInsightRequest request() const { return m_request; }
     // How long a fill may take before its answer is dropped, in milliseconds.
     int patience() const { return m_patience; }
     void setPatience(int ms) { m_patience = ms; }
@@ -122,6 +131,7 @@ protected:
 
 private:
     void refilter();
+    bool showAtCaret();
     void onEditorChar(int ch);
     void onAutoTimer();
     QString insertText(int i) const;
@@ -139,6 +149,7 @@ private:
     int m_minWidth = 200;
     int m_maxHeight = 155;
     int m_patience = 1000;
+    TInsightRequest m_request;
     QRegularExpression m_startExpression;
     QTimer m_autoTimer;
     long m_autoPos = -1; // byte position behind the typed start character

@@ -1,6 +1,7 @@
 #include "platform/syntax/SyntaxMemo.h"
 
 #include "platform/syntax/AutoReplace.h"
+#include "platform/syntax/CompletionPopup.h"
 #include "platform/syntax/PlSqlLexer.h"
 #include "platform/syntax/SyntaxManager.h"
 
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QSaveFile>
 #include <QToolTip>
@@ -117,18 +119,13 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, &TSyntaxMemo::charAdded);
     SendScintilla(SCI_SETMOUSEDWELLTIME, 500L);
     connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int pos, int x, int y) {
-        if (pos < 0 || !onTokenHint)
-            return;
-        const QString hint = tokenHintAt(charFromPos(pos));
-        if (hint.isEmpty())
-            return;
-        // Outside text: shown literally, never read as rich text.
-        QString html = hint.toHtmlEscaped();
-        html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QToolTip::showText(viewport()->mapToGlobal(QPoint(x, y)),
-                           QStringLiteral("<p style='white-space:pre'>%1</p>").arg(html), viewport());
+        if (pos >= 0)
+            requestTokenHint(charFromPos(pos), QPoint(x, y));
     });
-    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [](int, int, int) { QToolTip::hideText(); });
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this](int, int, int) {
+        ++m_dwell;
+        QToolTip::hideText();
+    });
     connect(this, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int pos, int, int margin) {
         if (margin == kStateMargin)
             setCursorPosition(int(SendScintilla(SCI_LINEFROMPOSITION, long(pos))), 0);
@@ -491,6 +488,47 @@ TSyntaxMemo::Token TSyntaxMemo::tokenAt(int charPos) const
     if (t.rule == QLatin1String("Default Oracle Packages") && t.text.contains(u'.'))
         t.rule = QStringLiteral("Public Package Procedure");
     return t;
+}
+
+namespace {
+void showHintText(QWidget *viewport, const QPoint &at, const QString &hint)
+{
+    // Outside text: shown literally, never read as rich text.
+    QString html = hint.toHtmlEscaped();
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QToolTip::showText(viewport->mapToGlobal(at), QStringLiteral("<p style='white-space:pre'>%1</p>").arg(html), viewport);
+}
+} // namespace
+
+void TSyntaxMemo::requestTokenHint(int charPos, const QPoint &at)
+{
+    const quint64 dwell = ++m_dwell;
+    if (!onTokenHintAsync) {
+        const QString hint = tokenHintAt(charPos);
+        if (hint.isEmpty())
+            return;
+        showHintText(viewport(), at, hint);
+        Q_EMIT tokenHintShown(hint);
+        return;
+    }
+    const Token t = tokenAt(charPos);
+    if (t.length <= 0)
+        return;
+    const std::function<qint64()> clock = tokenHintClock ? tokenHintClock : std::function<qint64()>(InsightClockMs);
+    const qint64 started = clock();
+    const quint64 revision = m_textRevision;
+    const int patience = tokenHintPatience;
+    QPointer<TSyntaxMemo> self(this);
+    onTokenHintAsync(t, [self, dwell, revision, started, patience, clock, at](const QString &hint) {
+        if (!self || hint.isEmpty())
+            return;
+        if (self->m_dwell != dwell || self->m_textRevision != revision || clock() - started > patience) {
+            Q_EMIT self->tokenHintDropped();
+            return;
+        }
+        showHintText(self->viewport(), at, hint);
+        Q_EMIT self->tokenHintShown(hint);
+    });
 }
 
 QString TSyntaxMemo::tokenHintAt(int charPos) const

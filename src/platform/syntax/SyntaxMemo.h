@@ -117,6 +117,14 @@ public:
     std::function<QString(const Token &)> onTokenHint;
     // The hint for a character position as the resting mouse would ask for it.
     QString tokenHintAt(int charPos) const;
+    // Used instead of onTokenHint by the resting mouse when set: starts a lookup that calls reply
+    // with the hint later. A reply after the mouse moved on, the text changed or the patience ran
+    // out is dropped (tokenHintDropped).
+    std::function<void(const Token &, std::function<void(const QString &)> reply)> onTokenHintAsync;
+    int tokenHintPatience = 1000;
+    std::function<qint64()> tokenHintClock;
+    // What the resting mouse does at a character position (local point of the viewport).
+    void requestTokenHint(int charPos, const QPoint &at);
     // The word that contains or touches the position.
     void wordRangeAt(int charPos, int &start, int &length) const;
 
@@ -171,6 +179,9 @@ Q_SIGNALS:
     void doubleClickedAt(int charPos);
     // A character was typed (after auto-replace ran).
     void charAdded(int ch);
+    // The resting mouse's hint was shown, or came too late and was dropped.
+    void tokenHintShown(const QString &hint);
+    void tokenHintDropped();
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
@@ -207,6 +218,7 @@ private:
     int m_undoLimit = 1000;
     int m_undoSteps = 0;    // steps undo may still take back
     quint64 m_textRevision = 0;
+    quint64 m_dwell = 0; // counts the rests of the mouse and their ends
     int m_collapseLevel = 0;
     bool m_collapsePending = false; // a text came in and is not collapsed yet
 };

@@ -1,8 +1,9 @@
 // The session on the embedded database: non-blocking runs (a break after some rows, a run that
 // ends before anyone waits, fetch on demand on the worker), a second statement refused while
-// one runs, the lost connection, and password changes.
+// one runs and run after a background one gave way, the lost connection, and password changes.
 #include "DbFixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace oda;
@@ -22,6 +23,8 @@ private slots:
     void breakDuringWorkerFetch();
     void secondStatementRefused_data();
     void secondStatementRefused();
+    void backgroundStatementGivesWay_data();
+    void backgroundStatementGivesWay();
     void nonBlockingFailureReported();
     void lostConnection_data();
     void lostConnection();
@@ -221,6 +224,75 @@ void TestDbSession::secondStatementRefused()
     other.Refresh();
     other.Last();
     QCOMPARE(other.RecordCount(), 100);
+}
+
+void TestDbSession::backgroundStatementGivesWay_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::newRow("statement") << 0;
+    QTest::newRow("query") << 1;
+    QTest::newRow("commit") << 2;
+    QTest::newRow("fetch of another query") << 3;
+    QTest::newRow("non-blocking query") << 4;
+}
+
+void TestDbSession::backgroundStatementGivesWay()
+{
+    QFETCH(int, what);
+    TOraQuery other;
+    other.SetSession(m_s.get());
+    other.SetSQLText(CountingQuery(2));
+    other.SetFetchRows(5);
+    other.Open();
+
+    TOraQuery q;
+    q.SetSession(m_s.get());
+    q.SetSQLText("BEGIN DBMS_LOCK.SLEEP(30); END;");
+    q.SetNonBlocking(true);
+    q.SetBackground(true);
+    QSignalSpy done(&q, &TOraQuery::AfterExecute);
+    q.Execute();
+    QVERIFY(m_s->Executing());
+    QVERIFY(!m_s->ExecutingForeground());
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        switch (what) {
+        case 0: m_s->ExecSQL("UPDATE DEPT SET LOC = LOC"); break;
+        case 1: QCOMPARE(Column(*m_s, "SELECT 1 FROM DUAL"), QStringList{"1"}); break;
+        case 2: m_s->Commit(); break;
+        case 3: other.Last(); break;
+        case 4: {
+            TOraQuery n;
+            n.SetSession(m_s.get());
+            n.SetSQLText("SELECT 2 FROM DUAL");
+            n.SetNonBlocking(true);
+            QSignalSpy ran(&n, &TOraQuery::AfterExecute);
+            n.Open();
+            QVERIFY(m_s->ExecutingForeground());
+            QVERIFY(ran.count() == 1 || ran.wait(10000));
+            QCOMPARE(ran.first().at(0).toBool(), true);
+            QCOMPARE(n.Fields(0)->AsString(), QStringLiteral("2"));
+            break;
+        }
+        }
+    } catch (const EOraError &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
+    QVERIFY(clock.elapsed() < 20000); // the sleep was broken, not waited out
+    // The background run has ended, but learns of it only through the event loop (which the
+    // non-blocking query's wait has turned already).
+    QVERIFY(!q.Executing());
+    if (what != 4) {
+        QCOMPARE(done.count(), 0);
+        QVERIFY(done.wait(10000));
+    }
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(q.LastError()->ErrorCode(), 1013);
+    QVERIFY(!m_s->Executing());
+    if (what == 3)
+        QCOMPARE(other.RecordCount(), 100);
 }
 
 void TestDbSession::nonBlockingFailureReported()
