@@ -5,6 +5,7 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDir>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <QFile>
@@ -37,7 +38,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalDsWide, IntervalYm };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -81,8 +82,12 @@ private:
     static QVariant parse(const char *text, int len)
     {
         QDateTime dt;
-        if (ParseDateText(text, len, dt))
+        if (ParseDateText(text, len, dt)) {
+            const int zone = ZoneOffsetOf(text, len);
+            if (zone != kNoZone)
+                dt.setOffsetFromUtc(zone);
             return QVariant(dt);
+        }
         return QVariant(QString::fromUtf8(text, len));
     }
     static constexpr int kMaxText = 32, kEntries = 61;
@@ -582,6 +587,11 @@ private:
             }
             if (lob)
                 cv = Conv::Locator;
+            if (t == OraType::IntervalDS && !fromCatalog
+                && std::find(m_t->wideIntervalColumns.begin(), m_t->wideIntervalColumns.end(), i) != m_t->wideIntervalColumns.end()) {
+                d.typeName = QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
+                cv = Conv::IntervalDsWide;
+            }
             m_desc.push_back(d);
             m_conv.push_back(cv);
         }
@@ -619,11 +629,16 @@ private:
                 return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
             break;
         case Conv::IntervalDs:
+        case Conv::IntervalDsWide:
         case Conv::IntervalYm:
             // Shown as Oracle writes intervals.
             if (st == SQLITE_INTEGER) {
                 const qint64 v = sqlite3_column_int64(m_stmt, i);
-                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+                switch (m_conv[size_t(i)]) {
+                case Conv::IntervalDs: return QVariant(IntervalDsText(v));
+                case Conv::IntervalDsWide: return QVariant(IntervalDsText(v, 9, 9));
+                default: return QVariant(IntervalYmText(v));
+                }
             }
             break;
         case Conv::Blob:

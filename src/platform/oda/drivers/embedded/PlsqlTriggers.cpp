@@ -419,7 +419,7 @@ std::shared_ptr<const ViewWrite> PlainViewWrite(Session &s, const ResolvedObject
             continue;
         }
         itemsText += QStringLiteral(", ") + piece;
-        auto isName = [&](size_t k) {
+        auto isName = [&, e = e](size_t k) {
             return k < e && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
         };
         size_t colTok = b;
