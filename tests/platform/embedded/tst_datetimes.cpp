@@ -90,6 +90,11 @@ void tst_Datetimes::differences_data()
     QTest::newRow("a plain timestamp is in the session's zone")
         << L{} << "SELECT TIMESTAMP '2024-07-01 12:00:00 +00:00' - TIMESTAMP '2024-07-01 12:00:00' FROM DUAL"
         << L{"+000000000 02:00:00.000000000"};
+    QTest::newRow("zoned values compare as instants")
+        << L{} << "SELECT COUNT(*) FROM DUAL WHERE TIMESTAMP '2024-01-01 12:00:00 +02:00' = TIMESTAMP '2024-01-01 10:00:00 UTC'"
+                  " AND TIMESTAMP '2024-01-01 12:00:00 +02:00' < TIMESTAMP '2024-01-01 11:00:00 +00:00'"
+                  " AND TIMESTAMP '2024-01-01 12:00:00 -01:00' BETWEEN TIMESTAMP '2024-01-01 13:00:00 +00:00' AND TIMESTAMP '2024-01-01 13:00:00 UTC'"
+        << L{"1"};
     QTest::newRow("unknown region") << L{} << "SELECT TIMESTAMP '2024-01-01 10:00:00 Mars/Olympus' FROM DUAL"
                                     << L{"ERR ORA-01882: timezone region not found"};
     QTest::newRow("zone hour out of range")

@@ -101,6 +101,33 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, ns);
 }
 
+// ora_tz_instant(datetime): the UTC instant as a text that sorts as the instants do, for
+// comparing TIMESTAMP WITH TIME ZONE values of different zones.
+void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    int zone = ZoneArg(argv[0]);
+    if (zone == kNoZone)
+        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
+    const qint64 secs = WallSeconds(dt) - zone;
+    const QDate day = QDate::fromJulianDay(FloorDiv(secs, 86400));
+    const qint64 rest = secs - FloorDiv(secs, 86400) * 86400;
+    const QString text = day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + QTime(0, 0).addSecs(int(rest)).toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.')
+        + QString::number(nanos).rightJustified(9, QLatin1Char('0'));
+    const QByteArray b = text.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
 // ora_extract_interval(field, value, year_to_month): EXTRACT from an interval keeps its sign.
 void fnExtractInterval(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -409,6 +436,7 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_numtoym", 2, flags, nullptr, fnNumToYm, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
 }
 

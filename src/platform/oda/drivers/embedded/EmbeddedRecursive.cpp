@@ -100,6 +100,10 @@ bool OnPath(const QByteArray &path, const QByteArray &key)
 // ora_rpath(path, v...): the path with this row's key added.
 void fnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (argc < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const QByteArray out = Blob(argv[0]) + Key(argc - 1, argv + 1);
     sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
@@ -108,6 +112,10 @@ void fnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // the walk would not end: Oracle stops it with an error.
 void fnCycle(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (argc < 2) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const bool cycle = OnPath(Blob(argv[0]), Key(argc - 2, argv + 2));
     if (cycle && sqlite3_value_int(argv[1]) != 0) {
         ResultError(ctx, 32044, QStringLiteral("cycle detected while executing recursive WITH query"));
@@ -121,6 +129,10 @@ void fnCycle(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void fnSort(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     static std::atomic<quint64> serial{0};
+    if (argc < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     QByteArray out = Blob(argv[0]);
     for (int i = 1; i + 1 < argc; i += 2)
         Encode(out, argv[i], sqlite3_value_int(argv[i + 1]));

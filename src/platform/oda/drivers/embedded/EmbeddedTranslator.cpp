@@ -2761,6 +2761,15 @@ private:
             r.sql = QStringLiteral("ora_to_date(") + r.sql + QLatin1Char(')');
         else if (IsDateType(r.type) && l.isStringLit)
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
+        // With a time zone on a side, the instants compare.
+        if ((l.type == OraType::TimestampTZ || r.type == OraType::TimestampTZ) && IsDateType(l.type) && IsDateType(r.type)) {
+            // BETWEEN aligns its left side twice.
+            static const QString fn = QStringLiteral("ora_tz_instant(");
+            if (!l.sql.startsWith(fn))
+                l.sql = fn + l.sql + QLatin1Char(')');
+            if (!r.sql.startsWith(fn))
+                r.sql = fn + r.sql + QLatin1Char(')');
+        }
     }
 
     // Text compared with a number is read as a number (ORA-01722 when it is none), as Oracle
