@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace oda::embedded {
 
@@ -294,7 +295,32 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
     const QDate date(y, mo, d);
     if (!date.isValid())
         return false;
-    out = QDateTime(date, QTime(h, mi, se, ms));
+    const QTime time(h, mi, se, ms);
+    // A local date made from its wall time searches the zone (mktime); made from its UTC
+    // milliseconds it only converts (localtime), which is cheaper. The day's offset comes from
+    // a cache; a day whose offset changes, or an answer that is not the wall time asked for,
+    // goes the searching way.
+    struct DayOffset
+    {
+        qint64 day = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        bool uniform = false;
+    };
+    thread_local DayOffset cache;
+    const qint64 jd = date.toJulianDay();
+    if (cache.day != jd) {
+        const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+        const int last = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+        cache = DayOffset{jd, first, first == last};
+    }
+    if (cache.uniform) {
+        constexpr qint64 kUnixEpochDay = 2440588;
+        const qint64 utc = (jd - kUnixEpochDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(cache.offset) * 1000;
+        out = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        if (out.date() == date && out.time() == time)
+            return true;
+    }
+    out = QDateTime(date, time);
     return true;
 }
 
