@@ -130,6 +130,12 @@ void tst_Datetimes::differences_data()
     QTest::newRow("the difference plus an interval")
         << L{} << "SELECT (TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00') + INTERVAL '30' MINUTE FROM DUAL"
         << L{"+000000001 00:30:00.000000000"};
+    // Fetched dates keep their wall time on days with and without a change of offset.
+    QTest::newRow("dates around the summer time change")
+        << L{} << "SELECT TO_DATE('2024-03-31 01:30:00', 'YYYY-MM-DD HH24:MI:SS'), TO_DATE('2024-03-31 03:30:00', 'YYYY-MM-DD HH24:MI:SS'),"
+                  " TO_DATE('2024-10-27 02:30:00', 'YYYY-MM-DD HH24:MI:SS'), TO_DATE('2024-07-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS'),"
+                  " TO_DATE('1950-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS') FROM DUAL"
+        << L{"2024-03-31 01:30:00|2024-03-31 03:30:00|2024-10-27 02:30:00|2024-07-01 12:00:00|1950-02-03 04:05:06"};
     // Columns.
     QTest::newRow("timestamp columns")
         << L{"INSERT INTO EV (ID, STARTED, ENDED, DAY) VALUES (1, TIMESTAMP '2024-05-01 08:00:00', TIMESTAMP '2024-05-01 17:45:30.125', DATE '2024-05-03')",

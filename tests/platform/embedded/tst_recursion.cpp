@@ -115,7 +115,14 @@ void tst_Recursion::queries_data()
         << L{"ERR ORA-32040: recursive WITH clause must use a UNION ALL operation"};
     QTest::newRow("more columns than names")
         << "WITH r (n) AS (SELECT 1, 2 FROM DUAL UNION ALL SELECT n + 1, 2 FROM r WHERE n < 3) SELECT n FROM r"
-        << L{"ERR ORA-32039: number of WITH clause column names does not match number of elements in select list"};
+        << L{"ERR ORA-32038: number of WITH clause column names does not match number of elements in select list"};
+    QTest::newRow("a search column outside the list")
+        << tree + "SEARCH DEPTH FIRST BY mgr SET ord SELECT name FROM t"
+        << L{"ERR ORA-32489: element in sort specification list of SEARCH clause did not appear in the column alias list of the "
+             "WITH clause element"};
+    QTest::newRow("a sequence column of the list")
+        << tree + "SEARCH BREADTH FIRST BY name SET lvl SELECT name FROM t"
+        << L{"ERR ORA-32046: sequence column name for SEARCH clause must not be part of the column alias list"};
     // Plain uses keep working.
     QTest::newRow("a column list without recursion") << "WITH r (a, b) AS (SELECT 1, 2 FROM DUAL) SELECT a + b FROM r" << L{"3"};
     QTest::newRow("a walk that ends") << "WITH r (n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 4) SELECT SUM(n) FROM r"

@@ -1448,7 +1448,11 @@ private:
                 const QString c = ident();
                 const int i = int(rc.cols.indexOf(c));
                 if (i < 0)
-                    fail(32486, QStringLiteral("unsupported operation in recursive branch of recursive WITH clause"), pos);
+                    fail(32489, QStringLiteral("element in sort specification list of SEARCH clause did not appear in the column alias "
+                                               "list of the WITH clause element"),
+                         pos);
+                if (std::any_of(rc.by.begin(), rc.by.end(), [&](const RecCte::By &b) { return b.col == i; }))
+                    fail(32483, QStringLiteral("duplicate name found in sort specification list for SEARCH clause of WITH clause"), pos);
                 int flags = 0;
                 if (acceptW("DESC"))
                     flags = 1 | 2; // descending sorts NULLs first unless told
@@ -1467,7 +1471,7 @@ private:
             expectW("SET");
             rc.orderCol = ident();
             if (rc.cols.contains(rc.orderCol))
-                fail(32049, QStringLiteral("duplicate name found in column alias list for WITH clause"));
+                fail(32046, QStringLiteral("sequence column name for SEARCH clause must not be part of the column alias list"));
         }
         if (acceptW("CYCLE")) {
             rc.cycleClause = true;
@@ -1513,7 +1517,7 @@ private:
                                 QStringList &where)
     {
         if (itemPairs.size() != size_t(rc.cols.size()))
-            fail(32039, QStringLiteral("number of WITH clause column names does not match number of elements in select list"));
+            fail(32038, QStringLiteral("number of WITH clause column names does not match number of elements in select list"));
         QStringList key, sortArgs;
         for (int i : rc.cycleCols)
             key << itemPairs[size_t(i)].first;
