@@ -27,6 +27,10 @@ void run(IConnection &c, const QString &sql, std::vector<BindParam> &p = none)
 
 int main(int argc, char **argv)
 {
+    // Without TZ, glibc re-reads the zone file for every local date made; the scan makes a
+    // million, and that cost would drown what is measured (as in the layer's fetch figure).
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     embedded::SetDatabaseFolder(dir.path());
@@ -41,6 +45,7 @@ int main(int argc, char **argv)
     const QByteArray file = embedded::DatabaseFile("BENCH").toUtf8();
 
     // ---- scan
+    // Every row's date is its own, so that no cache of parsed dates in the engine can shortcut the scan.
     run(*c, "CREATE TABLE SCAN (ID NUMBER(10), NAME VARCHAR2(40), AMOUNT NUMBER(12,2), CREATED DATE,"
             " CODE VARCHAR2(10), QTY NUMBER, NOTE VARCHAR2(100), FLAG CHAR(1))");
     {
@@ -48,7 +53,7 @@ int main(int argc, char **argv)
         sqlite3_open(file.constData(), &raw);
         sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
-        sqlite3_prepare_v2(raw, "INSERT INTO \"B.SCAN\" VALUES (?1, 'name ' || ?1, ?1 * 1.5, '2020-01-02 03:04:05', 'C' || (?1 % 100), ?1 % 7, 'some note text', 'Y')", -1, &ins, nullptr);
+        sqlite3_prepare_v2(raw, "INSERT INTO \"B.SCAN\" VALUES (?1, 'name ' || ?1, ?1 * 1.5, datetime('2000-01-01 00:00:00', (?1 * 97) || ' seconds'), 'C' || (?1 % 100), ?1 % 7, 'some note text', 'Y')", -1, &ins, nullptr);
         for (int i = 0; i < 1000000; ++i) {
             sqlite3_bind_int(ins, 1, i);
             sqlite3_step(ins);

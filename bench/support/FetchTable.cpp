@@ -3,7 +3,7 @@
 #include "platform/oda/OraSession.h"
 
 #include <QByteArray>
-#include <QDate>
+#include <QDateTime>
 #include <sqlite3.h>
 
 using oda::TOraSession;
@@ -34,7 +34,9 @@ void MakeFetchTable(const QString &file, int rows)
         const QByteArray d = "name " + QByteArray::number(i % 1000);
         sqlite3_bind_text(ins, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 5, "SALESMAN", -1, SQLITE_STATIC);
-        const QByteArray f = QDate(2000, 1, 1).addDays(i % 5000).toString(Qt::ISODate).toLatin1() + " 12:30:00";
+        // A date of its own per row: no cache of parsed dates can shortcut the fetch.
+        const QByteArray f = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(i) * 61)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
         sqlite3_bind_text(ins, 6, f.constData(), int(f.size()), SQLITE_TRANSIENT);
         sqlite3_bind_double(ins, 7, 1.25);
         if (i % 3)

@@ -6,6 +6,7 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDir>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <QFile>
@@ -38,7 +39,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalYm, Cursor };
+enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalDsWide, IntervalYm, Cursor };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -82,8 +83,12 @@ private:
     static QVariant parse(const char *text, int len)
     {
         QDateTime dt;
-        if (ParseDateText(text, len, dt))
+        if (ParseDateText(text, len, dt)) {
+            const int zone = ZoneOffsetOf(text, len);
+            if (zone != kNoZone)
+                dt.setOffsetFromUtc(zone);
             return QVariant(dt);
+        }
         return QVariant(QString::fromUtf8(text, len));
     }
     static constexpr int kMaxText = 32, kEntries = 61;
@@ -590,6 +595,11 @@ private:
             }
             if (lob)
                 cv = Conv::Locator;
+            if (t == OraType::IntervalDS && !fromCatalog
+                && std::find(m_t->wideIntervalColumns.begin(), m_t->wideIntervalColumns.end(), i) != m_t->wideIntervalColumns.end()) {
+                d.typeName = QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
+                cv = Conv::IntervalDsWide;
+            }
             m_desc.push_back(d);
             m_conv.push_back(cv);
         }
@@ -598,15 +608,19 @@ private:
 
     QVariant convert(int i) const
     {
-        const int st = sqlite3_column_type(m_stmt, i);
+        // Each sqlite3_column_* call takes the connection's mutex; the row's value is read once
+        // and its type, numbers and length from it. The text itself still comes through
+        // sqlite3_column_text, which makes it UTF-8 under the mutex where it must convert.
+        sqlite3_value *const cv = sqlite3_column_value(m_stmt, i);
+        const int st = sqlite3_value_type(cv);
         if (st == SQLITE_NULL)
             return QVariant();
         switch (m_conv[size_t(i)]) {
         case Conv::Number:
             if (st == SQLITE_INTEGER)
-                return QVariant(qlonglong(sqlite3_column_int64(m_stmt, i)));
+                return QVariant(qlonglong(sqlite3_value_int64(cv)));
             if (st == SQLITE_FLOAT) {
-                const double d = sqlite3_column_double(m_stmt, i);
+                const double d = sqlite3_value_double(cv);
                 if (std::floor(d) == d && std::fabs(d) < 9.0e15)
                     return QVariant(qlonglong(d));
                 return QVariant(d);
@@ -620,29 +634,36 @@ private:
             break;
         case Conv::Date:
             if (st == SQLITE_TEXT) {
-                return memo(i).value(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
-                                           sqlite3_column_bytes(m_stmt, i));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                return memo(i).value(text, sqlite3_value_bytes(cv));
             }
             break;
         case Conv::Text:
-            if (st == SQLITE_TEXT)
-                return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+            if (st == SQLITE_TEXT) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(cv)));
+            }
             if (st == SQLITE_INTEGER)
-                return QVariant(QString::number(sqlite3_column_int64(m_stmt, i)));
+                return QVariant(QString::number(sqlite3_value_int64(cv)));
             if (st == SQLITE_FLOAT)
-                return QVariant(FormatOraNumber(sqlite3_column_double(m_stmt, i)));
+                return QVariant(FormatOraNumber(sqlite3_value_double(cv)));
             if (st == SQLITE_BLOB) {
                 dec::Decimal x;
-                if (dec::Decode(static_cast<const unsigned char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i), x))
+                if (dec::Decode(static_cast<const unsigned char *>(sqlite3_value_blob(cv)), sqlite3_value_bytes(cv), x))
                     return QVariant(QString::fromStdString(dec::OraText(x)));
             }
             break;
         case Conv::IntervalDs:
+        case Conv::IntervalDsWide:
         case Conv::IntervalYm:
             // Shown as Oracle writes intervals.
             if (st == SQLITE_INTEGER) {
-                const qint64 v = sqlite3_column_int64(m_stmt, i);
-                return QVariant(m_conv[size_t(i)] == Conv::IntervalDs ? IntervalDsText(v) : IntervalYmText(v));
+                const qint64 v = sqlite3_value_int64(cv);
+                switch (m_conv[size_t(i)]) {
+                case Conv::IntervalDs: return QVariant(IntervalDsText(v));
+                case Conv::IntervalDsWide: return QVariant(IntervalDsText(v, 9, 9));
+                default: return QVariant(IntervalYmText(v));
+                }
             }
             break;
         case Conv::Blob:

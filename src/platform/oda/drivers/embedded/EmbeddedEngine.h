@@ -56,6 +56,13 @@ bool ParseDateText(const char *s, int len, QDateTime &out);
 // Timestamps keep their fraction to the nanosecond in the stored text, beyond what QDateTime holds.
 QString TimestampText(const QDateTime &dt, int nanos);
 int FractionNanos(const char *s, int len); // the fraction of a stored date text, in nanoseconds
+// A TIMESTAMP WITH TIME ZONE text ends in its zone's offset (" +02:00"); one without an offset
+// is in the session's time zone, which is the machine's.
+constexpr int kNoZone = -1000000;
+int ZoneOffsetOf(const char *s, int len);  // seconds east of UTC; kNoZone without an offset
+QString ZoneSuffix(int offsetSecs);        // " +HH:MM"
+// The offset of "+02:00", "-5:30", "UTC", "Z" or a region ("Europe/Berlin") at a local wall time.
+bool ZoneOffsetFromText(const QString &zone, const QDateTime &wall, int &offsetSecs);
 
 // What a name in a FROM clause or a DML target resolved to.
 struct ResolvedObject
@@ -85,6 +92,7 @@ struct Translation
     QStringList binds;           // distinct bind names, index i is ?i+1
     std::vector<bool> bindQuoted;
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
+    std::vector<int> wideIntervalColumns; // result columns that are INTERVAL DAY(9) TO SECOND(9)
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
     bool usesRownum = false;
@@ -289,17 +297,21 @@ QString FormatOraNumber(double d);
 // nanos: the fractional second to the nanosecond (-1: the milliseconds of dt).
 QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString(),
                    int nanos = -1);
+// zone: the offset a TZH/TZM/TZR element read (kNoZone when none).
 bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
-               int *nanos = nullptr);
+               int *nanos = nullptr, int *zone = nullptr);
 bool IsDateLanguage(const QString &language);
 
 // INTERVAL values (EmbeddedInterval.cpp): DAY TO SECOND as whole nanoseconds, YEAR TO MONTH as
 // whole months. A literal's text for its leading and trailing fields ("DAY", "SECOND"; trailing
 // empty for one field); false when Oracle rejects it.
 bool ParseIntervalLiteral(const QString &text, const QString &leading, const QString &trailing, bool &yearToMonth, qint64 &value);
-QString IntervalDsText(qint64 nanos);
+// Shown with the leading and fractional precision (DAY(2) TO SECOND(6) unless said otherwise).
+QString IntervalDsText(qint64 nanos, int dayDigits = 2, int fractionDigits = 6);
 QString IntervalYmText(qint64 months);
 void RegisterIntervalFunctions(sqlite3 *db);
+// The hidden columns of recursive WITH elements (EmbeddedRecursive.cpp).
+void RegisterRecursiveFunctions(sqlite3 *db);
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);

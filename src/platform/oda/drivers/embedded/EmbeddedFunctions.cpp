@@ -279,6 +279,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     if (ok)
         *ok = true;
     auto pad = [&](qint64 v, int w) { return fm ? QString::number(v) : QString::number(v).rightJustified(w, QLatin1Char('0')); };
+    const int zoneSecs = dt.timeSpec() == Qt::OffsetFromUTC ? dt.offsetFromUtc() : 0;
     while (i < f.size()) {
         auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
         if (f[i] == QLatin1Char('"')) {
@@ -315,9 +316,9 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
             continue;
         }
         if (at("X")) { out += QLatin1Char('.'); i += 1; continue; }
-        if (at("TZR")) { out += QStringLiteral("+00:00"); i += 3; continue; }
-        if (at("TZH")) { out += QStringLiteral("+00"); i += 3; continue; }
-        if (at("TZM")) { out += QStringLiteral("00"); i += 3; continue; }
+        if (at("TZR")) { out += ZoneSuffix(zoneSecs).mid(1); i += 3; continue; }
+        if (at("TZH")) { out += ZoneSuffix(zoneSecs).mid(1, 3); i += 3; continue; }
+        if (at("TZM")) { out += ZoneSuffix(zoneSecs).right(2); i += 3; continue; }
         if (at("Q")) { out += QString::number((dt.date().month() - 1) / 3 + 1); i += 1; continue; }
         if (at("WW")) { out += pad((dt.date().dayOfYear() - 1) / 7 + 1, 2); i += 2; continue; }
         if (at("IW")) { out += pad(dt.date().weekNumber(), 2); i += 2; continue; }
@@ -334,9 +335,13 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     return out;
 }
 
-bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos)
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos,
+               int *zone)
 {
     int ns = 0;
+    int zoneSign = 1, zoneHours = 0, zoneMinutes = 0;
+    bool zoneRead = false;
+    QString zoneName;
     const DateNames &names = DateNamesOf(language);
     const QString text = textIn.trimmed();
     const QString u = format.toUpper();
@@ -458,7 +463,46 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             continue;
         }
         if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; continue; }
-        if (at("TZR") || at("TZH") || at("TZM")) { while (p < text.size() && !text[p].isSpace()) ++p; i += 3; continue; }
+        if (at("TZH")) {
+            while (p < text.size() && text[p].isSpace())
+                ++p;
+            if (p < text.size() && (text[p] == QLatin1Char('+') || text[p] == QLatin1Char('-'))) {
+                zoneSign = text[p] == QLatin1Char('-') ? -1 : 1;
+                ++p;
+            }
+            const int start = p;
+            while (p < text.size() && p - start < 2 && text[p].isDigit())
+                ++p;
+            if (p == start) { errCode = 1874; return false; }
+            zoneHours = text.mid(start, p - start).toInt();
+            if (zoneHours > (zoneSign < 0 ? 12 : 14)) { errCode = 1874; return false; }
+            zoneRead = true;
+            i += 3;
+            continue;
+        }
+        if (at("TZM")) {
+            skipSep();
+            const int start = p;
+            while (p < text.size() && p - start < 2 && text[p].isDigit())
+                ++p;
+            if (p == start) { errCode = 1875; return false; }
+            zoneMinutes = text.mid(start, p - start).toInt();
+            if (zoneMinutes > 59) { errCode = 1875; return false; }
+            zoneRead = true;
+            i += 3;
+            continue;
+        }
+        if (at("TZR") || at("TZD")) {
+            while (p < text.size() && text[p].isSpace())
+                ++p;
+            const int start = p;
+            while (p < text.size() && !text[p].isSpace())
+                ++p;
+            if (at("TZR"))
+                zoneName = text.mid(start, p - start);
+            i += 3;
+            continue;
+        }
         if (at("J")) { int j; if (!readNum(7, j)) return false; const QDate jd = QDate::fromJulianDay(j); y = jd.year(); mo = jd.month(); d = jd.day(); i += 1; continue; }
         if (u[i].isLetterOrNumber()) {
             errCode = 1821;
@@ -494,6 +538,17 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     out = QDateTime(date, QTime(h, mi, s, ms));
     if (nanos)
         *nanos = ns;
+    if (zone) {
+        *zone = kNoZone;
+        if (!zoneName.isEmpty()) {
+            if (!ZoneOffsetFromText(zoneName, out, *zone)) {
+                errCode = 1882;
+                return false;
+            }
+        } else if (zoneRead) {
+            *zone = zoneSign * (zoneHours * 3600 + zoneMinutes * 60);
+        }
+    }
     return true;
 }
 
@@ -620,6 +675,9 @@ void DateError(sqlite3_context *ctx, int code)
     case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
     case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
+    case 1874: ResultError(ctx, 1874, QStringLiteral("time zone hour must be between -12 and 14")); break;
+    case 1875: ResultError(ctx, 1875, QStringLiteral("time zone minute must be between -59 and 59")); break;
+    case 1882: ResultError(ctx, 1882, QStringLiteral("timezone region not found")); break;
     default: ResultError(ctx, 1858, QStringLiteral("a non-numeric character was found where a numeric was expected")); break;
     }
 }
@@ -1458,8 +1516,15 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (!l.isEmpty())
                 language = l;
         }
-        const int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
-        const QString r = FormatDate(dt, argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts), &ok, language, nanos);
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const int nanos = FractionNanos(raw, sqlite3_value_bytes(argv[0]));
+        const int zone = ZoneOffsetOf(raw, sqlite3_value_bytes(argv[0]));
+        if (zone != kNoZone)
+            dt.setOffsetFromUtc(zone);
+        const QString fmt = argc > 1 ? Text(argv[1])
+            : zone != kNoZone        ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"))
+                                     : DateFormatOf(S(ctx), ts);
+        const QString r = FormatDate(dt, fmt, &ok, language, nanos);
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;
@@ -1483,11 +1548,15 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultText(ctx, ValueAsText(argv[0]));
 }
 
-void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
+void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, bool tz = false)
 {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
     QDateTime dt;
     if (ValueIsDate(argv[0], dt) && argc == 1) {
+        if (tz) {
+            sqlite3_result_value(ctx, argv[0]);
+            return;
+        }
         ResultDate(ctx, dt, ts);
         return;
     }
@@ -1500,19 +1569,22 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts)
         if (!l.isEmpty())
             language = l;
     }
-    int nanos = 0;
-    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos)) {
+    int nanos = 0, zone = kNoZone;
+    if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos, tz ? &zone : nullptr)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
         DateError(ctx, code);
         return;
     }
-    if (ts)
+    if (tz && zone != kNoZone)
+        ResultText(ctx, TimestampText(dt, nanos) + ZoneSuffix(zone));
+    else if (ts)
         ResultTimestamp(ctx, dt, nanos);
     else
         ResultDate(ctx, dt, ts);
 }
 void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, false); }
 void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
+void fnToTimestampTzF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true, true); }
 
 void fnDateLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1531,9 +1603,26 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
     QDateTime dt;
     int code = 0;
     int nanos = 0;
-    if (!ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
-        && !ParseDate(Text(argv[0]), QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
+    // TIMESTAMP 'date time [zone]': with a zone (an offset or a region) a TIMESTAMP WITH TIME ZONE.
+    QString t = Text(argv[0]).trimmed();
+    QString zone;
+    const QStringList parts = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() >= 3) {
+        zone = parts.mid(2).join(QLatin1Char(' '));
+        t = parts[0] + QLatin1Char(' ') + parts[1];
+    }
+    if (!ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
+        && !ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
         ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        return;
+    }
+    if (!zone.isEmpty()) {
+        int offset = 0;
+        if (!ZoneOffsetFromText(zone, dt, offset)) {
+            ResultError(ctx, 1882, QStringLiteral("timezone region not found"));
+            return;
+        }
+        ResultText(ctx, TimestampText(dt, nanos) + ZoneSuffix(offset));
         return;
     }
     ResultTimestamp(ctx, dt, nanos);
@@ -2075,12 +2164,16 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 // Kept to the column's fractional precision.
                 int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
                 const int before = nanos;
+                // A WITH TIME ZONE column keeps the value's zone; a plain TIMESTAMP its wall time.
+                const int zone = (s & 1) ? ZoneOffsetOf(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)) : kNoZone;
+                const QString suffix = zone != kNoZone ? ZoneSuffix(zone) : QString();
                 dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
                 RoundFraction(dt, nanos, p);
-                if (nanos == before && sqlite3_value_bytes(v) == TimestampText(dt, nanos).toUtf8().size())
+                const QString stored = TimestampText(dt, nanos) + suffix;
+                if (nanos == before && sqlite3_value_bytes(v) == stored.toUtf8().size())
                     sqlite3_result_value(ctx, v);
                 else
-                    ResultTimestamp(ctx, dt, nanos);
+                    ResultText(ctx, stored);
             } else {
                 sqlite3_result_value(ctx, v);
             }
@@ -2090,15 +2183,16 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
             return;
         }
-        int code = 0, nanos = 0;
-        if (!ParseDate(Text(v), DateFormatOf(S(ctx), kind == 3), dt, code, DateLanguageOf(S(ctx)), &nanos)) {
+        int code = 0, nanos = 0, zone = kNoZone;
+        const QString fmt = kind == 3 && (s & 1) ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT")) : DateFormatOf(S(ctx), kind == 3);
+        if (!ParseDate(Text(v), fmt, dt, code, DateLanguageOf(S(ctx)), &nanos, &zone)) {
             DateError(ctx, code);
             return;
         }
         if (kind == 3) {
             dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
             RoundFraction(dt, nanos, p);
-            ResultTimestamp(ctx, dt, nanos);
+            ResultText(ctx, TimestampText(dt, nanos) + ((s & 1) && zone != kNoZone ? ZoneSuffix(zone) : QString()));
         } else {
             ResultDate(ctx, dt, false);
         }
@@ -2493,6 +2587,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_to_char", -1, fnToChar, false},
         {"ora_to_date", -1, fnToDateF, false},
         {"ora_to_timestamp", -1, fnToTimestampF, false},
+        {"ora_to_timestamp_tz", -1, fnToTimestampTzF, false},
         {"ora_date_literal", 1, fnDateLiteral, true},
         {"ora_ts_literal", 1, fnTsLiteral, true},
         {"ora_to_number", -1, fnToNumber, true},
@@ -2523,6 +2618,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         sqlite3_create_function_v2(db, f.name, f.args, flags, session, f.f, nullptr, nullptr, nullptr);
     }
     RegisterIntervalFunctions(db);
+    RegisterRecursiveFunctions(db);
 }
 
 } // namespace oda::embedded

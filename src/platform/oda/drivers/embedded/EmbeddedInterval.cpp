@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace oda::embedded {
@@ -19,6 +20,11 @@ void ResultError(sqlite3_context *ctx, int code, const QString &text)
 {
     const QByteArray m = EOraError::Format(code, text).toUtf8();
     sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+QString UnitArgText(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v))).trimmed().toUpper();
 }
 
 // Floor division, so that negative intervals carry the right way.
@@ -37,14 +43,130 @@ bool TimestampArg(sqlite3_value *v, QDateTime &dt, int &nanos)
     return true;
 }
 
-void ResultStamp(sqlite3_context *ctx, const QDateTime &dt, int nanos, bool timestamp)
+void ResultStamp(sqlite3_context *ctx, const QDateTime &dt, int nanos, bool timestamp, int zone = kNoZone)
 {
     if (dt.date().year() < -4712 || dt.date().year() > 9999) {
         ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
         return;
     }
-    const QByteArray b = (timestamp ? TimestampText(dt, nanos) : DateText(dt)).toUtf8();
+    QString text = timestamp ? TimestampText(dt, nanos) : DateText(dt);
+    if (timestamp && zone != kNoZone)
+        text += ZoneSuffix(zone); // a TIMESTAMP WITH TIME ZONE stays in its zone
+    const QByteArray b = text.toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+int ZoneArg(sqlite3_value *v)
+{
+    return ZoneOffsetOf(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+// A datetime as seconds of its wall time on a day count that has no summer time.
+qint64 WallSeconds(const QDateTime &dt) { return dt.date().toJulianDay() * 86400 + dt.time().msecsSinceStartOfDay() / 1000; }
+
+// ora_ts_diff(a, b): a - b as an INTERVAL DAY TO SECOND when either is a TIMESTAMP. Without a
+// time zone on either side the wall times subtract; with one, both sides count as instants, a
+// value without a zone being in the session's (the machine's) time zone.
+void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime a, b;
+    int na = 0, nb = 0;
+    if (!TimestampArg(argv[0], a, na) || !TimestampArg(argv[1], b, nb)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected TIMESTAMP got NUMBER"));
+        return;
+    }
+    qint64 sa = WallSeconds(a), sb = WallSeconds(b);
+    int za = ZoneArg(argv[0]), zb = ZoneArg(argv[1]);
+    if (za != kNoZone || zb != kNoZone) {
+        const auto local = [](const QDateTime &dt) { return QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc(); };
+        if (za == kNoZone)
+            za = local(a);
+        if (zb == kNoZone)
+            zb = local(b);
+        sa -= za;
+        sb -= zb;
+    }
+    // Nanoseconds in 64 bits reach some 292 years either way.
+    const qint64 secs = sa - sb;
+    qint64 ns;
+    if (secs > 9200000000LL || secs < -9200000000LL || __builtin_mul_overflow(secs, kNanosPerSecond, &ns)
+        || __builtin_add_overflow(ns, qint64(na) - qint64(nb), &ns)) {
+        ResultError(ctx, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        return;
+    }
+    sqlite3_result_int64(ctx, ns);
+}
+
+// ora_tz_instant(datetime): the UTC instant as a text that sorts as the instants do, for
+// comparing TIMESTAMP WITH TIME ZONE values of different zones.
+void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    int zone = ZoneArg(argv[0]);
+    if (zone == kNoZone)
+        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
+    const qint64 secs = WallSeconds(dt) - zone;
+    const QDate day = QDate::fromJulianDay(FloorDiv(secs, 86400));
+    const qint64 rest = secs - FloorDiv(secs, 86400) * 86400;
+    const QString text = day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + QTime(0, 0).addSecs(int(rest)).toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.')
+        + QString::number(nanos).rightJustified(9, QLatin1Char('0'));
+    const QByteArray b = text.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// ora_extract_interval(field, value, year_to_month): EXTRACT from an interval keeps its sign.
+void fnExtractInterval(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString f = UnitArgText(argv[0]);
+    const qint64 v = sqlite3_value_int64(argv[1]);
+    if (sqlite3_value_int(argv[2]) != 0) {
+        if (f == QLatin1String("YEAR"))
+            sqlite3_result_int64(ctx, v / 12);
+        else if (f == QLatin1String("MONTH"))
+            sqlite3_result_int64(ctx, v % 12);
+        else
+            ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source"));
+        return;
+    }
+    if (f == QLatin1String("DAY"))
+        sqlite3_result_int64(ctx, v / kNanosPerDay);
+    else if (f == QLatin1String("HOUR"))
+        sqlite3_result_int64(ctx, v / (3600 * kNanosPerSecond) % 24);
+    else if (f == QLatin1String("MINUTE"))
+        sqlite3_result_int64(ctx, v / (60 * kNanosPerSecond) % 60);
+    else if (f == QLatin1String("SECOND")) {
+        // Seconds with their fraction, as an exact decimal text when there is one.
+        const qint64 r = v % (60 * kNanosPerSecond);
+        if (r % kNanosPerSecond == 0) {
+            sqlite3_result_int64(ctx, r / kNanosPerSecond);
+        } else {
+            const qint64 a = r < 0 ? -r : r;
+            QString t = QString::number(a / kNanosPerSecond) + QLatin1Char('.')
+                + QString::number(a % kNanosPerSecond).rightJustified(9, QLatin1Char('0'));
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            sqlite3_result_double(ctx, (r < 0 ? -1 : 1) * t.toDouble());
+        }
+    } else
+        ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source"));
 }
 
 // ora_add_ds(date, nanoseconds, is_timestamp)
@@ -64,7 +186,8 @@ void fnAddDs(sqlite3_context *ctx, int, sqlite3_value **argv)
     const qint64 total = qint64(nanos) + delta % kNanosPerSecond;
     const qint64 secs = delta / kNanosPerSecond + FloorDiv(total, kNanosPerSecond);
     dt = dt.addSecs(secs);
-    ResultStamp(ctx, dt, int(total - FloorDiv(total, kNanosPerSecond) * kNanosPerSecond), sqlite3_value_int(argv[2]) != 0);
+    ResultStamp(ctx, dt, int(total - FloorDiv(total, kNanosPerSecond) * kNanosPerSecond), sqlite3_value_int(argv[2]) != 0,
+                ZoneArg(argv[0]));
 }
 
 // ora_add_ym(date, months, is_timestamp): a day the month does not have is an error, as in Oracle.
@@ -93,7 +216,7 @@ void fnAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
         ResultError(ctx, 1839, QStringLiteral("date not valid for month specified"));
         return;
     }
-    ResultStamp(ctx, QDateTime(QDate(year, month, d.day()), dt.time()), nanos, sqlite3_value_int(argv[2]) != 0);
+    ResultStamp(ctx, QDateTime(QDate(year, month, d.day()), dt.time()), nanos, sqlite3_value_int(argv[2]) != 0, ZoneArg(argv[0]));
 }
 
 bool NumberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
@@ -278,16 +401,23 @@ bool ParseIntervalLiteral(const QString &textIn, const QString &leading, const Q
     return true;
 }
 
-QString IntervalDsText(qint64 nanos)
+QString IntervalDsText(qint64 nanos, int dayDigits, int fractionDigits)
 {
     const bool negative = nanos < 0;
-    // Shown to six digits of the second, rounded, as Oracle's default SECOND(6).
+    // The second rounded to the fractional precision (Oracle's default SECOND(6)).
+    fractionDigits = std::clamp(fractionDigits, 0, 9);
+    quint64 unit = 1;
+    for (int k = fractionDigits; k < 9; ++k)
+        unit *= 10;
     const quint64 a = negative ? quint64(-(nanos + 1)) + 1 : quint64(nanos);
-    const quint64 micros = (a + 500) / 1000;
-    const quint64 secs = micros / 1000000, frac = micros % 1000000;
+    const quint64 units = (a + unit / 2) / unit, perSecond = quint64(kNanosPerSecond) / unit;
+    const quint64 secs = units / perSecond, frac = units % perSecond;
     const quint64 days = secs / 86400, rest = secs % 86400;
-    return QString(negative ? QLatin1Char('-') : QLatin1Char('+')) + Padded(days, 2) + QLatin1Char(' ') + Padded(rest / 3600, 2)
-        + QLatin1Char(':') + Padded(rest / 60 % 60, 2) + QLatin1Char(':') + Padded(rest % 60, 2) + QLatin1Char('.') + Padded(frac, 6);
+    QString out = QString(negative ? QLatin1Char('-') : QLatin1Char('+')) + Padded(days, dayDigits) + QLatin1Char(' ')
+        + Padded(rest / 3600, 2) + QLatin1Char(':') + Padded(rest / 60 % 60, 2) + QLatin1Char(':') + Padded(rest % 60, 2);
+    if (fractionDigits > 0)
+        out += QLatin1Char('.') + Padded(frac, fractionDigits);
+    return out;
 }
 
 QString IntervalYmText(qint64 months)
@@ -305,6 +435,9 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_numtods", 2, flags, nullptr, fnNumToDs, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_numtoym", 2, flags, nullptr, fnNumToYm, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
 }
 
 } // namespace oda::embedded

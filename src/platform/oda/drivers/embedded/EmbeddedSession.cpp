@@ -10,10 +10,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace oda::embedded {
 
@@ -221,6 +223,52 @@ int FractionNanos(const char *s, int len)
 
 QString NowText() { return DateText(QDateTime::currentDateTime()); }
 
+int ZoneOffsetOf(const char *s, int len)
+{
+    if (len < 26)
+        return kNoZone;
+    const char *z = s + len - 7;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (z[0] != ' ' || (z[1] != '+' && z[1] != '-') || !digit(z[2]) || !digit(z[3]) || z[4] != ':' || !digit(z[5]) || !digit(z[6]))
+        return kNoZone;
+    const int secs = ((z[2] - '0') * 10 + (z[3] - '0')) * 3600 + ((z[5] - '0') * 10 + (z[6] - '0')) * 60;
+    return z[1] == '-' ? -secs : secs;
+}
+
+QString ZoneSuffix(int offsetSecs)
+{
+    const int a = offsetSecs < 0 ? -offsetSecs : offsetSecs;
+    return QString(offsetSecs < 0 ? QStringLiteral(" -") : QStringLiteral(" +")) + QString::number(a / 3600).rightJustified(2, QLatin1Char('0'))
+        + QLatin1Char(':') + QString::number(a / 60 % 60).rightJustified(2, QLatin1Char('0'));
+}
+
+bool ZoneOffsetFromText(const QString &zoneIn, const QDateTime &wall, int &offsetSecs)
+{
+    const QString zone = zoneIn.trimmed();
+    static const QRegularExpression offset(QStringLiteral("^([+-])(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = offset.match(zone);
+    if (m.hasMatch()) {
+        const int h = m.captured(2).toInt(), mi = m.captured(3).toInt();
+        // Oracle's offsets run from -12:59 to +14:59.
+        if (mi > 59 || (m.captured(1) == QLatin1String("-") ? h > 12 : h > 14))
+            return false;
+        offsetSecs = (h * 3600 + mi * 60) * (m.captured(1) == QLatin1String("-") ? -1 : 1);
+        return true;
+    }
+    const QString u = zone.toUpper();
+    if (u == QLatin1String("UTC") || u == QLatin1String("GMT") || u == QLatin1String("Z")) {
+        offsetSecs = 0;
+        return true;
+    }
+    const QTimeZone tz(zone.toUtf8());
+    if (zone.isEmpty() || !tz.isValid())
+        return false;
+    // The offset in force at that wall time of the region (its standard or summer time).
+    const QDateTime local(wall.date(), wall.time(), tz);
+    offsetSecs = tz.offsetFromUtc(local);
+    return true;
+}
+
 bool ParseDateText(const char *s, int len, QDateTime &out)
 {
     // yyyy-MM-dd HH:mm:ss[.fff...]
@@ -248,13 +296,38 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
             ms += (s[i] - '0') * scale;
             scale /= 10;
         }
-    } else if (len != 19) {
+    } else if (len != 19 && !(len == 26 && ZoneOffsetOf(s, len) != kNoZone)) {
         return false;
     }
     const QDate date(y, mo, d);
     if (!date.isValid())
         return false;
-    out = QDateTime(date, QTime(h, mi, se, ms));
+    const QTime time(h, mi, se, ms);
+    // A local date made from its wall time searches the zone (mktime); made from its UTC
+    // milliseconds it only converts (localtime), which is cheaper. The day's offset comes from
+    // a cache; a day whose offset changes, or an answer that is not the wall time asked for,
+    // goes the searching way.
+    struct DayOffset
+    {
+        qint64 day = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        bool uniform = false;
+    };
+    thread_local DayOffset cache;
+    const qint64 jd = date.toJulianDay();
+    if (cache.day != jd) {
+        const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+        const int last = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+        cache = DayOffset{jd, first, first == last};
+    }
+    if (cache.uniform) {
+        constexpr qint64 kUnixEpochDay = 2440588;
+        const qint64 utc = (jd - kUnixEpochDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(cache.offset) * 1000;
+        out = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        if (out.date() == date && out.time() == time)
+            return true;
+    }
+    out = QDateTime(date, time);
     return true;
 }
 

@@ -115,6 +115,7 @@ struct Ex
     bool isNullLit = false;
     bool isStringLit = false;
     bool narrow = false;      // a NUMBER always held exactly by SQLite's INTEGER or REAL
+    bool wideInterval = false; // an INTERVAL DAY(9) TO SECOND(9), the difference of two datetimes
     bool aggregate = false;
     std::vector<Ex> conj;     // the parts of a top-level AND
     const struct ScopeTable *table = nullptr; // the table of a bare column
@@ -216,6 +217,32 @@ private:
     Translation &T;
     QHash<QString, int> m_bindIndex;
     QSet<QString> m_ctes;
+
+    // A recursive WITH element being translated. Its rows carry hidden columns: the path of
+    // their ancestors' cycle keys (a row whose key is on its path closes a cycle, and is not
+    // expanded), their level and their depth-first sort key; a second query name shows the
+    // element's own columns with the SEARCH and CYCLE columns.
+    struct RecCte
+    {
+        QString name;
+        QStringList cols;
+        std::vector<int> cycleCols; // all columns without a CYCLE clause
+        bool cycleClause = false;
+        QString markCol, markValue, defaultValue;
+        bool search = false, depthFirst = true;
+        QString orderCol;
+        struct By
+        {
+            int col;
+            int flags; // 1: descending, 2: nulls first
+        };
+        std::vector<By> by;
+    };
+    RecCte *m_recActive = nullptr; // the element whose body is being translated
+    RecCte *m_recBody = nullptr;  // the next query is the body of this element
+    RecCte *m_recCore = nullptr;  // the next select core is a member of that body
+    QString m_recAlias;           // the alias under which a member reads the element's own rows
+    QHash<QString, QString> m_ctePhysical; // a query name read under another SQLite name
     QStringList m_orderHeadings; // select-list aliases that ORDER BY may name
 
     // A hierarchical query block being translated: the walk is a recursive CTE over the one
@@ -271,6 +298,7 @@ private:
     };
     bool m_lobLocators = false;
     bool m_lobTop = false;
+    bool m_topCore = false; // the next select core is the statement's own first one
     // Parsing a later member of a compound query: an ORDER BY after it sorts the whole compound.
     bool m_compoundMember = false;
     bool m_numKeys = false; // ORDER BY of a query block: sort NUMBER by ora_numkey
@@ -634,6 +662,8 @@ private:
     {
         // A query block costs more stack than an expression: it takes three levels.
         Nesting level1(*this), level2(*this), level3(*this);
+        RecCte *const rec = m_recBody;
+        m_recBody = nullptr;
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
@@ -645,24 +675,55 @@ private:
                 const QString name = IdentifierValue(text(), nt);
                 next();
                 QString colList;
+                QStringList colNames;
                 if (atS("(") && !atW("SELECT", 1)) {
                     next();
                     QStringList cols;
                     do {
-                        cols << QuoteName(ident());
+                        colNames << ident();
+                        cols << QuoteName(colNames.last());
                     } while (acceptS(","));
                     expectS(")");
                     colList = QStringLiteral("(") + cols.join(QLatin1Char(',')) + QStringLiteral(")");
                 }
                 expectW("AS");
+                const int open = index();
                 expectS("(");
                 // With a column list the query may name itself (recursive subquery factoring).
                 if (!colList.isEmpty()) {
                     m_ctes.insert(name);
                     recursive = true;
                 }
+                const int close = matchingParen(open);
+                std::unique_ptr<RecCte> rc;
+                if (!colList.isEmpty() && namesItself(open, close, name)) {
+                    // SEARCH and CYCLE follow the body but decide what its members carry.
+                    rc = std::make_unique<RecCte>();
+                    rc->name = name;
+                    rc->cols = colNames;
+                    const int body = index();
+                    seek(close + 1);
+                    parseSearchCycle(*rc);
+                    const int after = index();
+                    seek(body);
+                    m_ctePhysical.insert(name, QuoteName(name + QStringLiteral("$rec")));
+                    m_recBody = rc.get();
+                    RecCte *const outerActive = m_recActive;
+                    m_recActive = rc.get();
+                    const QString q = parseQuery(outer, nullptr, nullptr, false);
+                    m_recActive = outerActive;
+                    m_recBody = nullptr;
+                    m_ctePhysical.remove(name);
+                    expectS(")");
+                    seek(after);
+                    m_ctes.insert(name);
+                    parts << recursiveElement(*rc, q);
+                    continue;
+                }
                 const QString q = parseQuery(outer, nullptr, nullptr, false);
                 expectS(")");
+                if (atW("SEARCH") || atW("CYCLE"))
+                    fail(32480, QStringLiteral("SEARCH and CYCLE clauses can only be specified for recursive WITH clause elements"));
                 m_ctes.insert(name);
                 parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
             } while (acceptS(","));
@@ -686,6 +747,8 @@ private:
                 expectS(")");
             } else {
                 m_lobTop = m_lobLocators && top && members.isEmpty();
+                m_topCore = top && members.isEmpty();
+                m_recCore = rec;
                 const bool wasMember = m_compoundMember;
                 m_compoundMember = !members.isEmpty();
                 const auto restore = qScopeGuard([&] { m_compoundMember = wasMember; });
@@ -709,6 +772,8 @@ private:
                 break;
             }
         }
+        if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
+            fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
         QString sql;
         if (members.size() == 1) {
             sql = members.first();
@@ -911,6 +976,12 @@ private:
     {
         Q_UNUSED(first);
         const bool lobTop = m_lobTop;
+        const bool topCore = m_topCore;
+        m_topCore = false;
+        RecCte *const rc = m_recCore;
+        m_recCore = nullptr;
+        if (rc)
+            m_recAlias.clear();
         const bool compoundMember = m_compoundMember;
         m_compoundMember = false; // sub-queries of this block are blocks of their own
         m_lobTop = false; // subqueries hand out whole values
@@ -1145,6 +1216,8 @@ private:
             types.push_back(e.type);
             itemNarrow.resize(size_t(headings.size()) - 1, false);
             itemNarrow.push_back(e.narrow);
+            if (topCore && e.wideInterval)
+                T.wideIntervalColumns.push_back(int(types.size()) - 1);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
             itemPairs.emplace_back(itemSql, heading);
         } while (acceptS(","));
@@ -1248,6 +1321,8 @@ private:
                 rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
             }
         }
+        if (rc)
+            recursiveMemberColumns(*rc, itemPairs, items, where);
         const QString hierMark = QStringLiteral("\x01walk\x01");
         QString hierSource;
         if (hier) {
@@ -1387,6 +1462,191 @@ private:
         Q_UNUSED(selTok);
         Q_UNUSED(anyAggregate);
         return sql;
+    }
+
+    // The token index of the ")" that closes the "(" at open.
+    int matchingParen(int open)
+    {
+        int depth = 0;
+        for (int i = open; i < int(tokens().size()); ++i) {
+            const Token &t = tokens()[size_t(i)];
+            if (t.kind != TokenKind::Symbol)
+                continue;
+            const QStringView v = QStringView(text()).mid(t.pos, t.len);
+            if (v == QLatin1String("("))
+                ++depth;
+            else if (v == QLatin1String(")") && --depth == 0)
+                return i;
+        }
+        fail(907, QStringLiteral("missing right parenthesis"), text().size());
+    }
+
+    // Whether the tokens between open and close read the query name as a table.
+    bool namesItself(int open, int close, const QString &name)
+    {
+        for (int i = open + 1; i < close; ++i) {
+            const Token &t = tokens()[size_t(i)];
+            if ((t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier) && IdentifierValue(text(), t) == name) {
+                const Token &prev = tokens()[size_t(i - 1)];
+                if (!(prev.kind == TokenKind::Symbol && QStringView(text()).mid(prev.pos, prev.len) == QLatin1String(".")))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // [SEARCH {DEPTH | BREADTH} FIRST BY c [ASC | DESC] [NULLS {FIRST | LAST}], ... SET col]
+    // [CYCLE c, ... SET col TO 'v' DEFAULT 'w']
+    void parseSearchCycle(RecCte &rc)
+    {
+        const auto column = [&](const QString &c, int pos) {
+            const int i = int(rc.cols.indexOf(c));
+            if (i < 0)
+                fail(32485, QStringLiteral("element in cycle column list of CYCLE clause must appear in the column alias list of the WITH "
+                                           "clause element"),
+                     pos);
+            return i;
+        };
+        if (acceptW("SEARCH")) {
+            rc.search = true;
+            if (acceptW("BREADTH"))
+                rc.depthFirst = false;
+            else
+                expectW("DEPTH");
+            expectW("FIRST");
+            expectW("BY");
+            do {
+                const int pos = cur().pos;
+                const QString c = ident();
+                const int i = int(rc.cols.indexOf(c));
+                if (i < 0)
+                    fail(32489, QStringLiteral("element in sort specification list of SEARCH clause did not appear in the column alias "
+                                               "list of the WITH clause element"),
+                         pos);
+                if (std::any_of(rc.by.begin(), rc.by.end(), [&](const RecCte::By &b) { return b.col == i; }))
+                    fail(32483, QStringLiteral("duplicate name found in sort specification list for SEARCH clause of WITH clause"), pos);
+                int flags = 0;
+                if (acceptW("DESC"))
+                    flags = 1 | 2; // descending sorts NULLs first unless told
+                else
+                    acceptW("ASC");
+                if (acceptW("NULLS")) {
+                    if (acceptW("FIRST"))
+                        flags |= 2;
+                    else {
+                        expectW("LAST");
+                        flags &= ~2;
+                    }
+                }
+                rc.by.push_back({i, flags});
+            } while (acceptS(","));
+            expectW("SET");
+            rc.orderCol = ident();
+            if (rc.cols.contains(rc.orderCol))
+                fail(32046, QStringLiteral("sequence column name for SEARCH clause must not be part of the column alias list"));
+        }
+        if (acceptW("CYCLE")) {
+            rc.cycleClause = true;
+            QSet<int> seen;
+            do {
+                const int pos = cur().pos;
+                const int i = column(ident(), pos);
+                if (seen.contains(i))
+                    fail(32484, QStringLiteral("duplicate name found in cycle column list for CYCLE clause of WITH clause"), pos);
+                seen.insert(i);
+                rc.cycleCols.push_back(i);
+            } while (acceptS(","));
+            expectW("SET");
+            rc.markCol = ident();
+            if (rc.cols.contains(rc.markCol))
+                fail(32048, QStringLiteral("cycle mark column name for CYCLE clause must not be part of the column alias list"));
+            if (rc.search && rc.markCol == rc.orderCol)
+                fail(32482, QStringLiteral("sequence column for SEARCH clause must be different from the cycle mark column for CYCLE clause"));
+            expectW("TO");
+            const auto mark = [&] {
+                if (cur().kind != TokenKind::String)
+                    fail(32047, QStringLiteral("cycle mark value and non-cycle mark value must be one byte character string values"));
+                const QString v = StringValue(text(), cur());
+                if (v.toUtf8().size() != 1)
+                    fail(32047, QStringLiteral("cycle mark value and non-cycle mark value must be one byte character string values"));
+                next();
+                return v;
+            };
+            rc.markValue = mark();
+            expectW("DEFAULT");
+            rc.defaultValue = mark();
+            if (rc.markValue == rc.defaultValue)
+                fail(32481, QStringLiteral("cycle value for CYCLE clause must be different from the non-cycle value"));
+        } else {
+            for (int i = 0; i < int(rc.cols.size()); ++i)
+                rc.cycleCols.push_back(i);
+        }
+    }
+
+    // The hidden columns of a member of a recursive element: an anchor starts the path, a
+    // recursive member extends its parent's and expands only parents that closed no cycle.
+    void recursiveMemberColumns(const RecCte &rc, const std::vector<std::pair<QString, QString>> &itemPairs, QStringList &items,
+                                QStringList &where)
+    {
+        if (itemPairs.size() != size_t(rc.cols.size()))
+            fail(32038, QStringLiteral("number of WITH clause column names does not match number of elements in select list"));
+        QStringList key, sortArgs;
+        for (int i : rc.cycleCols)
+            key << itemPairs[size_t(i)].first;
+        for (const RecCte::By &b : rc.by)
+            sortArgs << itemPairs[size_t(b.col)].first << QString::number(b.flags);
+        const QString keyArgs = key.join(QStringLiteral(", "));
+        if (m_recAlias.isEmpty()) {
+            items << QStringLiteral("ora_rpath(NULL, ") + keyArgs + QStringLiteral(") AS \"__path\"") << QStringLiteral("0 AS \"__cyc\"")
+                  << QStringLiteral("1 AS \"__lvl\"")
+                  << (rc.search && rc.depthFirst ? QStringLiteral("ora_rsort(NULL, ") + sortArgs.join(QStringLiteral(", ")) + QLatin1Char(')')
+                                                 : QStringLiteral("NULL"))
+                         + QStringLiteral(" AS \"__sk\"");
+            return;
+        }
+        const QString p = QuoteName(m_recAlias) + QLatin1Char('.');
+        items << QStringLiteral("ora_rpath(") + p + QStringLiteral("\"__path\", ") + keyArgs + QLatin1Char(')')
+              << QStringLiteral("ora_rcycle(") + p + QStringLiteral("\"__path\", ") + (rc.cycleClause ? QStringLiteral("0, ") : QStringLiteral("1, "))
+                     + keyArgs + QLatin1Char(')')
+              << p + QStringLiteral("\"__lvl\" + 1")
+              << (rc.search && rc.depthFirst
+                      ? QStringLiteral("ora_rsort(") + p + QStringLiteral("\"__sk\", ") + sortArgs.join(QStringLiteral(", ")) + QLatin1Char(')')
+                      : QStringLiteral("NULL"));
+        where << p + QStringLiteral("\"__cyc\" = 0");
+    }
+
+    // The element as two query names: the walk with its hidden columns, and the element's own.
+    QString recursiveElement(const RecCte &rc, const QString &body)
+    {
+        const QString work = QuoteName(rc.name + QStringLiteral("$rec"));
+        QStringList workCols, cols, sel;
+        for (const QString &c : rc.cols) {
+            workCols << QuoteName(c);
+            cols << QuoteName(c);
+            sel << QuoteName(c);
+        }
+        workCols << QStringLiteral("\"__path\"") << QStringLiteral("\"__cyc\"") << QStringLiteral("\"__lvl\"") << QStringLiteral("\"__sk\"");
+        if (rc.search) {
+            QString order;
+            if (rc.depthFirst) {
+                order = QStringLiteral("\"__sk\"");
+            } else {
+                QStringList args;
+                for (const RecCte::By &b : rc.by)
+                    args << QuoteName(rc.cols[b.col]) << QString::number(b.flags);
+                order = QStringLiteral("\"__lvl\", ora_rsort(NULL, ") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            cols << QuoteName(rc.orderCol);
+            sel << QStringLiteral("row_number() OVER (ORDER BY ") + order + QLatin1Char(')');
+        }
+        if (rc.cycleClause) {
+            cols << QuoteName(rc.markCol);
+            sel << QStringLiteral("CASE WHEN \"__cyc\" = 1 THEN ") + QuoteLiteral(rc.markValue) + QStringLiteral(" ELSE ")
+                    + QuoteLiteral(rc.defaultValue) + QStringLiteral(" END");
+        }
+        return work + QLatin1Char('(') + workCols.join(QLatin1Char(',')) + QStringLiteral(") AS (") + body + QStringLiteral("), ")
+            + QuoteName(rc.name) + QLatin1Char('(') + cols.join(QLatin1Char(',')) + QStringLiteral(") AS (SELECT ")
+            + sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + work + QLatin1Char(')');
     }
 
     // START WITH and CONNECT BY, in either order.
@@ -1620,7 +1880,11 @@ private:
         st.alias = alias.isEmpty() ? name : alias;
         QString physical;
         if (owner.isEmpty() && m_ctes.contains(name)) {
-            physical = QuoteName(name);
+            physical = m_ctePhysical.value(name, QuoteName(name));
+            if (m_recActive && m_recActive->name == name) {
+                st.cols = m_recActive->cols;
+                m_recAlias = st.alias;
+            }
         } else {
             if (!S.resolve(owner, name, st.obj))
                 fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
@@ -1785,6 +2049,7 @@ private:
         } else if (IsDateType(ty)) {
             kind = 3;
             p = c.scale < 0 ? 6 : c.scale; // fractional digits
+            s = ty == OraType::TimestampTZ ? 1 : 0;
         } else if (ty == OraType::Raw || ty == OraType::Blob || ty == OraType::LongRaw) {
             kind = 4;
             p = ty == OraType::Raw ? c.length : 0;
@@ -2606,6 +2871,15 @@ private:
             r.sql = QStringLiteral("ora_to_date(") + r.sql + QLatin1Char(')');
         else if (IsDateType(r.type) && l.isStringLit)
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
+        // With a time zone on a side, the instants compare.
+        if ((l.type == OraType::TimestampTZ || r.type == OraType::TimestampTZ) && IsDateType(l.type) && IsDateType(r.type)) {
+            // BETWEEN aligns its left side twice.
+            static const QString fn = QStringLiteral("ora_tz_instant(");
+            if (!l.sql.startsWith(fn))
+                l.sql = fn + l.sql + QLatin1Char(')');
+            if (!r.sql.startsWith(fn))
+                r.sql = fn + r.sql + QLatin1Char(')');
+        }
     }
 
     // Text compared with a number is read as a number (ORA-01722 when it is none), as Oracle
@@ -2884,6 +3158,16 @@ private:
                 const bool ln = l.type == OraType::Number, rn = r.type == OraType::Number;
                 if (IsIntervalType(l.type) || IsIntervalType(r.type)) {
                     e.sql = intervalSum(l, r, add, e.type);
+                    e.wideInterval = e.type == OraType::IntervalDS && (l.wideInterval || r.wideInterval);
+                    l = e;
+                    continue;
+                }
+                // Two DATEs differ by a NUMBER of days; where a TIMESTAMP takes part, by an
+                // INTERVAL DAY(9) TO SECOND(9).
+                if (!add && IsDateType(l.type) && IsDateType(r.type) && (l.type != OraType::Date || r.type != OraType::Date)) {
+                    e.sql = QStringLiteral("ora_ts_diff(") + l.sql + QStringLiteral(", ") + r.sql + QLatin1Char(')');
+                    e.type = OraType::IntervalDS;
+                    e.wideInterval = true;
                     l = e;
                     continue;
                 }
@@ -3582,7 +3866,8 @@ private:
                 const QString lit = StringValue(text(), cur());
                 next();
                 e.sql = QStringLiteral("ora_ts_literal(%1)").arg(QuoteLiteral(lit));
-                e.type = OraType::Timestamp;
+                // A zone after the time makes it a TIMESTAMP WITH TIME ZONE literal.
+                e.type = lit.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3 ? OraType::TimestampTZ : OraType::Timestamp;
                 return e;
             }
             if (w == QLatin1String("INTERVAL") && cur().kind == TokenKind::String)
@@ -3885,7 +4170,7 @@ private:
             {"TO_CLOB", "ora_to_char", OraType::Clob, 1, 1},
             {"TO_DATE", "ora_to_date", OraType::Date, 1, 3},
             {"TO_TIMESTAMP", "ora_to_timestamp", OraType::Timestamp, 1, 3},
-            {"TO_TIMESTAMP_TZ", "ora_to_timestamp", OraType::TimestampTZ, 1, 3},
+            {"TO_TIMESTAMP_TZ", "ora_to_timestamp_tz", OraType::TimestampTZ, 1, 3},
             {"TO_NUMBER", "ora_to_number", OraType::Number, 1, 3},
             {"CHR", "ora_chr", OraType::Varchar2, 1, 1},
             {"ASCII", "ora_ascii", OraType::Number, 1, 1},
@@ -3988,7 +4273,10 @@ private:
             Ex a = parseExpr(sc);
             expectS(")");
             Ex e;
-            e.sql = QStringLiteral("ora_extract(%1, %2)").arg(QuoteLiteral(field), a.sql);
+            e.sql = IsIntervalType(a.type)
+                ? QStringLiteral("ora_extract_interval(%1, %2, %3)")
+                      .arg(QuoteLiteral(field.toUpper()), a.sql, a.type == OraType::IntervalYM ? QStringLiteral("1") : QStringLiteral("0"))
+                : QStringLiteral("ora_extract(%1, %2)").arg(QuoteLiteral(field), a.sql);
             e.type = OraType::Number;
             return e;
         }

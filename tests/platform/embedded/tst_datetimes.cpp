@@ -1,0 +1,190 @@
+// Datetime differences as Oracle types them: two DATEs differ by a NUMBER of days, a difference
+// with a TIMESTAMP on either side is an INTERVAL DAY(9) TO SECOND(9), and a TIMESTAMP WITH TIME
+// ZONE counts as an instant. Each case runs its setup, then a query, and is rolled back.
+#include "EngineFixture.h"
+
+#include <ctime>
+
+using namespace enginetest;
+
+namespace {
+
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE TABLE SCOTT.EV (ID NUMBER, STARTED TIMESTAMP, ENDED TIMESTAMP(3), DAY DATE, ZONED TIMESTAMP WITH TIME ZONE);
+)";
+
+using L = QStringList;
+
+} // namespace
+
+class tst_Datetimes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // A session time zone with summer time, so that the cases that mix zoned and plain values
+        // have one answer on every machine.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        m_db = std::make_unique<Db>(kSchema, QStringLiteral("DATETIMES"));
+        m_c = m_db->connect();
+    }
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+    void differences_data();
+    void differences();
+    void differenceDescribedAsInterval();
+
+private:
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_c;
+};
+
+void tst_Datetimes::differences_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    // The difference and its display.
+    QTest::newRow("timestamp minus timestamp")
+        << L{} << "SELECT TIMESTAMP '2024-01-02 10:00:00' - TIMESTAMP '2024-01-01 08:00:00' FROM DUAL"
+        << L{"+000000001 02:00:00.000000000"};
+    QTest::newRow("fractions and a leap day")
+        << L{} << "SELECT DT2 - DT1 FROM (SELECT TO_TIMESTAMP('29-feb-2000 01:02:03.122000', 'dd-mon-yyyy hh24:mi:ss.ff') DT1,"
+                  " TO_TIMESTAMP('15-mar-2001 11:22:33.000000', 'dd-mon-yyyy hh24:mi:ss.ff') DT2 FROM DUAL)"
+        << L{"+000000380 10:20:29.878000000"};
+    QTest::newRow("negative difference")
+        << L{} << "SELECT TIMESTAMP '2024-01-01 00:00:00' - TIMESTAMP '2024-01-01 00:00:01.5' FROM DUAL"
+        << L{"-000000000 00:00:01.500000000"};
+    QTest::newRow("date minus date stays a number of days")
+        << L{} << "SELECT DATE '2024-03-01' - DATE '2024-02-01', DATE '2024-01-01' - DATE '2024-01-11' FROM DUAL" << L{"29|-10"};
+    QTest::newRow("timestamp minus date")
+        << L{} << "SELECT TIMESTAMP '2024-01-01 12:00:00' - DATE '2024-01-01' FROM DUAL" << L{"+000000000 12:00:00.000000000"};
+    QTest::newRow("date minus timestamp")
+        << L{} << "SELECT DATE '2024-01-02' - TIMESTAMP '2024-01-01 18:30:00.25' FROM DUAL" << L{"+000000000 05:29:59.750000000"};
+    QTest::newRow("null operand") << L{} << "SELECT TIMESTAMP '2024-01-01 00:00:00' - CAST(NULL AS TIMESTAMP) FROM DUAL" << L{"~"};
+    QTest::newRow("no summer time in plain timestamps")
+        << L{} << "SELECT TIMESTAMP '2024-03-31 12:00:00' - TIMESTAMP '2024-03-30 12:00:00' FROM DUAL"
+        << L{"+000000001 00:00:00.000000000"};
+    // Across time zones the instants count.
+    QTest::newRow("two offsets")
+        << L{} << "SELECT TIMESTAMP '2024-01-01 10:00:00 +02:00' - TIMESTAMP '2024-01-01 10:00:00 -05:00' FROM DUAL"
+        << L{"-000000000 07:00:00.000000000"};
+    QTest::newRow("same instant in two zones")
+        << L{} << "SELECT TIMESTAMP '2024-01-01 12:00:00 +05:30' - TIMESTAMP '2024-01-01 06:30:00 UTC' FROM DUAL"
+        << L{"+000000000 00:00:00.000000000"};
+    QTest::newRow("to_timestamp_tz with offsets and regions")
+        << L{} << "SELECT TO_TIMESTAMP_TZ('2024-06-01 12:00:00 +05:30', 'YYYY-MM-DD HH24:MI:SS TZH:TZM')"
+                  " - TO_TIMESTAMP_TZ('2024-06-01 08:00:00 UTC', 'YYYY-MM-DD HH24:MI:SS TZR') FROM DUAL"
+        << L{"-000000000 01:30:00.000000000"};
+    QTest::newRow("a region across its summer time")
+        << L{} << "SELECT TIMESTAMP '2024-07-01 12:00:00 Europe/Berlin' - TIMESTAMP '2024-01-01 12:00:00 Europe/Berlin' FROM DUAL"
+        << L{"+000000181 23:00:00.000000000"};
+    QTest::newRow("a plain timestamp is in the session's zone")
+        << L{} << "SELECT TIMESTAMP '2024-07-01 12:00:00 +00:00' - TIMESTAMP '2024-07-01 12:00:00' FROM DUAL"
+        << L{"+000000000 02:00:00.000000000"};
+    QTest::newRow("zoned values compare as instants")
+        << L{} << "SELECT COUNT(*) FROM DUAL WHERE TIMESTAMP '2024-01-01 12:00:00 +02:00' = TIMESTAMP '2024-01-01 10:00:00 UTC'"
+                  " AND TIMESTAMP '2024-01-01 12:00:00 +02:00' < TIMESTAMP '2024-01-01 11:00:00 +00:00'"
+                  " AND TIMESTAMP '2024-01-01 12:00:00 -01:00' BETWEEN TIMESTAMP '2024-01-01 13:00:00 +00:00' AND TIMESTAMP '2024-01-01 13:00:00 UTC'"
+        << L{"1"};
+    QTest::newRow("unknown region") << L{} << "SELECT TIMESTAMP '2024-01-01 10:00:00 Mars/Olympus' FROM DUAL"
+                                    << L{"ERR ORA-01882: timezone region not found"};
+    QTest::newRow("zone hour out of range")
+        << L{} << "SELECT TO_TIMESTAMP_TZ('2024-01-01 10:00 +15:00', 'YYYY-MM-DD HH24:MI TZH:TZM') FROM DUAL"
+        << L{"ERR ORA-01874: time zone hour must be between -12 and 14"};
+    QTest::newRow("the zone is shown and kept by arithmetic")
+        << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00 +02:00', 'YYYY-MM-DD HH24:MI TZH:TZM'),"
+                  " TO_CHAR(TIMESTAMP '2024-01-01 23:00:00 -03:00' + INTERVAL '2' HOUR, 'YYYY-MM-DD HH24:MI TZR') FROM DUAL"
+        << L{"2024-01-01 10:00 +02:00|2024-01-02 01:00 -03:00"};
+    // The interval in further arithmetic.
+    QTest::newRow("extract from the difference")
+        << L{} << "SELECT EXTRACT(DAY FROM D), EXTRACT(HOUR FROM D), EXTRACT(MINUTE FROM D), EXTRACT(SECOND FROM D) FROM"
+                  " (SELECT TIMESTAMP '2024-03-05 06:07:10.25' - TIMESTAMP '2024-03-01 00:00:00' D FROM DUAL)"
+        << L{"4|6|7|10.25"};
+    QTest::newRow("extract keeps the sign")
+        << L{} << "SELECT EXTRACT(DAY FROM (TIMESTAMP '2024-01-01 00:00:00' - TIMESTAMP '2024-01-03 12:00:00')),"
+                  " EXTRACT(HOUR FROM (TIMESTAMP '2024-01-01 00:00:00' - TIMESTAMP '2024-01-03 12:00:00')) FROM DUAL"
+        << L{"-2|-12"};
+    QTest::newRow("extract from a year to month interval")
+        << L{} << "SELECT EXTRACT(YEAR FROM INTERVAL '2-5' YEAR TO MONTH), EXTRACT(MONTH FROM INTERVAL '2-5' YEAR TO MONTH) FROM DUAL"
+        << L{"2|5"};
+    QTest::newRow("extract a field the interval has not")
+        << L{} << "SELECT EXTRACT(YEAR FROM (TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00')) FROM DUAL"
+        << L{"ERR ORA-30076: invalid extract field for extract source"};
+    QTest::newRow("differences compare as intervals")
+        << L{} << "SELECT COUNT(*) FROM DUAL WHERE TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00' > INTERVAL '23' HOUR"
+                  " AND TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00' = INTERVAL '1' DAY"
+        << L{"1"};
+    QTest::newRow("the difference added to a timestamp")
+        << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 00:00:00.5' + (TIMESTAMP '2024-01-02 06:00:00.25' - TIMESTAMP '2024-01-01 00:00:00'),"
+                  " 'YYYY-MM-DD HH24:MI:SS.FF3') FROM DUAL"
+        << L{"2024-01-02 06:00:00.750"};
+    QTest::newRow("the difference plus an interval")
+        << L{} << "SELECT (TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00') + INTERVAL '30' MINUTE FROM DUAL"
+        << L{"+000000001 00:30:00.000000000"};
+    // Fetched dates keep their wall time on days with and without a change of offset.
+    QTest::newRow("dates around the summer time change")
+        << L{} << "SELECT TO_DATE('2024-03-31 01:30:00', 'YYYY-MM-DD HH24:MI:SS'), TO_DATE('2024-03-31 03:30:00', 'YYYY-MM-DD HH24:MI:SS'),"
+                  " TO_DATE('2024-10-27 02:30:00', 'YYYY-MM-DD HH24:MI:SS'), TO_DATE('2024-07-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS'),"
+                  " TO_DATE('1950-02-03 04:05:06', 'YYYY-MM-DD HH24:MI:SS') FROM DUAL"
+        << L{"2024-03-31 01:30:00|2024-03-31 03:30:00|2024-10-27 02:30:00|2024-07-01 12:00:00|1950-02-03 04:05:06"};
+    // Columns.
+    QTest::newRow("timestamp columns")
+        << L{"INSERT INTO EV (ID, STARTED, ENDED, DAY) VALUES (1, TIMESTAMP '2024-05-01 08:00:00', TIMESTAMP '2024-05-01 17:45:30.125', DATE '2024-05-03')",
+             "INSERT INTO EV (ID, STARTED, ENDED, DAY) VALUES (2, TIMESTAMP '2024-05-02 09:00:00', TIMESTAMP '2024-05-02 09:00:01', DATE '2024-05-01')"}
+        << "SELECT ID, ENDED - STARTED, DAY - STARTED FROM EV WHERE ENDED - STARTED < INTERVAL '10' HOUR ORDER BY ENDED - STARTED"
+        << L{"2|+000000000 00:00:01.000000000|-000000001 09:00:00.000000000", "1|+000000000 09:45:30.125000000|+000000001 16:00:00.000000000"};
+    QTest::newRow("a time zone column keeps the zone")
+        << L{"INSERT INTO EV (ID, ZONED) VALUES (1, TIMESTAMP '2024-01-01 10:00:00 +02:00')",
+             "INSERT INTO EV (ID, ZONED) VALUES (2, TO_TIMESTAMP_TZ('2024-01-01 10:00:00 -04:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM'))"}
+        << "SELECT B.ZONED - A.ZONED, TO_CHAR(B.ZONED, 'HH24:MI TZH:TZM') FROM EV A, EV B WHERE A.ID = 1 AND B.ID = 2"
+        << L{"+000000000 06:00:00.000000000|10:00 -04:00"};
+    QTest::newRow("a zoned value into a plain timestamp keeps its wall time")
+        << L{"INSERT INTO EV (ID, STARTED) VALUES (1, TIMESTAMP '2024-01-01 10:00:00 +02:00')"}
+        << "SELECT TO_CHAR(STARTED, 'YYYY-MM-DD HH24:MI:SS') FROM EV" << L{"2024-01-01 10:00:00"};
+}
+
+void tst_Datetimes::differences()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    for (const QString &s : setup) {
+        const QString e = error(*m_c, s);
+        if (e != QLatin1String("ok")) {
+            got << QStringLiteral("setup ") + s + QStringLiteral(": ") + e;
+            break;
+        }
+    }
+    if (got.isEmpty())
+        got = rows(*m_c, query);
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QCOMPARE(got.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
+void tst_Datetimes::differenceDescribedAsInterval()
+{
+    auto st = m_c->createStatement();
+    st->prepare(QStringLiteral("SELECT TIMESTAMP '2024-01-02 00:00:00' - TIMESTAMP '2024-01-01 00:00:00' D,"
+                               " DATE '2024-01-02' - DATE '2024-01-01' N, INTERVAL '1' DAY I FROM DUAL"));
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    const std::vector<oda::ColumnDesc> d = st->describe();
+    QCOMPARE(int(d.size()), 3);
+    QCOMPARE(int(d[0].type), int(oda::OraType::IntervalDS));
+    QCOMPARE(d[0].typeName, QStringLiteral("INTERVAL DAY(9) TO SECOND(9)"));
+    QCOMPARE(int(d[1].type), int(oda::OraType::Number));
+    QCOMPARE(d[2].typeName, QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"));
+}
+
+QTEST_GUILESS_MAIN(tst_Datetimes)
+#include "tst_datetimes.moc"
