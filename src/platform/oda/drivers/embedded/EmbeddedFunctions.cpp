@@ -2221,6 +2221,24 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_value(ctx, v);
         return;
     }
+    case 6: {
+        if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+        double d;
+        bool isInt;
+        qint64 iv;
+        if (!ToNumber(v, d, isInt, iv)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        if (isInt)
+            sqlite3_result_int64(ctx, iv);
+        else
+            sqlite3_result_double(ctx, d);
+        return;
+    }
     default:
         sqlite3_result_value(ctx, v);
     }

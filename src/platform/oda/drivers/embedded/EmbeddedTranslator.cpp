@@ -2040,7 +2040,9 @@ private:
             s = c.charUsed ? 1 : 0;
             if (ty == OraType::Char || ty == OraType::NChar)
                 s |= 2;
-        } else if (ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat) {
+        } else if (ty == OraType::BinaryDouble || ty == OraType::BinaryFloat) {
+            kind = 6; // IEEE doubles, not decimals
+        } else if (ty == OraType::Number) {
             kind = 1;
             p = c.precision < 0 ? 0 : c.precision;
             s = c.precision < 0 && c.scale < 0 ? -127 : c.scale; // NUMBER(p, -n) rounds to tens, hundreds ...
@@ -3297,10 +3299,8 @@ private:
                 e.sql = QStringLiteral("0");
             return;
         }
-        if (!dec::InRange(d)) {
-            e.sql = QStringLiteral("ora_to_number(") + QuoteLiteral(e.sql) + QLatin1Char(')');
-            return;
-        }
+        if (!dec::InRange(d))
+            return; // a double for BINARY_DOUBLE; as a NUMBER it overflows where it is stored
         if (digits <= 15) {
             e.narrow = true;
             return;
