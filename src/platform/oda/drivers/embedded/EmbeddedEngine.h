@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraTokenizer.h"
+#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 
 #include <QHash>
 #include <QMap>
@@ -12,7 +13,13 @@
 #include <memory>
 #include <sqlite3.h>
 
+// A NUMBER of the PL/SQL engine that is no 64-bit integer travels in a QVariant as exact decimal;
+// BindValue stores it in the form SQL keeps for that value.
+Q_DECLARE_METATYPE(oda::embedded::dec::Decimal)
+
 namespace oda::embedded {
+
+inline bool IsDecimal(const QVariant &v) { return v.metaType() == QMetaType::fromType<dec::Decimal>(); }
 
 [[noreturn]] void Throw(int code, const QString &text, int offset = -1);
 // The nesting a statement may have (parentheses, subqueries, NOT chains), and the error for a

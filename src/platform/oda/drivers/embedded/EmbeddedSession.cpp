@@ -26,6 +26,31 @@ void Throw(int code, const QString &text, int offset)
 
 // ---- SQLite helpers
 
+// The stored form of dec::Result, as a bind.
+static void BindDecimal(sqlite3_stmt *stmt, int index, dec::Decimal d)
+{
+    dec::Fit(d);
+    dec::Normalize(d);
+    const int n = dec::Digits(d.coef), lead = n + d.exp;
+    if (d.coef == 0 || lead < dec::kMinLead) {
+        sqlite3_bind_int64(stmt, index, 0);
+        return;
+    }
+    if (d.exp >= 0 && lead <= 19) {
+        const dec::i128 w = d.coef * dec::Pow10(d.exp);
+        if (w >= INT64_MIN && w <= INT64_MAX) {
+            sqlite3_bind_int64(stmt, index, sqlite3_int64(w));
+            return;
+        }
+    }
+    if (n <= 15 || lead > dec::kMaxLead) {
+        sqlite3_bind_double(stmt, index, dec::ToDouble(d)); // beyond the range: SQL reports the overflow
+    } else {
+        unsigned char buf[dec::kMaxEncoded];
+        sqlite3_bind_blob(stmt, index, buf, dec::Encode(d, buf), SQLITE_TRANSIENT);
+    }
+}
+
 void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
 {
     if (v.isNull() || !v.isValid()) {
@@ -65,6 +90,10 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         return;
     }
     default: {
+        if (IsDecimal(v)) {
+            BindDecimal(stmt, index, *static_cast<const dec::Decimal *>(v.constData()));
+            return;
+        }
         const QString s = v.toString();
         if (s.isEmpty()) { // '' is NULL in Oracle, for binds too
             sqlite3_bind_null(stmt, index);

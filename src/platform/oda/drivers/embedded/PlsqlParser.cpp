@@ -1,6 +1,7 @@
 // The PL/SQL parser: tokens of the layer's tokenizer into the program tree. A syntax error stops
 // the parse with one compile error (line, column, PLS text) as the server reports it.
 #include "platform/oda/drivers/embedded/PlsqlTree.h"
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/OraTokenizer.h"
 
 #include <QHash>
@@ -178,7 +179,7 @@ public:
         }
         QString n = parts.join(QLatin1Char('.'));
         if (n == QLatin1String("DOUBLE") && acceptW("PRECISION"))
-            n = QStringLiteral("BINARY_DOUBLE");
+            n = QStringLiteral("FLOAT"); // FLOAT(126): a NUMBER
         else if (n == QLatin1String("LONG") && acceptW("RAW"))
             n = QStringLiteral("LONG RAW");
         else if (n == QLatin1String("CHARACTER") && acceptW("VARYING"))
@@ -494,9 +495,23 @@ public:
                 e->val = v;
             } else {
                 QString n = s;
-                if (n.endsWith(QLatin1Char('f'), Qt::CaseInsensitive) || n.endsWith(QLatin1Char('d'), Qt::CaseInsensitive))
+                const bool binary = n.endsWith(QLatin1Char('f'), Qt::CaseInsensitive) || n.endsWith(QLatin1Char('d'), Qt::CaseInsensitive);
+                if (binary)
                     n.chop(1);
-                e->val = n.toDouble();
+                // A NUMBER literal is its exact decimal; 1.5d and 1.5f, and one beyond NUMBER's range, are doubles.
+                const QByteArray b = n.toLatin1();
+                dec::Decimal d;
+                if (!binary && dec::Parse(b.constData(), size_t(b.size()), d) && dec::InRange(d)) {
+                    dec::Normalize(d);
+                    if (d.exp >= 0 && dec::Digits(d.coef) + d.exp <= 18)
+                        e->val = qlonglong(d.coef * dec::Pow10(d.exp));
+                    else if (d.coef == 0)
+                        e->val = qlonglong(0);
+                    else
+                        e->val = QVariant::fromValue(d);
+                } else {
+                    e->val = n.toDouble();
+                }
             }
             return e;
         }

@@ -114,15 +114,31 @@ int RType::classify() const
     static const QStringList nums{QStringLiteral("NUMBER"), QStringLiteral("DECIMAL"), QStringLiteral("DEC"), QStringLiteral("NUMERIC"),
                                   QStringLiteral("FLOAT"), QStringLiteral("REAL"), QStringLiteral("BINARY_FLOAT"),
                                   QStringLiteral("BINARY_DOUBLE"), QStringLiteral("DOUBLE PRECISION")};
-    const bool integer = ints.contains(name) || (name == QLatin1String("NUMBER") && scale == 0 && precision > 0);
+    const bool integer = ints.contains(name) || (name == QLatin1String("NUMBER") && scale <= 0 && precision > 0);
     int c = integer ? 1 : 0;
     if (integer || nums.contains(name))
         c |= 2;
     if (text.contains(name))
         c |= 4;
+    const bool binary = name == QLatin1String("BINARY_FLOAT") || name == QLatin1String("BINARY_DOUBLE");
     // plain numbers take any number as it is
-    if ((c & 2) && !integer && precision < 0 && scale < 0)
+    if ((c & 2) && !integer && !binary && precision < 0 && scale < 0)
         c |= 8;
+    if (binary)
+        c |= 16;
+    // NUMBER(p,s) and the ANSI names of NUMBER(38): a precision to check
+    static const QStringList exact{QStringLiteral("NUMBER"), QStringLiteral("DECIMAL"), QStringLiteral("DEC"),
+                                   QStringLiteral("NUMERIC"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                                   QStringLiteral("SMALLINT")};
+    if ((precision > 0 || (integer && precision < 0)) && exact.contains(name))
+        c |= 32;
+    if (name == QLatin1String("PLS_INTEGER") || name == QLatin1String("BINARY_INTEGER") || name == QLatin1String("SIMPLE_INTEGER")
+        || name.startsWith(QLatin1String("NATURAL")) || name.startsWith(QLatin1String("POSITIVE")))
+        c |= 64;
+    if (name.startsWith(QLatin1String("POSITIVE")))
+        c |= 128;
+    if (name.startsWith(QLatin1String("NATURAL")))
+        c |= 256;
     return c;
 }
 
@@ -256,28 +272,158 @@ PErr FromOra(Ctx &c, const EOraError &x)
 
 // ---- values
 
+// QVariant's own conversions of a decimal (toString, toDouble, toLongLong) give its text, its
+// nearest double and its rounded whole value.
+const bool kDecimalConversions = [] {
+    QMetaType::registerConverter<dec::Decimal, QString>([](const dec::Decimal &d) { return QString::fromStdString(dec::OraText(d)); });
+    QMetaType::registerConverter<dec::Decimal, double>([](const dec::Decimal &d) { return dec::ToDouble(d); });
+    QMetaType::registerConverter<dec::Decimal, qlonglong>([](const dec::Decimal &d) {
+        dec::Decimal r = d;
+        dec::RoundAt(r, 0, true);
+        dec::Normalize(r);
+        if (r.exp > 0)
+            r.coef = dec::Digits(r.coef) + r.exp <= 19 ? r.coef * dec::Pow10(r.exp) : r.coef < 0 ? INT64_MIN : INT64_MAX;
+        return qlonglong(std::clamp<dec::i128>(r.coef, INT64_MIN, INT64_MAX));
+    });
+    return true;
+}();
+
+} // namespace
+
+// A NUMBER in range as the engine holds it: a qlonglong when it is one, decimal otherwise.
+static QVariant NumberValue(dec::Decimal d)
+{
+    dec::Normalize(d);
+    if (d.exp >= 0 && dec::Digits(d.coef) + d.exp <= 19) {
+        const dec::i128 w = d.coef * dec::Pow10(d.exp);
+        if (w >= INT64_MIN && w <= INT64_MAX)
+            return qlonglong(w);
+    }
+    return QVariant::fromValue(d);
+}
+
+QVariant SqlValue(sqlite3_stmt *st, int i, bool binaryFloat)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_column_double(st, i);
+        dec::Decimal d;
+        if (binaryFloat || !dec::FromDouble(x, d))
+            return x;
+        return NumberValue(d);
+    }
+    case SQLITE_BLOB: {
+        dec::Decimal d;
+        if (dec::Decode(static_cast<const unsigned char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i), d))
+            return QVariant::fromValue(d);
+        break;
+    }
+    default: break;
+    }
+    return ColumnValue(st, i);
+}
+
+namespace {
+
+// A NUMBER is a qlonglong while it is a whole number of 64 bits (the fast path of loops and
+// counters) and exact decimal otherwise; a double is a BINARY_DOUBLE or BINARY_FLOAT.
 bool IsNum(const QVariant &v)
 {
     const int t = v.typeId();
     return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::ULongLong
-        || t == QMetaType::Long || t == QMetaType::UInt;
+        || t == QMetaType::Long || t == QMetaType::UInt || t == QMetaType::Float || IsDecimal(v);
 }
 bool IsInt(const QVariant &v)
 {
     const int t = v.typeId();
     return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Long || t == QMetaType::UInt;
 }
+bool IsBinary(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::Float;
+}
+
+[[noreturn]] void FailOverflow(Ctx &c) { Fail(c, 1426, QStringLiteral("numeric overflow")); }
+
+// The form a NUMBER result takes; ORA-01426 beyond Oracle's range, 0 below it.
+QVariant Num(Ctx &c, dec::Decimal d)
+{
+    dec::Fit(d);
+    dec::Normalize(d);
+    if (d.coef == 0)
+        return qlonglong(0);
+    const int lead = dec::Digits(d.coef) + d.exp;
+    if (lead > dec::kMaxLead)
+        FailOverflow(c);
+    if (lead < dec::kMinLead)
+        return qlonglong(0);
+    return NumberValue(d);
+}
+
+// The decimal of a number value that is not NULL; false for a double that is no finite number.
+bool AsDecimal(const QVariant &v, dec::Decimal &d)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+        d = dec::Decimal{v.toLongLong(), 0};
+        return true;
+    case QMetaType::ULongLong:
+        d = dec::Decimal{dec::i128(v.toULongLong()), 0};
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return dec::FromDouble(v.toDouble(), d);
+    default:
+        if (IsDecimal(v)) {
+            d = *static_cast<const dec::Decimal *>(v.constData());
+            return true;
+        }
+        return false;
+    }
+}
+
+// A double as the NUMBER it stands for (its shortest text).
+QVariant NumFromDouble(Ctx &c, double x)
+{
+    dec::Decimal d;
+    if (!dec::FromDouble(x, d))
+        FailOverflow(c);
+    return Num(c, d);
+}
+
+// A number as the data-access layer holds a NUMBER: a double while 15 digits hold it, its
+// full text beyond.
+QVariant ClientValue(const QVariant &v)
+{
+    if (!IsDecimal(v))
+        return v;
+    const auto &d = *static_cast<const dec::Decimal *>(v.constData());
+    if (dec::Digits(d.coef) <= 15)
+        return dec::ToDouble(d);
+    return QString::fromStdString(dec::PlainText(d));
+}
+
+double AsDouble(const QVariant &v)
+{
+    if (IsDecimal(v))
+        return dec::ToDouble(*static_cast<const dec::Decimal *>(v.constData()));
+    return v.toDouble();
+}
 
 QVariant ParseNumber(Ctx &c, const QString &text)
 {
-    const QString t = text.trimmed();
+    const QByteArray b = text.toUtf8();
     bool ok = false;
-    const qlonglong i = t.toLongLong(&ok);
+    const qlonglong i = text.toLongLong(&ok);
     if (ok)
         return i;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        return d;
+    dec::Decimal d;
+    if (dec::Parse(b.constData(), size_t(b.size()), d))
+        return Num(c, d);
     FailValue(c, QStringLiteral("character to number conversion error"));
 }
 
@@ -292,11 +438,27 @@ QVariant ToNum(Ctx &c, const QVariant &v)
     FailValue(c, QStringLiteral("character to number conversion error"));
 }
 
-QVariant Normalize(double d)
+// A NUMBER operand: a double (from outside, not typed BINARY_DOUBLE) becomes its decimal.
+QVariant ToDecimalNum(Ctx &c, const QVariant &v)
 {
-    if (std::floor(d) == d && std::fabs(d) < 9e15)
-        return qlonglong(d);
-    return d;
+    const QVariant n = ToNum(c, v);
+    return IsBinary(n) ? NumFromDouble(c, n.toDouble()) : n;
+}
+
+// A whole number of 64 bits (loop bounds, indexes, counts), rounded as Oracle rounds a
+// PLS_INTEGER; ORA-01426 when it has no such form.
+qint64 ToInt64(Ctx &c, const QVariant &v)
+{
+    if (IsInt(v))
+        return v.toLongLong();
+    dec::Decimal d;
+    if (!AsDecimal(ToNum(c, v), d))
+        FailOverflow(c);
+    dec::RoundAt(d, 0, true);
+    const QVariant n = Num(c, d);
+    if (!IsInt(n))
+        FailOverflow(c);
+    return n.toLongLong();
 }
 
 QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FORMAT"), QStringLiteral("DD-MON-RR")); }
@@ -318,6 +480,8 @@ QString ToText(Ctx &c, const QVariant &v)
     case QMetaType::Bool: FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     default: break;
     }
+    if (IsDecimal(v))
+        return QString::fromStdString(dec::OraText(*static_cast<const dec::Decimal *>(v.constData())));
     if (IsRecord(v) || IsCollection(v))
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     if (IsLob(v)) // a locator used as text reads its content
@@ -466,8 +630,13 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
         }
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
     }
-    if ((t->cls() & 8) && IsNum(v))
-        return v;
+    if (t->cls() & 8) { // an unconstrained NUMBER takes any number as it is
+        const int id = v.typeId();
+        if (id == QMetaType::LongLong || IsDecimal(v))
+            return v;
+        if (IsNum(v))
+            return ToDecimalNum(c, v);
+    }
     if (IsNull(v)) {
         if (t->notNull)
             FailValue(c, QStringLiteral("NULL value assigned to NOT NULL variable"));
@@ -482,27 +651,48 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
     }
     if (v.typeId() == QMetaType::Bool)
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    if (t->cls() & 16) { // BINARY_DOUBLE, BINARY_FLOAT: IEEE values
+        const QVariant n = ToNum(c, v);
+        const double d = AsDouble(n);
+        return t->name == QLatin1String("BINARY_FLOAT") ? double(float(d)) : d;
+    }
     if (t->isNumber()) {
-        QVariant n = ToNum(c, v);
-        if (t->isInteger() && !IsInt(n)) {
-            const double d = std::round(n.toDouble());
-            n = Normalize(d);
-        } else if (t->scale >= 0 && !IsInt(n)) {
-            const double m = std::pow(10.0, t->scale);
-            n = Normalize(std::round(n.toDouble() * m) / m);
-        }
-        if (t->precision > 0 && t->name == QLatin1String("NUMBER")) {
-            const double lim = std::pow(10.0, t->precision - std::max(0, t->scale));
-            if (std::fabs(n.toDouble()) >= lim)
+        QVariant n = ToDecimalNum(c, v);
+        const int cls = t->cls();
+        if (!IsInt(n)) {
+            dec::Decimal d;
+            AsDecimal(n, d);
+            if (t->isInteger())
+                dec::RoundAt(d, 0, true);
+            else if (t->scale >= 0)
+                dec::RoundAt(d, -t->scale, true);
+            dec::Normalize(d);
+            if (cls & 32) { // NUMBER(p,s) and its synonyms: at most p - s digits before the point
+                const int lead = d.coef == 0 ? 0 : dec::Digits(d.coef) + d.exp;
+                if (lead > (t->precision > 0 ? t->precision : 38) - std::max(0, t->scale))
+                    FailValue(c, QStringLiteral("number precision too large"));
+            }
+            n = Num(c, d);
+            if (!IsInt(n)) {
+                if (cls & 64) // PLS_INTEGER and its kind: 32 bits
+                    FailOverflow(c);
+                if ((cls & (128 | 256)) && static_cast<const dec::Decimal *>(n.constData())->coef < 0)
+                    FailValue(c, QString());
+                return n;
+            }
+        } else if (cls & 32) {
+            const int digits = (t->precision > 0 ? t->precision : 38) - std::max(0, t->scale);
+            const qlonglong x = n.toLongLong();
+            if (digits < 19 && (x >= qlonglong(dec::Pow10(digits)) || x <= -qlonglong(dec::Pow10(digits))))
                 FailValue(c, QStringLiteral("number precision too large"));
         }
-        if ((t->name == QLatin1String("POSITIVE") || t->name == QLatin1String("POSITIVEN")) && n.toDouble() < 1)
-            FailValue(c, QString());
-        if ((t->name == QLatin1String("NATURAL") || t->name == QLatin1String("NATURALN")) && n.toDouble() < 0)
-            FailValue(c, QString());
-        if ((t->name == QLatin1String("PLS_INTEGER") || t->name == QLatin1String("BINARY_INTEGER"))
-            && std::fabs(n.toDouble()) > 2147483647.0)
-            Fail(c, 1426, QStringLiteral("numeric overflow"));
+        if (cls & (64 | 128 | 256)) {
+            const qlonglong x = n.toLongLong();
+            if ((cls & 64) && (x > 2147483647LL || x < -2147483648LL))
+                FailOverflow(c);
+            if (((cls & 128) && x < 1) || ((cls & 256) && x < 0))
+                FailValue(c, QString());
+        }
         return n;
     }
     if (t->name == QLatin1String("DATE") || t->name == QLatin1String("TIMESTAMP"))
@@ -529,8 +719,12 @@ std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
             const qlonglong p = x.toLongLong(), q = y.toLongLong();
             return p < q ? -1 : p > q ? 1 : 0;
         }
-        const double p = x.toDouble(), q = y.toDouble();
-        return p < q ? -1 : p > q ? 1 : 0;
+        dec::Decimal p, q;
+        if (IsBinary(x) || IsBinary(y) || !AsDecimal(x, p) || !AsDecimal(y, q)) { // BINARY_DOUBLE compares as such
+            const double f = AsDouble(x), g = AsDouble(y);
+            return f < g ? -1 : f > g ? 1 : 0;
+        }
+        return dec::Compare(p, q);
     }
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
         const QDateTime p = ToDate(c, a).toDateTime(), q = ToDate(c, b).toDateTime();
@@ -552,6 +746,90 @@ int OpCode(const QString &op)
                                            {QStringLiteral("<"), OpLt},   {QStringLiteral("<="), OpLe},   {QStringLiteral(">"), OpGt},
                                            {QStringLiteral(">="), OpGe},  {QStringLiteral("AND"), OpAnd}, {QStringLiteral("OR"), OpOr}};
     return codes.value(op, OpNone);
+}
+
+// a ** n for a whole n, each product rounded to 38 digits as Oracle's POWER does.
+QVariant DecimalPower(Ctx &c, dec::Decimal a, qint64 n)
+{
+    const bool invert = n < 0;
+    quint64 k = invert ? quint64(-(n + 1)) + 1 : quint64(n);
+    dec::Decimal r{1, 0};
+    auto check = [&](dec::Decimal &d) {
+        dec::Fit(d);
+        dec::Normalize(d);
+        const int lead = d.coef == 0 ? 0 : dec::Digits(d.coef) + d.exp;
+        if (lead > dec::kMaxLead) {
+            if (invert)
+                return false; // 1 / (beyond the range): below it
+            FailOverflow(c);
+        }
+        if (lead < dec::kMinLead - 1)
+            d = dec::Decimal{};
+        return true;
+    };
+    while (k) {
+        if (k & 1) {
+            dec::Mul(r, a, r);
+            if (!check(r))
+                return qlonglong(0);
+        }
+        k >>= 1;
+        if (k) {
+            dec::Mul(a, a, a);
+            if (!check(a))
+                return qlonglong(0);
+        }
+    }
+    if (invert) {
+        if (r.coef == 0)
+            Fail(c, 1476);
+        dec::Div(dec::Decimal{1, 0}, r, r);
+    }
+    return Num(c, r);
+}
+
+// NUMBER arithmetic: exact to 38 significant digits.
+QVariant DecimalArith(Ctx &c, int op, const QVariant &x, const QVariant &y)
+{
+    dec::Decimal p, q, r;
+    if (!AsDecimal(x, p) || !AsDecimal(y, q))
+        FailOverflow(c);
+    switch (op) {
+    case OpAdd: dec::Add(p, q, r); break;
+    case OpSub: dec::Add(p, q, r, true); break;
+    case OpMul: dec::Mul(p, q, r); break;
+    case OpDiv:
+        if (q.coef == 0)
+            Fail(c, 1476);
+        dec::Div(p, q, r);
+        break;
+    case OpMod: {
+        // MOD(m, n) = m - n * TRUNC(m / n), with the sign of m
+        if (q.coef == 0)
+            return x;
+        dec::Decimal a = p, b = q;
+        if (dec::Align(a, b)) {
+            r = dec::Decimal{a.coef % b.coef, a.exp};
+            break;
+        }
+        dec::Decimal t;
+        dec::Div(p, q, t);
+        dec::RoundAt(t, 0, false);
+        dec::Mul(t, q, t);
+        dec::Add(p, t, r, true);
+        break;
+    }
+    case OpPow: {
+        dec::Normalize(q);
+        if (q.exp >= 0 && dec::Digits(q.coef) + q.exp <= 18)
+            return DecimalPower(c, p, qint64(q.coef * dec::Pow10(q.exp)));
+        if (p.coef < 0)
+            Fail(c, 1428, QStringLiteral("argument '%1' is out of range").arg(QString::fromStdString(dec::OraText(p))));
+        return NumFromDouble(c, std::pow(dec::ToDouble(p), dec::ToDouble(q)));
+    }
+    default: FailOverflow(c);
+    }
+    return Num(c, r);
 }
 
 QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b);
@@ -592,10 +870,10 @@ QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
         if (op == OpAdd || op == OpSub) {
             if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime && op == OpSub)
-                return Normalize(double(b.toDateTime().msecsTo(a.toDateTime())) / 86400000.0);
+                return DecimalArith(c, OpDiv, qlonglong(b.toDateTime().msecsTo(a.toDateTime())), qlonglong(86400000));
             const bool dateLeft = a.typeId() == QMetaType::QDateTime;
             const QDateTime d = (dateLeft ? a : b).toDateTime();
-            double days = ToNum(c, dateLeft ? b : a).toDouble();
+            double days = AsDouble(ToNum(c, dateLeft ? b : a));
             if (op == OpSub)
                 days = -days;
             return d.addMSecs(qint64(std::llround(days * 86400000.0)));
@@ -615,37 +893,32 @@ QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
         if (op == OpDiv) {
             if (q == 0)
                 Fail(c, 1476);
-            if (p % q == 0)
+            if (q != -1 && p % q == 0)
                 return qlonglong(p / q);
         }
         if (op == OpMod) {
             if (q == 0)
                 return p;
-            return qlonglong(p % q);
+            if (q != -1)
+                return qlonglong(p % q);
+            return qlonglong(0);
         }
     }
-    const double p = x.toDouble(), q = y.toDouble();
-    double r = 0;
-    if (op == OpAdd)
-        r = p + q;
-    else if (op == OpSub)
-        r = p - q;
-    else if (op == OpMul)
-        r = p * q;
-    else if (op == OpDiv) {
-        if (q == 0)
-            Fail(c, 1476);
-        r = p / q;
-    } else if (op == OpMod)
-        r = q == 0 ? p : std::fmod(p, q);
-    else if (op == OpPow)
-        r = std::pow(p, q);
-    if (!std::isfinite(r))
-        Fail(c, 1426, QStringLiteral("numeric overflow"));
-    // Decimal results keep 15 significant digits, as the decimal type would show them.
-    if (!IsInt(Normalize(r)))
-        r = QString::number(r, 'g', 15).toDouble();
-    return Normalize(r);
+    if (IsBinary(x) || IsBinary(y)) { // with a BINARY_DOUBLE the arithmetic is IEEE
+        const double p = AsDouble(x), q = AsDouble(y);
+        if (op == OpAdd)
+            return p + q;
+        if (op == OpSub)
+            return p - q;
+        if (op == OpMul)
+            return p * q;
+        if (op == OpDiv)
+            return p / q;
+        if (op == OpMod)
+            return q == 0 ? p : std::fmod(p, q);
+        return std::pow(p, q);
+    }
+    return DecimalArith(c, op, x, y);
 }
 
 // A name as SQL text: plain names as they are, others quoted.
@@ -1177,7 +1450,7 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             const QVariant lo = ToNum(C, eval(sc, *st.lo)), hi = ToNum(C, eval(sc, *st.hi));
             if (IsNull(lo) || IsNull(hi))
                 FailValue(C, QStringLiteral("invalid LOOP bounds"));
-            const qint64 a = std::llround(lo.toDouble()), b = std::llround(hi.toDouble());
+            const qint64 a = ToInt64(C, lo), b = ToInt64(C, hi);
             Scope ls;
             ls.parent = &sc;
             ls.labelSym = st.label.isEmpty() ? 0 : Sym(st.label);
@@ -1842,7 +2115,7 @@ Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
 void Interp::assign(const LRef &r, const QVariant &v)
 {
     if (r.isBind) {
-        r.bind->value = IsRecord(v) || IsCollection(v) ? QVariant() : v;
+        r.bind->value = IsRecord(v) || IsCollection(v) ? QVariant() : ClientValue(v);
         if (v.typeId() == QMetaType::Bool)
             FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
         return;
@@ -1862,6 +2135,8 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             if (const QVariant *v = triggerValue(e, false, nullptr))
                 return *v;
         const BindParam *b = findBind(e.parts.value(0), e.pos);
+        if (IsBinary(b->value)) // a client's number is a NUMBER
+            return NumFromDouble(C, b->value.toDouble());
         return IsNull(b->value) ? QVariant() : b->value; // a typed null becomes the engine's NULL
     }
     case EK::Unary: {
@@ -2064,6 +2339,33 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
         r = Arith(C, OpMod, arg(sc, seg, 0), arg(sc, seg, 1));
         return true;
     }
+    if (name == QLatin1String("POWER") && n == 2) {
+        r = Arith(C, OpPow, arg(sc, seg, 0), arg(sc, seg, 1));
+        return true;
+    }
+    if ((name == QLatin1String("SIGN") || name == QLatin1String("FLOOR") || name == QLatin1String("CEIL")) && n == 1) {
+        const QVariant a = ToNum(C, arg(sc, seg, 0));
+        if (IsNull(a) || IsInt(a)) {
+            r = IsNull(a) || name != QLatin1String("SIGN") ? a : QVariant(qlonglong(a.toLongLong() > 0 ? 1 : a.toLongLong() < 0 ? -1 : 0));
+            return true;
+        }
+        if (IsBinary(a)) {
+            const double x = a.toDouble();
+            r = name == QLatin1String("SIGN") ? double(x > 0 ? 1 : x < 0 ? -1 : 0) : name == QLatin1String("FLOOR") ? std::floor(x) : std::ceil(x);
+            return true;
+        }
+        dec::Decimal d = *static_cast<const dec::Decimal *>(a.constData());
+        if (name == QLatin1String("SIGN")) {
+            r = qlonglong(d.coef > 0 ? 1 : d.coef < 0 ? -1 : 0);
+            return true;
+        }
+        const dec::Decimal before = d;
+        dec::RoundAt(d, 0, false);
+        if (dec::Compare(d, before) != 0 && (before.coef < 0) == (name == QLatin1String("FLOOR")))
+            dec::Add(d, dec::Decimal{before.coef < 0 ? -1 : 1, 0}, d);
+        r = Num(C, d);
+        return true;
+    }
     if ((name == QLatin1String("NVL") && n == 2)) {
         const QVariant a = arg(sc, seg, 0);
         r = IsNull(a) ? arg(sc, seg, 1) : a;
@@ -2083,7 +2385,14 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     }
     if (name == QLatin1String("ABS") && n == 1) {
         const QVariant a = ToNum(C, arg(sc, seg, 0));
-        r = IsNull(a) ? a : IsInt(a) ? QVariant(qlonglong(std::llabs(a.toLongLong()))) : QVariant(std::fabs(a.toDouble()));
+        if (IsNull(a) || IsBinary(a)) {
+            r = IsNull(a) ? a : QVariant(std::fabs(a.toDouble()));
+        } else {
+            dec::Decimal d;
+            AsDecimal(a, d);
+            d.coef = dec::Abs(d.coef);
+            r = Num(C, d);
+        }
         return true;
     }
     if ((name == QLatin1String("LENGTH")) && n == 1) {
@@ -2104,12 +2413,12 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             return true;
         }
         const QString s = ToText(C, a);
-        qint64 st = std::llround(std::trunc(pos.toDouble()));
+        qint64 st = std::llround(std::trunc(AsDouble(pos)));
         if (st == 0)
             st = 1;
         if (st < 0)
             st = s.size() + st + 1;
-        const qint64 l = n == 3 ? qint64(std::trunc(len.toDouble())) : qint64(s.size());
+        const qint64 l = n == 3 ? qint64(std::trunc(std::min(AsDouble(len), 4e9))) : qint64(s.size());
         if (st < 1 || st > s.size() || l < 1) {
             r = QVariant();
             return true;
@@ -2136,14 +2445,26 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             r = QVariant();
             return true;
         }
-        if (IsInt(x) && d.toLongLong() >= 0) {
+        // the places count as a whole number, truncated
+        dec::Decimal places;
+        if (!AsDecimal(ToDecimalNum(C, d), places))
+            FailOverflow(C);
+        dec::RoundAt(places, 0, false);
+        dec::Normalize(places);
+        const int k = places.exp > 0 ? (places.coef < 0 ? -1000 : 1000) : int(std::clamp<dec::i128>(places.coef, -1000, 1000));
+        if (IsInt(x) && k >= 0) {
             r = x;
             return true;
         }
-        const double m = std::pow(10.0, double(d.toLongLong()));
-        const double v = x.toDouble() * m;
-        const double res = (name == QLatin1String("TRUNC") ? std::trunc(v) : std::round(v)) / m;
-        r = Normalize(QString::number(res, 'g', 15).toDouble());
+        if (IsBinary(x)) { // a BINARY_DOUBLE stays one
+            const double m = std::pow(10.0, double(k)), v = x.toDouble() * m;
+            r = (name == QLatin1String("TRUNC") ? std::trunc(v) : std::round(v)) / m;
+            return true;
+        }
+        dec::Decimal v;
+        AsDecimal(x, v);
+        dec::RoundAt(v, -k, name == QLatin1String("ROUND"));
+        r = Num(C, v);
         return true;
     }
     if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && n >= 1) {
@@ -2473,7 +2794,7 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
     if ((pkg == QLatin1String("DBMS_LOCK") || pkg == QLatin1String("DBMS_SESSION")) && fn == QLatin1String("SLEEP") && !function) {
         if (n != 1)
             wrongArgs();
-        const double secs = ToNum(C, arg(sc, a, 0)).toDouble();
+        const double secs = AsDouble(ToNum(C, arg(sc, a, 0)));
         // Breakable sleep. It holds the connection's mutex as a running statement does.
         sqlite3_mutex *mx = sqlite3_db_mutex(C.s.db());
         sqlite3_mutex_enter(mx);
@@ -2755,10 +3076,10 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
         if (fn == QLatin1String("VALUE") && function) {
             const double u = rng->generateDouble();
             if (n == 2) {
-                const double lo = ToNum(C, arg(sc, a, 0)).toDouble(), hi = ToNum(C, arg(sc, a, 1)).toDouble();
-                result = lo + u * (hi - lo);
+                const double lo = AsDouble(ToNum(C, arg(sc, a, 0))), hi = AsDouble(ToNum(C, arg(sc, a, 1)));
+                result = NumFromDouble(C, lo + u * (hi - lo));
             } else {
-                result = u;
+                result = NumFromDouble(C, u);
             }
             return true;
         }
@@ -3072,7 +3393,8 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
 
 QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
 {
-    QVariant v = ColumnValue(st, i);
+    const OraType ty = size_t(i) < t.columnTypes.size() ? t.columnTypes[size_t(i)] : OraType::Unknown;
+    QVariant v = SqlValue(st, i, ty == OraType::BinaryDouble || ty == OraType::BinaryFloat);
     if (v.typeId() == QMetaType::QString && size_t(i) < t.columnTypes.size()
         && (t.columnTypes[size_t(i)] == OraType::Date || t.columnTypes[size_t(i)] == OraType::Timestamp)) {
         QDateTime dt;
@@ -3173,7 +3495,7 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::vector<QVariant> row;
         for (int i = 0; i < sqlite3_column_count(st); ++i)
-            row.push_back(ColumnValue(st, i));
+            row.push_back(SqlValue(st, i, false));
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -3417,7 +3739,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
     while ((rc = sqlite3_step(q)) == SQLITE_ROW)
         if (first.empty())
             for (int i = 0; i < sqlite3_column_count(q); ++i)
-                first.push_back(ColumnValue(q, i));
+                first.push_back(SqlValue(q, i, false));
     if (rc != SQLITE_DONE)
         ThrowMapped(C.s, rc, t->sql, text);
     C.sqlRowcount = sqlite3_changes64(C.s.db());
@@ -4031,9 +4353,14 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             case SQLITE_TEXT:
                 args.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 break;
-            case SQLITE_BLOB:
-                args.emplace_back(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+            case SQLITE_BLOB: {
+                dec::Decimal d; // a long NUMBER keeps every digit
+                if (dec::IsEncoded(v) && dec::FromValue(v, d))
+                    args.emplace_back(QVariant::fromValue(d));
+                else
+                    args.emplace_back(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
                 break;
+            }
             default: args.emplace_back(); break;
             }
         }
@@ -4044,6 +4371,9 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_int64(ctx, r.toLongLong());
         } else if (r.typeId() == QMetaType::Double) {
             sqlite3_result_double(ctx, r.toDouble());
+        } else if (IsDecimal(r)) {
+            if (!dec::Result(ctx, *static_cast<const dec::Decimal *>(r.constData())))
+                Throw(1426, QStringLiteral("numeric overflow"));
         } else if (r.typeId() == QMetaType::QDateTime) {
             const QByteArray b = DateText(r.toDateTime(), r.toDateTime().time().msec() != 0).toUtf8();
             sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);

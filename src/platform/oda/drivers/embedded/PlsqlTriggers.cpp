@@ -188,6 +188,9 @@ sqlite3_stmt *Prepared(Session &s, const TriggeredDml &d, bool write)
 
 QVariant RowValue(sqlite3_stmt *st, int i, const ColumnInfo &c)
 {
+    const int type = sqlite3_column_type(st, i);
+    if (type == SQLITE_FLOAT || type == SQLITE_BLOB)
+        return plsql::SqlValue(st, i, c.dataType.startsWith(QLatin1String("BINARY_")));
     QVariant v = ColumnValue(st, i);
     if (v.typeId() == QMetaType::QString) {
         const OraType t = TypeFromName(c.dataType);
