@@ -20,7 +20,12 @@ INSERT INTO SCOTT.EMP VALUES (7566, 'JONES', 2975, 20, DATE '1981-04-02');
 INSERT INTO SCOTT.EMP VALUES (7369, 'SMITH', 800, 20, DATE '1980-12-17');
 INSERT INTO SCOTT.EMP VALUES (7499, 'ALLEN', 1600, 30, DATE '1981-02-20');
 CREATE TABLE SCOTT.LOG (N NUMBER, MSG VARCHAR2(100));
+CREATE TABLE SCOTT.NUMS (ID NUMBER, V NUMBER, P NUMBER(6,2));
 )";
+
+// A 38-digit integer, and the same plus one.
+const QString kBig = QStringLiteral("12345678901234567890123456789012345678");
+const QString kBig1 = QStringLiteral("12345678901234567890123456789012345679");
 
 } // namespace
 
@@ -47,6 +52,9 @@ private slots:
 
     void programs_data();
     void programs();
+    void numbers_data();
+    void numbers();
+    void numbersThroughCallsAndTriggers();
     void errors_data();
     void errors();
     void constraintErrorsKeepTheirText();
@@ -257,6 +265,122 @@ void tst_Plsql::programs_data()
         << "BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_STACK); "
            "DBMS_OUTPUT.PUT(DBMS_UTILITY.FORMAT_ERROR_BACKTRACE); DBMS_OUTPUT.NEW_LINE; END;"
         << "ORA-01403: no data found\nORA-06512: at line 1\n";
+}
+
+// NUMBER in blocks is exact decimal of 38 digits as Oracle keeps it; BINARY_DOUBLE stays IEEE.
+void tst_Plsql::numbers_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+    const QString put = QStringLiteral("DBMS_OUTPUT.PUT_LINE");
+
+    QTest::newRow("0.1 + 0.2 = 0.3") << "DECLARE x NUMBER; BEGIN x := 0.1 + 0.2; IF x = 0.3 THEN " + put + "('equal'); ELSE "
+                                        + put + "('differs'); END IF; " + put + "(x); END;"
+                                     << "equal\n.3";
+    QTest::newRow("1.005 into NUMBER(6,2)") << "DECLARE n NUMBER(6,2); BEGIN n := 1.005; " + put + "(n); n := -2.675; " + put
+                                                   + "(n); n := '1.005'; " + put + "(n); SELECT 1.005 INTO n FROM dual; " + put + "(n); END;"
+                                            << "1.01\n-2.68\n1.01\n1.01";
+    QTest::newRow("sum of tenths in a loop") << "DECLARE x NUMBER := 0; BEGIN FOR i IN 1..1000 LOOP x := x + 0.1; END LOOP; "
+                                                "IF x = 100 THEN "
+                                                + put + "('exact ' || x); END IF; END;"
+                                             << "exact 100";
+    QTest::newRow("38-digit integer in a variable")
+        << "DECLARE a NUMBER := " + kBig + "; b NUMBER(38); BEGIN " + put + "(a + 1); " + put + "(a * 2); " + put + "(-a); "
+           + put + "(a - " + kBig1 + "); b := a; " + put + "(b); " + put + "(MOD(a, 1000000007)); IF a + 1 > a THEN " + put + "('ordered'); END IF; END;"
+        << kBig1 + "\n24691357802469135780246913578024691356\n-" + kBig + "\n-1\n" + kBig + "\n74141290\nordered";
+    QTest::newRow("38-digit integer through SQL binds")
+        << "DECLARE a NUMBER := " + kBig + "; b NUMBER; BEGIN INSERT INTO nums (id, v) VALUES (1, a); "
+           "INSERT INTO nums (id, v) VALUES (2, a + 1); SELECT v INTO b FROM nums WHERE id = 2; " + put + "(b); "
+           "SELECT COUNT(*) INTO b FROM nums WHERE v = a; " + put + "(b); SELECT SUM(v) INTO b FROM nums; " + put + "(b); "
+           "FOR r IN (SELECT v - a d FROM nums ORDER BY id) LOOP " + put + "(r.d); END LOOP; "
+           "UPDATE nums SET v = v + 1 WHERE v = a RETURNING v INTO b; " + put + "(b); END;"
+        << kBig1 + "\n1\n24691357802469135780246913578024691357\n0\n1\n" + kBig1;
+    QTest::newRow("decimals through SQL binds")
+        << "DECLARE x NUMBER := 0.1; y NUMBER; BEGIN INSERT INTO nums (id, v, p) VALUES (1, x, 1.005); SELECT v + 0.2, p INTO x, y FROM nums; "
+           "IF x = 0.3 THEN " + put + "('sql ' || x); END IF; " + put + "(y); SELECT v INTO x FROM nums; x := x + 0.2; "
+           "IF x = 0.3 THEN " + put + "('block ' || x); END IF; END;"
+        << "sql .3\n1.01\nblock .3";
+    QTest::newRow("ROUND and TRUNC on decimal digits")
+        << "BEGIN " + put + "(ROUND(2.675, 2)); " + put + "(TRUNC(-2.679, 2)); " + put + "(ROUND(1.15, 1)); " + put + "(ROUND(-0.5)); "
+           + put + "(ROUND(1234.5678, -2)); " + put + "(TRUNC(1234.5678, -2)); " + put + "(ROUND(1.005, 2)); "
+           + put + "(TRUNC(12345678901234567890123456789.987654321, 3)); " + put + "(ROUND(" + kBig + ", -30)); END;"
+        << "2.68\n-2.67\n1.2\n-1\n1200\n1200\n1.01\n12345678901234567890123456789.987\n12345679000000000000000000000000000000";
+    QTest::newRow("division to 38 digits")
+        << "BEGIN " + put + "(1/3); " + put + "(2/3); " + put + "(100/7); " + put + "(-7/2); " + put + "(" + kBig + " / 7); END;"
+        << ".33333333333333333333333333333333333333\n.66666666666666666666666666666666666667\n14.285714285714285714285714285714285714\n"
+           "-3.5\n1763668414462081127160493827001763668.3";
+    QTest::newRow("text of numbers as Oracle writes it")
+        << "BEGIN " + put + "(0.5); " + put + "(-0.25); " + put + "(1e40); " + put + "(1e39); " + put + "(-1.5e-41); " + put
+           + "(0.00001); " + put + "(TO_CHAR(1/4)); " + put + "('a' || 0.1); " + put + "(1.50); END;"
+        << ".5\n-.25\n1E+40\n1000000000000000000000000000000000000000\n-1.5E-41\n.00001\n.25\na.1\n1.5";
+    QTest::newRow("text to number") << "DECLARE x NUMBER; BEGIN x := TO_NUMBER('  0.1 ') + '0.2'; IF x = 0.3 THEN " + put
+                                           + "(x); END IF; x := '" + kBig + "'; " + put + "(x + 1); END;"
+                                    << ".3\n" + kBig1;
+    QTest::newRow("MOD, FLOOR, CEIL, SIGN, ABS, POWER")
+        << "BEGIN " + put + "(MOD(10.5, 3)); " + put + "(MOD(-7.5, 2)); " + put + "(FLOOR(-2.5)); " + put + "(CEIL(2.1)); " + put
+           + "(SIGN(-0.001)); " + put + "(ABS(-0.1)); " + put + "(POWER(1.1, 2)); " + put + "(2 ** 100); " + put + "(10 ** -2); "
+           + put + "(FLOOR(" + kBig + " / 10)); END;"
+        << "1.5\n-1.5\n-3\n3\n-1\n.1\n1.21\n1267650600228229401496703205376\n.01\n1234567890123456789012345678901234567";
+    QTest::newRow("FOR loop bounds round") << "BEGIN FOR i IN 1.5 .. 3.4 LOOP DBMS_OUTPUT.PUT(i); END LOOP; DBMS_OUTPUT.NEW_LINE; END;"
+                                           << "23";
+    QTest::newRow("integer subtypes round") << "DECLARE i INTEGER := 2.5; p PLS_INTEGER := -2.5; n NUMBER(3) := 999.4; BEGIN " + put
+                                                   + "(i || ' ' || p || ' ' || n); END;"
+                                            << "3 -3 999";
+    QTest::newRow("BINARY_DOUBLE stays IEEE")
+        << "DECLARE d BINARY_DOUBLE := 0.1; n NUMBER; BEGIN IF d + 0.2d = 0.3d THEN " + put + "('equal'); ELSE " + put
+           + "('differs'); END IF; n := d; IF n = 0.1 THEN " + put + "('as NUMBER ' || n); END IF; END;"
+        << "differs\nas NUMBER .1";
+    QTest::newRow("ORA-06502 for NUMBER(3) := 1000") << "DECLARE n NUMBER(3); BEGIN n := 1000; END;"
+                                                     << "ERR ORA-06502: PL/SQL: numeric or value error: number precision too large\n"
+                                                        "ORA-06512: at line 1";
+    QTest::newRow("ORA-06502 after rounding") << "DECLARE n NUMBER(5,2); BEGIN n := 999.994; n := 999.995; END;"
+                                              << "ERR ORA-06502: PL/SQL: numeric or value error: number precision too large\n"
+                                                 "ORA-06512: at line 1";
+    QTest::newRow("ORA-06502 for INTEGER beyond 38 digits") << "DECLARE i INTEGER; BEGIN i := " + kBig + "0; END;"
+                                                            << "ERR ORA-06502: PL/SQL: numeric or value error: number precision too large\n"
+                                                               "ORA-06512: at line 1";
+    QTest::newRow("ORA-01426 numeric overflow") << "DECLARE x NUMBER := 1e125; BEGIN x := x * 10; END;"
+                                                << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
+    QTest::newRow("ORA-01426 for PLS_INTEGER") << "DECLARE p PLS_INTEGER := 2147483647; BEGIN p := p - 1; p := p + 2; END;"
+                                               << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
+    QTest::newRow("ORA-01476 for a decimal divisor of zero") << "DECLARE x NUMBER := 0.0; BEGIN x := 1.5 / x; END;"
+                                                             << "ERR ORA-01476: divisor is equal to zero\nORA-06512: at line 1";
+    QTest::newRow("below the range is zero") << "BEGIN " + put + "(1e-100 * 1e-100); END;" << "0";
+}
+
+void tst_Plsql::numbers()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    QCOMPARE(run(block), expected);
+}
+
+// Values in and out of stored functions called from SQL, of row triggers and of client binds
+// keep every digit.
+void tst_Plsql::numbersThroughCallsAndTriggers()
+{
+    exec(*m_c, "CREATE OR REPLACE FUNCTION add_tenth(x NUMBER) RETURN NUMBER IS BEGIN RETURN x + 0.1; END;");
+    exec(*m_c, "CREATE TABLE tenths (v NUMBER)");
+    exec(*m_c, "CREATE OR REPLACE TRIGGER tenths_bi BEFORE INSERT ON tenths FOR EACH ROW BEGIN :NEW.v := :NEW.v + 0.1; END;");
+    const auto cleanup = qScopeGuard([&] {
+        exec(*m_c, "DROP TABLE tenths");
+        exec(*m_c, "DROP FUNCTION add_tenth");
+    });
+    QCOMPARE(rows(*m_c, "SELECT add_tenth(0.2), add_tenth(1" + kBig.left(36) + "), CASE WHEN add_tenth(0.2) = 0.3 THEN 'eq' END FROM dual"),
+             QStringList{"0.3|1" + kBig.left(36) + ".1|eq"});
+    QCOMPARE(rows(*m_c, "SELECT add_tenth(" + kBig + ") - " + kBig + " FROM dual"), QStringList{"0"}); // rounded to 38 digits
+    exec(*m_c, "INSERT INTO tenths VALUES (0.2)");
+    exec(*m_c, "INSERT INTO tenths VALUES (" + kBig.left(36) + ")");
+    QCOMPARE(rows(*m_c, "SELECT v FROM tenths ORDER BY v"), (QStringList{"0.3", kBig.left(36) + ".1"}));
+    QCOMPARE(one(*m_c, "SELECT COUNT(*) FROM tenths WHERE v = 0.3"), QStringLiteral("1"));
+
+    auto st = m_c->createStatement();
+    st->prepare("BEGIN :big := :n * 10 + 9; :dec := 0.1 + 0.2; :third := 1 / 3; END;");
+    auto params = toParams({{"big", QVariant()}, {"n", QVariant(kBig.left(37))}, {"dec", QVariant()}, {"third", QVariant()}});
+    st->execute(params);
+    QCOMPARE(params[0].value.toString(), kBig.left(37) + "9");
+    QCOMPARE(params[2].value.toDouble(), 0.3);
+    QCOMPARE(params[3].value.toString(), QStringLiteral("0.33333333333333333333333333333333333333"));
 }
 
 void tst_Plsql::lobCalls_data()

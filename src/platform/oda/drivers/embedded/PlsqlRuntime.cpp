@@ -2451,7 +2451,8 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             FailOverflow(C);
         dec::RoundAt(places, 0, false);
         dec::Normalize(places);
-        const int k = places.exp > 0 ? (places.coef < 0 ? -1000 : 1000) : int(std::clamp<dec::i128>(places.coef, -1000, 1000));
+        const dec::i128 whole = places.exp > 4 ? places.coef * 100000 : places.coef * dec::Pow10(std::max(places.exp, 0));
+        const int k = int(std::clamp<dec::i128>(whole, -1000, 1000));
         if (IsInt(x) && k >= 0) {
             r = x;
             return true;
