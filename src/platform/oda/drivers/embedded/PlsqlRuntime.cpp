@@ -2354,7 +2354,8 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             r = name == QLatin1String("SIGN") ? double(x > 0 ? 1 : x < 0 ? -1 : 0) : name == QLatin1String("FLOOR") ? std::floor(x) : std::ceil(x);
             return true;
         }
-        dec::Decimal d = *static_cast<const dec::Decimal *>(a.constData());
+        dec::Decimal d;
+        AsDecimal(a, d);
         if (name == QLatin1String("SIGN")) {
             r = qlonglong(d.coef > 0 ? 1 : d.coef < 0 ? -1 : 0);
             return true;
