@@ -132,8 +132,9 @@ int RType::classify() const
                                    QStringLiteral("SMALLINT")};
     if ((precision > 0 || (integer && precision < 0)) && exact.contains(name))
         c |= 32;
-    if (name == QLatin1String("PLS_INTEGER") || name == QLatin1String("BINARY_INTEGER") || name == QLatin1String("SIMPLE_INTEGER")
-        || name.startsWith(QLatin1String("NATURAL")) || name.startsWith(QLatin1String("POSITIVE")))
+    // 32 bits, ORA-01426 beyond (SIMPLE_INTEGER wraps around instead)
+    if (name == QLatin1String("PLS_INTEGER") || name == QLatin1String("BINARY_INTEGER") || name.startsWith(QLatin1String("NATURAL"))
+        || name.startsWith(QLatin1String("POSITIVE")))
         c |= 64;
     if (name.startsWith(QLatin1String("POSITIVE")))
         c |= 128;
