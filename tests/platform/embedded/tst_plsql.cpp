@@ -369,18 +369,24 @@ void tst_Plsql::numbersThroughCallsAndTriggers()
     QCOMPARE(rows(*m_c, "SELECT add_tenth(0.2), add_tenth(1" + kBig.left(36) + "), CASE WHEN add_tenth(0.2) = 0.3 THEN 'eq' END FROM dual"),
              QStringList{"0.3|1" + kBig.left(36) + ".1|eq"});
     QCOMPARE(rows(*m_c, "SELECT add_tenth(" + kBig + ") - " + kBig + " FROM dual"), QStringList{"0"}); // rounded to 38 digits
+    exec(*m_c, "INSERT INTO nums (id, v) VALUES (1, 0.2)");
+    exec(*m_c, "INSERT INTO nums (id, v) VALUES (2, " + kBig.left(36) + ".2)");
+    QCOMPARE(rows(*m_c, "SELECT add_tenth(v) FROM nums WHERE add_tenth(v) IN (0.3, " + kBig.left(36) + ".3) ORDER BY id"),
+             (QStringList{"0.3", kBig.left(36) + ".3"}));
     exec(*m_c, "INSERT INTO tenths VALUES (0.2)");
     exec(*m_c, "INSERT INTO tenths VALUES (" + kBig.left(36) + ")");
     QCOMPARE(rows(*m_c, "SELECT v FROM tenths ORDER BY v"), (QStringList{"0.3", kBig.left(36) + ".1"}));
     QCOMPARE(one(*m_c, "SELECT COUNT(*) FROM tenths WHERE v = 0.3"), QStringLiteral("1"));
 
     auto st = m_c->createStatement();
-    st->prepare("BEGIN :big := :n * 10 + 9; :dec := 0.1 + 0.2; :third := 1 / 3; END;");
-    auto params = toParams({{"big", QVariant()}, {"n", QVariant(kBig.left(37))}, {"dec", QVariant()}, {"third", QVariant()}});
+    st->prepare("BEGIN :big := :n * 10 + 9; :dec := 0.1 + 0.2; :third := 1 / 3; IF :tenth + 0.2 = 0.3 THEN :eq := 'eq'; END IF; END;");
+    auto params = toParams({{"big", QVariant()}, {"n", QVariant(kBig.left(37))}, {"dec", QVariant()}, {"third", QVariant()},
+                            {"tenth", QVariant(0.1)}, {"eq", QVariant()}});
     st->execute(params);
     QCOMPARE(params[0].value.toString(), kBig.left(37) + "9");
     QCOMPARE(params[2].value.toDouble(), 0.3);
     QCOMPARE(params[3].value.toString(), QStringLiteral("0.33333333333333333333333333333333333333"));
+    QCOMPARE(params[5].value.toString(), QStringLiteral("eq")); // a client's double is a NUMBER
 }
 
 void tst_Plsql::lobCalls_data()
