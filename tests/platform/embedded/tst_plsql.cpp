@@ -277,6 +277,9 @@ void tst_Plsql::numbers_data()
     QTest::newRow("0.1 + 0.2 = 0.3") << "DECLARE x NUMBER; BEGIN x := 0.1 + 0.2; IF x = 0.3 THEN " + put + "('equal'); ELSE "
                                         + put + "('differs'); END IF; " + put + "(x); END;"
                                      << "equal\n.3";
+    QTest::newRow("sixteen decimal digits") << "DECLARE x NUMBER := 0.1234567890123456; BEGIN x := x + 0.0000000000000001; "
+                                               "IF x = 0.1234567890123457 THEN " + put + "('exact ' || x); END IF; END;"
+                                            << "exact .1234567890123457";
     QTest::newRow("1.005 into NUMBER(6,2)") << "DECLARE n NUMBER(6,2); BEGIN n := 1.005; " + put + "(n); n := -2.675; " + put
                                                    + "(n); n := '1.005'; " + put + "(n); SELECT 1.005 INTO n FROM dual; " + put + "(n); END;"
                                             << "1.01\n-2.68\n1.01\n1.01";
