@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 static void InitEmbeddedResources() { Q_INIT_RESOURCE(embedded); }
@@ -63,14 +64,13 @@ bool PlainDateText(const char *t, int len)
 class DateMemo
 {
 public:
-    QVariant value(const char *text, int len)
+    const QVariant &value(const char *text, int len)
     {
-        if (len <= 0 || len > kMaxText)
-            return parse(text, len);
-        quint32 h = 2166136261u;
-        for (int i = 0; i < len; ++i)
-            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        Entry &e = m_entries[h % kEntries];
+        if (len <= 0 || len > kMaxText) {
+            m_uncached = parse(text, len);
+            return m_uncached;
+        }
+        Entry &e = m_entries[slot(text, len)];
         if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
             return e.value;
         e.value = parse(text, len);
@@ -80,6 +80,28 @@ public:
     }
 
 private:
+    // A hash of the text in 8-byte words (a date's text is 19 bytes or more: three words, with
+    // one multiply each); the entry's own text decides a hit.
+    static size_t slot(const char *text, int len)
+    {
+        quint64 h = quint64(len);
+        auto word = [text](int at) {
+            quint64 w;
+            std::memcpy(&w, text + at, sizeof w);
+            return w;
+        };
+        if (len < 8) {
+            quint64 w = 0;
+            std::memcpy(&w, text, size_t(len));
+            h ^= w;
+        } else {
+            for (int at = 0; at + 8 < len; at += 8)
+                h = (h ^ word(at)) * 0x9E3779B97F4A7C15ull;
+            h ^= word(len - 8);
+        }
+        h *= 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 58); // kEntries = 64
+    }
     static QVariant parse(const char *text, int len)
     {
         QDateTime dt;
@@ -91,7 +113,7 @@ private:
         }
         return QVariant(QString::fromUtf8(text, len));
     }
-    static constexpr int kMaxText = 32, kEntries = 61;
+    static constexpr int kMaxText = 32, kEntries = 64;
     struct Entry
     {
         int len = -1;
@@ -99,6 +121,7 @@ private:
         QVariant value;
     };
     std::array<Entry, kEntries> m_entries;
+    QVariant m_uncached;
 };
 
 class EmbeddedStatement;
@@ -356,11 +379,12 @@ public:
             return 0;
         const int n = int(m_conv.size());
         out.columnCount = n;
-        out.values.reserve(out.values.size() + size_t(maxRows) * size_t(n));
+        std::vector<QVariant> &values = out.values;
+        values.reserve(values.size() + size_t(maxRows) * size_t(n));
         // Rows already converted stay in the block when an error follows.
         return stepRows(maxRows, [&](int) {
             for (int i = 0; i < n; ++i)
-                out.values.push_back(convert(i));
+                append(values, i);
         });
     }
 
@@ -408,6 +432,12 @@ private:
     template <typename Take> int stepRows(int maxRows, Take &&take)
     {
         Session::CallScope call(*m_conn->session);
+        // The connection's mutex is held for the whole block: each sqlite3_column_* call takes it
+        // again as its owner, which costs no atomic operation, and the cells may be read with
+        // sqlite3_value_* under it.
+        sqlite3_mutex *const mx = sqlite3_db_mutex(m_conn->session->db());
+        sqlite3_mutex_enter(mx);
+        const auto leave = qScopeGuard([mx] { sqlite3_mutex_leave(mx); });
         int count = 0;
         while (m_hasRow && count < maxRows) {
             take(count);
@@ -691,6 +721,56 @@ private:
             break;
         }
         return ColumnValue(m_stmt, i);
+    }
+
+    // convert(i) made in its place at the end of out: the common cells build their value in the
+    // vector, with no temporary QVariant to move and destroy.
+    void append(std::vector<QVariant> &out, int i) const
+    {
+        sqlite3_value *const cv = sqlite3_column_value(m_stmt, i);
+        const int st = sqlite3_value_type(cv);
+        if (st == SQLITE_NULL) {
+            out.emplace_back();
+            return;
+        }
+        switch (m_conv[size_t(i)]) {
+        case Conv::Number:
+            if (st == SQLITE_INTEGER) {
+                out.emplace_back(qlonglong(sqlite3_value_int64(cv)));
+                return;
+            }
+            if (st == SQLITE_FLOAT) {
+                const double d = sqlite3_value_double(cv);
+                if (std::floor(d) == d && std::fabs(d) < 9.0e15)
+                    out.emplace_back(qlonglong(d));
+                else
+                    out.emplace_back(d);
+                return;
+            }
+            break;
+        case Conv::Date:
+            // Under the mutex that stepRows holds; a text that fails to convert goes convert()'s way.
+            if (st == SQLITE_TEXT) {
+                if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
+                    out.push_back(memo(i).value(text, sqlite3_value_bytes(cv)));
+                    return;
+                }
+            }
+            break;
+        case Conv::Text:
+            if (st == SQLITE_TEXT) {
+                if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
+                    // Made as an empty text and then given the string: no second reference to count.
+                    QVariant &v = out.emplace_back(QString());
+                    *static_cast<QString *>(v.data()) = QString::fromUtf8(text, sqlite3_value_bytes(cv));
+                    return;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        out.push_back(convert(i));
     }
 
     DateMemo &memo(int i) const
