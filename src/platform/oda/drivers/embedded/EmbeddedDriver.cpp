@@ -58,28 +58,54 @@ bool PlainDateText(const char *t, int len)
     return true;
 }
 
+// One-character texts (CHAR(1) flags, codes) share one string each instead of a new one per cell.
+const QString &AsciiChar(unsigned char c)
+{
+    static const std::array<QString, 128> chars = [] {
+        std::array<QString, 128> a;
+        for (int i = 0; i < 128; ++i)
+            a[size_t(i)] = QString(QChar(i));
+        return a;
+    }();
+    return chars[c];
+}
+
 // A local QDateTime costs a mktime() (and with it a look at the time zone file) each time it is
 // made: far more than reading the row. Fetched dates repeat (days, a load's timestamp), so each
 // date column keeps the values of the last distinct texts it met.
 class DateMemo
 {
 public:
-    const QVariant &value(const char *text, int len)
+    // The value of a DATE or TIMESTAMP text: its QDateTime, or the text itself when it is no date.
+    QVariant value(const char *text, int len)
     {
-        if (len <= 0 || len > kMaxText) {
-            m_uncached = parse(text, len);
-            return m_uncached;
-        }
-        Entry &e = m_entries[slot(text, len)];
-        if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
-            return e.value;
-        e.value = parse(text, len);
-        e.len = len;
-        std::memcpy(e.text, text, size_t(len));
-        return e.value;
+        const QDateTime *dt = find(text, len);
+        return dt ? QVariant(*dt) : QVariant(QString::fromUtf8(text, len));
+    }
+    // The same, made at the end of out.
+    void append(std::vector<QVariant> &out, const char *text, int len)
+    {
+        if (const QDateTime *dt = find(text, len))
+            out.emplace_back(*dt);
+        else
+            out.emplace_back(QString::fromUtf8(text, len));
     }
 
 private:
+    const QDateTime *find(const char *text, int len)
+    {
+        if (len <= 0 || len > kMaxText)
+            return parse(text, len, m_uncached) ? &m_uncached : nullptr;
+        Entry &e = m_entries[slot(text, len)];
+        if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
+            return &e.value;
+        e.len = -1;
+        if (!parse(text, len, e.value))
+            return nullptr;
+        e.len = len;
+        std::memcpy(e.text, text, size_t(len));
+        return &e.value;
+    }
     // A hash of the text in 8-byte words (a date's text is 19 bytes or more: three words, with
     // one multiply each); the entry's own text decides a hit.
     static size_t slot(const char *text, int len)
@@ -102,26 +128,24 @@ private:
         h *= 0x9E3779B97F4A7C15ull;
         return size_t(h >> 58); // kEntries = 64
     }
-    static QVariant parse(const char *text, int len)
+    static bool parse(const char *text, int len, QDateTime &dt)
     {
-        QDateTime dt;
-        if (ParseDateText(text, len, dt)) {
-            const int zone = ZoneOffsetOf(text, len);
-            if (zone != kNoZone)
-                dt.setOffsetFromUtc(zone);
-            return QVariant(dt);
-        }
-        return QVariant(QString::fromUtf8(text, len));
+        if (!ParseDateText(text, len, dt))
+            return false;
+        const int zone = ZoneOffsetOf(text, len);
+        if (zone != kNoZone)
+            dt.setOffsetFromUtc(zone);
+        return true;
     }
     static constexpr int kMaxText = 32, kEntries = 64;
     struct Entry
     {
         int len = -1;
         char text[kMaxText];
-        QVariant value;
+        QDateTime value;
     };
     std::array<Entry, kEntries> m_entries;
-    QVariant m_uncached;
+    QDateTime m_uncached;
 };
 
 class EmbeddedStatement;
@@ -752,7 +776,7 @@ private:
             // Under the mutex that stepRows holds; a text that fails to convert goes convert()'s way.
             if (st == SQLITE_TEXT) {
                 if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
-                    out.push_back(memo(i).value(text, sqlite3_value_bytes(cv)));
+                    memo(i).append(out, text, sqlite3_value_bytes(cv));
                     return;
                 }
             }
@@ -760,9 +784,14 @@ private:
         case Conv::Text:
             if (st == SQLITE_TEXT) {
                 if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
+                    const int len = sqlite3_value_bytes(cv);
+                    if (len == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+                        out.emplace_back(AsciiChar(static_cast<unsigned char>(text[0])));
+                        return;
+                    }
                     // Made as an empty text and then given the string: no second reference to count.
                     QVariant &v = out.emplace_back(QString());
-                    *static_cast<QString *>(v.data()) = QString::fromUtf8(text, sqlite3_value_bytes(cv));
+                    *static_cast<QString *>(v.data()) = QString::fromUtf8(text, len);
                     return;
                 }
             }
