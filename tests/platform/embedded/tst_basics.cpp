@@ -38,6 +38,7 @@ private slots:
     void privilegesLimitViews();
     void anonymousBlocks();
     void breakExecution();
+    void failedFetchFreesTheConnection();
     void lostConnectionHook();
 
 private:
@@ -419,6 +420,36 @@ void tst_Basics::breakExecution()
     t.join();
     QCOMPARE(got, QStringLiteral("ORA-01013: user requested cancel of current operation"));
     QCOMPARE(one(*m_c, "SELECT 1 FROM DUAL"), QStringLiteral("1"));
+}
+
+// A fetch that fails on a later row keeps the rows before it, and leaves the connection free
+// for a statement on another thread.
+void tst_Basics::failedFetchFreesTheConnection()
+{
+    exec(*m_c, "CREATE TABLE FF (ID NUMBER, V VARCHAR2(10))");
+    for (int i = 1; i <= 50; ++i)
+        exec(*m_c, "INSERT INTO FF VALUES (:i, :v)", {{"i", i}, {"v", i == 40 ? QStringLiteral("abc") : QString::number(i)}});
+    auto st = m_c->createStatement();
+    st->prepare("SELECT ID, TO_NUMBER(V) + 1 FROM FF");
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    oda::RowBlock rb;
+    QString err;
+    try {
+        st->fetch(rb, 100);
+    } catch (const oda::EOraError &e) {
+        err = e.Message();
+    }
+    QCOMPARE(err, QStringLiteral("ORA-01722: invalid number"));
+    QCOMPARE(rb.rowCount(), 39);
+    QCOMPARE(rb.at(38, 1).toLongLong(), 40LL);
+    QString other;
+    QThread *t = QThread::create([&] { other = one(*m_c, "SELECT COUNT(*) FROM FF"); });
+    t->start();
+    QVERIFY2(t->wait(60000), "the connection stayed held by the failed fetch");
+    delete t;
+    QCOMPARE(other, QStringLiteral("50"));
+    exec(*m_c, "DROP TABLE FF");
 }
 
 void tst_Basics::lostConnectionHook()

@@ -40,6 +40,7 @@ private slots:
     void differences_data();
     void differences();
     void differenceDescribedAsInterval();
+    void fetchedDatesAreLocalTimes();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -184,6 +185,59 @@ void tst_Datetimes::differenceDescribedAsInterval()
     QCOMPARE(d[0].typeName, QStringLiteral("INTERVAL DAY(9) TO SECOND(9)"));
     QCOMPARE(int(d[1].type), int(oda::OraType::Number));
     QCOMPARE(d[2].typeName, QStringLiteral("INTERVAL DAY(2) TO SECOND(6)"));
+}
+
+// A fetched DATE is a local date and time of the stored wall time: its instant shows that wall
+// time again, with the offset and summer time flag in force then. This holds through the hours
+// around both changes of offset (in the repeated hour either reading is right), before 1970 and
+// after 2038, for new values of a column and for ones it has met before.
+void tst_Datetimes::fetchedDatesAreLocalTimes()
+{
+    const QDate firstDays[] = {QDate(2024, 3, 30), QDate(2024, 10, 26), QDate(1950, 6, 30), QDate(2040, 3, 24), QDate(2040, 10, 27)};
+    QStringList inserted;
+    for (const QDate &day : firstDays) {
+        QStringList texts;
+        // Every 20 minutes for 30 hours from 22:00, and now and then a text met before. The hour
+        // that the zone skips has no local QDateTime to fetch it as, so it is left out.
+        for (int step = 0; step < 90; ++step) {
+            const int minutes = 22 * 60 + step * 20;
+            const QDate d = day.addDays(minutes / (24 * 60));
+            const QTime t = QTime(0, 0).addSecs((minutes % (24 * 60)) * 60 + step % 3);
+            if (!QDateTime(d, t).isValid())
+                continue;
+            texts << d.toString(Qt::ISODate) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+            if (step % 7 == 6)
+                texts << texts[texts.size() / 2];
+        }
+        for (const QString &text : texts) {
+            inserted << text;
+            exec(*m_c, "INSERT INTO EV (ID, DAY) VALUES (:i, TO_DATE(:t, 'YYYY-MM-DD HH24:MI:SS'))", {{"i", int(inserted.size())}, {"t", text}});
+        }
+    }
+    auto st = m_c->createStatement();
+    st->prepare("SELECT ID, DAY FROM EV ORDER BY ID");
+    std::vector<oda::BindParam> none;
+    st->execute(none);
+    oda::RowBlock rb;
+    while (st->fetch(rb, 50) > 0) {
+    }
+    QCOMPARE(rb.rowCount(), int(inserted.size()));
+    QStringList wrong;
+    for (int r = 0; r < rb.rowCount(); ++r) {
+        const QString &stored = inserted[r];
+        const QDateTime wall(QDate::fromString(stored.left(10), Qt::ISODate), QTime::fromString(stored.mid(11), QStringLiteral("HH:mm:ss")), Qt::UTC);
+        const QVariant v = rb.at(r, 1);
+        const QDateTime got = v.toDateTime();
+        const QDateTime again = QDateTime::fromMSecsSinceEpoch(got.toMSecsSinceEpoch(), Qt::LocalTime);
+        if (!wall.isValid() || v.typeId() != QMetaType::QDateTime || got.timeSpec() != Qt::LocalTime || got.date() != wall.date()
+            || got.time() != wall.time() || again.date() != wall.date() || again.time() != wall.time()
+            || qint64(got.offsetFromUtc()) * 1000 != wall.toMSecsSinceEpoch() - got.toMSecsSinceEpoch()
+            || got.isDaylightTime() != again.isDaylightTime())
+            wrong << stored + QStringLiteral(" fetched as ") + got.toString(Qt::ISODate) + QStringLiteral(", offset ")
+                    + QString::number(got.offsetFromUtc());
+    }
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QCOMPARE(wrong.join(QLatin1Char('\n')), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_Datetimes)

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 static void InitEmbeddedResources() { Q_INIT_RESOURCE(embedded); }
@@ -57,48 +58,94 @@ bool PlainDateText(const char *t, int len)
     return true;
 }
 
+// One-character texts (CHAR(1) flags, codes) share one string each instead of a new one per cell.
+const QString &AsciiChar(unsigned char c)
+{
+    static const std::array<QString, 128> chars = [] {
+        std::array<QString, 128> a;
+        for (int i = 0; i < 128; ++i)
+            a[size_t(i)] = QString(QChar(i));
+        return a;
+    }();
+    return chars[c];
+}
+
 // A local QDateTime costs a mktime() (and with it a look at the time zone file) each time it is
 // made: far more than reading the row. Fetched dates repeat (days, a load's timestamp), so each
 // date column keeps the values of the last distinct texts it met.
 class DateMemo
 {
 public:
+    // The value of a DATE or TIMESTAMP text: its QDateTime, or the text itself when it is no date.
     QVariant value(const char *text, int len)
     {
-        if (len <= 0 || len > kMaxText)
-            return parse(text, len);
-        quint32 h = 2166136261u;
-        for (int i = 0; i < len; ++i)
-            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        Entry &e = m_entries[h % kEntries];
-        if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
-            return e.value;
-        e.value = parse(text, len);
-        e.len = len;
-        std::memcpy(e.text, text, size_t(len));
-        return e.value;
+        const QDateTime *dt = find(text, len);
+        return dt ? QVariant(*dt) : QVariant(QString::fromUtf8(text, len));
+    }
+    // The same, made at the end of out.
+    void append(std::vector<QVariant> &out, const char *text, int len)
+    {
+        if (const QDateTime *dt = find(text, len))
+            out.emplace_back(*dt);
+        else
+            out.emplace_back(QString::fromUtf8(text, len));
     }
 
 private:
-    static QVariant parse(const char *text, int len)
+    const QDateTime *find(const char *text, int len)
     {
-        QDateTime dt;
-        if (ParseDateText(text, len, dt)) {
-            const int zone = ZoneOffsetOf(text, len);
-            if (zone != kNoZone)
-                dt.setOffsetFromUtc(zone);
-            return QVariant(dt);
-        }
-        return QVariant(QString::fromUtf8(text, len));
+        if (len <= 0 || len > kMaxText)
+            return parse(text, len, m_uncached) ? &m_uncached : nullptr;
+        Entry &e = m_entries[slot(text, len)];
+        if (e.len == len && std::memcmp(e.text, text, size_t(len)) == 0)
+            return &e.value;
+        e.len = -1;
+        if (!parse(text, len, e.value))
+            return nullptr;
+        e.len = len;
+        std::memcpy(e.text, text, size_t(len));
+        return &e.value;
     }
-    static constexpr int kMaxText = 32, kEntries = 61;
+    // A hash of the text in 8-byte words (a date's text is 19 bytes or more: three words, with
+    // one multiply each); the entry's own text decides a hit.
+    static size_t slot(const char *text, int len)
+    {
+        quint64 h = quint64(len);
+        auto word = [text](int at) {
+            quint64 w;
+            std::memcpy(&w, text + at, sizeof w);
+            return w;
+        };
+        if (len < 8) {
+            quint64 w = 0;
+            std::memcpy(&w, text, size_t(len));
+            h ^= w;
+        } else {
+            for (int at = 0; at + 8 < len; at += 8)
+                h = (h ^ word(at)) * 0x9E3779B97F4A7C15ull;
+            h ^= word(len - 8);
+        }
+        h *= 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 58); // kEntries = 64
+    }
+    static bool parse(const char *text, int len, QDateTime &dt)
+    {
+        if (!ParseDateText(text, len, dt))
+            return false;
+        const int zone = ZoneOffsetOf(text, len);
+        if (zone != kNoZone)
+            dt.setOffsetFromUtc(zone);
+        return true;
+    }
+    static constexpr int kMaxText = 32, kEntries = 64;
     struct Entry
     {
         int len = -1;
         char text[kMaxText];
-        QVariant value;
+        QDateTime value;
     };
     std::array<Entry, kEntries> m_entries;
+    QDateTime m_uncached;
 };
 
 class EmbeddedStatement;
@@ -356,11 +403,12 @@ public:
             return 0;
         const int n = int(m_conv.size());
         out.columnCount = n;
-        out.values.reserve(out.values.size() + size_t(maxRows) * size_t(n));
+        std::vector<QVariant> &values = out.values;
+        values.reserve(values.size() + size_t(maxRows) * size_t(n));
         // Rows already converted stay in the block when an error follows.
         return stepRows(maxRows, [&](int) {
             for (int i = 0; i < n; ++i)
-                out.values.push_back(convert(i));
+                append(values, i);
         });
     }
 
@@ -408,6 +456,12 @@ private:
     template <typename Take> int stepRows(int maxRows, Take &&take)
     {
         Session::CallScope call(*m_conn->session);
+        // The connection's mutex is held for the whole block: each sqlite3_column_* call takes it
+        // again as its owner, which costs no atomic operation, and the cells may be read with
+        // sqlite3_value_* under it.
+        sqlite3_mutex *const mx = sqlite3_db_mutex(m_conn->session->db());
+        sqlite3_mutex_enter(mx);
+        const auto leave = qScopeGuard([mx] { sqlite3_mutex_leave(mx); });
         int count = 0;
         while (m_hasRow && count < maxRows) {
             take(count);
@@ -691,6 +745,61 @@ private:
             break;
         }
         return ColumnValue(m_stmt, i);
+    }
+
+    // convert(i) made in its place at the end of out: the common cells build their value in the
+    // vector, with no temporary QVariant to move and destroy.
+    void append(std::vector<QVariant> &out, int i) const
+    {
+        sqlite3_value *const cv = sqlite3_column_value(m_stmt, i);
+        const int st = sqlite3_value_type(cv);
+        if (st == SQLITE_NULL) {
+            out.emplace_back();
+            return;
+        }
+        switch (m_conv[size_t(i)]) {
+        case Conv::Number:
+            if (st == SQLITE_INTEGER) {
+                out.emplace_back(qlonglong(sqlite3_value_int64(cv)));
+                return;
+            }
+            if (st == SQLITE_FLOAT) {
+                const double d = sqlite3_value_double(cv);
+                if (std::floor(d) == d && std::fabs(d) < 9.0e15)
+                    out.emplace_back(qlonglong(d));
+                else
+                    out.emplace_back(d);
+                return;
+            }
+            break;
+        case Conv::Date:
+            // Under the mutex that stepRows holds; a text that fails to convert goes convert()'s way.
+            if (st == SQLITE_TEXT) {
+                if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
+                    memo(i).append(out, text, sqlite3_value_bytes(cv));
+                    return;
+                }
+            }
+            break;
+        case Conv::Text:
+            if (st == SQLITE_TEXT) {
+                if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cv))) {
+                    const int len = sqlite3_value_bytes(cv);
+                    if (len == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+                        out.emplace_back(AsciiChar(static_cast<unsigned char>(text[0])));
+                        return;
+                    }
+                    // Made as an empty text and then given the string: no second reference to count.
+                    QVariant &v = out.emplace_back(QString());
+                    *static_cast<QString *>(v.data()) = QString::fromUtf8(text, len);
+                    return;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        out.push_back(convert(i));
     }
 
     DateMemo &memo(int i) const

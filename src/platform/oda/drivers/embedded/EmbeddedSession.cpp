@@ -328,35 +328,36 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
     } else if (len != 19 && !(len == 26 && ZoneOffsetOf(s, len) != kNoZone)) {
         return false;
     }
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return false;
-    const QTime time(h, mi, se, ms);
     // A local date made from its wall time searches the zone (mktime); made from its UTC
-    // milliseconds it only converts (localtime), which is cheaper. The day's offset comes from
-    // a cache; a day whose offset changes, or an answer that is not the wall time asked for,
-    // goes the searching way.
+    // milliseconds it only converts (localtime), which is cheaper. The day and its offset come
+    // from a cache; a day whose offset changes, or an answer that is not the wall time asked
+    // for, goes the searching way.
     struct DayOffset
     {
-        qint64 day = std::numeric_limits<qint64>::min();
+        int y = -1, mo = 0, d = 0;
+        qint64 jd = 0;
         int offset = 0;
         bool uniform = false;
     };
     thread_local DayOffset cache;
-    const qint64 jd = date.toJulianDay();
-    if (cache.day != jd) {
+    if (cache.y != y || cache.mo != mo || cache.d != d) {
+        const QDate date(y, mo, d);
+        if (!date.isValid())
+            return false;
         const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
         const int last = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
-        cache = DayOffset{jd, first, first == last};
+        cache = DayOffset{y, mo, d, date.toJulianDay(), first, first == last};
     }
-    if (cache.uniform) {
+    const QDate date = QDate::fromJulianDay(cache.jd);
+    if (cache.uniform && h < 24 && mi < 60 && se < 60) {
         constexpr qint64 kUnixEpochDay = 2440588;
-        const qint64 utc = (jd - kUnixEpochDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(cache.offset) * 1000;
+        const int msOfDay = ((h * 60 + mi) * 60 + se) * 1000 + ms;
+        const qint64 utc = (cache.jd - kUnixEpochDay) * 86400000 + msOfDay - qint64(cache.offset) * 1000;
         out = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
-        if (out.date() == date && out.time() == time)
+        if (out.time().msecsSinceStartOfDay() == msOfDay && out.date() == date)
             return true;
     }
-    out = QDateTime(date, time);
+    out = QDateTime(date, QTime(h, mi, se, ms));
     return true;
 }
 
