@@ -750,7 +750,7 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString s = ValueAsText(argv[0]), p = ValueAsText(argv[1]);
+    QString s = ValueAsText(argv[0]), p = ValueAsText(argv[1]);
     QChar esc;
     if (!IsNull(argv[2])) {
         const QString e = Text(argv[2]);
@@ -759,6 +759,12 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         esc = e[0];
+    }
+    // Under NLS_COMP LINGUISTIC with a _CI sort, LIKE ignores case as = does.
+    if (S(ctx)->caseInsensitiveCompare()) {
+        s = s.toCaseFolded();
+        p = p.toCaseFolded();
+        esc = esc.toCaseFolded();
     }
     // Case-sensitive LIKE with % and _ (SQLite's own LIKE ignores case).
     std::function<bool(int, int)> match = [&](int si, int pi) -> bool {
@@ -1444,6 +1450,25 @@ void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    // A whole exponent gives the exact decimal power (2^100 keeps its 31 digits).
+    dec::Decimal x, n;
+    if (dec::FromValue(argv[0], x) && dec::FromValue(argv[1], n)) {
+        dec::Normalize(n);
+        if (n.exp >= 0 && dec::Digits(n.coef) + n.exp <= 4 && !(x.coef == 0 && n.coef < 0)) {
+            int k = int(dec::Abs(n.coef) * dec::Pow10(n.exp));
+            dec::Decimal r{1, 0}, base = x;
+            for (; k > 0; k >>= 1) {
+                if (k & 1)
+                    dec::Mul(r, base, r);
+                if (k > 1)
+                    dec::Mul(base, base, base);
+            }
+            if (n.coef < 0)
+                dec::Div(dec::Decimal{1, 0}, r, r);
+            DecResult(ctx, r);
+            return;
+        }
+    }
     double a, b;
     if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
         return;
@@ -1490,7 +1515,14 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         ResultText(ctx, r);
         return;
     }
-    ResultText(ctx, ValueAsText(argv[0]));
+    QString text = ValueAsText(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || dec::IsEncoded(argv[0])) {
+        // A number's text has the session's decimal character.
+        const QChar d = NumericCharsOf(S(ctx)).first;
+        if (d != QLatin1Char('.'))
+            text.replace(QLatin1Char('.'), d);
+    }
+    ResultText(ctx, text);
 }
 
 void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, bool tz = false)
@@ -1598,6 +1630,10 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         DecResult(ctx, x);
         return;
     }
+    // The session's decimal character stands for the point.
+    const QChar d = NumericCharsOf(S(ctx)).first;
+    if (d != QLatin1Char('.'))
+        s.replace(d, QLatin1Char('.'));
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
     if (ok) { sqlite3_result_int64(ctx, iv); return; }
