@@ -199,6 +199,11 @@ void tst_Oracle::rownum_data()
     QTest::newRow("insert select")
         << L{"INSERT INTO M SELECT ID, ROWNUM FROM T WHERE GRP = 2"} << "SELECT ID, RN FROM M ORDER BY RN"
         << L{"9|1", "1|2", "4|3"};
+    QTest::newRow("in a PL/SQL block, counted anew per execution")
+        << L{"BEGIN FOR i IN 1..3 LOOP INSERT INTO M SELECT i * 100 + ROWNUM, ROWNUM FROM T WHERE ROWNUM <= 2; END LOOP; END;"}
+        << "SELECT RN, COUNT(*) FROM M GROUP BY RN ORDER BY RN" << L{"1|3", "2|3"};
+    QTest::newRow("DELETE in a PL/SQL block") << L{"BEGIN DELETE FROM T WHERE GRP = 1 AND ROWNUM <= 2; END;"}
+                                              << "SELECT ID FROM T WHERE GRP = 1" << L{"8", "6"};
     QTest::newRow("merge source")
         << L{"MERGE INTO M USING (SELECT ROWNUM rn, id FROM T WHERE ROWNUM <= 3) s ON (M.ID = s.id) "
              "WHEN NOT MATCHED THEN INSERT (ID, RN) VALUES (s.id, s.rn)"}
@@ -406,6 +411,10 @@ void tst_Oracle::semantics_data()
     QTest::newRow("date-like text") << L{"INSERT INTO L (ID, S) VALUES (1, '2024-01-01 10:00:00')"}
                                     << "SELECT S || 'x', SUBSTR(S, 1, 4), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM L"
                                     << L{"2024-01-01 10:00:00x|2024|y"};
+    QTest::newRow("date-like NVARCHAR2 text")
+        << L{"CREATE TABLE NV (S NVARCHAR2(40))", "INSERT INTO NV VALUES ('2024-01-01 10:00:00')"}
+        << "SELECT S || 'x', SUBSTR(S, 1, 4), LENGTH(S), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM NV"
+        << L{"2024-01-01 10:00:00x|2024|19|y"};
     QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
                                         << L{"123456"};
     QTest::newRow("timestamp fraction to nine digits")
