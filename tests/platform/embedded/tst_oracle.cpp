@@ -377,6 +377,11 @@ void tst_Oracle::semantics_data()
                                                   << L{"1"};
     QTest::newRow("char column in list") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C IN ('B', 'A')"
                                          << L{"1"};
+    QTest::newRow("char column in a simple CASE and NULLIF") << L{"INSERT INTO L (ID, S, C) VALUES (1, 'A', 'A')"}
+        << "SELECT CASE C WHEN 'A' THEN 'y' ELSE 'n' END, CASE C WHEN S THEN 'y' ELSE 'n' END, NVL(NULLIF(C, 'A'), 'null') FROM L"
+        << L{"y|n|null"};
+    QTest::newRow("DECODE compares nonpadded") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"}
+                                               << "SELECT DECODE(C, 'A', 'y', 'n') FROM L" << L{"n"};
     QTest::newRow("char literals") << L{} << "SELECT 'y' FROM DUAL WHERE 'A ' = 'A'" << L{"y"};
     // ORDER BY after a compound query sorts its result, by alias or by position.
     QTest::newRow("union ordered by alias") << L{}

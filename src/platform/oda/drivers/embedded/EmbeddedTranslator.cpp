@@ -3411,6 +3411,12 @@ private:
                     args[qsizetype(i)] = QStringLiteral("ora_to_char(") + args[qsizetype(i)] + QLatin1Char(')');
         Ex e;
         e.sql = sqlName + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (sqlName == QLatin1String("nullif") && ex.size() == 2 && padded(ex[0]) && padded(ex[1])) {
+            Ex l = ex[0], r = ex[1];
+            alignChars(l, r); // blank-padded, as =
+            e.sql = QStringLiteral("(CASE WHEN ") + l.sql + QStringLiteral(" = ") + r.sql + QStringLiteral(" THEN NULL ELSE ") + args[0]
+                + QStringLiteral(" END)");
+        }
         e.type = type;
         for (const Ex &a : ex)
             if (a.hasPlus) {
@@ -3595,19 +3601,31 @@ private:
     {
         QString out = QStringLiteral("(CASE");
         Ex e;
-        if (!atW("WHEN"))
-            out += QLatin1Char(' ') + parseExpr(sc).sql;
+        Ex selector;
+        const bool simple = !atW("WHEN");
+        if (simple)
+            selector = parseExpr(sc);
         bool typed = false;
+        std::vector<std::pair<Ex, QString>> whens;
         while (acceptW("WHEN")) {
-            out += QStringLiteral(" WHEN ") + parseExpr(sc).sql;
+            Ex w = parseExpr(sc);
             expectW("THEN");
             Ex r = parseExpr(sc);
             if (!typed && !r.isNullLit) {
                 e.type = r.type;
                 typed = true;
             }
-            out += QStringLiteral(" THEN ") + r.sql;
+            whens.emplace_back(std::move(w), r.sql);
         }
+        // A CHAR selector matches CHAR values and literals blank-padded, as = does (DECODE
+        // compares nonpadded).
+        const bool pad = simple && padded(selector)
+            && std::all_of(whens.begin(), whens.end(), [](const auto &w) { return padded(w.first) && !w.first.isNullLit; });
+        if (simple)
+            out += QLatin1Char(' ') + (pad ? QStringLiteral("rtrim(") + selector.sql + QStringLiteral(", ' ')") : selector.sql);
+        for (const auto &[w, r] : whens)
+            out += QStringLiteral(" WHEN ") + (pad ? QStringLiteral("rtrim(") + w.sql + QStringLiteral(", ' ')") : w.sql)
+                + QStringLiteral(" THEN ") + r;
         if (acceptW("ELSE")) {
             Ex r = parseExpr(sc);
             if (!typed)
