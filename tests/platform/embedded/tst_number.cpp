@@ -288,6 +288,10 @@ void tst_Number::formatModels_data()
     QTest::newRow("long value rounded on its decimals")
         << L{} << tc("TO_NUMBER('1234567890123456789012345678901234.565')", "FM9999999999999999999999999999999999.99")
         << L{"[1234567890123456789012345678901234.57]"};
+    QTest::newRow("38 decimals round up to a whole")
+        << L{} << "SELECT TO_CHAR(TO_NUMBER('0.99999999999999999999999999999999999999'), '9') || '|' || "
+                  "TO_CHAR(ROUND(TO_NUMBER('-0.99999999999999999999999999999999999999'))) FROM DUAL"
+        << L{" 1|-1"};
     QTest::newRow("1.005 rounds up") << L{} << tc("1.005", "9.99") << L{"[ 1.01]"};
     QTest::newRow("2.675 rounds up") << L{} << tc("2.675", "9.99") << L{"[ 2.68]"};
     QTest::newRow("0.125 rounds away from zero") << L{} << tc("0.125", "0.99") << L{"[ 0.13]"};
