@@ -60,6 +60,8 @@ private slots:
     void mixedOrder();
     void orderByItem_data();
     void orderByItem();
+    void formatModels_data();
+    void formatModels() { check(); }
     void binds();
 
 private:
@@ -76,6 +78,7 @@ private:
         if (got.isEmpty())
             got = rows(*m_c, query);
         error(*m_c, QStringLiteral("ROLLBACK"));
+        error(*m_c, QStringLiteral("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'"));
         return got;
     }
     void addColumns()
@@ -252,6 +255,134 @@ void tst_Number::orderByItem()
     for (int i = 0; i < kMixed.size(); ++i)
         want << QString::number(descending ? kMixed.size() - 1 - i : i);
     QCOMPARE(ids, want);
+}
+
+// TO_CHAR and TO_NUMBER with a number format model, on the exact decimal: every digit of a long
+// value, decimal rounding half away from zero, '#' when the value does not fit, and the NLS
+// characters. Brackets show the blanks of the result.
+void tst_Number::formatModels_data()
+{
+    addColumns();
+    const QString big = QStringLiteral("INSERT INTO N (ID, V) VALUES (1, ") + kBig + QLatin1Char(')');
+    // 38 nines in groups of three, and kBig written by that model.
+    QString grouped, groupedText;
+    for (int i = 0; i < kBig.size(); ++i) {
+        if (i > 0 && (kBig.size() - i) % 3 == 0) {
+            grouped += QLatin1Char('G');
+            groupedText += QLatin1Char(',');
+        }
+        grouped += QLatin1Char('9');
+        groupedText += kBig[i];
+    }
+    const QString nines38(38, QLatin1Char('9'));
+    auto tc = [](const QString &value, const QString &model) {
+        return QStringLiteral("SELECT '[' || TO_CHAR(") + value + QStringLiteral(", '") + model + QStringLiteral("') || ']' FROM DUAL");
+    };
+    QTest::newRow("38 digits, FM") << L{big} << "SELECT TO_CHAR(V, 'FM" + nines38 + "') FROM N" << L{kBig};
+    QTest::newRow("38 digits, sign position") << L{big} << "SELECT '[' || TO_CHAR(V, '" + nines38 + "') || ']' FROM N"
+                                              << L{"[ " + kBig + "]"};
+    QTest::newRow("38 digits, negative, grouped") << L{big} << "SELECT TO_CHAR(-V, 'FM" + grouped + "') FROM N"
+                                                  << L{"-" + groupedText};
+    QTest::newRow("38 decimals") << L{} << tc("TO_NUMBER('0.12345678901234567890123456789012345678')", "FM0." + nines38)
+                                 << L{"[0.12345678901234567890123456789012345678]"};
+    QTest::newRow("long value rounded on its decimals")
+        << L{} << tc("TO_NUMBER('1234567890123456789012345678901234.565')", "FM9999999999999999999999999999999999.99")
+        << L{"[1234567890123456789012345678901234.57]"};
+    QTest::newRow("38 decimals round up to a whole")
+        << L{} << "SELECT TO_CHAR(TO_NUMBER('0.99999999999999999999999999999999999999'), '9') || '|' || "
+                  "TO_CHAR(ROUND(TO_NUMBER('-0.99999999999999999999999999999999999999'))) FROM DUAL"
+        << L{" 1|-1"};
+    QTest::newRow("1.005 rounds up") << L{} << tc("1.005", "9.99") << L{"[ 1.01]"};
+    QTest::newRow("2.675 rounds up") << L{} << tc("2.675", "9.99") << L{"[ 2.68]"};
+    QTest::newRow("0.125 rounds away from zero") << L{} << tc("0.125", "0.99") << L{"[ 0.13]"};
+    QTest::newRow("-1.005 rounds away from zero") << L{} << tc("-1.005", "9.99") << L{"[-1.01]"};
+    QTest::newRow("stored 1.015") << L{"INSERT INTO N (ID, V) VALUES (1, 1.015)"} << "SELECT TO_CHAR(V, 'FM9.99') FROM N" << L{"1.02"};
+    QTest::newRow("group and decimal") << L{} << tc("1234567.891", "9G999G999D99") << L{"[ 1,234,567.89]"};
+    QTest::newRow("negative, grouped") << L{} << tc("-1234.5", "9,999.99") << L{"[-1,234.50]"};
+    QTest::newRow("negative integer") << L{} << tc("-12", "999") << L{"[ -12]"};
+    QTest::newRow("FM9990.00") << L{} << "SELECT TO_CHAR(0.5, 'FM9990.00') || ' ' || TO_CHAR(1234.5, 'FM9990.00') FROM DUAL"
+                               << L{"0.50 1234.50"};
+    QTest::newRow("FM keeps the decimal character") << L{} << tc("1", "FM9.99") << L{"[1.]"};
+    QTest::newRow("leading zeros") << L{} << "SELECT '[' || TO_CHAR(42, '0000') || TO_CHAR(-42, '0000') || ']' FROM DUAL"
+                                   << L{"[ 0042-0042]"};
+    QTest::newRow("zero") << L{}
+                          << "SELECT '[' || TO_CHAR(0, '999') || '|' || TO_CHAR(0, '99.99') || '|' || TO_CHAR(0.5, '99.99') || ']' FROM DUAL"
+                          << L{"[   0|  0.00|   .50]"};
+    QTest::newRow("below one rounds to zero") << L{} << tc("0.4", "999") << L{"[   0]"};
+    QTest::newRow("S") << L{} << "SELECT TO_CHAR(12, 'S999') || TO_CHAR(-12, 'S999') || TO_CHAR(12, '999S') FROM DUAL"
+                       << L{" +12 -12 12+"};
+    QTest::newRow("MI") << L{} << "SELECT '[' || TO_CHAR(-12, '999MI') || '|' || TO_CHAR(12, '999MI') || ']' FROM DUAL"
+                        << L{"[ 12-| 12 ]"};
+    QTest::newRow("PR") << L{} << "SELECT '[' || TO_CHAR(-12, '999PR') || '|' || TO_CHAR(12, '999PR') || ']' FROM DUAL"
+                        << L{"[ <12>|  12 ]"};
+    QTest::newRow("dollar") << L{} << "SELECT '[' || TO_CHAR(12, '$999') || '|' || TO_CHAR(-12, '$999') || ']' FROM DUAL"
+                            << L{"[  $12| -$12]"};
+    QTest::newRow("L") << L{} << tc("1234.5", "FML9G999D99") << L{"[$1,234.5]"};
+    QTest::newRow("L and G, D of the parameter text")
+        << L{} << "SELECT TO_CHAR(1234.5, 'FML9G999D99', 'NLS_NUMERIC_CHARACTERS = '',.'' NLS_CURRENCY = ''EUR ''') FROM DUAL"
+        << L{"EUR 1.234,5"};
+    QTest::newRow("V") << L{} << tc("12.345", "99V99") << L{"[ 1235]"};
+    QTest::newRow("EEEE") << L{} << tc("12345", "9.99EEEE") << L{"[ 1.23E+04]"};
+    QTest::newRow("EEEE rounds up to the next power") << L{} << tc("99950000000", "9.99EEEE") << L{"[ 1.00E+11]"};
+    QTest::newRow("S9.99EEEE") << L{} << "SELECT TO_CHAR(-0.000123, 'S9.99EEEE') || ' ' || TO_CHAR(1e100, 'S9.99EEEE') FROM DUAL"
+                               << L{"-1.23E-04 +1.00E+100"};
+    QTest::newRow("EEEE of 38 digits") << L{big} << "SELECT TO_CHAR(V, 'FM9.9999999999EEEE') FROM N" << L{"1.2345678901E+37"};
+    QTest::newRow("XXXX") << L{}
+                          << "SELECT '[' || TO_CHAR(255, 'XXXX') || '|' || TO_CHAR(255, 'FMxx') || '|' || TO_CHAR(10, '0X') || ']' FROM DUAL"
+                          << L{"[   FF|ff| 0A]"};
+    QTest::newRow("X of a long value") << L{} << tc("1267650600228229401496703205376", "FM" + QString(26, QLatin1Char('X')))
+                                       << L{"[10000000000000000000000000]"};
+    QTest::newRow("X overflow and negative") << L{} << "SELECT TO_CHAR(65536, 'XXX') || TO_CHAR(-1, 'XX') FROM DUAL" << L{"#######"};
+    QTest::newRow("RN") << L{}
+                        << "SELECT '[' || TO_CHAR(1994, 'RN') || '|' || TO_CHAR(1994, 'FMrn') || '|' || TO_CHAR(4000, 'RN') || ']' FROM DUAL"
+                        << L{"[        MCMXCIV|mcmxciv|###############]"};
+    QTest::newRow("TM9 of 38 digits") << L{big}
+                                      << "SELECT TO_CHAR(V, 'TM9') || ' ' || TO_CHAR(0.5, 'TM9') || ' ' || TO_CHAR(1234.5, 'TME') FROM N"
+                                      << L{kBig + " .5 1.2345E+03"};
+    QTest::newRow("TM with the session's decimal") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"} << tc("1.5", "TM9")
+                                                   << L{"[1,5]"};
+    QTest::newRow("overflow") << L{} << tc("12345", "999") << L{"[####]"};
+    QTest::newRow("overflow after rounding") << L{} << tc("999.995", "999.99") << L{"[#######]"};
+    QTest::newRow("overflow of 38 digits") << L{big} << "SELECT TO_CHAR(V, '999G999D99') FROM N" << L{"###########"};
+    QTest::newRow("negative overflow") << L{} << tc("-1000", "999") << L{"[####]"};
+    QTest::newRow("G and D of the session") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"} << tc("1234567.891", "9G999G999D99")
+                                            << L{"[ 1.234.567,89]"};
+    QTest::newRow("bad model") << L{} << tc("1", "9A9") << L{"ERR ORA-01481: invalid number format model"};
+    QTest::newRow("model begins with a comma") << L{} << tc("1", ",999") << L{"ERR ORA-01481: invalid number format model"};
+    QTest::newRow("two decimal points") << L{} << tc("1", "9.9.9") << L{"ERR ORA-01481: invalid number format model"};
+    QTest::newRow("text that is no number") << L{} << tc("'abc'", "999") << L{"ERR ORA-01722: invalid number"};
+
+    auto tn = [](const QString &text, const QString &model) {
+        return QStringLiteral("SELECT TO_CHAR(TO_NUMBER('") + text + QStringLiteral("', '") + model + QStringLiteral("')) FROM DUAL");
+    };
+    QTest::newRow("TO_NUMBER of 38 grouped digits") << L{} << tn(groupedText, grouped) << L{kBig};
+    QTest::newRow("TO_NUMBER with the parameter text")
+        << L{} << "SELECT TO_CHAR(TO_NUMBER('1.234.567,89', '9G999G999D99', 'NLS_NUMERIC_CHARACTERS = '',.''')) FROM DUAL"
+        << L{"1234567.89"};
+    QTest::newRow("TO_NUMBER signs") << L{}
+                                     << "SELECT TO_NUMBER('-0042', '0000'), TO_NUMBER(' 12-', '999MI'), TO_NUMBER('<12>', '999PR'), "
+                                        "TO_NUMBER('+12', 'S99'), TO_NUMBER('12-', '99S') FROM DUAL"
+                                     << L{"-42|-12|-12|12|-12"};
+    QTest::newRow("TO_NUMBER currency, hex, EEEE, V, RN")
+        << L{} << "SELECT TO_NUMBER('$1,234.50', '$9,999.99'), TO_NUMBER('FF', 'XX'), TO_NUMBER('1.23E+04', '9.99EEEE'), "
+                  "TO_NUMBER('1235', '99V99'), TO_NUMBER('MCMXCIV', 'RN') FROM DUAL"
+        << L{"1234.5|255|12300|12.35|1994"};
+    QTest::newRow("TO_NUMBER: more digits than the model") << L{} << tn("123", "99") << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("TO_NUMBER: more decimals than the model") << L{} << tn("1.234", "9.99") << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("TO_NUMBER: not a number") << L{} << tn("12a", "999") << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("TO_NUMBER: bad model") << L{} << tn("12", "9Q9") << L{"ERR ORA-01481: invalid number format model"};
+    auto trip = [](const QString &model) {
+        return QStringLiteral("SELECT ID FROM N WHERE TO_NUMBER(TO_CHAR(V, '") + model + QStringLiteral("'), '") + model
+            + QStringLiteral("') = V ORDER BY ID");
+    };
+    QTest::newRow("round trips") << L{big, "INSERT INTO N (ID, V) VALUES (2, -" + kBig + ")", "INSERT INTO N (ID, V) VALUES (3, 0)",
+                                      "INSERT INTO N (ID, V) VALUES (4, 1234.5)", "INSERT INTO N (ID, V) VALUES (5, -0.05)"}
+                                 << trip("S" + grouped + "D99") << L{"1", "2", "3", "4", "5"};
+    QTest::newRow("round trip of 38 decimals")
+        << L{"INSERT INTO N (ID, V) VALUES (1, -1234567890123456789012345678.9012345678)"}
+        << trip("FM" + QString(28, QLatin1Char('9')) + "D" + QString(10, QLatin1Char('9')) + "MI") << L{"1"};
+    QTest::newRow("round trip with the session's characters") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'", big}
+                                                              << trip("FM" + grouped + "D9999") << L{"1"};
 }
 
 // A long value through binds: text in, the same text out, found by equality and range.

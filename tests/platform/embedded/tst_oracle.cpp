@@ -85,6 +85,8 @@ private slots:
     void functions();
     void nls_data();
     void nls();
+    void textBindComparedWithDate_data();
+    void textBindComparedWithDate();
     void sequenceOutsideTransactions();
     void temporaryTables_data();
     void temporaryTables();
@@ -197,6 +199,11 @@ void tst_Oracle::rownum_data()
     QTest::newRow("insert select")
         << L{"INSERT INTO M SELECT ID, ROWNUM FROM T WHERE GRP = 2"} << "SELECT ID, RN FROM M ORDER BY RN"
         << L{"9|1", "1|2", "4|3"};
+    QTest::newRow("in a PL/SQL block, counted anew per execution")
+        << L{"BEGIN FOR i IN 1..3 LOOP INSERT INTO M SELECT i * 100 + ROWNUM, ROWNUM FROM T WHERE ROWNUM <= 2; END LOOP; END;"}
+        << "SELECT RN, COUNT(*) FROM M GROUP BY RN ORDER BY RN" << L{"1|3", "2|3"};
+    QTest::newRow("DELETE in a PL/SQL block") << L{"BEGIN DELETE FROM T WHERE GRP = 1 AND ROWNUM <= 2; END;"}
+                                              << "SELECT ID FROM T WHERE GRP = 1" << L{"8", "6"};
     QTest::newRow("merge source")
         << L{"MERGE INTO M USING (SELECT ROWNUM rn, id FROM T WHERE ROWNUM <= 3) s ON (M.ID = s.id) "
              "WHEN NOT MATCHED THEN INSERT (ID, RN) VALUES (s.id, s.rn)"}
@@ -349,6 +356,13 @@ void tst_Oracle::decimals_data()
                                              << L{"1.01|2.68|-3|1200"};
     QTest::newRow("trunc on decimal digits") << L{} << "SELECT TRUNC(2.675, 2), TRUNC(1.9999999999, 3), TRUNC(-7.9) FROM DUAL"
                                              << L{"2.67|1.999|-7"};
+    QTest::newRow("CAST rounds to the scale") << L{}
+        << "SELECT CAST(1.005 AS NUMBER(6,2)), CAST(1250 AS NUMBER(5,-2)), CAST(1.23456 AS NUMBER(*,2)), CAST('2.675' AS NUMBER(4,2)) FROM DUAL"
+        << L{"1.01|1300|1.23|2.68"};
+    QTest::newRow("CAST refuses a value beyond the precision") << L{} << "SELECT CAST(12345 AS NUMBER(3)) FROM DUAL"
+                                                               << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    QTest::newRow("whole powers are exact") << L{} << "SELECT POWER(2, 100), POWER(2, -2), POWER(1.1, 2), POWER(-2, 3) FROM DUAL"
+                                            << L{"1267650600228229401496703205376|0.25|1.21|-8"};
     QTest::newRow("round to whole") << L{} << "SELECT ROUND(0.5), ROUND(1.4999999999) FROM DUAL" << L{"1|1"};
 }
 
@@ -363,6 +377,11 @@ void tst_Oracle::semantics_data()
                                                   << L{"1"};
     QTest::newRow("char column in list") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"} << "SELECT ID FROM L WHERE C IN ('B', 'A')"
                                          << L{"1"};
+    QTest::newRow("char column in a simple CASE and NULLIF") << L{"INSERT INTO L (ID, S, C) VALUES (1, 'A', 'A')"}
+        << "SELECT CASE C WHEN 'A' THEN 'y' ELSE 'n' END, CASE C WHEN S THEN 'y' ELSE 'n' END, NVL(NULLIF(C, 'A'), 'null') FROM L"
+        << L{"y|n|null"};
+    QTest::newRow("DECODE compares nonpadded") << L{"INSERT INTO L (ID, C) VALUES (1, 'A')"}
+                                               << "SELECT DECODE(C, 'A', 'y', 'n') FROM L" << L{"n"};
     QTest::newRow("char literals") << L{} << "SELECT 'y' FROM DUAL WHERE 'A ' = 'A'" << L{"y"};
     // ORDER BY after a compound query sorts its result, by alias or by position.
     QTest::newRow("union ordered by alias") << L{}
@@ -380,6 +399,10 @@ void tst_Oracle::semantics_data()
                                                        << L{"ERR ORA-00937: not a single-group group function"};
     QTest::newRow("not a GROUP BY expression") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY GRP"
                                                << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("HAVING on a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING ID > 1"
+                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("HAVING on grouped columns and aggregates")
+        << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING GRP > 1 AND MAX(ID) > 9 ORDER BY GRP" << L{"3|3"};
     QTest::newRow("grouped expression is fine") << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY 1"
                                                 << L{"2|4", "3|3", "4|3"};
     QTest::newRow("more than one row") << L{} << "SELECT (SELECT ID FROM T) FROM DUAL"
@@ -393,11 +416,19 @@ void tst_Oracle::semantics_data()
     QTest::newRow("date-like text") << L{"INSERT INTO L (ID, S) VALUES (1, '2024-01-01 10:00:00')"}
                                     << "SELECT S || 'x', SUBSTR(S, 1, 4), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM L"
                                     << L{"2024-01-01 10:00:00x|2024|y"};
+    QTest::newRow("date-like NVARCHAR2 text")
+        << L{"CREATE TABLE NV (S NVARCHAR2(40))", "INSERT INTO NV VALUES ('2024-01-01 10:00:00')"}
+        << "SELECT S || 'x', SUBSTR(S, 1, 4), LENGTH(S), CASE WHEN S LIKE '2024-01%' THEN 'y' END FROM NV"
+        << L{"2024-01-01 10:00:00x|2024|19|y"};
     QTest::newRow("timestamp fraction") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123456', 'FF6') FROM DUAL"
                                         << L{"123456"};
     QTest::newRow("timestamp fraction to nine digits")
         << L{} << "SELECT TO_CHAR(TO_TIMESTAMP('2024-01-01 10:00:00.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9'), 'HH24:MI:SS.FF9') FROM DUAL"
         << L{"10:00:00.123456789"};
+    QTest::newRow("CAST to TIMESTAMP(3) keeps three digits")
+        << L{} << "SELECT TO_CHAR(CAST(TIMESTAMP '2024-01-01 10:00:00.123456' AS TIMESTAMP(3)), 'FF9'), "
+                  "TO_CHAR(CAST(TIMESTAMP '2024-01-01 10:00:00.9996' AS TIMESTAMP(3)), 'SS.FF3') FROM DUAL"
+        << L{"123000000|01.000"};
     QTest::newRow("timestamp fraction truncated by FF3") << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00.123956', 'FF3') FROM DUAL"
                                                          << L{"123"};
     QTest::newRow("timestamp columns keep their precision")
@@ -675,11 +706,24 @@ void tst_Oracle::nls_data()
                                                    << "SELECT TO_CHAR(1234.5, '9G999D99') FROM DUAL" << " 1.234,50";
     QTest::newRow("numeric characters in TO_NUMBER") << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
                                                      << "SELECT TO_NUMBER('1.234,5', '9G999D9') * 2 FROM DUAL" << "2469";
+    QTest::newRow("number text with the session's decimal character")
+        << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"} << "SELECT TO_CHAR(1.5), TO_CHAR(-0.25), TO_NUMBER('1,5') * 2 FROM DUAL"
+        << "1,5|-,25|3";
+    QTest::newRow("date in character functions") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
+        << "SELECT CONCAT(DATE '2024-03-05', 'y'), SUBSTR(DATE '2024-03-05', 1, 2), LENGTH(DATE '2024-03-05'), "
+           "LPAD(DATE '2024-03-05', 11, '*') FROM DUAL"
+        << "05.03.2024y|05|10|*05.03.2024";
     QTest::newRow("date language") << L{"ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN"}
                                    << "SELECT TO_CHAR(DATE '2024-03-05', 'DD Month Day') FROM DUAL" << "05 März     Dienstag  ";
     QTest::newRow("case-insensitive comparison")
         << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
         << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "1";
+    QTest::newRow("case-insensitive LIKE")
+        << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT COUNT(*) FROM T WHERE X LIKE 'A%'" << "1";
+    QTest::newRow("case-insensitive LIKE, no match") << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+                                                     << "SELECT COUNT(*) FROM T WHERE X LIKE 'B_'" << "0";
+    QTest::newRow("binary LIKE") << L{} << "SELECT COUNT(*) FROM T WHERE X LIKE 'A%'" << "0";
     QTest::newRow("binary comparison") << L{"ALTER SESSION SET NLS_COMP = BINARY"} << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";
     QTest::newRow("group and decimal of the parameter text")
         << L{} << "SELECT TO_CHAR(1234.5, '9G999D99', 'NLS_NUMERIC_CHARACTERS = '',.''') FROM DUAL" << " 1.234,50";
@@ -722,6 +766,36 @@ void tst_Oracle::nls()
     for (const QString &s : settings)
         QCOMPARE(error(*c, s), QStringLiteral("ok"));
     QCOMPARE(rows(*c, query).join(QLatin1Char('|')), expected);
+}
+
+// A text bind compared with a DATE is read with the session's date format, as a literal is.
+void tst_Oracle::textBindComparedWithDate_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("equal, default format") << "DD-MON-RR" << "SELECT ID FROM TY WHERE BORN = :d" << "05-MAR-24" << "1";
+    QTest::newRow("equal, ISO format") << "YYYY-MM-DD" << "SELECT ID FROM TY WHERE BORN = :d" << "2024-03-05" << "1";
+    QTest::newRow("bind on the left") << "YYYY-MM-DD" << "SELECT ID FROM TY WHERE :d = BORN" << "2024-03-05" << "1";
+    QTest::newRow("range") << "DD.MM.YYYY" << "SELECT ID FROM TY WHERE BORN > :d" << "04.03.2024" << "1";
+    QTest::newRow("other day") << "DD.MM.YYYY" << "SELECT COUNT(*) FROM TY WHERE BORN = :d" << "06.03.2024" << "0";
+    QTest::newRow("text that is no date") << "DD-MON-RR" << "SELECT ID FROM TY WHERE BORN = :d" << "2024-03-05"
+                                          << "ERR ORA-01843: not a valid month";
+}
+
+void tst_Oracle::textBindComparedWithDate()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, query);
+    QFETCH(QString, bind);
+    QFETCH(QString, expected);
+    auto c = m_db->connect();
+    QCOMPARE(error(*c, "ALTER SESSION SET NLS_DATE_FORMAT = '" + format + "'"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "INSERT INTO TY (ID, BORN) VALUES (1, DATE '2024-03-05')"), QStringLiteral("ok"));
+    const QStringList got = rows(*c, query, {{"d", bind}});
+    exec(*c, "ROLLBACK");
+    QCOMPARE(got.join(QLatin1Char('|')), expected);
 }
 
 // NEXTVAL numbers are never handed out twice, also after a ROLLBACK, also across sessions.

@@ -77,7 +77,7 @@ inline void RoundAt(Decimal &d, int e, bool round)
     const i128 p = Pow10(drop);
     i128 q = d.coef / p;
     const i128 r = d.coef % p;
-    if (round && Abs(r) * 2 >= p)
+    if (round && Abs(r) >= p / 2) // p is even; twice r would overflow at 38 digits
         q += d.coef < 0 ? -1 : 1;
     d.coef = q;
     d.exp = e;

@@ -3,6 +3,7 @@
 // session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace oda::embedded {
 
@@ -554,85 +556,6 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
 
 namespace {
 
-// Number format models: 9, 0, ',', '.', G, D, $, S, MI, FM, EEEE (simple forms).
-QString FormatNumberModel(double v, const QString &model, bool &ok, QChar decimalChar, QChar groupChar)
-{
-    ok = true;
-    QString m = model.toUpper();
-    // G and D stand for the session's characters; ',' and '.' for themselves.
-    const bool nlsChars = m.contains(QLatin1Char('G')) || m.contains(QLatin1Char('D'));
-    bool fm = false, sign = false, mi = false, dollar = false;
-    if (m.startsWith(QLatin1String("FM"))) { fm = true; m = m.mid(2); }
-    if (m.startsWith(QLatin1Char('S'))) { sign = true; m = m.mid(1); }
-    if (m.endsWith(QLatin1String("MI"))) { mi = true; m.chop(2); }
-    if (m.contains(QLatin1Char('$'))) { dollar = true; m.remove(QLatin1Char('$')); }
-    m.replace(QLatin1Char('G'), QLatin1Char(',')).replace(QLatin1Char('D'), QLatin1Char('.'));
-    for (QChar c : m)
-        if (c != QLatin1Char('9') && c != QLatin1Char('0') && c != QLatin1Char(',') && c != QLatin1Char('.')) {
-            ok = false;
-            return {};
-        }
-    const int dot = m.indexOf(QLatin1Char('.'));
-    const QString intPart = dot < 0 ? m : m.left(dot);
-    const QString fracPart = dot < 0 ? QString() : m.mid(dot + 1);
-    const int decimals = int(fracPart.size());
-    const double a = std::fabs(v);
-    QString digits = QString::number(a, 'f', decimals);
-    QString id = digits.section(QLatin1Char('.'), 0, 0), fd = digits.section(QLatin1Char('.'), 1);
-    int intDigits = 0;
-    for (QChar c : intPart)
-        if (c.isDigit())
-            ++intDigits;
-    if (id == QLatin1String("0") && !intPart.contains(QLatin1Char('0')))
-        id.clear();
-    if (id.size() > intDigits)
-        return QString(m.size() + 2, QLatin1Char('#'));
-    // Lay the digits into the integer mask from the right.
-    QString res;
-    int di = int(id.size()) - 1;
-    const int firstZero = int(intPart.indexOf(QLatin1Char('0')));
-    for (int k = int(intPart.size()) - 1; k >= 0; --k) {
-        const QChar c = intPart[k];
-        if (c == QLatin1Char(',')) {
-            if (di >= 0 || (firstZero >= 0 && k > firstZero))
-                res.prepend(QLatin1Char(','));
-            else if (!fm)
-                res.prepend(QLatin1Char(' '));
-            continue;
-        }
-        if (di >= 0)
-            res.prepend(id[di--]);
-        else if (c == QLatin1Char('0') || (firstZero >= 0 && k >= firstZero))
-            res.prepend(QLatin1Char('0'));
-        else if (!fm)
-            res.prepend(QLatin1Char(' '));
-    }
-    if (dot >= 0)
-        res += QLatin1Char('.') + fd;
-    if (fm && dot >= 0) {
-        // FM drops trailing zeros that came from 9s.
-        int keep = int(res.size());
-        for (int k = decimals - 1; k >= 0 && fracPart[k] == QLatin1Char('9') && res[keep - 1] == QLatin1Char('0'); --k)
-            --keep;
-        res.truncate(keep);
-    }
-    if (nlsChars)
-        for (QChar &c : res) {
-            if (c == QLatin1Char(','))
-                c = groupChar;
-            else if (c == QLatin1Char('.'))
-                c = decimalChar;
-        }
-    const bool neg = v < 0;
-    QString body = (dollar ? QStringLiteral("$") : QString()) + res.trimmed();
-    QString lead = fm ? QString() : QString(res.size() - res.trimmed().size(), QLatin1Char(' '));
-    if (sign)
-        return lead + (neg ? QStringLiteral("-") : QStringLiteral("+")) + body;
-    if (mi)
-        return lead + body + (neg ? QStringLiteral("-") : (fm ? QString() : QStringLiteral(" ")));
-    return (fm ? QString() : (neg ? lead : lead + QLatin1Char(' '))) + (neg ? QStringLiteral("-") : QString()) + body;
-}
-
 QString DateFormatOf(Session *s, bool ts) { return s->nls.value(ts ? QStringLiteral("NLS_TIMESTAMP_FORMAT") : QStringLiteral("NLS_DATE_FORMAT")); }
 QString DateLanguageOf(Session *s) { return s->nls.value(QStringLiteral("NLS_DATE_LANGUAGE")); }
 
@@ -658,6 +581,31 @@ QString NlsParam(const QString &params, const QString &name)
         if (m.capturedLength(g) > 0)
             return m.captured(g);
     return {};
+}
+
+// The characters of a number format model: the session's, or those of the NLS parameter text.
+numfmt::Nls NumberNlsOf(Session *s, int argc, sqlite3_value **argv)
+{
+    numfmt::Nls nls;
+    std::tie(nls.decimal, nls.group) = NumericCharsOf(s);
+    nls.currency = s->nls.value(QStringLiteral("NLS_CURRENCY"), nls.currency);
+    nls.isoCurrency = numfmt::IsoCurrencyOf(s->nls.value(QStringLiteral("NLS_ISO_CURRENCY")));
+    nls.dualCurrency = s->nls.value(QStringLiteral("NLS_DUAL_CURRENCY"), nls.dualCurrency);
+    if (argc > 2 && !IsNull(argv[2])) {
+        const QString p = Text(argv[2]);
+        const QString n = NlsParam(p, QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+        if (n.size() == 2) {
+            nls.decimal = n[0];
+            nls.group = n[1];
+        }
+        const QString c = NlsParam(p, QStringLiteral("NLS_CURRENCY"));
+        if (!c.isEmpty())
+            nls.currency = c;
+        const QString iso = NlsParam(p, QStringLiteral("NLS_ISO_CURRENCY"));
+        if (!iso.isEmpty())
+            nls.isoCurrency = numfmt::IsoCurrencyOf(iso);
+    }
+    return nls;
 }
 
 void DateError(sqlite3_context *ctx, int code)
@@ -802,7 +750,7 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString s = ValueAsText(argv[0]), p = ValueAsText(argv[1]);
+    QString s = ValueAsText(argv[0]), p = ValueAsText(argv[1]);
     QChar esc;
     if (!IsNull(argv[2])) {
         const QString e = Text(argv[2]);
@@ -811,6 +759,12 @@ void fnLike(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         esc = e[0];
+    }
+    // Under NLS_COMP LINGUISTIC with a _CI sort, LIKE ignores case as = does.
+    if (S(ctx)->caseInsensitiveCompare()) {
+        s = s.toCaseFolded();
+        p = p.toCaseFolded();
+        esc = esc.toCaseFolded();
     }
     // Case-sensitive LIKE with % and _ (SQLite's own LIKE ignores case).
     std::function<bool(int, int)> match = [&](int si, int pi) -> bool {
@@ -1496,6 +1450,25 @@ void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    // A whole exponent gives the exact decimal power (2^100 keeps its 31 digits).
+    dec::Decimal x, n;
+    if (dec::FromValue(argv[0], x) && dec::FromValue(argv[1], n)) {
+        dec::Normalize(n);
+        if (n.exp >= 0 && dec::Digits(n.coef) + n.exp <= 4 && !(x.coef == 0 && n.coef < 0)) {
+            int k = int(dec::Abs(n.coef) * dec::Pow10(n.exp));
+            dec::Decimal r{1, 0}, base = x;
+            for (; k > 0; k >>= 1) {
+                if (k & 1)
+                    dec::Mul(r, base, r);
+                if (k > 1)
+                    dec::Mul(base, base, base);
+            }
+            if (n.coef < 0)
+                dec::Div(dec::Decimal{1, 0}, r, r);
+            DecResult(ctx, r);
+            return;
+        }
+    }
     double a, b;
     if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
         return;
@@ -1530,22 +1503,26 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const int t = sqlite3_value_type(argv[0]);
-    if (argc > 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_TEXT)) {
-        double v;
-        if (!NumArg(ctx, argv[0], v))
+    if (argc > 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_TEXT || dec::IsEncoded(argv[0]))) {
+        // The exact decimal of the value, so that long and non-binary values keep every digit.
+        dec::Decimal v;
+        if (!dec::FromValue(argv[0], v)) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
+        QString r;
+        if (!numfmt::Format(v, Text(argv[1]), NumberNlsOf(S(ctx), argc, argv), r)) {
+            ResultError(ctx, 1481, QStringLiteral("invalid number format model"));
             return;
-        bool ok;
-        auto [dec, grp] = NumericCharsOf(S(ctx));
-        if (argc > 2 && !IsNull(argv[2])) {
-            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
-            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
         }
-        const QString r = FormatNumberModel(v, Text(argv[1]), ok, dec, grp);
-        if (!ok) { ResultError(ctx, 1481, QStringLiteral("invalid number format model")); return; }
         ResultText(ctx, r);
         return;
     }
-    ResultText(ctx, ValueAsText(argv[0]));
+    QString text = ValueAsText(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || dec::IsEncoded(argv[0])) {
+        // A number's text has the session's decimal character.
+        const QChar d = NumericCharsOf(S(ctx)).first;
+        if (d != QLatin1Char('.'))
+            text.replace(QLatin1Char('.'), d);
+    }
+    ResultText(ctx, text);
 }
 
 void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, bool tz = false)
@@ -1646,27 +1623,17 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     QString s = ValueAsText(argv[0]).trimmed();
     if (argc > 1 && !IsNull(argv[1])) {
-        // Drop the group separators and currency the model allows; G and D are the session's
-        // characters (or those of the NLS parameter text).
-        const QString model = Text(argv[1]).toUpper();
-        auto [dec, grp] = NumericCharsOf(S(ctx));
-        if (argc > 2 && !IsNull(argv[2])) {
-            const QString n = NlsParam(Text(argv[2]), QStringLiteral("NLS_NUMERIC_CHARACTERS"));
-            if (n.size() == 2) { dec = n[0]; grp = n[1]; }
-        }
-        if (model.contains(QLatin1Char('G')) || model.contains(QLatin1Char('D'))) {
-            QString plain;
-            for (QChar c : s) {
-                if (c == grp)
-                    continue;
-                plain += c == dec ? QLatin1Char('.') : c;
-            }
-            s = plain;
-        } else {
-            s.remove(QLatin1Char(','));
-        }
-        s.remove(QLatin1Char('$'));
+        dec::Decimal x;
+        const int code = numfmt::Parse(s, Text(argv[1]), NumberNlsOf(S(ctx), argc, argv), x);
+        if (code == 1481) { ResultError(ctx, 1481, QStringLiteral("invalid number format model")); return; }
+        if (code != 0) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
+        DecResult(ctx, x);
+        return;
     }
+    // The session's decimal character stands for the point.
+    const QChar d = NumericCharsOf(S(ctx)).first;
+    if (d != QLatin1Char('.'))
+        s.replace(d, QLatin1Char('.'));
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
     if (ok) { sqlite3_result_int64(ctx, iv); return; }

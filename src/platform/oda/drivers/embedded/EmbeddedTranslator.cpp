@@ -1342,6 +1342,7 @@ private:
         for (const ItemCheck &c : itemChecks)
             anyAggregateItem = anyAggregateItem || c.aggregate;
         Grouping grouping;
+        QSet<QString> groupKeys; // the grouped columns, for HAVING
         if (atW("GROUP")) {
             next();
             expectW("BY");
@@ -1376,6 +1377,7 @@ private:
                 QSet<QString> keys;
                 for (const BareColumn &b : groupCols)
                     keys.insert(b.key);
+                groupKeys = keys;
                 if (starItem)
                     fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
                 for (const ItemCheck &c : itemChecks) {
@@ -1395,8 +1397,19 @@ private:
         }
         if (!grouping.grouped && sql.contains(QLatin1String(kGroupingMark)))
             fail(979, QStringLiteral("not a GROUP BY expression"));
-        if (acceptW("HAVING"))
-            sql += QStringLiteral(" HAVING ") + grouping.substitute(parseExpr(&sc).sql, *this);
+        if (acceptW("HAVING")) {
+            // HAVING reads, outside aggregates, only what is grouped by (ORA-00979).
+            std::vector<BareColumn> bare;
+            m_bareCols = &bare;
+            m_blockScope = &sc;
+            const Ex h = parseExpr(&sc);
+            m_bareCols = nullptr;
+            if (grouping.grouped && !hier && !groupKeys.empty() && !grouping.exprs.contains(h.sql))
+                for (const BareColumn &b : bare)
+                    if (!groupKeys.contains(b.key))
+                        fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
+            sql += QStringLiteral(" HAVING ") + grouping.substitute(h.sql, *this);
+        }
         QString siblings;
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
@@ -2873,6 +2886,15 @@ private:
             r.sql = QStringLiteral("ora_to_date(") + r.sql + QLatin1Char(')');
         else if (IsDateType(r.type) && l.isStringLit)
             l.sql = QStringLiteral("ora_to_date(") + l.sql + QLatin1Char(')');
+        // So is a bind: a text bind is read like a literal, a date bind stays the date it is.
+        const auto fromBind = [](OraType t) {
+            return t == OraType::Date ? QStringLiteral("ora_to_date(")
+                : t == OraType::TimestampTZ ? QStringLiteral("ora_to_timestamp_tz(") : QStringLiteral("ora_to_timestamp(");
+        };
+        if (IsDateType(l.type) && r.type == OraType::Unknown && isBind(r.sql))
+            r.sql = fromBind(l.type) + r.sql + QLatin1Char(')');
+        else if (IsDateType(r.type) && l.type == OraType::Unknown && isBind(l.sql))
+            l.sql = fromBind(r.type) + l.sql + QLatin1Char(')');
         // With a time zone on a side, the instants compare.
         if ((l.type == OraType::TimestampTZ || r.type == OraType::TimestampTZ) && IsDateType(l.type) && IsDateType(r.type)) {
             // BETWEEN aligns its left side twice.
@@ -3375,8 +3397,26 @@ private:
         expectS(")");
         if (args.size() < minArgs || (maxArgs >= 0 && args.size() > maxArgs))
             fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+        // A date given to a character function is its text in NLS_DATE_FORMAT, as in ||.
+        static const QSet<QString> charFunctions = {
+            QStringLiteral("ora_substr"), QStringLiteral("ora_instr"), QStringLiteral("ora_length"), QStringLiteral("ora_lengthb"),
+            QStringLiteral("ora_upper"), QStringLiteral("ora_lower"), QStringLiteral("ora_initcap"), QStringLiteral("ora_ltrim"),
+            QStringLiteral("ora_rtrim"), QStringLiteral("ora_lpad"), QStringLiteral("ora_rpad"), QStringLiteral("ora_replace"),
+            QStringLiteral("ora_translate"), QStringLiteral("ora_concat"), QStringLiteral("ora_regexp_like"),
+            QStringLiteral("ora_regexp_replace"), QStringLiteral("ora_regexp_substr"), QStringLiteral("ora_regexp_instr"),
+            QStringLiteral("ora_regexp_count")};
+        if (charFunctions.contains(sqlName))
+            for (size_t i = 0; i < ex.size(); ++i)
+                if (IsDateType(ex[i].type))
+                    args[qsizetype(i)] = QStringLiteral("ora_to_char(") + args[qsizetype(i)] + QLatin1Char(')');
         Ex e;
         e.sql = sqlName + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (sqlName == QLatin1String("nullif") && ex.size() == 2 && padded(ex[0]) && padded(ex[1])) {
+            Ex l = ex[0], r = ex[1];
+            alignChars(l, r); // blank-padded, as =
+            e.sql = QStringLiteral("(CASE WHEN ") + l.sql + QStringLiteral(" = ") + r.sql + QStringLiteral(" THEN NULL ELSE ") + args[0]
+                + QStringLiteral(" END)");
+        }
         e.type = type;
         for (const Ex &a : ex)
             if (a.hasPlus) {
@@ -3561,19 +3601,31 @@ private:
     {
         QString out = QStringLiteral("(CASE");
         Ex e;
-        if (!atW("WHEN"))
-            out += QLatin1Char(' ') + parseExpr(sc).sql;
+        Ex selector;
+        const bool simple = !atW("WHEN");
+        if (simple)
+            selector = parseExpr(sc);
         bool typed = false;
+        std::vector<std::pair<Ex, QString>> whens;
         while (acceptW("WHEN")) {
-            out += QStringLiteral(" WHEN ") + parseExpr(sc).sql;
+            Ex w = parseExpr(sc);
             expectW("THEN");
             Ex r = parseExpr(sc);
             if (!typed && !r.isNullLit) {
                 e.type = r.type;
                 typed = true;
             }
-            out += QStringLiteral(" THEN ") + r.sql;
+            whens.emplace_back(std::move(w), r.sql);
         }
+        // A CHAR selector matches CHAR values and literals blank-padded, as = does (DECODE
+        // compares nonpadded).
+        const bool pad = simple && padded(selector)
+            && std::all_of(whens.begin(), whens.end(), [](const auto &w) { return padded(w.first) && !w.first.isNullLit; });
+        if (simple)
+            out += QLatin1Char(' ') + (pad ? QStringLiteral("rtrim(") + selector.sql + QStringLiteral(", ' ')") : selector.sql);
+        for (const auto &[w, r] : whens)
+            out += QStringLiteral(" WHEN ") + (pad ? QStringLiteral("rtrim(") + w.sql + QStringLiteral(", ' ')") : w.sql)
+                + QStringLiteral(" THEN ") + r;
         if (acceptW("ELSE")) {
             Ex r = parseExpr(sc);
             if (!typed)
@@ -4249,7 +4301,8 @@ private:
             expectS("(");
             Ex a = parseExpr(sc);
             expectW("AS");
-            const QString typeName = parseTypeName();
+            QList<int> typeArgs;
+            const QString typeName = parseTypeName(&typeArgs);
             expectS(")");
             Ex e;
             const OraType ty = TypeFromName(typeName);
@@ -4260,6 +4313,13 @@ private:
                 e.sql = IsDateType(a.type) ? QStringLiteral("ora_trunc_sec(%1)").arg(a.sql) : QStringLiteral("ora_to_date(%1)").arg(a.sql);
             else if (IsDateType(ty))
                 e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
+            // NUMBER(p,s) rounds to its scale and TIMESTAMP(p) to its fraction, as a column does.
+            if (ty == OraType::Number && typeName == QLatin1String("NUMBER") && !typeArgs.isEmpty()
+                && (typeArgs[0] > 0 || (typeArgs[0] == -1 && typeArgs.size() > 1))) // NUMBER(*, s) too
+                e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",1,") + QString::number(std::max(0, typeArgs[0])) + QLatin1Char(',')
+                    + QString::number(typeArgs.size() > 1 ? typeArgs[1] : 0) + QStringLiteral(",0,'')");
+            else if (ty == OraType::Timestamp && !typeArgs.isEmpty())
+                e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",3,") + QString::number(typeArgs[0]) + QStringLiteral(",0,0,'')");
             else if (IsCharType(ty))
                 e.sql = QStringLiteral("ora_to_char(%1)").arg(a.sql);
             else
@@ -4323,7 +4383,8 @@ private:
         fail(904, QStringLiteral("\"%1\": invalid identifier").arg(fn), pos);
     }
 
-    QString parseTypeName()
+    // The type's name; its numbers in parentheses, if any, into *args.
+    QString parseTypeName(QList<int> *args = nullptr)
     {
         QString name = ident();
         if (name == QLatin1String("DOUBLE") && acceptW("PRECISION"))
@@ -4331,8 +4392,15 @@ private:
         if (name == QLatin1String("LONG") && acceptW("RAW"))
             name = QStringLiteral("LONG RAW");
         if (acceptS("(")) {
-            while (!atEnd() && !atS(")"))
+            bool minus = false;
+            while (!atEnd() && !atS(")")) {
+                if (args && cur().kind == TokenKind::Number)
+                    *args << (minus ? -1 : 1) * TokenText(text(), cur()).toInt();
+                else if (args && atS("*"))
+                    *args << -1;
+                minus = atS("-");
                 next();
+            }
             expectS(")");
         }
         if (atW("WITH")) {
