@@ -157,9 +157,22 @@ public:
         if (w == QLatin1String("SELECT") || w == QLatin1String("WITH") || atS("(")) {
             T.kind = StatementKind::Select;
             QStringList headings;
+            m_fastOrder = true;
             T.sql = parseQuery(nullptr, &headings, &T.columnTypes, true);
             if (!atEnd() && atS(";"))
                 next();
+            if (!m_fastKeys.empty()) {
+                QString fast = T.sql;
+                for (const FastKey &k : m_fastKeys) {
+                    T.sql.replace(k.mark, k.general);
+                    fast.replace(k.mark, k.fast);
+                }
+                // A second run of the first row would advance a sequence again.
+                if (m_nextvalSeen.isEmpty())
+                    T.fastSql = fast;
+                else
+                    T.orderProbes.clear();
+            }
         } else if (w == QLatin1String("INSERT")) {
             T.kind = StatementKind::Insert;
             T.sql = parseInsert();
@@ -305,12 +318,69 @@ private:
     const std::vector<OraType> *m_keyTypes = nullptr; // that block's select list
     const std::vector<bool> *m_keyNarrow = nullptr;
     const std::vector<std::pair<QString, QString>> *m_keyItems = nullptr;
+    // Per select item: the table column it reads as it is, if any.
+    const std::vector<std::pair<const ScopeTable *, QString>> *m_keySources = nullptr;
+    bool m_keyPlain = false; // that block is neither grouped nor hierarchical
+    // A NUMBER column that an index orders sorts in T.sql by its key, and in T.fastSql as it is
+    // stored: the driver runs the second while no value of the column is stored as a long
+    // number (or as text), which it probes for at each execution. Both texts come from one
+    // translation, with a mark where they differ.
+    struct FastKey
+    {
+        QString mark, general, fast;
+        QString nullProbe; // for a NOT NULL column: finds a NULL all the same
+    };
+    std::vector<FastKey> m_fastKeys;
+    bool m_fastOrder = false; // the statement may have a second text (a top-level query)
+    QHash<QString, bool> m_indexed; // "table\ncolumn": an index holds the column
     static bool longNumberItem(const std::vector<OraType> &types, const std::vector<bool> &narrow, int item)
     {
         return size_t(item) < types.size() && types[size_t(item)] == OraType::Number
             && !(size_t(item) < narrow.size() && narrow[size_t(item)]);
     }
     std::vector<LobItem> m_lobItems;
+
+    // The sort key of a NUMBER column of a table: a mark for fastSql where the column may sort
+    // as it is stored, else ora_numkey.
+    QString numberKey(const ScopeTable *t, const QString &col, const QString &colSql)
+    {
+        const QString general = QStringLiteral("ora_numkey(") + colSql + QLatin1Char(')');
+        if (!m_fastOrder || !m_keyPlain || m_cursorOuter || !t || !t->base || hierOf(t) || col.isEmpty()
+            || t->obj.physical != PhysicalName(t->obj.owner, t->obj.name)) // not a session's temporary copy
+            return general;
+        const QString table = t->obj.owner + QLatin1Char('.') + t->obj.name;
+        const QString probe = QStringLiteral("SELECT 1 FROM ") + t->obj.physical + QStringLiteral(" WHERE ") + QuoteName(col)
+            + QStringLiteral(" >= '' LIMIT 1");
+        const QString key = table + QLatin1Char('\n') + col;
+        auto it = m_indexed.find(key);
+        if (it == m_indexed.end()) {
+            // Without an index the probe would read the table, and the sort is needed anyway.
+            SqlStmt q(S.db(), QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i"
+                                             " WHERE l.partial = 0 AND i.name = ?2 LIMIT 1"));
+            q.bind(1, table).bind(2, col);
+            it = m_indexed.insert(key, q.step());
+        }
+        if (!*it)
+            return general;
+        // Blobs (long numbers) and text sort after every number, and >= '' finds only them.
+        if (!T.orderProbes.contains(probe))
+            T.orderProbes << probe;
+        FastKey k;
+        for (const ColumnInfo &c : S.columns(t->obj.owner, t->obj.name))
+            if (c.name == col && !c.nullable)
+                k.nullProbe = QStringLiteral("SELECT 1 FROM ") + t->obj.physical + QStringLiteral(" WHERE ") + QuoteName(col)
+                    + QStringLiteral(" IS NULL LIMIT 1");
+        k.mark = QStringLiteral("\x03key%1\x03").arg(m_fastKeys.size());
+        k.general = general;
+        k.fast = colSql;
+        m_fastKeys.push_back(k);
+        return k.mark;
+    }
+    // The column behind a select item or ORDER BY expression that reads one as it is.
+    static bool plainColumn(const Ex &e)
+    {
+        return e.isColumn && e.table && !e.hasPlus && !e.isRowid && !e.sql.startsWith(QLatin1Char('@'));
+    }
 
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
 
@@ -915,10 +985,14 @@ private:
         const std::vector<OraType> *keyTypes = m_keyTypes;
         const std::vector<bool> *keyNarrow = m_keyNarrow;
         const std::vector<std::pair<QString, QString>> *keyItems = m_keyItems;
+        const std::vector<std::pair<const ScopeTable *, QString>> *keySources = m_keySources;
+        const bool keyPlain = m_keyPlain;
         m_numKeys = false;
         m_keyTypes = nullptr;
         m_keyNarrow = nullptr;
         m_keyItems = nullptr;
+        m_keySources = nullptr;
+        m_keyPlain = false;
         next();
         acceptW("SIBLINGS");
         expectW("BY");
@@ -936,14 +1010,20 @@ private:
                     item = pos - 1;
                 else if (e.isColumn && !e.table && headings.contains(e.colName))
                     item = int(headings.indexOf(e.colName));
+                m_keyPlain = keyPlain; // for numberKey only, not for the expression parsed above
                 if (item >= 0 && keyTypes && keyNarrow && keyItems) {
                     // The item's own expression: a heading inside an expression could name a
                     // table's column instead.
-                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size())
-                        e.sql = QStringLiteral("ora_numkey(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
+                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size()) {
+                        const QString &itemSql = (*keyItems)[size_t(item)].first;
+                        const bool source = keySources && size_t(item) < keySources->size() && (*keySources)[size_t(item)].first;
+                        e.sql = source ? numberKey((*keySources)[size_t(item)].first, (*keySources)[size_t(item)].second, itemSql)
+                                       : QStringLiteral("ora_numkey(") + itemSql + QLatin1Char(')');
+                    }
                 } else if (e.type == OraType::Number && !e.narrow) {
-                    e.sql = QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                    e.sql = plainColumn(e) ? numberKey(e.table, e.colName, e.sql) : QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
                 }
+                m_keyPlain = false;
             }
             QString dir;
             bool desc = false;
@@ -964,6 +1044,17 @@ private:
             } else {
                 // Oracle sorts NULL as the largest value.
                 nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            }
+            if (!m_fastKeys.empty() && e.sql == m_fastKeys.back().mark && !m_fastKeys.back().nullProbe.isEmpty()) {
+                // SQLite reads an index in order for a NULLS clause on the first key only; a
+                // NOT NULL column sorts without one while a probe finds no NULL in it.
+                FastKey &k = m_fastKeys.back();
+                k.general += dir + nulls;
+                k.fast += dir;
+                if (!T.orderProbes.contains(k.nullProbe))
+                    T.orderProbes << k.nullProbe;
+                items.push_back(OrderItem{e, QString()});
+                continue;
             }
             items.push_back(OrderItem{e, dir + nulls});
         } while (acceptS(","));
@@ -1093,6 +1184,7 @@ private:
         bool starItem = false;
         int starPos = 0;
         std::vector<std::pair<QString, QString>> itemPairs;
+        std::vector<std::pair<const ScopeTable *, QString>> itemSources; // per item of itemPairs
         bool itemsOpaque = false;
         auto starPairs = [&](const ScopeTable &t) {
             if (!starItem)
@@ -1100,8 +1192,10 @@ private:
             starItem = true;
             if (t.cols.isEmpty())
                 itemsOpaque = true;
-            for (const QString &c : t.cols)
+            for (const QString &c : t.cols) {
                 itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+                itemSources.emplace_back(&t, c);
+            }
         };
         bool anyAggregate = false;
         do {
@@ -1220,6 +1314,7 @@ private:
                 T.wideIntervalColumns.push_back(int(types.size()) - 1);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
             itemPairs.emplace_back(itemSql, heading);
+            itemSources.emplace_back(plainColumn(e) ? e.table : nullptr, e.colName);
         } while (acceptS(","));
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
@@ -1442,6 +1537,9 @@ private:
             m_keyTypes = &types;
             m_keyNarrow = &itemNarrow;
             m_keyItems = &itemPairs;
+            m_keySources = &itemSources;
+            // Grouping may rewrite the keys' text; leave such blocks to the general key.
+            m_keyPlain = !grouped && !grouping.grouped && !hier && !sql.contains(QLatin1String(" GROUP BY "));
             sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
