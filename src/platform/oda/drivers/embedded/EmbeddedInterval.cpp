@@ -103,22 +103,32 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // ora_tz_instant(datetime): the UTC instant as a text that sorts as the instants do, for
 // comparing TIMESTAMP WITH TIME ZONE values of different zones.
+// The UTC instant of a datetime value, in seconds of a day count and nanoseconds; false for
+// a value that is no datetime.
+bool TzInstant(sqlite3_value *v, qint64 &secs, int &nanos)
+{
+    QDateTime dt;
+    if (!TimestampArg(v, dt, nanos))
+        return false;
+    int zone = ZoneArg(v);
+    if (zone == kNoZone)
+        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
+    secs = WallSeconds(dt) - zone;
+    return true;
+}
+
 void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDateTime dt;
+    qint64 secs = 0;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
+    if (!TzInstant(argv[0], secs, nanos)) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    int zone = ZoneArg(argv[0]);
-    if (zone == kNoZone)
-        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
-    const qint64 secs = WallSeconds(dt) - zone;
     const QDate day = QDate::fromJulianDay(FloorDiv(secs, 86400));
     const qint64 rest = secs - FloorDiv(secs, 86400) * 86400;
     const QString text = day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
@@ -126,6 +136,53 @@ void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
         + QString::number(nanos).rightJustified(9, QLatin1Char('0'));
     const QByteArray b = text.toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// ora_tzmin(x), ora_tzmax(x): MIN and MAX of zoned timestamps by their instant; the value
+// keeps its own zone (of equal instants, the first one read).
+struct TzExtreme
+{
+    sqlite3_value *best;
+    qint64 secs;
+    int nanos;
+};
+
+void TzExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = static_cast<TzExtreme *>(sqlite3_aggregate_context(ctx, sizeof(TzExtreme)));
+    if (!st)
+        return;
+    qint64 secs = 0;
+    int nanos = 0;
+    if (!TzInstant(v, secs, nanos)) {
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        return;
+    }
+    if (st->best) {
+        const bool better = max ? (secs > st->secs || (secs == st->secs && nanos > st->nanos))
+                                : (secs < st->secs || (secs == st->secs && nanos < st->nanos));
+        if (!better)
+            return;
+        sqlite3_value_free(st->best);
+    }
+    st->best = sqlite3_value_dup(v);
+    st->secs = secs;
+    st->nanos = nanos;
+}
+void fnTzMinStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], false); }
+void fnTzMaxStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], true); }
+void fnTzExtremeFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<TzExtreme *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->best) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, st->best);
+    sqlite3_value_free(st->best);
+    st->best = nullptr;
 }
 
 // ora_extract_interval(field, value, year_to_month): EXTRACT from an interval keeps its sign.
@@ -437,6 +494,8 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
 }
 

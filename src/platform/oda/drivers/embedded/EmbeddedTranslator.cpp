@@ -605,7 +605,7 @@ private:
         // The length of an aggregate call starting at i, or 0.
         static qsizetype aggregateCallLength(const QString &in, qsizetype i)
         {
-            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_nummin(", "ora_nummax(", "ora_listagg("};
+            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_nummin(", "ora_nummax(", "ora_tzmin(", "ora_tzmax(", "ora_listagg("};
             for (const char *n : names) {
                 const QLatin1String name(n);
                 if (in.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
@@ -1019,11 +1019,19 @@ private:
                         const bool source = keySources && size_t(item) < keySources->size() && (*keySources)[size_t(item)].first;
                         e.sql = source ? numberKey((*keySources)[size_t(item)].first, (*keySources)[size_t(item)].second, itemSql)
                                        : QStringLiteral("ora_numkey(") + itemSql + QLatin1Char(')');
+                    } else if (size_t(item) < keyTypes->size() && (*keyTypes)[size_t(item)] == OraType::TimestampTZ
+                               && size_t(item) < keyItems->size()) {
+                        e.sql = QStringLiteral("ora_tz_instant(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
                     }
                 } else if (e.type == OraType::Number && !e.narrow) {
                     e.sql = plainColumn(e) ? numberKey(e.table, e.colName, e.sql) : QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                } else if (e.type == OraType::TimestampTZ) {
+                    e.sql = QStringLiteral("ora_tz_instant(") + e.sql + QLatin1Char(')');
                 }
                 m_keyPlain = false;
+            } else if (e.type == OraType::TimestampTZ) {
+                // Zoned values sort by their instant, as they compare.
+                e.sql = QStringLiteral("ora_tz_instant(") + e.sql + QLatin1Char(')');
             }
             QString dir;
             bool desc = false;
@@ -1519,6 +1527,8 @@ private:
                     key = QuoteName(QStringLiteral("__c") + QString::number(item + 1));
                     if (longNumberItem(types, itemNarrow, item))
                         key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
+                    else if (size_t(item) < types.size() && types[size_t(item)] == OraType::TimestampTZ)
+                        key = QStringLiteral("ora_tz_instant(") + key + QLatin1Char(')');
                 } else {
                     key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
                     inner << o.e.sql + QStringLiteral(" AS ") + key;
@@ -3598,6 +3608,9 @@ private:
         // MIN and MAX in numeric order across the stored forms of NUMBER.
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::Number && !argNarrow && !atW("OVER"))
             name = QStringLiteral("ORA_NUM") + fn;
+        // and of zoned timestamps by their instant
+        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::TimestampTZ && !atW("OVER"))
+            name = QStringLiteral("ORA_TZ") + fn;
         e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
