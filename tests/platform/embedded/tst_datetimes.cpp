@@ -187,6 +187,14 @@ void tst_Datetimes::zonedOrder_data()
         << rows << "SELECT MOD(ID, 2), TO_CHAR(MIN(ZONED), " + hm + "), TO_CHAR(MAX(ZONED), " + hm + ") FROM EV GROUP BY MOD(ID, 2) ORDER BY 1"
         << L{"0|11:00 +01:00|03:00 -09:00", "1|05:00 -04:00|12:00 +02:00"};
     QTest::newRow("MIN of no rows") << rows << "SELECT NVL(TO_CHAR(MIN(ZONED)), 'none') FROM EV WHERE ID > 10" << L{"none"};
+    QTest::newRow("equal instants are one group")
+        << rows << "SELECT COUNT(*) FROM EV WHERE ID IN (1, 4) GROUP BY ZONED" << L{"2"};
+    QTest::newRow("equal instants are one distinct value")
+        << rows << "SELECT COUNT(DISTINCT ZONED), COUNT(*) FROM (SELECT DISTINCT ZONED FROM EV)" << L{"4|5"};
+    QTest::newRow("equal instants in a grouping set")
+        << rows << "SELECT COUNT(*), GROUPING(ZONED) FROM EV WHERE ID IN (1, 4) GROUP BY ROLLUP(ZONED) ORDER BY 2" << L{"2|0", "2|1"};
+    QTest::newRow("DISTINCT keeps other items apart")
+        << rows << "SELECT ID FROM (SELECT DISTINCT MOD(ID, 3) ID, ZONED FROM EV WHERE ID IN (1, 4, 3)) ORDER BY ID" << L{"0", "1"};
 }
 
 void tst_Datetimes::zonedOrder() { differences(); }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -105,16 +106,41 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 // comparing TIMESTAMP WITH TIME ZONE values of different zones.
 // The UTC instant of a datetime value, in seconds of a day count and nanoseconds; false for
 // a value that is no datetime.
-bool TzInstant(sqlite3_value *v, qint64 &secs, int &nanos)
+bool TzInstant(const char *p, int len, qint64 &secs, int &nanos)
 {
     QDateTime dt;
-    if (!TimestampArg(v, dt, nanos))
+    if (!p || !ParseDateText(p, len, dt))
         return false;
-    int zone = ZoneArg(v);
+    nanos = FractionNanos(p, len);
+    dt = dt.addMSecs(-dt.time().msec());
+    int zone = ZoneOffsetOf(p, len);
     if (zone == kNoZone)
         zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
     secs = WallSeconds(dt) - zone;
     return true;
+}
+
+bool TzInstant(sqlite3_value *v, qint64 &secs, int &nanos)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    return TzInstant(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v), secs, nanos);
+}
+
+// The collation ora_tz: datetime texts by their instant (equal instants in other zones are
+// equal), for GROUP BY and DISTINCT over zoned timestamps. Other texts come after them, bytewise.
+int CompareInstants(void *, int la, const void *a, int lb, const void *b)
+{
+    qint64 sa = 0, sb = 0;
+    int na = 0, nb = 0;
+    const bool okA = TzInstant(static_cast<const char *>(a), la, sa, na);
+    const bool okB = TzInstant(static_cast<const char *>(b), lb, sb, nb);
+    if (okA && okB)
+        return sa != sb ? (sa < sb ? -1 : 1) : (na != nb ? (na < nb ? -1 : 1) : 0);
+    if (okA != okB)
+        return okA ? -1 : 1;
+    const int c = std::memcmp(a, b, size_t(std::min(la, lb)));
+    return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
 }
 
 void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -494,6 +520,7 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, "ora_tz", SQLITE_UTF8, nullptr, CompareInstants, nullptr);
     sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);

@@ -64,6 +64,8 @@ namespace {
 
 // GROUPING(x) until the block's GROUP BY says what it is.
 constexpr char kGroupingMark[] = "ora_grouping_mark(";
+// Zoned timestamps group and are distinct by their instant.
+const QLatin1String kZonedCollation(" COLLATE ora_tz");
 
 bool IsDateType(OraType t)
 {
@@ -477,6 +479,7 @@ private:
     {
         bool grouped = false;
         QStringList exprs;             // the distinct key expressions
+        QSet<int> zoned;               // keys that are zoned timestamps: equal by their instant
         std::vector<quint64> sets;     // per grouping set, a bit per key
         bool extended() const { return grouped && (sets.size() != 1 || sets[0] != allKeys()); }
         quint64 allKeys() const { return exprs.size() >= 64 ? ~quint64(0) : (quint64(1) << exprs.size()) - 1; }
@@ -619,7 +622,8 @@ private:
     {
         m_bareCols = &groupCols;
         m_blockScope = sc;
-        const QString sql = parseExpr(sc).sql;
+        const Ex e = parseExpr(sc);
+        const QString &sql = e.sql;
         m_bareCols = nullptr;
         qsizetype k = gr.exprs.indexOf(sql);
         if (k < 0) {
@@ -627,6 +631,8 @@ private:
                 fail(3001, QStringLiteral("unimplemented feature"));
             gr.exprs << sql;
             k = gr.exprs.size() - 1;
+            if (e.type == OraType::TimestampTZ)
+                gr.zoned.insert(int(k));
         }
         return int(k);
     }
@@ -1462,7 +1468,7 @@ private:
                 keys << QStringLiteral("\"__gs\".column1");
                 for (int k = 0; k < g.size(); ++k)
                     if (grouping.inSome(k))
-                        keys << grouping.keyExpr(k);
+                        keys << grouping.keyExpr(k) + (grouping.zoned.contains(k) ? kZonedCollation : QString());
                 for (const auto &[itemSql, heading] : itemPairs)
                     cols << grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") + QuoteName(heading);
                 sql = QStringLiteral("SELECT ") + distinct + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
@@ -1472,8 +1478,11 @@ private:
                 sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
             } else {
                 sql = grouping.substitute(sql, *this);
+                QStringList keys;
+                for (int k = 0; k < g.size(); ++k)
+                    keys << g[k] + (grouping.zoned.contains(k) ? kZonedCollation : QString());
                 if (!g.isEmpty())
-                    sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+                    sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
             }
             if (!hier) {
                 QSet<QString> keys;
@@ -1489,6 +1498,15 @@ private:
                             fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
                 }
             }
+        } else if (!distinct.isEmpty() && !anyAggregateItem && !hier && !itemsOpaque && itemPairs.size() == types.size()
+                   && std::find(types.begin(), types.end(), OraType::TimestampTZ) != types.end()) {
+            // DISTINCT over zoned timestamps: grouped by every item, the zoned ones by their
+            // instant (a collation on the items themselves would lose their column's type).
+            QStringList keys;
+            for (size_t i = 0; i < itemPairs.size(); ++i)
+                keys << itemPairs[i].first + (types[i] == OraType::TimestampTZ ? kZonedCollation : QString());
+            sql = QStringLiteral("SELECT ") + sql.mid(int(QStringLiteral("SELECT ").size() + distinct.size()))
+                + QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
         } else if (anyAggregateItem && !hier) {
             if (starItem)
                 fail(937, QStringLiteral("not a single-group group function"), starPos);
@@ -3611,7 +3629,8 @@ private:
         // and of zoned timestamps by their instant
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::TimestampTZ && !atW("OVER"))
             name = QStringLiteral("ORA_TZ") + fn;
-        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
+        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg
+            + (!distinct.isEmpty() && argType == OraType::TimestampTZ ? kZonedCollation : QString()) + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
             e.sql += parseOver(sc);
