@@ -175,6 +175,9 @@ void tst_Datetimes::zonedOrder_data()
     QTest::newRow("by position and heading")
         << rows << "SELECT ID FROM (SELECT ID, ZONED Z FROM EV ORDER BY 2, 1) UNION ALL SELECT ID FROM (SELECT ID, ZONED Z FROM EV ORDER BY Z DESC, ID)"
         << L{"3", "1", "4", "2", "6", "5", "5", "6", "2", "1", "4", "3"};
+    QTest::newRow("compound") << rows
+                              << "SELECT ID FROM (SELECT ID, ZONED FROM EV WHERE ID < 4 UNION ALL SELECT ID, ZONED FROM EV WHERE ID >= 4 ORDER BY 2, 1)"
+                              << L{"3", "1", "4", "2", "6", "5"};
     QTest::newRow("ROWNUM before the sort") << rows << "SELECT ID FROM (SELECT ID, ZONED Z FROM EV WHERE ROWNUM <= 6 ORDER BY Z, ID)"
                                             << L{"3", "1", "4", "2", "6", "5"};
     QTest::newRow("an expression") << rows << "SELECT ID FROM EV WHERE ID <> 5 ORDER BY ZONED + INTERVAL '1' HOUR DESC, ID"

@@ -243,6 +243,10 @@ void tst_Number::orderByItem_data()
     QTest::newRow("heading") << "SELECT ID, V * 1 AS X FROM N ORDER BY X" << false;
     QTest::newRow("heading, limited rows") << "SELECT ID, V X FROM N WHERE ROWNUM <= 10 ORDER BY X DESC" << true;
     QTest::newRow("position of an expression") << "SELECT ID, V + 0 FROM N ORDER BY 2" << false;
+    QTest::newRow("compound, position") << "SELECT ID, V FROM N WHERE ID < 5 UNION ALL SELECT ID, V FROM N WHERE ID >= 5 ORDER BY 2"
+                                        << false;
+    QTest::newRow("compound, heading") << "SELECT ID, V FROM N WHERE ID >= 5 UNION SELECT ID, V FROM N WHERE ID < 5 ORDER BY V DESC"
+                                       << true;
 }
 
 void tst_Number::orderByItem()

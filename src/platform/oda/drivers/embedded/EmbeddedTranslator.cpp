@@ -863,8 +863,36 @@ private:
                 else
                     sql += members[i];
             }
-            QString order = parseOrderBy(nullptr, firstHeadings);
-            sql += order;
+            if (atW("ORDER")) {
+                // SQLite sorts a compound by its result columns only: a NUMBER or zoned key
+                // sorts the compound as a sub-select, by the key of the column.
+                QStringList plain, keyed;
+                bool wrap = false;
+                for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
+                    plain << o.e.sql + o.suffix;
+                    bool isPos = false;
+                    const int pos = o.e.sql.toInt(&isPos);
+                    int item = -1;
+                    if (isPos && pos >= 1 && pos <= int(firstHeadings.size()))
+                        item = pos - 1;
+                    else if (o.e.isColumn && !o.e.table && firstHeadings.contains(o.e.colName))
+                        item = int(firstHeadings.indexOf(o.e.colName));
+                    QString key = o.e.sql;
+                    if (item >= 0 && size_t(item) < firstTypes.size() && firstHeadings.count(firstHeadings[item]) == 1) {
+                        const OraType ty = firstTypes[size_t(item)];
+                        if (ty == OraType::Number || ty == OraType::TimestampTZ) {
+                            key = (ty == OraType::Number ? QStringLiteral("ora_numkey(") : QStringLiteral("ora_tz_instant("))
+                                + QuoteName(firstHeadings[item]) + QLatin1Char(')');
+                            wrap = true;
+                        }
+                    }
+                    keyed << key + o.suffix;
+                }
+                if (wrap)
+                    sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") + keyed.join(QStringLiteral(", "));
+                else
+                    sql += QStringLiteral(" ORDER BY ") + plain.join(QStringLiteral(", "));
+            }
             QString fetch = parseFetchFirst();
             sql += fetch;
         }
