@@ -41,6 +41,8 @@ private slots:
     void differences();
     void differenceDescribedAsInterval();
     void fetchedDatesAreLocalTimes();
+    void zonedOrder_data();
+    void zonedOrder();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -152,6 +154,54 @@ void tst_Datetimes::differences_data()
         << L{"INSERT INTO EV (ID, STARTED) VALUES (1, TIMESTAMP '2024-01-01 10:00:00 +02:00')"}
         << "SELECT TO_CHAR(STARTED, 'YYYY-MM-DD HH24:MI:SS') FROM EV" << L{"2024-01-01 10:00:00"};
 }
+
+// Zoned timestamps sort, group and find their extremes by the instant, as they compare:
+// equal instants with different offsets are equal. The rows' offsets put the text of the
+// values in another order: ID 3, 1, 4, 2, 6 by instant (1 and 4 the same), 6, 3, 2, 4, 1 by text.
+void tst_Datetimes::zonedOrder_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    const L rows{"INSERT INTO EV (ID, ZONED) VALUES (1, TIMESTAMP '2024-01-01 12:00:00 +02:00')",
+                 "INSERT INTO EV (ID, ZONED) VALUES (2, TIMESTAMP '2024-01-01 10:30:00 +00:00')",
+                 "INSERT INTO EV (ID, ZONED) VALUES (3, TIMESTAMP '2024-01-01 05:00:00 -04:00')",
+                 "INSERT INTO EV (ID, ZONED) VALUES (4, TIMESTAMP '2024-01-01 11:00:00 +01:00')",
+                 "INSERT INTO EV (ID, ZONED) VALUES (5, NULL)",
+                 "INSERT INTO EV (ID, ZONED) VALUES (6, TIMESTAMP '2024-01-01 03:00:00 -09:00')"};
+    const QString hm = QStringLiteral("'HH24:MI TZH:TZM'");
+    QTest::newRow("ORDER BY") << rows << "SELECT ID FROM EV ORDER BY ZONED, ID" << L{"3", "1", "4", "2", "6", "5"};
+    QTest::newRow("ORDER BY DESC") << rows << "SELECT ID FROM EV ORDER BY ZONED DESC, ID" << L{"5", "6", "2", "1", "4", "3"};
+    QTest::newRow("NULLS FIRST") << rows << "SELECT ID FROM EV ORDER BY ZONED NULLS FIRST, ID" << L{"5", "3", "1", "4", "2", "6"};
+    QTest::newRow("by position and heading")
+        << rows << "SELECT ID FROM (SELECT ID, ZONED Z FROM EV ORDER BY 2, 1) UNION ALL SELECT ID FROM (SELECT ID, ZONED Z FROM EV ORDER BY Z DESC, ID)"
+        << L{"3", "1", "4", "2", "6", "5", "5", "6", "2", "1", "4", "3"};
+    QTest::newRow("compound") << rows
+                              << "SELECT ID FROM (SELECT ID, ZONED FROM EV WHERE ID < 4 UNION ALL SELECT ID, ZONED FROM EV WHERE ID >= 4 ORDER BY 2, 1)"
+                              << L{"3", "1", "4", "2", "6", "5"};
+    QTest::newRow("ROWNUM before the sort") << rows << "SELECT ID FROM (SELECT ID, ZONED Z FROM EV WHERE ROWNUM <= 6 ORDER BY Z, ID)"
+                                            << L{"3", "1", "4", "2", "6", "5"};
+    QTest::newRow("an expression") << rows << "SELECT ID FROM EV WHERE ID <> 5 ORDER BY ZONED + INTERVAL '1' HOUR DESC, ID"
+                                   << L{"6", "2", "1", "4", "3"};
+    QTest::newRow("in a window") << rows << "SELECT ID FROM (SELECT ID, ROW_NUMBER() OVER (ORDER BY ZONED, ID) RN FROM EV) ORDER BY RN"
+                                 << L{"3", "1", "4", "2", "6", "5"};
+    QTest::newRow("MIN and MAX") << rows << "SELECT TO_CHAR(MIN(ZONED), " + hm + "), TO_CHAR(MAX(ZONED), " + hm + ") FROM EV"
+                                 << L{"05:00 -04:00|03:00 -09:00"};
+    QTest::newRow("MIN and MAX per group")
+        << rows << "SELECT MOD(ID, 2), TO_CHAR(MIN(ZONED), " + hm + "), TO_CHAR(MAX(ZONED), " + hm + ") FROM EV GROUP BY MOD(ID, 2) ORDER BY 1"
+        << L{"0|11:00 +01:00|03:00 -09:00", "1|05:00 -04:00|12:00 +02:00"};
+    QTest::newRow("MIN of no rows") << rows << "SELECT NVL(TO_CHAR(MIN(ZONED)), 'none') FROM EV WHERE ID > 10" << L{"none"};
+    QTest::newRow("equal instants are one group")
+        << rows << "SELECT COUNT(*) FROM EV WHERE ID IN (1, 4) GROUP BY ZONED" << L{"2"};
+    QTest::newRow("equal instants are one distinct value")
+        << rows << "SELECT COUNT(DISTINCT ZONED), COUNT(*) FROM (SELECT DISTINCT ZONED FROM EV)" << L{"4|5"};
+    QTest::newRow("equal instants in a grouping set")
+        << rows << "SELECT COUNT(*), GROUPING(ZONED) FROM EV WHERE ID IN (1, 4) GROUP BY ROLLUP(ZONED) ORDER BY 2" << L{"2|0", "2|1"};
+    QTest::newRow("DISTINCT keeps other items apart")
+        << rows << "SELECT ID FROM (SELECT DISTINCT MOD(ID, 3) ID, ZONED FROM EV WHERE ID IN (1, 4, 3)) ORDER BY ID" << L{"0", "1"};
+}
+
+void tst_Datetimes::zonedOrder() { differences(); }
 
 void tst_Datetimes::differences()
 {

@@ -18,6 +18,10 @@ CREATE TABLE SCOTT.N38 (V NUMBER(38));
 CREATE TABLE SCOTT.N20 (V NUMBER(20,2));
 CREATE TABLE SCOTT.NX (V NUMBER);
 CREATE INDEX SCOTT.NX_V ON SCOTT.NX (V);
+CREATE TABLE SCOTT.NI (K NUMBER CONSTRAINT NI_PK PRIMARY KEY, V NUMBER, NAME VARCHAR2(10));
+CREATE INDEX SCOTT.NI_V ON SCOTT.NI (V);
+CREATE VIEW SCOTT.NIV AS SELECT K, V FROM SCOTT.NI;
+CREATE TABLE SCOTT.NC (A NUMBER, B NUMBER, CONSTRAINT NC_PK PRIMARY KEY (A, B));
 )";
 
 // The 38-digit integer of the cases, and the same with its last digit one higher.
@@ -63,6 +67,9 @@ private slots:
     void formatModels_data();
     void formatModels() { check(); }
     void binds();
+    void indexOrder_data();
+    void indexOrder();
+    void indexOrderAfterAnotherSession();
 
 private:
     QStringList run(const QStringList &setup, const QString &query)
@@ -239,6 +246,10 @@ void tst_Number::orderByItem_data()
     QTest::newRow("heading") << "SELECT ID, V * 1 AS X FROM N ORDER BY X" << false;
     QTest::newRow("heading, limited rows") << "SELECT ID, V X FROM N WHERE ROWNUM <= 10 ORDER BY X DESC" << true;
     QTest::newRow("position of an expression") << "SELECT ID, V + 0 FROM N ORDER BY 2" << false;
+    QTest::newRow("compound, position") << "SELECT ID, V FROM N WHERE ID < 5 UNION ALL SELECT ID, V FROM N WHERE ID >= 5 ORDER BY 2"
+                                        << false;
+    QTest::newRow("compound, heading") << "SELECT ID, V FROM N WHERE ID >= 5 UNION SELECT ID, V FROM N WHERE ID < 5 ORDER BY V DESC"
+                                       << true;
 }
 
 void tst_Number::orderByItem()
@@ -401,6 +412,137 @@ void tst_Number::binds()
     QCOMPARE(error(*m_c, "BEGIN INSERT INTO N (ID, V) SELECT 4, V + 1 FROM N WHERE ID = 1; END;"), QStringLiteral("ok"));
     QCOMPARE(rows(*m_c, "SELECT V FROM N WHERE ID = 4"), (L{kBig1}));
     QCOMPARE(error(*m_c, "ROLLBACK"), QStringLiteral("ok"));
+}
+
+// ORDER BY on a NUMBER column that an index orders reads the index while the column holds
+// only numbers of SQLite's own types (no sort), and sorts every stored form together once it
+// holds a long one. Rows of NI: K the key, V an indexed column, NAME the key as text.
+void tst_Number::indexOrder_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<Binds>("binds");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("sorts");
+    const auto ni = [](const QStringList &vs) {
+        QStringList s;
+        for (int i = 0; i < vs.size(); ++i)
+            s << QStringLiteral("INSERT INTO NI VALUES (%1, %2, '%3')").arg(vs[i], vs[i] == "NULL" ? "NULL" : vs[i], QString::number(i));
+        return s;
+    };
+    // K and V alike; NAME the place of the insert.
+    const L shortRows = ni({"5", "-2", "0.5", "30"});
+    const L mixed = ni({"5", kBig, "-2", "0.5", "-" + kBig, "30", "0.1234567890123456789"});
+    const L asc{"-" + kBig, "-2", "0.1234567890123456789", "0.5", "5", "30", kBig};
+    L desc = asc;
+    std::reverse(desc.begin(), desc.end());
+    QTest::newRow("key, short values") << shortRows << "SELECT K FROM NI ORDER BY K" << Binds{} << L{"-2", "0.5", "5", "30"} << false;
+    QTest::newRow("key descending, short values") << shortRows << "SELECT K FROM NI ORDER BY K DESC" << Binds{} << L{"30", "5", "0.5", "-2"} << false;
+    QTest::newRow("key, mixed forms") << mixed << "SELECT K FROM NI ORDER BY K" << Binds{} << asc << true;
+    QTest::newRow("key descending, mixed forms") << mixed << "SELECT K FROM NI ORDER BY K DESC" << Binds{} << desc << true;
+    QTest::newRow("the grid's query, short values")
+        << shortRows << "SELECT /*+FIRST_ROWS*/ K, V, NAME, ROWID, ORA_ROWSCN FROM SCOTT.NI T ORDER BY K" << Binds{}
+        << L{"-2", "0.5", "5", "30"} << false;
+    QTest::newRow("the grid's query, mixed forms")
+        << mixed << "SELECT /*+FIRST_ROWS*/ K, V, NAME, ROWID, ORA_ROWSCN FROM SCOTT.NI T ORDER BY K" << Binds{} << asc << true;
+    QTest::newRow("star and alias") << mixed << "SELECT T.* FROM NI T ORDER BY T.K" << Binds{} << asc << true;
+    QTest::newRow("by position") << shortRows << "SELECT K FROM NI ORDER BY 1 DESC" << Binds{} << L{"30", "5", "0.5", "-2"} << false;
+    QTest::newRow("by position, mixed forms") << mixed << "SELECT K FROM NI ORDER BY 1 DESC" << Binds{} << desc << true;
+    QTest::newRow("by heading, mixed forms") << mixed << "SELECT K AS X FROM NI ORDER BY X" << Binds{} << asc << true;
+    const L pairs{"INSERT INTO NC VALUES (2, 1)", "INSERT INTO NC VALUES (1, 30)", "INSERT INTO NC VALUES (1, -4)"};
+    QTest::newRow("composite key, short values") << pairs << "SELECT A || '/' || B FROM NC ORDER BY A, B" << Binds{}
+                                                 << L{"1/-4", "1/30", "2/1"} << false;
+    QTest::newRow("composite key, mixed forms") << pairs + L{"INSERT INTO NC VALUES (1, -" + kBig + ")"}
+                                                << "SELECT A || '/' || B FROM NC ORDER BY A, B" << Binds{}
+                                                << L{"1/-" + kBig, "1/-4", "1/30", "2/1"} << true;
+    QTest::newRow("text then key, mixed forms")
+        << ni({"5", kBig, "-2"}) + L{"UPDATE NI SET NAME = 'A'"} << "SELECT K FROM NI ORDER BY NAME, K DESC" << Binds{}
+        << L{kBig, "5", "-2"} << true;
+    QTest::newRow("with binds, short values") << shortRows << "SELECT K FROM NI WHERE K > :lo AND NAME <> :n ORDER BY K"
+                                              << Binds{{"lo", 0}, {"n", "3"}} << L{"0.5", "5"} << false;
+    QTest::newRow("with binds, mixed forms") << mixed << "SELECT K FROM NI WHERE K > :lo AND NAME <> :n ORDER BY K"
+                                             << Binds{{"lo", 0}, {"n", "5"}} << L{"0.1234567890123456789", "0.5", "5", kBig} << true;
+    const L withNull = ni({"5", "-2", "0.5"}) + L{"INSERT INTO NI VALUES (7, NULL, 'n')"};
+    QTest::newRow("NULL last") << withNull << "SELECT NVL(TO_CHAR(V), 'null') FROM NI ORDER BY V" << Binds{}
+                               << L{"-2", ".5", "5", "null"} << false;
+    QTest::newRow("NULL first") << withNull << "SELECT NVL(TO_CHAR(V), 'null') FROM NI ORDER BY V NULLS FIRST" << Binds{}
+                                << L{"null", "-2", ".5", "5"} << false;
+    QTest::newRow("descending, NULL first") << withNull << "SELECT NVL(TO_CHAR(V), 'null') FROM NI ORDER BY V DESC" << Binds{}
+                                            << L{"null", "5", ".5", "-2"} << false;
+    QTest::newRow("descending, NULL last") << withNull << "SELECT NVL(TO_CHAR(V), 'null') FROM NI ORDER BY V DESC NULLS LAST"
+                                           << Binds{} << L{"5", ".5", "-2", "null"} << false;
+    QTest::newRow("NULL last, mixed forms") << withNull + L{"INSERT INTO NI VALUES (8, " + kBig + ", 'b')"}
+                                            << "SELECT NVL(TO_CHAR(V), 'null') FROM NI ORDER BY V" << Binds{}
+                                            << L{"-2", ".5", "5", kBig, "null"} << true;
+    QTest::newRow("the first rows of a sorted subquery")
+        << shortRows << "SELECT K FROM (SELECT K FROM NI ORDER BY K DESC) WHERE ROWNUM <= 2" << Binds{} << L{"30", "5"} << false;
+    QTest::newRow("the first rows of a sorted subquery, mixed forms")
+        << mixed << "SELECT K FROM (SELECT K FROM NI ORDER BY K DESC) WHERE ROWNUM <= 2" << Binds{} << L{kBig, "30"} << true;
+    QTest::newRow("FETCH FIRST, mixed forms") << mixed << "SELECT K FROM NI ORDER BY K FETCH FIRST 2 ROWS ONLY" << Binds{}
+                                              << L{"-" + kBig, "-2"} << true;
+    QTest::newRow("ROWNUM before the sort, mixed forms")
+        << mixed << "SELECT K FROM NI WHERE ROWNUM <= 7 ORDER BY K" << Binds{} << asc << true;
+    QTest::newRow("join, mixed forms") << mixed << "SELECT a.K FROM NI a, NI b WHERE a.K = b.V ORDER BY a.K" << Binds{} << asc << true;
+    QTest::newRow("through a view, mixed forms") << mixed << "SELECT K FROM NIV ORDER BY K" << Binds{} << asc << true;
+    QTest::newRow("grouped, mixed forms") << mixed << "SELECT K FROM NI GROUP BY K ORDER BY K" << Binds{} << asc << true;
+    QTest::newRow("without an index, mixed forms")
+        << mixedRows() << "SELECT ID FROM N ORDER BY V" << Binds{} << L{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"} << true;
+}
+
+void tst_Number::indexOrder()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(Binds, binds);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, sorts);
+    for (const QString &s : setup)
+        QCOMPARE(error(*m_c, s), QStringLiteral("ok"));
+    const qint64 before = oda::embedded::SortingExecutions();
+    QStringList got;
+    for (const QString &r : rows(*m_c, query, binds))
+        got << r.section(QLatin1Char('|'), 0, 0);
+    const bool sorted = oda::embedded::SortingExecutions() > before;
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    QCOMPARE(got, expected);
+    QCOMPARE(sorted, sorts);
+}
+
+// A statement prepared while its key column held short numbers only gives the right order
+// after another session stores a long one, and reads the index again once it is gone.
+void tst_Number::indexOrderAfterAnotherSession()
+{
+    auto other = m_db->connect();
+    for (const char *v : {"5", "-2", "30"})
+        QCOMPARE(error(*m_c, QStringLiteral("INSERT INTO NI (K) VALUES (%1)").arg(QLatin1String(v))), QStringLiteral("ok"));
+    QCOMPARE(error(*m_c, "COMMIT"), QStringLiteral("ok"));
+    auto st = m_c->createStatement();
+    st->prepare(QStringLiteral("SELECT TO_CHAR(K) FROM NI WHERE K <> :x ORDER BY K"));
+    const auto run = [&] {
+        std::vector<oda::BindParam> params = toParams({{"x", 30}});
+        st->execute(params);
+        oda::RowBlock rb;
+        while (st->fetch(rb, 100) > 0) {
+        }
+        QStringList out;
+        for (int r = 0; r < rb.rowCount(); ++r)
+            out << rb.at(r, 0).toString();
+        return out;
+    };
+    qint64 before = oda::embedded::SortingExecutions();
+    QCOMPARE(run(), (L{"-2", "5"}));
+    QCOMPARE(oda::embedded::SortingExecutions(), before);
+    QCOMPARE(error(*other, "INSERT INTO NI (K) VALUES (" + kBig + ")"), QStringLiteral("ok"));
+    QCOMPARE(error(*other, "INSERT INTO NI (K) VALUES (-" + kBig + ")"), QStringLiteral("ok"));
+    QCOMPARE(error(*other, "COMMIT"), QStringLiteral("ok"));
+    QCOMPARE(run(), (L{"-" + kBig, "-2", "5", kBig}));
+    QCOMPARE(error(*other, "DELETE FROM NI WHERE ABS(K) > 1000"), QStringLiteral("ok"));
+    QCOMPARE(error(*other, "COMMIT"), QStringLiteral("ok"));
+    before = oda::embedded::SortingExecutions();
+    QCOMPARE(run(), (L{"-2", "5"}));
+    QCOMPARE(oda::embedded::SortingExecutions(), before);
+    QCOMPARE(error(*m_c, "DELETE FROM NI"), QStringLiteral("ok"));
+    QCOMPARE(error(*m_c, "COMMIT"), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(tst_Number)

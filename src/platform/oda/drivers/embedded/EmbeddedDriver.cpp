@@ -169,6 +169,7 @@ struct ConnState
 };
 
 std::atomic<qint64> g_lobReads{0};
+std::atomic<qint64> g_sortingExecutions{0};
 
 // A LOB of a table row, read by rowid on the session that fetched it, when asked.
 class EmbeddedLob : public ILobLocator
@@ -315,38 +316,30 @@ public:
         }
         if (m_t->isDml || m_t->forUpdate)
             s.beginTransaction(m_t->nowait);
-        if (!m_stmt || m_stmtSql != m_t->sql) {
-            finalize();
-            const QByteArray u = m_t->sql.toUtf8();
-            const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &m_stmt, nullptr);
-            if (rc != SQLITE_OK) {
-                m_stmt = nullptr;
-                ThrowMapped(s, rc, m_t->sql, m_sql);
-            }
-            m_stmtSql = m_t->sql;
-            m_described = false;
-        } else {
-            sqlite3_reset(m_stmt);
-        }
-        sqlite3_clear_bindings(m_stmt);
-        for (int i = 0; i < m_t->binds.size(); ++i) {
-            BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
-            if (!p)
-                Throw(1008, QStringLiteral("not all variables bound"));
-            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
-            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
-                && p->value.toString().isEmpty())
-                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
-            else
-                BindValue(m_stmt, i + 1, p->value);
-        }
+        // Sorting NUMBER columns as stored lets SQLite read their index in order; that is right
+        // while none of them holds a long number, which only a look at this execution's data
+        // can tell (another session may have stored one since the statement was prepared).
+        const bool fast = !m_t->fastSql.isEmpty() && !longSortKeys(s);
+        useStatement(s, fast ? m_t->fastSql : m_t->sql);
+        bindParams(params);
         s.rownumCounter = 0;
         ++s.executionSerial;
-        const int rc = sqlite3_step(m_stmt);
+        int rc = sqlite3_step(m_stmt);
+        // Once the statement reads, the probes see its snapshot: look again, for a long number
+        // committed between the first look and the read.
+        if (fast && rc == SQLITE_ROW && longSortKeys(s)) {
+            sqlite3_reset(m_stmt);
+            useStatement(s, m_t->sql);
+            bindParams(params);
+            s.rownumCounter = 0;
+            rc = sqlite3_step(m_stmt);
+        }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             sqlite3_reset(m_stmt);
-            ThrowMapped(s, rc, m_t->sql, m_sql);
+            ThrowMapped(s, rc, m_stmtSql, m_sql);
         }
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 1) > 0)
+            ++g_sortingExecutions;
         if (m_t->kind == StatementKind::Select) {
             m_hasRow = rc == SQLITE_ROW;
             m_open = true;
@@ -452,6 +445,79 @@ public:
 
 
 private:
+    // Makes m_stmt the prepared statement of sql, keeping the other text of the translation
+    // prepared beside it.
+    void useStatement(Session &s, const QString &sql)
+    {
+        if (m_stmt && m_stmtSql == sql) {
+            sqlite3_reset(m_stmt);
+            return;
+        }
+        if (m_spare && m_spareSql == sql && !m_adopted) {
+            if (m_stmt)
+                sqlite3_reset(m_stmt);
+            std::swap(m_stmt, m_spare);
+            std::swap(m_stmtSql, m_spareSql);
+            return; // the same result columns: the description holds
+        }
+        sqlite3_stmt *keep = nullptr;
+        QString keepSql;
+        if (m_stmt && !m_adopted && (m_stmtSql == m_t->sql || m_stmtSql == m_t->fastSql)) {
+            sqlite3_reset(m_stmt);
+            keep = std::exchange(m_stmt, nullptr);
+            keepSql = m_stmtSql;
+        }
+        finalize();
+        m_spare = keep;
+        m_spareSql = keepSql;
+        const QByteArray u = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            m_stmt = nullptr;
+            ThrowMapped(s, rc, sql, m_sql);
+        }
+        m_stmtSql = sql;
+        m_described = false;
+    }
+
+    void bindParams(std::vector<BindParam> &params)
+    {
+        sqlite3_clear_bindings(m_stmt);
+        for (int i = 0; i < m_t->binds.size(); ++i) {
+            BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
+            if (!p)
+                Throw(1008, QStringLiteral("not all variables bound"));
+            // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
+            if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
+                && p->value.toString().isEmpty())
+                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+            else
+                BindValue(m_stmt, i + 1, p->value);
+        }
+    }
+
+    // Whether a column that fastSql sorts as stored holds a long number (or text) now; when
+    // a probe cannot tell, the answer is yes.
+    bool longSortKeys(Session &s)
+    {
+        m_probes.resize(size_t(m_t->orderProbes.size()), nullptr);
+        for (size_t i = 0; i < m_probes.size(); ++i) {
+            if (!m_probes[i]) {
+                const QByteArray u = m_t->orderProbes[int(i)].toUtf8();
+                if (sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &m_probes[i], nullptr) != SQLITE_OK) {
+                    sqlite3_finalize(m_probes[i]);
+                    m_probes[i] = nullptr;
+                    return true;
+                }
+            }
+            const int rc = sqlite3_step(m_probes[i]);
+            sqlite3_reset(m_probes[i]);
+            if (rc != SQLITE_DONE)
+                return true;
+        }
+        return false;
+    }
+
     // Hands the current row to take(row index) and steps on, up to maxRows rows.
     template <typename Take> int stepRows(int maxRows, Take &&take)
     {
@@ -533,6 +599,12 @@ private:
     {
         if (m_stmt && !m_adopted)
             sqlite3_finalize(m_stmt);
+        sqlite3_finalize(m_spare);
+        m_spare = nullptr;
+        m_spareSql.clear();
+        for (sqlite3_stmt *p : m_probes)
+            sqlite3_finalize(p);
+        m_probes.clear();
         m_adopted = false;
         m_cursorOwner.reset();
         m_stmt = nullptr;
@@ -829,6 +901,9 @@ private:
     std::shared_ptr<Translation> m_t;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_stmtSql;
+    sqlite3_stmt *m_spare = nullptr; // the translation's other text, prepared before
+    QString m_spareSql;
+    std::vector<sqlite3_stmt *> m_probes; // per Translation::orderProbes, prepared on first use
     bool m_open = false, m_hasRow = false, m_described = false;
     qint64 m_rows = 0;
     int m_warning = 0;
@@ -1235,6 +1310,11 @@ int PasswordHashCost(const QString &name)
 qint64 LobContentReads()
 {
     return g_lobReads.load();
+}
+
+qint64 SortingExecutions()
+{
+    return g_sortingExecutions.load();
 }
 
 void FailNextCall(int oraCode) { g_failNext = oraCode; }

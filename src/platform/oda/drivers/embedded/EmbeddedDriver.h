@@ -62,4 +62,8 @@ void FailNextCall(int oraCode);
 // Test hook: how many times LOB locators of this process have read a LOB's content.
 qint64 LobContentReads();
 
+// Test hook: how many statement executions of this process sorted rows in SQLite (counted when
+// the first row is read), to see whether a query reads an index in order.
+qint64 SortingExecutions();
+
 } // namespace oda::embedded

@@ -96,6 +96,12 @@ struct Translation
 {
     StatementKind kind = StatementKind::Unknown;
     QString sql;                 // SQLite text (queries and DML)
+    // A query that sorts NUMBER columns by ora_numkey may also have this text, which sorts them
+    // as stored (so that SQLite can read an index in order). It is only right while none of
+    // the orderProbes finds a row: each finds a value of a sorted column that is stored as a
+    // long number or as text. The binds are those of sql.
+    QString fastSql;
+    QStringList orderProbes;
     QStringList binds;           // distinct bind names, index i is ?i+1
     std::vector<bool> bindQuoted;
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)

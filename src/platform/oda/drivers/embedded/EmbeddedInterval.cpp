@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -103,22 +104,57 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 // ora_tz_instant(datetime): the UTC instant as a text that sorts as the instants do, for
 // comparing TIMESTAMP WITH TIME ZONE values of different zones.
+// The UTC instant of a datetime value, in seconds of a day count and nanoseconds; false for
+// a value that is no datetime.
+bool TzInstant(const char *p, int len, qint64 &secs, int &nanos)
+{
+    QDateTime dt;
+    if (!p || !ParseDateText(p, len, dt))
+        return false;
+    nanos = FractionNanos(p, len);
+    dt = dt.addMSecs(-dt.time().msec());
+    int zone = ZoneOffsetOf(p, len);
+    if (zone == kNoZone)
+        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
+    secs = WallSeconds(dt) - zone;
+    return true;
+}
+
+bool TzInstant(sqlite3_value *v, qint64 &secs, int &nanos)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    return TzInstant(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v), secs, nanos);
+}
+
+// The collation ora_tz: datetime texts by their instant (equal instants in other zones are
+// equal), for GROUP BY and DISTINCT over zoned timestamps. Other texts come after them, bytewise.
+int CompareInstants(void *, int la, const void *a, int lb, const void *b)
+{
+    qint64 sa = 0, sb = 0;
+    int na = 0, nb = 0;
+    const bool okA = TzInstant(static_cast<const char *>(a), la, sa, na);
+    const bool okB = TzInstant(static_cast<const char *>(b), lb, sb, nb);
+    if (okA && okB)
+        return sa != sb ? (sa < sb ? -1 : 1) : (na != nb ? (na < nb ? -1 : 1) : 0);
+    if (okA != okB)
+        return okA ? -1 : 1;
+    const int c = std::memcmp(a, b, size_t(std::min(la, lb)));
+    return c != 0 ? c : (la < lb ? -1 : la > lb ? 1 : 0);
+}
+
 void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDateTime dt;
+    qint64 secs = 0;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
+    if (!TzInstant(argv[0], secs, nanos)) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    int zone = ZoneArg(argv[0]);
-    if (zone == kNoZone)
-        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
-    const qint64 secs = WallSeconds(dt) - zone;
     const QDate day = QDate::fromJulianDay(FloorDiv(secs, 86400));
     const qint64 rest = secs - FloorDiv(secs, 86400) * 86400;
     const QString text = day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
@@ -126,6 +162,53 @@ void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
         + QString::number(nanos).rightJustified(9, QLatin1Char('0'));
     const QByteArray b = text.toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// ora_tzmin(x), ora_tzmax(x): MIN and MAX of zoned timestamps by their instant; the value
+// keeps its own zone (of equal instants, the first one read).
+struct TzExtreme
+{
+    sqlite3_value *best;
+    qint64 secs;
+    int nanos;
+};
+
+void TzExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = static_cast<TzExtreme *>(sqlite3_aggregate_context(ctx, sizeof(TzExtreme)));
+    if (!st)
+        return;
+    qint64 secs = 0;
+    int nanos = 0;
+    if (!TzInstant(v, secs, nanos)) {
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        return;
+    }
+    if (st->best) {
+        const bool better = max ? (secs > st->secs || (secs == st->secs && nanos > st->nanos))
+                                : (secs < st->secs || (secs == st->secs && nanos < st->nanos));
+        if (!better)
+            return;
+        sqlite3_value_free(st->best);
+    }
+    st->best = sqlite3_value_dup(v);
+    st->secs = secs;
+    st->nanos = nanos;
+}
+void fnTzMinStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], false); }
+void fnTzMaxStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], true); }
+void fnTzExtremeFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<TzExtreme *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->best) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, st->best);
+    sqlite3_value_free(st->best);
+    st->best = nullptr;
 }
 
 // ora_extract_interval(field, value, year_to_month): EXTRACT from an interval keeps its sign.
@@ -437,6 +520,9 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, "ora_tz", SQLITE_UTF8, nullptr, CompareInstants, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
 }
 

@@ -64,6 +64,8 @@ namespace {
 
 // GROUPING(x) until the block's GROUP BY says what it is.
 constexpr char kGroupingMark[] = "ora_grouping_mark(";
+// Zoned timestamps group and are distinct by their instant.
+const QLatin1String kZonedCollation(" COLLATE ora_tz");
 
 bool IsDateType(OraType t)
 {
@@ -157,9 +159,22 @@ public:
         if (w == QLatin1String("SELECT") || w == QLatin1String("WITH") || atS("(")) {
             T.kind = StatementKind::Select;
             QStringList headings;
+            m_fastOrder = true;
             T.sql = parseQuery(nullptr, &headings, &T.columnTypes, true);
             if (!atEnd() && atS(";"))
                 next();
+            if (!m_fastKeys.empty()) {
+                QString fast = T.sql;
+                for (const FastKey &k : m_fastKeys) {
+                    T.sql.replace(k.mark, k.general);
+                    fast.replace(k.mark, k.fast);
+                }
+                // A second run of the first row would advance a sequence again.
+                if (m_nextvalSeen.isEmpty())
+                    T.fastSql = fast;
+                else
+                    T.orderProbes.clear();
+            }
         } else if (w == QLatin1String("INSERT")) {
             T.kind = StatementKind::Insert;
             T.sql = parseInsert();
@@ -305,12 +320,69 @@ private:
     const std::vector<OraType> *m_keyTypes = nullptr; // that block's select list
     const std::vector<bool> *m_keyNarrow = nullptr;
     const std::vector<std::pair<QString, QString>> *m_keyItems = nullptr;
+    // Per select item: the table column it reads as it is, if any.
+    const std::vector<std::pair<const ScopeTable *, QString>> *m_keySources = nullptr;
+    bool m_keyPlain = false; // that block is neither grouped nor hierarchical
+    // A NUMBER column that an index orders sorts in T.sql by its key, and in T.fastSql as it is
+    // stored: the driver runs the second while no value of the column is stored as a long
+    // number (or as text), which it probes for at each execution. Both texts come from one
+    // translation, with a mark where they differ.
+    struct FastKey
+    {
+        QString mark, general, fast;
+        QString nullProbe; // for a NOT NULL column: finds a NULL all the same
+    };
+    std::vector<FastKey> m_fastKeys;
+    bool m_fastOrder = false; // the statement may have a second text (a top-level query)
+    QHash<QString, bool> m_indexed; // "table\ncolumn": an index holds the column
     static bool longNumberItem(const std::vector<OraType> &types, const std::vector<bool> &narrow, int item)
     {
         return size_t(item) < types.size() && types[size_t(item)] == OraType::Number
             && !(size_t(item) < narrow.size() && narrow[size_t(item)]);
     }
     std::vector<LobItem> m_lobItems;
+
+    // The sort key of a NUMBER column of a table: a mark for fastSql where the column may sort
+    // as it is stored, else ora_numkey.
+    QString numberKey(const ScopeTable *t, const QString &col, const QString &colSql)
+    {
+        const QString general = QStringLiteral("ora_numkey(") + colSql + QLatin1Char(')');
+        if (!m_fastOrder || !m_keyPlain || m_cursorOuter || !t || !t->base || hierOf(t) || col.isEmpty()
+            || t->obj.physical != PhysicalName(t->obj.owner, t->obj.name)) // not a session's temporary copy
+            return general;
+        const QString table = t->obj.owner + QLatin1Char('.') + t->obj.name;
+        const QString probe = QStringLiteral("SELECT 1 FROM ") + t->obj.physical + QStringLiteral(" WHERE ") + QuoteName(col)
+            + QStringLiteral(" >= '' LIMIT 1");
+        const QString key = table + QLatin1Char('\n') + col;
+        auto it = m_indexed.find(key);
+        if (it == m_indexed.end()) {
+            // Without an index the probe would read the table, and the sort is needed anyway.
+            SqlStmt q(S.db(), QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i"
+                                             " WHERE l.partial = 0 AND i.name = ?2 LIMIT 1"));
+            q.bind(1, table).bind(2, col);
+            it = m_indexed.insert(key, q.step());
+        }
+        if (!*it)
+            return general;
+        // Blobs (long numbers) and text sort after every number, and >= '' finds only them.
+        if (!T.orderProbes.contains(probe))
+            T.orderProbes << probe;
+        FastKey k;
+        for (const ColumnInfo &c : S.columns(t->obj.owner, t->obj.name))
+            if (c.name == col && !c.nullable)
+                k.nullProbe = QStringLiteral("SELECT 1 FROM ") + t->obj.physical + QStringLiteral(" WHERE ") + QuoteName(col)
+                    + QStringLiteral(" IS NULL LIMIT 1");
+        k.mark = QStringLiteral("\x03key%1\x03").arg(m_fastKeys.size());
+        k.general = general;
+        k.fast = colSql;
+        m_fastKeys.push_back(k);
+        return k.mark;
+    }
+    // The column behind a select item or ORDER BY expression that reads one as it is.
+    static bool plainColumn(const Ex &e)
+    {
+        return e.isColumn && e.table && !e.hasPlus && !e.isRowid && !e.sql.startsWith(QLatin1Char('@'));
+    }
 
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
 
@@ -407,6 +479,7 @@ private:
     {
         bool grouped = false;
         QStringList exprs;             // the distinct key expressions
+        QSet<int> zoned;               // keys that are zoned timestamps: equal by their instant
         std::vector<quint64> sets;     // per grouping set, a bit per key
         bool extended() const { return grouped && (sets.size() != 1 || sets[0] != allKeys()); }
         quint64 allKeys() const { return exprs.size() >= 64 ? ~quint64(0) : (quint64(1) << exprs.size()) - 1; }
@@ -535,7 +608,7 @@ private:
         // The length of an aggregate call starting at i, or 0.
         static qsizetype aggregateCallLength(const QString &in, qsizetype i)
         {
-            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_nummin(", "ora_nummax(", "ora_listagg("};
+            static const char *const names[] = {"count(", "ora_sum(", "ora_avg(", "min(", "max(", "ora_nummin(", "ora_nummax(", "ora_tzmin(", "ora_tzmax(", "ora_listagg("};
             for (const char *n : names) {
                 const QLatin1String name(n);
                 if (in.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
@@ -549,7 +622,8 @@ private:
     {
         m_bareCols = &groupCols;
         m_blockScope = sc;
-        const QString sql = parseExpr(sc).sql;
+        const Ex e = parseExpr(sc);
+        const QString &sql = e.sql;
         m_bareCols = nullptr;
         qsizetype k = gr.exprs.indexOf(sql);
         if (k < 0) {
@@ -557,6 +631,8 @@ private:
                 fail(3001, QStringLiteral("unimplemented feature"));
             gr.exprs << sql;
             k = gr.exprs.size() - 1;
+            if (e.type == OraType::TimestampTZ)
+                gr.zoned.insert(int(k));
         }
         return int(k);
     }
@@ -787,8 +863,36 @@ private:
                 else
                     sql += members[i];
             }
-            QString order = parseOrderBy(nullptr, firstHeadings);
-            sql += order;
+            if (atW("ORDER")) {
+                // SQLite sorts a compound by its result columns only: a NUMBER or zoned key
+                // sorts the compound as a sub-select, by the key of the column.
+                QStringList plain, keyed;
+                bool wrap = false;
+                for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
+                    plain << o.e.sql + o.suffix;
+                    bool isPos = false;
+                    const int pos = o.e.sql.toInt(&isPos);
+                    int item = -1;
+                    if (isPos && pos >= 1 && pos <= int(firstHeadings.size()))
+                        item = pos - 1;
+                    else if (o.e.isColumn && !o.e.table && firstHeadings.contains(o.e.colName))
+                        item = int(firstHeadings.indexOf(o.e.colName));
+                    QString key = o.e.sql;
+                    if (item >= 0 && size_t(item) < firstTypes.size() && firstHeadings.count(firstHeadings[item]) == 1) {
+                        const OraType ty = firstTypes[size_t(item)];
+                        if (ty == OraType::Number || ty == OraType::TimestampTZ) {
+                            key = (ty == OraType::Number ? QStringLiteral("ora_numkey(") : QStringLiteral("ora_tz_instant("))
+                                + QuoteName(firstHeadings[item]) + QLatin1Char(')');
+                            wrap = true;
+                        }
+                    }
+                    keyed << key + o.suffix;
+                }
+                if (wrap)
+                    sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") + keyed.join(QStringLiteral(", "));
+                else
+                    sql += QStringLiteral(" ORDER BY ") + plain.join(QStringLiteral(", "));
+            }
             QString fetch = parseFetchFirst();
             sql += fetch;
         }
@@ -915,10 +1019,14 @@ private:
         const std::vector<OraType> *keyTypes = m_keyTypes;
         const std::vector<bool> *keyNarrow = m_keyNarrow;
         const std::vector<std::pair<QString, QString>> *keyItems = m_keyItems;
+        const std::vector<std::pair<const ScopeTable *, QString>> *keySources = m_keySources;
+        const bool keyPlain = m_keyPlain;
         m_numKeys = false;
         m_keyTypes = nullptr;
         m_keyNarrow = nullptr;
         m_keyItems = nullptr;
+        m_keySources = nullptr;
+        m_keyPlain = false;
         next();
         acceptW("SIBLINGS");
         expectW("BY");
@@ -936,14 +1044,28 @@ private:
                     item = pos - 1;
                 else if (e.isColumn && !e.table && headings.contains(e.colName))
                     item = int(headings.indexOf(e.colName));
+                m_keyPlain = keyPlain; // for numberKey only, not for the expression parsed above
                 if (item >= 0 && keyTypes && keyNarrow && keyItems) {
                     // The item's own expression: a heading inside an expression could name a
                     // table's column instead.
-                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size())
-                        e.sql = QStringLiteral("ora_numkey(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
+                    if (longNumberItem(*keyTypes, *keyNarrow, item) && size_t(item) < keyItems->size()) {
+                        const QString &itemSql = (*keyItems)[size_t(item)].first;
+                        const bool source = keySources && size_t(item) < keySources->size() && (*keySources)[size_t(item)].first;
+                        e.sql = source ? numberKey((*keySources)[size_t(item)].first, (*keySources)[size_t(item)].second, itemSql)
+                                       : QStringLiteral("ora_numkey(") + itemSql + QLatin1Char(')');
+                    } else if (size_t(item) < keyTypes->size() && (*keyTypes)[size_t(item)] == OraType::TimestampTZ
+                               && size_t(item) < keyItems->size()) {
+                        e.sql = QStringLiteral("ora_tz_instant(") + (*keyItems)[size_t(item)].first + QLatin1Char(')');
+                    }
                 } else if (e.type == OraType::Number && !e.narrow) {
-                    e.sql = QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                    e.sql = plainColumn(e) ? numberKey(e.table, e.colName, e.sql) : QStringLiteral("ora_numkey(") + e.sql + QLatin1Char(')');
+                } else if (e.type == OraType::TimestampTZ) {
+                    e.sql = QStringLiteral("ora_tz_instant(") + e.sql + QLatin1Char(')');
                 }
+                m_keyPlain = false;
+            } else if (e.type == OraType::TimestampTZ) {
+                // Zoned values sort by their instant, as they compare.
+                e.sql = QStringLiteral("ora_tz_instant(") + e.sql + QLatin1Char(')');
             }
             QString dir;
             bool desc = false;
@@ -964,6 +1086,17 @@ private:
             } else {
                 // Oracle sorts NULL as the largest value.
                 nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            }
+            if (!m_fastKeys.empty() && e.sql == m_fastKeys.back().mark && !m_fastKeys.back().nullProbe.isEmpty()) {
+                // SQLite reads an index in order for a NULLS clause on the first key only; a
+                // NOT NULL column sorts without one while a probe finds no NULL in it.
+                FastKey &k = m_fastKeys.back();
+                k.general += dir + nulls;
+                k.fast += dir;
+                if (!T.orderProbes.contains(k.nullProbe))
+                    T.orderProbes << k.nullProbe;
+                items.push_back(OrderItem{e, QString()});
+                continue;
             }
             items.push_back(OrderItem{e, dir + nulls});
         } while (acceptS(","));
@@ -1093,6 +1226,7 @@ private:
         bool starItem = false;
         int starPos = 0;
         std::vector<std::pair<QString, QString>> itemPairs;
+        std::vector<std::pair<const ScopeTable *, QString>> itemSources; // per item of itemPairs
         bool itemsOpaque = false;
         auto starPairs = [&](const ScopeTable &t) {
             if (!starItem)
@@ -1100,8 +1234,10 @@ private:
             starItem = true;
             if (t.cols.isEmpty())
                 itemsOpaque = true;
-            for (const QString &c : t.cols)
+            for (const QString &c : t.cols) {
                 itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+                itemSources.emplace_back(&t, c);
+            }
         };
         bool anyAggregate = false;
         do {
@@ -1220,6 +1356,7 @@ private:
                 T.wideIntervalColumns.push_back(int(types.size()) - 1);
             items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
             itemPairs.emplace_back(itemSql, heading);
+            itemSources.emplace_back(plainColumn(e) ? e.table : nullptr, e.colName);
         } while (acceptS(","));
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
@@ -1360,7 +1497,7 @@ private:
                 keys << QStringLiteral("\"__gs\".column1");
                 for (int k = 0; k < g.size(); ++k)
                     if (grouping.inSome(k))
-                        keys << grouping.keyExpr(k);
+                        keys << grouping.keyExpr(k) + (grouping.zoned.contains(k) ? kZonedCollation : QString());
                 for (const auto &[itemSql, heading] : itemPairs)
                     cols << grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") + QuoteName(heading);
                 sql = QStringLiteral("SELECT ") + distinct + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
@@ -1370,8 +1507,11 @@ private:
                 sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
             } else {
                 sql = grouping.substitute(sql, *this);
+                QStringList keys;
+                for (int k = 0; k < g.size(); ++k)
+                    keys << g[k] + (grouping.zoned.contains(k) ? kZonedCollation : QString());
                 if (!g.isEmpty())
-                    sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+                    sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
             }
             if (!hier) {
                 QSet<QString> keys;
@@ -1388,6 +1528,15 @@ private:
                             fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
                 }
             }
+        } else if (!distinct.isEmpty() && !anyAggregateItem && !hier && !itemsOpaque && itemPairs.size() == types.size()
+                   && std::find(types.begin(), types.end(), OraType::TimestampTZ) != types.end()) {
+            // DISTINCT over zoned timestamps: grouped by every item, the zoned ones by their
+            // instant (a collation on the items themselves would lose their column's type).
+            QStringList keys;
+            for (size_t i = 0; i < itemPairs.size(); ++i)
+                keys << itemPairs[i].first + (types[i] == OraType::TimestampTZ ? kZonedCollation : QString());
+            sql = QStringLiteral("SELECT ") + sql.mid(int(QStringLiteral("SELECT ").size() + distinct.size()))
+                + QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
         } else if (anyAggregateItem && !hier) {
             if (starItem)
                 fail(937, QStringLiteral("not a single-group group function"), starPos);
@@ -1437,6 +1586,8 @@ private:
                     key = QuoteName(QStringLiteral("__c") + QString::number(item + 1));
                     if (longNumberItem(types, itemNarrow, item))
                         key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
+                    else if (size_t(item) < types.size() && types[size_t(item)] == OraType::TimestampTZ)
+                        key = QStringLiteral("ora_tz_instant(") + key + QLatin1Char(')');
                 } else {
                     key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
                     inner << o.e.sql + QStringLiteral(" AS ") + key;
@@ -1455,6 +1606,9 @@ private:
             m_keyTypes = &types;
             m_keyNarrow = &itemNarrow;
             m_keyItems = &itemPairs;
+            m_keySources = &itemSources;
+            // Grouping may rewrite the keys' text; leave such blocks to the general key.
+            m_keyPlain = !grouped && !grouping.grouped && !hier && !sql.contains(QLatin1String(" GROUP BY "));
             sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
@@ -3540,7 +3694,11 @@ private:
         // MIN and MAX in numeric order across the stored forms of NUMBER.
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::Number && !argNarrow && !atW("OVER"))
             name = QStringLiteral("ORA_NUM") + fn;
-        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg + QLatin1Char(')');
+        // and of zoned timestamps by their instant
+        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::TimestampTZ && !atW("OVER"))
+            name = QStringLiteral("ORA_TZ") + fn;
+        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg
+            + (!distinct.isEmpty() && argType == OraType::TimestampTZ ? kZonedCollation : QString()) + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
             e.sql += parseOver(sc);
