@@ -17,6 +17,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <system_error>
 
 namespace oda::embedded {
 
@@ -596,14 +597,20 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
         // The hash check keeps its full cost, on a thread of its own, while the connection makes its
         // temporary tables and dictionary views (a file of an older release gets two catalog tables
         // there, as opening it gets others); all else waits for a correct password.
-        auto verified = std::async(std::launch::async, [password, salt, hash] { return VerifyPassword(password, salt, hash); });
+        std::future<bool> verified;
+        try {
+            verified = std::async(std::launch::async, [password, salt, hash] { return VerifyPassword(password, salt, hash); });
+        } catch (const std::system_error &) {
+            // No thread to be had: checked here, after the views.
+        }
         try {
             createSessionViews();
         } catch (...) {
-            verified.wait();
+            if (verified.valid())
+                verified.wait();
             throw;
         }
-        if (!verified.get())
+        if (!(verified.valid() ? verified.get() : VerifyPassword(password, salt, hash)))
             Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     }
     QString status = q.text(2);
