@@ -340,8 +340,6 @@ bool HasView(const char *name)
     return false;
 }
 
-void createViews(sqlite3 *db, const QRegularExpression &alias);
-
 } // namespace
 
 void CreateDictionaryViews(sqlite3 *db)
@@ -356,20 +354,6 @@ void CreateDictionaryViews(sqlite3 *db)
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_dependencies(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(18),"
                             " referenced_owner VARCHAR2(128), referenced_name VARCHAR2(128), referenced_type VARCHAR2(18),"
                             " dependency_type VARCHAR2(4) DEFAULT 'HARD')"));
-    // One transaction for all the views instead of one each.
-    Exec(db, QStringLiteral("SAVEPOINT dictionary_views"));
-    try {
-        createViews(db, alias);
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO dictionary_views; RELEASE dictionary_views", nullptr, nullptr, nullptr);
-        throw;
-    }
-    Exec(db, QStringLiteral("RELEASE dictionary_views"));
-}
-
-namespace {
-void createViews(sqlite3 *db, const QRegularExpression &alias)
-{
     for (const DictView &v : kViews) {
         QString sql = QString::fromUtf8(v.sql);
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));
@@ -391,7 +375,6 @@ void createViews(sqlite3 *db, const QRegularExpression &alias)
                           QuoteName(QString::fromLatin1(u.ownerColumn))));
     }
 }
-} // namespace
 
 bool IsDictionaryView(const QString &name, QString &canonical)
 {
