@@ -388,8 +388,7 @@ void TfraEditor::AttachTemplateComponents()
     t->AutoCompletePopup1->setEditor(SyntaxMemo);
     t->ParamCompletion1->setEditor(SyntaxMemo);
     t->TemplatePopup1->setEditor(SyntaxMemo);
-    t->SyntFindDialog->setEditor(SyntaxMemo);
-    t->SyntReplaceDialog->setEditor(SyntaxMemo);
+    t->SetSearchEditor(SyntaxMemo);
     SyntaxMemo->setAutoReplace(t->SyntAutoReplace1);
     t->SyntKeyMapping1->applyTo(SyntaxMemo);
     t->ApplySharedStyles(SyntaxMemo);
@@ -877,18 +876,18 @@ void TfraEditor::ShowFind()
     if (!frmEditorTemplate)
         return;
     AttachTemplateComponents();
-    frmEditorTemplate->SyntFindDialog->setEditor(SyntaxMemo);
+    frmEditorTemplate->SyntFindDialog()->setEditor(SyntaxMemo);
     if (SyntaxMemo->hasSelectedText() && !SelText().contains(u'\n'))
-        frmEditorTemplate->SyntFindDialog->setSearchText(SelText());
-    frmEditorTemplate->SyntFindDialog->exec();
+        frmEditorTemplate->SyntFindDialog()->setSearchText(SelText());
+    frmEditorTemplate->SyntFindDialog()->exec();
 }
 
 void TfraEditor::SearchAgain()
 {
     if (!frmEditorTemplate)
         return;
-    frmEditorTemplate->SyntFindDialog->setEditor(SyntaxMemo);
-    frmEditorTemplate->SyntFindDialog->findNext();
+    frmEditorTemplate->SyntFindDialog()->setEditor(SyntaxMemo);
+    frmEditorTemplate->SyntFindDialog()->findNext();
 }
 
 void TfraEditor::ShowReplace()
@@ -897,8 +896,8 @@ void TfraEditor::ShowReplace()
         return;
     AttachTemplateComponents();
     frmEditorTemplate->SetReplacedCount(0);
-    frmEditorTemplate->SyntReplaceDialog->setEditor(SyntaxMemo);
-    if (frmEditorTemplate->SyntReplaceDialog->exec() == QDialog::Accepted)
+    frmEditorTemplate->SyntReplaceDialog()->setEditor(SyntaxMemo);
+    if (frmEditorTemplate->SyntReplaceDialog()->exec() == QDialog::Accepted)
         ShowMessage(QString::number(frmEditorTemplate->ReplacedCount()) + QStringLiteral(" occurences replaced."));
 }
 

@@ -373,12 +373,6 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     QDir().mkpath(FSettingsFolder);
     SyntaxMemo = new TSyntaxMemo(this);
     SyntaxMemo->hide();
-    SyntFindDialog = new TSyntFindDialog(this);
-    SyntReplaceDialog = new TSyntReplaceDialog(this);
-    SyntFindDialog->notFoundMessage = QStringLiteral("Search string '%s' not found.");
-    SyntReplaceDialog->notFoundMessage = QStringLiteral("Search string '%s' not found.");
-    SyntReplaceDialog->promptMessage = QStringLiteral("Replace this occurence of '%s'?");
-    connect(SyntReplaceDialog, &TSyntReplaceDialog::replaced, this, [this] { ++FReplacedCount; });
     SyntKeyMapping1 = new TSyntKeyMapping(this);
     SyntAutoReplace1 = new TSyntAutoReplace(this);
     SyntAutoReplace1->setLines({QStringLiteral("ad=add"), QStringLiteral("thsi=this"), QStringLiteral("gte=get")});
@@ -731,4 +725,35 @@ void TEditorOptionsDialog::accept()
     o.WordWrap = cbWordWrap->isChecked();
     FOptions = o;
     QDialog::accept();
+}
+
+TSyntFindDialog *TfrmEditorTemplate::SyntFindDialog()
+{
+    if (!FSyntFindDialog) {
+        FSyntFindDialog = new TSyntFindDialog(this);
+        FSyntFindDialog->notFoundMessage = QStringLiteral("Search string '%s' not found.");
+        FSyntFindDialog->setEditor(FSearchEditor);
+    }
+    return FSyntFindDialog;
+}
+
+TSyntReplaceDialog *TfrmEditorTemplate::SyntReplaceDialog()
+{
+    if (!FSyntReplaceDialog) {
+        FSyntReplaceDialog = new TSyntReplaceDialog(this);
+        FSyntReplaceDialog->notFoundMessage = QStringLiteral("Search string '%s' not found.");
+        FSyntReplaceDialog->promptMessage = QStringLiteral("Replace this occurence of '%s'?");
+        FSyntReplaceDialog->setEditor(FSearchEditor);
+        connect(FSyntReplaceDialog, &TSyntReplaceDialog::replaced, this, [this] { ++FReplacedCount; });
+    }
+    return FSyntReplaceDialog;
+}
+
+void TfrmEditorTemplate::SetSearchEditor(TSyntaxMemo *AEditor)
+{
+    FSearchEditor = AEditor;
+    if (FSyntFindDialog)
+        FSyntFindDialog->setEditor(AEditor);
+    if (FSyntReplaceDialog)
+        FSyntReplaceDialog->setEditor(AEditor);
 }

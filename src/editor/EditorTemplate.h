@@ -184,8 +184,11 @@ public:
     TStyleSet SyntStyles1;
     TStyleSet SharedStyles;
     TStyleSet AutocompleteStyles;
-    TSyntFindDialog *SyntFindDialog = nullptr;
-    TSyntReplaceDialog *SyntReplaceDialog = nullptr;
+    // The find and replace dialogs, made when first asked for: most runs never search.
+    TSyntFindDialog *SyntFindDialog();
+    TSyntReplaceDialog *SyntReplaceDialog();
+    // Binds both dialogs to an editor, also the ones not made yet.
+    void SetSearchEditor(TSyntaxMemo *AEditor);
     TSyntKeyMapping *SyntKeyMapping1 = nullptr;
     TSyntAutoReplace *SyntAutoReplace1 = nullptr;
     TAutoCompletePopup *TemplatePopup1 = nullptr;
@@ -230,6 +233,9 @@ private:
     QHash<QString, TAutoCompletionList> FAutoCompletionLists; // by owner
     QString FAutoCompletionConnection; // the logon the cache belongs to
     int FReplacedCount = 0;
+    TSyntFindDialog *FSyntFindDialog = nullptr;
+    TSyntReplaceDialog *FSyntReplaceDialog = nullptr;
+    QPointer<TSyntaxMemo> FSearchEditor;
     QString FSettingsFolder;
     QString FProgramFolder;
     QSet<QString> FFailed;

@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 #include "shell/base/StyleIcons.h"
+#include "shell/base/ToolBarStyle.h"
 #include "platform/oda/OraSession.h"
 
 #include "connect/DictCache.h"
@@ -310,6 +311,7 @@ void TfrmMain::buildToolbars()
     tbMain = new QToolBar(QStringLiteral("Toolbar"), this);
     tbMain->setObjectName(QStringLiteral("Toolbar"));
     tbMain->setMovable(false);
+    tbMain->setStyle(ToolBarStyle());
     addToolBar(Qt::TopToolBarArea, tbMain);
     btnConnect = new QToolButton(tbMain);
     btnConnect->setObjectName(QStringLiteral("btnConnect"));
@@ -346,6 +348,7 @@ void TfrmMain::buildToolbars()
     tbOpenWindows = new QToolBar(QStringLiteral("Open Windows"), this);
     tbOpenWindows->setObjectName(QStringLiteral("Open Windows"));
     tbOpenWindows->setMovable(false);
+    tbOpenWindows->setStyle(ToolBarStyle());
     cxTabControlWindows = new QTabBar(tbOpenWindows);
     cxTabControlWindows->setObjectName(QStringLiteral("cxTabControlWindows"));
     cxTabControlWindows->setTabsClosable(true);
@@ -422,6 +425,7 @@ QToolBar *TfrmMain::AddContextBar(const QString &caption)
     auto *bar = new QToolBar(caption, this);
     bar->setObjectName(QStringLiteral("ContextBar:") + caption);
     bar->setMovable(false);
+    bar->setStyle(ToolBarStyle());
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // Into the first row, after the other bars, before the "Open Windows" row.
     removeToolBarBreak(tbOpenWindows);

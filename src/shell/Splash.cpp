@@ -31,9 +31,14 @@ void TfrmAnySplash::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor(0xFF, 0xF8, 0xE1));
     p.setPen(QColor(0x25, 0x58, 0xA2));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QPixmap logo(QStringLiteral(":/icons/vorn.png"));
-    if (!logo.isNull())
-        p.drawPixmap(24, 24, logo.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (FLogo.isNull()) {
+        // Scaled once: the splash paints again while the windows behind it are made.
+        const QPixmap logo(QStringLiteral(":/icons/vorn.png"));
+        if (!logo.isNull())
+            FLogo = logo.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!FLogo.isNull())
+        p.drawPixmap(24, 24, FLogo);
     QFont f = font();
     f.setPointSize(22);
     f.setBold(true);

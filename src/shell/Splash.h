@@ -1,5 +1,6 @@
 // The splash window shown while the program creates its windows.
 #pragma once
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -14,6 +15,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+
+private:
+    QPixmap FLogo;
 };
 
 class TfrmSplash : public TfrmAnySplash

@@ -55,6 +55,54 @@ private Q_SLOTS:
         QVERIFY(again.FailedFiles().isEmpty());
     }
 
+    // The find and replace dialogs are made when first asked for, once, bound to the editor the
+    // frames bound before; binding again reaches a dialog already made.
+    void searchDialogsMadeWhenAsked_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("find") << false;
+        QTest::newRow("replace") << true;
+    }
+    void searchDialogsMadeWhenAsked()
+    {
+        QFETCH(bool, replace);
+        vorntest::ScratchDir settings;
+        TfrmEditorTemplate t(nullptr, settings.path(), settings.path());
+        QVERIFY(t.findChildren<TSyntFindDialog *>().isEmpty());
+        TSyntaxMemo first, second;
+        first.setText(QStringLiteral("select dummy from dual"));
+        t.SetSearchEditor(&first);
+        auto ask = [&]() -> TSyntFindDialog * {
+            if (replace)
+                return t.SyntReplaceDialog();
+            return t.SyntFindDialog();
+        };
+        TSyntFindDialog *d = ask();
+        QVERIFY(d);
+        QCOMPARE(ask(), d);
+        QCOMPARE(t.findChildren<TSyntFindDialog *>().size(), 1);
+        QCOMPARE(d->editor(), &first);
+        QCOMPARE(d->notFoundMessage, QStringLiteral("Search string '%s' not found."));
+        d->inform = [](const QString &) {};
+        d->setSearchText(QStringLiteral("dual"));
+        QVERIFY(d->findNext());
+        t.SetSearchEditor(&second);
+        QCOMPARE(d->editor(), &second);
+        if (replace) {
+            auto *r = t.SyntReplaceDialog();
+            QCOMPARE(r->promptMessage, QStringLiteral("Replace this occurence of '%s'?"));
+            t.SetSearchEditor(&first);
+            first.setCursorPosition(0, 0); // the find above left the caret past its match
+            r->setSearchText(QStringLiteral("dual"));
+            r->setReplaceText(QStringLiteral("twin"));
+            r->setPrompt(false);
+            t.SetReplacedCount(0);
+            QCOMPARE(r->replace(true), 1);
+            QCOMPARE(t.ReplacedCount(), 1);
+            QCOMPARE(first.text(), QStringLiteral("select dummy from twin"));
+        }
+    }
+
     void damagedFileIsKept_data()
     {
         QTest::addColumn<QString>("file");

@@ -250,6 +250,8 @@ private:
     void stampPendingRows(qint64 scn);
     void stampRange(const QByteArray &table, qint64 lo, qint64 hi, qint64 scn);
     void createSessionObjects();
+    void createSessionViews();   // temporary tables and dictionary views only
+    void finishSessionObjects(); // the rest, once the logon is known to be good
     void finishLogon(const QString &user);
 
     QString m_dbName;

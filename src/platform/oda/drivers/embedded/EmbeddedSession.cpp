@@ -15,7 +15,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <system_error>
 
 namespace oda::embedded {
 
@@ -474,6 +476,12 @@ void Session::openFile(const QString &file)
 
 void Session::createSessionObjects()
 {
+    createSessionViews();
+    finishSessionObjects();
+}
+
+void Session::createSessionViews()
+{
     Exec(m_db, QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls(parameter VARCHAR2(30), value VARCHAR2(64));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls_instance(parameter VARCHAR2(30), value VARCHAR2(64));"
@@ -487,6 +495,10 @@ void Session::createSessionObjects()
         " client_info VARCHAR2(64), logon_time DATE);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
     CreateDictionaryViews(m_db);
+}
+
+void Session::finishSessionObjects()
+{
     try {
         EnsureStandardArguments(m_db);
     } catch (const EOraError &) {
@@ -611,8 +623,26 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
     if (!q.step() || q.isNull(1) || q.integer(4) != 0)
         Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     const QByteArray salt = q.value(0).toByteArray(), hash = q.value(1).toByteArray();
-    if (!VerifyPassword(password, salt, hash))
-        Throw(1017, QStringLiteral("invalid username/password; logon denied"));
+    {
+        // The hash check keeps its full cost, on a thread of its own, while the connection makes its
+        // temporary tables and dictionary views (a file of an older release gets two catalog tables
+        // there, as opening it gets others); all else waits for a correct password.
+        std::future<bool> verified;
+        try {
+            verified = std::async(std::launch::async, [password, salt, hash] { return VerifyPassword(password, salt, hash); });
+        } catch (const std::system_error &) {
+            // No thread to be had: checked here, after the views.
+        }
+        try {
+            createSessionViews();
+        } catch (...) {
+            if (verified.valid())
+                verified.wait();
+            throw;
+        }
+        if (!(verified.valid() ? verified.get() : VerifyPassword(password, salt, hash)))
+            Throw(1017, QStringLiteral("invalid username/password; logon denied"));
+    }
     QString status = q.text(2);
     const QString expiry = q.text(3);
     if (status.contains(QLatin1String("LOCKED")))
@@ -648,7 +678,7 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
     }
     m_user = m_schema = user;
     m_admin = false;
-    createSessionObjects();
+    finishSessionObjects();
     if (!hasSysPriv(QStringLiteral("CREATE SESSION")))
         Throw(1045, QStringLiteral("user %1 lacks CREATE SESSION privilege; logon denied").arg(user));
     return info;
