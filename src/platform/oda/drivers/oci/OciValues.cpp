@@ -20,7 +20,7 @@ struct Digits100
     bool negative = false;
     int exponent = 0;
     int count = 0;
-    int d[21] = {};
+    int d[21]; // only the first count are set: zeroing them all costs more than a short encoding
     int infinity = 0; // +1 / -1
 };
 
