@@ -8,6 +8,7 @@
 #include "platform/oda/drivers/oci/OciValues.h"
 
 #include <QRegularExpression>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <climits>
@@ -346,12 +347,24 @@ int CharOffset(const QByteArray &sent, int byteOffset, Codec codec)
     return int(codec == Codec::Utf8 ? QString::fromUtf8(head).size() : head.size());
 }
 
+// One-character texts (CHAR(1) flags, codes) share one string each instead of a new one per cell.
+const QString &AsciiChar(unsigned char c)
+{
+    static const std::array<QString, 128> chars = [] {
+        std::array<QString, 128> a;
+        for (int i = 0; i < 128; ++i)
+            a[size_t(i)] = QString(QChar(i));
+        return a;
+    }();
+    return chars[c];
+}
+
 // A local QDateTime costs a mktime() each time one is made, far more than the fetch of the
 // cell; fetched dates repeat, so a date column keeps the values of the last distinct ones.
 class DateMemo
 {
 public:
-    const QVariant &value(const ub1 *d)
+    const QDateTime &value(const ub1 *d)
     {
         quint64 key = 1; // never 0, so that an empty entry never matches
         for (int i = 0; i < 7; ++i)
@@ -359,7 +372,7 @@ public:
         Entry &e = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
         if (e.key != key) {
             e.key = key;
-            e.value = QVariant(DecodeDate(d));
+            e.value = DecodeDate(d);
         }
         return e.value;
     }
@@ -369,7 +382,7 @@ private:
     struct Entry
     {
         quint64 key = 0;
-        QVariant value;
+        QDateTime value;
     };
     std::vector<Entry> m_entries = std::vector<Entry>(size_t(1) << kBits);
 };
@@ -669,9 +682,10 @@ public:
         for (Column &c : m_cols)
             if (c.dynamic)
                 c.commitPiece();
+        std::vector<QVariant> &values = out.values;
         for (ub4 r = 0; r < n; ++r)
             for (Column &c : m_cols)
-                out.values.push_back(value(c, r));
+                append(values, c, r);
         m_rows += n;
         return int(n);
     }
@@ -1052,6 +1066,50 @@ private:
         }
     }
 
+    // value(c, r) made in its place at the end of out: the common cells build their value in the
+    // vector, with no temporary QVariant to move and destroy.
+    void append(std::vector<QVariant> &out, Column &c, ub4 r)
+    {
+        if (c.ind[r] == -1) {
+            out.emplace_back();
+            return;
+        }
+        const char *p = c.buf.empty() ? nullptr : c.buf.data() + size_t(r) * size_t(c.width);
+        switch (c.dty) {
+        case SQLT_VNU: {
+            qlonglong integer = 0;
+            double real = 0;
+            switch (NumberScalar(reinterpret_cast<const ub1 *>(p), integer, real)) {
+            case NumberKind::Integer: out.emplace_back(integer); return;
+            case NumberKind::Double: out.emplace_back(real); return;
+            case NumberKind::Other: break;
+            }
+            break;
+        }
+        case SQLT_DAT:
+            if (!c.dates)
+                c.dates = std::make_unique<DateMemo>();
+            out.emplace_back(c.dates->value(reinterpret_cast<const ub1 *>(p)));
+            return;
+        case SQLT_CHR: case SQLT_AFC:
+            if (!c.dynamic) {
+                const ub2 len = c.rlen[r];
+                if (len == 1 && static_cast<unsigned char>(p[0]) < 0x80) {
+                    out.emplace_back(AsciiChar(static_cast<unsigned char>(p[0])));
+                    return;
+                }
+                // Made as an empty text and then given the string: no second reference to count.
+                QVariant &v = out.emplace_back(QString());
+                *static_cast<QString *>(v.data()) = m_c->dec(p, len);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        out.push_back(value(c, r));
+    }
+
     QVariant value(Column &c, ub4 r)
     {
         if (c.ind[r] == -1)
@@ -1067,7 +1125,7 @@ private:
         case SQLT_DAT:
             if (!c.dates)
                 c.dates = std::make_unique<DateMemo>();
-            return c.dates->value(reinterpret_cast<const ub1 *>(p));
+            return QVariant(c.dates->value(reinterpret_cast<const ub1 *>(p)));
         case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: return timestampValue(c.descs[r], c.descType);
         case SQLT_NTY: {
             void *obj = c.descs[r];

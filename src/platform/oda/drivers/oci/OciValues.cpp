@@ -11,13 +11,16 @@ namespace oda::oci {
 
 namespace {
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The base-100 digits and the exponent of the first one; empty digits for zero.
 struct Digits100
 {
     bool negative = false;
     int exponent = 0;
     int count = 0;
-    int d[21] = {};
+    int d[21]; // only the first count are set: zeroing them all costs more than a short encoding
     int infinity = 0; // +1 / -1
 };
 
@@ -148,8 +151,59 @@ QString DecodeNumber(const ub1 *number)
     return QString::fromLatin1(out);
 }
 
+NumberKind NumberScalar(const ub1 *n, qlonglong &integer, double &real)
+{
+    const int len = n[0];
+    const ub1 e = n[1];
+    if (len == 1 && e == 0x80) {
+        integer = 0;
+        return NumberKind::Integer;
+    }
+    if (len < 2 || len > 21 || (len == 2 && e == 0xFF && n[2] == 101))
+        return NumberKind::Other;
+    // The digits as Split reads them; a digit out of range goes the long way.
+    const bool negative = !(e & 0x80);
+    const int exponent = negative ? 62 - int(e) : int(e) - 193;
+    int count = 0;
+    qint64 m = 0;
+    for (int i = 2; i <= len && count < 20; ++i) {
+        if (negative && n[i] == 102)
+            break;
+        const int d = negative ? 101 - int(n[i]) : int(n[i]) - 1;
+        if (d < 0 || d > 99 || count >= 9)
+            return NumberKind::Other;
+        m = m * 100 + d;
+        ++count;
+    }
+    if (count == 0)
+        return NumberKind::Other;
+    // Integers of up to 18 digits fit without a wider type.
+    if (exponent >= count - 1 && exponent <= 8) {
+        for (int i = count; i <= exponent; ++i)
+            m *= 100;
+        integer = negative ? -m : m;
+        return NumberKind::Integer;
+    }
+    if (count <= 7) {
+        const int k = 2 * (exponent + 1 - count);
+        if (k >= -22 && k <= 22) {
+            const double d = k >= 0 ? double(m) * kPow10[k] : double(m) / kPow10[-k];
+            real = negative ? -d : d;
+            return NumberKind::Double;
+        }
+    }
+    return NumberKind::Other;
+}
+
 QVariant NumberVariant(const ub1 *number)
 {
+    qlonglong integer = 0;
+    double real = 0;
+    switch (NumberScalar(number, integer, real)) {
+    case NumberKind::Integer: return QVariant(integer);
+    case NumberKind::Double: return QVariant(real);
+    case NumberKind::Other: break;
+    }
     const Digits100 r = Split(number);
     if (r.infinity)
         return QVariant(r.infinity > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
@@ -167,8 +221,6 @@ QVariant NumberVariant(const ub1 *number)
     // Up to 14 significant digits and a small power of ten: one correctly rounded multiplication or
     // division gives the double nearest the value, which is the one its text would give and which
     // encodes back to the same NUMBER; no text on the common path.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (r.count <= 7) {
         qint64 m = 0;
         for (int i = 0; i < r.count; ++i)
@@ -235,6 +287,27 @@ bool EncodeNumber(double value, ub1 *number)
     if (value == std::floor(value) && std::fabs(value) < 9.0e15) {
         EncodeNumber(qlonglong(value), number);
         return true;
+    }
+    // m / 10^k == value with m below 10^15: two decimals of at most 15 digits never give the same
+    // double, so m * 10^-k is the value of the shortest text as well, with no text made.
+    const double a = std::fabs(value);
+    for (int k = 1; k <= 15; ++k) {
+        const double t = a * kPow10[k];
+        if (t >= 1e15)
+            break;
+        if (t != std::floor(t))
+            continue;
+        const qint64 m = qint64(t);
+        if (double(m) / kPow10[k] != a)
+            continue;
+        char digs[16];
+        int nd = int(std::to_chars(digs, digs + sizeof digs, m).ptr - digs);
+        const int point = nd - k;
+        while (nd > 1 && digs[nd - 1] == '0')
+            --nd;
+        Digits100 r;
+        r.negative = value < 0;
+        return EncodeDigits(r, digs, nd, point, number);
     }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -313,7 +386,39 @@ bool EncodeNumber(const char *t, qsizetype size, ub1 *number)
 QDateTime DecodeDate(const ub1 *d)
 {
     const int year = (int(d[0]) - 100) * 100 + (int(d[1]) - 100);
-    return QDateTime(QDate(year, d[2], d[3]), QTime(d[4] - 1, d[5] - 1, d[6] - 1));
+    const int h = d[4] - 1, mi = d[5] - 1, se = d[6] - 1;
+    // A local date made from its wall time searches the zone (mktime); made from its UTC
+    // milliseconds it only converts (localtime), which is cheaper. The day and its offset come
+    // from a cache; a day whose offset changes, or an answer that is not the wall time asked
+    // for, goes Qt's own way.
+    struct DayOffset
+    {
+        quint32 key = 0; // never that of a real day: the century byte is at least 1
+        qint64 jd = 0;
+        int offset = 0;
+        bool valid = false, uniform = false;
+    };
+    thread_local DayOffset cache;
+    const quint32 key = quint32(d[0]) << 24 | quint32(d[1]) << 16 | quint32(d[2]) << 8 | d[3];
+    if (cache.key != key) {
+        const QDate date(year, d[2], d[3]);
+        cache = DayOffset{key, date.toJulianDay(), 0, date.isValid(), false};
+        if (cache.valid) {
+            const int first = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int last = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+            cache.offset = first;
+            cache.uniform = first == last;
+        }
+    }
+    if (cache.valid && cache.uniform && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60) {
+        constexpr qint64 kUnixEpochDay = 2440588;
+        const int msOfDay = ((h * 60 + mi) * 60 + se) * 1000;
+        const qint64 utc = (cache.jd - kUnixEpochDay) * 86400000 + msOfDay - qint64(cache.offset) * 1000;
+        QDateTime out = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        if (out.time().msecsSinceStartOfDay() == msOfDay && out.date().toJulianDay() == cache.jd)
+            return out;
+    }
+    return QDateTime(QDate(year, d[2], d[3]), QTime(h, mi, se));
 }
 
 void EncodeDate(const QDateTime &value, ub1 *d)

@@ -17,6 +17,10 @@ QString DecodeNumber(const ub1 *number);
 // The value as the layer carries it: qlonglong for integers that fit, double while a double holds
 // every digit, the decimal text beyond that.
 QVariant NumberVariant(const ub1 *number);
+// NumberVariant's common cases without a QVariant: an integer of up to 18 digits, or a double of up
+// to 14 digits and a small power of ten; Other for every other number, which NumberVariant takes.
+enum class NumberKind { Other, Integer, Double };
+NumberKind NumberScalar(const ub1 *number, qlonglong &integer, double &real);
 // Encodes decimal text ("1.5", "-3e10"); false when the text is not a number or out of range.
 bool EncodeNumber(const QString &text, ub1 *number);
 bool EncodeNumber(const char *text, qsizetype length, ub1 *number);
