@@ -43,6 +43,7 @@ private slots:
     void fetchedDatesAreLocalTimes();
     void wallTimesOfZoneChanges_data();
     void wallTimesOfZoneChanges();
+    void plsqlOutDateIsLocal();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -357,6 +358,30 @@ void tst_Datetimes::wallTimesOfZoneChanges()
     error(*m_c, QStringLiteral("ROLLBACK"));
     error(*m_c, QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'"));
     QCOMPARE(got.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
+// A PL/SQL DATE handed to the program through an out bind is a local QDateTime, as a fetched one.
+void tst_Datetimes::plsqlOutDateIsLocal()
+{
+    auto st = m_c->createStatement();
+    st->prepare("BEGIN :o := TO_DATE('2024-10-27 02:30:00', 'YYYY-MM-DD HH24:MI:SS') + 1/24; :b := :i + 1; END;");
+    std::vector<oda::BindParam> p(3);
+    p[0].name = QStringLiteral("o");
+    p[0].direction = oda::ParamDirection::Out;
+    p[0].type = oda::ParamType::Date;
+    p[1].name = QStringLiteral("b");
+    p[1].direction = oda::ParamDirection::Out;
+    p[1].type = oda::ParamType::Date;
+    p[2].name = QStringLiteral("i");
+    p[2].value = QDateTime(QDate(2024, 3, 30), QTime(2, 20));
+    st->execute(p);
+    const QDateTime o = p[0].value.toDateTime(), b = p[1].value.toDateTime();
+    QCOMPARE(o.timeSpec(), Qt::LocalTime);
+    QCOMPARE(o.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2024-10-27 03:30:00"));
+    QCOMPARE(o.offsetFromUtc(), 3600);
+    // A day after a local date lands in the skipped hour: Qt shows it an hour on.
+    QCOMPARE(b.timeSpec(), Qt::LocalTime);
+    QCOMPARE(b.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2024-03-31 03:20:00"));
 }
 
 QTEST_GUILESS_MAIN(tst_Datetimes)

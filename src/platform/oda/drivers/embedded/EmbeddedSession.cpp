@@ -85,7 +85,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         return;
     }
     case QMetaType::QDate: {
-        const QByteArray b = DateText(v.toDate().startOfDay()).toUtf8();
+        const QByteArray b = DateText(WallDateTime(v.toDate(), QTime(0, 0))).toUtf8();
         sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }

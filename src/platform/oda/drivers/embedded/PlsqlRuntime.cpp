@@ -400,6 +400,13 @@ QVariant NumFromDouble(Ctx &c, double x)
 // full text beyond.
 QVariant ClientValue(const QVariant &v)
 {
+    if (v.typeId() == QMetaType::QDateTime && v.toDateTime().timeSpec() == Qt::UTC) {
+        // The program gets dates as local QDateTimes, as a fetch hands them out.
+        const QByteArray b = DateText(v.toDateTime(), v.toDateTime().time().msec() != 0).toUtf8();
+        QDateTime local;
+        if (ParseDateText(b.constData(), int(b.size()), local))
+            return local;
+    }
     if (!IsDecimal(v))
         return v;
     const auto &d = *static_cast<const dec::Decimal *>(v.constData());
