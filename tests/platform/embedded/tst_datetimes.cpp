@@ -43,6 +43,9 @@ private slots:
     void fetchedDatesAreLocalTimes();
     void zonedOrder_data();
     void zonedOrder();
+    void wallTimesOfZoneChanges_data();
+    void wallTimesOfZoneChanges();
+    void plsqlOutDateIsLocal();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -288,6 +291,147 @@ void tst_Datetimes::fetchedDatesAreLocalTimes()
     }
     error(*m_c, QStringLiteral("ROLLBACK"));
     QCOMPARE(wrong.join(QLatin1Char('\n')), QString());
+}
+
+// A DATE or TIMESTAMP has no zone: the wall times that Europe/Berlin skips (2024-03-31 02:00 to
+// 03:00) or repeats (2024-10-27 02:00 to 03:00) are values like any other, in storage, literals,
+// arithmetic, the date functions, comparisons, binds and PL/SQL. Results are read as SQL's own
+// texts, since a fetched QDateTime cannot show a skipped hour.
+void tst_Datetimes::wallTimesOfZoneChanges_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QVariantMap>("binds");
+    QTest::addColumn<QStringList>("expected");
+    const QString f = QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
+    const auto d = [&](const char *text) { return QStringLiteral("TO_DATE('%1', %2)").arg(QLatin1String(text), f); };
+    const auto c = [&](const QString &e) { return QStringLiteral("TO_CHAR(%1, %2)").arg(e, f); };
+    const QString day = QStringLiteral("SELECT ") + c(QStringLiteral("DAY")) + QStringLiteral(" FROM EV ORDER BY ID");
+    const QVariantMap none;
+
+    QTest::newRow("skipped hour stored by insert")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, " + d("2024-03-31 02:20:00") + ")"} << day << none << L{"2024-03-31 02:20:00"};
+    QTest::newRow("repeated hour stored by insert")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, " + d("2024-10-27 02:30:00") + ")"} << day << none << L{"2024-10-27 02:30:00"};
+    QTest::newRow("skipped hour stored from a text bind")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, TO_DATE(:t, " + f + "))"} << day << QVariantMap{{"t", "2024-03-31 02:59:59"}}
+        << L{"2024-03-31 02:59:59"};
+    QTest::newRow("repeated hour stored from a local date bind")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, :t)"} << day << QVariantMap{{"t", QDateTime(QDate(2024, 10, 27), QTime(2, 30))}}
+        << L{"2024-10-27 02:30:00"};
+    QTest::newRow("skipped hour as text into a date column with the session's format")
+        << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'", "INSERT INTO EV (ID, DAY) VALUES (1, '2024-03-31 02:20:00')",
+             "INSERT INTO EV (ID, DAY) VALUES (2, :t)"}
+        << "SELECT DAY || '', TO_CHAR(DAY) FROM EV ORDER BY ID" << QVariantMap{{"t", "2024-10-27 02:30:00"}}
+        << L{"2024-03-31 02:20:00|2024-03-31 02:20:00", "2024-10-27 02:30:00|2024-10-27 02:30:00"};
+    QTest::newRow("a text bind compared to a date")
+        << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'", "INSERT INTO EV (ID, DAY) VALUES (1, " + d("2024-03-31 02:20:00") + ")",
+             "INSERT INTO EV (ID, DAY) VALUES (2, " + d("2024-03-31 03:20:00") + ")"}
+        << "SELECT ID FROM EV WHERE DAY = :t" << QVariantMap{{"t", "2024-03-31 02:20:00"}} << L{"1"};
+    QTest::newRow("literals")
+        << L{} << "SELECT " + c("TIMESTAMP '2024-03-31 02:30:00'") + ", " + c("TIMESTAMP '2024-10-27 02:30:00.5'") + ", "
+               + c("DATE '2024-03-31'") + " FROM DUAL"
+        << none << L{"2024-03-31 02:30:00|2024-10-27 02:30:00|2024-03-31 00:00:00"};
+    QTest::newRow("an hour added into the skipped hour")
+        << L{} << "SELECT " + c("TO_DATE('2024-03-31 01:30', 'YYYY-MM-DD HH24:MI') + 1/24") + ", " + c(d("2024-03-31 02:30:00") + " + 1/24")
+               + ", " + c(d("2024-03-31 03:30:00") + " - 1/24") + " FROM DUAL"
+        << none << L{"2024-03-31 02:30:00|2024-03-31 03:30:00|2024-03-31 02:30:00"};
+    QTest::newRow("hours added through the repeated hour")
+        << L{} << "SELECT " + c(d("2024-10-27 01:30:00") + " + 1/24") + ", " + c(d("2024-10-27 01:30:00") + " + 2/24") + ", "
+               + c(d("2024-10-26 02:30:00") + " + 1") + " FROM DUAL"
+        << none << L{"2024-10-27 02:30:00|2024-10-27 03:30:00|2024-10-27 02:30:00"};
+    QTest::newRow("differences count wall hours")
+        << L{} << "SELECT ROUND((" + d("2024-03-31 03:00:00") + " - " + d("2024-03-31 01:00:00") + ") * 24, 9), ROUND((" + d("2024-10-27 03:00:00")
+               + " - " + d("2024-10-27 02:00:00") + ") * 24, 9), " + d("2024-04-01 00:00:00") + " - " + d("2024-03-31 00:00:00") + " FROM DUAL"
+        << none << L{"2|1|1"};
+    QTest::newRow("intervals through the changes")
+        << L{} << "SELECT " + c("TIMESTAMP '2024-03-31 01:30:00' + INTERVAL '1' HOUR") + ", "
+               + c("TIMESTAMP '2024-10-27 02:30:00' + INTERVAL '60' MINUTE") + ", "
+               + c("TIMESTAMP '2024-03-30 02:15:00' + NUMTODSINTERVAL(1, 'DAY')") + " FROM DUAL"
+        << none << L{"2024-03-31 02:30:00|2024-10-27 03:30:00|2024-03-31 02:15:00"};
+    QTest::newRow("trunc and round")
+        << L{} << "SELECT " + c("TRUNC(" + d("2024-03-31 02:20:40") + ", 'HH')") + ", " + c("TRUNC(" + d("2024-03-31 02:20:40") + ", 'MI')")
+               + ", " + c("TRUNC(" + d("2024-03-31 02:20:40") + ")") + ", " + c("ROUND(" + d("2024-03-30 14:20:00") + ")") + ", "
+               + c("TRUNC(" + d("2024-10-27 02:59:59") + ", 'HH24')") + " FROM DUAL"
+        << none << L{"2024-03-31 02:00:00|2024-03-31 02:20:00|2024-03-31 00:00:00|2024-03-31 00:00:00|2024-10-27 02:00:00"};
+    QTest::newRow("add_months, last_day and next_day onto the skipped hour")
+        << L{} << "SELECT " + c("ADD_MONTHS(" + d("2024-02-29 02:30:00") + ", 1)") + ", " + c("ADD_MONTHS(" + d("2024-04-30 02:30:00") + ", -1)")
+               + ", " + c("LAST_DAY(" + d("2024-03-10 02:30:00") + ")") + ", " + c("NEXT_DAY(" + d("2024-03-28 02:30:00") + ", 'SUNDAY')")
+               + ", " + c("ADD_MONTHS(" + d("2024-09-27 02:30:00") + ", 1)") + " FROM DUAL"
+        << none << L{"2024-03-31 02:30:00|2024-03-31 02:30:00|2024-03-31 02:30:00|2024-03-31 02:30:00|2024-10-27 02:30:00"};
+    QTest::newRow("comparisons and order by wall time")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, " + d("2024-03-31 03:10:00") + ")", "INSERT INTO EV (ID, DAY) VALUES (2, " + d("2024-03-31 02:20:00") + ")",
+             "INSERT INTO EV (ID, DAY) VALUES (3, " + d("2024-03-31 01:50:00") + ")", "INSERT INTO EV (ID, DAY) VALUES (4, " + d("2024-10-27 02:30:00") + ")"}
+        << "SELECT ID FROM EV WHERE DAY > " + d("2024-03-31 02:00:00") + " AND DAY < " + d("2024-03-31 03:00:00") + " OR DAY = "
+               + d("2024-10-27 02:30:00") + " OR DAY BETWEEN " + d("2024-03-31 03:00:00") + " AND " + d("2024-03-31 03:10:00") + " ORDER BY DAY"
+        << none << L{"2", "1", "4"};
+    QTest::newRow("PL/SQL date variables")
+        << L{"DECLARE d DATE := TO_DATE('2024-03-31 01:30', 'YYYY-MM-DD HH24:MI'); e DATE; n NUMBER := 0; BEGIN"
+             "  d := d + 1/24; e := TO_DATE('2024-10-27 02:30:00', 'YYYY-MM-DD HH24:MI:SS');"
+             "  IF d > TO_DATE('2024-03-31 02:00:00', 'YYYY-MM-DD HH24:MI:SS') AND d < TO_DATE('2024-03-31 03:00:00', 'YYYY-MM-DD HH24:MI:SS') THEN n := 1; END IF;"
+             "  IF (e + 1/24 - e) * 24 = 1 THEN n := n + 10; END IF;"
+             "  INSERT INTO EV (ID, DAY) VALUES (1, d); INSERT INTO EV (ID, DAY) VALUES (2, e + 1/24);"
+             "  INSERT INTO EV (ID, DAY) VALUES (3, TO_DATE(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS'), 'YYYY-MM-DD HH24:MI:SS'));"
+             "  INSERT INTO EV (ID, STARTED) VALUES (n, d); END;"}
+        << "SELECT ID, " + c("DAY") + ", " + c("STARTED") + " FROM EV ORDER BY ID" << none
+        << L{"1|2024-03-31 02:30:00|~", "2|2024-10-27 03:30:00|~", "3|2024-03-31 02:30:00|~", "11|~|2024-03-31 02:30:00"};
+    QTest::newRow("PL/SQL reads a stored skipped hour")
+        << L{"INSERT INTO EV (ID, DAY) VALUES (1, " + d("2024-03-31 02:20:00") + ")",
+             "DECLARE d DATE; BEGIN SELECT DAY INTO d FROM EV WHERE ID = 1; INSERT INTO EV (ID, DAY) VALUES (2, d + 1/1440); END;"}
+        << day << none << L{"2024-03-31 02:20:00", "2024-03-31 02:21:00"};
+}
+
+void tst_Datetimes::wallTimesOfZoneChanges()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, query);
+    QFETCH(QVariantMap, binds);
+    QFETCH(QStringList, expected);
+    // Each statement gets the binds it names.
+    const auto bindsOf = [&](const QString &sql) {
+        Binds b;
+        for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+            if (sql.contains(QLatin1Char(':') + it.key()))
+                b.emplace_back(it.key(), it.value());
+        return b;
+    };
+    QStringList got;
+    for (const QString &s : setup) {
+        const QString e = error(*m_c, s, bindsOf(s));
+        if (e != QLatin1String("ok")) {
+            got << QStringLiteral("setup ") + s + QStringLiteral(": ") + e;
+            break;
+        }
+    }
+    if (got.isEmpty())
+        got = rows(*m_c, query, bindsOf(query));
+    error(*m_c, QStringLiteral("ROLLBACK"));
+    error(*m_c, QStringLiteral("ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'"));
+    QCOMPARE(got.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
+// A PL/SQL DATE handed to the program through an out bind is a local QDateTime, as a fetched one.
+void tst_Datetimes::plsqlOutDateIsLocal()
+{
+    auto st = m_c->createStatement();
+    st->prepare("BEGIN :o := TO_DATE('2024-10-27 02:30:00', 'YYYY-MM-DD HH24:MI:SS') + 1/24; :b := :i + 1; END;");
+    std::vector<oda::BindParam> p(3);
+    p[0].name = QStringLiteral("o");
+    p[0].direction = oda::ParamDirection::Out;
+    p[0].type = oda::ParamType::Date;
+    p[1].name = QStringLiteral("b");
+    p[1].direction = oda::ParamDirection::Out;
+    p[1].type = oda::ParamType::Date;
+    p[2].name = QStringLiteral("i");
+    p[2].value = QDateTime(QDate(2024, 3, 30), QTime(2, 20));
+    st->execute(p);
+    const QDateTime o = p[0].value.toDateTime(), b = p[1].value.toDateTime();
+    QCOMPARE(o.timeSpec(), Qt::LocalTime);
+    QCOMPARE(o.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2024-10-27 03:30:00"));
+    QCOMPARE(o.offsetFromUtc(), 3600);
+    // A day after a local date lands in the skipped hour: Qt shows it an hour on.
+    QCOMPARE(b.timeSpec(), Qt::LocalTime);
+    QCOMPARE(b.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2024-03-31 03:20:00"));
 }
 
 QTEST_GUILESS_MAIN(tst_Datetimes)

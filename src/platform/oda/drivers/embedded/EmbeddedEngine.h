@@ -5,6 +5,7 @@
 #include "platform/oda/OraTokenizer.h"
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -59,6 +60,14 @@ QString QuoteLiteral(const QString &text);  // 'text' for SQLite
 QString PhysicalName(const QString &owner, const QString &name); // the SQLite table of OWNER.NAME
 QString NowText();                          // the current time as stored dates are
 QString DateText(const QDateTime &dt, bool fraction = false);
+// A DATE or TIMESTAMP has no zone. The engine (SQL functions, PL/SQL) holds one as a QDateTime
+// in UTC whose fields are the wall time, so that arithmetic and comparisons never meet a local
+// zone's skipped or repeated hour. Texts print the same from either spec.
+inline QDateTime WallDateTime(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
+inline QDateTime WallOf(const QDateTime &dt) { return dt.timeSpec() == Qt::UTC ? dt : QDateTime(dt.date(), dt.time(), Qt::UTC); }
+bool ParseWallText(const char *s, int len, QDateTime &out); // the engine's value of a stored text
+// The value handed to the program: a local QDateTime, as the data-access API has it. A wall time
+// the local zone skips (the spring hour) comes out as Qt makes it; SQL itself never reads this.
 bool ParseDateText(const char *s, int len, QDateTime &out);
 // Timestamps keep their fraction to the nanosecond in the stored text, beyond what QDateTime holds.
 QString TimestampText(const QDateTime &dt, int nanos);

@@ -49,7 +49,7 @@ bool ValueIsDate(sqlite3_value *v, QDateTime &dt)
     if (sqlite3_value_type(v) != SQLITE_TEXT)
         return false;
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return ParseDateText(p, sqlite3_value_bytes(v), dt);
+    return ParseWallText(p, sqlite3_value_bytes(v), dt);
 }
 
 void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false)
@@ -537,7 +537,7 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         return false;
     }
     date = QDate(y, mo, d);
-    out = QDateTime(date, QTime(h, mi, s, ms));
+    out = WallDateTime(date, QTime(h, mi, s, ms));
     if (nanos)
         *nanos = ns;
     if (zone) {
@@ -1142,21 +1142,21 @@ QDateTime TruncDate(const QDateTime &dt, const QString &fmt)
     const QString f = fmt.toUpper();
     const QDate d = dt.date();
     if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
-        return QDateTime(d, QTime(0, 0));
+        return WallDateTime(d, QTime(0, 0));
     if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
-        return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
+        return WallDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
     if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y") || f == QLatin1String("RR"))
-        return QDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
+        return WallDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
     if (f == QLatin1String("Q"))
-        return QDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+        return WallDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
     if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12"))
-        return QDateTime(d, QTime(dt.time().hour(), 0));
+        return WallDateTime(d, QTime(dt.time().hour(), 0));
     if (f == QLatin1String("MI"))
-        return QDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
+        return WallDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
     if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY"))
-        return QDateTime(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
+        return WallDateTime(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
     if (f == QLatin1String("IW"))
-        return QDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
+        return WallDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
     return {};
 }
 
@@ -1196,7 +1196,7 @@ void fnTruncSec(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
     if (!ValueIsDate(argv[0], dt)) { sqlite3_result_value(ctx, argv[0]); return; }
-    ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+    ResultDate(ctx, WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
 }
 
 // MOD(m, n) = m - n * TRUNC(m / n), on the decimal digits; m itself for n = 0.
@@ -1718,7 +1718,7 @@ void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
     QDate r = d.addMonths(int(n));
     if (d.day() == d.daysInMonth())
         r = QDate(r.year(), r.month(), r.daysInMonth());
-    ResultDate(ctx, QDateTime(r, dt.time()));
+    ResultDate(ctx, WallDateTime(r, dt.time()));
 }
 
 void fnMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1744,7 +1744,7 @@ void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     QDateTime dt;
     if (!ArgDate(ctx, argv[0], dt))
         return;
-    ResultDate(ctx, QDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time()));
+    ResultDate(ctx, WallDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time()));
 }
 
 void fnExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -2126,7 +2126,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
         QDateTime dt;
         if (ValueIsDate(v, dt)) {
             if (kind == 2 && sqlite3_value_bytes(v) != 19) {
-                ResultDate(ctx, QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+                ResultDate(ctx, WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
             } else if (kind == 3) {
                 // Kept to the column's fractional precision.
                 int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -2134,7 +2134,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
                 // A WITH TIME ZONE column keeps the value's zone; a plain TIMESTAMP its wall time.
                 const int zone = (s & 1) ? ZoneOffsetOf(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)) : kNoZone;
                 const QString suffix = zone != kNoZone ? ZoneSuffix(zone) : QString();
-                dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+                dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
                 RoundFraction(dt, nanos, p);
                 const QString stored = TimestampText(dt, nanos) + suffix;
                 if (nanos == before && sqlite3_value_bytes(v) == stored.toUtf8().size())
@@ -2157,7 +2157,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         if (kind == 3) {
-            dt = QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
             RoundFraction(dt, nanos, p);
             ResultText(ctx, TimestampText(dt, nanos) + ((s & 1) && zone != kNoZone ? ZoneSuffix(zone) : QString()));
         } else {

@@ -37,7 +37,7 @@ bool TimestampArg(sqlite3_value *v, QDateTime &dt, int &nanos)
         return false;
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     const int len = sqlite3_value_bytes(v);
-    if (!ParseDateText(p, len, dt))
+    if (!ParseWallText(p, len, dt))
         return false;
     nanos = FractionNanos(p, len);
     dt = dt.addMSecs(-dt.time().msec());
@@ -65,6 +65,14 @@ int ZoneArg(sqlite3_value *v)
 // A datetime as seconds of its wall time on a day count that has no summer time.
 qint64 WallSeconds(const QDateTime &dt) { return dt.date().toJulianDay() * 86400 + dt.time().msecsSinceStartOfDay() / 1000; }
 
+// The session zone's offset at a wall time; one the zone skips takes the offset of the instant
+// that reads as that wall time in UTC, which is next to the change.
+int SessionOffset(const QDateTime &wall)
+{
+    const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
+    return local.isValid() ? local.offsetFromUtc() : WallDateTime(wall.date(), wall.time()).toLocalTime().offsetFromUtc();
+}
+
 // ora_ts_diff(a, b): a - b as an INTERVAL DAY TO SECOND when either is a TIMESTAMP. Without a
 // time zone on either side the wall times subtract; with one, both sides count as instants, a
 // value without a zone being in the session's (the machine's) time zone.
@@ -83,11 +91,10 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     qint64 sa = WallSeconds(a), sb = WallSeconds(b);
     int za = ZoneArg(argv[0]), zb = ZoneArg(argv[1]);
     if (za != kNoZone || zb != kNoZone) {
-        const auto local = [](const QDateTime &dt) { return QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc(); };
         if (za == kNoZone)
-            za = local(a);
+            za = SessionOffset(a);
         if (zb == kNoZone)
-            zb = local(b);
+            zb = SessionOffset(b);
         sa -= za;
         sb -= zb;
     }
@@ -109,13 +116,13 @@ void fnTsDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 bool TzInstant(const char *p, int len, qint64 &secs, int &nanos)
 {
     QDateTime dt;
-    if (!p || !ParseDateText(p, len, dt))
+    if (!p || !ParseWallText(p, len, dt))
         return false;
     nanos = FractionNanos(p, len);
     dt = dt.addMSecs(-dt.time().msec());
     int zone = ZoneOffsetOf(p, len);
     if (zone == kNoZone)
-        zone = QDateTime(dt.date(), dt.time(), Qt::LocalTime).offsetFromUtc();
+        zone = SessionOffset(dt);
     secs = WallSeconds(dt) - zone;
     return true;
 }
@@ -299,7 +306,7 @@ void fnAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
         ResultError(ctx, 1839, QStringLiteral("date not valid for month specified"));
         return;
     }
-    ResultStamp(ctx, QDateTime(QDate(year, month, d.day()), dt.time()), nanos, sqlite3_value_int(argv[2]) != 0, ZoneArg(argv[0]));
+    ResultStamp(ctx, WallDateTime(QDate(year, month, d.day()), dt.time()), nanos, sqlite3_value_int(argv[2]) != 0, ZoneArg(argv[0]));
 }
 
 bool NumberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)

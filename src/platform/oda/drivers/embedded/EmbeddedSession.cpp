@@ -87,7 +87,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         return;
     }
     case QMetaType::QDate: {
-        const QByteArray b = DateText(v.toDate().startOfDay()).toUtf8();
+        const QByteArray b = DateText(WallDateTime(v.toDate(), QTime(0, 0))).toUtf8();
         sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }
@@ -300,7 +300,9 @@ bool ZoneOffsetFromText(const QString &zoneIn, const QDateTime &wall, int &offse
     return true;
 }
 
-bool ParseDateText(const char *s, int len, QDateTime &out)
+namespace {
+// The fields of a stored date text (yyyy-MM-dd HH:mm:ss[.fff...][ +HH:MM]).
+bool DateTextFields(const char *s, int len, int &y, int &mo, int &d, int &h, int &mi, int &se, int &ms)
 {
     // yyyy-MM-dd HH:mm:ss[.fff...]
     if (len < 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
@@ -315,10 +317,10 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
         }
         return v;
     };
-    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
     if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
         return false;
-    int ms = 0;
+    ms = 0;
     if (len > 20 && s[19] == '.') {
         int scale = 100;
         for (int i = 20; i < len && i < 23; ++i) {
@@ -330,6 +332,28 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
     } else if (len != 19 && !(len == 26 && ZoneOffsetOf(s, len) != kNoZone)) {
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool ParseWallText(const char *s, int len, QDateTime &out)
+{
+    int y, mo, d, h, mi, se, ms;
+    if (!DateTextFields(s, len, y, mo, d, h, mi, se, ms))
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    out = WallDateTime(date, time);
+    return true;
+}
+
+bool ParseDateText(const char *s, int len, QDateTime &out)
+{
+    int y, mo, d, h, mi, se, ms;
+    if (!DateTextFields(s, len, y, mo, d, h, mi, se, ms))
+        return false;
     // A local date made from its wall time searches the zone (mktime); made from its UTC
     // milliseconds it only converts (localtime), which is cheaper. The day and its offset come
     // from a cache; a day whose offset changes, or an answer that is not the wall time asked
@@ -360,6 +384,11 @@ bool ParseDateText(const char *s, int len, QDateTime &out)
             return true;
     }
     out = QDateTime(date, QTime(h, mi, se, ms));
+    if (!out.isValid() && QTime::isValid(h, mi, se, ms)) {
+        // A wall time the local zone skips has no local QDateTime: the program gets the instant
+        // at the day's first offset (02:20 of the spring change shows as 03:20 summer time).
+        out = QDateTime(date, QTime(h, mi, se, ms), Qt::UTC).addSecs(-cache.offset).toLocalTime();
+    }
     return true;
 }
 
@@ -1327,7 +1356,7 @@ void Session::bumpDdl(const QString &owner, const QString &name, const QString &
         if (!last.isEmpty() && last >= now) {
             QDateTime dt;
             const QByteArray b = last.toUtf8();
-            if (ParseDateText(b.constData(), int(b.size()), dt))
+            if (ParseWallText(b.constData(), int(b.size()), dt))
                 now = DateText(dt.addSecs(1));
         }
     }

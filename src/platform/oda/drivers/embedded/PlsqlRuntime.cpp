@@ -400,6 +400,13 @@ QVariant NumFromDouble(Ctx &c, double x)
 // full text beyond.
 QVariant ClientValue(const QVariant &v)
 {
+    if (v.typeId() == QMetaType::QDateTime && v.toDateTime().timeSpec() == Qt::UTC) {
+        // The program gets dates as local QDateTimes, as a fetch hands them out.
+        const QByteArray b = DateText(v.toDateTime(), v.toDateTime().time().msec() != 0).toUtf8();
+        QDateTime local;
+        if (ParseDateText(b.constData(), int(b.size()), local))
+            return local;
+    }
     if (!IsDecimal(v))
         return v;
     const auto &d = *static_cast<const dec::Decimal *>(v.constData());
@@ -531,12 +538,15 @@ QByteArray ToRaw(Ctx &c, const QVariant &v)
 
 QVariant ToDate(Ctx &c, const QVariant &v)
 {
-    if (IsNull(v) || v.typeId() == QMetaType::QDateTime)
+    if (IsNull(v))
         return v;
+    // A client's bind comes as a local QDateTime; the runtime computes on wall times.
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().timeSpec() == Qt::LocalTime ? QVariant(WallOf(v.toDateTime())) : v;
     const QString t = ToText(c, v);
     QDateTime dt;
     const QByteArray b = t.toUtf8();
-    if (ParseDateText(b.constData(), int(b.size()), dt))
+    if (ParseWallText(b.constData(), int(b.size()), dt))
         return dt;
     int err = 0;
     if (ParseDate(t, DateFormat(c.s), dt, err))
@@ -871,9 +881,9 @@ QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
         if (op == OpAdd || op == OpSub) {
             if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime && op == OpSub)
-                return DecimalArith(c, OpDiv, qlonglong(b.toDateTime().msecsTo(a.toDateTime())), qlonglong(86400000));
+                return DecimalArith(c, OpDiv, qlonglong(ToDate(c, b).toDateTime().msecsTo(ToDate(c, a).toDateTime())), qlonglong(86400000));
             const bool dateLeft = a.typeId() == QMetaType::QDateTime;
-            const QDateTime d = (dateLeft ? a : b).toDateTime();
+            const QDateTime d = ToDate(c, dateLeft ? a : b).toDateTime();
             double days = AsDouble(ToNum(c, dateLeft ? b : a));
             if (op == OpSub)
                 days = -days;
@@ -3402,7 +3412,7 @@ QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
         && (t.columnTypes[size_t(i)] == OraType::Date || t.columnTypes[size_t(i)] == OraType::Timestamp)) {
         QDateTime dt;
         const QByteArray b = v.toString().toUtf8();
-        if (ParseDateText(b.constData(), int(b.size()), dt))
+        if (ParseWallText(b.constData(), int(b.size()), dt))
             v = dt;
     }
     return v;

@@ -197,7 +197,7 @@ QVariant RowValue(sqlite3_stmt *st, int i, const ColumnInfo &c)
         if (t == OraType::Date || t == OraType::Timestamp) {
             QDateTime dt;
             const QByteArray b = v.toString().toUtf8();
-            if (ParseDateText(b.constData(), int(b.size()), dt))
+            if (ParseWallText(b.constData(), int(b.size()), dt))
                 v = dt;
         }
     }
