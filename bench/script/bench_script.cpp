@@ -4,7 +4,9 @@
 #include "connect/ConnectHooks.h"
 #include "editor/Editor.h"
 #include "editor/EditorHooks.h"
+#include "grids/GridsHooks.h"
 #include "platform/oda/OdaDriver.h"
+#include "querybuilder/QueryBuilderHooks.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/os/SettingsStore.h"
@@ -64,6 +66,9 @@ int main(int argc, char **argv)
     InstallShellHooks();
     InstallConnectHooks();
     InstallEditorHooks();
+    // Every owner installs its hooks as the program does: the logon notifies the query builder.
+    InstallGridsHooks();
+    InstallQueryBuilderHooks();
     ShellServices().DoConnect = [](IMainSession &s, TConnectResult &) {
         oda::TOraSession *session = s.DataAccessSession();
         session->SetDriverKind(QStringLiteral("embedded"));
