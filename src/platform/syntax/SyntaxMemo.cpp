@@ -237,8 +237,12 @@ void TSyntaxMemo::setTextFormat(int format)
 
 void TSyntaxMemo::setTextFast(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    SendScintilla(SCI_SETTEXT, utf8.constData());
+    setUtf8Fast(text.toUtf8().constData());
+}
+
+void TSyntaxMemo::setUtf8Fast(const char *utf8)
+{
+    SendScintilla(SCI_SETTEXT, utf8);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     textReplaced();
@@ -380,7 +384,10 @@ void TSyntaxMemo::loadFromFile(const QString &path)
         throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
                                      .arg(path, f.errorString()).toStdString());
     DecodedText d = decodeText(bytes);
-    setTextFast(d.text);
+    if (d.sameAsUtf8)
+        setUtf8Fast(bytes.constData()); // no second conversion of a large file
+    else
+        setTextFast(d.text);
     m_coding = d.coding;
     m_writeBom = d.bom || d.coding == tcAnsi;
     m_format = d.format;

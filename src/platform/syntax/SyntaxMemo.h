@@ -214,6 +214,7 @@ private:
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
     void onModified(int type);
+    void setUtf8Fast(const char *utf8);
     void textReplaced();
     int m_undoLimit = 1000;
     int m_undoSteps = 0;    // steps undo may still take back

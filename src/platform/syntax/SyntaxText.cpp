@@ -138,12 +138,14 @@ DecodedText decodeText(const QByteArray &bytes)
         d.text = dec.decode(QByteArrayView(bytes).sliced(2));
     } else if (isAscii(bytes)) {
         d.text = QString::fromLatin1(bytes);
+        d.sameAsUtf8 = true;
     } else {
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString s = dec.decode(bytes);
         if (!dec.hasError()) {
             d.coding = tcUtf8;
             d.text = std::move(s);
+            d.sameAsUtf8 = true;
         } else {
             d.text = fromAnsi(bytes);
         }

@@ -17,6 +17,7 @@ struct DecodedText
     int coding = tcAnsi;
     int format = tfDefault; // of the first line end; tfDefault when there is none
     bool bom = false;       // the bytes started with the coding's byte-order mark
+    bool sameAsUtf8 = false; // the bytes are the text's UTF-8 as they are
 };
 
 // BOM first, then UTF-8 when the bytes are valid UTF-8 and not plain ASCII, else ANSI.

@@ -662,6 +662,52 @@ private Q_SLOTS:
         QCOMPARE(other.overrides(0).value(syntax::psComment).color, QColor(1, 2, 3));
     }
 
+    void loadKeepsCharPositions_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("coding");
+        QTest::newRow("ascii") << QByteArray("select 1\nfrom dual;\n") << QStringLiteral("select 1\nfrom dual;\n")
+                               << int(syntax::tcAnsi);
+        QTest::newRow("utf8") << QByteArray("-- \xC3\xA9t\xC3\xA9\nselect '\xF0\x9F\x98\x80' x\nfrom dual;")
+                              << QString::fromUtf8("-- \xC3\xA9t\xC3\xA9\nselect '\xF0\x9F\x98\x80' x\nfrom dual;")
+                              << int(syntax::tcUtf8);
+        QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\nx") << QString::fromUtf8("\xC3\xA9\r\nx")
+                                  << int(syntax::tcUtf8);
+        QTest::newRow("ansi") << QByteArray("caf\xE9\n\x80 x") << QString::fromUtf8("caf\xC3\xA9\n\xE2\x82\xAC x")
+                              << int(syntax::tcAnsi);
+    }
+
+    void loadKeepsCharPositions()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(int, coding);
+        vorntest::ScratchDir dir;
+        const QString path = dir.write(QStringLiteral("a.sql"), bytes);
+        TSyntaxMemo m;
+        m.setText(QStringLiteral("old\ntext \xE9"));
+        // Positions asked while the text goes in count the characters there are at that moment.
+        QList<int> counts, expected;
+        connect(&m, &QsciScintilla::textChanged, &m, [&] {
+            counts << m.charCount();
+            expected << m.text().size();
+        });
+        m.loadFromFile(path);
+        QVERIFY(!counts.isEmpty());
+        QCOMPARE(counts, expected);
+        QCOMPARE(m.text(), text);
+        QCOMPARE(m.textCoding(), coding);
+        QCOMPARE(m.charCount(), int(text.size()));
+        for (int i = 0; i <= text.size(); ++i) {
+            if (i > 0 && text[i - 1].isHighSurrogate())
+                continue; // inside a pair
+            const long pos = m.posFromChar(i);
+            QCOMPARE(pos, long(text.left(i).toUtf8().size()));
+            QCOMPARE(m.charFromPos(pos), i);
+        }
+    }
+
     void fileRoundTrip()
     {
         vorntest::ScratchDir dir;

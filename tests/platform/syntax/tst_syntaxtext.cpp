@@ -54,6 +54,8 @@ private Q_SLOTS:
         QCOMPARE(d.coding, coding);
         QCOMPARE(d.format, format);
         QCOMPARE(encodeText(d.text, d.coding, d.format, d.bom), bytes);
+        // Only bytes that are the text's UTF-8 may go to the editor unconverted.
+        QCOMPARE(d.sameAsUtf8, d.text.toUtf8() == bytes);
     }
 
     void detection_data()
