@@ -383,7 +383,7 @@ void TSyntaxMemo::loadFromFile(const QString &path)
     if (f.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Cannot read file \"%1\". %2")
                                      .arg(path, f.errorString()).toStdString());
-    DecodedText d = decodeText(bytes);
+    DecodedText d = decodeText(bytes, false);
     if (d.sameAsUtf8)
         setUtf8Fast(bytes.constData()); // no second conversion of a large file
     else

@@ -81,10 +81,10 @@ int countAnsiUnencodable(const QString &text)
     return n;
 }
 
-int detectFormat(const QString &text)
+namespace {
+template <typename Char>
+int firstLineEndFormat(const Char *p, qsizetype n)
 {
-    const qsizetype n = text.size();
-    const QChar *p = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == u'\n')
             return tfUnix;
@@ -92,6 +92,12 @@ int detectFormat(const QString &text)
             return (i + 1 < n && p[i + 1] == u'\n') ? tfWindows : tfMac;
     }
     return tfDefault;
+}
+} // namespace
+
+int detectFormat(const QString &text)
+{
+    return firstLineEndFormat(text.constData(), text.size());
 }
 
 QString convertLineEnds(const QString &text, int format)
@@ -119,7 +125,7 @@ QString convertLineEnds(const QString &text, int format)
     return out;
 }
 
-DecodedText decodeText(const QByteArray &bytes)
+DecodedText decodeText(const QByteArray &bytes, bool wantAsciiText)
 {
     DecodedText d;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -137,8 +143,12 @@ DecodedText decodeText(const QByteArray &bytes)
         QStringDecoder dec(QStringDecoder::Utf16BE);
         d.text = dec.decode(QByteArrayView(bytes).sliced(2));
     } else if (isAscii(bytes)) {
-        d.text = QString::fromLatin1(bytes);
         d.sameAsUtf8 = true;
+        if (!wantAsciiText) {
+            d.format = firstLineEndFormat(bytes.constData(), bytes.size());
+            return d;
+        }
+        d.text = QString::fromLatin1(bytes);
     } else {
         QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString s = dec.decode(bytes);

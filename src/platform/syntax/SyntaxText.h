@@ -21,7 +21,8 @@ struct DecodedText
 };
 
 // BOM first, then UTF-8 when the bytes are valid UTF-8 and not plain ASCII, else ANSI.
-DecodedText decodeText(const QByteArray &bytes);
+// Without wantAsciiText, plain ASCII bytes leave text empty (the bytes are the text then).
+DecodedText decodeText(const QByteArray &bytes, bool wantAsciiText = true);
 
 // The bytes of text in the coding (with its BOM when writeBom) and line-end format.
 // lost (optional) gets the number of characters the coding cannot hold (written as '?').

@@ -669,6 +669,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("coding");
         QTest::newRow("ascii") << QByteArray("select 1\nfrom dual;\n") << QStringLiteral("select 1\nfrom dual;\n")
                                << int(syntax::tcAnsi);
+        QTest::newRow("ascii crlf") << QByteArray("select 1\r\nfrom dual;") << QStringLiteral("select 1\r\nfrom dual;")
+                                    << int(syntax::tcAnsi);
+        QTest::newRow("ascii cr") << QByteArray("x\ry") << QStringLiteral("x\ry") << int(syntax::tcAnsi);
+        QTest::newRow("ascii one line") << QByteArray("x") << QStringLiteral("x") << int(syntax::tcAnsi);
         QTest::newRow("utf8") << QByteArray("-- \xC3\xA9t\xC3\xA9\nselect '\xF0\x9F\x98\x80' x\nfrom dual;")
                               << QString::fromUtf8("-- \xC3\xA9t\xC3\xA9\nselect '\xF0\x9F\x98\x80' x\nfrom dual;")
                               << int(syntax::tcUtf8);
@@ -698,6 +702,7 @@ private Q_SLOTS:
         QCOMPARE(counts, expected);
         QCOMPARE(m.text(), text);
         QCOMPARE(m.textCoding(), coding);
+        QCOMPARE(m.textFormat(), syntax::decodeText(bytes).format);
         QCOMPARE(m.charCount(), int(text.size()));
         for (int i = 0; i <= text.size(); ++i) {
             if (i > 0 && text[i - 1].isHighSurrogate())
