@@ -4,6 +4,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/FetchCells.h"
 
 #include <QDir>
 #include <algorithm>
@@ -56,18 +57,6 @@ bool PlainDateText(const char *t, int len)
             return false;
     }
     return true;
-}
-
-// One-character texts (CHAR(1) flags, codes) share one string each instead of a new one per cell.
-const QString &AsciiChar(unsigned char c)
-{
-    static const std::array<QString, 128> chars = [] {
-        std::array<QString, 128> a;
-        for (int i = 0; i < 128; ++i)
-            a[size_t(i)] = QString(QChar(i));
-        return a;
-    }();
-    return chars[c];
 }
 
 // A local QDateTime costs a mktime() (and with it a look at the time zone file) each time it is
@@ -861,9 +850,7 @@ private:
                         out.emplace_back(AsciiChar(static_cast<unsigned char>(text[0])));
                         return;
                     }
-                    // Made as an empty text and then given the string: no second reference to count.
-                    QVariant &v = out.emplace_back(QString());
-                    *static_cast<QString *>(v.data()) = QString::fromUtf8(text, len);
+                    AppendText(out, QString::fromUtf8(text, len));
                     return;
                 }
             }

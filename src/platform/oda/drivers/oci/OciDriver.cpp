@@ -3,6 +3,7 @@
 #include "platform/oda/drivers/oci/OciDriver.h"
 
 #include "platform/oda/OdaDriver.h"
+#include "platform/oda/FetchCells.h"
 #include "platform/oda/OraSqlParser.h"
 #include "platform/oda/drivers/oci/OciLibrary.h"
 #include "platform/oda/drivers/oci/OciValues.h"
@@ -345,18 +346,6 @@ int CharOffset(const QByteArray &sent, int byteOffset, Codec codec)
         return byteOffset;
     const QByteArray head = sent.left(byteOffset);
     return int(codec == Codec::Utf8 ? QString::fromUtf8(head).size() : head.size());
-}
-
-// One-character texts (CHAR(1) flags, codes) share one string each instead of a new one per cell.
-const QString &AsciiChar(unsigned char c)
-{
-    static const std::array<QString, 128> chars = [] {
-        std::array<QString, 128> a;
-        for (int i = 0; i < 128; ++i)
-            a[size_t(i)] = QString(QChar(i));
-        return a;
-    }();
-    return chars[c];
 }
 
 // A local QDateTime costs a mktime() each time one is made, far more than the fetch of the
@@ -1098,9 +1087,7 @@ private:
                     out.emplace_back(AsciiChar(static_cast<unsigned char>(p[0])));
                     return;
                 }
-                // Made as an empty text and then given the string: no second reference to count.
-                QVariant &v = out.emplace_back(QString());
-                *static_cast<QString *>(v.data()) = m_c->dec(p, len);
+                AppendText(out, m_c->dec(p, len));
                 return;
             }
             break;
