@@ -405,6 +405,24 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING GRP > 1 AND MAX(ID) > 9 ORDER BY GRP" << L{"3|3"};
     QTest::newRow("grouped expression is fine") << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY 1"
                                                 << L{"2|4", "3|3", "4|3"};
+    // ORDER BY keeps the select list's rules.
+    QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
+                                                      << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("ORDER BY an expression over a column not grouped by")
+        << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY GRP + ID" << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("ORDER BY a column of an aggregate query") << L{} << "SELECT COUNT(*) FROM T ORDER BY ID"
+                                                             << L{"ERR ORA-00937: not a single-group group function"};
+    QTest::newRow("ORDER BY a column not selected after DISTINCT") << L{} << "SELECT DISTINCT GRP FROM T ORDER BY ID"
+                                                                   << L{"ERR ORA-01791: not a SELECTed expression"};
+    QTest::newRow("ORDER BY grouped columns, aggregates, headings and positions")
+        << L{} << "SELECT GRP G, COUNT(*) N FROM T GROUP BY GRP ORDER BY MAX(ID) - MIN(ID), G DESC, 2, T.GRP"
+        << L{"1|4", "3|3", "2|3"};
+    QTest::newRow("ORDER BY a grouped expression and a selected one")
+        << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY GRP + 1 DESC" << L{"4|3", "3|3", "2|4"};
+    QTest::newRow("ORDER BY a selected column after DISTINCT")
+        << L{} << "SELECT DISTINCT GRP, GRP * 2 D FROM T ORDER BY GRP * 2 DESC, D" << L{"3|6", "2|4", "1|2"};
+    QTest::newRow("ORDER BY a column in a subquery of an aggregate query")
+        << L{} << "SELECT COUNT(*) FROM T ORDER BY (SELECT MAX(ID) FROM T)" << L{"10"};
     QTest::newRow("more than one row") << L{} << "SELECT (SELECT ID FROM T) FROM DUAL"
                                        << L{"ERR ORA-01427: single-row subquery returns more than one row"};
     QTest::newRow("more than one row in where") << L{} << "SELECT 1 FROM DUAL WHERE 1 = (SELECT ID FROM T)"
@@ -751,6 +769,25 @@ void tst_Oracle::nls_data()
     QTest::newRow("case-insensitive beyond ASCII")
         << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
         << "SELECT COUNT(*) FROM DUAL WHERE 'Ärger' = 'äRGER'" << "1";
+    // ORDER BY follows NLS_SORT, whatever NLS_COMP says.
+    const QString mixed = QStringLiteral("(SELECT 'b' N FROM DUAL UNION ALL SELECT 'A' FROM DUAL UNION ALL SELECT 'C' FROM DUAL)");
+    QTest::newRow("binary sort") << L{} << "SELECT N FROM " + mixed + " ORDER BY N" << "A|C|b";
+    QTest::newRow("case-insensitive sort") << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"} << "SELECT N FROM " + mixed + " ORDER BY N"
+                                           << "A|b|C";
+    QTest::newRow("case-insensitive sort by position, descending")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"} << "SELECT N FROM " + mixed + " ORDER BY 1 DESC" << "C|b|A";
+    QTest::newRow("case-insensitive sort by heading of an expression")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"} << "SELECT N || 'x' V FROM " + mixed + " ORDER BY V" << "Ax|bx|Cx";
+    QTest::newRow("case-insensitive sort of a compound query")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT 'b' N FROM DUAL UNION SELECT 'A' FROM DUAL UNION SELECT 'C' FROM DUAL ORDER BY 1" << "A|b|C";
+    QTest::newRow("case-insensitive sort in a window")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << "SELECT N, ROW_NUMBER() OVER (ORDER BY N) FROM " + mixed + " ORDER BY 2" << "A|1|b|2|C|3";
+    QTest::newRow("case-insensitive sort of rows numbered first")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"} << "SELECT ROWNUM R, N FROM " + mixed + " ORDER BY N" << "2|A|1|b|3|C";
+    QTest::newRow("case-insensitive sort, numbers as numbers")
+        << L{"ALTER SESSION SET NLS_SORT = BINARY_CI"} << "SELECT ID FROM T WHERE ID > 7 ORDER BY ID" << "8|9|10";
     QTest::newRow("linguistic sort that is case-sensitive")
         << L{"ALTER SESSION SET NLS_COMP = LINGUISTIC", "ALTER SESSION SET NLS_SORT = BINARY"}
         << "SELECT COUNT(*) FROM T WHERE X = 'A'" << "0";

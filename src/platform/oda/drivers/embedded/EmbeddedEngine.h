@@ -196,6 +196,8 @@ public:
     QMap<QString, QString> nls;          // NLS_DATE_FORMAT, ...
     // NLS_COMP LINGUISTIC with a case-insensitive NLS_SORT (BINARY_CI): text compares ignoring case.
     bool caseInsensitiveCompare() const;
+    // ORDER BY follows NLS_SORT alone: a _CI sort orders text ignoring case.
+    bool caseInsensitiveSort() const;
     QMap<QString, QString> parameters;   // optimizer_mode, cursor_sharing, plscope_settings ...
     QString module, action, clientInfo;
     void refreshSessionRow();

@@ -1630,10 +1630,12 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         DecResult(ctx, x);
         return;
     }
-    // The session's decimal character stands for the point.
+    // The session's decimal character stands for the point, which is then no decimal character.
     const QChar d = NumericCharsOf(S(ctx)).first;
-    if (d != QLatin1Char('.'))
+    if (d != QLatin1Char('.')) {
+        if (s.contains(QLatin1Char('.'))) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
         s.replace(d, QLatin1Char('.'));
+    }
     bool ok = false;
     const qint64 iv = s.toLongLong(&ok);
     if (ok) { sqlite3_result_int64(ctx, iv); return; }

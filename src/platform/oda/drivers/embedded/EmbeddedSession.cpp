@@ -1415,6 +1415,11 @@ bool Session::caseInsensitiveCompare() const
         && nls.value(QStringLiteral("NLS_SORT")).endsWith(QLatin1String("_CI"), Qt::CaseInsensitive);
 }
 
+bool Session::caseInsensitiveSort() const
+{
+    return nls.value(QStringLiteral("NLS_SORT")).endsWith(QLatin1String("_CI"), Qt::CaseInsensitive);
+}
+
 std::shared_ptr<Translation> Session::translate(const QString &sql)
 {
     const qint64 gen = prop(QStringLiteral("ddl_gen")).toLongLong();
@@ -1423,8 +1428,9 @@ std::shared_ptr<Translation> Session::translate(const QString &sql)
         m_dictCols.clear();
         m_cacheGen = gen;
     }
-    // The comparison rule is part of the translation.
-    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char(caseInsensitiveCompare() ? '\x02' : '\x01') + sql;
+    // The comparison and sort rules are part of the translation.
+    const char rules = char(0x01 | (caseInsensitiveCompare() ? 0x02 : 0) | (caseInsensitiveSort() ? 0x04 : 0));
+    const QString key = m_user + QLatin1Char('\x01') + m_schema + QLatin1Char(rules) + sql;
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;

@@ -869,7 +869,6 @@ private:
                 QStringList plain, keyed;
                 bool wrap = false;
                 for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
-                    plain << o.e.sql + o.suffix;
                     bool isPos = false;
                     const int pos = o.e.sql.toInt(&isPos);
                     int item = -1;
@@ -877,7 +876,13 @@ private:
                         item = pos - 1;
                     else if (o.e.isColumn && !o.e.table && firstHeadings.contains(o.e.colName))
                         item = int(firstHeadings.indexOf(o.e.colName));
-                    QString key = o.e.sql;
+                    // NLS_SORT BINARY_CI: a text column of the result sorts ignoring case.
+                    const QString ci = S.caseInsensitiveSort() && item >= 0 && size_t(item) < firstTypes.size()
+                                           && isText(firstTypes[size_t(item)])
+                                       ? QStringLiteral(" COLLATE ora_ci")
+                                       : QString();
+                    plain << o.e.sql + ci + o.suffix;
+                    QString key = o.e.sql + ci;
                     if (item >= 0 && size_t(item) < firstTypes.size() && firstHeadings.count(firstHeadings[item]) == 1) {
                         const OraType ty = firstTypes[size_t(item)];
                         if (ty == OraType::Number || ty == OraType::TimestampTZ) {
@@ -968,16 +973,24 @@ private:
     {
         Ex e;
         QString suffix; // direction and NULLS placement
+        bool named = false;             // a position or a heading of the select list
+        QString plainSql;               // the key as parsed, before any sort-key wrapping
+        std::vector<BareColumn> bare;   // with collectBare: the block's columns read outside aggregates
     };
+
+    static QString orderByText(const std::vector<OrderItem> &items)
+    {
+        QStringList out;
+        for (const OrderItem &o : items)
+            out << o.e.sql + o.suffix;
+        return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
+    }
 
     QString parseOrderBy(Scope *sc, const QStringList &headings)
     {
         if (!atW("ORDER"))
             return {};
-        QStringList items;
-        for (const OrderItem &o : parseOrderItems(sc, headings))
-            items << o.e.sql + o.suffix;
-        return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+        return orderByText(parseOrderItems(sc, headings));
     }
 
     // True when the block from the cursor on has its own ORDER BY.
@@ -1005,7 +1018,7 @@ private:
         return found;
     }
 
-    std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings)
+    std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings, bool collectBare = false)
     {
         const QStringList savedHeadings = m_orderHeadings;
         m_orderHeadings = headings;
@@ -1033,7 +1046,27 @@ private:
         std::vector<OrderItem> items;
         do {
             Scope dummy;
+            std::vector<BareColumn> bare;
+            std::vector<BareColumn> *const savedBare = m_bareCols;
+            const Scope *const savedScope = m_blockScope;
+            if (collectBare && sc) {
+                m_bareCols = &bare;
+                m_blockScope = sc;
+            }
             Ex e = parseExpr(sc ? sc : &dummy);
+            m_bareCols = savedBare;
+            m_blockScope = savedScope;
+            int namedItem = -1;
+            {
+                bool isNum = false;
+                const int n = e.sql.toInt(&isNum);
+                if (isNum && n >= 1 && n <= int(headings.size()))
+                    namedItem = n - 1;
+                else if (e.isColumn && !e.table && headings.contains(e.colName))
+                    namedItem = int(headings.indexOf(e.colName));
+            }
+            const bool named = namedItem >= 0;
+            const QString plainSql = e.sql;
             // Numbers sort by a key that orders every stored form of NUMBER together.
             if (numKeys) {
                 // A position or a heading names a select item: the item's kind decides.
@@ -1067,6 +1100,15 @@ private:
                 // Zoned values sort by their instant, as they compare.
                 e.sql = QStringLiteral("ora_tz_instant(") + e.sql + QLatin1Char(')');
             }
+            if (S.caseInsensitiveSort()) {
+                // NLS_SORT BINARY_CI orders text ignoring case; a named item sorts by its own
+                // expression (a position with a collation would be a constant).
+                if (!named && isText(e.type))
+                    e.sql = QLatin1Char('(') + e.sql + QStringLiteral(") COLLATE ora_ci");
+                else if (named && keyTypes && keyItems && size_t(namedItem) < keyTypes->size()
+                         && size_t(namedItem) < keyItems->size() && isText((*keyTypes)[size_t(namedItem)]))
+                    e.sql = QLatin1Char('(') + (*keyItems)[size_t(namedItem)].first + QStringLiteral(") COLLATE ora_ci");
+            }
             QString dir;
             bool desc = false;
             if (acceptW("DESC")) {
@@ -1095,10 +1137,10 @@ private:
                 k.fast += dir;
                 if (!T.orderProbes.contains(k.nullProbe))
                     T.orderProbes << k.nullProbe;
-                items.push_back(OrderItem{e, QString()});
+                items.push_back(OrderItem{e, QString(), named, plainSql, std::move(bare)});
                 continue;
             }
-            items.push_back(OrderItem{e, dir + nulls});
+            items.push_back(OrderItem{e, dir + nulls, named, plainSql, std::move(bare)});
         } while (acceptS(","));
         Q_UNUSED(headings);
         return items;
@@ -1588,9 +1630,13 @@ private:
                         key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
                     else if (size_t(item) < types.size() && types[size_t(item)] == OraType::TimestampTZ)
                         key = QStringLiteral("ora_tz_instant(") + key + QLatin1Char(')');
+                    else if (S.caseInsensitiveSort() && size_t(item) < types.size() && isText(types[size_t(item)]))
+                        key += QStringLiteral(" COLLATE ora_ci");
                 } else {
                     key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
                     inner << o.e.sql + QStringLiteral(" AS ") + key;
+                    if (S.caseInsensitiveSort() && isText(o.e.type))
+                        key += QStringLiteral(" COLLATE ora_ci");
                 }
                 order << key + o.suffix;
             }
@@ -1609,7 +1655,39 @@ private:
             m_keySources = &itemSources;
             // Grouping may rewrite the keys' text; leave such blocks to the general key.
             m_keyPlain = !grouped && !grouping.grouped && !hier && !sql.contains(QLatin1String(" GROUP BY "));
-            sql += grouping.substitute(parseOrderBy(&sc, headings), *this);
+            const std::vector<OrderItem> order = parseOrderItems(&sc, headings, true);
+            // The sort keys follow the select list's rules: in a grouped block they read only
+            // what is grouped by (ORA-00979), in an aggregate block without GROUP BY no column
+            // outside aggregates (ORA-00937), and after DISTINCT only selected columns (ORA-01791).
+            if (!hier) {
+                const bool aggregateOnly = !grouping.grouped && anyAggregateItem;
+                const bool isDistinct = !distinct.isEmpty() && !starItem;
+                QSet<QString> selected;
+                QSet<QString> selectedSql;
+                for (const ItemCheck &c : itemChecks) {
+                    selectedSql.insert(c.sql);
+                    for (const BareColumn &b : c.bare)
+                        selected.insert(b.key);
+                }
+                for (const OrderItem &o : order) {
+                    if (o.named || o.bare.empty())
+                        continue;
+                    if (grouping.grouped && !groupKeys.empty()) {
+                        if (grouping.exprs.contains(o.plainSql) || selectedSql.contains(o.plainSql))
+                            continue;
+                        for (const BareColumn &b : o.bare)
+                            if (!groupKeys.contains(b.key))
+                                fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
+                    } else if (aggregateOnly) {
+                        fail(937, QStringLiteral("not a single-group group function"), o.bare.front().pos);
+                    } else if (isDistinct && !selectedSql.contains(o.plainSql)) {
+                        for (const BareColumn &b : o.bare)
+                            if (!selected.contains(b.key))
+                                fail(1791, QStringLiteral("not a SELECTed expression"), b.pos);
+                    }
+                }
+            }
+            sql += grouping.substitute(orderByText(order), *this);
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
             sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
