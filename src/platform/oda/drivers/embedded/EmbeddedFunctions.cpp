@@ -666,10 +666,38 @@ void fnHasPriv(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     QString out;
+    QChar d;
     // Text is never taken for a date by its shape: DATE operands come converted by the translator.
-    for (int i = 0; i < argc; ++i)
-        out += ValueAsText(argv[i]);
+    for (int i = 0; i < argc; ++i) {
+        const int t = sqlite3_value_type(argv[i]);
+        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || (t == SQLITE_BLOB && dec::IsEncoded(argv[i]))) {
+            // A number's text has the session's decimal character.
+            if (d.isNull())
+                d = NumericCharsOf(S(ctx)).first;
+            QString n = ValueAsText(argv[i]);
+            if (d != QLatin1Char('.'))
+                n.replace(QLatin1Char('.'), d);
+            out += n;
+        } else {
+            out += ValueAsText(argv[i]);
+        }
+    }
     ResultText(ctx, out);
+}
+
+// Text read as a number by implicit conversion: the session's decimal character stands for the
+// point, which is then no decimal character.
+bool ImplicitDecimal(sqlite3_context *ctx, sqlite3_value *v, dec::Decimal &x)
+{
+    const QChar d = sqlite3_value_type(v) == SQLITE_TEXT ? NumericCharsOf(S(ctx)).first : QLatin1Char('.');
+    if (d == QLatin1Char('.'))
+        return dec::FromValue(v, x);
+    QString s = Text(v).trimmed();
+    if (s.contains(QLatin1Char('.')))
+        return false;
+    s.replace(d, QLatin1Char('.'));
+    const QByteArray u = s.toUtf8();
+    return dec::Parse(u.constData(), size_t(u.size()), x);
 }
 
 void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
@@ -710,7 +738,7 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
     }
     // NUMBER arithmetic is decimal: 0.1 + 0.2 is 0.3, not the sum of two binary fractions.
     dec::Decimal x, y, r;
-    if (!dec::FromValue(argv[0], x) || !dec::FromValue(argv[1], y)) {
+    if (!ImplicitDecimal(ctx, argv[0], x) || !ImplicitDecimal(ctx, argv[1], y)) {
         ResultError(ctx, 1722, QStringLiteral("invalid number"));
         return;
     }
