@@ -1,5 +1,6 @@
 // Faults users reported: breaks that hit other cursors, DDL refused as busy right after DDL,
-// column default texts, length semantics, and the natural order of the dictionary views.
+// column default texts, length semantics, the natural order of the dictionary views, and
+// dictionary views first read inside a transaction that is then rolled back.
 #include "EngineFixture.h"
 
 using namespace enginetest;
@@ -41,6 +42,8 @@ private slots:
     void lengthSemantics();
     void dictionaryNaturalOrder_data();
     void dictionaryNaturalOrder();
+    void dictionaryViewsOutliveRollbacks_data();
+    void dictionaryViewsOutliveRollbacks();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -241,6 +244,52 @@ void tst_Fixes::dictionaryNaturalOrder()
     QFETCH(QString, sql);
     QFETCH(QStringList, expected);
     QCOMPARE(rows(*m_c, sql), expected);
+}
+
+// A dictionary view is made when a statement first reads it; made inside a transaction, it must
+// still be there after the transaction or a savepoint is rolled back, also for a statement
+// prepared before.
+void tst_Fixes::dictionaryViewsOutliveRollbacks_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("rowsAfter");
+    QTest::newRow("rollback") << QStringList{"INSERT INTO T VALUES (10, 'X')"} << "ROLLBACK" << "3";
+    QTest::newRow("rollback to a savepoint")
+        << QStringList{"INSERT INTO T VALUES (10, 'X')", "SAVEPOINT S"} << "ROLLBACK TO SAVEPOINT S" << "4";
+    QTest::newRow("a failing block")
+        << QStringList{"INSERT INTO T VALUES (10, 'X')"}
+        << "BEGIN FOR r IN (SELECT * FROM USER_INDEXES) LOOP NULL; END LOOP;"
+           " RAISE_APPLICATION_ERROR(-20001, 'stop'); END;"
+        << "4";
+}
+
+void tst_Fixes::dictionaryViewsOutliveRollbacks()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, undo);
+    QFETCH(QString, rowsAfter);
+    auto c = m_db->connect();
+    for (const QString &sql : before)
+        QCOMPARE(error(*c, sql), QStringLiteral("ok"));
+    // USER_CONSTRAINTS is made from ALL_CONSTRAINTS: both are made here.
+    auto st = c->createStatement();
+    st->prepare(QStringLiteral("SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'T'"));
+    const auto count = [&] {
+        std::vector<oda::BindParam> none;
+        st->execute(none);
+        oda::RowBlock rb;
+        while (st->fetch(rb, 10) > 0) {
+        }
+        return rb.rowCount() == 1 ? rb.at(0, 0).toString() : QStringLiteral("<no row>");
+    };
+    QCOMPARE(count(), QStringLiteral("1"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'T'"), QStringLiteral("1"));
+    error(*c, undo);
+    QCOMPARE(count(), QStringLiteral("1"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM ALL_CONSTRAINTS WHERE OWNER = 'SCOTT' AND TABLE_NAME = 'T'"), QStringLiteral("1"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'T'"), QStringLiteral("1"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM T"), rowsAfter);
 }
 
 QTEST_GUILESS_MAIN(tst_Fixes)

@@ -342,10 +342,8 @@ bool HasView(const char *name)
 
 } // namespace
 
-void CreateDictionaryViews(sqlite3 *db)
+void CreateDictionaryTables(sqlite3 *db)
 {
-    // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
-    static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
     // Databases made before compile errors were kept get their table on first use.
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_errors(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12),"
                             " sequence NUMBER, line NUMBER, position NUMBER, text VARCHAR2(4000), attribute VARCHAR2(9),"
@@ -354,26 +352,42 @@ void CreateDictionaryViews(sqlite3 *db)
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_dependencies(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(18),"
                             " referenced_owner VARCHAR2(128), referenced_name VARCHAR2(128), referenced_type VARCHAR2(18),"
                             " dependency_type VARCHAR2(4) DEFAULT 'HARD')"));
+}
+
+QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
+{
+    const QByteArray name = canonical.toLatin1();
     for (const DictView &v : kViews) {
+        if (qstrcmp(v.name, name.constData()) != 0)
+            continue;
+        // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
+        static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
         QString sql = QString::fromUtf8(v.sql);
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));
-        Exec(db, QStringLiteral("CREATE TEMP VIEW \"SYS.%1\" AS %2").arg(QString::fromLatin1(v.name), sql));
+        Exec(db, QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"SYS.") + canonical + QStringLiteral("\" AS ") + sql);
+        return {canonical};
     }
     for (const UserView &u : kUserViews) {
-        if (HasView(u.name) || !HasView(u.from))
+        if (qstrcmp(u.name, name.constData()) != 0 || HasView(u.name) || !HasView(u.from))
             continue;
+        // The session's own rows of the ALL_ view, which is made first.
+        const QString from = QString::fromLatin1(u.from);
+        QStringList made = CreateDictionaryView(db, from);
         QStringList cols;
         SqlStmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?, 'temp')"));
-        info.bind(1, QStringLiteral("SYS.") + QString::fromLatin1(u.from));
+        info.bind(1, QStringLiteral("SYS.") + from);
         while (info.step()) {
             const QString c = info.text(0);
             if (u.keepOwner || c != QLatin1String(u.ownerColumn))
                 cols << QuoteName(c);
         }
-        Exec(db, QStringLiteral("CREATE TEMP VIEW \"SYS.%1\" AS SELECT %2 FROM \"SYS.%3\" WHERE %4 = ora_user()")
-                     .arg(QString::fromLatin1(u.name), cols.join(QStringLiteral(", ")), QString::fromLatin1(u.from),
-                          QuoteName(QString::fromLatin1(u.ownerColumn))));
+        Exec(db, QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"SYS.") + canonical + QStringLiteral("\" AS SELECT ")
+                     + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM \"SYS.") + from + QStringLiteral("\" WHERE ")
+                     + QuoteName(QString::fromLatin1(u.ownerColumn)) + QStringLiteral(" = ora_user()"));
+        made << canonical;
+        return made;
     }
+    return {};
 }
 
 bool IsDictionaryView(const QString &name, QString &canonical)

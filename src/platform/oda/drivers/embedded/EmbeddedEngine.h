@@ -158,6 +158,10 @@ public:
     void rollback();
     void savepoint(const QString &name);
     void rollbackTo(const QString &name);
+    // Dictionary views are made in the connection's temporary schema on first use. One made
+    // inside a transaction goes with a rollback of it; these put such views back.
+    void ensureDictionaryView(const QString &canonical);
+    void restoreDictionaryViews() noexcept;
     QString localTransactionId() const { return m_inTxn ? m_txId : QString(); }
     qint64 pendingScn();
     // ORA_ROWSCN of a row of the table "OWNER.NAME".
@@ -279,6 +283,8 @@ private:
     std::atomic<int> m_calls{0};
     std::map<QString, std::shared_ptr<Translation>> m_cache;
     QHash<QString, QStringList> m_dictCols;
+    QSet<QString> m_dictViews;  // dictionary views this connection has made
+    QStringList m_txnDictViews; // those of them made inside the open transaction
     QHash<QString, std::vector<QString>> m_dictTypes;
     qint64 m_cacheGen = -1;
     // Rows this transaction inserted or updated, per table, stamped with the SCN at commit.
@@ -306,7 +312,10 @@ QString VersionBanner(const QString &version);
 
 // Catalog (EmbeddedCatalog.cpp)
 void CreateCatalog(sqlite3 *db);
-void CreateDictionaryViews(sqlite3 *db);
+// The catalog tables the dictionary views read that older files lack.
+void CreateDictionaryTables(sqlite3 *db);
+// Makes the dictionary view (and the one it is made from) unless it exists; the names it ensured.
+QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical);
 bool IsDictionaryView(const QString &name, QString &canonical);
 // Password hashes carry their PBKDF2 cost; a database's own cost (ora_props password_hash_cost)
 // applies to hashes made from now on.

@@ -523,7 +523,43 @@ void Session::createSessionViews()
         " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
         " client_info VARCHAR2(64), logon_time DATE);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
-    CreateDictionaryViews(m_db);
+    // The dictionary views themselves are made when a statement first reads them.
+    CreateDictionaryTables(m_db);
+}
+
+void Session::ensureDictionaryView(const QString &canonical)
+{
+    // A transaction that ended without us (SQLite rolls back on some errors) took its views along.
+    if (!m_txnDictViews.isEmpty() && sqlite3_get_autocommit(m_db))
+        restoreDictionaryViews();
+    if (m_dictViews.contains(canonical))
+        return;
+    const bool inTxn = !sqlite3_get_autocommit(m_db);
+    for (const QString &v : CreateDictionaryView(m_db, canonical)) {
+        m_dictViews.insert(v);
+        if (inTxn && !m_txnDictViews.contains(v))
+            m_txnDictViews << v;
+    }
+}
+
+void Session::restoreDictionaryViews() noexcept
+{
+    if (m_txnDictViews.isEmpty())
+        return;
+    // Never throws: it runs while an error unwinds. A view that cannot be made again now is made
+    // at its next use.
+    const QStringList views = m_txnDictViews;
+    for (const QString &v : views) {
+        try {
+            CreateDictionaryView(m_db, v);
+        } catch (...) {
+            m_dictViews.remove(v);
+            m_txnDictViews.removeAll(v);
+        }
+    }
+    // Out of the transaction now, they stay.
+    if (sqlite3_get_autocommit(m_db))
+        m_txnDictViews.clear();
 }
 
 void Session::finishSessionObjects()
@@ -791,6 +827,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
             own = q.step();
         }
         if (!own) {
+            ensureDictionaryView(canonical);
             out.owner = QStringLiteral("SYS");
             out.name = canonical;
             out.type = QStringLiteral("DICT");
@@ -894,6 +931,7 @@ QStringList Session::dictColumns(const QString &view, std::vector<QString> *type
 {
     auto it = m_dictCols.constFind(view);
     if (it == m_dictCols.constEnd()) {
+        ensureDictionaryView(view);
         SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
         QStringList cols;
         std::vector<QString> ty;
@@ -1085,6 +1123,7 @@ void Session::commit()
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
+    m_txnDictViews.clear();
     m_inTxn = false;
     m_savepoints.clear();
     m_seqAdvanced.clear();
@@ -1294,6 +1333,7 @@ void Session::rollback()
     m_lastPending = 0;
     if (!m_tempCopies.isEmpty())
         restoreTemporaryCopies(true);
+    restoreDictionaryViews();
 }
 
 void Session::savepoint(const QString &name)
@@ -1309,6 +1349,7 @@ void Session::rollbackTo(const QString &name)
     if (!m_inTxn || !m_savepoints.contains(name))
         Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
+    restoreDictionaryViews();
     keepSequenceNumbers();
     if (!m_tempCopies.isEmpty())
         restoreTemporaryCopies(false);

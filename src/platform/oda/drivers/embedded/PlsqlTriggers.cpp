@@ -1018,8 +1018,10 @@ void RunTriggeredDml(Session &s, const TriggeredDml &d, std::vector<BindParam> &
         s.actionRows = count;
     } catch (...) {
         st.mutating.resize(mutatingBefore);
-        if (savepointOpen)
+        if (savepointOpen) {
             sqlite3_exec(s.db(), "ROLLBACK TO \"trg$\"; RELEASE \"trg$\"", nullptr, nullptr, nullptr);
+            s.restoreDictionaryViews();
+        }
         throw;
     }
 }
