@@ -405,6 +405,13 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING GRP > 1 AND MAX(ID) > 9 ORDER BY GRP" << L{"3|3"};
     QTest::newRow("grouped expression is fine") << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY 1"
                                                 << L{"2|4", "3|3", "4|3"};
+    QTest::newRow("empty grouping set") << L{} << "SELECT COUNT(*) FROM T GROUP BY ()" << L{"10"};
+    QTest::newRow("empty grouping set over no rows") << L{} << "SELECT COUNT(*), MAX(ID) FROM T WHERE 1 = 0 GROUP BY ()"
+                                                     << L{"0|~"};
+    QTest::newRow("empty grouping set beside a key") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY (), GRP ORDER BY 1"
+                                                     << L{"1|4", "2|3", "3|3"};
+    QTest::newRow("column outside the empty grouping set") << L{} << "SELECT ID, COUNT(*) FROM T GROUP BY ()"
+                                                           << L{"ERR ORA-00979: not a GROUP BY expression"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

@@ -704,7 +704,8 @@ private:
             expectS(")");
             return out;
         }
-        if (inSets && atS("(") && atS(")", 1)) {
+        // The empty grouping set: one group of all rows, as without GROUP BY.
+        if (atS("(") && atS(")", 1)) {
             next();
             next();
             return {0};
@@ -2951,6 +2952,7 @@ private:
                 s.actionRows = updated + inserted;
             } catch (...) {
                 sqlite3_exec(s.db(), "ROLLBACK TO \"merge$\"; RELEASE \"merge$\"", nullptr, nullptr, nullptr);
+                s.restoreDictionaryViews();
                 throw;
             }
         };
