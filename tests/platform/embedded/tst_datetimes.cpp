@@ -71,6 +71,12 @@ void tst_Datetimes::differences_data()
         << L{"-000000000 00:00:01.500000000"};
     QTest::newRow("date minus date stays a number of days")
         << L{} << "SELECT DATE '2024-03-01' - DATE '2024-02-01', DATE '2024-01-01' - DATE '2024-01-11' FROM DUAL" << L{"29|-10"};
+    QTest::newRow("date minus date with times is the exact number of days")
+        << L{}
+        << "SELECT CASE WHEN TO_DATE('2024-01-01 08:00', 'YYYY-MM-DD HH24:MI') - DATE '2024-01-01' = 1 / 3 THEN 'y' END,"
+           " CASE WHEN TO_DATE('2024-01-01 00:00:01', 'YYYY-MM-DD HH24:MI:SS') - DATE '2024-01-01' = 1 / 86400 THEN 'y' END,"
+           " TO_DATE('2024-01-02 12:00', 'YYYY-MM-DD HH24:MI') - DATE '2024-01-01' FROM DUAL"
+        << L{"y|y|1.5"};
     QTest::newRow("timestamp minus date")
         << L{} << "SELECT TIMESTAMP '2024-01-01 12:00:00' - DATE '2024-01-01' FROM DUAL" << L{"+000000000 12:00:00.000000000"};
     QTest::newRow("date minus timestamp")

@@ -739,6 +739,8 @@ void tst_Oracle::nls_data()
     QTest::newRow("implicit conversions with the session's decimal character")
         << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
         << "SELECT '1,5' + 1, 1.5 || 'x', (SELECT COUNT(*) FROM DUAL WHERE '1,5' = 1.5) FROM DUAL" << "2.5|1,5x|1";
+    QTest::newRow("division of text with the session's decimal character")
+        << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"} << "SELECT '7,5' / 3 FROM DUAL" << "2.5";
     QTest::newRow("date in character functions") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
         << "SELECT CONCAT(DATE '2024-03-05', 'y'), SUBSTR(DATE '2024-03-05', 1, 2), LENGTH(DATE '2024-03-05'), "
            "LPAD(DATE '2024-03-05', 11, '*') FROM DUAL"

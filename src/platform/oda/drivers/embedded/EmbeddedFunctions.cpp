@@ -710,7 +710,10 @@ void Arith(sqlite3_context *ctx, sqlite3_value **argv, char op)
     const bool isD0 = ValueIsDate(argv[0], d0), isD1 = ValueIsDate(argv[1], d1);
     if (isD0 || isD1) {
         if (op == '-' && isD0 && isD1) {
-            ResultNumber(ctx, double(d1.msecsTo(d0)) / 86400000.0);
+            // Days as a NUMBER: the exact quotient, as Oracle gives it (1/3 of a day is not a double).
+            dec::Decimal days;
+            dec::Div(dec::Decimal{d1.msecsTo(d0), 0}, dec::Decimal{86400000, 0}, days);
+            DecResult(ctx, days);
             return;
         }
         if (isD1 && op == '-') {
@@ -760,7 +763,7 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     dec::Decimal a, b, q;
-    if (!dec::FromValue(argv[0], a) || !dec::FromValue(argv[1], b)) {
+    if (!ImplicitDecimal(ctx, argv[0], a) || !ImplicitDecimal(ctx, argv[1], b)) {
         ResultError(ctx, 1722, QStringLiteral("invalid number"));
         return;
     }
