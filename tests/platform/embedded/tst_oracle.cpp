@@ -412,6 +412,18 @@ void tst_Oracle::semantics_data()
                                                      << L{"1|4", "2|3", "3|3"};
     QTest::newRow("column outside the empty grouping set") << L{} << "SELECT ID, COUNT(*) FROM T GROUP BY ()"
                                                            << L{"ERR ORA-00979: not a GROUP BY expression"};
+    // Window MIN and MAX in numeric order across the stored forms of NUMBER, and zoned timestamps
+    // by their instant.
+    QTest::newRow("window MIN and MAX of long and short numbers")
+        << L{} << "SELECT N, MAX(N) OVER (), MIN(N) OVER (), MIN(N) OVER () + 1 FROM (SELECT -12345678901234567890123456789 N FROM DUAL"
+                  " UNION ALL SELECT 5 FROM DUAL UNION ALL SELECT 7.5 FROM DUAL) ORDER BY N"
+        << L{"-12345678901234567890123456789|7.5|-12345678901234567890123456789|-12345678901234567890123456788",
+             "5|7.5|-12345678901234567890123456789|-12345678901234567890123456788",
+             "7.5|7.5|-12345678901234567890123456789|-12345678901234567890123456788"};
+    QTest::newRow("window MAX of zoned timestamps")
+        << L{} << "SELECT TO_CHAR(MAX(T) OVER (), 'HH24:MI TZH') FROM (SELECT TIMESTAMP '2024-01-01 10:00:00 +05:00' T FROM DUAL"
+                  " UNION ALL SELECT TIMESTAMP '2024-01-01 08:00:00 +00:00' FROM DUAL) WHERE ROWNUM = 1"
+        << L{"08:00 +00"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

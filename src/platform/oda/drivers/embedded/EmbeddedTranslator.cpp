@@ -3777,7 +3777,16 @@ private:
         // and of zoned timestamps by their instant
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::TimestampTZ && !atW("OVER"))
             name = QStringLiteral("ORA_TZ") + fn;
-        e.sql = name.toLower() + QLatin1Char('(') + distinct + arg
+        QString argSql = arg;
+        if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && atW("OVER")) {
+            // SQLite's own window MIN and MAX compare stored forms: a NUMBER compares by its sort
+            // key (the decimal it encodes), a zoned timestamp by its instant.
+            if (argType == OraType::Number && !argNarrow)
+                argSql = QStringLiteral("ora_numkey(") + arg + QLatin1Char(')');
+            else if (argType == OraType::TimestampTZ && distinct.isEmpty())
+                argSql = arg + kZonedCollation;
+        }
+        e.sql = name.toLower() + QLatin1Char('(') + distinct + argSql
             + (!distinct.isEmpty() && argType == OraType::TimestampTZ ? kZonedCollation : QString()) + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
         if (atW("OVER"))
