@@ -481,6 +481,21 @@ void TfrmSqlQuery::BuildActions()
     connect(actExcel, &QAction::triggered, this, [this] { Guarded([this] { ExcelExport(); }); });
 }
 
+TfraEditor *TfrmSqlQuery::TextViewEditor()
+{
+    if (!fraEditorTextView) {
+        fraEditorTextView = new TfraEditor(tsTextView);
+        fraEditorTextView->setObjectName(QStringLiteral("fraEditorTextView"));
+        // Running the shown rows as SQL would replace the very result they show.
+        fraEditorTextView->OnExecuteQuery = {};
+        fraEditorTextView->OnExecuteScript = {};
+        fraEditorTextView->actExecute->setVisible(false);
+        fraEditorTextView->actExecuteScript->setVisible(false);
+        tsTextView->layout()->addWidget(fraEditorTextView);
+    }
+    return fraEditorTextView;
+}
+
 void TfrmSqlQuery::BuildControls()
 {
     auto *lay = new QVBoxLayout(this);
@@ -592,14 +607,9 @@ void TfrmSqlQuery::BuildControls()
     VerticalGrid->setValueWidth(120);
     fill(tsRecordView, VerticalGrid);
 
-    fraEditorTextView = new TfraEditor(tsTextView);
-    fraEditorTextView->setObjectName(QStringLiteral("fraEditorTextView"));
-    // Running the shown rows as SQL would replace the very result they show.
-    fraEditorTextView->OnExecuteQuery = {};
-    fraEditorTextView->OnExecuteScript = {};
-    fraEditorTextView->actExecute->setVisible(false);
-    fraEditorTextView->actExecuteScript->setVisible(false);
-    fill(tsTextView, fraEditorTextView);
+    // The text view's editor is made when the page is first shown.
+    new QVBoxLayout(tsTextView);
+    tsTextView->layout()->setContentsMargins(0, 0, 0, 0);
 
     connect(pcView, &QTabWidget::currentChanged, this, [this](int i) { Guarded([&] { pcViewChange(i); }); });
     // Leaving a page while a record is edited asks first.
@@ -1341,8 +1351,9 @@ void TfrmSqlQuery::pcViewChange(int AIndex)
             if (rec > 0)
                 SqlQuery->SetRecNo(rec);
         }
-        fraEditorTextView->SetText(lines.join(QLatin1Char('\n')), QString(), QStringLiteral("txt"));
-        fraEditorTextView->SetModified(false);
+        TfraEditor *text = TextViewEditor();
+        text->SetText(lines.join(QLatin1Char('\n')), QString(), QStringLiteral("txt"));
+        text->SetModified(false);
     }
     cbInMemory->setVisible(pcView->currentWidget() == tsGridView);
     srcSqlQueryDataChange();

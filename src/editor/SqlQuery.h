@@ -138,7 +138,8 @@ public:
     QWidget *tsGridView = nullptr, *tsRecordView = nullptr, *tsTextView = nullptr;
     vgrid::DataGrid *GridSqlResult = nullptr;
     vgrid::RecordView *VerticalGrid = nullptr;
-    TfraEditor *fraEditorTextView = nullptr;
+    TfraEditor *fraEditorTextView = nullptr; // made when the text view is first shown
+    TfraEditor *TextViewEditor();
     QCheckBox *cbInMemory = nullptr;
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsertBlank = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,

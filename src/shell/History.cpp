@@ -51,9 +51,7 @@ TdlgHistory::TdlgHistory(QWidget *parent) : TdlgAnyModal(parent)
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(new QLabel(QStringLiteral("detail view of selected command"), right));
-    fraEditor = ShellServices().CreateEditorFrame(right);
-    fraEditor->FrameWidget()->setObjectName(QStringLiteral("fraEditor"));
-    rl->addWidget(fraEditor->FrameWidget());
+    FEditorPane = right;
     Splitter->setSizes({320, 580});
 
     // A fresh list holds one empty row, which the first statement fills.
@@ -94,10 +92,22 @@ void TdlgHistory::AddSql(const QString &ASQL)
     top->setToolTip(QString());
 }
 
+// The detail editor is a whole editor frame: it is made for the first look at the history, not
+// at start-up.
+IEditorFrame *TdlgHistory::Editor()
+{
+    if (!fraEditor) {
+        fraEditor = ShellServices().CreateEditorFrame(FEditorPane);
+        fraEditor->FrameWidget()->setObjectName(QStringLiteral("fraEditor"));
+        FEditorPane->layout()->addWidget(fraEditor->FrameWidget());
+    }
+    return fraEditor;
+}
+
 void TdlgHistory::ShowSelectedRow()
 {
     QListWidgetItem *item = grdSql->currentItem();
-    fraEditor->SetText(item ? item->data(Qt::UserRole).toString() : QString(), QStringLiteral("SQL history"),
+    Editor()->SetText(item ? item->data(Qt::UserRole).toString() : QString(), QStringLiteral("SQL history"),
                        QStringLiteral("SQL"));
 }
 
@@ -114,5 +124,5 @@ void TdlgHistory::ShowIt(QStringList &ASql)
     ShowSelectedRow();
     if (ExecDialog(*this) != mrOk)
         Abort();
-    ASql = fraEditor->Lines();
+    ASql = Editor()->Lines();
 }

@@ -29,13 +29,15 @@ public:
 
     QListWidget *grdSql = nullptr;
     QSplitter *Splitter = nullptr;
-    IEditorFrame *fraEditor = nullptr;
+    IEditorFrame *fraEditor = nullptr; // made when the dialog first shows a statement
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     void ShowSelectedRow();
+    IEditorFrame *Editor();
+    QWidget *FEditorPane = nullptr;
 };
 
 extern TdlgHistory *dlgHistory;
