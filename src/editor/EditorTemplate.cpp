@@ -373,7 +373,8 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
     QDir().mkpath(FSettingsFolder);
     SyntaxMemo = new TSyntaxMemo(this);
     SyntaxMemo->hide();
-    SyntKeyMapping1 = new TSyntKeyMapping(this);
+    // The template's own control is new: its keys are the shipped map.
+    SyntKeyMapping1 = new TSyntKeyMapping(*SyntaxMemo, this);
     SyntAutoReplace1 = new TSyntAutoReplace(this);
     SyntAutoReplace1->setLines({QStringLiteral("ad=add"), QStringLiteral("thsi=this"), QStringLiteral("gte=get")});
     SyntAutoReplace1->setCaseConsistency(false);

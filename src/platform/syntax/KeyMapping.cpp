@@ -33,7 +33,17 @@ TSyntKeyMapping::TSyntKeyMapping(QObject *parent) : QObject(parent)
 {
     // The shipped map is the one a new editor control carries.
     TSyntaxMemo probe;
-    for (QsciCommand *cmd : probe.standardCommands()->commands())
+    readFrom(probe);
+}
+
+TSyntKeyMapping::TSyntKeyMapping(QsciScintilla &source, QObject *parent) : QObject(parent)
+{
+    readFrom(source);
+}
+
+void TSyntKeyMapping::readFrom(QsciScintilla &source)
+{
+    for (QsciCommand *cmd : source.standardCommands()->commands())
         m_bindings.append({int(cmd->command()), cmd->description(), cmd->key(), cmd->alternateKey()});
 }
 

@@ -12,6 +12,8 @@ class TSyntKeyMapping : public QObject
     Q_OBJECT
 public:
     explicit TSyntKeyMapping(QObject *parent = nullptr); // the editor's key map as shipped
+    // The map an editor control carries: the shipped one for a control whose keys were not changed.
+    explicit TSyntKeyMapping(QsciScintilla &source, QObject *parent = nullptr);
 
     struct Binding
     {
@@ -34,5 +36,6 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void readFrom(QsciScintilla &source);
     QList<Binding> m_bindings;
 };
