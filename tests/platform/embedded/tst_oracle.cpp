@@ -436,6 +436,12 @@ void tst_Oracle::semantics_data()
     QTest::newRow("ORDER BY grouped columns, aggregates, headings and positions")
         << L{} << "SELECT GRP G, COUNT(*) N FROM T GROUP BY GRP ORDER BY MAX(ID) - MIN(ID), G DESC, 2, T.GRP"
         << L{"1|4", "3|3", "2|3"};
+    QTest::newRow("ORDER BY a heading that is also a column not grouped by")
+        << L{} << "SELECT GRP ID, COUNT(*) FROM T GROUP BY GRP ORDER BY ID DESC" << L{"3|3", "2|3", "1|4"};
+    QTest::newRow("ORDER BY a heading that is also another column, rows numbered first")
+        << L{} << "SELECT ROWNUM R, GRP ID FROM T WHERE X IN ('a', 'i', 'b') ORDER BY ID, R" << L{"1|2", "2|2", "3|3"};
+    QTest::newRow("ORDER BY a heading that is also a column not selected after DISTINCT")
+        << L{} << "SELECT DISTINCT GRP ID FROM T ORDER BY ID" << L{"1", "2", "3"};
     QTest::newRow("ORDER BY a grouped expression and a selected one")
         << L{} << "SELECT GRP + 1, COUNT(*) FROM T GROUP BY GRP + 1 ORDER BY GRP + 1 DESC" << L{"4|3", "3|3", "2|4"};
     QTest::newRow("ORDER BY a selected column after DISTINCT")

@@ -1047,6 +1047,16 @@ private:
         std::vector<OrderItem> items;
         do {
             Scope dummy;
+            // A key that is a name alone, naming one select item, is that item, even where a
+            // column of a table has the same name.
+            int aliasItem = -1;
+            if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier)
+                && (index() + 1 >= int(tokens().size()) || atS(",", 1) || atS(")", 1) || atW("ASC", 1) || atW("DESC", 1)
+                    || atW("NULLS", 1) || atW("FETCH", 1) || atW("OFFSET", 1) || atW("FOR", 1))) {
+                const QString name = IdentifierValue(text(), cur());
+                if (headings.count(name) == 1)
+                    aliasItem = int(headings.indexOf(name));
+            }
             std::vector<BareColumn> bare;
             std::vector<BareColumn> *const savedBare = m_bareCols;
             const Scope *const savedScope = m_blockScope;
@@ -1057,6 +1067,19 @@ private:
             Ex e = parseExpr(sc ? sc : &dummy);
             m_bareCols = savedBare;
             m_blockScope = savedScope;
+            if (aliasItem >= 0 && e.table) {
+                // Read as a table's column: the item stands for it instead (its own expression
+                // here, or its position where the caller maps headings itself).
+                if (keyItems && size_t(aliasItem) < keyItems->size()) {
+                    e.sql = (*keyItems)[size_t(aliasItem)].first;
+                    if (keyTypes && size_t(aliasItem) < keyTypes->size())
+                        e.type = (*keyTypes)[size_t(aliasItem)];
+                    e.narrow = keyNarrow && size_t(aliasItem) < keyNarrow->size() && (*keyNarrow)[size_t(aliasItem)];
+                }
+                e.colName = headings[aliasItem];
+                e.table = nullptr;
+                bare.clear();
+            }
             int namedItem = -1;
             {
                 bool isNum = false;
