@@ -44,6 +44,7 @@ private slots:
     void dictionaryNaturalOrder();
     void dictionaryViewsOutliveRollbacks_data();
     void dictionaryViewsOutliveRollbacks();
+    void dictionaryViewMadeWhileACursorIsOpen();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -290,6 +291,21 @@ void tst_Fixes::dictionaryViewsOutliveRollbacks()
     QCOMPARE(one(*c, "SELECT COUNT(*) FROM ALL_CONSTRAINTS WHERE OWNER = 'SCOTT' AND TABLE_NAME = 'T'"), QStringLiteral("1"));
     QCOMPARE(one(*c, "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'T'"), QStringLiteral("1"));
     QCOMPARE(one(*c, "SELECT COUNT(*) FROM T"), rowsAfter);
+}
+
+// The first read of a dictionary view inside a cursor loop makes the view while the loop's
+// query is open: the loop goes on over all its rows.
+void tst_Fixes::dictionaryViewMadeWhileACursorIsOpen()
+{
+    auto c = m_db->connect();
+    QCOMPARE(error(*c, "CREATE TABLE LOG (ID NUMBER, N NUMBER)"), QStringLiteral("ok"));
+    QCOMPARE(error(*c, "DECLARE cnt NUMBER; BEGIN FOR r IN (SELECT ID FROM T ORDER BY ID) LOOP"
+                       " EXECUTE IMMEDIATE 'SELECT COUNT(*) FROM USER_SEQUENCES' INTO cnt;"
+                       " INSERT INTO LOG VALUES (r.ID, cnt); END LOOP; END;"),
+             QStringLiteral("ok"));
+    // Counted on a connection of its own, so that this one makes the view inside the loop.
+    const QString n = one(*m_db->connect(), "SELECT COUNT(*) FROM USER_SEQUENCES");
+    QCOMPARE(rows(*c, "SELECT ID, N FROM LOG ORDER BY ID"), (QStringList{"1|" + n, "2|" + n, "3|" + n}));
 }
 
 QTEST_GUILESS_MAIN(tst_Fixes)
