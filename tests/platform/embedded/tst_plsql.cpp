@@ -346,6 +346,21 @@ void tst_Plsql::numbers_data()
                                                 << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
     QTest::newRow("ORA-01426 for PLS_INTEGER") << "DECLARE p PLS_INTEGER := 2147483647; BEGIN p := p - 1; p := p + 2; END;"
                                                << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
+    // Two PLS_INTEGER operands compute in 32 bits, also where the result goes to a NUMBER; an
+    // INTEGER operand makes it NUMBER arithmetic.
+    QTest::newRow("ORA-01426 for PLS_INTEGER arithmetic into a NUMBER")
+        << "DECLARE p1 PLS_INTEGER := 2147483647; p2 PLS_INTEGER := 1; n NUMBER; BEGIN n := p1 + p2; END;"
+        << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
+    QTest::newRow("ORA-01426 for PLS_INTEGER products and negatives")
+        << "DECLARE p1 PLS_INTEGER := -2147483647; p2 PLS_INTEGER := 2; n NUMBER; BEGIN n := p1 * p2; END;"
+        << "ERR ORA-01426: numeric overflow\nORA-06512: at line 1";
+    QTest::newRow("PLS_INTEGER with an INTEGER is NUMBER arithmetic")
+        << "DECLARE p1 PLS_INTEGER := 2147483647; p2 INTEGER := 1; n NUMBER; BEGIN n := p1 + p2; " + put
+               + "(n); n := p1 + 1; " + put + "(n); n := -p1 - p2 - p2; " + put + "(n); END;"
+        << "2147483648\n2147483648\n-2147483649";
+    QTest::newRow("PLS_INTEGER within its range")
+        << "DECLARE p1 PLS_INTEGER := 2147483646; p2 PLS_INTEGER := 1; n NUMBER; BEGIN n := p1 + p2; " + put + "(n); END;"
+        << "2147483647";
     QTest::newRow("ORA-01476 for a decimal divisor of zero") << "DECLARE x NUMBER := 0.0; BEGIN x := 1.5 / x; END;"
                                                              << "ERR ORA-01476: divisor is equal to zero\nORA-06512: at line 1";
     QTest::newRow("below the range is zero") << "BEGIN " + put + "(1e-100 * 1e-100); END;" << "0";

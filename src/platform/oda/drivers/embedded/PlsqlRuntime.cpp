@@ -12,6 +12,7 @@
 #include <QThread>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace oda::embedded {
 
@@ -987,6 +988,7 @@ private:
 
     Slot *resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i);
     QVariant evalName(Scope &sc, const Expr &e);
+    bool plsIntegerExpr(Scope &sc, const Expr &e);
     QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
     LRef lvalue(Scope &sc, const Expr &e);
     void assign(const LRef &r, const QVariant &v);
@@ -1857,6 +1859,29 @@ BindParam *Interp::findBind(const QString &name, Pos p)
     Fail(C, 1008, QStringLiteral("not all variables bound"));
 }
 
+// Whether an expression is of PLS_INTEGER (or one of its 32-bit subtypes) as declared: a variable
+// of that type, or arithmetic of two such.
+bool Interp::plsIntegerExpr(Scope &sc, const Expr &e)
+{
+    switch (e.kind) {
+    case EK::Name: {
+        if (e.segs.size() != 1 || e.segs[0].call)
+            return false;
+        size_t i = 0;
+        const Slot *s = resolveHead(sc, e.segs, i);
+        return s && s->kind == Slot::Var && i == 1 && s->type && (s->type->cls() & 64);
+    }
+    case EK::Unary:
+        return e.op == QLatin1String("-") && plsIntegerExpr(sc, *e.args[0]);
+    case EK::Binary: {
+        const int op = e.rk ? e.rk : OpCode(e.op);
+        return (op == OpAdd || op == OpSub || op == OpMul) && plsIntegerExpr(sc, *e.args[0]) && plsIntegerExpr(sc, *e.args[1]);
+    }
+    default:
+        return false;
+    }
+}
+
 QVariant Interp::evalName(Scope &sc, const Expr &e)
 {
     QVariant r;
@@ -2195,7 +2220,20 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             default: return *r >= 0;
             }
         }
-        return Arith(C, op, a, b);
+        if (e.plsInt < 0)
+            e.plsInt = (op == OpAdd || op == OpSub || op == OpMul) && plsIntegerExpr(sc, *e.args[0])
+                    && plsIntegerExpr(sc, *e.args[1]);
+        if (!e.plsInt)
+            return Arith(C, op, a, b);
+        // Two PLS_INTEGER operands add, subtract and multiply in 32 bits: ORA-01426 beyond, also
+        // where the result goes to a NUMBER.
+        QVariant r = Arith(C, op, a, b);
+        if (!IsNull(r)) {
+            const qlonglong x = IsInt(r) ? r.toLongLong() : std::numeric_limits<qlonglong>::max();
+            if (x > 2147483647LL || x < -2147483648LL)
+                FailOverflow(C);
+        }
+        return r;
     }
     case EK::IsNull: {
         const QVariant a = eval(sc, *e.args[0]);
