@@ -267,7 +267,7 @@ void tst_Basics::sequences()
     exec(*m_c, "INSERT INTO IDS (V) VALUES ('a')");
     exec(*m_c, "INSERT INTO IDS (V) VALUES ('b')");
     QCOMPARE(rows(*m_c, "SELECT ID, V FROM IDS ORDER BY ID"), (QStringList{"1|a", "2|b"}));
-    QCOMPARE(one(*m_c, "SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'IDS' AND COLUMN_NAME = 'ID'"), QStringLiteral("ERR ORA-00904: \"IDENTITY_COLUMN\": invalid identifier"));
+    QCOMPARE(one(*m_c, "SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'IDS' AND COLUMN_NAME = 'ID'"), QStringLiteral("YES"));
     QCOMPARE(one(*m_c, "SELECT IDENTITY_COLUMN FROM ALL_TAB_COLS WHERE TABLE_NAME = 'IDS' AND COLUMN_NAME = 'ID'"), QStringLiteral("YES"));
     exec(*m_c, "DROP TABLE IDS");
 }

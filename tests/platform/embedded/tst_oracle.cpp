@@ -424,6 +424,68 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT TO_CHAR(MAX(T) OVER (), 'HH24:MI TZH') FROM (SELECT TIMESTAMP '2024-01-01 10:00:00 +05:00' T FROM DUAL"
                   " UNION ALL SELECT TIMESTAMP '2024-01-01 08:00:00 +00:00' FROM DUAL) WHERE ROWNUM = 1"
         << L{"08:00 +00"};
+    // Analytic functions of a row's neighbours and of the window.
+    QTest::newRow("LAG, LEAD, FIRST_VALUE and NTILE")
+        << L{} << "SELECT ID, LAG(ID) OVER (ORDER BY ID), LEAD(ID, 2, -1) OVER (ORDER BY ID), FIRST_VALUE(ID) OVER (ORDER BY ID DESC),"
+                  " NTILE(3) OVER (ORDER BY ID) FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|~|3|4|1", "2|1|4|4|1", "3|2|-1|4|2", "4|3|-1|4|3"};
+    QTest::newRow("window frames, LAST_VALUE and RATIO_TO_REPORT")
+        << L{} << "SELECT ID, SUM(ID) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW),"
+                  " LAST_VALUE(ID) OVER (ORDER BY ID RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),"
+                  " RATIO_TO_REPORT(ID) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|1|4|0.1", "2|3|4|0.2", "3|5|4|0.3", "4|7|4|0.4"};
+    QTest::newRow("analytic function without its window") << L{} << "SELECT ROW_NUMBER() FROM DUAL"
+                                                          << L{"ERR ORA-30484: missing window specification for this function"};
+    QTest::newRow("RATIO_TO_REPORT with ORDER BY") << L{} << "SELECT RATIO_TO_REPORT(ID) OVER (ORDER BY ID) FROM T"
+                                                   << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // The spread of values, in decimals.
+    QTest::newRow("STDDEV, VARIANCE, MEDIAN and their kinds")
+        << L{} << "SELECT STDDEV(ID), VARIANCE(ID), MEDIAN(ID), VAR_POP(ID), STDDEV_POP(ID), VAR_SAMP(ID), STDDEV_SAMP(ID) FROM T"
+        << L{"3.0276503540974916654225328097181936992|9.1666666666666666666666666666666666667|5.5|8.25"
+             "|2.8722813232690143299253057341094646591|9.1666666666666666666666666666666666667"
+             "|3.0276503540974916654225328097181936992"};
+    QTest::newRow("spread of one row") << L{} << "SELECT STDDEV(ID), VARIANCE(ID), VAR_SAMP(ID), MEDIAN(ID) FROM T WHERE ID = 1"
+                                       << L{"0|0|~|1"};
+    QTest::newRow("spread per group") << L{} << "SELECT GRP, MEDIAN(ID), VARIANCE(ID) FROM T GROUP BY GRP ORDER BY GRP"
+                                      << L{"1|5.5|4.3333333333333333333333333333333333333",
+                                           "2|4|16.333333333333333333333333333333333333",
+                                           "3|7|16.333333333333333333333333333333333333"};
+    QTest::newRow("spread in windows")
+        << L{} << "SELECT ID, MEDIAN(ID) OVER (PARTITION BY GRP), ROUND(STDDEV(ID) OVER (PARTITION BY GRP), 6),"
+                  " VARIANCE(ID) OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM T WHERE GRP = 2 ORDER BY ID"
+        << L{"1|4|4.041452|0", "4|4|4.041452|4.5", "9|4|4.041452|12.5"};
+    QTest::newRow("MEDIAN with ORDER BY in its window") << L{} << "SELECT MEDIAN(ID) OVER (ORDER BY ID) FROM T"
+                                                        << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // DUMP gives the server's type codes and bytes; ORA_HASH a stable bucket.
+    QTest::newRow("DUMP of text, numbers and dates")
+        << L{} << "SELECT DUMP('ab'), DUMP(X), DUMP(ID), DUMP(-1), DUMP(0.5), DUMP(-123.45), DUMP(0), DUMP(0.001), DUMP(100),"
+                  " DUMP(DATE '2024-05-17') FROM T WHERE ID = 1"
+        << L{"Typ=96 Len=2: 97,98|Typ=1 Len=1: 97|Typ=2 Len=2: 193,2|Typ=2 Len=3: 62,100,102|Typ=2 Len=2: 192,51"
+             "|Typ=2 Len=5: 61,100,78,56,102|Typ=2 Len=1: 128|Typ=2 Len=2: 191,11|Typ=2 Len=2: 194,2"
+             "|Typ=12 Len=7: 120,124,5,17,1,1,1"};
+    QTest::newRow("DUMP formats and parts")
+        << L{} << "SELECT DUMP(X, 16), DUMP(X, 1017), DUMP(NULL), DUMP(12345, 10, 2, 1) FROM T WHERE ID = 2"
+        << L{"Typ=1 Len=1: 62|Typ=1 Len=1 CharacterSet=AL32UTF8: b|NULL|Typ=2 Len=4: 2"};
+    QTest::newRow("ORA_HASH buckets")
+        << L{} << "SELECT COUNT(DISTINCT ORA_HASH(ID, 3)), MIN(ORA_HASH(X, 3)), MAX(ORA_HASH(X, 3)),"
+                  " SUM(CASE WHEN ORA_HASH(ID) = ORA_HASH(ID + 0.0) THEN 1 END), SUM(CASE WHEN ORA_HASH(X, 9, 7) BETWEEN 0 AND 9 THEN 1 END)"
+                  " FROM T"
+        << L{"4|0|3|10|10"};
+    QTest::newRow("ORA_HASH bucket out of range") << L{} << "SELECT ORA_HASH('a', -1) FROM DUAL"
+                                                  << L{"ERR ORA-01428: argument '-1' is out of range"};
+    // Dictionary views of every server.
+    QTest::newRow("privilege views")
+        << L{} << "SELECT (SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE IN ('CONNECT', 'RESOURCE')),"
+                  " (SELECT COUNT(*) FROM USER_SYS_PRIVS), (SELECT COUNT(*) FROM ALL_TAB_PRIVS WHERE TABLE_NAME = 'DUAL'),"
+                  " (SELECT COUNT(*) FROM DICTIONARY WHERE TABLE_NAME IN ('USER_TABLES', 'V$SESSION', 'DICTIONARY', 'DICT')),"
+                  " (SELECT COUNT(*) FROM DICT WHERE TABLE_NAME LIKE 'V\\_$%' ESCAPE '\\') FROM DUAL"
+        << L{"2|0|1|4|0"};
+    QTest::newRow("database views")
+        << L{} << "SELECT (SELECT GLOBAL_NAME FROM GLOBAL_NAME) = SYS_CONTEXT('USERENV', 'DB_NAME'), (SELECT LOG_MODE FROM V$DATABASE),"
+                  " (SELECT VALUE FROM V$NLS_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
+                  " (SELECT IOT_TYPE || TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME = 'T'),"
+                  " (SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T' AND COLUMN_NAME = 'ID') FROM DUAL"
+        << L{"1|NOARCHIVELOG|DD-MON-RR|T|NO"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

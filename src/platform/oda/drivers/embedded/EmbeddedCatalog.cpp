@@ -152,7 +152,8 @@ const DictView kViews[] = {
                    " t.read_only AS READ_ONLY, 'NO' AS EXTERNAL,"
                    " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
                    " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE ora_visible(t.owner, t.table_name)"},
-    {"USER_TABLES", "SELECT t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME, 'VALID' AS STATUS,"
+    {"USER_TABLES", "SELECT t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME, NULL AS CLUSTER_NAME, NULL AS IOT_NAME,"
+                    " 'VALID' AS STATUS, NULL AS IOT_TYPE, 'N' AS SECONDARY, 'NO' AS PARTITIONED,"
                     " t.num_rows AS NUM_ROWS, t.last_analyzed AS LAST_ANALYZED, t.temporary AS TEMPORARY,"
                     " 'NO' AS NESTED, 'NO' AS DROPPED, t.read_only AS READ_ONLY,"
                     " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
@@ -182,8 +183,8 @@ const DictView kViews[] = {
                          " c.data_type_owner AS DATA_TYPE_OWNER, c.data_length AS DATA_LENGTH,"
                          " c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE, c.nullable AS NULLABLE,"
                          " c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH, c.data_default AS DATA_DEFAULT,"
-                         " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED FROM ora_columns c"
-                         " WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
+                         " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED, c.identity_column AS IDENTITY_COLUMN"
+                         " FROM ora_columns c WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
     // Views over one table (lookups as scalar subqueries, never joins) can be flattened into a
     // caller's outer join, so that its owner and name conditions reach the catalog's indexes;
     // a joined view there is materialised and scanned once per outer row.
@@ -293,6 +294,32 @@ const DictView kViews[] = {
     {"SESSION_PRIVS", "WITH RECURSIVE r(role) AS (SELECT ora_user() UNION SELECT 'PUBLIC'"
                       " UNION SELECT p.granted_role FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                       " SELECT DISTINCT privilege AS PRIVILEGE FROM ora_sys_privs s JOIN r ON s.grantee = r.role"},
+    {"USER_ROLE_PRIVS", "SELECT p.grantee AS USERNAME, p.granted_role AS GRANTED_ROLE, 'NO' AS ADMIN_OPTION,"
+                        " 'NO' AS DELEGATE_OPTION, 'YES' AS DEFAULT_ROLE, 'NO' AS OS_GRANTED, 'NO' AS COMMON,"
+                        " 'NO' AS INHERITED FROM ora_role_privs p WHERE p.grantee IN (ora_user(), 'PUBLIC')"},
+    {"USER_SYS_PRIVS", "SELECT s.grantee AS USERNAME, s.privilege AS PRIVILEGE, s.admin_option AS ADMIN_OPTION,"
+                       " 'NO' AS COMMON, 'NO' AS INHERITED FROM ora_sys_privs s WHERE s.grantee IN (ora_user(), 'PUBLIC')"},
+    // Grants on objects the user owns, gave, or holds (directly, through PUBLIC or a role).
+    {"ALL_TAB_PRIVS", "WITH RECURSIVE r(role) AS (SELECT ora_user() UNION SELECT 'PUBLIC'"
+                      " UNION SELECT p.granted_role FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
+                      " SELECT t.grantor AS GRANTOR, t.grantee AS GRANTEE, t.owner AS TABLE_SCHEMA, t.table_name AS TABLE_NAME,"
+                      " t.privilege AS PRIVILEGE, 'NO' AS GRANTABLE, 'NO' AS HIERARCHY, 'NO' AS COMMON,"
+                      " (SELECT o.object_type FROM ora_objects o WHERE o.owner = t.owner AND o.object_name = t.table_name"
+                      " AND o.subobject_name IS NULL) AS TYPE, 'NO' AS INHERITED FROM ora_tab_privs t"
+                      " WHERE t.owner = ora_user() OR t.grantor = ora_user() OR t.grantee IN (SELECT role FROM r)"},
+    {"USER_TAB_PRIVS", "SELECT t.grantee AS GRANTEE, t.owner AS OWNER, t.table_name AS TABLE_NAME, t.grantor AS GRANTOR,"
+                       " t.privilege AS PRIVILEGE, 'NO' AS GRANTABLE, 'NO' AS HIERARCHY, 'NO' AS COMMON,"
+                       " (SELECT o.object_type FROM ora_objects o WHERE o.owner = t.owner AND o.object_name = t.table_name"
+                       " AND o.subobject_name IS NULL) AS TYPE, 'NO' AS INHERITED FROM ora_tab_privs t"
+                       " WHERE ora_user() IN (t.grantee, t.owner, t.grantor)"},
+    {"GLOBAL_NAME", "SELECT ora_sys_context('USERENV', 'DB_NAME') AS GLOBAL_NAME"},
+    {"V_$DATABASE", "SELECT ora_hash(ora_sys_context('USERENV', 'DB_NAME')) AS DBID, ora_sys_context('USERENV', 'DB_NAME') AS NAME,"
+                    " (SELECT u.created FROM ora_users u WHERE u.username = 'SYS') AS CREATED, 'NOARCHIVELOG' AS LOG_MODE,"
+                    " 'READ WRITE' AS OPEN_MODE, 'PRIMARY' AS DATABASE_ROLE, 'Linux x86 64-bit' AS PLATFORM_NAME,"
+                    " ora_sys_context('USERENV', 'DB_NAME') AS DB_UNIQUE_NAME, 'NO' AS CDB"},
+    {"V_$NLS_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE, 0 AS CON_ID FROM temp.ora_nls"},
+    // The dictionary's own list: made from the names this database knows.
+    {"DICTIONARY", nullptr},
     {"NLS_SESSION_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls"},
     {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, CASE parameter WHEN 'NLS_LENGTH_SEMANTICS' THEN coalesce((SELECT value"
                                 " FROM ora_props WHERE name = 'nls_length_semantics'), value) ELSE value END AS VALUE FROM temp.ora_nls_instance"},
@@ -354,6 +381,19 @@ void CreateDictionaryTables(sqlite3 *db)
                             " dependency_type VARCHAR2(4) DEFAULT 'HARD')"));
 }
 
+namespace {
+QStringList DictionaryNames();
+// DICTIONARY: every name a statement may read the dictionary by, as the server lists its views.
+QString DictionaryListSql()
+{
+    QStringList rows;
+    for (const QString &n : DictionaryNames())
+        rows << QStringLiteral("('") + n + QStringLiteral("')");
+    return QStringLiteral("SELECT column1 AS TABLE_NAME, NULL AS COMMENTS FROM (VALUES ") + rows.join(QLatin1Char(','))
+        + QStringLiteral(") ORDER BY 1");
+}
+} // namespace
+
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
 {
     const QByteArray name = canonical.toLatin1();
@@ -362,7 +402,7 @@ QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
             continue;
         // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
         static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
-        QString sql = QString::fromUtf8(v.sql);
+        QString sql = v.sql ? QString::fromUtf8(v.sql) : DictionaryListSql();
         sql.replace(alias, QStringLiteral(" AS \"\\1\""));
         Exec(db, QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"SYS.") + canonical + QStringLiteral("\" AS ") + sql);
         return {canonical};
@@ -390,7 +430,8 @@ QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
     return {};
 }
 
-bool IsDictionaryView(const QString &name, QString &canonical)
+namespace {
+const QHash<QString, QString> &DictionaryMap()
 {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> m;
@@ -408,8 +449,26 @@ bool IsDictionaryView(const QString &name, QString &canonical)
         m.insert(QStringLiteral("ALL_COLUMNS"), QStringLiteral("ALL_TAB_COLUMNS"));
         m.insert(QStringLiteral("COLS"), QStringLiteral("USER_TAB_COLUMNS"));
         m.insert(QStringLiteral("TABS"), QStringLiteral("USER_TABLES"));
+        m.insert(QStringLiteral("DICT"), QStringLiteral("DICTIONARY"));
         return m;
     }();
+    return map;
+}
+
+QStringList DictionaryNames()
+{
+    QStringList names;
+    for (auto it = DictionaryMap().cbegin(); it != DictionaryMap().cend(); ++it)
+        if (!it.key().startsWith(QLatin1String("V_$")))
+            names << it.key();
+    names.sort();
+    return names;
+}
+} // namespace
+
+bool IsDictionaryView(const QString &name, QString &canonical)
+{
+    const QHash<QString, QString> &map = DictionaryMap();
     auto it = map.constFind(name);
     if (it == map.constEnd())
         return false;

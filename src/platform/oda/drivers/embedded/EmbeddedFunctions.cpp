@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include <cstring>
 #include <tuple>
 
@@ -2319,6 +2320,293 @@ void SumResult(sqlite3_context *ctx, bool average)
     DecResult(ctx, q);
 }
 
+// The square root of a decimal to its 38 digits: Newton's steps from the double's root.
+bool DecSqrt(const dec::Decimal &a, dec::Decimal &out)
+{
+    if (a.coef < 0)
+        return false;
+    if (a.coef == 0) {
+        out = dec::Decimal{};
+        return true;
+    }
+    dec::Decimal x;
+    if (!dec::FromDouble(std::sqrt(dec::ToDouble(a)), x) || x.coef == 0)
+        return false;
+    const dec::Decimal half{5, -1};
+    for (int i = 0; i < 6; ++i) {
+        dec::Decimal q, sum, next;
+        dec::Div(a, x, q);
+        dec::Add(x, q, sum);
+        dec::Mul(sum, half, next);
+        dec::Fit(next);
+        dec::Normalize(next);
+        if (dec::Compare(next, x) == 0)
+            break;
+        x = next;
+    }
+    out = x;
+    return true;
+}
+
+// VARIANCE, VAR_SAMP, VAR_POP and the STDDEVs over decimals: the sums of the values and of their
+// squares, with a count; a window takes values out again.
+struct DecSpread
+{
+    dec::Decimal sum, squares;
+    qint64 count = 0;
+};
+
+DecSpread *SpreadState(sqlite3_context *ctx, bool create)
+{
+    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecSpread) + alignof(DecSpread)) : 0));
+    if (!p)
+        return nullptr;
+    p = (p + alignof(DecSpread) - 1) & ~std::uintptr_t(alignof(DecSpread) - 1);
+    return reinterpret_cast<DecSpread *>(p);
+}
+
+void SpreadStep(sqlite3_context *ctx, sqlite3_value *v, bool remove)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = SpreadState(ctx, true);
+    if (!st)
+        return;
+    dec::Decimal x, sq;
+    if (!ImplicitDecimal(ctx, v, x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    dec::Mul(x, x, sq);
+    dec::Fit(sq);
+    dec::Add(st->sum, x, st->sum, remove);
+    dec::Add(st->squares, sq, st->squares, remove);
+    st->count += remove ? -1 : 1;
+}
+void fnSpreadStep(sqlite3_context *ctx, int, sqlite3_value **argv) { SpreadStep(ctx, argv[0], false); }
+void fnSpreadInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { SpreadStep(ctx, argv[0], true); }
+
+enum class Spread { Variance, VarSamp, VarPop, Stddev, StddevSamp, StddevPop };
+
+void SpreadResult(sqlite3_context *ctx, Spread kind)
+{
+    auto *st = SpreadState(ctx, false);
+    const qint64 n = st ? st->count : 0;
+    const bool sample = kind != Spread::VarPop && kind != Spread::StddevPop;
+    if (n == 0 || (n == 1 && (kind == Spread::VarSamp || kind == Spread::StddevSamp))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    // (n * sum of squares - sum * sum) / (n * (n - 1)), or / (n * n) for the population: one
+    // rounding at the end; 0 for one row.
+    dec::Decimal v;
+    if (n > 1 || !sample) {
+        dec::Decimal nsq, sq, dev;
+        dec::Mul(dec::Decimal{n, 0}, st->squares, nsq);
+        dec::Fit(nsq);
+        dec::Mul(st->sum, st->sum, sq);
+        dec::Fit(sq);
+        dec::Add(nsq, sq, dev, true);
+        if (dev.coef < 0)
+            dev = dec::Decimal{}; // rounding below zero
+        dec::Div(dev, dec::Decimal{dec::i128(n) * (sample ? n - 1 : n), 0}, v);
+    }
+    if (kind == Spread::Stddev || kind == Spread::StddevSamp || kind == Spread::StddevPop) {
+        dec::Decimal r;
+        DecSqrt(v, r);
+        v = r;
+    }
+    DecResult(ctx, v);
+}
+void fnVarianceValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::Variance); }
+void fnVarSampValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::VarSamp); }
+void fnVarPopValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::VarPop); }
+void fnStddevValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::Stddev); }
+void fnStddevSampValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevSamp); }
+void fnStddevPopValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevPop); }
+
+// MEDIAN: the values kept in order; the middle one, or the mean of the middle two.
+struct DecLess
+{
+    bool operator()(const dec::Decimal &a, const dec::Decimal &b) const { return dec::Compare(a, b) < 0; }
+};
+struct MedianState
+{
+    std::multiset<dec::Decimal, DecLess> *values;
+};
+
+void MedianStep(sqlite3_context *ctx, sqlite3_value *v, bool remove)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return;
+    auto *st = static_cast<MedianState *>(sqlite3_aggregate_context(ctx, sizeof(MedianState)));
+    if (!st)
+        return;
+    dec::Decimal x;
+    if (!ImplicitDecimal(ctx, v, x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (!st->values)
+        st->values = new std::multiset<dec::Decimal, DecLess>();
+    if (remove) {
+        const auto it = st->values->find(x);
+        if (it != st->values->end())
+            st->values->erase(it);
+    } else {
+        st->values->insert(x);
+    }
+}
+void fnMedianStep(sqlite3_context *ctx, int, sqlite3_value **argv) { MedianStep(ctx, argv[0], false); }
+void fnMedianInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { MedianStep(ctx, argv[0], true); }
+void MedianResult(sqlite3_context *ctx, bool last)
+{
+    auto *st = static_cast<MedianState *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->values || st->values->empty()) {
+        sqlite3_result_null(ctx);
+    } else {
+        const size_t n = st->values->size();
+        auto it = st->values->begin();
+        std::advance(it, (n - 1) / 2);
+        if (n % 2) {
+            DecResult(ctx, *it);
+        } else {
+            dec::Decimal sum, mean;
+            dec::Add(*it, *std::next(it), sum);
+            dec::Div(sum, dec::Decimal{2, 0}, mean);
+            DecResult(ctx, mean);
+        }
+    }
+    if (last && st) {
+        delete st->values;
+        st->values = nullptr;
+    }
+}
+void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
+void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
+
+// ORA_HASH(expr [, max_bucket [, seed]]): a bucket in 0..max_bucket, the same for equal values
+// (a number hashes by its value, whatever form it is stored in). The hash is FNV-1a of the value;
+// the server's own function is not published, so buckets differ from a server's.
+void fnOraHash(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    qint64 maxBucket = 4294967295LL, seed = 0;
+    if (argc > 1) {
+        if (IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+        maxBucket = sqlite3_value_int64(argv[1]);
+    }
+    if (argc > 2) {
+        if (IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
+        seed = sqlite3_value_int64(argv[2]);
+    }
+    if (maxBucket < 0 || maxBucket > 4294967295LL || seed < 0 || seed > 4294967295LL) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(maxBucket < 0 || maxBucket > 4294967295LL ? maxBucket : seed));
+        return;
+    }
+    QByteArray bytes;
+    dec::Decimal d;
+    const int t = sqlite3_value_type(argv[0]);
+    if ((t == SQLITE_INTEGER || t == SQLITE_FLOAT || (t == SQLITE_BLOB && dec::IsEncoded(argv[0]))) && dec::FromValue(argv[0], d))
+        bytes = QByteArray::fromStdString(dec::OraText(d));
+    else if (t == SQLITE_BLOB)
+        bytes = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    else
+        bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    quint32 h = 2166136261u;
+    for (int i = 0; i < 4; ++i) {
+        h ^= quint8(seed >> (8 * i));
+        h *= 16777619u;
+    }
+    for (const char c : std::as_const(bytes)) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    sqlite3_result_int64(ctx, qint64(quint64(h) % quint64(maxBucket + 1)));
+}
+
+// The bytes of Oracle's NUMBER format: an exponent byte and base-100 digits (complemented, with
+// a 102 at the end, for a negative number).
+QByteArray OracleNumberBytes(dec::Decimal d)
+{
+    dec::Normalize(d);
+    if (d.coef == 0)
+        return QByteArray(1, char(0x80));
+    const bool negative = d.coef < 0;
+    std::string digits = dec::ToText(dec::Decimal{dec::Abs(d.coef), 0});
+    int point = int(digits.size()) + d.exp; // digits before the decimal point
+    if (point % 2 != 0) {
+        digits.insert(digits.begin(), '0');
+        ++point;
+    }
+    if (digits.size() % 2)
+        digits.push_back('0');
+    std::vector<int> pairs;
+    for (size_t i = 0; i < digits.size(); i += 2)
+        pairs.push_back((digits[i] - '0') * 10 + (digits[i + 1] - '0'));
+    while (!pairs.empty() && pairs.back() == 0)
+        pairs.pop_back();
+    const int exponent = point / 2 - 1;
+    QByteArray out;
+    out.append(char(negative ? 62 - exponent : 193 + exponent));
+    for (const int p : pairs)
+        out.append(char(negative ? 101 - p : p + 1));
+    if (negative && out.size() < 21)
+        out.append(char(102));
+    return out;
+}
+
+// DUMP(expr, type code [, format [, start [, length]]]): "Typ=1 Len=2: 97,98".
+void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { ResultText(ctx, QStringLiteral("NULL")); return; }
+    const int code = int(sqlite3_value_int64(argv[1]));
+    const int format = IsNull(argv[2]) ? 10 : int(sqlite3_value_int64(argv[2]));
+    QByteArray bytes;
+    dec::Decimal d;
+    QDateTime dt;
+    const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    if (code == 2 && dec::FromValue(argv[0], d)) {
+        bytes = OracleNumberBytes(d);
+    } else if ((code == 12 || code == 180) && ParseDateText(text.constData(), int(text.size()), dt)) {
+        const QDate day = dt.date();
+        const QTime time = dt.time();
+        bytes.append(char(day.year() / 100 + 100)).append(char(day.year() % 100 + 100)).append(char(day.month()))
+            .append(char(day.day())).append(char(time.hour() + 1)).append(char(time.minute() + 1)).append(char(time.second() + 1));
+        if (code == 180 && time.msec() != 0) {
+            const quint32 nanos = quint32(time.msec()) * 1000000u;
+            for (int i = 3; i >= 0; --i)
+                bytes.append(char(nanos >> (8 * i)));
+        }
+    } else if (sqlite3_value_type(argv[0]) == SQLITE_BLOB && !dec::IsEncoded(argv[0])) {
+        bytes = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    } else {
+        bytes = text;
+    }
+    qsizetype start = IsNull(argv[3]) ? 1 : qsizetype(sqlite3_value_int64(argv[3]));
+    if (start < 0)
+        start = bytes.size() + start + 1;
+    const qsizetype length = IsNull(argv[4]) ? bytes.size() : qsizetype(sqlite3_value_int64(argv[4]));
+    const QByteArray part = bytes.mid(std::max<qsizetype>(0, start - 1), std::max<qsizetype>(0, length));
+    const int base = format % 1000;
+    QStringList cells;
+    for (const char c : part) {
+        const auto b = quint8(c);
+        if (base == 8)
+            cells << QString::number(b, 8);
+        else if (base == 16)
+            cells << QString::number(b, 16);
+        else if (base == 17)
+            cells << (b >= 0x20 && b < 0x7F ? QString(QLatin1Char(char(b))) : QString::number(b, 16));
+        else
+            cells << QString::number(b);
+    }
+    QString out = QStringLiteral("Typ=%1 Len=%2").arg(code).arg(bytes.size());
+    if (format >= 1000 && (code == 1 || code == 96))
+        out += QStringLiteral(" CharacterSet=AL32UTF8");
+    ResultText(ctx, out + QStringLiteral(": ") + cells.join(QLatin1Char(',')));
+}
+
 // The value of a scalar subquery: its one row, NULL for none, ORA-01427 for a second.
 struct SingleRow
 {
@@ -2531,12 +2819,26 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                                    fnSumValue, fnSumInverse, nullptr);
     sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnAvgValue,
                                    fnAvgValue, fnSumInverse, nullptr);
+    const struct
+    {
+        const char *name;
+        void (*value)(sqlite3_context *);
+    } spreads[] = {{"ora_variance", fnVarianceValue}, {"ora_var_samp", fnVarSampValue}, {"ora_var_pop", fnVarPopValue},
+                   {"ora_stddev", fnStddevValue},     {"ora_stddev_samp", fnStddevSampValue},
+                   {"ora_stddev_pop", fnStddevPopValue}};
+    for (const auto &f : spreads)
+        sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSpreadStep, f.value, f.value,
+                                       fnSpreadInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,
+                                   fnMedianValue, fnMedianInverse, nullptr);
     static const Fn fns[] = {
         {"ora_user", 0, fnUser, false},
         {"ora_uid", 0, fnUid, false},
         {"ora_visible", 2, fnVisible, false},
         {"ora_has_priv", 1, fnHasPriv, false},
         {"ora_concat", -1, fnConcat, true},
+        {"ora_hash", -1, fnOraHash, true},
+        {"ora_dump", 5, fnDump, true},
         {"ora_add", 2, fnAdd, true},
         {"ora_sub", 2, fnSub, true},
         {"ora_mul", 2, fnMul, true},

@@ -3683,7 +3683,9 @@ private:
         // Type follows an argument for these.
         if (type == OraType::Unknown && !ex.empty()) {
             if (fn == QLatin1String("NVL") || fn == QLatin1String("COALESCE") || fn == QLatin1String("GREATEST")
-                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF"))
+                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF") || fn == QLatin1String("LAG")
+                || fn == QLatin1String("LEAD") || fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE")
+                || fn == QLatin1String("NTH_VALUE"))
                 e.type = ex[0].type;
             else if (fn == QLatin1String("NVL2") && ex.size() > 1)
                 e.type = ex[1].type;
@@ -3789,8 +3791,12 @@ private:
             return e;
         }
         QString name = fn;
-        if (fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
-            fail(3001, QStringLiteral("unimplemented feature"));
+        // The spread of the values, in decimals; MEDIAN the middle value.
+        static const QSet<QString> spread = {QStringLiteral("STDDEV"), QStringLiteral("STDDEV_SAMP"), QStringLiteral("STDDEV_POP"),
+                                             QStringLiteral("VARIANCE"), QStringLiteral("VAR_SAMP"), QStringLiteral("VAR_POP"),
+                                             QStringLiteral("MEDIAN")};
+        if (spread.contains(fn))
+            name = QStringLiteral("ORA_") + fn;
         // SUM and AVG add decimals exactly.
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
             name = QStringLiteral("ORA_") + fn;
@@ -3812,11 +3818,25 @@ private:
         e.sql = name.toLower() + QLatin1Char('(') + distinct + argSql
             + (!distinct.isEmpty() && argType == OraType::TimestampTZ ? kZonedCollation : QString()) + QLatin1Char(')');
         e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
-        if (atW("OVER"))
+        if (atW("OVER")) {
+            const int overAt = index();
             e.sql += parseOver(sc);
-        else
+            if (fn == QLatin1String("MEDIAN"))
+                refuseOrderInWindow(overAt);
+        } else {
             ++m_aggCalls;
+        }
         return e;
+    }
+
+    // MEDIAN and RATIO_TO_REPORT take a partition only (ORA-30487 for ORDER BY in their window).
+    void refuseOrderInWindow(int overAt)
+    {
+        for (int i = overAt; i < index(); ++i) {
+            const Token &t = tokens()[size_t(i)];
+            if (t.kind == TokenKind::Identifier && IdentifierValue(text(), t) == QLatin1String("ORDER"))
+                fail(30487, QStringLiteral("ORDER BY not allowed here"), t.pos);
+        }
     }
 
     QString parseOver(Scope *sc)
@@ -4509,7 +4529,6 @@ private:
             {"TIMESTAMP_TO_SCN", "ora_timestamp_to_scn", OraType::Number, 1, 1},
             {"SYS_GUID", "ora_sys_guid", OraType::Raw, 0, 0},
             {"VSIZE", "ora_lengthb", OraType::Number, 1, 1},
-            {"DUMP", "ora_to_char", OraType::Varchar2, 1, 1},
             {"REGEXP_LIKE", "ora_regexp_like", OraType::Number, 2, 3},
             {"REGEXP_REPLACE", "ora_regexp_replace", OraType::Varchar2, 2, 6},
             {"REGEXP_SUBSTR", "ora_regexp_substr", OraType::Varchar2, 2, 6},
@@ -4533,10 +4552,88 @@ private:
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},
+            {"PERCENT_RANK", "percent_rank", OraType::Number, 0, 0},
+            {"CUME_DIST", "cume_dist", OraType::Number, 0, 0},
+            {"NTILE", "ntile", OraType::Number, 1, 1},
+            {"LAG", "lag", OraType::Unknown, 1, 3},
+            {"LEAD", "lead", OraType::Unknown, 1, 3},
+            {"FIRST_VALUE", "first_value", OraType::Unknown, 1, 1},
+            {"LAST_VALUE", "last_value", OraType::Unknown, 1, 1},
+            {"NTH_VALUE", "nth_value", OraType::Unknown, 2, 2},
         };
+        // The analytic-only functions need their window (SQLite's own, but for the name).
+        static const QSet<QString> windowOnly = {
+            QStringLiteral("ROW_NUMBER"), QStringLiteral("PERCENT_RANK"), QStringLiteral("CUME_DIST"), QStringLiteral("NTILE"),
+            QStringLiteral("LAG"), QStringLiteral("LEAD"), QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
+            QStringLiteral("NTH_VALUE"), QStringLiteral("RATIO_TO_REPORT")};
+        if (fn == QLatin1String("DUMP")) {
+            // The value's type code and bytes as the server stores them.
+            const Token &nameTok = tokens()[size_t(index() - 1)];
+            expectS("(");
+            Ex a = parseExpr(sc);
+            QStringList rest;
+            while (acceptS(","))
+                rest << parseExpr(sc).sql;
+            expectS(")");
+            if (rest.size() > 3)
+                fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+            int code = 1;
+            switch (a.type) {
+            case OraType::Number: code = 2; break;
+            case OraType::Date: code = 12; break;
+            case OraType::Raw: code = 23; break;
+            case OraType::Char:
+            case OraType::NChar: code = 96; break;
+            case OraType::BinaryFloat: code = 100; break;
+            case OraType::BinaryDouble: code = 101; break;
+            case OraType::Timestamp: code = 180; break;
+            case OraType::TimestampTZ: code = 181; break;
+            case OraType::IntervalYM: code = 182; break;
+            case OraType::IntervalDS: code = 183; break;
+            case OraType::Clob:
+            case OraType::NClob:
+            case OraType::Blob:
+            case OraType::Long:
+            case OraType::LongRaw:
+                fail(932, QStringLiteral("inconsistent datatypes: expected - got LOB"), nameTok.pos);
+            case OraType::Unknown:
+                code = a.isStringLit ? 96 : 1;
+                break;
+            default: break;
+            }
+            if (a.isStringLit)
+                code = 96; // a text literal is CHAR
+            while (rest.size() < 3)
+                rest << QStringLiteral("NULL");
+            Ex e;
+            e.sql = QStringLiteral("ora_dump(%1, %2, %3)").arg(a.sql, QString::number(code), rest.join(QStringLiteral(", ")));
+            e.type = OraType::Varchar2;
+            return e;
+        }
+        if (fn == QLatin1String("ORA_HASH")) {
+            Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_hash"), OraType::Number, 1, 3);
+            return e;
+        }
+        if (fn == QLatin1String("RATIO_TO_REPORT")) {
+            // The value's share of the window's sum (no ORDER BY in its window).
+            expectS("(");
+            Ex a = parseExpr(sc);
+            expectS(")");
+            if (!atW("OVER"))
+                fail(30484, QStringLiteral("missing window specification for this function"), pos);
+            const int overAt = index();
+            const QString over = parseOver(sc);
+            refuseOrderInWindow(overAt);
+            Ex e;
+            e.sql = QStringLiteral("ora_div(") + a.sql + QStringLiteral(", ora_sum(") + a.sql + QLatin1Char(')') + over + QLatin1Char(')');
+            e.type = OraType::Number;
+            return e;
+        }
         if (fn == QLatin1String("COUNT") || fn == QLatin1String("SUM") || fn == QLatin1String("MIN")
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
-            || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE"))
+            || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE") || fn == QLatin1String("STDDEV_SAMP")
+            || fn == QLatin1String("STDDEV_POP") || fn == QLatin1String("VAR_SAMP") || fn == QLatin1String("VAR_POP")
+            || fn == QLatin1String("MEDIAN"))
             return parseAggregate(sc, fn);
         if (fn == QLatin1String("GROUPING")) {
             // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
@@ -4645,6 +4742,8 @@ private:
                 Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
                 if (atW("OVER"))
                     e.sql += parseOver(sc);
+                else if (windowOnly.contains(fn))
+                    fail(30484, QStringLiteral("missing window specification for this function"), pos);
                 return e;
             }
         }
