@@ -424,6 +424,9 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT TO_CHAR(MAX(T) OVER (), 'HH24:MI TZH') FROM (SELECT TIMESTAMP '2024-01-01 10:00:00 +05:00' T FROM DUAL"
                   " UNION ALL SELECT TIMESTAMP '2024-01-01 08:00:00 +00:00' FROM DUAL) WHERE ROWNUM = 1"
         << L{"08:00 +00"};
+    QTest::newRow("small and large numbers as text")
+        << L{} << "SELECT TO_CHAR(0.00001), 0.000123 || '', TO_CHAR(-0.0000005), TO_CHAR(12345678901234567890) FROM DUAL"
+        << L{".00001|.000123|-.0000005|12345678901234567890"};
     // Analytic functions of a row's neighbours and of the window.
     QTest::newRow("LAG, LEAD, FIRST_VALUE and NTILE")
         << L{} << "SELECT ID, LAG(ID) OVER (ORDER BY ID), LEAD(ID, 2, -1) OVER (ORDER BY ID), FIRST_VALUE(ID) OVER (ORDER BY ID DESC),"

@@ -169,8 +169,14 @@ QString FormatOraNumber(double d)
     if (std::floor(d) == d && std::fabs(d) < 1e40 && dec::FromDouble(d, x) && dec::Digits(x.coef) <= 15)
         return QString::fromStdString(dec::OraText(x));
     QString s = QString::number(d, 'g', 15);
-    if (s.contains(QLatin1Char('e')))
+    if (s.contains(QLatin1Char('e'))) {
+        // Written out as a NUMBER is (.00001, not 1E-05), in scientific notation only beyond that.
+        const QByteArray u = s.toLatin1();
+        dec::Decimal x;
+        if (dec::Parse(u.constData(), size_t(u.size()), x))
+            return QString::fromStdString(dec::OraText(x));
         return s.toUpper();
+    }
     if (s.startsWith(QLatin1String("0.")))
         s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0.")))
