@@ -760,6 +760,16 @@ void tst_Oracle::functions_data()
                                   << L{"0|1|0|3.14159|3.14159|3.14159|3.14159"};
     QTest::newRow("hyperbolic") << L{} << "SELECT SINH(0), COSH(0), TANH(0) FROM DUAL" << L{"0|1|0"};
     QTest::newRow("asin out of range") << L{} << "SELECT ASIN(2) FROM DUAL" << L{"ERR ORA-01428: argument '2' is out of range"};
+    QTest::newRow("square roots of NUMBER in decimals")
+        << L{} << "SELECT TO_CHAR(SQRT(2)), TO_CHAR(SQRT(3)), TO_CHAR(SQRT(0.5)), SQRT(16), SQRT(0.25), SQRT(0) FROM DUAL"
+        << L{"1.4142135623730950488016887242096980786|1.7320508075688772935274463415058723669|.70710678118654752440084436210484903928|4|0.5|0"};
+    QTest::newRow("square roots of long and tiny numbers")
+        << L{} << "SELECT TO_CHAR(SQRT(12345678901234567890123456789012345678)), TO_CHAR(SQRT(99999999999999999999999999999999999999)),"
+                  " TO_CHAR(SQRT(0.000000000000000000000000000002) * 1e15), TO_CHAR(SQRT(1e-30)) FROM DUAL"
+        << L{"3513641828820144253.111222381699882939|9999999999999999999.9999999999999999999"
+             "|1.4142135623730950488016887242096980786|.000000000000001"};
+    QTest::newRow("square root of a BINARY_DOUBLE stays IEEE") << L{} << "SELECT TO_CHAR(SQRT(CAST(2 AS BINARY_DOUBLE))) FROM DUAL"
+                                                               << L{"1.4142135623731"};
     QTest::newRow("sqrt of a negative") << L{} << "SELECT SQRT(-4) FROM DUAL" << L{"ERR ORA-01428: argument '-4' is out of range"};
     QTest::newRow("ln of zero") << L{} << "SELECT LN(0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("next day") << L{} << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'FRIDAY'), 'YYYY-MM-DD'), "

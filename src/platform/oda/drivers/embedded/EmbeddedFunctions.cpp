@@ -2326,32 +2326,89 @@ void SumResult(sqlite3_context *ctx, bool average)
     DecResult(ctx, q);
 }
 
-// The square root of a decimal to its 38 digits: Newton's steps from the double's root.
-bool DecSqrt(const dec::Decimal &a, dec::Decimal &out)
+// The square root of a decimal, correctly rounded to 38 digits: the whole root of the
+// coefficient scaled to 75 or 76 digits (Newton's steps on 256-bit integers), rounded half up.
+namespace {
+int CompareWide(const dec::U256 &a, const dec::U256 &b)
 {
+    for (int i = 3; i >= 0; --i)
+        if (a.w[i] != b.w[i])
+            return a.w[i] < b.w[i] ? -1 : 1;
+    return 0;
+}
+dec::U256 SubWide(const dec::U256 &a, const dec::U256 &b) // a >= b
+{
+    dec::U256 r;
+    unsigned borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t x = a.w[i], y = b.w[i];
+        const uint64_t d = x - y - borrow;
+        borrow = (x < y || (x == y && borrow)) ? 1 : 0;
+        r.w[i] = d;
+    }
+    return r;
+}
+dec::U256 Wide(dec::u128 v)
+{
+    dec::U256 r;
+    r.w[0] = uint64_t(v);
+    r.w[1] = uint64_t(v >> 64);
+    return r;
+}
+} // namespace
+
+bool DecSqrt(dec::Decimal a, dec::Decimal &out)
+{
+    dec::Normalize(a);
     if (a.coef < 0)
         return false;
     if (a.coef == 0) {
         out = dec::Decimal{};
         return true;
     }
-    dec::Decimal x;
-    if (!dec::FromDouble(std::sqrt(dec::ToDouble(a)), x) || x.coef == 0)
-        return false;
-    const dec::Decimal half{5, -1};
-    for (int i = 0; i < 6; ++i) {
-        dec::Decimal q, sum, next;
-        dec::Div(a, x, q);
-        dec::Add(x, q, sum);
-        dec::Mul(sum, half, next);
-        dec::Fit(next);
-        dec::Normalize(next);
-        if (dec::Compare(next, x) == 0)
+    int s = 76 - dec::Digits(a.coef);
+    if ((a.exp - s) % 2 != 0)
+        --s;
+    dec::U256 n = dec::MulWide(dec::u128(a.coef), dec::u128(dec::Pow10(std::min(s, dec::kMaxDigits))));
+    for (int i = dec::kMaxDigits; i < s; ++i)
+        dec::MulSmall(n, 10);
+    const double approx = std::sqrt(std::ldexp(double(n.w[3]), 192) + std::ldexp(double(n.w[2]), 128)
+                                    + std::ldexp(double(n.w[1]), 64) + double(n.w[0]));
+    // From above: Newton's integer steps then fall to the whole root.
+    dec::u128 r = dec::u128(approx * (1 + 1e-12)) + 2;
+    for (;;) {
+        const dec::U256 q = dec::DivWide(n, r);
+        const dec::u128 next = (r + (dec::u128(q.w[0]) | (dec::u128(q.w[1]) << 64))) / 2;
+        if (next >= r)
             break;
-        x = next;
+        r = next;
     }
-    out = x;
+    while (CompareWide(dec::MulWide(r, r), n) > 0)
+        --r;
+    while (CompareWide(dec::MulWide(r + 1, r + 1), n) <= 0)
+        ++r;
+    // Half up: the true root is at least r + 1/2 when n - r^2 > r.
+    if (CompareWide(SubWide(n, dec::MulWide(r, r)), Wide(r)) > 0)
+        ++r;
+    out = dec::Decimal{dec::i128(r), (a.exp - s) / 2};
+    dec::Fit(out);
+    dec::Normalize(out);
     return true;
+}
+
+void fnDecSqrt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    dec::Decimal x, r;
+    if (!ImplicitDecimal(ctx, argv[0], x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (!DecSqrt(x, r)) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(QString::fromStdString(dec::OraText(x))));
+        return;
+    }
+    DecResult(ctx, r);
 }
 
 // VARIANCE, VAR_SAMP, VAR_POP and the STDDEVs over decimals: the sums of the values and of their
@@ -2892,6 +2949,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_numcmp", 2, fnNumCmp, true},
         {"ora_numkey", 1, fnNumKey, true},
         {"ora_sqrt", 1, fnMathDomain<Sqrt>, true},
+        {"ora_dsqrt", 1, fnDecSqrt, true},
         {"ora_exp", 1, fnMath1<Exp>, true},
         {"ora_ln", 1, fnMathDomain<Ln>, true},
         {"ora_sin", 1, fnMath1<Sin>, true},

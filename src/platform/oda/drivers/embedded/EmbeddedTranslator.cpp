@@ -4610,6 +4610,20 @@ private:
             e.type = OraType::Varchar2;
             return e;
         }
+        if (fn == QLatin1String("SQRT")) {
+            // A NUMBER's root in decimals; BINARY_DOUBLE and BINARY_FLOAT stay IEEE.
+            const Token &nameTok = tokens()[size_t(index() - 1)];
+            expectS("(");
+            Ex a = parseExpr(sc);
+            if (!atS(")"))
+                fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+            expectS(")");
+            const bool binary = a.type == OraType::BinaryDouble || a.type == OraType::BinaryFloat;
+            Ex e;
+            e.sql = (binary ? QStringLiteral("ora_sqrt(") : QStringLiteral("ora_dsqrt(")) + a.sql + QLatin1Char(')');
+            e.type = OraType::Number;
+            return e;
+        }
         if (fn == QLatin1String("ORA_HASH")) {
             Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_hash"), OraType::Number, 1, 3);
             return e;
