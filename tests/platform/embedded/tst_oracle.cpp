@@ -459,6 +459,16 @@ void tst_Oracle::semantics_data()
         << L{"1|4|4.041452|0", "4|4|4.041452|4.5", "9|4|4.041452|12.5"};
     QTest::newRow("MEDIAN with ORDER BY in its window") << L{} << "SELECT MEDIAN(ID) OVER (ORDER BY ID) FROM T"
                                                         << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // KEEP: the aggregate over the rows ranked first or last.
+    QTest::newRow("KEEP DENSE_RANK FIRST and LAST")
+        << L{} << "SELECT MAX(X) KEEP (DENSE_RANK FIRST ORDER BY ID), MIN(X) KEEP (DENSE_RANK LAST ORDER BY ID),"
+                  " SUM(ID) KEEP (DENSE_RANK FIRST ORDER BY GRP DESC), COUNT(*) KEEP (DENSE_RANK LAST ORDER BY GRP),"
+                  " AVG(ID) KEEP (DENSE_RANK FIRST ORDER BY GRP, ID DESC) FROM T"
+        << L{"a|j|19|3|8"};
+    QTest::newRow("KEEP per group, with NULL keys")
+        << L{} << "SELECT GRP, MIN(ID) KEEP (DENSE_RANK FIRST ORDER BY CASE WHEN ID > 4 THEN ID END NULLS FIRST),"
+                  " MAX(X) KEEP (DENSE_RANK LAST ORDER BY CASE WHEN ID > 4 THEN ID END) FROM T GROUP BY GRP ORDER BY GRP"
+        << L{"1|3|c", "2|1|d", "3|2|b"};
     // DUMP gives the server's type codes and bytes; ORA_HASH a stable bucket.
     QTest::newRow("DUMP of text, numbers and dates")
         << L{} << "SELECT DUMP('ab'), DUMP(X), DUMP(ID), DUMP(-1), DUMP(0.5), DUMP(-123.45), DUMP(0), DUMP(0.001), DUMP(100),"

@@ -2548,6 +2548,123 @@ void MedianResult(sqlite3_context *ctx, bool last)
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
+// agg(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): ora_keep(kind, flags, value, keys...).
+// The rows that sort best so far are aggregated; a row that sorts better starts again.
+struct Keep
+{
+    std::vector<sqlite3_value *> best;
+    bool any = false;
+    sqlite3_value *extreme = nullptr; // MIN, MAX
+    dec::Decimal sum;                 // SUM, AVG
+    qint64 count = 0;
+    QString kind;
+    ~Keep()
+    {
+        for (sqlite3_value *v : best)
+            sqlite3_value_free(v);
+        sqlite3_value_free(extreme);
+    }
+};
+
+int CompareKeepValues(sqlite3_value *a, sqlite3_value *b)
+{
+    int cmp = 0;
+    if (!CompareNumbers(a, b, cmp))
+        cmp = CompareStored(a, b);
+    return cmp;
+}
+
+void fnKeepStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto **p = static_cast<Keep **>(sqlite3_aggregate_context(ctx, int(sizeof(Keep *))));
+    if (!p)
+        return;
+    if (!*p)
+        *p = new Keep;
+    Keep &k = **p;
+    if (k.kind.isEmpty())
+        k.kind = Text(argv[0]);
+    const QString &kind = k.kind;
+    const QString flags = Text(argv[1]);
+    const bool last = flags.startsWith(QLatin1Char('L'));
+    // Where this row sorts against the best so far, by the keys in their order.
+    int order = 0;
+    if (k.any) {
+        for (int i = 3; i < argc && order == 0; ++i) {
+            const int f = 1 + 2 * (i - 3);
+            const bool desc = flags.size() > f && flags[f] == QLatin1Char('D');
+            const bool nullsFirst = flags.size() > f + 1 && flags[f + 1] == QLatin1Char('F');
+            sqlite3_value *a = argv[i], *b = k.best[size_t(i - 3)];
+            const bool an = IsNull(a), bn = IsNull(b);
+            if (an || bn)
+                order = an == bn ? 0 : (an == nullsFirst ? -1 : 1);
+            else
+                order = desc ? -CompareKeepValues(a, b) : CompareKeepValues(a, b);
+        }
+    }
+    if (!k.any || (last ? order > 0 : order < 0)) {
+        for (sqlite3_value *v : k.best)
+            sqlite3_value_free(v);
+        k.best.clear();
+        for (int i = 3; i < argc; ++i)
+            k.best.push_back(sqlite3_value_dup(argv[i]));
+        k.any = true;
+        sqlite3_value_free(k.extreme);
+        k.extreme = nullptr;
+        k.sum = dec::Decimal{};
+        k.count = 0;
+    } else if (order != 0) {
+        return;
+    }
+    sqlite3_value *v = argv[2];
+    if (kind == QLatin1String("COUNT*")) {
+        ++k.count;
+        return;
+    }
+    if (IsNull(v))
+        return;
+    if (kind == QLatin1String("MIN") || kind == QLatin1String("MAX")) {
+        if (!k.extreme || (kind == QLatin1String("MAX") ? CompareKeepValues(v, k.extreme) > 0 : CompareKeepValues(v, k.extreme) < 0)) {
+            sqlite3_value_free(k.extreme);
+            k.extreme = sqlite3_value_dup(v);
+        }
+    } else if (kind == QLatin1String("SUM") || kind == QLatin1String("AVG")) {
+        dec::Decimal x;
+        if (!ImplicitDecimal(ctx, v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        dec::Add(k.sum, x, k.sum);
+    }
+    ++k.count;
+}
+
+void fnKeepFinal(sqlite3_context *ctx)
+{
+    auto **p = static_cast<Keep **>(sqlite3_aggregate_context(ctx, 0));
+    Keep *k = p ? *p : nullptr;
+    // Without a row the kind is not known: NULL.
+    if (!k) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (k->kind.startsWith(QLatin1String("COUNT")))
+        sqlite3_result_int64(ctx, k->count);
+    else if (k->kind == QLatin1String("MIN") || k->kind == QLatin1String("MAX"))
+        k->extreme ? sqlite3_result_value(ctx, k->extreme) : sqlite3_result_null(ctx);
+    else if (k->count == 0)
+        sqlite3_result_null(ctx);
+    else if (k->kind == QLatin1String("SUM"))
+        DecResult(ctx, k->sum);
+    else {
+        dec::Decimal q;
+        dec::Div(k->sum, dec::Decimal{k->count, 0}, q);
+        DecResult(ctx, q);
+    }
+    delete k;
+    *p = nullptr;
+}
+
 // ORA_HASH(expr [, max_bucket [, seed]]): a bucket in 0..max_bucket, the same for equal values
 // (a number hashes by its value, whatever form it is stored in). The hash is FNV-1a of the value;
 // the server's own function is not published, so buckets differ from a server's.
@@ -2892,6 +3009,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     for (const auto &f : spreads)
         sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
+    sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
+                               nullptr);
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,
                                    fnMedianValue, fnMedianInverse, nullptr);
     static const Fn fns[] = {

@@ -3790,6 +3790,40 @@ private:
                 ++m_aggCalls;
             return e;
         }
+        if (atW("KEEP")) {
+            // agg(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): the aggregate over the rows
+            // that sort first (or last) by the keys. Flags: F or L, then per key its direction
+            // and where NULLs go, as LISTAGG's.
+            static const QSet<QString> keepable = {QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("SUM"),
+                                                   QStringLiteral("AVG"), QStringLiteral("COUNT")};
+            if (!keepable.contains(fn) || !distinct.isEmpty())
+                fail(3001, QStringLiteral("unimplemented feature"));
+            next();
+            expectS("(");
+            expectW("DENSE_RANK");
+            const bool last = acceptW("LAST");
+            if (!last)
+                expectW("FIRST");
+            if (!atW("ORDER"))
+                expectW("ORDER");
+            QString flags = last ? QStringLiteral("L") : QStringLiteral("F");
+            QStringList keys;
+            for (const OrderItem &o : parseOrderItems(sc, {})) {
+                keys << o.e.sql;
+                flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
+                flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
+            }
+            expectS(")");
+            if (atW("OVER"))
+                fail(3001, QStringLiteral("unimplemented feature"));
+            const bool star = fn == QLatin1String("COUNT") && arg == QLatin1String("*");
+            e.sql = QStringLiteral("ora_keep(%1, %2, %3, %4)")
+                        .arg(QuoteLiteral(star ? QStringLiteral("COUNT*") : fn), QuoteLiteral(flags), star ? QStringLiteral("1") : arg,
+                             keys.join(QStringLiteral(", ")));
+            e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
+            ++m_aggCalls;
+            return e;
+        }
         QString name = fn;
         // The spread of the values, in decimals; MEDIAN the middle value.
         static const QSet<QString> spread = {QStringLiteral("STDDEV"), QStringLiteral("STDDEV_SAMP"), QStringLiteral("STDDEV_POP"),
