@@ -148,6 +148,8 @@ void TestSchemaScript::constraints()
     QCOMPARE(Column(*m_session, "SELECT COMMENTS FROM USER_COL_COMMENTS WHERE TABLE_NAME = 'EMPS' AND COLUMN_NAME = 'MGR_ID'"),
              QStringList{"The manager; NULL at the top"});
     QCOMPARE(Column(*m_session, "SELECT SUM(SALARY) FROM EMPS"), QStringList{"106100"});
+    QCOMPARE(Column(*m_session, "SELECT TABLE_NAME || ':' || IOT_TYPE FROM USER_TABLES WHERE IOT_TYPE IS NOT NULL"),
+             QStringList{"COUNTRIES:IOT"});
 }
 
 // The re-enabled circular keys refuse what they should, in both directions.

@@ -147,13 +147,15 @@ const DictView kViews[] = {
                      " 'N' AS GENERATED, 'N' AS SECONDARY FROM ora_objects WHERE owner = ora_user()"},
     {"ALL_TABLES", "SELECT t.owner AS OWNER, t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME,"
                    " NULL AS CLUSTER_NAME, NULL AS IOT_NAME, 'VALID' AS STATUS, t.num_rows AS NUM_ROWS,"
-                   " t.last_analyzed AS LAST_ANALYZED, NULL AS IOT_TYPE, t.temporary AS TEMPORARY,"
+                   " t.last_analyzed AS LAST_ANALYZED, (SELECT p.value FROM ora_props p"
+                   " WHERE p.name = 'iot:' || t.owner || '.' || t.table_name) AS IOT_TYPE, t.temporary AS TEMPORARY,"
                    " 'N' AS SECONDARY, 'NO' AS NESTED, 'NO' AS DROPPED, 'NO' AS PARTITIONED,"
                    " t.read_only AS READ_ONLY, 'NO' AS EXTERNAL,"
                    " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"
                    " AND d.table_name = t.table_name) END AS DURATION FROM ora_tables t WHERE ora_visible(t.owner, t.table_name)"},
     {"USER_TABLES", "SELECT t.table_name AS TABLE_NAME, 'USERS' AS TABLESPACE_NAME, NULL AS CLUSTER_NAME, NULL AS IOT_NAME,"
-                    " 'VALID' AS STATUS, NULL AS IOT_TYPE, 'N' AS SECONDARY, 'NO' AS PARTITIONED,"
+                    " 'VALID' AS STATUS, (SELECT p.value FROM ora_props p WHERE p.name = 'iot:' || t.owner || '.' || t.table_name)"
+                    " AS IOT_TYPE, 'N' AS SECONDARY, 'NO' AS PARTITIONED,"
                     " t.num_rows AS NUM_ROWS, t.last_analyzed AS LAST_ANALYZED, t.temporary AS TEMPORARY,"
                     " 'NO' AS NESTED, 'NO' AS DROPPED, t.read_only AS READ_ONLY,"
                     " CASE t.temporary WHEN 'Y' THEN (SELECT d.duration FROM ora_temp_tables d WHERE d.owner = t.owner"

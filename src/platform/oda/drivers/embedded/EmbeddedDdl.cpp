@@ -985,6 +985,11 @@ private:
             } while (acceptS(","));
             expectS(")");
         }
+        // ORGANIZATION INDEX: stored as any table, shown as an index-organized one.
+        bool indexOrganized = false;
+        for (int o = 0; !atEnd() && index() + o < int(tokens().size()) && !atW("SELECT", o) && !atW("WITH", o); ++o)
+            if (atW("ORGANIZATION", o) && atW("INDEX", o + 1))
+                indexOrganized = true;
         skipOptions();
         if (atW("SELECT") || atW("WITH") || (atS("(") && atW("SELECT", 1))) {
             asSelect = text().mid(curPos());
@@ -1022,6 +1027,12 @@ private:
             {
                 SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_tables(owner, table_name, temporary) VALUES (?, ?, ?)"));
                 q.bind(1, owner).bind(2, name).bind(3, duration.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
+                q.step();
+            }
+            if (indexOrganized) {
+                // Kept among the database's properties, so that older files need no new column.
+                SqlStmt q(s.db(), QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES ('iot:' || ? || '.' || ?, 'IOT')"));
+                q.bind(1, owner).bind(2, name);
                 q.step();
             }
             if (!duration.isEmpty()) {
@@ -1928,6 +1939,7 @@ public:
                 Exec(s.db(), QStringLiteral("DROP TRIGGER IF EXISTS ") + QuoteName(t));
             Exec(s.db(), QStringLiteral("DROP TABLE IF EXISTS ") + PhysicalName(owner, name));
             del("DELETE FROM ora_tables WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_props WHERE name = 'iot:' || ? || '.' || ?");
             del("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_cons_columns WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ?");
@@ -2058,6 +2070,7 @@ private:
         Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(PhysicalName(owner, from), PhysicalName(owner, to)));
         for (const char *t : {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
                               "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_props SET name = 'iot:' || ?1 || '.' || ?3 WHERE name = 'iot:' || ?1 || '.' || ?2",
                               "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
                               "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
                               "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
