@@ -67,24 +67,16 @@ void CompressPortable(std::uint32_t *state, const unsigned char *block)
 }
 
 #ifdef VORN_SHA_EXTENSIONS
-// The same compression on the CPU's SHA extensions. The state is kept in the ABEF/CDGH order
-// the instructions work on only inside one call, so the two paths share everything else.
-__attribute__((target("sha,sse4.1,ssse3"))) void CompressSha(std::uint32_t *state, const unsigned char *block)
-{
-    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state));
-    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4));
-    tmp = _mm_shuffle_epi32(tmp, 0xB1);               // CDAB
-    state1 = _mm_shuffle_epi32(state1, 0x1B);         // EFGH
-    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8); // ABEF
-    state1 = _mm_blend_epi16(state1, tmp, 0xF0);      // CDGH
-    const __m128i abefSave = state0, cdghSave = state1;
+// The same compression on the CPU's SHA extensions. The instructions keep the state in ABEF/CDGH
+// order; the rounds below work on that form, and the message in 32-bit words, four per register.
+#define VORN_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
 
-    __m128i m[4];
-    for (int i = 0; i < 4; ++i)
-        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)), byteSwap);
-        // Sixteen groups of four rounds; the schedule for group g + 1 is finished in group g, and
-        // started for group g + 3.
+// The 64 rounds and the feed-forward on a state in ABEF/CDGH form; m is used up.
+VORN_SHA_TARGET inline void ShaRounds(__m128i &state0, __m128i &state1, __m128i *m)
+{
+    const __m128i abefSave = state0, cdghSave = state1;
+    // Sixteen groups of four rounds; the schedule for group g + 1 is finished in group g, and
+    // started for group g + 3.
 #pragma GCC unroll 16
     for (int g = 0; g < 16; ++g) {
         __m128i msg = _mm_add_epi32(
@@ -101,13 +93,77 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressSha(std::uint32_t *stat
     }
     state0 = _mm_add_epi32(state0, abefSave);
     state1 = _mm_add_epi32(state1, cdghSave);
+}
 
-    tmp = _mm_shuffle_epi32(state0, 0x1B);       // FEBA
-    state1 = _mm_shuffle_epi32(state1, 0xB1);    // DCHG
-    state0 = _mm_blend_epi16(tmp, state1, 0xF0); // DCBA
-    state1 = _mm_alignr_epi8(state1, tmp, 8);    // HGFE
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(state), state0);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), state1);
+// Words A..D and E..H (lane 0 first) to the ABEF/CDGH form, and back.
+VORN_SHA_TARGET inline void ToAbef(__m128i abcd, __m128i efgh, __m128i &abef, __m128i &cdgh)
+{
+    const __m128i tmp = _mm_shuffle_epi32(abcd, 0xB1); // CDAB
+    const __m128i hgfe = _mm_shuffle_epi32(efgh, 0x1B); // EFGH
+    abef = _mm_alignr_epi8(tmp, hgfe, 8);               // ABEF
+    cdgh = _mm_blend_epi16(hgfe, tmp, 0xF0);            // CDGH
+}
+VORN_SHA_TARGET inline void FromAbef(__m128i abef, __m128i cdgh, __m128i &abcd, __m128i &efgh)
+{
+    const __m128i tmp = _mm_shuffle_epi32(abef, 0x1B); // FEBA
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1); // DCHG
+    abcd = _mm_blend_epi16(tmp, dchg, 0xF0);            // DCBA
+    efgh = _mm_alignr_epi8(dchg, tmp, 8);               // HGFE
+}
+
+VORN_SHA_TARGET void CompressSha(std::uint32_t *state, const unsigned char *block)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i state0, state1;
+    ToAbef(_mm_loadu_si128(reinterpret_cast<const __m128i *>(state)),
+           _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4)), state0, state1);
+    __m128i m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)), byteSwap);
+    ShaRounds(state0, state1, m);
+    __m128i abcd, efgh;
+    FromAbef(state0, state1, abcd, efgh);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state), abcd);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), efgh);
+}
+
+// PBKDF2's rounds after the first on the SHA extensions: u = HMAC(u) and t ^= u, cost - 1
+// times. Each side of the HMAC is one block of the 32-byte message and fixed padding, and the
+// inner digest's words are the outer block's message words: the states stay in registers, with
+// no bytes in between.
+VORN_SHA_TARGET void RoundsSha(const std::uint32_t *inner, const std::uint32_t *outer, unsigned char *u,
+                               unsigned char *t, int rounds)
+{
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i innerAbef, innerCdgh, outerAbef, outerCdgh;
+    ToAbef(_mm_loadu_si128(reinterpret_cast<const __m128i *>(inner)),
+           _mm_loadu_si128(reinterpret_cast<const __m128i *>(inner + 4)), innerAbef, innerCdgh);
+    ToAbef(_mm_loadu_si128(reinterpret_cast<const __m128i *>(outer)),
+           _mm_loadu_si128(reinterpret_cast<const __m128i *>(outer + 4)), outerAbef, outerCdgh);
+    // 64 bytes of padded key and 32 of message: 768 bits in all.
+    const __m128i pad0 = _mm_set_epi32(0, 0, 0, int(0x80000000u)), pad1 = _mm_set_epi32(768, 0, 0, 0);
+    __m128i w0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u)), byteSwap);
+    __m128i w1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u + 16)), byteSwap);
+    __m128i t0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)), byteSwap);
+    __m128i t1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16)), byteSwap);
+    for (int round = 0; round < rounds; ++round) {
+        __m128i m[4] = {w0, w1, pad0, pad1};
+        __m128i s0 = innerAbef, s1 = innerCdgh;
+        ShaRounds(s0, s1, m);
+        FromAbef(s0, s1, m[0], m[1]);
+        m[2] = pad0;
+        m[3] = pad1;
+        s0 = outerAbef;
+        s1 = outerCdgh;
+        ShaRounds(s0, s1, m);
+        FromAbef(s0, s1, w0, w1);
+        t0 = _mm_xor_si128(t0, w0);
+        t1 = _mm_xor_si128(t1, w1);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(u), _mm_shuffle_epi8(w0, byteSwap));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(u + 16), _mm_shuffle_epi8(w1, byteSwap));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t), _mm_shuffle_epi8(t0, byteSwap));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(t + 16), _mm_shuffle_epi8(t1, byteSwap));
 }
 
 bool HasShaExtensions()
@@ -241,6 +297,10 @@ public:
         store(outer.state(), out);
     }
 
+    // The states after the padded key, for rounds computed elsewhere.
+    const std::uint32_t *innerState() const { return m_inner.state(); }
+    const std::uint32_t *outerState() const { return m_outer.state(); }
+
 private:
     static void store(const std::uint32_t *state, unsigned char *out)
     {
@@ -288,11 +348,17 @@ QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
         hmac.mac(reinterpret_cast<const unsigned char *>(salt.constData()), std::size_t(salt.size()), index,
                  4, u);
         std::memcpy(t, u, 32);
-        for (int round = 1; round < cost; ++round) {
-            hmac.mac32(u, u);
-            for (int i = 0; i < 32; ++i)
-                t[i] ^= u[i];
-        }
+#ifdef VORN_SHA_EXTENSIONS
+        if (engine == Sha256Engine::ShaExtensions) {
+            if (cost > 1)
+                RoundsSha(hmac.innerState(), hmac.outerState(), u, t, cost - 1);
+        } else
+#endif
+            for (int round = 1; round < cost; ++round) {
+                hmac.mac32(u, u);
+                for (int i = 0; i < 32; ++i)
+                    t[i] ^= u[i];
+            }
         key.append(reinterpret_cast<const char *>(t), std::min<qsizetype>(32, keyLength - key.size()));
     }
     return key;
