@@ -2274,15 +2274,17 @@ struct DecSum
     bool invalid = false;
 };
 
-// SQLite's aggregate memory is 8-aligned and zeroed; the 128-bit sum wants 16.
-DecSum *SumState(sqlite3_context *ctx, bool create)
+// SQLite's aggregate memory is 8-aligned and zeroed; 128-bit decimals want 16.
+template <class T> T *AlignedState(sqlite3_context *ctx, bool create)
 {
-    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecSum) + alignof(DecSum)) : 0));
+    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(T) + alignof(T)) : 0));
     if (!p)
         return nullptr;
-    p = (p + alignof(DecSum) - 1) & ~std::uintptr_t(alignof(DecSum) - 1);
-    return reinterpret_cast<DecSum *>(p);
+    p = (p + alignof(T) - 1) & ~std::uintptr_t(alignof(T) - 1);
+    return reinterpret_cast<T *>(p);
 }
+
+DecSum *SumState(sqlite3_context *ctx, bool create) { return AlignedState<DecSum>(ctx, create); }
 
 void DecSumStep(sqlite3_context *ctx, sqlite3_value *v, int sign)
 {
@@ -2419,14 +2421,7 @@ struct DecSpread
     qint64 count = 0;
 };
 
-DecSpread *SpreadState(sqlite3_context *ctx, bool create)
-{
-    auto p = reinterpret_cast<std::uintptr_t>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecSpread) + alignof(DecSpread)) : 0));
-    if (!p)
-        return nullptr;
-    p = (p + alignof(DecSpread) - 1) & ~std::uintptr_t(alignof(DecSpread) - 1);
-    return reinterpret_cast<DecSpread *>(p);
-}
+DecSpread *SpreadState(sqlite3_context *ctx, bool create) { return AlignedState<DecSpread>(ctx, create); }
 
 void SpreadStep(sqlite3_context *ctx, sqlite3_value *v, bool remove)
 {
