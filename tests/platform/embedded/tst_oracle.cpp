@@ -437,6 +437,13 @@ void tst_Oracle::semantics_data()
                   " LAST_VALUE(ID) OVER (ORDER BY ID RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),"
                   " RATIO_TO_REPORT(ID) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
         << L{"1|1|4|0.1", "2|3|4|0.2", "3|5|4|0.3", "4|7|4|0.4"};
+    QTest::newRow("FIRST_VALUE and LAST_VALUE with IGNORE NULLS")
+        << L{} << "SELECT ID, LAST_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END IGNORE NULLS) OVER (ORDER BY ID),"
+                  " FIRST_VALUE(CASE WHEN ID > 2 THEN ID END) IGNORE NULLS OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING),"
+                  " LAST_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END RESPECT NULLS) OVER (ORDER BY ID) FROM T WHERE ID <= 7 ORDER BY ID"
+        << L{"1|~|~|~", "2|~|3|~", "3|3|3|3", "4|3|3|~", "5|3|4|~", "6|6|5|6", "7|6|6|~"};
+    QTest::newRow("LAG with IGNORE NULLS") << L{} << "SELECT LAG(ID IGNORE NULLS) OVER (ORDER BY ID) FROM T"
+                                           << L{"ERR ORA-03001: unimplemented feature"};
     QTest::newRow("analytic function without its window") << L{} << "SELECT ROW_NUMBER() FROM DUAL"
                                                           << L{"ERR ORA-30484: missing window specification for this function"};
     QTest::newRow("RATIO_TO_REPORT with ORDER BY") << L{} << "SELECT RATIO_TO_REPORT(ID) OVER (ORDER BY ID) FROM T"

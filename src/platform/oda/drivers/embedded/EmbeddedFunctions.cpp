@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <set>
 #include <cstring>
 #include <tuple>
@@ -2543,6 +2544,57 @@ void MedianResult(sqlite3_context *ctx, bool last)
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
+// FIRST_VALUE and LAST_VALUE with IGNORE NULLS: the frame's values in order, the first or last
+// that is not NULL.
+struct FrameValues
+{
+    std::deque<sqlite3_value *> *values;
+};
+void FrameStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, sizeof(FrameValues)));
+    if (!st)
+        return;
+    if (!st->values)
+        st->values = new std::deque<sqlite3_value *>();
+    st->values->push_back(sqlite3_value_dup(argv[0]));
+}
+void FrameInverse(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, 0));
+    if (st && st->values && !st->values->empty()) {
+        sqlite3_value_free(st->values->front());
+        st->values->pop_front();
+    }
+}
+void FrameResult(sqlite3_context *ctx, bool last, bool final)
+{
+    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_value *found = nullptr;
+    if (st && st->values) {
+        if (last) {
+            for (auto it = st->values->rbegin(); it != st->values->rend() && !found; ++it)
+                if (!IsNull(*it))
+                    found = *it;
+        } else {
+            for (auto it = st->values->begin(); it != st->values->end() && !found; ++it)
+                if (!IsNull(*it))
+                    found = *it;
+        }
+    }
+    found ? sqlite3_result_value(ctx, found) : sqlite3_result_null(ctx);
+    if (final && st && st->values) {
+        for (sqlite3_value *v : *st->values)
+            sqlite3_value_free(v);
+        delete st->values;
+        st->values = nullptr;
+    }
+}
+void fnFirstNnValue(sqlite3_context *ctx) { FrameResult(ctx, false, false); }
+void fnFirstNnFinal(sqlite3_context *ctx) { FrameResult(ctx, false, true); }
+void fnLastNnValue(sqlite3_context *ctx) { FrameResult(ctx, true, false); }
+void fnLastNnFinal(sqlite3_context *ctx) { FrameResult(ctx, true, true); }
+
 // agg(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): ora_keep(kind, flags, value, keys...).
 // The rows that sort best so far are aggregated; a row that sorts better starts again.
 struct Keep
@@ -3004,6 +3056,10 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     for (const auto &f : spreads)
         sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_first_value_nn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FrameStep,
+                                   fnFirstNnFinal, fnFirstNnValue, FrameInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_last_value_nn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FrameStep,
+                                   fnLastNnFinal, fnLastNnValue, FrameInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,

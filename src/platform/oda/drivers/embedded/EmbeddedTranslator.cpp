@@ -3683,9 +3683,7 @@ private:
         // Type follows an argument for these.
         if (type == OraType::Unknown && !ex.empty()) {
             if (fn == QLatin1String("NVL") || fn == QLatin1String("COALESCE") || fn == QLatin1String("GREATEST")
-                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF") || fn == QLatin1String("LAG")
-                || fn == QLatin1String("LEAD") || fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE")
-                || fn == QLatin1String("NTH_VALUE"))
+                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF"))
                 e.type = ex[0].type;
             else if (fn == QLatin1String("NVL2") && ex.size() > 1)
                 e.type = ex[1].type;
@@ -4589,17 +4587,10 @@ private:
             {"PERCENT_RANK", "percent_rank", OraType::Number, 0, 0},
             {"CUME_DIST", "cume_dist", OraType::Number, 0, 0},
             {"NTILE", "ntile", OraType::Number, 1, 1},
-            {"LAG", "lag", OraType::Unknown, 1, 3},
-            {"LEAD", "lead", OraType::Unknown, 1, 3},
-            {"FIRST_VALUE", "first_value", OraType::Unknown, 1, 1},
-            {"LAST_VALUE", "last_value", OraType::Unknown, 1, 1},
-            {"NTH_VALUE", "nth_value", OraType::Unknown, 2, 2},
         };
         // The analytic-only functions need their window (SQLite's own, but for the name).
         static const QSet<QString> windowOnly = {
-            QStringLiteral("ROW_NUMBER"), QStringLiteral("PERCENT_RANK"), QStringLiteral("CUME_DIST"), QStringLiteral("NTILE"),
-            QStringLiteral("LAG"), QStringLiteral("LEAD"), QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
-            QStringLiteral("NTH_VALUE"), QStringLiteral("RATIO_TO_REPORT")};
+            QStringLiteral("ROW_NUMBER"), QStringLiteral("PERCENT_RANK"), QStringLiteral("CUME_DIST"), QStringLiteral("NTILE")};
         if (fn == QLatin1String("DUMP")) {
             // The value's type code and bytes as the server stores them.
             const Token &nameTok = tokens()[size_t(index() - 1)];
@@ -4660,6 +4651,50 @@ private:
         }
         if (fn == QLatin1String("ORA_HASH")) {
             Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_hash"), OraType::Number, 1, 3);
+            return e;
+        }
+        if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE") || fn == QLatin1String("LAG")
+            || fn == QLatin1String("LEAD") || fn == QLatin1String("NTH_VALUE")) {
+            // IGNORE NULLS / RESPECT NULLS stand after the value, inside or after the parentheses.
+            const Token &nameTok = tokens()[size_t(index() - 1)];
+            expectS("(");
+            std::vector<Ex> args{parseExpr(sc)};
+            bool ignoreNulls = false;
+            const auto nullsClause = [&] {
+                if ((atW("IGNORE") || atW("RESPECT")) && atW("NULLS", 1)) {
+                    ignoreNulls = atW("IGNORE");
+                    next();
+                    next();
+                }
+            };
+            nullsClause();
+            while (acceptS(","))
+                args.push_back(parseExpr(sc));
+            expectS(")");
+            if (fn == QLatin1String("NTH_VALUE") && acceptW("FROM")) {
+                if (!acceptW("FIRST"))
+                    fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos); // FROM LAST
+            }
+            nullsClause();
+            const int maxArgs = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD") ? 3 : fn == QLatin1String("NTH_VALUE") ? 2 : 1;
+            if (int(args.size()) > maxArgs || (fn == QLatin1String("NTH_VALUE") && args.size() < 2))
+                fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+            QStringList sqlArgs;
+            for (const Ex &a : args)
+                sqlArgs << a.sql;
+            QString sqlName = fn.toLower();
+            if (ignoreNulls) {
+                // SQLite's own functions count NULLs; the first or last value that is none.
+                if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE"))
+                    sqlName = QStringLiteral("ora_") + fn.toLower() + QStringLiteral("_nn");
+                else
+                    fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
+            }
+            if (!atW("OVER"))
+                fail(30484, QStringLiteral("missing window specification for this function"), pos);
+            Ex e;
+            e.sql = sqlName + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
+            e.type = args[0].type;
             return e;
         }
         if (fn == QLatin1String("RATIO_TO_REPORT")) {
