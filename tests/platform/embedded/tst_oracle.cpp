@@ -442,8 +442,14 @@ void tst_Oracle::semantics_data()
                   " FIRST_VALUE(CASE WHEN ID > 2 THEN ID END) IGNORE NULLS OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING),"
                   " LAST_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END RESPECT NULLS) OVER (ORDER BY ID) FROM T WHERE ID <= 7 ORDER BY ID"
         << L{"1|~|~|~", "2|~|3|~", "3|3|3|3", "4|3|3|~", "5|3|4|~", "6|6|5|6", "7|6|6|~"};
-    QTest::newRow("LAG with IGNORE NULLS") << L{} << "SELECT LAG(ID IGNORE NULLS) OVER (ORDER BY ID) FROM T"
-                                           << L{"ERR ORA-03001: unimplemented feature"};
+    QTest::newRow("LAG and LEAD with IGNORE NULLS")
+        << L{} << "SELECT ID, LAG(CASE WHEN MOD(ID, 3) = 0 THEN ID END) IGNORE NULLS OVER (ORDER BY ID),"
+                  " LEAD(CASE WHEN MOD(ID, 3) = 0 THEN ID END, 1, -1) IGNORE NULLS OVER (ORDER BY ID),"
+                  " LAG(CASE WHEN ID > 1 THEN ID END IGNORE NULLS, 2) OVER (PARTITION BY GRP ORDER BY ID)"
+                  " FROM T WHERE ID <= 7 ORDER BY ID"
+        << L{"1|~|3|~", "2|~|3|~", "3|~|6|~", "4|3|6|~", "5|3|6|~", "6|3|-1|3", "7|6|-1|~"};
+    QTest::newRow("NTH_VALUE with IGNORE NULLS") << L{} << "SELECT NTH_VALUE(ID, 2) IGNORE NULLS OVER (ORDER BY ID) FROM T"
+                                                 << L{"ERR ORA-03001: unimplemented feature"};
     QTest::newRow("analytic function without its window") << L{} << "SELECT ROW_NUMBER() FROM DUAL"
                                                           << L{"ERR ORA-30484: missing window specification for this function"};
     QTest::newRow("RATIO_TO_REPORT with ORDER BY") << L{} << "SELECT RATIO_TO_REPORT(ID) OVER (ORDER BY ID) FROM T"

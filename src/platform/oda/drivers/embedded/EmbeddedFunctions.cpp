@@ -2590,6 +2590,64 @@ void FrameResult(sqlite3_context *ctx, bool last, bool final)
         st->values = nullptr;
     }
 }
+// ora_nth_nn(value, n, from end): the n-th value that is not NULL, from the frame's start or end.
+struct NthFrame
+{
+    std::deque<sqlite3_value *> *values;
+    qint64 n;
+    bool fromEnd;
+};
+void NthStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<NthFrame *>(sqlite3_aggregate_context(ctx, sizeof(NthFrame)));
+    if (!st)
+        return;
+    if (!st->values) {
+        st->values = new std::deque<sqlite3_value *>();
+        st->n = sqlite3_value_int64(argv[1]);
+        st->fromEnd = sqlite3_value_int64(argv[2]) != 0;
+        if (st->n < 0)
+            ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(st->n));
+        else if (st->n == 0) // the row itself, which the frame of the other rows does not hold
+            ResultError(ctx, 3001, QStringLiteral("unimplemented feature"));
+    }
+    st->values->push_back(sqlite3_value_dup(argv[0]));
+}
+void NthInverse(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    auto *st = static_cast<NthFrame *>(sqlite3_aggregate_context(ctx, 0));
+    if (st && st->values && !st->values->empty()) {
+        sqlite3_value_free(st->values->front());
+        st->values->pop_front();
+    }
+}
+void NthResult(sqlite3_context *ctx, bool final)
+{
+    auto *st = static_cast<NthFrame *>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_value *found = nullptr;
+    if (st && st->values && st->n > 0) {
+        qint64 left = st->n;
+        const auto scan = [&](auto begin, auto end) {
+            for (auto it = begin; it != end && !found; ++it)
+                if (!IsNull(*it) && --left == 0)
+                    found = *it;
+        };
+        if (st->fromEnd)
+            scan(st->values->rbegin(), st->values->rend());
+        else
+            scan(st->values->begin(), st->values->end());
+    }
+    found ? sqlite3_result_value(ctx, found) : sqlite3_result_null(ctx);
+    if (final && st && st->values) {
+        for (sqlite3_value *v : *st->values)
+            sqlite3_value_free(v);
+        delete st->values;
+        st->values = nullptr;
+    }
+}
+void fnNthValue(sqlite3_context *ctx) { NthResult(ctx, false); }
+void fnNthFinal(sqlite3_context *ctx) { NthResult(ctx, true); }
+
 void fnFirstNnValue(sqlite3_context *ctx) { FrameResult(ctx, false, false); }
 void fnFirstNnFinal(sqlite3_context *ctx) { FrameResult(ctx, false, true); }
 void fnLastNnValue(sqlite3_context *ctx) { FrameResult(ctx, true, false); }
@@ -3060,6 +3118,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                                    fnFirstNnFinal, fnFirstNnValue, FrameInverse, nullptr);
     sqlite3_create_window_function(db, "ora_last_value_nn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FrameStep,
                                    fnLastNnFinal, fnLastNnValue, FrameInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NthStep, fnNthFinal,
+                                   fnNthValue, NthInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,

@@ -4683,18 +4683,32 @@ private:
             for (const Ex &a : args)
                 sqlArgs << a.sql;
             QString sqlName = fn.toLower();
+            const bool lagLead = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD");
             if (ignoreNulls) {
                 // SQLite's own functions count NULLs; the first or last value that is none.
                 if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE"))
                     sqlName = QStringLiteral("ora_") + fn.toLower() + QStringLiteral("_nn");
-                else
+                else if (!lagLead)
                     fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             }
             if (!atW("OVER"))
                 fail(30484, QStringLiteral("missing window specification for this function"), pos);
             Ex e;
-            e.sql = sqlName + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
             e.type = args[0].type;
+            if (ignoreNulls && lagLead) {
+                // The n-th value that is not NULL among the rows before (LAG) or after (LEAD):
+                // a frame of those rows, then the default where there is none.
+                QString over = parseOver(sc);
+                over.chop(1);
+                over += fn == QLatin1String("LAG") ? QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)")
+                                                   : QStringLiteral(" ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING)");
+                const QString n = sqlArgs.size() > 1 ? sqlArgs[1] : QStringLiteral("1");
+                e.sql = QStringLiteral("coalesce(ora_nth_nn(%1, %2, %3)%4, %5)")
+                            .arg(sqlArgs[0], n, fn == QLatin1String("LAG") ? QStringLiteral("1") : QStringLiteral("0"), over,
+                                 sqlArgs.size() > 2 ? sqlArgs[2] : QStringLiteral("NULL"));
+                return e;
+            }
+            e.sql = sqlName + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
             return e;
         }
         if (fn == QLatin1String("RATIO_TO_REPORT")) {
