@@ -482,6 +482,24 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT GRP, MIN(ID) KEEP (DENSE_RANK FIRST ORDER BY CASE WHEN ID > 4 THEN ID END NULLS FIRST),"
                   " MAX(X) KEEP (DENSE_RANK LAST ORDER BY CASE WHEN ID > 4 THEN ID END) FROM T GROUP BY GRP ORDER BY GRP"
         << L{"1|3|c", "2|1|d", "3|2|b"};
+    QTest::newRow("PERCENTILE_CONT and PERCENTILE_DISC")
+        << L{} << "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY ID), PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY ID),"
+                  " PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY ID), PERCENTILE_DISC(0.25) WITHIN GROUP (ORDER BY ID),"
+                  " PERCENTILE_DISC(0.3) WITHIN GROUP (ORDER BY ID DESC), PERCENTILE_CONT(1) WITHIN GROUP (ORDER BY ID) FROM T"
+        << L{"5.5|5|3.25|3|8|10"};
+    QTest::newRow("PERCENTILE_CONT per group") << L{} << "SELECT GRP, PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY ID) FROM T GROUP BY GRP ORDER BY 1"
+                                               << L{"1|5.5", "2|4", "3|7"};
+    QTest::newRow("percentile out of range") << L{} << "SELECT PERCENTILE_CONT(1.5) WITHIN GROUP (ORDER BY ID) FROM T"
+                                             << L{"ERR ORA-30493: The percentile value should be a number between 0 and 1."};
+    QTest::newRow("GROUPING_ID of two keys")
+        << L{} << "SELECT GROUPING_ID(GRP, ID), COUNT(*) FROM T WHERE ID <= 2 GROUP BY CUBE(GRP, ID) ORDER BY 1, 2"
+        << L{"0|1", "0|1", "1|1", "1|1", "2|1", "2|1", "3|2"};
+    QTest::newRow("TO_DSINTERVAL and TO_YMINTERVAL")
+        << L{} << "SELECT TO_CHAR(DATE '2024-01-01' + TO_DSINTERVAL('1 12:00:00'), 'YYYY-MM-DD HH24'),"
+                  " TO_CHAR(ADD_MONTHS(DATE '2024-01-31', 0) + TO_YMINTERVAL('01-02'), 'YYYY-MM-DD') FROM DUAL"
+        << L{"2024-01-02 12|2025-03-31"};
+    QTest::newRow("TO_DSINTERVAL of text that is none") << L{} << "SELECT TO_DSINTERVAL('abc') FROM DUAL"
+                                                        << L{"ERR ORA-01867: the interval is invalid"};
     // DUMP gives the server's type codes and bytes; ORA_HASH a stable bucket.
     QTest::newRow("DUMP of text, numbers and dates")
         << L{} << "SELECT DUMP('ab'), DUMP(X), DUMP(ID), DUMP(-1), DUMP(0.5), DUMP(-123.45), DUMP(0), DUMP(0.001), DUMP(100),"

@@ -2541,6 +2541,91 @@ void MedianResult(sqlite3_context *ctx, bool last)
         st->values = nullptr;
     }
 }
+// PERCENTILE_CONT and PERCENTILE_DISC: ora_percentile(value, fraction, continuous, descending).
+struct PercentileState
+{
+    std::multiset<dec::Decimal, DecLess> *values;
+    dec::Decimal fraction;
+    bool continuous, descending, set;
+};
+void fnPercentileStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = AlignedState<PercentileState>(ctx, true);
+    if (!st)
+        return;
+    if (!st->set) {
+        if (IsNull(argv[1]) || !dec::FromValue(argv[1], st->fraction) || st->fraction.coef < 0
+            || dec::Compare(st->fraction, dec::Decimal{1, 0}) > 0) {
+            ResultError(ctx, 30493, QStringLiteral("The percentile value should be a number between 0 and 1."));
+            return;
+        }
+        st->continuous = sqlite3_value_int64(argv[2]) != 0;
+        st->descending = sqlite3_value_int64(argv[3]) != 0;
+        st->values = new std::multiset<dec::Decimal, DecLess>();
+        st->set = true;
+    }
+    if (IsNull(argv[0]))
+        return;
+    dec::Decimal x;
+    if (!ImplicitDecimal(ctx, argv[0], x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    st->values->insert(x);
+}
+void fnPercentileFinal(sqlite3_context *ctx)
+{
+    auto *st = AlignedState<PercentileState>(ctx, false);
+    if (!st || !st->values || st->values->empty()) {
+        sqlite3_result_null(ctx);
+        if (st) {
+            delete st->values;
+            st->values = nullptr;
+        }
+        return;
+    }
+    std::vector<dec::Decimal> v(st->values->begin(), st->values->end());
+    if (st->descending)
+        std::reverse(v.begin(), v.end());
+    const qint64 n = qint64(v.size());
+    if (st->continuous) {
+        // Row number 1 + p (n - 1), between the rows around it.
+        dec::Decimal rn, nm1;
+        dec::Mul(st->fraction, dec::Decimal{n - 1, 0}, rn);
+        dec::Normalize(rn);
+        dec::Decimal lower = rn;
+        dec::RoundAt(lower, 0, false); // floor, as rn is not negative
+        dec::Normalize(lower);
+        const qint64 f = qint64(lower.coef * dec::Pow10(std::max(0, lower.exp)));
+        dec::Decimal part;
+        dec::Add(rn, lower, part, true);
+        if (part.coef == 0 || f + 1 >= n) {
+            DecResult(ctx, v[size_t(f)]);
+        } else {
+            // v[f] + part * (v[f + 1] - v[f])
+            dec::Decimal diff, step, r;
+            dec::Add(v[size_t(f + 1)], v[size_t(f)], diff, true);
+            dec::Mul(part, diff, step);
+            dec::Add(v[size_t(f)], step, r);
+            DecResult(ctx, r);
+        }
+    } else {
+        // The first row whose cumulative share reaches p: ceil(p n), at least the first.
+        dec::Decimal pos;
+        dec::Mul(st->fraction, dec::Decimal{n, 0}, pos);
+        dec::Normalize(pos);
+        dec::Decimal whole = pos;
+        dec::RoundAt(whole, 0, false);
+        dec::Normalize(whole);
+        qint64 k = qint64(whole.coef * dec::Pow10(std::max(0, whole.exp)));
+        if (dec::Compare(whole, pos) != 0)
+            ++k;
+        DecResult(ctx, v[size_t(std::clamp<qint64>(k, 1, n) - 1)]);
+    }
+    delete st->values;
+    st->values = nullptr;
+}
+
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
@@ -3120,6 +3205,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                                    fnLastNnFinal, fnLastNnValue, FrameInverse, nullptr);
     sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NthStep, fnNthFinal,
                                    fnNthValue, NthInverse, nullptr);
+    sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnPercentileStep,
+                               fnPercentileFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,

@@ -517,6 +517,28 @@ QString IntervalYmText(qint64 months)
     return QString(negative ? QLatin1Char('-') : QLatin1Char('+')) + Padded(a / 12, 2) + QLatin1Char('-') + Padded(a % 12, 2);
 }
 
+// TO_DSINTERVAL('D HH:MI:SS[.FF]') and TO_YMINTERVAL('Y-M'): the text of an interval literal.
+void ToInterval(sqlite3_context *ctx, sqlite3_value *v, bool yearToMonth)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).trimmed();
+    bool ym = false;
+    qint64 value = 0;
+    if (text.isEmpty()
+        || !ParseIntervalLiteral(text, yearToMonth ? QStringLiteral("YEAR") : QStringLiteral("DAY"),
+                                 yearToMonth ? QStringLiteral("MONTH") : QStringLiteral("SECOND"), ym, value)
+        || ym != yearToMonth) {
+        ResultError(ctx, 1867, QStringLiteral("the interval is invalid"));
+        return;
+    }
+    sqlite3_result_int64(ctx, value);
+}
+void fnToDsInterval(sqlite3_context *ctx, int, sqlite3_value **argv) { ToInterval(ctx, argv[0], false); }
+void fnToYmInterval(sqlite3_context *ctx, int, sqlite3_value **argv) { ToInterval(ctx, argv[0], true); }
+
 void RegisterIntervalFunctions(sqlite3 *db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -524,6 +546,8 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_add_ym", 3, flags, nullptr, fnAddYm, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_numtods", 2, flags, nullptr, fnNumToDs, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_numtoym", 2, flags, nullptr, fnNumToYm, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_to_dsinterval", 1, flags, nullptr, fnToDsInterval, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_to_yminterval", 1, flags, nullptr, fnToYmInterval, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);

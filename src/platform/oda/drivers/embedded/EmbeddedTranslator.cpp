@@ -4581,6 +4581,8 @@ private:
             {"NEXT_DAY", "ora_next_day", OraType::Date, 2, 2},
             {"NUMTODSINTERVAL", "ora_numtods", OraType::IntervalDS, 2, 2},
             {"NUMTOYMINTERVAL", "ora_numtoym", OraType::IntervalYM, 2, 2},
+            {"TO_DSINTERVAL", "ora_to_dsinterval", OraType::IntervalDS, 1, 1},
+            {"TO_YMINTERVAL", "ora_to_yminterval", OraType::IntervalYM, 1, 1},
             {"ROW_NUMBER", "row_number", OraType::Number, 0, 0},
             {"RANK", "rank", OraType::Number, 0, 0},
             {"DENSE_RANK", "dense_rank", OraType::Number, 0, 0},
@@ -4741,6 +4743,60 @@ private:
             expectS(")");
             Ex e;
             e.sql = QLatin1String(kGroupingMark) + a.sql + QLatin1Char(')');
+            e.type = OraType::Number;
+            e.aggregate = true;
+            ++m_aggCalls;
+            return e;
+        }
+        if (fn == QLatin1String("PERCENTILE_CONT") || fn == QLatin1String("PERCENTILE_DISC")) {
+            // p WITHIN GROUP (ORDER BY x [ASC|DESC]): the value at that fraction of the ordered
+            // values, interpolated (CONT) or the first that reaches it (DISC).
+            expectS("(");
+            const Ex frac = parseExpr(sc);
+            expectS(")");
+            expectW("WITHIN");
+            expectW("GROUP");
+            expectS("(");
+            expectW("ORDER");
+            expectW("BY");
+            ++m_aggDepth;
+            const Ex x = parseExpr(sc);
+            --m_aggDepth;
+            bool desc = false;
+            if (acceptW("DESC"))
+                desc = true;
+            else
+                acceptW("ASC");
+            if (acceptW("NULLS") && !acceptW("FIRST"))
+                expectW("LAST");
+            expectS(")");
+            if (atW("OVER"))
+                fail(3001, QStringLiteral("unimplemented feature"));
+            Ex e;
+            e.sql = QStringLiteral("ora_percentile(%1, %2, %3, %4)")
+                        .arg(x.sql, frac.sql, fn == QLatin1String("PERCENTILE_CONT") ? QStringLiteral("1") : QStringLiteral("0"),
+                             desc ? QStringLiteral("1") : QStringLiteral("0"));
+            e.type = fn == QLatin1String("PERCENTILE_DISC") ? x.type : OraType::Number;
+            e.aggregate = true;
+            ++m_aggCalls;
+            return e;
+        }
+        if (fn == QLatin1String("GROUPING_ID")) {
+            // The GROUPING bits of its keys, the first the highest.
+            expectS("(");
+            QStringList bits;
+            ++m_aggDepth;
+            do {
+                const Ex a = parseExpr(sc);
+                bits << QLatin1String(kGroupingMark) + a.sql + QLatin1Char(')');
+            } while (acceptS(","));
+            --m_aggDepth;
+            expectS(")");
+            QString sum = bits.first();
+            for (int i = 1; i < bits.size(); ++i)
+                sum = QStringLiteral("(") + sum + QStringLiteral(") * 2 + ") + bits[i];
+            Ex e;
+            e.sql = QLatin1Char('(') + sum + QLatin1Char(')');
             e.type = OraType::Number;
             e.aggregate = true;
             ++m_aggCalls;
