@@ -2590,7 +2590,7 @@ void fnPercentileFinal(sqlite3_context *ctx)
     const qint64 n = qint64(v.size());
     if (st->continuous) {
         // Row number 1 + p (n - 1), between the rows around it.
-        dec::Decimal rn, nm1;
+        dec::Decimal rn;
         dec::Mul(st->fraction, dec::Decimal{n - 1, 0}, rn);
         dec::Normalize(rn);
         dec::Decimal lower = rn;
