@@ -2629,53 +2629,8 @@ void fnPercentileFinal(sqlite3_context *ctx)
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
-// FIRST_VALUE and LAST_VALUE with IGNORE NULLS: the frame's values in order, the first or last
-// that is not NULL.
-struct FrameValues
-{
-    std::deque<sqlite3_value *> *values;
-};
-void FrameStep(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, sizeof(FrameValues)));
-    if (!st)
-        return;
-    if (!st->values)
-        st->values = new std::deque<sqlite3_value *>();
-    st->values->push_back(sqlite3_value_dup(argv[0]));
-}
-void FrameInverse(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, 0));
-    if (st && st->values && !st->values->empty()) {
-        sqlite3_value_free(st->values->front());
-        st->values->pop_front();
-    }
-}
-void FrameResult(sqlite3_context *ctx, bool last, bool final)
-{
-    auto *st = static_cast<FrameValues *>(sqlite3_aggregate_context(ctx, 0));
-    sqlite3_value *found = nullptr;
-    if (st && st->values) {
-        if (last) {
-            for (auto it = st->values->rbegin(); it != st->values->rend() && !found; ++it)
-                if (!IsNull(*it))
-                    found = *it;
-        } else {
-            for (auto it = st->values->begin(); it != st->values->end() && !found; ++it)
-                if (!IsNull(*it))
-                    found = *it;
-        }
-    }
-    found ? sqlite3_result_value(ctx, found) : sqlite3_result_null(ctx);
-    if (final && st && st->values) {
-        for (sqlite3_value *v : *st->values)
-            sqlite3_value_free(v);
-        delete st->values;
-        st->values = nullptr;
-    }
-}
-// ora_nth_nn(value, n, from end): the n-th value that is not NULL, from the frame's start or end.
+// ora_nth_nn(value, n, from end): the n-th value that is not NULL, from the frame's start or end
+// (FIRST_VALUE, LAST_VALUE, LAG and LEAD with IGNORE NULLS).
 struct NthFrame
 {
     std::deque<sqlite3_value *> *values;
@@ -2733,10 +2688,6 @@ void NthResult(sqlite3_context *ctx, bool final)
 void fnNthValue(sqlite3_context *ctx) { NthResult(ctx, false); }
 void fnNthFinal(sqlite3_context *ctx) { NthResult(ctx, true); }
 
-void fnFirstNnValue(sqlite3_context *ctx) { FrameResult(ctx, false, false); }
-void fnFirstNnFinal(sqlite3_context *ctx) { FrameResult(ctx, false, true); }
-void fnLastNnValue(sqlite3_context *ctx) { FrameResult(ctx, true, false); }
-void fnLastNnFinal(sqlite3_context *ctx) { FrameResult(ctx, true, true); }
 
 // agg(value) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): ora_keep(kind, flags, value, keys...).
 // The rows that sort best so far are aggregated; a row that sorts better starts again.
@@ -3199,10 +3150,6 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     for (const auto &f : spreads)
         sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
-    sqlite3_create_window_function(db, "ora_first_value_nn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FrameStep,
-                                   fnFirstNnFinal, fnFirstNnValue, FrameInverse, nullptr);
-    sqlite3_create_window_function(db, "ora_last_value_nn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FrameStep,
-                                   fnLastNnFinal, fnLastNnValue, FrameInverse, nullptr);
     sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NthStep, fnNthFinal,
                                    fnNthValue, NthInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnPercentileStep,

@@ -4684,19 +4684,20 @@ private:
             QStringList sqlArgs;
             for (const Ex &a : args)
                 sqlArgs << a.sql;
-            QString sqlName = fn.toLower();
             const bool lagLead = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD");
-            if (ignoreNulls) {
-                // SQLite's own functions count NULLs; the first or last value that is none.
-                if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE"))
-                    sqlName = QStringLiteral("ora_") + fn.toLower() + QStringLiteral("_nn");
-                else if (!lagLead)
-                    fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
-            }
+            if (ignoreNulls && fn == QLatin1String("NTH_VALUE"))
+                fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             if (!atW("OVER"))
                 fail(30484, QStringLiteral("missing window specification for this function"), pos);
             Ex e;
             e.type = args[0].type;
+            if (ignoreNulls && !lagLead) {
+                // SQLite's own functions count NULLs: the first value of the frame that is none,
+                // counted from its start (FIRST_VALUE) or its end (LAST_VALUE).
+                e.sql = QStringLiteral("ora_nth_nn(%1, 1, %2)").arg(sqlArgs[0], fn == QLatin1String("LAST_VALUE") ? QStringLiteral("1") : QStringLiteral("0"))
+                    + parseOver(sc);
+                return e;
+            }
             if (ignoreNulls && lagLead) {
                 // The n-th value that is not NULL among the rows before (LAG) or after (LEAD):
                 // a frame of those rows, then the default where there is none.
@@ -4710,7 +4711,7 @@ private:
                                  sqlArgs.size() > 2 ? sqlArgs[2] : QStringLiteral("NULL"));
                 return e;
             }
-            e.sql = sqlName + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
+            e.sql = fn.toLower() + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
             return e;
         }
         if (fn == QLatin1String("RATIO_TO_REPORT")) {
