@@ -2518,23 +2518,55 @@ void MedianStep(sqlite3_context *ctx, sqlite3_value *v, bool remove)
 }
 void fnMedianStep(sqlite3_context *ctx, int, sqlite3_value **argv) { MedianStep(ctx, argv[0], false); }
 void fnMedianInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { MedianStep(ctx, argv[0], true); }
+// The value at fraction p of the ordered values: interpolated between the rows around row
+// 1 + p (n - 1) (continuous, PERCENTILE_CONT and MEDIAN), or the first row whose cumulative share
+// reaches p (PERCENTILE_DISC). values is not empty.
+dec::Decimal PercentileOf(const std::multiset<dec::Decimal, DecLess> &values, const dec::Decimal &p, bool continuous,
+                          bool descending)
+{
+    std::vector<dec::Decimal> v(values.begin(), values.end());
+    if (descending)
+        std::reverse(v.begin(), v.end());
+    const qint64 n = qint64(v.size());
+    const auto whole = [](dec::Decimal x) { // floor, as x is not negative
+        dec::RoundAt(x, 0, false);
+        dec::Normalize(x);
+        return x;
+    };
+    const auto asInt = [](const dec::Decimal &x) { return qint64(x.coef * dec::Pow10(std::max(0, x.exp))); };
+    if (continuous) {
+        dec::Decimal rn;
+        dec::Mul(p, dec::Decimal{n - 1, 0}, rn);
+        dec::Normalize(rn);
+        const dec::Decimal lower = whole(rn);
+        const qint64 f = asInt(lower);
+        dec::Decimal part;
+        dec::Add(rn, lower, part, true);
+        if (part.coef == 0 || f + 1 >= n)
+            return v[size_t(f)];
+        // v[f] + part * (v[f + 1] - v[f])
+        dec::Decimal diff, step, r;
+        dec::Add(v[size_t(f + 1)], v[size_t(f)], diff, true);
+        dec::Mul(part, diff, step);
+        dec::Add(v[size_t(f)], step, r);
+        return r;
+    }
+    // ceil(p n), at least the first row.
+    dec::Decimal pos;
+    dec::Mul(p, dec::Decimal{n, 0}, pos);
+    dec::Normalize(pos);
+    const dec::Decimal lower = whole(pos);
+    const qint64 k = asInt(lower) + (dec::Compare(lower, pos) != 0 ? 1 : 0);
+    return v[size_t(std::clamp<qint64>(k, 1, n) - 1)];
+}
+
 void MedianResult(sqlite3_context *ctx, bool last)
 {
     auto *st = static_cast<MedianState *>(sqlite3_aggregate_context(ctx, 0));
     if (!st || !st->values || st->values->empty()) {
         sqlite3_result_null(ctx);
     } else {
-        const size_t n = st->values->size();
-        auto it = st->values->begin();
-        std::advance(it, (n - 1) / 2);
-        if (n % 2) {
-            DecResult(ctx, *it);
-        } else {
-            dec::Decimal sum, mean;
-            dec::Add(*it, *std::next(it), sum);
-            dec::Div(sum, dec::Decimal{2, 0}, mean);
-            DecResult(ctx, mean);
-        }
+        DecResult(ctx, PercentileOf(*st->values, dec::Decimal{5, -1}, true, false));
     }
     if (last && st) {
         delete st->values;
@@ -2584,44 +2616,7 @@ void fnPercentileFinal(sqlite3_context *ctx)
         }
         return;
     }
-    std::vector<dec::Decimal> v(st->values->begin(), st->values->end());
-    if (st->descending)
-        std::reverse(v.begin(), v.end());
-    const qint64 n = qint64(v.size());
-    if (st->continuous) {
-        // Row number 1 + p (n - 1), between the rows around it.
-        dec::Decimal rn;
-        dec::Mul(st->fraction, dec::Decimal{n - 1, 0}, rn);
-        dec::Normalize(rn);
-        dec::Decimal lower = rn;
-        dec::RoundAt(lower, 0, false); // floor, as rn is not negative
-        dec::Normalize(lower);
-        const qint64 f = qint64(lower.coef * dec::Pow10(std::max(0, lower.exp)));
-        dec::Decimal part;
-        dec::Add(rn, lower, part, true);
-        if (part.coef == 0 || f + 1 >= n) {
-            DecResult(ctx, v[size_t(f)]);
-        } else {
-            // v[f] + part * (v[f + 1] - v[f])
-            dec::Decimal diff, step, r;
-            dec::Add(v[size_t(f + 1)], v[size_t(f)], diff, true);
-            dec::Mul(part, diff, step);
-            dec::Add(v[size_t(f)], step, r);
-            DecResult(ctx, r);
-        }
-    } else {
-        // The first row whose cumulative share reaches p: ceil(p n), at least the first.
-        dec::Decimal pos;
-        dec::Mul(st->fraction, dec::Decimal{n, 0}, pos);
-        dec::Normalize(pos);
-        dec::Decimal whole = pos;
-        dec::RoundAt(whole, 0, false);
-        dec::Normalize(whole);
-        qint64 k = qint64(whole.coef * dec::Pow10(std::max(0, whole.exp)));
-        if (dec::Compare(whole, pos) != 0)
-            ++k;
-        DecResult(ctx, v[size_t(std::clamp<qint64>(k, 1, n) - 1)]);
-    }
+    DecResult(ctx, PercentileOf(*st->values, st->fraction, st->continuous, st->descending));
     delete st->values;
     st->values = nullptr;
 }
