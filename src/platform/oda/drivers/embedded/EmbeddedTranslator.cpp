@@ -1094,13 +1094,7 @@ private:
             // Numbers sort by a key that orders every stored form of NUMBER together.
             if (numKeys) {
                 // A position or a heading names a select item: the item's kind decides.
-                bool isPos = false;
-                const int pos = e.sql.toInt(&isPos);
-                int item = -1;
-                if (isPos && pos >= 1 && pos <= int(headings.size()))
-                    item = pos - 1;
-                else if (e.isColumn && !e.table && headings.contains(e.colName))
-                    item = int(headings.indexOf(e.colName));
+                const int item = namedItem;
                 m_keyPlain = keyPlain; // for numberKey only, not for the expression parsed above
                 if (item >= 0 && keyTypes && keyNarrow && keyItems) {
                     // The item's own expression: a heading inside an expression could name a
