@@ -1402,6 +1402,15 @@ void fnNumKey(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_blob(ctx, buf, dec::Encode(x, buf), SQLITE_TRANSIENT);
 }
 
+// Numbers in numeric order across their stored forms, anything else as SQLite stores it.
+int CompareValues(sqlite3_value *a, sqlite3_value *b)
+{
+    int cmp = 0;
+    if (!CompareNumbers(a, b, cmp))
+        cmp = CompareStored(a, b);
+    return cmp;
+}
+
 // MIN and MAX over NUMBER in numeric order across the stored forms.
 struct NumExtreme
 {
@@ -1416,9 +1425,7 @@ void NumExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
     if (!st)
         return;
     if (st->best) {
-        int cmp;
-        if (!CompareNumbers(v, st->best, cmp))
-            cmp = CompareStored(v, st->best);
+        const int cmp = CompareValues(v, st->best);
         if (max ? cmp <= 0 : cmp >= 0)
             return;
         sqlite3_value_free(st->best);
@@ -2702,13 +2709,6 @@ struct Keep
     }
 };
 
-int CompareKeepValues(sqlite3_value *a, sqlite3_value *b)
-{
-    int cmp = 0;
-    if (!CompareNumbers(a, b, cmp))
-        cmp = CompareStored(a, b);
-    return cmp;
-}
 
 void fnKeepStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -2735,7 +2735,7 @@ void fnKeepStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (an || bn)
                 order = an == bn ? 0 : (an == nullsFirst ? -1 : 1);
             else
-                order = desc ? -CompareKeepValues(a, b) : CompareKeepValues(a, b);
+                order = desc ? -CompareValues(a, b) : CompareValues(a, b);
         }
     }
     if (!k.any || (last ? order > 0 : order < 0)) {
@@ -2760,7 +2760,7 @@ void fnKeepStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (IsNull(v))
         return;
     if (kind == QLatin1String("MIN") || kind == QLatin1String("MAX")) {
-        if (!k.extreme || (kind == QLatin1String("MAX") ? CompareKeepValues(v, k.extreme) > 0 : CompareKeepValues(v, k.extreme) < 0)) {
+        if (!k.extreme || (kind == QLatin1String("MAX") ? CompareValues(v, k.extreme) > 0 : CompareValues(v, k.extreme) < 0)) {
             sqlite3_value_free(k.extreme);
             k.extreme = sqlite3_value_dup(v);
         }
