@@ -2,6 +2,8 @@
 // query's rows and a statement's rows processed, and offers the transaction-end dialog after it.
 #include "support/ProgramFixture.h"
 
+#include "editor/Editor.h"
+#include "editor/PageSql.h"
 #include "editor/SqlQuery.h"
 #include "editor/TransEnde.h"
 #include "platform/oda/OraError.h"
@@ -71,6 +73,49 @@ private slots:
         QCOMPARE(offset, 14);
         // A failed one does not.
         QVERIFY(!dlgHistory->Entries().contains(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")));
+        QVERIFY2(f.ClosedDialogs().isEmpty(), qPrintable(f.ClosedDialogs().join(QLatin1Char('\n'))));
+    }
+
+    // The editors made when first shown: the result frame's text view, and the history's detail
+    // editor reached from a SQL page's "Recall Command from SQL History ...".
+    void editorsMadeWhenFirstShown()
+    {
+        vorntest::ProgramFixture f;
+        QVERIFY(f.Start());
+        TfrmMain *w = f.MainWindow();
+        QVERIFY(frmSqlQuery);
+        QVERIFY(!frmSqlQuery->fraEditorTextView);
+        int offset = -1, eol = -1;
+        frmSqlQuery->ShowToSql(QStringLiteral("SELECT LEVEL N, 'row ' || LEVEL TXT FROM DUAL CONNECT BY LEVEL <= 2"),
+                               offset, eol, 0, nullptr);
+        frmSqlQuery->pcView->setCurrentWidget(frmSqlQuery->tsTextView);
+        QVERIFY(frmSqlQuery->fraEditorTextView);
+        QTRY_VERIFY(frmSqlQuery->fraEditorTextView->isVisible());
+        QVERIFY2(frmSqlQuery->fraEditorTextView->Text().contains(QStringLiteral("row 2")),
+                 qPrintable(frmSqlQuery->fraEditorTextView->Text()));
+        frmSqlQuery->pcView->setCurrentWidget(frmSqlQuery->tsGridView);
+
+        w->actSql->trigger();
+        QVERIFY(frmSql);
+        TfraEditor *e = frmSql->fraEditor;
+        QTRY_VERIFY(e->isVisible());
+        QVERIFY(dlgHistory);
+        QVERIFY(!dlgHistory->fraEditor);
+        QString shown;
+        SetDialogResponder([&](QDialog &d) {
+            if (&d == dlgHistory && dlgHistory->fraEditor)
+                shown = dlgHistory->fraEditor->Text();
+            return int(mrOk);
+        });
+        try {
+            e->actSqlHistory->trigger();
+        } catch (...) {
+            SetDialogResponder({});
+            throw;
+        }
+        SetDialogResponder({});
+        QCOMPARE(shown, QStringLiteral("SELECT LEVEL N, 'row ' || LEVEL TXT FROM DUAL CONNECT BY LEVEL <= 2"));
+        QVERIFY2(e->Text().contains(shown), qPrintable(e->Text()));
         QVERIFY2(f.ClosedDialogs().isEmpty(), qPrintable(f.ClosedDialogs().join(QLatin1Char('\n'))));
     }
 };
