@@ -801,6 +801,53 @@ void tst_Oracle::functions_data()
 {
     addColumns();
     QTest::newRow("bitand") << L{} << "SELECT BITAND(12, 10), BITAND(-1, 255), BITAND(NULL, 1) FROM DUAL" << L{"8|255|~"};
+    // ROUND of a date goes to the nearer unit, at the unit's own rounding point.
+    QTest::newRow("round date to month, year, quarter, century")
+        << L{} << "SELECT ROUND(DATE '2024-07-16', 'MM'), ROUND(DATE '2024-07-15', 'MON'), ROUND(DATE '2024-07-01', 'YYYY'),"
+                  " ROUND(DATE '2024-06-30', 'YEAR'), ROUND(DATE '2024-05-16', 'Q'), ROUND(DATE '2024-05-15', 'Q'),"
+                  " ROUND(DATE '2050-12-31', 'CC'), ROUND(DATE '2051-01-01', 'CC') FROM DUAL"
+        << L{"2024-08-01|2024-07-01|2025-01-01|2024-01-01|2024-07-01|2024-04-01|2001-01-01|2101-01-01"};
+    QTest::newRow("round date to weeks, days, hours")
+        << L{} << "SELECT ROUND(DATE '2024-05-16', 'DAY'), ROUND(DATE '2024-05-15', 'DAY'), ROUND(DATE '2024-05-16', 'IW'),"
+                  " ROUND(DATE '2024-05-17', 'IW'), ROUND(TO_DATE('2024-07-16 12:00', 'YYYY-MM-DD HH24:MI')),"
+                  " ROUND(TO_DATE('2024-07-16 11:59', 'YYYY-MM-DD HH24:MI')), ROUND(TO_DATE('2024-07-16 10:30', 'YYYY-MM-DD HH24:MI'), 'HH')"
+                  " FROM DUAL"
+        << L{"2024-05-19|2024-05-12|2024-05-13|2024-05-20|2024-07-17|2024-07-16|2024-07-16 11:00:00"};
+    QTest::newRow("trunc date to century, ISO year, weeks")
+        << L{} << "SELECT TRUNC(DATE '2024-05-16', 'CC'), TRUNC(DATE '2024-12-30', 'IYYY'), TRUNC(DATE '2021-01-02', 'IYYY'),"
+                  " TRUNC(DATE '2024-05-16', 'W'), TRUNC(DATE '2024-05-16', 'WW'), TRUNC(DATE '2024-05-16', 'Y') FROM DUAL"
+        << L{"2001-01-01|2024-12-30|2019-12-30|2024-05-15|2024-05-13|2024-01-01"};
+    QTest::newRow("trunc date with an unknown unit") << L{} << "SELECT TRUNC(SYSDATE, 'XX') FROM DUAL"
+                                                     << L{"ERR ORA-01898: too many precision specifiers"};
+    QTest::newRow("months between in decimals")
+        << L{} << "SELECT MONTHS_BETWEEN(DATE '2024-03-15', DATE '2024-02-01'), MONTHS_BETWEEN(DATE '2024-02-01', DATE '2024-03-15'),"
+                  " MONTHS_BETWEEN(DATE '2024-03-31', DATE '2024-02-29'), MONTHS_BETWEEN(TO_DATE('2024-03-16 12:00', 'YYYY-MM-DD HH24:MI'),"
+                  " DATE '2024-03-01') * 62 FROM DUAL"
+        << L{"1.4516129032258064516129032258064516129|-1.4516129032258064516129032258064516129|1|31"};
+    QTest::newRow("date format suffixes and spelled numbers")
+        << L{} << "SELECT TO_CHAR(DATE '2024-05-05', 'fmDay, DDth Month YYYY'), TO_CHAR(DATE '2024-03-22', 'DDTH ddth'),"
+                  " TO_CHAR(DATE '2024-03-12', 'DDth'), TO_CHAR(DATE '2024-03-05', 'Ddspth'), TO_CHAR(DATE '2024-03-21', 'DDSP'),"
+                  " TO_CHAR(DATE '2024-03-21', 'ddspth'), TO_CHAR(DATE '2024-03-05', 'Yyyysp') FROM DUAL"
+        << L{"Sunday, 5th May 2024|22ND 22nd|12th|Fifth|TWENTY-ONE|twenty-first|Two Thousand Twenty-Four"};
+    QTest::newRow("date format elements")
+        << L{} << "SELECT TO_CHAR(DATE '2024-12-30', 'IYYY-IW IY I'), TO_CHAR(DATE '2024-01-01', 'DDD WW W Q'), TO_CHAR(DATE '2024-01-01', 'Y,YYY Y'),"
+                  " TO_CHAR(DATE '2024-03-05', 'CC AD B.C.'), TO_CHAR(DATE '2024-03-05', 'RM') || '|' || TO_CHAR(DATE '2024-11-05', 'fmrm'),"
+                  " TO_CHAR(DATE '2024-03-05', 'DL'), TO_CHAR(DATE '2024-03-05', 'DS'), TO_CHAR(TO_DATE('2024-03-05 14:07:09', 'YYYY-MM-DD HH24:MI:SS'), 'TS')"
+                  " FROM DUAL"
+        << L{"2025-01 25 5|001 01 1 1|2,024 4|21 AD A.D.|III |xi|Tuesday, March 05, 2024|03/05/2024|02:07:09 PM"};
+    QTest::newRow("to_date reads an ordinal day") << L{} << "SELECT TO_DATE('5th May 2024', 'DDth Month YYYY') FROM DUAL" << L{"2024-05-05"};
+    // One character maps to one: the server keeps the sharp s in UPPER.
+    QTest::newRow("upper and lower map one character to one")
+        << L{} << "SELECT UPPER('straße'), LENGTH(UPPER('straße')), LOWER('ÀÉ'), INITCAP('élan vital') FROM DUAL"
+        << L{QString::fromUtf8("STRAßE|6|àé|Élan Vital")};
+    QTest::newRow("cast to CHAR pads with blanks")
+        << L{} << "SELECT CAST('abc' AS CHAR(5)) || '|', LENGTH(CAST('abc' AS CHAR(5))), CAST('abc' AS NCHAR(4)) || '|',"
+                  " CAST('abc' AS VARCHAR2(5)) || '|', CAST(12 AS CHAR(3)) || '|', CAST(NULL AS CHAR(3)) FROM DUAL"
+        << L{"abc  ||5|abc ||abc||12 ||~"};
+    QTest::newRow("cast to a shorter text type") << L{} << "SELECT CAST('abcdef' AS VARCHAR2(3)) FROM DUAL"
+                                                 << L{"ERR ORA-25137: Data value out of range"};
+    QTest::newRow("cast counts bytes unless told characters")
+        << L{} << "SELECT CAST('ßß' AS VARCHAR2(2 CHAR)), LENGTH(CAST('ß' AS CHAR(3))) FROM DUAL" << L{QString::fromUtf8("ßß|2")};
     QTest::newRow("log") << L{} << "SELECT LOG(10, 1000), LOG(2, 8), LOG(2, 0.5) FROM DUAL" << L{"3|3|-1"};
     QTest::newRow("log of zero") << L{} << "SELECT LOG(10, 0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("log base one") << L{} << "SELECT LOG(1, 5) FROM DUAL" << L{"ERR ORA-01428: argument '1' is out of range"};

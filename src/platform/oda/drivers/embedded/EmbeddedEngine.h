@@ -336,6 +336,8 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullpt
 bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
                int *nanos = nullptr, int *zone = nullptr);
 bool IsDateLanguage(const QString &language);
+// UPPER and LOWER map each character to one ("ß" stays "ß"), as the server does.
+QString OraCase(const QString &text, bool upper);
 
 // INTERVAL values (EmbeddedInterval.cpp): DAY TO SECOND as whole nanoseconds, YEAR TO MONTH as
 // whole months. A literal's text for its leading and trailing fields ("DAY", "SECOND"; trailing

@@ -276,6 +276,116 @@ QString CaseLike(const QString &value, const QString &pattern)
 
 bool IsDateLanguage(const QString &language) { return FindDateNames(language) != nullptr; }
 
+QString OraCase(const QString &text, bool upper)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    const QChar *c = text.constData(), *end = c + text.size();
+    while (c < end) {
+        if (c->isHighSurrogate() && c + 1 < end && c[1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c[0], c[1]);
+            const char32_t m = upper ? QChar::toUpper(u) : QChar::toLower(u);
+            *o++ = QChar(QChar::highSurrogate(m));
+            *o++ = QChar(QChar::lowSurrogate(m));
+            c += 2;
+            continue;
+        }
+        *o++ = upper ? c->toUpper() : c->toLower();
+        ++c;
+    }
+    return out;
+}
+
+namespace {
+
+// A number in English words, as the SP suffix spells it ("TWENTY-FOUR"); ordinal for SPTH.
+QString SpelledNumber(qint64 v, bool ordinal)
+{
+    static const char *const ones[] = {"ZERO", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
+                                       "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN",
+                                       "EIGHTEEN", "NINETEEN"};
+    static const char *const tens[] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+    static const char *const scales[] = {"BILLION", "MILLION", "THOUSAND"};
+    static const qint64 scaleValues[] = {1000000000LL, 1000000LL, 1000LL};
+    auto below1000 = [&](int n) {
+        QStringList w;
+        if (n >= 100) {
+            w << QString::fromLatin1(ones[n / 100]) + QStringLiteral(" HUNDRED");
+            n %= 100;
+        }
+        if (n >= 20)
+            w << QString::fromLatin1(tens[n / 10]) + (n % 10 ? QLatin1Char('-') + QString::fromLatin1(ones[n % 10]) : QString());
+        else if (n > 0 || w.isEmpty())
+            w << QString::fromLatin1(ones[n]);
+        return w.join(QLatin1Char(' '));
+    };
+    QString out = v < 0 ? QStringLiteral("MINUS ") : QString();
+    qint64 n = v < 0 ? -v : v;
+    QStringList parts;
+    for (int k = 0; k < 3; ++k) {
+        if (n >= scaleValues[k]) {
+            parts << below1000(int(n / scaleValues[k])) + QLatin1Char(' ') + QString::fromLatin1(scales[k]);
+            n %= scaleValues[k];
+        }
+    }
+    if (n > 0 || parts.isEmpty())
+        parts << below1000(int(n));
+    out += parts.join(QLatin1Char(' '));
+    if (!ordinal)
+        return out;
+    static const struct
+    {
+        const char *word, *ordinal;
+    } irregular[] = {{"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"}, {"EIGHT", "EIGHTH"},
+                     {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    for (const auto &r : irregular)
+        if (out.endsWith(QLatin1String(r.word)) && (out.size() == int(strlen(r.word)) || !out[out.size() - int(strlen(r.word)) - 1].isLetter()))
+            return out.left(out.size() - int(strlen(r.word))) + QLatin1String(r.ordinal);
+    if (out.endsWith(QLatin1Char('Y')))
+        return out.left(out.size() - 1) + QStringLiteral("IETH");
+    return out + QStringLiteral("TH");
+}
+
+QString OrdinalSuffix(qint64 v)
+{
+    const qint64 n = v < 0 ? -v : v;
+    if (n % 100 >= 11 && n % 100 <= 13)
+        return QStringLiteral("TH");
+    switch (n % 10) {
+    case 1: return QStringLiteral("ST");
+    case 2: return QStringLiteral("ND");
+    case 3: return QStringLiteral("RD");
+    default: return QStringLiteral("TH");
+    }
+}
+
+// Words in the case of the element that asked for them: "Ddsp" gives "Twenty-Four".
+QString WordsLike(const QString &words, const QString &pattern)
+{
+    if (pattern.size() >= 2 && pattern[0].isUpper() && pattern[1].isLower()) {
+        QString out = words.toLower();
+        bool start = true;
+        for (QChar &c : out) {
+            if (c.isLetter() && start)
+                c = c.toUpper();
+            start = !c.isLetter();
+        }
+        return out;
+    }
+    return pattern.size() && pattern[0].isLower() ? words.toLower() : words;
+}
+
+QString RomanMonth(int m)
+{
+    static const char *const r[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+    return QString::fromLatin1(r[m - 1]);
+}
+
+// The ISO 8601 year of a date: the year of the Thursday of its week.
+int IsoYear(const QDate &d) { return d.addDays(4 - d.dayOfWeek()).year(); }
+
+} // namespace
+
 QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos)
 {
     if (nanos < 0)
@@ -289,7 +399,28 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     if (ok)
         *ok = true;
     auto pad = [&](qint64 v, int w) { return fm ? QString::number(v) : QString::number(v).rightJustified(w, QLatin1Char('0')); };
+    // A number element, with the suffixes TH (ordinal), SP (spelled) and SPTH/THSP that may follow it.
+    auto num = [&](qint64 v, int w, int elementAt, int length) {
+        i = elementAt + length;
+        const QString element = f.mid(elementAt, 2);
+        auto next = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        if (next("SPTH") || next("THSP")) {
+            out += WordsLike(SpelledNumber(v, true), element);
+            i += 4;
+        } else if (next("SP")) {
+            out += WordsLike(SpelledNumber(v, false), element);
+            i += 2;
+        } else if (next("TH")) {
+            const QString sfx = OrdinalSuffix(v);
+            out += pad(v, w) + (f[i].isLower() ? sfx.toLower() : sfx);
+            i += 2;
+        } else {
+            out += pad(v, w);
+        }
+    };
     const int zoneSecs = dt.timeSpec() == Qt::OffsetFromUTC ? dt.offsetFromUtc() : 0;
+    const QDate date = dt.date();
+    const QTime time = dt.time();
     while (i < f.size()) {
         auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
         if (f[i] == QLatin1Char('"')) {
@@ -299,25 +430,56 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
             continue;
         }
         if (at("FM")) { fm = !fm; i += 2; continue; }
-        if (at("YYYY") || at("SYYYY") || at("RRRR")) { out += pad(dt.date().year(), 4); i += at("SYYYY") ? 5 : 4; continue; }
-        if (at("YYY")) { out += pad(dt.date().year() % 1000, 3); i += 3; continue; }
-        if (at("YY") || at("RR")) { out += pad(dt.date().year() % 100, 2); i += 2; continue; }
-        if (at("MONTH")) { QString m = CaseLike(QString::fromUtf8(names.months[dt.date().month() - 1]), f.mid(i, 2)); out += fm ? m : PaddedName(m, names.months, 12); i += 5; continue; }
-        if (at("MON")) { out += CaseLike(QString::fromUtf8(names.monthAbbr[dt.date().month() - 1]), f.mid(i, 2)); i += 3; continue; }
-        if (at("MM")) { out += pad(dt.date().month(), 2); i += 2; continue; }
-        if (at("MI")) { out += pad(dt.time().minute(), 2); i += 2; continue; }
-        if (at("DDD")) { out += pad(dt.date().dayOfYear(), 3); i += 3; continue; }
-        if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
-        if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[dt.date().dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
-        if (at("DD")) { out += pad(dt.date().day(), 2); i += 2; continue; }
-        if (at("D")) { out += QString::number(dt.date().dayOfWeek() % 7 + 1); i += 1; continue; }
-        if (at("HH24")) { out += pad(dt.time().hour(), 2); i += 4; continue; }
-        if (at("HH12")) { int h = dt.time().hour() % 12; out += pad(h ? h : 12, 2); i += 4; continue; }
-        if (at("HH")) { int h = dt.time().hour() % 12; out += pad(h ? h : 12, 2); i += 2; continue; }
-        if (at("SSSSS")) { out += QString::number(dt.time().msecsSinceStartOfDay() / 1000); i += 5; continue; }
-        if (at("SS")) { out += pad(dt.time().second(), 2); i += 2; continue; }
-        if (at("AM") || at("PM")) { const bool pm = dt.time().hour() >= 12; out += CaseLike(pm ? QStringLiteral("PM") : QStringLiteral("AM"), f.mid(i, 2)); i += 2; continue; }
-        if (at("A.M.") || at("P.M.")) { out += dt.time().hour() >= 12 ? QStringLiteral("P.M.") : QStringLiteral("A.M."); i += 4; continue; }
+        // The long and short date and the short time of the territory (AMERICA).
+        if (at("DL")) {
+            out += FormatDate(dt, QStringLiteral("fmDay, Month fmDD, YYYY"), nullptr, language, nanos);
+            i += 2;
+            continue;
+        }
+        if (at("DS")) { out += FormatDate(dt, QStringLiteral("MM/DD/YYYY"), nullptr, language, nanos); i += 2; continue; }
+        if (at("TS")) { out += FormatDate(dt, QStringLiteral("HH:MI:SS AM"), nullptr, language, nanos); i += 2; continue; }
+        if (at("Y,YYY")) {
+            const int y = date.year();
+            out += QString::number(y / 1000) + QLatin1Char(',') + QString::number(std::abs(y) % 1000).rightJustified(3, QLatin1Char('0'));
+            i += 5;
+            continue;
+        }
+        if (at("SYYYY")) { out += (date.year() < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + pad(std::abs(date.year()), 4); i += 5; continue; }
+        if (at("YYYY") || at("RRRR")) { num(date.year(), 4, i, 4); continue; }
+        if (at("YYY")) { num(date.year() % 1000, 3, i, 3); continue; }
+        if (at("YY") || at("RR")) { num(date.year() % 100, 2, i, 2); continue; }
+        if (at("Y")) { num(date.year() % 10, 1, i, 1); continue; }
+        if (at("IYYY")) { num(IsoYear(date), 4, i, 4); continue; }
+        if (at("IYY")) { num(IsoYear(date) % 1000, 3, i, 3); continue; }
+        if (at("IY")) { num(IsoYear(date) % 100, 2, i, 2); continue; }
+        if (at("IW")) { num(date.weekNumber(), 2, i, 2); continue; }
+        if (at("I")) { num(IsoYear(date) % 10, 1, i, 1); continue; }
+        if (at("SCC")) { const int y = date.year(); out += (y < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + pad((std::abs(y) + 99) / 100, 2); i += 3; continue; }
+        if (at("CC")) { num((std::abs(date.year()) + 99) / 100, 2, i, 2); continue; }
+        if (at("B.C.") || at("A.D.")) { out += CaseLike(date.year() < 0 ? QStringLiteral("B.C.") : QStringLiteral("A.D."), f.mid(i, 1) + f.mid(i + 2, 1)); i += 4; continue; }
+        if (at("BC") || at("AD")) { out += CaseLike(date.year() < 0 ? QStringLiteral("BC") : QStringLiteral("AD"), f.mid(i, 2)); i += 2; continue; }
+        if (at("MONTH")) { QString m = CaseLike(QString::fromUtf8(names.months[date.month() - 1]), f.mid(i, 2)); out += fm ? m : PaddedName(m, names.months, 12); i += 5; continue; }
+        if (at("MON")) { out += CaseLike(QString::fromUtf8(names.monthAbbr[date.month() - 1]), f.mid(i, 2)); i += 3; continue; }
+        if (at("MM")) { num(date.month(), 2, i, 2); continue; }
+        if (at("RM")) {
+            const QString r = RomanMonth(date.month());
+            out += (f[i].isLower() ? r.toLower() : r) + (fm ? QString() : QString(4 - r.size(), QLatin1Char(' ')));
+            i += 2;
+            continue;
+        }
+        if (at("MI")) { num(time.minute(), 2, i, 2); continue; }
+        if (at("DDD")) { num(date.dayOfYear(), 3, i, 3); continue; }
+        if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[date.dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
+        if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[date.dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
+        if (at("DD")) { num(date.day(), 2, i, 2); continue; }
+        if (at("D")) { num(date.dayOfWeek() % 7 + 1, 1, i, 1); continue; }
+        if (at("HH24")) { num(time.hour(), 2, i, 4); continue; }
+        if (at("HH12")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 4); continue; }
+        if (at("HH")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 2); continue; }
+        if (at("SSSSS")) { num(time.msecsSinceStartOfDay() / 1000, 5, i, 5); continue; }
+        if (at("SS")) { num(time.second(), 2, i, 2); continue; }
+        if (at("AM") || at("PM")) { const bool pm = time.hour() >= 12; out += CaseLike(pm ? QStringLiteral("PM") : QStringLiteral("AM"), f.mid(i, 2)); i += 2; continue; }
+        if (at("A.M.") || at("P.M.")) { out += CaseLike(time.hour() >= 12 ? QStringLiteral("P.M.") : QStringLiteral("A.M."), f.mid(i, 1) + f.mid(i + 2, 1)); i += 4; continue; }
         if (at("FF")) {
             int n = 6;
             i += 2;
@@ -329,10 +491,10 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("TZR")) { out += ZoneSuffix(zoneSecs).mid(1); i += 3; continue; }
         if (at("TZH")) { out += ZoneSuffix(zoneSecs).mid(1, 3); i += 3; continue; }
         if (at("TZM")) { out += ZoneSuffix(zoneSecs).right(2); i += 3; continue; }
-        if (at("Q")) { out += QString::number((dt.date().month() - 1) / 3 + 1); i += 1; continue; }
-        if (at("WW")) { out += pad((dt.date().dayOfYear() - 1) / 7 + 1, 2); i += 2; continue; }
-        if (at("IW")) { out += pad(dt.date().weekNumber(), 2); i += 2; continue; }
-        if (at("J")) { out += QString::number(dt.date().toJulianDay()); i += 1; continue; }
+        if (at("Q")) { num((date.month() - 1) / 3 + 1, 1, i, 1); continue; }
+        if (at("WW")) { num((date.dayOfYear() - 1) / 7 + 1, 2, i, 2); continue; }
+        if (at("W")) { num((date.day() - 1) / 7 + 1, 1, i, 1); continue; }
+        if (at("J")) { num(date.toJulianDay(), 7, i, 1); continue; }
         const QChar c = f[i];
         if (c.isLetterOrNumber()) {
             if (ok)
@@ -511,6 +673,12 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             if (at("TZR"))
                 zoneName = text.mid(start, p - start);
             i += 3;
+            continue;
+        }
+        if (at("TH")) { // an ordinal suffix after a number: "5th"
+            if (p + 1 < text.size() && text[p].isLetter() && text[p + 1].isLetter())
+                p += 2;
+            i += 2;
             continue;
         }
         if (at("J")) { int j; if (!readNum(7, j)) return false; const QDate jd = QDate::fromJulianDay(j); y = jd.year(); mo = jd.month(); d = jd.day(); i += 1; continue; }
@@ -1075,8 +1243,8 @@ void fnLengthb(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, ValueAsText(argv[0]).toUtf8().size());
 }
 
-void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, ValueAsText(argv[0]).toUpper()); }
-void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, ValueAsText(argv[0]).toLower()); }
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, OraCase(ValueAsText(argv[0]), true)); }
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) { IsNull(argv[0]) ? sqlite3_result_null(ctx) : ResultText(ctx, OraCase(ValueAsText(argv[0]), false)); }
 
 void fnInitcap(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1084,7 +1252,7 @@ void fnInitcap(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = ValueAsText(argv[0]).toLower();
+    QString s = OraCase(ValueAsText(argv[0]), false);
     bool start = true;
     for (QChar &c : s) {
         if (c.isLetterOrNumber()) {
@@ -1176,27 +1344,101 @@ void fnTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultText(ctx, out);
 }
 
-QDateTime TruncDate(const QDateTime &dt, const QString &fmt)
+// The start of the unit of a TRUNC or ROUND date format that holds dt, and the start of the
+// next one; false for a format that names no unit.
+bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next)
 {
     const QString f = fmt.toUpper();
     const QDate d = dt.date();
-    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
-        return WallDateTime(d, QTime(0, 0));
-    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH"))
-        return WallDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
-    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") || f == QLatin1String("Y") || f == QLatin1String("RR"))
-        return WallDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
+    const QTime midnight(0, 0);
+    auto in = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (f == QLatin1String(n))
+                return true;
+        return false;
+    };
+    auto days = [&](const QDate &from, int length) {
+        start = WallDateTime(from, midnight);
+        next = WallDateTime(from.addDays(length), midnight);
+        return true;
+    };
+    // The ISO year begins on the Monday of the week that holds 4 January.
+    auto isoStart = [](int year) {
+        const QDate jan4(year, 1, 4);
+        return jan4.addDays(1 - jan4.dayOfWeek());
+    };
+    if (f.isEmpty() || in({"DD", "DDD", "J"}))
+        return days(d, 1);
+    if (in({"MM", "MON", "MONTH", "RM"})) {
+        const QDate first(d.year(), d.month(), 1);
+        start = WallDateTime(first, midnight);
+        next = WallDateTime(first.addMonths(1), midnight);
+        return true;
+    }
+    if (in({"Q"})) {
+        const QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
+        start = WallDateTime(first, midnight);
+        next = WallDateTime(first.addMonths(3), midnight);
+        return true;
+    }
+    if (in({"SYYYY", "YYYY", "YEAR", "SYEAR", "YYY", "YY", "Y", "RR", "RRRR"})) {
+        start = WallDateTime(QDate(d.year(), 1, 1), midnight);
+        next = WallDateTime(QDate(d.year() + 1, 1, 1), midnight);
+        return true;
+    }
+    if (in({"CC", "SCC"})) {
+        const int first = d.year() > 0 ? (d.year() - 1) / 100 * 100 + 1 : d.year() / 100 * 100 - 99;
+        start = WallDateTime(QDate(first, 1, 1), midnight);
+        next = WallDateTime(QDate(first + 100, 1, 1), midnight);
+        return true;
+    }
+    if (in({"IYYY", "IYY", "IY", "I"})) {
+        int y = d.year();
+        if (d < isoStart(y))
+            --y;
+        else if (d >= isoStart(y + 1))
+            ++y;
+        start = WallDateTime(isoStart(y), midnight);
+        next = WallDateTime(isoStart(y + 1), midnight);
+        return true;
+    }
+    if (in({"WW"}))
+        return days(QDate(d.year(), 1, 1).addDays((d.dayOfYear() - 1) / 7 * 7), 7);
+    if (in({"W"}))
+        return days(QDate(d.year(), d.month(), 1).addDays((d.day() - 1) / 7 * 7), 7);
+    if (in({"IW"}))
+        return days(d.addDays(1 - d.dayOfWeek()), 7);
+    if (in({"D", "DY", "DAY"}))
+        return days(d.addDays(-(d.dayOfWeek() % 7)), 7);
+    if (in({"HH", "HH24", "HH12"})) {
+        start = WallDateTime(d, QTime(dt.time().hour(), 0));
+        next = start.addSecs(3600);
+        return true;
+    }
+    if (in({"MI"})) {
+        start = WallDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
+        next = start.addSecs(60);
+        return true;
+    }
+    return false;
+}
+
+// ROUND goes up from the unit's rounding point: the sixteenth day for a month and a quarter's
+// second month, July 1 for a year, the year 51 for a century; half the unit for the others.
+bool RoundsUp(const QDateTime &dt, const QString &fmt, const QDateTime &start, const QDateTime &next)
+{
+    const QString f = fmt.toUpper();
+    const QDate s = start.date();
+    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH") || f == QLatin1String("RM"))
+        return dt.date().day() >= 16;
     if (f == QLatin1String("Q"))
-        return WallDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
-    if (f == QLatin1String("HH") || f == QLatin1String("HH24") || f == QLatin1String("HH12"))
-        return WallDateTime(d, QTime(dt.time().hour(), 0));
-    if (f == QLatin1String("MI"))
-        return WallDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
-    if (f == QLatin1String("D") || f == QLatin1String("DY") || f == QLatin1String("DAY"))
-        return WallDateTime(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
-    if (f == QLatin1String("IW"))
-        return WallDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
-    return {};
+        return dt.date() >= s.addMonths(1).addDays(15);
+    if (f == QLatin1String("CC") || f == QLatin1String("SCC"))
+        return dt.date().year() >= s.year() + 50;
+    for (const char *y : {"SYYYY", "YYYY", "YEAR", "SYEAR", "YYY", "YY", "Y", "RR", "RRRR"})
+        if (f == QLatin1String(y))
+            return dt.date().month() >= 7;
+    return start.msecsTo(dt) * 2 >= start.msecsTo(next);
 }
 
 void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round)
@@ -1205,14 +1447,12 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
     QDateTime dt;
     if (ValueIsDate(argv[0], dt)) {
         const QString fmt = argc > 1 ? Text(argv[1]) : QString();
-        QDateTime r = TruncDate(dt, fmt);
-        if (!r.isValid()) {
+        QDateTime start, next;
+        if (!DateUnit(dt, fmt, start, next)) {
             ResultError(ctx, 1898, QStringLiteral("too many precision specifiers"));
             return;
         }
-        if (round && (fmt.isEmpty() || fmt.toUpper() == QLatin1String("DD")) && dt.time().hour() >= 12)
-            r = r.addDays(1);
-        ResultDate(ctx, r);
+        ResultDate(ctx, round && RoundsUp(dt, fmt, start, next) ? next : start);
         return;
     }
     double places = 0;
@@ -1781,9 +2021,13 @@ void fnMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, months);
         return;
     }
-    const double secsA = a.date().day() * 86400.0 + a.time().msecsSinceStartOfDay() / 1000.0;
-    const double secsB = b.date().day() * 86400.0 + b.time().msecsSinceStartOfDay() / 1000.0;
-    ResultNumber(ctx, months + (secsA - secsB) / (31 * 86400.0));
+    // The rest is a fraction of a 31-day month, in decimal: 14/31 has 38 digits, not a double's 17.
+    const qint64 secsA = a.date().day() * 86400LL + a.time().msecsSinceStartOfDay() / 1000;
+    const qint64 secsB = b.date().day() * 86400LL + b.time().msecsSinceStartOfDay() / 1000;
+    dec::Decimal part, whole{months, 0}, sum;
+    dec::Div(dec::Decimal{secsA - secsB, 0}, dec::Decimal{31 * 86400, 0}, part);
+    dec::Add(whole, part, sum);
+    DecResult(ctx, sum);
 }
 
 void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -2073,6 +2317,26 @@ void fnNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (ahead == 0)
         ahead = 7;
     ResultDate(ctx, dt.addDays(ahead));
+}
+
+// ora_cast_char(text, length, flags): CAST to a character type of that length; flags 1 counts
+// characters (else bytes), 2 pads with blanks as CHAR does.
+void fnCastChar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const qint64 length = sqlite3_value_int64(argv[1]);
+    const int flags = sqlite3_value_int(argv[2]);
+    const QString t = ValueAsText(argv[0]);
+    const qint64 have = (flags & 1) ? t.size() : t.toUtf8().size();
+    if (have > length) {
+        ResultError(ctx, 25137, QStringLiteral("Data value out of range"));
+        return;
+    }
+    if ((flags & 2) && have < length) {
+        ResultText(ctx, t + QString(int(length - have), QLatin1Char(' ')));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 // ora_cv(value, kind, p, s, notNullMode, label): the value written into a column.
@@ -3254,6 +3518,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_regexp_replace", -1, fnRegexpReplace, true},
         {"ora_regexp_substr", -1, fnRegexpSubstr, true},
         {"ora_cv", 6, fnCv, false},
+        {"ora_cast_char", 3, fnCastChar, true},
         {"ora_raise", 2, fnRaise, false},
     };
     for (const Fn &f : fns) {

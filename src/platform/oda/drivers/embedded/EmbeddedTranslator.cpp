@@ -4817,7 +4817,8 @@ private:
             Ex a = parseExpr(sc);
             expectW("AS");
             QList<int> typeArgs;
-            const QString typeName = parseTypeName(&typeArgs);
+            bool charUnits = false;
+            const QString typeName = parseTypeName(&typeArgs, &charUnits);
             expectS(")");
             Ex e;
             const OraType ty = TypeFromName(typeName);
@@ -4835,7 +4836,14 @@ private:
                     + QString::number(typeArgs.size() > 1 ? typeArgs[1] : 0) + QStringLiteral(",0,'')");
             else if (ty == OraType::Timestamp && !typeArgs.isEmpty())
                 e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",3,") + QString::number(typeArgs[0]) + QStringLiteral(",0,0,'')");
-            else if (IsCharType(ty))
+            else if ((ty == OraType::Char || ty == OraType::NChar || ty == OraType::Varchar2 || ty == OraType::NVarchar2)
+                     && (!typeArgs.isEmpty() || ty == OraType::Char || ty == OraType::NChar)) {
+                // A CHAR is blank-padded to its length; text longer than the type is ORA-25137.
+                const bool nat = ty == OraType::NChar || ty == OraType::NVarchar2;
+                const int flags = (nat || charUnits ? 1 : 0) | (ty == OraType::Char || ty == OraType::NChar ? 2 : 0);
+                e.sql = QStringLiteral("ora_cast_char(ora_to_char(") + a.sql + QStringLiteral("),") + QString::number(typeArgs.value(0, 1))
+                    + QLatin1Char(',') + QString::number(flags) + QLatin1Char(')');
+            } else if (IsCharType(ty))
                 e.sql = QStringLiteral("ora_to_char(%1)").arg(a.sql);
             else
                 e.sql = a.sql;
@@ -4901,7 +4909,8 @@ private:
     }
 
     // The type's name; its numbers in parentheses, if any, into *args.
-    QString parseTypeName(QList<int> *args = nullptr)
+    // charUnits: the length was given in characters ("VARCHAR2(10 CHAR)").
+    QString parseTypeName(QList<int> *args = nullptr, bool *charUnits = nullptr)
     {
         QString name = ident();
         if (name == QLatin1String("DOUBLE") && acceptW("PRECISION"))
@@ -4915,6 +4924,8 @@ private:
                     *args << (minus ? -1 : 1) * TokenText(text(), cur()).toInt();
                 else if (args && atS("*"))
                     *args << -1;
+                else if (charUnits && atW("CHAR"))
+                    *charUnits = true;
                 minus = atS("-");
                 next();
             }

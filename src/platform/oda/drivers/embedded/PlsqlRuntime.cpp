@@ -2452,7 +2452,7 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     }
     if ((name == QLatin1String("UPPER") || name == QLatin1String("LOWER")) && n == 1) {
         const QVariant a = arg(sc, seg, 0);
-        r = IsNull(a) ? QVariant() : QVariant(name == QLatin1String("UPPER") ? ToText(C, a).toUpper() : ToText(C, a).toLower());
+        r = IsNull(a) ? QVariant() : QVariant(OraCase(ToText(C, a), name == QLatin1String("UPPER")));
         return true;
     }
     if (name == QLatin1String("SUBSTR") && (n == 2 || n == 3)) {
