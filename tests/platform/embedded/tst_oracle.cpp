@@ -157,6 +157,17 @@ void tst_Oracle::rownum_data()
                                        "WHERE ROWNUM <= 6) WHERE rnum > 3"
                                     << L{"4", "5", "6"};
     QTest::newRow("greater than one") << L{} << "SELECT ID FROM T WHERE ROWNUM > 1" << L{};
+    // The row limiting clause: fractions cut off, negative counts are 0, NULL gives no row.
+    QTest::newRow("fetch first, offset") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY" << L{"3", "4", "5"};
+    QTest::newRow("fetch first a fraction") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET 1.9 ROWS FETCH FIRST 2.5 ROWS ONLY" << L{"2", "3"};
+    QTest::newRow("fetch first row only") << L{} << "SELECT ID FROM T ORDER BY ID FETCH FIRST ROW ONLY" << L{"1"};
+    QTest::newRow("fetch first a negative count") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET -1 ROWS FETCH FIRST -3 ROWS ONLY" << L{};
+    QTest::newRow("negative offset") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET -5 ROWS FETCH FIRST 1 ROWS ONLY" << L{"1"};
+    QTest::newRow("fetch first null rows") << L{} << "SELECT ID FROM T ORDER BY ID FETCH FIRST NULL ROWS ONLY" << L{};
+    QTest::newRow("null offset") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET NULL ROWS" << L{};
+    QTest::newRow("fetch first text") << L{} << "SELECT ID FROM T ORDER BY ID FETCH FIRST 'x' ROWS ONLY" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("compound fetch first") << L{} << "SELECT ID FROM T UNION ALL SELECT GRP FROM G ORDER BY 1 FETCH FIRST 2.9 ROWS ONLY"
+                                          << L{"1", "1"};
     QTest::newRow("greater than zero") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM > 0" << L{"10"};
     QTest::newRow("at least one") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM >= 1" << L{"10"};
     QTest::newRow("at least two") << L{} << "SELECT ID FROM T WHERE ROWNUM >= 2" << L{};

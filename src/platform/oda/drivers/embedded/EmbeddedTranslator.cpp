@@ -921,13 +921,19 @@ private:
         return with + sql;
     }
 
+    // A fraction in the counts is cut off and a negative count is 0; a NULL row count gives no
+    // row, and so does a NULL offset.
     QString parseFetchFirst()
     {
         QString offset, limit;
+        auto count = [](const QString &e, const char *ifNull) {
+            return QStringLiteral("coalesce(max(0, CAST(ora_num_floor(") + e + QStringLiteral(") AS INTEGER)), ") + QLatin1String(ifNull)
+                + QLatin1Char(')');
+        };
         if (atW("OFFSET")) {
             next();
             Scope sc;
-            offset = parseAdd(&sc).sql;
+            offset = count(parseAdd(&sc).sql, "9223372036854775807");
             if (!acceptW("ROWS"))
                 acceptW("ROW");
         }
@@ -936,9 +942,16 @@ private:
             if (!acceptW("FIRST"))
                 expectW("NEXT");
             Scope sc;
-            limit = parseAdd(&sc).sql;
+            if (atW("ROWS") || atW("ROW"))
+                limit = QStringLiteral("1"); // FETCH FIRST ROW ONLY
+            else
+                limit = count(parseAdd(&sc).sql, "0");
+            if (atW("PERCENT"))
+                fail(3001, QStringLiteral("unimplemented feature"), cur().pos);
             if (!acceptW("ROWS"))
                 acceptW("ROW");
+            if (atW("WITH"))
+                fail(3001, QStringLiteral("unimplemented feature"), cur().pos);
             expectW("ONLY");
         }
         if (limit.isEmpty() && offset.isEmpty())
