@@ -855,6 +855,13 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT CAST('abc' AS CHAR(5)) || '|', LENGTH(CAST('abc' AS CHAR(5))), CAST('abc' AS NCHAR(4)) || '|',"
                   " CAST('abc' AS VARCHAR2(5)) || '|', CAST(12 AS CHAR(3)) || '|', CAST(NULL AS CHAR(3)) FROM DUAL"
         << L{"abc  ||5|abc ||abc||12 ||~"};
+    // CHR and ASCII speak the bytes of the database character set, AL32UTF8.
+    QTest::newRow("chr and ascii in AL32UTF8")
+        << L{} << "SELECT CHR(50089), ASCII('é'), ASCII('€'), CHR(14844588), ASCII('A'), CHR(65), ASCII(65), CHR(233), ASCII(NULL) FROM DUAL"
+        << L{QString::fromUtf8("é|50089|14844588|€|65|A|54|é|~")};
+    QTest::newRow("chr(0) is a character")
+        << L{} << "SELECT LENGTH('a' || CHR(0) || 'b'), REPLACE('a' || CHR(0) || 'b', CHR(0), '-'), NVL2(CHR(0), 'y', 'n') FROM DUAL"
+        << L{"3|a-b|y"};
     QTest::newRow("cast to a shorter text type") << L{} << "SELECT CAST('abcdef' AS VARCHAR2(3)) FROM DUAL"
                                                  << L{"ERR ORA-25137: Data value out of range"};
     QTest::newRow("cast counts bytes unless told characters")

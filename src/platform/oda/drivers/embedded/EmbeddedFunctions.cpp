@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
@@ -1932,20 +1933,43 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DecResult(ctx, x);
 }
 
+// CHR and ASCII work on the character's bytes in the database character set (AL32UTF8), as
+// the server does: CHR(50089) is "é" and ASCII('é') is 50089. A number whose bytes are no UTF-8
+// character is taken as a code point, so that CHR(233) still gives "é".
 void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
     const qint64 c = sqlite3_value_int64(argv[0]);
-    if (c <= 0 || c > 0x10FFFF) { sqlite3_result_null(ctx); return; }
+    if (c < 0 || c > 0xFFFFFFFFLL) { sqlite3_result_null(ctx); return; }
+    QByteArray bytes;
+    for (qint64 v = c; v > 0; v >>= 8)
+        bytes.prepend(char(v & 0xFF));
+    if (bytes.isEmpty())
+        bytes.append('\0');
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = strict.decode(bytes);
+    if (!strict.hasError() && decoded.size() && QString::fromUcs4(decoded.toUcs4().constData(), 1) == decoded) {
+        sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (c > 0x10FFFF) { sqlite3_result_null(ctx); return; }
     const char32_t cp = char32_t(c);
     ResultText(ctx, QString::fromUcs4(&cp, 1));
 }
 
 void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    const QString s = ValueAsText(argv[0]);
-    if (s.isEmpty()) { sqlite3_result_null(ctx); return; }
-    sqlite3_result_int(ctx, s.at(0).unicode());
+    const QByteArray b = ValueAsText(argv[0]).toUtf8();
+    const auto *p = reinterpret_cast<const unsigned char *>(b.constData());
+    const int n = int(b.size());
+    if (n == 0) { sqlite3_result_null(ctx); return; }
+    // The first character's UTF-8 bytes, read as one number.
+    int len = p[0] < 0x80 ? 1 : p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 1;
+    len = std::min(len, n);
+    qint64 v = 0;
+    for (int k = 0; k < len; ++k)
+        v = (v << 8) | p[k];
+    sqlite3_result_int64(ctx, v);
 }
 
 void fnHextoraw(sqlite3_context *ctx, int, sqlite3_value **argv)
