@@ -549,6 +549,34 @@ void tst_Oracle::semantics_data()
                   " (SELECT IOT_TYPE || TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME = 'T'),"
                   " (SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T' AND COLUMN_NAME = 'ID') FROM DUAL"
         << L{"1|NOARCHIVELOG|DD-MON-RR|T|NO"};
+    // Multitable INSERT: the subquery runs once, each row goes through the INTO clauses.
+    QTest::newRow("insert all, rows of DUAL")
+        << L{"INSERT ALL INTO G VALUES (20, 'a') INTO G (NAME, GRP) VALUES ('b', 21) SELECT * FROM DUAL"}
+        << "SELECT GRP, NAME FROM G WHERE GRP > 3 ORDER BY GRP" << L{"20|a", "21|b"};
+    QTest::newRow("insert all reads its query before writing")
+        << L{"INSERT ALL INTO G (GRP, NAME) VALUES (GRP + 10, NAME) INTO G VALUES (GRP + 20, 'x' || NAME) SELECT GRP, NAME FROM G"}
+        << "SELECT COUNT(*), SUM(GRP), MAX(NAME) FROM G" << L{"9|108|xtwo"};
+    QTest::newRow("insert all without values")
+        << L{"INSERT ALL INTO G INTO M SELECT ID + 10, GRP FROM T WHERE ID <= 2"} << "SELECT (SELECT COUNT(*) FROM G), (SELECT SUM(RN) FROM M) FROM DUAL"
+        << L{"5|5"};
+    QTest::newRow("insert all when")
+        << L{"INSERT ALL WHEN GRP = 1 THEN INTO G VALUES (GRP + 10, NAME) WHEN GRP < 3 THEN INTO G VALUES (GRP + 20, NAME)"
+             " ELSE INTO G VALUES (GRP + 30, NAME) SELECT GRP, NAME FROM G"}
+        << "SELECT GRP FROM G ORDER BY GRP" << L{"1", "2", "3", "11", "21", "22", "33"};
+    QTest::newRow("insert first when")
+        << L{"INSERT FIRST WHEN GRP = 1 THEN INTO G VALUES (GRP + 10, NAME) WHEN GRP < 3 THEN INTO G VALUES (GRP + 20, NAME)"
+             " ELSE INTO G VALUES (GRP + 30, NAME) SELECT GRP, NAME FROM G"}
+        << "SELECT GRP FROM G ORDER BY GRP" << L{"1", "2", "3", "11", "22", "33"};
+    QTest::newRow("insert all with a bind and a column alias")
+        << L{"INSERT ALL INTO G VALUES (ID, X) SELECT ID + 40 ID, X FROM T WHERE ROWNUM <= 2"}
+        << "SELECT GRP, NAME FROM G WHERE GRP > 40 ORDER BY 1" << L{"43|c", "45|e"};
+    QTest::newRow("insert all is one statement")
+        << L{"BEGIN INSERT ALL INTO G VALUES (30, 'ok') INTO G VALUES (1, 'dup') SELECT * FROM DUAL;"
+             " EXCEPTION WHEN DUP_VAL_ON_INDEX THEN NULL; END;"}
+        << "SELECT COUNT(*) FROM G" << L{"3"};
+    QTest::newRow("insert all, an unknown table") << L{} << "INSERT ALL INTO G VALUES (50, 'a') INTO NOSUCH VALUES (1) SELECT * FROM DUAL"
+                                                  << L{"ERR ORA-00942: table or view does not exist"};
+    QTest::newRow("insert all without a query") << L{} << "INSERT ALL INTO G VALUES (50, 'a')" << L{"ERR ORA-00928: missing SELECT keyword"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

@@ -175,6 +175,9 @@ public:
                 else
                     T.orderProbes.clear();
             }
+        } else if (w == QLatin1String("INSERT") && (atW("ALL", 1) || atW("FIRST", 1))) {
+            T.kind = StatementKind::Insert;
+            parseMultitableInsert();
         } else if (w == QLatin1String("INSERT")) {
             T.kind = StatementKind::Insert;
             T.sql = parseInsert();
@@ -2444,6 +2447,232 @@ private:
             next();
         } while (acceptS(","));
         return QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
+    }
+
+    // INSERT ALL | FIRST [WHEN cond THEN] INTO ... [ELSE INTO ...] subquery. The subquery runs
+    // once; each of its rows goes through the INTO clauses as a one-row table of its columns,
+    // by the ordinary INSERT (so that constraints, defaults and triggers apply).
+    void parseMultitableInsert()
+    {
+        expectW("INSERT");
+        const bool firstOnly = atW("FIRST");
+        next();
+        struct Branch
+        {
+            QString condition; // empty: unconditional or ELSE
+            bool isElse = false;
+            QStringList intos; // "INTO t (cols) VALUES (...)" as written
+        };
+        std::vector<Branch> branches;
+        const bool conditional = atW("WHEN");
+        if (!conditional)
+            branches.emplace_back();
+        auto skipGroup = [&] {
+            int depth = 0;
+            do {
+                if (atS("("))
+                    ++depth;
+                else if (atS(")"))
+                    --depth;
+                next();
+            } while (!atEnd() && depth > 0);
+            if (depth > 0)
+                fail(907, QStringLiteral("missing right parenthesis"), curPos());
+        };
+        auto parseInto = [&](Branch &b) {
+            const int from = curPos();
+            expectW("INTO");
+            if (atEnd() || (cur().kind != TokenKind::Identifier && cur().kind != TokenKind::QuotedIdentifier))
+                fail(903, QStringLiteral("invalid table name"), curPos());
+            next();
+            if (acceptS(".")) {
+                if (atEnd())
+                    fail(903, QStringLiteral("invalid table name"), curPos());
+                next();
+            }
+            if (!atEnd() && cur().kind == TokenKind::Identifier && !atW("VALUES") && !atW("INTO") && !atW("WHEN")
+                && !atW("ELSE") && !atW("SELECT") && !atW("WITH"))
+                next(); // an alias
+            if (atS("(") && !atW("SELECT", 1) && !atW("WITH", 1))
+                skipGroup();
+            if (acceptW("VALUES")) {
+                if (!atS("("))
+                    fail(906, QStringLiteral("missing left parenthesis"), curPos());
+                skipGroup();
+            }
+            b.intos << text().mid(from, prevEnd() - from);
+        };
+        while (atW("INTO") || atW("WHEN") || atW("ELSE")) {
+            if (acceptW("WHEN")) {
+                if (!conditional)
+                    fail(928, QStringLiteral("missing SELECT keyword"), cur(-1).pos);
+                const int from = curPos();
+                int depth = 0;
+                while (!atEnd() && !(depth == 0 && atW("THEN"))) {
+                    if (atS("("))
+                        ++depth;
+                    else if (atS(")"))
+                        --depth;
+                    next();
+                }
+                Branch b;
+                b.condition = text().mid(from, prevEnd() - from).trimmed();
+                expectW("THEN");
+                if (b.condition.isEmpty())
+                    fail(936, QStringLiteral("missing expression"), curPos());
+                branches.push_back(b);
+                if (!atW("INTO"))
+                    fail(925, QStringLiteral("missing INTO keyword"), curPos());
+            } else if (acceptW("ELSE")) {
+                if (!conditional)
+                    fail(928, QStringLiteral("missing SELECT keyword"), cur(-1).pos);
+                Branch b;
+                b.isElse = true;
+                branches.push_back(b);
+                if (!atW("INTO"))
+                    fail(925, QStringLiteral("missing INTO keyword"), curPos());
+            }
+            while (atW("INTO"))
+                parseInto(branches.back());
+            if (branches.back().isElse)
+                break;
+        }
+        if (branches.empty() || branches.front().intos.isEmpty())
+            fail(925, QStringLiteral("missing INTO keyword"), curPos());
+        if (!(atW("SELECT") || atW("WITH") || atS("(")))
+            fail(928, QStringLiteral("missing SELECT keyword"), curPos());
+        const QString query = text().mid(curPos()).trimmed();
+        // The query must be one the engine can run; its own errors come now, not at execution.
+        TranslateStatement(S, query);
+        seek(int(tokens().size()));
+        const QString original = text();
+        T.action = [=](Session &s, std::vector<BindParam> &params) {
+            auto prepare = [&](const Translation &t, const std::vector<BindParam> &binds) {
+                sqlite3_stmt *st = nullptr;
+                const QByteArray u = t.sql.toUtf8();
+                const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &st, nullptr);
+                if (rc != SQLITE_OK)
+                    ThrowMapped(s, rc, t.sql, original);
+                std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+                for (int i = 0; i < t.binds.size(); ++i) {
+                    const BindParam *p = nullptr;
+                    for (const BindParam &x : binds)
+                        if (t.bindQuoted[size_t(i)] ? x.name == t.binds[i] : x.name.compare(t.binds[i], Qt::CaseInsensitive) == 0)
+                            p = &x;
+                    if (!p)
+                        Throw(1008, QStringLiteral("not all variables bound"));
+                    BindValue(st, i + 1, p->value);
+                }
+                return guard;
+            };
+            s.beginTransaction();
+            Exec(s.db(), QStringLiteral("SAVEPOINT \"multi$\""));
+            try {
+                // The subquery's rows first, before any INTO writes a table it reads.
+                const auto q = TranslateStatement(s, query);
+                auto st = prepare(*q, params);
+                QStringList names;
+                const int n = sqlite3_column_count(st.get());
+                for (int i = 0; i < n; ++i)
+                    names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+                std::vector<std::vector<QVariant>> rows;
+                int rc;
+                while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+                    std::vector<QVariant> r;
+                    for (int i = 0; i < n; ++i)
+                        r.push_back(ColumnValue(st.get(), i));
+                    rows.push_back(std::move(r));
+                }
+                if (rc != SQLITE_DONE)
+                    ThrowMapped(s, rc, q->sql, original);
+                st.reset();
+                // One row of the subquery as a table of its columns, read through binds.
+                QStringList items;
+                for (int i = 0; i < n; ++i)
+                    items << QStringLiteral(":ORA$MTI%1 AS ").arg(i + 1) + QuoteName(names[i]);
+                const QString row = QStringLiteral("(SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL)");
+                struct Step
+                {
+                    std::shared_ptr<Translation> check;
+                    std::vector<std::shared_ptr<Translation>> inserts;
+                    bool isElse = false;
+                };
+                std::vector<Step> steps;
+                for (const Branch &b : branches) {
+                    Step step;
+                    step.isElse = b.isElse;
+                    if (!b.condition.isEmpty())
+                        step.check = TranslateStatement(s, QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" WHERE ") + b.condition);
+                    for (const QString &into : b.intos) {
+                        // "INTO t (cols) VALUES (v)" becomes "INSERT INTO t (cols) SELECT v FROM <row>".
+                        Parser ip(into);
+                        int valuesAt = -1;
+                        for (int k = 0; k < int(ip.tokens().size()); ++k) {
+                            ip.seek(k);
+                            if (ip.atW("VALUES"))
+                                valuesAt = ip.cur().pos;
+                        }
+                        QString sql;
+                        if (valuesAt < 0) {
+                            sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT * FROM ") + row;
+                        } else {
+                            const QString values = into.mid(valuesAt + 6).trimmed();
+                            sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
+                                + QStringLiteral(" FROM ") + row;
+                        }
+                        step.inserts.push_back(TranslateStatement(s, sql));
+                    }
+                    steps.push_back(std::move(step));
+                }
+                std::vector<BindParam> ps = params;
+                const size_t base = ps.size();
+                for (int i = 0; i < n; ++i) {
+                    BindParam b;
+                    b.name = QStringLiteral("ORA$MTI%1").arg(i + 1);
+                    ps.push_back(b);
+                }
+                qint64 inserted = 0;
+                for (const std::vector<QVariant> &r : rows) {
+                    for (int i = 0; i < n; ++i)
+                        ps[base + size_t(i)].value = r[size_t(i)];
+                    bool matched = false;
+                    for (const Step &step : steps) {
+                        if (step.isElse && matched)
+                            break;
+                        if (step.check) {
+                            auto c = prepare(*step.check, ps);
+                            const int crc = sqlite3_step(c.get());
+                            if (crc != SQLITE_ROW && crc != SQLITE_DONE)
+                                ThrowMapped(s, crc, step.check->sql, original);
+                            if (crc != SQLITE_ROW)
+                                continue;
+                            matched = true;
+                        }
+                        for (const auto &ins : step.inserts) {
+                            if (ins->action) {
+                                s.actionRows = 0;
+                                ins->action(s, ps);
+                                inserted += s.actionRows;
+                                continue;
+                            }
+                            auto w = prepare(*ins, ps);
+                            const int wrc = sqlite3_step(w.get());
+                            if (wrc != SQLITE_DONE && wrc != SQLITE_ROW)
+                                ThrowMapped(s, wrc, ins->sql, original);
+                            inserted += sqlite3_changes64(s.db());
+                        }
+                        if (firstOnly && matched)
+                            break;
+                    }
+                }
+                Exec(s.db(), QStringLiteral("RELEASE \"multi$\""));
+                s.actionRows = inserted;
+            } catch (...) {
+                sqlite3_exec(s.db(), "ROLLBACK TO \"multi$\"; RELEASE \"multi$\"", nullptr, nullptr, nullptr);
+                s.restoreDictionaryViews();
+                throw;
+            }
+        };
     }
 
     QString parseInsert()
