@@ -28,6 +28,7 @@ private slots:
     void errors_data();
     void errors();
     void transactions();
+    void lockTable();
     void dmlWithBinds();
     void returningInto();
     void sequences();
@@ -176,6 +177,25 @@ void tst_Basics::errors()
     if (offset >= 0)
         QCOMPARE(got, offset);
     m_c->rollback();
+}
+
+void tst_Basics::lockTable()
+{
+    exec(*m_c, "LOCK TABLE EMP, DEPT IN SHARE ROW EXCLUSIVE MODE NOWAIT");
+    QVERIFY(one(*m_c, "select Dbms_transaction.LOCAL_TRANSACTION_ID from dual") != QStringLiteral("~"));
+    auto other = m_db->connect();
+    // Others read on, but cannot write or lock until the transaction ends.
+    QCOMPARE(one(*other, "SELECT COUNT(*) FROM DEPT"), QStringLiteral("4"));
+    QCOMPARE(error(*other, "LOCK TABLE DEPT IN EXCLUSIVE MODE NOWAIT"),
+             QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+    QCOMPARE(error(*other, "SELECT * FROM DEPT FOR UPDATE NOWAIT"),
+             QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired"));
+    m_c->rollback();
+    exec(*other, "LOCK TABLE DEPT IN EXCLUSIVE MODE NOWAIT");
+    other->rollback();
+    QCOMPARE(error(*m_c, "LOCK TABLE NOSUCH IN SHARE MODE"), QStringLiteral("ORA-00942: table or view does not exist"));
+    QCOMPARE(error(*m_c, "LOCK TABLE EMP IN SOME MODE"),
+             QStringLiteral("ORA-01737: valid modes: [ROW] SHARE, [[SHARE] ROW] EXCLUSIVE, SHARE UPDATE"));
 }
 
 void tst_Basics::transactions()

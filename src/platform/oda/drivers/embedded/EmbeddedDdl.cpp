@@ -121,6 +121,8 @@ public:
             ddl([](Session &) {});
             return true;
         }
+        if (w == QLatin1String("LOCK") && atW("TABLE", 1))
+            return lockTable();
         if (w == QLatin1String("MERGE") || w == QLatin1String("LOCK") || w == QLatin1String("EXPLAIN")
             || w == QLatin1String("FLASHBACK") || w == QLatin1String("PURGE"))
             fail(3001, QStringLiteral("unimplemented feature"), 0);
@@ -130,6 +132,63 @@ public:
 private:
     Session &S;
     Translation &T;
+
+    // LOCK TABLE t [, ...] IN mode MODE [NOWAIT | WAIT n]. The session's write lock covers every
+    // table (see the locking model), so any mode takes it, as the first DML would; reads of
+    // other sessions go on.
+    bool lockTable()
+    {
+        expectW("LOCK");
+        expectW("TABLE");
+        do {
+            const int at = curPos();
+            QString owner, name = ident();
+            if (acceptS(".")) {
+                owner = name;
+                name = ident();
+            }
+            ResolvedObject o;
+            if (!S.resolve(owner, name, o) || (o.type != QLatin1String("TABLE") && o.type != QLatin1String("VIEW")))
+                fail(942, QStringLiteral("table or view does not exist"), at);
+            bool allowed = S.hasSysPriv(QStringLiteral("LOCK ANY TABLE"));
+            for (const char *priv : {"SELECT", "INSERT", "UPDATE", "DELETE"})
+                allowed = allowed || S.canAccess(o.owner, o.name, QString::fromLatin1(priv));
+            if (!allowed)
+                fail(1031, QStringLiteral("insufficient privileges"), at);
+        } while (acceptS(","));
+        expectW("IN");
+        static const char *const modes[][3] = {{"ROW", "SHARE", nullptr},   {"ROW", "EXCLUSIVE", nullptr},
+                                               {"SHARE", "UPDATE", nullptr}, {"SHARE", "ROW", "EXCLUSIVE"},
+                                               {"SHARE", nullptr, nullptr},  {"EXCLUSIVE", nullptr, nullptr}};
+        bool known = false;
+        for (const auto &m : modes) {
+            int k = 0;
+            while (k < 3 && m[k] && atW(m[k], k))
+                ++k;
+            if (k == 3 || !m[k]) {
+                for (int j = 0; j < k; ++j)
+                    next();
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            fail(1737, QStringLiteral("valid modes: [ROW] SHARE, [[SHARE] ROW] EXCLUSIVE, SHARE UPDATE"), curPos());
+        expectW("MODE");
+        bool nowait = false;
+        if (acceptW("NOWAIT")) {
+            nowait = true;
+        } else if (acceptW("WAIT")) {
+            if (atEnd() || cur().kind != TokenKind::Number)
+                fail(30005, QStringLiteral("missing or invalid WAIT interval"), curPos());
+            nowait = TokenText(text(), cur()).toDouble() <= 0;
+            next();
+        }
+        endOrFail();
+        T.kind = StatementKind::Transaction;
+        T.action = [nowait](Session &s, std::vector<BindParam> &) { s.beginTransaction(nowait); };
+        return true;
+    }
 
     void endOrFail()
     {

@@ -967,6 +967,7 @@ qint64 Session::newObjectId()
 //   UPDATE, an UPDATE not yet committed) hold. A second writer, on any table, waits up to the
 //   busy timeout (10 s) and then gets ORA-00054; with NOWAIT it gets ORA-00054 at once. This is
 //   coarser than Oracle's row locks: two sessions writing different tables do not run at once.
+// - LOCK TABLE, in any mode, takes the same write lock, as the first DML would.
 // - DDL commits the open transaction before and after it, as Oracle does.
 void Session::beginTransaction(bool nowait)
 {
