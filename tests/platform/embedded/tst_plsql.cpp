@@ -154,6 +154,14 @@ void tst_Plsql::programs_data()
            "SELECT count(*) INTO c FROM emp WHERE emp.deptno = d; DBMS_OUTPUT.PUT_LINE(c); "
            "SELECT count(*) INTO c FROM emp WHERE deptno = deptno; DBMS_OUTPUT.PUT_LINE(c); END;"
         << "2\n4";
+    // VALUES sees no column of the table, so there a name is the variable's; its subqueries see columns.
+    QTest::newRow("insert values takes the variable named like a column")
+        << "DECLARE deptno NUMBER := 60; dname VARCHAR2(14) := 'V'; c NUMBER; BEGIN "
+           "INSERT INTO dept (deptno, dname, loc) VALUES (deptno, dname || (SELECT MAX(dname) FROM dept WHERE deptno = deptno), 'L'); "
+           "SELECT deptno || ' ' || dname INTO dname FROM dept WHERE loc = 'L'; DBMS_OUTPUT.PUT_LINE(dname); "
+           "INSERT INTO dept (deptno, dname) SELECT deptno + 1, 'S' FROM dept WHERE deptno = 60; "
+           "SELECT COUNT(*) INTO c FROM dept WHERE deptno = 61; DBMS_OUTPUT.PUT_LINE(c); ROLLBACK; END;"
+        << "60 VSALES\n1";
     QTest::newRow("dml, sql%rowcount, returning into")
         << "DECLARE n VARCHAR2(14); BEGIN UPDATE emp SET sal = sal + 1 WHERE deptno = 20; DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); "
            "INSERT INTO dept VALUES (50, 'NEW' || 'DEPT', 'X') RETURNING dname INTO n; DBMS_OUTPUT.PUT_LINE(n); "

@@ -3302,6 +3302,40 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         }
         return *columns;
     };
+    // The VALUES list of a single-table INSERT sees no columns (outside its subqueries), so a
+    // name there is the PL/SQL one even where the table has a column of that name.
+    std::vector<bool> inValues(toks.size(), false);
+    if (isName(0) && isName(1) && TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0
+        && TokenText(text, toks[1]).compare(u"INTO", Qt::CaseInsensitive) == 0) {
+        int depth = 0;
+        for (size_t k = 2; k < toks.size(); ++k) {
+            if (isSym(k, "("))
+                ++depth;
+            else if (isSym(k, ")"))
+                --depth;
+            else if (depth == 0 && toks[k].kind == TokenKind::Identifier
+                     && TokenText(text, toks[k]).compare(u"VALUES", Qt::CaseInsensitive) == 0 && isSym(k + 1, "(")) {
+                int d = 0, subqueryAt = -1;
+                for (size_t j = k + 1; j < toks.size(); ++j) {
+                    if (isSym(j, "(")) {
+                        ++d;
+                        if (subqueryAt < 0 && isName(j + 1)
+                            && (TokenText(text, toks[j + 1]).compare(u"SELECT", Qt::CaseInsensitive) == 0
+                                || TokenText(text, toks[j + 1]).compare(u"WITH", Qt::CaseInsensitive) == 0))
+                            subqueryAt = d;
+                    } else if (isSym(j, ")")) {
+                        if (d == subqueryAt)
+                            subqueryAt = -1;
+                        if (--d == 0)
+                            break;
+                    } else if (subqueryAt < 0) {
+                        inValues[j] = true;
+                    }
+                }
+                break;
+            }
+        }
+    }
     QString out;
     int copied = 0;
     int n = 0;
@@ -3340,7 +3374,7 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         Slot *slot = resolveHead(sc, segs, used);
         if (!slot || slot->kind != Slot::Var)
             continue;
-        if (used == 1 && columnSet().contains(segs[0].sym))
+        if (used == 1 && !inValues[k] && columnSet().contains(segs[0].sym))
             continue;
         // The PL/SQL expression runs to the end of the dotted name, with an index in parentheses.
         size_t last = end;
