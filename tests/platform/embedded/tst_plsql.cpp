@@ -793,6 +793,16 @@ void tst_Plsql::functionsInSql_data()
         << "SELECT logged(1) FROM dual"
         << QStringList{"ERR ORA-14551: cannot perform a DML operation inside a query\nORA-06512: at \"SCOTT.LOGGED\", line 3"};
     QTest::newRow("unknown function") << "SELECT no_such_fn(1) FROM dual" << QStringList{"ERR ORA-00904: \"NO_SUCH_FN\": invalid identifier"};
+    QTest::newRow("no arguments, no parentheses")
+        << "SELECT answer, answer(), scott.answer, consts.base, scott.consts.base + 1 FROM dual" << QStringList{"42|42|42|1000|1001"};
+    QTest::newRow("in a condition") << "SELECT COUNT(*) FROM emp WHERE sal > answer AND empno = 7839" << QStringList{"1"};
+    QTest::newRow("a column wins over a function of its name") << "SELECT deptno, e.deptno FROM emp e WHERE empno = 7369"
+                                                              << QStringList{"20|20"};
+    QTest::newRow("arguments by name")
+        << "SELECT fmt.money(cur => 'EUR', n => sal) || ', ' || fmt.money(sal, cur => 'CHF') FROM emp WHERE empno = 7369"
+        << QStringList{"800 EUR, 800 CHF"};
+    QTest::newRow("position after a name") << "SELECT fmt.money(n => 1, 'EUR') FROM dual"
+                                           << QStringList{"ERR ORA-06553: PLS-00312: a positional parameter association may not follow a named association"};
 }
 
 void tst_Plsql::functionsInSql()
@@ -807,6 +817,10 @@ void tst_Plsql::functionsInSql()
                    "    IF n < 0 THEN RAISE_APPLICATION_ERROR(-20005, 'negative amount'); END IF;\n"
                    "    RETURN n || ' ' || cur;\n  END;\nEND;");
         exec(*m_c, "CREATE OR REPLACE FUNCTION logged(p_n NUMBER) RETURN NUMBER IS\nBEGIN\n  INSERT INTO log VALUES (p_n, 'x');\n  RETURN p_n;\nEND;");
+        exec(*m_c, "CREATE OR REPLACE FUNCTION answer RETURN NUMBER IS BEGIN RETURN 42; END;");
+        exec(*m_c, "CREATE OR REPLACE FUNCTION deptno RETURN NUMBER IS BEGIN RETURN -1; END;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE consts AS FUNCTION base RETURN NUMBER; END;");
+        exec(*m_c, "CREATE OR REPLACE PACKAGE BODY consts AS FUNCTION base RETURN NUMBER IS BEGIN RETURN 1000; END; END;");
         created = true;
     }
     QFETCH(QString, query);

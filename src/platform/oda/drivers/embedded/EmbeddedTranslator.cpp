@@ -4601,6 +4601,15 @@ private:
             }
             if (atS("(") && !(atS("+", 1) && atS(")", 2)))
                 return parsePackageFunction(sc, pkg, last, t.pos);
+            // pkg.fn, owner.fn and owner.pkg.fn without arguments, where no table of that name is in scope.
+            if (!quoted && !findAlias(sc, pkg, true) && last != QLatin1String("ROWID") && last != QLatin1String("ORA_ROWSCN")) {
+                if (parts.size() == 2 && storedObject(S.schema(), pkg, "PACKAGE"))
+                    return storedFunctionCall(sc, {S.schema(), pkg, last}, true);
+                if (parts.size() == 2 && storedObject(pkg, last, "FUNCTION"))
+                    return storedFunctionCall(sc, {pkg, last}, true);
+                if (parts.size() == 3 && storedObject(parts[0], pkg, "PACKAGE"))
+                    return storedFunctionCall(sc, {parts[0], pkg, last}, true);
+            }
             if (last == QLatin1String("ROWID"))
                 return rowidRef(sc, parts[parts.size() - 2], t.pos);
             if (last == QLatin1String("ORA_ROWSCN"))
@@ -4614,6 +4623,12 @@ private:
             if (parts.size() > 3)
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
             return columnRef(sc, parts[0], parts[1], t.pos);
+        }
+        // A function of no arguments may be called by its name alone; a column of that name wins.
+        if (!quoted && !atS("(")) {
+            OraType ignored;
+            if (!findColumn(sc, w, ignored) && !m_orderHeadings.contains(w) && storedObject(S.schema(), w, "FUNCTION"))
+                return storedFunctionCall(sc, {S.schema(), w}, true);
         }
         return columnRef(sc, {}, w, t.pos);
     }
@@ -4710,14 +4725,48 @@ private:
         return q.step();
     }
 
-    Ex storedFunctionCall(Scope *sc, const QStringList &name)
+    // withoutArguments: the call is the name alone, as SQL allows for a function of no arguments.
+    Ex storedFunctionCall(Scope *sc, const QStringList &name, bool withoutArguments = false)
     {
         QString head = QStringLiteral("ora_plsql_fn(") + QString::number(name.size());
         for (const QString &n : name)
             head += QStringLiteral(", ") + QuoteLiteral(n);
-        Ex e = parseArgsCall(sc, name.last(), QStringLiteral("ora_plsql_fn"), OraType::Unknown, 0, -1);
-        const QString args = e.sql.mid(13, e.sql.size() - 14); // inside "ora_plsql_fn(" ... ")"
-        e.sql = head + (args.isEmpty() ? QString() : QStringLiteral(", ") + args) + QLatin1Char(')');
+        Ex e;
+        if (withoutArguments) {
+            e.sql = head + QLatin1Char(')');
+        } else {
+            // Arguments by position, then by name ("b => 5"); names go along as one text after a
+            // negative part count.
+            expectS("(");
+            QStringList args, names;
+            bool named = false;
+            if (!atS(")")) {
+                do {
+                    QString n;
+                    if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS("=>", 1)) {
+                        n = ident();
+                        next();
+                        named = true;
+                    } else if (named) {
+                        fail(6553, QStringLiteral("PLS-00312: a positional parameter association may not follow a named association"),
+                             curPos());
+                    }
+                    const Ex a = parseExpr(sc);
+                    args << a.sql;
+                    names << n;
+                    if (a.hasPlus) {
+                        e.hasPlus = true;
+                        e.plusAlias = a.plusAlias;
+                    }
+                } while (acceptS(","));
+            }
+            expectS(")");
+            if (named) {
+                head = QStringLiteral("ora_plsql_fn(-") + head.mid(13);
+                args.prepend(QuoteLiteral(names.join(QLatin1Char(','))));
+            }
+            e.sql = head + (args.isEmpty() ? QString() : QStringLiteral(", ") + args.join(QStringLiteral(", "))) + QLatin1Char(')');
+        }
         // A function that returns a REF CURSOR gives a cursor column.
         SqlStmt r(S.db(), name.size() == 3 ? QStringLiteral("SELECT data_type FROM ora_arguments WHERE owner = ? AND package_name = ?"
                                                              " AND object_name = ? AND position = 0")

@@ -4371,7 +4371,7 @@ bool TriggerCondition(Session &s, const Expr &cond, TriggerRow &row)
     }
 }
 
-QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args)
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args, const QStringList &argNames)
 {
     PlsqlState &st = Plsql(s);
     Ctx c(s, st);
@@ -4391,12 +4391,12 @@ QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVar
     }
     Seg &call = e.segs.back();
     call.call = true;
-    for (const QVariant &a : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
         auto x = std::make_unique<Expr>();
         x->kind = EK::Lit;
-        x->val = a;
+        x->val = args[i];
         call.args.push_back(std::move(x));
-        call.argNames << QString();
+        call.argNames << argNames.value(qsizetype(i));
     }
     const int depth = st.depth;
     const auto restore = qScopeGuard([&] { st.depth = depth; });
@@ -4423,14 +4423,20 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     Session &s = *static_cast<Session *>(sqlite3_user_data(ctx));
     try {
-        const int parts = argc > 0 ? sqlite3_value_int(argv[0]) : 0;
-        if (parts < 1 || parts > 3 || argc < parts + 1)
+        // A negative count of name parts: the argument names follow the name, as one text.
+        const int signedParts = argc > 0 ? sqlite3_value_int(argv[0]) : 0;
+        const int parts = std::abs(signedParts);
+        const int first = parts + 1 + (signedParts < 0 ? 1 : 0);
+        if (parts < 1 || parts > 3 || argc < first)
             Throw(909, QStringLiteral("invalid number of arguments"));
         QStringList name;
         for (int i = 1; i <= parts; ++i)
             name << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])));
+        QStringList argNames;
+        if (signedParts < 0)
+            argNames = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[parts + 1]))).split(QLatin1Char(','));
         std::vector<QVariant> args;
-        for (int i = parts + 1; i < argc; ++i) {
+        for (int i = first; i < argc; ++i) {
             sqlite3_value *v = argv[i];
             switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: args.emplace_back(qlonglong(sqlite3_value_int64(v))); break;
@@ -4449,7 +4455,7 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             default: args.emplace_back(); break;
             }
         }
-        const QVariant r = plsql::CallFromSql(s, name, args);
+        const QVariant r = plsql::CallFromSql(s, name, args, argNames);
         if (plsql::IsNull(r)) {
             sqlite3_result_null(ctx);
         } else if (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int) {

@@ -230,7 +230,8 @@ void FireCompoundSection(Session &s, const Unit &body, int section, const std::s
                          TriggerRow *row, const std::function<void()> &openSavepoint);
 // Calls a stored function (OWNER.NAME or OWNER.PACKAGE.NAME) for an SQL statement; DML inside
 // it fails with ORA-14551. Errors come back as EOraError.
-QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args);
+// argNames: per argument, the parameter it is given to by name (empty: by position).
+QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVariant> &args, const QStringList &argNames = {});
 // A column of a row SQL hands to PL/SQL: a NUMBER stored as REAL or in its long form becomes
 // exact decimal; binaryFloat keeps the double of a BINARY_DOUBLE or BINARY_FLOAT column.
 QVariant SqlValue(sqlite3_stmt *st, int column, bool binaryFloat);
