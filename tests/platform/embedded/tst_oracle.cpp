@@ -890,6 +890,23 @@ void tst_Oracle::functions_data()
     QTest::newRow("chr(0) is a character")
         << L{} << "SELECT LENGTH('a' || CHR(0) || 'b'), REPLACE('a' || CHR(0) || 'b', CHR(0), '-'), NVL2(CHR(0), 'y', 'n') FROM DUAL"
         << L{"3|a-b|y"};
+    QTest::newRow("cast to binary double")
+        << L{} << "SELECT CAST('1.5' AS BINARY_DOUBLE), CAST(1/4 AS BINARY_DOUBLE), TO_BINARY_DOUBLE('2.5') + 1, DUMP(CAST(2.5 AS BINARY_DOUBLE)),"
+                  " DUMP(TO_BINARY_FLOAT(-1.5)) FROM DUAL"
+        << L{"1.5|0.25|3.5|Typ=101 Len=8: 192,4,0,0,0,0,0,0|Typ=100 Len=4: 64,63,255,255"};
+    QTest::newRow("cast text that is no number to binary double") << L{} << "SELECT CAST('x' AS BINARY_DOUBLE) FROM DUAL"
+                                                                  << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("dbms_random in SQL")
+        << L{} << "SELECT COUNT(*), COUNT(DISTINCT r), MIN(r) >= 0, MAX(r) < 1 FROM (SELECT DBMS_RANDOM.VALUE r FROM T ORDER BY DBMS_RANDOM.VALUE)"
+        << L{"10|10|1|1"};
+    QTest::newRow("dbms_random bounds and strings")
+        << L{} << "SELECT DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
+                  " REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$'), DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 FROM DUAL"
+        << L{"1|7|1|1"};
+    QTest::newRow("nls case functions, rowid as text")
+        << L{} << "SELECT NLS_UPPER('abc'), NLS_LOWER('ABC'), NLS_INITCAP('ab cd'),"
+                  " (SELECT ID FROM T WHERE ROWID = CHARTOROWID((SELECT ROWIDTOCHAR(ROWID) FROM T WHERE ID = 7))) FROM DUAL"
+        << L{"ABC|abc|Ab Cd|7"};
     QTest::newRow("cast to a shorter text type") << L{} << "SELECT CAST('abcdef' AS VARCHAR2(3)) FROM DUAL"
                                                  << L{"ERR ORA-25137: Data value out of range"};
     QTest::newRow("cast counts bytes unless told characters")

@@ -6,6 +6,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
@@ -2343,6 +2344,53 @@ void fnNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultDate(ctx, dt.addDays(ahead));
 }
 
+// DBMS_RANDOM called from SQL: VALUE [low, high), STRING(option, length) and RANDOM.
+void fnRandomValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const double u = QRandomGenerator::global()->generateDouble();
+    if (argc == 2) {
+        if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+        double lo, hi;
+        if (!NumArg(ctx, argv[0], lo) || !NumArg(ctx, argv[1], hi))
+            return;
+        ResultNumber(ctx, lo + u * (hi - lo));
+        return;
+    }
+    ResultNumber(ctx, u);
+}
+
+void fnRandomString(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    double n;
+    if (!NumArg(ctx, argv[1], n))
+        return;
+    const QString opt = IsNull(argv[0]) ? QString() : Text(argv[0]).toUpper();
+    const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), lower = upper.toLower(), digits = QStringLiteral("0123456789");
+    QString chars = upper;
+    if (opt == QLatin1String("L"))
+        chars = lower;
+    else if (opt == QLatin1String("A"))
+        chars = upper + lower;
+    else if (opt == QLatin1String("X"))
+        chars = upper + digits;
+    else if (opt == QLatin1String("P")) {
+        chars.clear();
+        for (char ch = ' '; ch <= '~'; ++ch)
+            chars += QLatin1Char(ch);
+    }
+    const qint64 len = std::clamp<qint64>(qint64(n), 0, 4000);
+    QString out;
+    for (qint64 k = 0; k < len; ++k)
+        out += chars[int(QRandomGenerator::global()->bounded(int(chars.size())))];
+    ResultText(ctx, out);
+}
+
+void fnRandomInt(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, qint64(QRandomGenerator::global()->generate()) - 2147483648LL);
+}
+
 // ora_cast_char(text, length, flags): CAST to a character type of that length; flags 1 counts
 // characters (else bytes), 2 pads with blanks as CHAR does.
 void fnCastChar(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -3172,6 +3220,29 @@ void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
     if (code == 2 && dec::FromValue(argv[0], d)) {
         bytes = OracleNumberBytes(d);
+    } else if (code == 100 || code == 101) {
+        // IEEE bits, big-endian, in the server's byte order that sorts: a positive number gets its
+        // sign bit set, a negative one all bits turned over.
+        double x = 0;
+        bool isInt;
+        qint64 iv;
+        ToNumber(argv[0], x, isInt, iv);
+        if (isInt)
+            x = double(iv);
+        if (code == 100) {
+            const float f = float(x);
+            quint32 bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+            for (int i = 3; i >= 0; --i)
+                bytes.append(char(bits >> (8 * i)));
+        } else {
+            quint64 bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+            for (int i = 7; i >= 0; --i)
+                bytes.append(char(bits >> (8 * i)));
+        }
     } else if ((code == 12 || code == 180) && ParseDateText(text.constData(), int(text.size()), dt)) {
         const QDate day = dt.date();
         const QTime time = dt.time();
@@ -3543,6 +3614,9 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_regexp_substr", -1, fnRegexpSubstr, true},
         {"ora_cv", 6, fnCv, false},
         {"ora_cast_char", 3, fnCastChar, true},
+        {"ora_random_value", -1, fnRandomValue, false},
+        {"ora_random_string", 2, fnRandomString, false},
+        {"ora_random_int", 0, fnRandomInt, false},
         {"ora_raise", 2, fnRaise, false},
     };
     for (const Fn &f : fns) {

@@ -4602,6 +4602,12 @@ private:
             if (atS("(") && !(atS("+", 1) && atS(")", 2)))
                 return parsePackageFunction(sc, pkg, last, t.pos);
             // pkg.fn, owner.fn and owner.pkg.fn without arguments, where no table of that name is in scope.
+            if (!quoted && !findAlias(sc, pkg, true) && pkg == QLatin1String("DBMS_RANDOM")
+                && (last == QLatin1String("VALUE") || last == QLatin1String("RANDOM"))) {
+                e.sql = last == QLatin1String("VALUE") ? QStringLiteral("ora_random_value()") : QStringLiteral("ora_random_int()");
+                e.type = OraType::Number;
+                return e;
+            }
             if (!quoted && !findAlias(sc, pkg, true) && last != QLatin1String("ROWID") && last != QLatin1String("ORA_ROWSCN")) {
                 if (parts.size() == 2 && storedObject(S.schema(), pkg, "PACKAGE"))
                     return storedFunctionCall(sc, {S.schema(), pkg, last}, true);
@@ -4651,6 +4657,16 @@ private:
             return parseArgsCall(sc, fn, QStringLiteral("ora_raw_concat"), OraType::Raw, 1, -1);
         if (pkg == QLatin1String("DBMS_TRANSACTION") && fn == QLatin1String("LOCAL_TRANSACTION_ID"))
             return parseArgsCall(sc, fn, QStringLiteral("ora_local_txid"), OraType::Varchar2, 0, 1);
+        if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("VALUE")) {
+            Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_random_value"), OraType::Number, 0, 2);
+            if (e.sql.count(QLatin1Char(',')) == 0 && !e.sql.endsWith(QLatin1String("()")))
+                fail(909, QStringLiteral("invalid number of arguments"), pos);
+            return e;
+        }
+        if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("STRING"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_random_string"), OraType::Varchar2, 2, 2);
+        if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("RANDOM"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_random_int"), OraType::Number, 0, 0);
         if (pkg == QLatin1String("SYS") || pkg == QLatin1String("STANDARD"))
             return parseFunction(sc, fn, pos);
         if (storedObject(S.schema(), pkg, "PACKAGE"))
@@ -4803,6 +4819,11 @@ private:
             {"LENGTH", "ora_length", OraType::Number, 1, 1},
             {"LENGTHB", "ora_lengthb", OraType::Number, 1, 1},
             {"UPPER", "ora_upper", OraType::Varchar2, 1, 1},
+            {"NLS_UPPER", "ora_upper", OraType::Varchar2, 1, 1},
+            {"NLS_LOWER", "ora_lower", OraType::Varchar2, 1, 1},
+            {"NLS_INITCAP", "ora_initcap", OraType::Varchar2, 1, 1},
+            {"ROWIDTOCHAR", "ora_to_char", OraType::Varchar2, 1, 1},
+            {"CHARTOROWID", "ora_to_char", OraType::Varchar2, 1, 1},
             {"LOWER", "ora_lower", OraType::Varchar2, 1, 1},
             {"INITCAP", "ora_initcap", OraType::Varchar2, 1, 1},
             {"LTRIM", "ora_ltrim", OraType::Varchar2, 1, 2},
@@ -5103,6 +5124,12 @@ private:
             e.type = b.isNullLit ? c.type : b.type;
             return e;
         }
+        if (fn == QLatin1String("TO_BINARY_DOUBLE") || fn == QLatin1String("TO_BINARY_FLOAT")) {
+            Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_cv"), fn.endsWith(QLatin1String("DOUBLE")) ? OraType::BinaryDouble : OraType::BinaryFloat, 1, 1);
+            e.sql.chop(1);
+            e.sql += QStringLiteral(", 6, 0, 0, 0, '')"); // an IEEE double
+            return e;
+        }
         if (fn == QLatin1String("CAST")) {
             expectS("(");
             Ex a = parseExpr(sc);
@@ -5136,6 +5163,8 @@ private:
                     + QLatin1Char(',') + QString::number(flags) + QLatin1Char(')');
             } else if (IsCharType(ty))
                 e.sql = QStringLiteral("ora_to_char(%1)").arg(a.sql);
+            else if (ty == OraType::BinaryDouble || ty == OraType::BinaryFloat)
+                e.sql = QStringLiteral("ora_cv(") + a.sql + QStringLiteral(", 6, 0, 0, 0, '')"); // an IEEE double
             else
                 e.sql = a.sql;
             return e;
