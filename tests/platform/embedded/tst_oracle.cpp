@@ -577,6 +577,17 @@ void tst_Oracle::semantics_data()
     QTest::newRow("insert all, an unknown table") << L{} << "INSERT ALL INTO G VALUES (50, 'a') INTO NOSUCH VALUES (1) SELECT * FROM DUAL"
                                                   << L{"ERR ORA-00942: table or view does not exist"};
     QTest::newRow("insert all without a query") << L{} << "INSERT ALL INTO G VALUES (50, 'a')" << L{"ERR ORA-00928: missing SELECT keyword"};
+    // DISTINCT in an analytic aggregate counts each value once in the partition.
+    QTest::newRow("count, sum and avg distinct over a partition")
+        << L{} << "SELECT ID, COUNT(DISTINCT GRP) OVER (), COUNT(DISTINCT X) OVER (PARTITION BY GRP), SUM(DISTINCT GRP) OVER (),"
+                  " AVG(DISTINCT GRP) OVER (), MAX(DISTINCT GRP) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|3|2|6|2|3", "2|3|1|6|2|3", "3|3|1|6|2|3", "4|3|2|6|2|3"};
+    QTest::newRow("count distinct over stored forms and nulls")
+        << L{} << "SELECT DISTINCT COUNT(DISTINCT N) OVER () FROM (SELECT 1 N FROM DUAL UNION ALL SELECT 1.0 FROM DUAL"
+                  " UNION ALL SELECT NULL FROM DUAL UNION ALL SELECT 2 FROM DUAL)"
+        << L{"2"};
+    QTest::newRow("distinct over an ordered window") << L{} << "SELECT COUNT(DISTINCT GRP) OVER (ORDER BY ID) FROM T"
+                                                     << L{"ERR ORA-30487: ORDER BY not allowed here"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <set>
 #include <cstring>
 #include <tuple>
@@ -2903,6 +2904,83 @@ dec::Decimal PercentileOf(const std::multiset<dec::Decimal, DecLess> &values, co
     return v[size_t(std::clamp<qint64>(k, 1, n) - 1)];
 }
 
+// COUNT, SUM and AVG (DISTINCT x) OVER (...): SQLite has no DISTINCT in window functions. The
+// frame's values with their number of rows; a value counts while one row of the frame has it.
+struct DistinctState
+{
+    std::map<QByteArray, std::pair<qint64, dec::Decimal>> *values;
+    dec::Decimal sum;
+    qint64 distinct;
+};
+
+void DistinctStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
+{
+    sqlite3_value *v = argv[1];
+    if (IsNull(v))
+        return;
+    auto *st = AlignedState<DistinctState>(ctx, true);
+    if (!st)
+        return;
+    if (!st->values)
+        st->values = new std::map<QByteArray, std::pair<qint64, dec::Decimal>>();
+    const bool numeric = Text(argv[0]) != QLatin1String("COUNT");
+    dec::Decimal x;
+    QByteArray key;
+    if (numeric || dec::IsEncoded(v) || sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
+        if (!dec::FromValue(v, x)) {
+            ResultError(ctx, 1722, QStringLiteral("invalid number"));
+            return;
+        }
+        dec::Normalize(x);
+        key = QByteArray("N") + QByteArray::fromStdString(dec::ToText(x)); // 1 and 1.0 are one value
+    } else {
+        key = QByteArray(sqlite3_value_type(v) == SQLITE_BLOB ? "B" : "T")
+            + QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    }
+    auto it = st->values->find(key);
+    if (!remove) {
+        if (it == st->values->end()) {
+            st->values->emplace(key, std::make_pair(qint64(1), x));
+            ++st->distinct;
+            if (numeric)
+                dec::Add(st->sum, x, st->sum);
+        } else {
+            ++it->second.first;
+        }
+    } else if (it != st->values->end() && --it->second.first == 0) {
+        --st->distinct;
+        if (numeric)
+            dec::Add(st->sum, it->second.second, st->sum, true);
+        st->values->erase(it);
+    }
+}
+
+void fnDistinctStep(sqlite3_context *ctx, int, sqlite3_value **argv) { DistinctStep(ctx, argv, false); }
+void fnDistinctInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { DistinctStep(ctx, argv, true); }
+
+void DistinctResult(sqlite3_context *ctx, bool last)
+{
+    auto *st = AlignedState<DistinctState>(ctx, false);
+    const QByteArray kind = sqlite3_user_data(ctx) ? QByteArray(static_cast<const char *>(sqlite3_user_data(ctx))) : QByteArray();
+    if (kind == "COUNT")
+        sqlite3_result_int64(ctx, st ? st->distinct : 0);
+    else if (!st || st->distinct == 0)
+        sqlite3_result_null(ctx);
+    else if (kind == "SUM")
+        DecResult(ctx, st->sum);
+    else {
+        dec::Decimal q;
+        dec::Div(st->sum, dec::Decimal{st->distinct, 0}, q);
+        DecResult(ctx, q);
+    }
+    if (last && st) {
+        delete st->values;
+        st->values = nullptr;
+    }
+}
+void fnDistinctValue(sqlite3_context *ctx) { DistinctResult(ctx, false); }
+void fnDistinctFinal(sqlite3_context *ctx) { DistinctResult(ctx, true); }
+
 void MedianResult(sqlite3_context *ctx, bool last)
 {
     auto *st = static_cast<MedianState *>(sqlite3_aggregate_context(ctx, 0));
@@ -3510,6 +3588,11 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                                fnPercentileFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
+    static const char *const distinctKinds[] = {"COUNT", "SUM", "AVG"};
+    for (const char *k : distinctKinds)
+        sqlite3_create_window_function(db, (QByteArray("ora_distinct_") + QByteArray(k).toLower()).constData(), 2,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char *>(k), fnDistinctStep, fnDistinctFinal,
+                                       fnDistinctValue, fnDistinctInverse, nullptr);
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,
                                    fnMedianValue, fnMedianInverse, nullptr);
     static const Fn fns[] = {

@@ -4074,6 +4074,28 @@ private:
         // and of zoned timestamps by their instant
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && argType == OraType::TimestampTZ && !atW("OVER"))
             name = QStringLiteral("ORA_TZ") + fn;
+        if (!distinct.isEmpty() && atW("OVER")) {
+            // SQLite has no DISTINCT in a window: COUNT, SUM and AVG count each value once
+            // themselves; for MIN and MAX it changes nothing.
+            if (fn == QLatin1String("COUNT") || fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) {
+                --m_aggDepth;
+                struct Back
+                {
+                    int &d;
+                    ~Back() { ++d; }
+                } back{m_aggDepth};
+                const int overAt = index();
+                e.sql = QStringLiteral("ora_distinct_") + fn.toLower() + QStringLiteral("('") + fn + QStringLiteral("', ") + arg
+                    + QLatin1Char(')') + parseOver(sc);
+                refuseOrderInWindow(overAt);
+                e.type = OraType::Number;
+                return e;
+            }
+            if (fn == QLatin1String("MIN") || fn == QLatin1String("MAX"))
+                distinct.clear();
+            else
+                fail(3001, QStringLiteral("unimplemented feature"), curPos());
+        }
         QString argSql = arg;
         if ((fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) && atW("OVER")) {
             // SQLite's own window MIN and MAX compare stored forms: a NUMBER compares by its sort
