@@ -165,6 +165,12 @@ void tst_Basics::errors_data()
     QTest::newRow("8002") << "SELECT EMP_SEQ.CURRVAL FROM DUAL" << "ORA-08002: sequence EMP_SEQ.CURRVAL is not yet defined in this session" << -1;
     QTest::newRow("907") << "SELECT (1 FROM DUAL" << "ORA-00907: missing right parenthesis" << 10;
     QTest::newRow("8181") << "SELECT SCN_TO_TIMESTAMP(1) FROM DUAL" << "ORA-08181: specified number is not a valid system change number" << -1;
+    // Mistakes that SQLite would have reported as its own internal errors.
+    QTest::newRow("1785") << "SELECT EMPNO, ENAME FROM EMP ORDER BY 3" << "ORA-01785: ORDER BY item must be the number of a SELECT-list expression" << -1;
+    QTest::newRow("1785 compound") << "SELECT EMPNO FROM EMP UNION SELECT DEPTNO FROM DEPT ORDER BY 2"
+                                   << "ORA-01785: ORDER BY item must be the number of a SELECT-list expression" << -1;
+    QTest::newRow("1756") << "SELECT TO_DATE('01-02 FROM DUAL" << "ORA-01756: quoted string not properly terminated" << 15;
+    QTest::newRow("1740") << "SELECT \"EMPNO FROM EMP" << "ORA-01740: missing double quote in identifier" << 7;
 }
 
 void tst_Basics::errors()

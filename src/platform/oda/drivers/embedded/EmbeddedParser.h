@@ -22,6 +22,15 @@ public:
             else
                 break;
         }
+        // A quote that never closes would reach SQLite as a broken token.
+        for (const Token &t : m_toks) {
+            if (!t.unterminated)
+                continue;
+            if (t.kind == TokenKind::String)
+                Throw(1756, QStringLiteral("quoted string not properly terminated"), t.pos);
+            if (t.kind == TokenKind::QuotedIdentifier)
+                Throw(1740, QStringLiteral("missing double quote in identifier"), t.pos);
+        }
     }
 
     const QString &text() const { return m_text; }
