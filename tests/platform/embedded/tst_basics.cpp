@@ -169,6 +169,7 @@ void tst_Basics::errors_data()
     QTest::newRow("1785") << "SELECT EMPNO, ENAME FROM EMP ORDER BY 3" << "ORA-01785: ORDER BY item must be the number of a SELECT-list expression" << -1;
     QTest::newRow("1785 compound") << "SELECT EMPNO FROM EMP UNION SELECT DEPTNO FROM DEPT ORDER BY 2"
                                    << "ORA-01785: ORDER BY item must be the number of a SELECT-list expression" << -1;
+    QTest::newRow("30483") << "SELECT STDDEV(NTILE(2) OVER (ORDER BY EMPNO)) FROM EMP" << "ORA-30483: window  functions are not allowed here" << -1;
     QTest::newRow("1756") << "SELECT TO_DATE('01-02 FROM DUAL" << "ORA-01756: quoted string not properly terminated" << 15;
     QTest::newRow("1740") << "SELECT \"EMPNO FROM EMP" << "ORA-01740: missing double quote in identifier" << 7;
 }

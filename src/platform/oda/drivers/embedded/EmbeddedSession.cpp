@@ -1547,6 +1547,8 @@ void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original
             throw EOraError(code, msg);
         }
     }
+    if (msg.startsWith(QLatin1String("misuse of window function")))
+        Throw(30483, QStringLiteral("window  functions are not allowed here"));
     if (msg.contains(QLatin1String("ORDER BY term out of range")))
         Throw(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"));
     if (msg.startsWith(QLatin1String("UNIQUE constraint failed: index '"))) {
