@@ -408,6 +408,12 @@ void tst_Oracle::semantics_data()
     // Oracle's errors for invalid statements.
     QTest::newRow("not a single-group group function") << L{} << "SELECT GRP, COUNT(*) FROM T"
                                                        << L{"ERR ORA-00937: not a single-group group function"};
+    // An aggregate inside a scalar subquery belongs to the subquery, not to the block around it.
+    QTest::newRow("scalar subquery with an aggregate beside columns")
+        << L{} << "SELECT ID, (SELECT COUNT(*) FROM T x WHERE x.GRP = T.GRP), (SELECT MAX(NAME) FROM G) FROM T WHERE ID < 3 ORDER BY ID"
+        << L{"1|3|two", "2|3|two"};
+    QTest::newRow("scalar subquery with an aggregate beside an aggregate")
+        << L{} << "SELECT ID, (SELECT COUNT(*) FROM G) + COUNT(*) FROM T" << L{"ERR ORA-00937: not a single-group group function"};
     QTest::newRow("not a GROUP BY expression") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY GRP"
                                                << L{"ERR ORA-00979: not a GROUP BY expression"};
     QTest::newRow("HAVING on a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING ID > 1"

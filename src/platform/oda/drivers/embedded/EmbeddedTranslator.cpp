@@ -1201,19 +1201,23 @@ private:
             ~RestoreWhere() { ref = saved; }
         } restoreWhere{m_inWhere, m_inWhere};
         m_inWhere = false;
+        // A subquery's aggregates are its own: the block around it does not become an aggregate
+        // query by them.
         struct RestoreGrouping
         {
             Translator &t;
             std::vector<BareColumn> *cols;
             const Scope *scope;
             int depth;
+            int aggCalls;
             ~RestoreGrouping()
             {
                 t.m_bareCols = cols;
                 t.m_blockScope = scope;
                 t.m_aggDepth = depth;
+                t.m_aggCalls = aggCalls;
             }
-        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth};
+        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth, m_aggCalls};
         m_bareCols = nullptr;
         m_aggDepth = 0;
         const size_t lobFirst = m_lobItems.size();
