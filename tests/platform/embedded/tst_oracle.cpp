@@ -414,6 +414,17 @@ void tst_Oracle::semantics_data()
         << L{"1|3|two", "2|3|two"};
     QTest::newRow("scalar subquery with an aggregate beside an aggregate")
         << L{} << "SELECT ID, (SELECT COUNT(*) FROM G) + COUNT(*) FROM T" << L{"ERR ORA-00937: not a single-group group function"};
+    QTest::newRow("grouping sets with a correlated subquery")
+        << L{} << "SELECT GRP, (SELECT MAX(x.ID) FROM T x WHERE x.GRP = T.GRP), COUNT(*) FROM T GROUP BY ROLLUP(GRP) ORDER BY 1"
+        << L{"1|8|4", "2|9|3", "3|10|3", "~|~|10"};
+    // HAVING without GROUP BY: all rows are one group.
+    QTest::newRow("having without group by")
+        << L{} << "SELECT 1, (SELECT MAX(NAME) FROM G) FROM T HAVING COUNT(*) = 10" << L{"1|two"};
+    QTest::newRow("having without group by over no rows") << L{} << "SELECT 'x' FROM T WHERE 1 = 0 HAVING COUNT(*) = 0" << L{"x"};
+    QTest::newRow("having without group by, a column outside aggregates")
+        << L{} << "SELECT ID + 1 FROM T HAVING SUM(ID) > 1" << L{"ERR ORA-00979: not a GROUP BY expression"};
+    QTest::newRow("having without group by reads a column") << L{} << "SELECT COUNT(*) FROM T HAVING ID > 1"
+                                                             << L{"ERR ORA-00979: not a GROUP BY expression"};
     QTest::newRow("not a GROUP BY expression") << L{} << "SELECT GRP, ID, COUNT(*) FROM T GROUP BY GRP"
                                                << L{"ERR ORA-00979: not a GROUP BY expression"};
     QTest::newRow("HAVING on a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP HAVING ID > 1"

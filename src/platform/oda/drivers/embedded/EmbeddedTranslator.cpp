@@ -482,6 +482,7 @@ private:
     {
         bool grouped = false;
         QStringList exprs;             // the distinct key expressions
+        QSet<QString> aliases;         // the block's own tables, quoted: "T"."ID" in a subquery is the key "ID"
         QSet<int> zoned;               // keys that are zoned timestamps: equal by their instant
         std::vector<quint64> sets;     // per grouping set, a bit per key
         bool extended() const { return grouped && (sets.size() != 1 || sets[0] != allKeys()); }
@@ -564,6 +565,28 @@ private:
                                 || !isWordChar(exprs[k].back()))
                             && (best < 0 || exprs[k].size() > exprs[best].size()))
                             best = k;
+                    if (best >= 0 && i > 0 && in[i - 1] == QLatin1Char('.')) {
+                        // A qualified column: the key only where the qualifier is a table of this
+                        // block (a subquery's own "X"."ID" is another column).
+                        const qsizetype dot = i - 1;
+                        qsizetype start = dot;
+                        if (dot > 0 && in[dot - 1] == QLatin1Char('"')) {
+                            start = in.lastIndexOf(QLatin1Char('"'), dot - 2);
+                            if (start < 0)
+                                start = dot;
+                        }
+                        const QString qualifier = in.mid(start, dot - start);
+                        if (start < dot && aliases.contains(qualifier) && out.endsWith(qualifier + QLatin1Char('.'))) {
+                            out.chop(qualifier.size() + 1);
+                            const QString column = qualifier + QLatin1Char('.') + exprs[best];
+                            out += inSome(best) ? QStringLiteral("(CASE WHEN \"__gs\".column1 IN (") + idsWith(best) + QStringLiteral(") THEN ")
+                                                      + column + QStringLiteral(" END)")
+                                                : QStringLiteral("NULL");
+                            i += exprs[best].size();
+                            continue;
+                        }
+                        best = -1;
+                    }
                     if (best >= 0) {
                         out += keyExpr(best);
                         i += exprs[best].size();
@@ -1565,6 +1588,8 @@ private:
             expectW("BY");
             std::vector<BareColumn> groupCols;
             grouping = parseGroupBy(&sc, groupCols);
+            for (const ScopeTable &t : sc.tables)
+                grouping.aliases.insert(QuoteName(t.alias));
             const QStringList &g = grouping.exprs;
             if (grouping.extended()) {
                 if (hier)
@@ -1637,6 +1662,26 @@ private:
                 for (const BareColumn &b : bare)
                     if (!groupKeys.contains(b.key))
                         fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
+            // Without GROUP BY the rows are one group: neither the select list nor HAVING may
+            // read a column outside an aggregate.
+            if (!grouping.grouped && !hier) {
+                if (starItem)
+                    fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
+                for (const ItemCheck &c : itemChecks)
+                    if (!c.bare.empty())
+                        fail(979, QStringLiteral("not a GROUP BY expression"), c.bare.front().pos);
+                if (!bare.empty())
+                    fail(979, QStringLiteral("not a GROUP BY expression"), bare.front().pos);
+                // SQLite takes HAVING only in an aggregate query: an item that reads the count
+                // makes it one, with the same value, also over no rows.
+                const QString head = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", "));
+                if (!anyAggregateItem && !items.isEmpty() && items.size() == qsizetype(itemPairs.size()) && sql.startsWith(head)) {
+                    QStringList wrapped = items;
+                    wrapped[0] = QStringLiteral("(CASE WHEN count(*) >= 0 THEN ") + itemPairs[0].first + QStringLiteral(" END) AS ")
+                        + QuoteName(itemPairs[0].second);
+                    sql = QStringLiteral("SELECT ") + distinct + wrapped.join(QStringLiteral(", ")) + sql.mid(head.size());
+                }
+            }
             sql += QStringLiteral(" HAVING ") + grouping.substitute(h.sql, *this);
         }
         QString siblings;
