@@ -935,6 +935,14 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT NLS_UPPER('abc'), NLS_LOWER('ABC'), NLS_INITCAP('ab cd'),"
                   " (SELECT ID FROM T WHERE ROWID = CHARTOROWID((SELECT ROWIDTOCHAR(ROWID) FROM T WHERE ID = 7))) FROM DUAL"
         << L{"ABC|abc|Ab Cd|7"};
+    // Text given to an aggregate is read as a number, as arithmetic reads it.
+    QTest::newRow("aggregates over text")
+        << L{} << "SELECT STDDEV('3'), VARIANCE('2'), MEDIAN('4'), SUM('1.5'), AVG('2.5'), MAX('9') KEEP (DENSE_RANK FIRST ORDER BY ID),"
+                  " PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY '7') FROM T WHERE GRP IN (SELECT ID FROM T)"
+        << L{"0|0|4|15|2.5|9|7"};
+    QTest::newRow("analytic aggregates over text") << L{} << "SELECT ID, STDDEV('3') OVER (ORDER BY ID), MEDIAN('5') OVER () FROM T WHERE ID < 3 ORDER BY ID"
+                                                   << L{"1|0|5", "2|0|5"};
+    QTest::newRow("aggregate over text that is no number") << L{} << "SELECT STDDEV('x') FROM T" << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("cast to a shorter text type") << L{} << "SELECT CAST('abcdef' AS VARCHAR2(3)) FROM DUAL"
                                                  << L{"ERR ORA-25137: Data value out of range"};
     QTest::newRow("cast counts bytes unless told characters")
@@ -1001,6 +1009,11 @@ void tst_Oracle::nls_data()
     QTest::addColumn<QStringList>("settings");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("aggregates read text with the decimal comma")
+        << L{"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"}
+        << "SELECT SUM(V), AVG(V), STDDEV(V), MEDIAN(V), MAX(V) KEEP (DENSE_RANK FIRST ORDER BY V), PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY V)"
+           " FROM (SELECT '1,5' V FROM DUAL UNION ALL SELECT '2,5' FROM DUAL)"
+        << "4|2|0.70710678118654752440084436210484903928|2|1,5|1.5";
     QTest::newRow("date format in ||") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
                                        << "SELECT 'd: ' || DATE '2024-03-05' FROM DUAL" << "d: 05.03.2024";
     QTest::newRow("date format in TO_CHAR") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"}

@@ -868,7 +868,7 @@ void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // point, which is then no decimal character.
 bool ImplicitDecimal(sqlite3_context *ctx, sqlite3_value *v, dec::Decimal &x)
 {
-    const QChar d = sqlite3_value_type(v) == SQLITE_TEXT ? NumericCharsOf(S(ctx)).first : QLatin1Char('.');
+    const QChar d = sqlite3_value_type(v) == SQLITE_TEXT && S(ctx) ? NumericCharsOf(S(ctx)).first : QLatin1Char('.');
     if (d == QLatin1Char('.'))
         return dec::FromValue(v, x);
     QString s = Text(v).trimmed();
@@ -2645,7 +2645,7 @@ void DecSumStep(sqlite3_context *ctx, sqlite3_value *v, int sign)
             dec::Fit(st->sum);
     } else {
         dec::Decimal x;
-        if (!dec::FromValue(v, x)) {
+        if (!ImplicitDecimal(ctx, v, x)) {
             ResultError(ctx, 1722, QStringLiteral("invalid number"));
             return;
         }
@@ -3561,16 +3561,16 @@ int CompareIgnoringCase(void *, int la, const void *a, int lb, const void *b)
 void RegisterFunctions(sqlite3 *db, Session *session)
 {
     sqlite3_create_collation_v2(db, "ora_ci", SQLITE_UTF8, nullptr, CompareIgnoringCase, nullptr);
-    sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, nullptr, fnListAggStep, fnListAggFinal, fnListAggValue,
+    sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, session, fnListAggStep, fnListAggFinal, fnListAggValue,
                                    fnListAggInverse, nullptr);
-    sqlite3_create_function_v2(db, "ora_nummin", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnNumMinStep,
+    sqlite3_create_function_v2(db, "ora_nummin", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnNumMinStep,
                                fnNumExtremeFinal, nullptr);
-    sqlite3_create_function_v2(db, "ora_nummax", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnNumMaxStep,
+    sqlite3_create_function_v2(db, "ora_nummax", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnNumMaxStep,
                                fnNumExtremeFinal, nullptr);
-    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, nullptr, nullptr, fnSingleStep, fnSingleFinal, nullptr);
-    sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnSumValue,
+    sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, session, nullptr, fnSingleStep, fnSingleFinal, nullptr);
+    sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSumStep, fnSumValue,
                                    fnSumValue, fnSumInverse, nullptr);
-    sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSumStep, fnAvgValue,
+    sqlite3_create_window_function(db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSumStep, fnAvgValue,
                                    fnAvgValue, fnSumInverse, nullptr);
     const struct
     {
@@ -3580,20 +3580,20 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                    {"ora_stddev", fnStddevValue},     {"ora_stddev_samp", fnStddevSampValue},
                    {"ora_stddev_pop", fnStddevPopValue}};
     for (const auto &f : spreads)
-        sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnSpreadStep, f.value, f.value,
+        sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
-    sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, NthStep, fnNthFinal,
+    sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, NthStep, fnNthFinal,
                                    fnNthValue, NthInverse, nullptr);
-    sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnPercentileStep,
+    sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnPercentileStep,
                                fnPercentileFinal, nullptr);
-    sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, fnKeepStep, fnKeepFinal,
+    sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
     static const char *const distinctKinds[] = {"COUNT", "SUM", "AVG"};
     for (const char *k : distinctKinds)
         sqlite3_create_window_function(db, (QByteArray("ora_distinct_") + QByteArray(k).toLower()).constData(), 2,
                                        SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char *>(k), fnDistinctStep, fnDistinctFinal,
                                        fnDistinctValue, fnDistinctInverse, nullptr);
-    sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnMedianStep, fnMedianFinal,
+    sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnMedianStep, fnMedianFinal,
                                    fnMedianValue, fnMedianInverse, nullptr);
     static const Fn fns[] = {
         {"ora_user", 0, fnUser, false},
