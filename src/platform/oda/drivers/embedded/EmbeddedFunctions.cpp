@@ -405,13 +405,13 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     // A number element, with the suffixes TH (ordinal), SP (spelled) and SPTH/THSP that may follow it.
     auto num = [&](qint64 v, int w, int elementAt, int length) {
         i = elementAt + length;
-        const QString element = f.mid(elementAt, 2);
-        auto next = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        const auto element = [&] { return f.mid(elementAt, 2); };
+        auto next = [&](const char *k) { return QStringView(u).mid(i).startsWith(QLatin1String(k)); };
         if (next("SPTH") || next("THSP")) {
-            out += WordsLike(SpelledNumber(v, true), element);
+            out += WordsLike(SpelledNumber(v, true), element());
             i += 4;
         } else if (next("SP")) {
-            out += WordsLike(SpelledNumber(v, false), element);
+            out += WordsLike(SpelledNumber(v, false), element());
             i += 2;
         } else if (next("TH")) {
             const QString sfx = OrdinalSuffix(v);
@@ -425,7 +425,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     const QDate date = dt.date();
     const QTime time = dt.time();
     while (i < f.size()) {
-        auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        auto at = [&](const char *k) { return QStringView(u).mid(i).startsWith(QLatin1String(k)); };
         if (f[i] == QLatin1Char('"')) {
             const int e = f.indexOf(QLatin1Char('"'), i + 1);
             out += f.mid(i + 1, (e < 0 ? f.size() : e) - i - 1);
@@ -552,7 +552,7 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         return true;
     };
     while (i < u.size()) {
-        auto at = [&](const char *k) { return u.mid(i, int(strlen(k))) == QLatin1String(k); };
+        auto at = [&](const char *k) { return QStringView(u).mid(i).startsWith(QLatin1String(k)); };
         if (u[i] == QLatin1Char('"')) {
             const int e = u.indexOf(QLatin1Char('"'), i + 1);
             const int n = (e < 0 ? u.size() : e) - i - 1;
