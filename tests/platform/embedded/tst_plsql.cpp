@@ -162,6 +162,15 @@ void tst_Plsql::programs_data()
            "INSERT INTO dept (deptno, dname) SELECT deptno + 1, 'S' FROM dept WHERE deptno = 60; "
            "SELECT COUNT(*) INTO c FROM dept WHERE deptno = 61; DBMS_OUTPUT.PUT_LINE(c); ROLLBACK; END;"
         << "60 VSALES\n1";
+    QTest::newRow("dbms_random strings")
+        << "DECLARE s VARCHAR2(20) := DBMS_RANDOM.STRING('X', 12); BEGIN DBMS_OUTPUT.PUT_LINE(LENGTH(s)); "
+           "IF REGEXP_LIKE(s, '^[A-Z0-9]{12}$') THEN DBMS_OUTPUT.PUT_LINE('ok'); END IF; "
+           "DBMS_OUTPUT.PUT_LINE(NVL(DBMS_RANDOM.STRING('l', 0), 'none')); END;"
+        << "12\nok\nnone";
+    QTest::newRow("regexp_like is a condition")
+        << "DECLARE b BOOLEAN; BEGIN IF REGEXP_LIKE('abc', '^a') AND NOT REGEXP_LIKE('abc', 'z') THEN DBMS_OUTPUT.PUT_LINE('yes'); END IF; "
+           "b := REGEXP_LIKE(NULL, 'a'); IF b IS NULL THEN DBMS_OUTPUT.PUT_LINE('null'); END IF; END;"
+        << "yes\nnull";
     QTest::newRow("dml, sql%rowcount, returning into")
         << "DECLARE n VARCHAR2(14); BEGIN UPDATE emp SET sal = sal + 1 WHERE deptno = 20; DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); "
            "INSERT INTO dept VALUES (50, 'NEW' || 'DEPT', 'X') RETURNING dname INTO n; DBMS_OUTPUT.PUT_LINE(n); "

@@ -809,14 +809,7 @@ private:
             if (atW("SELECT") || atW("WITH") || (atS("(") && (atW("SELECT", 1) || atW("WITH", 1))))
                 break; // the query of CREATE TABLE ... AS
             if (atS("(")) {
-                int depth = 0;
-                do {
-                    if (atS("("))
-                        ++depth;
-                    else if (atS(")"))
-                        --depth;
-                    next();
-                } while (!atEnd() && depth > 0);
+                skipParenthesized();
                 continue;
             }
             if (cur().kind == TokenKind::Number || cur().kind == TokenKind::String) {

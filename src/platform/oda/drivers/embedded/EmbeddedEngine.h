@@ -338,6 +338,8 @@ bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &
 bool IsDateLanguage(const QString &language);
 // UPPER and LOWER map each character to one ("ß" stays "ß"), as the server does.
 QString OraCase(const QString &text, bool upper);
+// DBMS_RANDOM.STRING: option U, L, A, X or P; at most 4000 characters.
+QString RandomString(const QString &option, qint64 length);
 
 // INTERVAL values (EmbeddedInterval.cpp): DAY TO SECOND as whole nanoseconds, YEAR TO MONTH as
 // whole months. A literal's text for its leading and trailing fields ("DAY", "SECOND"; trailing

@@ -279,6 +279,28 @@ QString CaseLike(const QString &value, const QString &pattern)
 
 bool IsDateLanguage(const QString &language) { return FindDateNames(language) != nullptr; }
 
+QString RandomString(const QString &option, qint64 length)
+{
+    const QString opt = option.toUpper();
+    const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), lower = upper.toLower(), digits = QStringLiteral("0123456789");
+    QString chars = upper;
+    if (opt == QLatin1String("L"))
+        chars = lower;
+    else if (opt == QLatin1String("A"))
+        chars = upper + lower;
+    else if (opt == QLatin1String("X"))
+        chars = upper + digits;
+    else if (opt == QLatin1String("P")) {
+        chars.clear();
+        for (char ch = ' '; ch <= '~'; ++ch)
+            chars += QLatin1Char(ch);
+    }
+    QString out;
+    for (qint64 k = 0, n = std::clamp<qint64>(length, 0, 4000); k < n; ++k)
+        out += chars[int(QRandomGenerator::global()->bounded(int(chars.size())))];
+    return out;
+}
+
 QString OraCase(const QString &text, bool upper)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -2366,25 +2388,7 @@ void fnRandomString(sqlite3_context *ctx, int, sqlite3_value **argv)
     double n;
     if (!NumArg(ctx, argv[1], n))
         return;
-    const QString opt = IsNull(argv[0]) ? QString() : Text(argv[0]).toUpper();
-    const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), lower = upper.toLower(), digits = QStringLiteral("0123456789");
-    QString chars = upper;
-    if (opt == QLatin1String("L"))
-        chars = lower;
-    else if (opt == QLatin1String("A"))
-        chars = upper + lower;
-    else if (opt == QLatin1String("X"))
-        chars = upper + digits;
-    else if (opt == QLatin1String("P")) {
-        chars.clear();
-        for (char ch = ' '; ch <= '~'; ++ch)
-            chars += QLatin1Char(ch);
-    }
-    const qint64 len = std::clamp<qint64>(qint64(n), 0, 4000);
-    QString out;
-    for (qint64 k = 0; k < len; ++k)
-        out += chars[int(QRandomGenerator::global()->bounded(int(chars.size())))];
-    ResultText(ctx, out);
+    ResultText(ctx, RandomString(IsNull(argv[0]) ? QString() : Text(argv[0]), qint64(n)));
 }
 
 void fnRandomInt(sqlite3_context *ctx, int, sqlite3_value **)

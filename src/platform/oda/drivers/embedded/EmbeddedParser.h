@@ -138,6 +138,20 @@ public:
         next();
         return IdentifierValue(m_text, t);
     }
+    // At "(": moves past its matching ")" (or to the end); false when it never closes.
+    bool skipParenthesized()
+    {
+        int depth = 0;
+        do {
+            if (atS("("))
+                ++depth;
+            else if (atS(")"))
+                --depth;
+            next();
+        } while (!atEnd() && depth > 0);
+        return depth == 0;
+    }
+
     [[noreturn]] void fail(int code, const QString &msg, int offset = -1) const
     {
         Throw(code, msg, offset < 0 ? curPos() : offset);

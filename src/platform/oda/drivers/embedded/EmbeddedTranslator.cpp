@@ -2517,15 +2517,7 @@ private:
         if (!conditional)
             branches.emplace_back();
         auto skipGroup = [&] {
-            int depth = 0;
-            do {
-                if (atS("("))
-                    ++depth;
-                else if (atS(")"))
-                    --depth;
-                next();
-            } while (!atEnd() && depth > 0);
-            if (depth > 0)
+            if (!skipParenthesized())
                 fail(907, QStringLiteral("missing right parenthesis"), curPos());
         };
         auto parseInto = [&](Branch &b) {

@@ -2579,7 +2579,11 @@ QVariant Interp::sqlFunction(Scope &sc, const Expr &e)
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         ThrowMapped(C.s, rc, t->sql, text);
-    return rc == SQLITE_ROW ? columnValue(st, 0, *t) : QVariant();
+    const QVariant v = rc == SQLITE_ROW ? columnValue(st, 0, *t) : QVariant();
+    // REGEXP_LIKE is a condition: in PL/SQL a BOOLEAN (SQL gives it as 1 or 0).
+    if (callSeg && e.segs.size() == 1 && SqlName(callSeg->name).compare(QLatin1String("REGEXP_LIKE"), Qt::CaseInsensitive) == 0)
+        return IsNull(v) ? QVariant() : QVariant(v.toLongLong() != 0);
+    return v;
 }
 
 // ---- subprograms
@@ -3135,26 +3139,7 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
             return true;
         }
         if (fn == QLatin1String("STRING") && function && n == 2) {
-            const QString opt = ToText(C, arg(sc, a, 0)).toUpper();
-            const qint64 len = std::clamp<qint64>(ToNum(C, arg(sc, a, 1)).toLongLong(), 0, 4000);
-            QString chars;
-            const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), lower = upper.toLower(),
-                          digits = QStringLiteral("0123456789");
-            if (opt == QLatin1String("L"))
-                chars = lower;
-            else if (opt == QLatin1String("A"))
-                chars = upper + lower;
-            else if (opt == QLatin1String("X"))
-                chars = upper + digits;
-            else if (opt == QLatin1String("P"))
-                for (char ch = ' '; ch <= '~'; ++ch)
-                    chars += QLatin1Char(ch);
-            else
-                chars = upper;
-            QString out;
-            for (qint64 k = 0; k < len; ++k)
-                out += chars[int(rng->bounded(int(chars.size())))];
-            result = TextOrNull(out);
+            result = TextOrNull(RandomString(ToText(C, arg(sc, a, 0)), ToNum(C, arg(sc, a, 1)).toLongLong()));
             return true;
         }
         if (fn == QLatin1String("SEED") && !function)
