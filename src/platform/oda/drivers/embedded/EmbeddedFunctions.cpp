@@ -1369,10 +1369,14 @@ void fnTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultText(ctx, out);
 }
 
+// The units of TRUNC and ROUND on dates; Other is one that rounds at its half.
+enum class Unit { Month, Quarter, Year, Century, Other };
+
 // The start of the unit of a TRUNC or ROUND date format that holds dt, and the start of the
 // next one; false for a format that names no unit.
-bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next)
+bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next, Unit &unit)
 {
+    unit = Unit::Other;
     const QString f = fmt.toUpper();
     const QDate d = dt.date();
     const QTime midnight(0, 0);
@@ -1395,23 +1399,27 @@ bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTi
     if (f.isEmpty() || in({"DD", "DDD", "J"}))
         return days(d, 1);
     if (in({"MM", "MON", "MONTH", "RM"})) {
+        unit = Unit::Month;
         const QDate first(d.year(), d.month(), 1);
         start = WallDateTime(first, midnight);
         next = WallDateTime(first.addMonths(1), midnight);
         return true;
     }
     if (in({"Q"})) {
+        unit = Unit::Quarter;
         const QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
         start = WallDateTime(first, midnight);
         next = WallDateTime(first.addMonths(3), midnight);
         return true;
     }
     if (in({"SYYYY", "YYYY", "YEAR", "SYEAR", "YYY", "YY", "Y", "RR", "RRRR"})) {
+        unit = Unit::Year;
         start = WallDateTime(QDate(d.year(), 1, 1), midnight);
         next = WallDateTime(QDate(d.year() + 1, 1, 1), midnight);
         return true;
     }
     if (in({"CC", "SCC"})) {
+        unit = Unit::Century;
         const int first = d.year() > 0 ? (d.year() - 1) / 100 * 100 + 1 : d.year() / 100 * 100 - 99;
         start = WallDateTime(QDate(first, 1, 1), midnight);
         next = WallDateTime(QDate(first + 100, 1, 1), midnight);
@@ -1450,19 +1458,15 @@ bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTi
 
 // ROUND goes up from the unit's rounding point: the sixteenth day for a month and a quarter's
 // second month, July 1 for a year, the year 51 for a century; half the unit for the others.
-bool RoundsUp(const QDateTime &dt, const QString &fmt, const QDateTime &start, const QDateTime &next)
+bool RoundsUp(const QDateTime &dt, Unit unit, const QDateTime &start, const QDateTime &next)
 {
-    const QString f = fmt.toUpper();
-    const QDate s = start.date();
-    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH") || f == QLatin1String("RM"))
-        return dt.date().day() >= 16;
-    if (f == QLatin1String("Q"))
-        return dt.date() >= s.addMonths(1).addDays(15);
-    if (f == QLatin1String("CC") || f == QLatin1String("SCC"))
-        return dt.date().year() >= s.year() + 50;
-    for (const char *y : {"SYYYY", "YYYY", "YEAR", "SYEAR", "YYY", "YY", "Y", "RR", "RRRR"})
-        if (f == QLatin1String(y))
-            return dt.date().month() >= 7;
+    switch (unit) {
+    case Unit::Month: return dt.date().day() >= 16;
+    case Unit::Quarter: return dt.date() >= start.date().addMonths(1).addDays(15);
+    case Unit::Year: return dt.date().month() >= 7;
+    case Unit::Century: return dt.date().year() >= start.date().year() + 50;
+    case Unit::Other: break;
+    }
     return start.msecsTo(dt) * 2 >= start.msecsTo(next);
 }
 
@@ -1473,11 +1477,12 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
     if (ValueIsDate(argv[0], dt)) {
         const QString fmt = argc > 1 ? Text(argv[1]) : QString();
         QDateTime start, next;
-        if (!DateUnit(dt, fmt, start, next)) {
+        Unit unit;
+        if (!DateUnit(dt, fmt, start, next, unit)) {
             ResultError(ctx, 1898, QStringLiteral("too many precision specifiers"));
             return;
         }
-        ResultDate(ctx, round && RoundsUp(dt, fmt, start, next) ? next : start);
+        ResultDate(ctx, round && RoundsUp(dt, unit, start, next) ? next : start);
         return;
     }
     double places = 0;
@@ -2917,9 +2922,10 @@ struct DistinctState
     qint64 distinct;
 };
 
-void DistinctStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
+enum DistinctKind { DistinctCount, DistinctSum, DistinctAvg };
+
+void DistinctStep(sqlite3_context *ctx, sqlite3_value *v, bool numeric, bool remove)
 {
-    sqlite3_value *v = argv[1];
     if (IsNull(v))
         return;
     auto *st = AlignedState<DistinctState>(ctx, true);
@@ -2927,11 +2933,10 @@ void DistinctStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
         return;
     if (!st->values)
         st->values = new std::map<QByteArray, std::pair<qint64, dec::Decimal>>();
-    const bool numeric = Text(argv[0]) != QLatin1String("COUNT");
     dec::Decimal x;
     QByteArray key;
     if (numeric || dec::IsEncoded(v) || sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
-        if (!dec::FromValue(v, x)) {
+        if (!ImplicitDecimal(ctx, v, x)) {
             ResultError(ctx, 1722, QStringLiteral("invalid number"));
             return;
         }
@@ -2959,18 +2964,23 @@ void DistinctStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
     }
 }
 
-void fnDistinctStep(sqlite3_context *ctx, int, sqlite3_value **argv) { DistinctStep(ctx, argv, false); }
-void fnDistinctInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { DistinctStep(ctx, argv, true); }
+template <DistinctKind K> void fnDistinctStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DistinctStep(ctx, argv[0], K != DistinctCount, false);
+}
+template <DistinctKind K> void fnDistinctInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    DistinctStep(ctx, argv[0], K != DistinctCount, true);
+}
 
-void DistinctResult(sqlite3_context *ctx, bool last)
+template <DistinctKind K> void DistinctResult(sqlite3_context *ctx, bool last)
 {
     auto *st = AlignedState<DistinctState>(ctx, false);
-    const QByteArray kind = sqlite3_user_data(ctx) ? QByteArray(static_cast<const char *>(sqlite3_user_data(ctx))) : QByteArray();
-    if (kind == "COUNT")
+    if (K == DistinctCount)
         sqlite3_result_int64(ctx, st ? st->distinct : 0);
     else if (!st || st->distinct == 0)
         sqlite3_result_null(ctx);
-    else if (kind == "SUM")
+    else if (K == DistinctSum)
         DecResult(ctx, st->sum);
     else {
         dec::Decimal q;
@@ -2982,8 +2992,14 @@ void DistinctResult(sqlite3_context *ctx, bool last)
         st->values = nullptr;
     }
 }
-void fnDistinctValue(sqlite3_context *ctx) { DistinctResult(ctx, false); }
-void fnDistinctFinal(sqlite3_context *ctx) { DistinctResult(ctx, true); }
+template <DistinctKind K> void fnDistinctValue(sqlite3_context *ctx) { DistinctResult<K>(ctx, false); }
+template <DistinctKind K> void fnDistinctFinal(sqlite3_context *ctx) { DistinctResult<K>(ctx, true); }
+
+template <DistinctKind K> void RegisterDistinct(sqlite3 *db, Session *session, const char *name)
+{
+    sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnDistinctStep<K>, fnDistinctFinal<K>,
+                                   fnDistinctValue<K>, fnDistinctInverse<K>, nullptr);
+}
 
 void MedianResult(sqlite3_context *ctx, bool last)
 {
@@ -3592,11 +3608,9 @@ void RegisterFunctions(sqlite3 *db, Session *session)
                                fnPercentileFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnKeepStep, fnKeepFinal,
                                nullptr);
-    static const char *const distinctKinds[] = {"COUNT", "SUM", "AVG"};
-    for (const char *k : distinctKinds)
-        sqlite3_create_window_function(db, (QByteArray("ora_distinct_") + QByteArray(k).toLower()).constData(), 2,
-                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char *>(k), fnDistinctStep, fnDistinctFinal,
-                                       fnDistinctValue, fnDistinctInverse, nullptr);
+    RegisterDistinct<DistinctCount>(db, session, "ora_distinct_count");
+    RegisterDistinct<DistinctSum>(db, session, "ora_distinct_sum");
+    RegisterDistinct<DistinctAvg>(db, session, "ora_distinct_avg");
     sqlite3_create_window_function(db, "ora_median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnMedianStep, fnMedianFinal,
                                    fnMedianValue, fnMedianInverse, nullptr);
     static const Fn fns[] = {

@@ -4126,8 +4126,7 @@ private:
                     ~Back() { ++d; }
                 } back{m_aggDepth};
                 const int overAt = index();
-                e.sql = QStringLiteral("ora_distinct_") + fn.toLower() + QStringLiteral("('") + fn + QStringLiteral("', ") + arg
-                    + QLatin1Char(')') + parseOver(sc);
+                e.sql = QStringLiteral("ora_distinct_") + fn.toLower() + QLatin1Char('(') + arg + QLatin1Char(')') + parseOver(sc);
                 refuseOrderInWindow(overAt);
                 e.type = OraType::Number;
                 return e;
