@@ -587,6 +587,9 @@ void tst_Oracle::semantics_data()
     QTest::newRow("insert all with a bind and a column alias")
         << L{"INSERT ALL INTO G VALUES (ID, X) SELECT ID + 40 ID, X FROM T WHERE ROWNUM <= 2"}
         << "SELECT GRP, NAME FROM G WHERE GRP > 40 ORDER BY 1" << L{"43|c", "45|e"};
+    QTest::newRow("insert all writes its INTO clauses in order")
+        << L{"INSERT ALL INTO P VALUES (ID) INTO K VALUES (ID, ID) SELECT 50 + ROWNUM ID FROM T WHERE ROWNUM <= 2"}
+        << "SELECT (SELECT COUNT(*) FROM P), (SELECT SUM(P) FROM K) FROM DUAL" << L{"2|103"};
     QTest::newRow("insert all is one statement")
         << L{"BEGIN INSERT ALL INTO G VALUES (30, 'ok') INTO G VALUES (1, 'dup') SELECT * FROM DUAL;"
              " EXCEPTION WHEN DUP_VAL_ON_INDEX THEN NULL; END;"}

@@ -145,6 +145,64 @@ struct Scope
     Scope *parent = nullptr;
 };
 
+// A statement of an action (MERGE, a multitable INSERT) prepared once and bound by name for
+// each run: bind i takes the parameter named binds[i] (as written when quoted, else in any case).
+class BoundStatement
+{
+public:
+    BoundStatement(Session &s, const QString &sql, const QStringList &binds, const std::vector<bool> &quoted, const QString &original)
+        : m_s(s), m_sql(sql), m_binds(binds), m_quoted(quoted), m_original(original)
+    {
+        const QByteArray u = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &m_st, nullptr);
+        if (rc != SQLITE_OK) {
+            m_st = nullptr;
+            ThrowMapped(s, rc, sql, original);
+        }
+    }
+    BoundStatement(Session &s, const Translation &t, const QString &original)
+        : BoundStatement(s, t.sql, t.binds, t.bindQuoted, original)
+    {
+    }
+    BoundStatement(const BoundStatement &) = delete;
+    BoundStatement &operator=(const BoundStatement &) = delete;
+    ~BoundStatement() { sqlite3_finalize(m_st); }
+
+    sqlite3_stmt *get() const { return m_st; }
+    sqlite3_stmt *bind(const std::vector<BindParam> &params)
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        const int n = std::min<int>(sqlite3_bind_parameter_count(m_st), int(m_binds.size()));
+        for (int i = 0; i < n; ++i) {
+            const BindParam *p = nullptr;
+            for (const BindParam &x : params)
+                if (m_quoted[size_t(i)] ? x.name == m_binds[i] : x.name.compare(m_binds[i], Qt::CaseInsensitive) == 0)
+                    p = &x;
+            if (!p)
+                Throw(1008, QStringLiteral("not all variables bound"));
+            BindValue(m_st, i + 1, p->value);
+        }
+        return m_st;
+    }
+    // SQLITE_ROW or SQLITE_DONE; anything else is the mapped Oracle error.
+    int step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            ThrowMapped(m_s, rc, m_sql, m_original);
+        return rc;
+    }
+
+private:
+    Session &m_s;
+    sqlite3_stmt *m_st = nullptr;
+    QString m_sql;
+    QStringList m_binds;
+    std::vector<bool> m_quoted;
+    QString m_original;
+};
+
 class Translator : public Parser
 {
 public:
@@ -2588,45 +2646,26 @@ private:
         seek(int(tokens().size()));
         const QString original = text();
         T.action = [=](Session &s, std::vector<BindParam> &params) {
-            auto prepare = [&](const Translation &t, const std::vector<BindParam> &binds) {
-                sqlite3_stmt *st = nullptr;
-                const QByteArray u = t.sql.toUtf8();
-                const int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &st, nullptr);
-                if (rc != SQLITE_OK)
-                    ThrowMapped(s, rc, t.sql, original);
-                std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-                for (int i = 0; i < t.binds.size(); ++i) {
-                    const BindParam *p = nullptr;
-                    for (const BindParam &x : binds)
-                        if (t.bindQuoted[size_t(i)] ? x.name == t.binds[i] : x.name.compare(t.binds[i], Qt::CaseInsensitive) == 0)
-                            p = &x;
-                    if (!p)
-                        Throw(1008, QStringLiteral("not all variables bound"));
-                    BindValue(st, i + 1, p->value);
-                }
-                return guard;
-            };
             s.beginTransaction();
             Exec(s.db(), QStringLiteral("SAVEPOINT \"multi$\""));
             try {
                 // The subquery's rows first, before any INTO writes a table it reads.
-                const auto q = TranslateStatement(s, query);
-                auto st = prepare(*q, params);
                 QStringList names;
-                const int n = sqlite3_column_count(st.get());
-                for (int i = 0; i < n; ++i)
-                    names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
                 std::vector<std::vector<QVariant>> rows;
-                int rc;
-                while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-                    std::vector<QVariant> r;
+                {
+                    BoundStatement q(s, *TranslateStatement(s, query), original);
+                    q.bind(params);
+                    const int n = sqlite3_column_count(q.get());
                     for (int i = 0; i < n; ++i)
-                        r.push_back(ColumnValue(st.get(), i));
-                    rows.push_back(std::move(r));
+                        names << QString::fromUtf8(sqlite3_column_name(q.get(), i));
+                    while (q.step() == SQLITE_ROW) {
+                        std::vector<QVariant> r;
+                        for (int i = 0; i < n; ++i)
+                            r.push_back(ColumnValue(q.get(), i));
+                        rows.push_back(std::move(r));
+                    }
                 }
-                if (rc != SQLITE_DONE)
-                    ThrowMapped(s, rc, q->sql, original);
-                st.reset();
+                const int n = int(names.size());
                 // One row of the subquery as a table of its columns, read through binds.
                 QStringList items;
                 for (int i = 0; i < n; ++i)
@@ -2634,8 +2673,9 @@ private:
                 const QString row = QStringLiteral("(SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL)");
                 struct Step
                 {
-                    std::shared_ptr<Translation> check;
-                    std::vector<std::shared_ptr<Translation>> inserts;
+                    std::unique_ptr<BoundStatement> check;
+                    // In order: each runs by its action (triggers, views) or by its statement.
+                    std::vector<std::pair<std::shared_ptr<Translation>, std::unique_ptr<BoundStatement>>> inserts;
                     bool isElse = false;
                 };
                 std::vector<Step> steps;
@@ -2643,7 +2683,8 @@ private:
                     Step step;
                     step.isElse = b.isElse;
                     if (!b.condition.isEmpty())
-                        step.check = TranslateStatement(s, QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" WHERE ") + b.condition);
+                        step.check = std::make_unique<BoundStatement>(
+                            s, *TranslateStatement(s, QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" WHERE ") + b.condition), original);
                     for (const QString &into : b.intos) {
                         // "INTO t (cols) VALUES (v)" becomes "INSERT INTO t (cols) SELECT v FROM <row>".
                         Parser ip(into);
@@ -2661,7 +2702,8 @@ private:
                             sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
                                 + QStringLiteral(" FROM ") + row;
                         }
-                        step.inserts.push_back(TranslateStatement(s, sql));
+                        const auto t = TranslateStatement(s, sql);
+                        step.inserts.emplace_back(t, t->action ? nullptr : std::make_unique<BoundStatement>(s, *t, original));
                     }
                     steps.push_back(std::move(step));
                 }
@@ -2681,26 +2723,21 @@ private:
                         if (step.isElse && matched)
                             break;
                         if (step.check) {
-                            auto c = prepare(*step.check, ps);
-                            const int crc = sqlite3_step(c.get());
-                            if (crc != SQLITE_ROW && crc != SQLITE_DONE)
-                                ThrowMapped(s, crc, step.check->sql, original);
-                            if (crc != SQLITE_ROW)
+                            step.check->bind(ps);
+                            if (step.check->step() != SQLITE_ROW)
                                 continue;
                             matched = true;
                         }
-                        for (const auto &ins : step.inserts) {
-                            if (ins->action) {
+                        for (const auto &[t, st] : step.inserts) {
+                            if (st) {
+                                st->bind(ps);
+                                st->step();
+                                inserted += sqlite3_changes64(s.db());
+                            } else {
                                 s.actionRows = 0;
-                                ins->action(s, ps);
+                                t->action(s, ps);
                                 inserted += s.actionRows;
-                                continue;
                             }
-                            auto w = prepare(*ins, ps);
-                            const int wrc = sqlite3_step(w.get());
-                            if (wrc != SQLITE_DONE && wrc != SQLITE_ROW)
-                                ThrowMapped(s, wrc, ins->sql, original);
-                            inserted += sqlite3_changes64(s.db());
                         }
                         if (firstOnly && matched)
                             break;
@@ -3188,30 +3225,14 @@ private:
             s.beginTransaction();
             qint64 maxRowid = 0;
             auto run = [&](const QString &sql, qint64 *changes, bool *gotRow) {
-                sqlite3_stmt *st = nullptr;
-                const QByteArray u = sql.toUtf8();
-                int rc = sqlite3_prepare_v2(s.db(), u.constData(), int(u.size()), &st, nullptr);
-                if (rc != SQLITE_OK)
-                    ThrowMapped(s, rc, sql, original);
-                std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-                const int n = sqlite3_bind_parameter_count(st);
-                for (int i = 1; i <= n && i <= binds.size(); ++i) {
-                    const BindParam *p = nullptr;
-                    for (const BindParam &x : params)
-                        if (quoted[size_t(i - 1)] ? x.name == binds[i - 1] : x.name.compare(binds[i - 1], Qt::CaseInsensitive) == 0)
-                            p = &x;
-                    if (!p)
-                        Throw(1008, QStringLiteral("not all variables bound"));
-                    BindValue(st, i, p->value);
-                }
-                if (const int m = sqlite3_bind_parameter_index(st, "@maxrowid"))
-                    sqlite3_bind_int64(st, m, maxRowid);
-                rc = sqlite3_step(st);
-                if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                    ThrowMapped(s, rc, sql, original);
+                BoundStatement st(s, sql, binds, quoted, original);
+                st.bind(params);
+                if (const int m = sqlite3_bind_parameter_index(st.get(), "@maxrowid"))
+                    sqlite3_bind_int64(st.get(), m, maxRowid);
+                const int rc = st.step();
                 if (gotRow)
                     *gotRow = rc == SQLITE_ROW;
-                qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+                qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
                 if (changes)
                     *changes = sqlite3_changes64(s.db());
                 return v;
