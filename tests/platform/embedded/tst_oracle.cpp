@@ -934,6 +934,8 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
                   " REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$'), DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 FROM DUAL"
         << L{"1|7|1|1"};
+    QTest::newRow("dbms_random.value with one argument") << L{} << "SELECT DBMS_RANDOM.VALUE(ROUND(1, 0)) FROM DUAL"
+                                                        << L{"ERR ORA-00909: invalid number of arguments"};
     QTest::newRow("nls case functions, rowid as text")
         << L{} << "SELECT NLS_UPPER('abc'), NLS_LOWER('ABC'), NLS_INITCAP('ab cd'),"
                   " (SELECT ID FROM T WHERE ROWID = CHARTOROWID((SELECT ROWIDTOCHAR(ROWID) FROM T WHERE ID = 7))) FROM DUAL"

@@ -2375,6 +2375,10 @@ void fnNextDay(sqlite3_context *ctx, int, sqlite3_value **argv)
 // DBMS_RANDOM called from SQL: VALUE [low, high), STRING(option, length) and RANDOM.
 void fnRandomValue(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (argc == 1) {
+        ResultError(ctx, 909, QStringLiteral("invalid number of arguments"));
+        return;
+    }
     const double u = QRandomGenerator::global()->generateDouble();
     if (argc == 2) {
         if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }

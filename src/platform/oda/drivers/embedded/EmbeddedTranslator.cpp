@@ -4685,13 +4685,12 @@ private:
             if (atS("(") && !(atS("+", 1) && atS(")", 2)))
                 return parsePackageFunction(sc, pkg, last, t.pos);
             // pkg.fn, owner.fn and owner.pkg.fn without arguments, where no table of that name is in scope.
-            if (!quoted && !findAlias(sc, pkg, true) && pkg == QLatin1String("DBMS_RANDOM")
-                && (last == QLatin1String("VALUE") || last == QLatin1String("RANDOM"))) {
-                e.sql = last == QLatin1String("VALUE") ? QStringLiteral("ora_random_value()") : QStringLiteral("ora_random_int()");
-                e.type = OraType::Number;
-                return e;
-            }
             if (!quoted && !findAlias(sc, pkg, true) && last != QLatin1String("ROWID") && last != QLatin1String("ORA_ROWSCN")) {
+                if (pkg == QLatin1String("DBMS_RANDOM") && (last == QLatin1String("VALUE") || last == QLatin1String("RANDOM"))) {
+                    e.sql = last == QLatin1String("VALUE") ? QStringLiteral("ora_random_value()") : QStringLiteral("ora_random_int()");
+                    e.type = OraType::Number;
+                    return e;
+                }
                 if (parts.size() == 2 && storedObject(S.schema(), pkg, "PACKAGE"))
                     return storedFunctionCall(sc, {S.schema(), pkg, last}, true);
                 if (parts.size() == 2 && storedObject(pkg, last, "FUNCTION"))
@@ -4740,12 +4739,8 @@ private:
             return parseArgsCall(sc, fn, QStringLiteral("ora_raw_concat"), OraType::Raw, 1, -1);
         if (pkg == QLatin1String("DBMS_TRANSACTION") && fn == QLatin1String("LOCAL_TRANSACTION_ID"))
             return parseArgsCall(sc, fn, QStringLiteral("ora_local_txid"), OraType::Varchar2, 0, 1);
-        if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("VALUE")) {
-            Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_random_value"), OraType::Number, 0, 2);
-            if (e.sql.count(QLatin1Char(',')) == 0 && !e.sql.endsWith(QLatin1String("()")))
-                fail(909, QStringLiteral("invalid number of arguments"), pos);
-            return e;
-        }
+        if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("VALUE"))
+            return parseArgsCall(sc, fn, QStringLiteral("ora_random_value"), OraType::Number, 0, 2); // not 1: ORA-00909 when run
         if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("STRING"))
             return parseArgsCall(sc, fn, QStringLiteral("ora_random_string"), OraType::Varchar2, 2, 2);
         if (pkg == QLatin1String("DBMS_RANDOM") && fn == QLatin1String("RANDOM"))
