@@ -940,6 +940,25 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT NLS_UPPER('abc'), NLS_LOWER('ABC'), NLS_INITCAP('ab cd'),"
                   " (SELECT ID FROM T WHERE ROWID = CHARTOROWID((SELECT ROWIDTOCHAR(ROWID) FROM T WHERE ID = 7))) FROM DUAL"
         << L{"ABC|abc|Ab Cd|7"};
+    QTest::newRow("soundex")
+        << L{} << "SELECT SOUNDEX('Robert'), SOUNDEX('Rupert'), SOUNDEX('Tymczak'), SOUNDEX('Pfister'), SOUNDEX('Ashcraft'),"
+                  " SOUNDEX('A'), SOUNDEX('123') FROM DUAL"
+        << L{"R163|R163|T522|P236|A261|A000|~"};
+    // 0.3 * 3 / 0.9 is 1 exactly: the value opens bucket 2, where a double would put it in 1.
+    QTest::newRow("width_bucket")
+        << L{} << "SELECT WIDTH_BUCKET(5.5, 0, 10, 4), WIDTH_BUCKET(-1, 0, 10, 4), WIDTH_BUCKET(10, 0, 10, 4), WIDTH_BUCKET(0.3, 0, 0.9, 3),"
+                  " WIDTH_BUCKET(3, 10, 0, 4), WIDTH_BUCKET(NULL, 0, 1, 2),"
+                  " WIDTH_BUCKET(DATE '2020-03-01', DATE '2020-01-01', DATE '2021-01-01', 12) FROM DUAL"
+        << L{"3|0|5|2|3|~|2"};
+    QTest::newRow("width_bucket without buckets") << L{} << "SELECT WIDTH_BUCKET(1, 0, 1, 0) FROM DUAL"
+                                                 << L{"ERR ORA-30494: The argument [4] of WIDTH_BUCKET function is NULL or invalid."};
+    QTest::newRow("width_bucket on an empty range") << L{} << "SELECT WIDTH_BUCKET(1, 1, 1, 2) FROM DUAL"
+                                                   << L{"ERR ORA-30494: The argument [3] of WIDTH_BUCKET function is NULL or invalid."};
+    QTest::newRow("asciistr and unistr")
+        << L{} << "SELECT ASCIISTR('AB\u00c4C\\x'), UNISTR('a\\00e5\\\\'), UNISTR(ASCIISTR('\u20ac \\')) FROM DUAL"
+        << L{"AB\\00C4C\\005Cx|a\u00e5\\|\u20ac \\"};
+    QTest::newRow("unistr with a short escape") << L{} << "SELECT UNISTR('\\12') FROM DUAL"
+                                               << L{"ERR ORA-30186: '\\' must be followed by four hexdecimal characters or another '\\'"};
     // Text given to an aggregate is read as a number, as arithmetic reads it.
     QTest::newRow("aggregates over text")
         << L{} << "SELECT STDDEV('3'), VARIANCE('2'), MEDIAN('4'), SUM('1.5'), AVG('2.5'), MAX('9') KEEP (DENSE_RANK FIRST ORDER BY ID),"

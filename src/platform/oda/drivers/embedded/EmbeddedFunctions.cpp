@@ -2001,6 +2001,152 @@ void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, v);
 }
 
+// American Soundex on the ASCII letters: the first letter, then the codes of the consonants
+// that follow, a run of one code counted once even across H and W; vowels end a run.
+void fnSoundex(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    //                         ABCDEFGHIJKLMNOPQRSTUVWXYZ
+    static const char codes[] = "01230120022455012623010202";
+    const QString s = ValueAsText(argv[0]);
+    QString out;
+    char prev = 0;
+    for (QChar qc : s) {
+        const char16_t u = qc.unicode();
+        if (u >= 128 || !std::isalpha(int(u)))
+            continue;
+        const char c = char(std::toupper(int(u)));
+        const char code = codes[c - 'A'];
+        if (out.isEmpty()) {
+            out += QLatin1Char(c);
+            prev = code;
+            continue;
+        }
+        if (c == 'H' || c == 'W')
+            continue;
+        if (code == '0') {
+            prev = 0;
+            continue;
+        }
+        if (code != prev)
+            out += QLatin1Char(code);
+        prev = code;
+        if (out.size() == 4)
+            break;
+    }
+    if (out.isEmpty()) { sqlite3_result_null(ctx); return; }
+    while (out.size() < 4)
+        out += QLatin1Char('0');
+    ResultText(ctx, out);
+}
+
+// The bucket of a NUMBER or a date between two bounds, in exact arithmetic so that a value on a
+// bucket's edge falls into the bucket it opens.
+void fnWidthBucket(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto invalid = [&](int arg) {
+        ResultError(ctx, 30494, QStringLiteral("The argument [%1] of WIDTH_BUCKET function is NULL or invalid.").arg(arg));
+    };
+    if (IsNull(argv[1]))
+        return invalid(2);
+    if (IsNull(argv[2]))
+        return invalid(3);
+    if (IsNull(argv[3]))
+        return invalid(4);
+    dec::Decimal n;
+    if (!ImplicitDecimal(ctx, argv[3], n)) { ResultError(ctx, 1722, QStringLiteral("invalid number")); return; }
+    dec::Decimal whole = n;
+    dec::RoundAt(whole, 0, false);
+    if (dec::Compare(whole, n) != 0 || n.coef <= 0 || dec::Compare(n, dec::Decimal{2147483647, 0}) > 0)
+        return invalid(4);
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    dec::Decimal x, lo, hi;
+    QDateTime dx, dlo, dhi;
+    if (ValueIsDate(argv[1], dlo) || ValueIsDate(argv[0], dx)) {
+        if (!ArgDate(ctx, argv[0], dx) || !ArgDate(ctx, argv[1], dlo) || !ArgDate(ctx, argv[2], dhi))
+            return;
+        // Milliseconds from the lower bound: exact, and all the arithmetic needs.
+        x = dec::Decimal{dlo.msecsTo(dx), 0};
+        hi = dec::Decimal{dlo.msecsTo(dhi), 0};
+        lo = dec::Decimal{0, 0};
+    } else if (!ImplicitDecimal(ctx, argv[0], x) || !ImplicitDecimal(ctx, argv[1], lo) || !ImplicitDecimal(ctx, argv[2], hi)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    const int order = dec::Compare(lo, hi);
+    if (order == 0)
+        return invalid(3);
+    const bool up = order < 0;
+    const auto integral = [](dec::Decimal d) {
+        dec::RoundAt(d, 0, false);
+        return qint64(d.coef * dec::Pow10(d.exp));
+    };
+    const qint64 buckets = integral(n);
+    // Below the range is bucket 0, from its upper end on bucket n + 1 (mirrored when the
+    // bounds run downwards).
+    if (up ? dec::Compare(x, lo) < 0 : dec::Compare(x, lo) > 0) { sqlite3_result_int64(ctx, 0); return; }
+    if (up ? dec::Compare(x, hi) >= 0 : dec::Compare(x, hi) <= 0) { sqlite3_result_int64(ctx, buckets + 1); return; }
+    dec::Decimal num, den, prod, q;
+    dec::Add(x, lo, num, true);
+    dec::Add(hi, lo, den, true);
+    if (!dec::Mul(num, n, prod)) { ResultError(ctx, 1426, QStringLiteral("numeric overflow")); return; }
+    dec::Div(prod, den, q);
+    const qint64 b = integral(q) + 1;
+    sqlite3_result_int64(ctx, std::clamp<qint64>(b, 1, buckets));
+}
+
+// Characters outside ASCII, and the backslash, as \XXXX of their UTF-16 code units.
+void fnAsciistr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const QString s = ValueAsText(argv[0]);
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c.unicode() < 128 && c != QLatin1Char('\\'))
+            out += c;
+        else
+            out += QStringLiteral("\\%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    ResultText(ctx, out);
+}
+
+// The reverse of ASCIISTR: \XXXX is a UTF-16 code unit, \\ a backslash.
+void fnUnistr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    const QString s = ValueAsText(argv[0]);
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] != QLatin1Char('\\')) {
+            out += s[i];
+            continue;
+        }
+        if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\\')) {
+            out += QLatin1Char('\\');
+            ++i;
+            continue;
+        }
+        bool ok = i + 4 < s.size();
+        uint unit = 0;
+        for (int k = 1; ok && k <= 4; ++k) {
+            const int d = QChar(s[i + k]).isDigit() || (s[i + k].toLower() >= QLatin1Char('a') && s[i + k].toLower() <= QLatin1Char('f'))
+                              ? QString(s[i + k]).toInt(nullptr, 16)
+                              : -1;
+            ok = d >= 0 && s[i + k].unicode() < 128;
+            unit = unit * 16 + uint(d);
+        }
+        if (!ok) {
+            ResultError(ctx, 30186, QStringLiteral("'\\' must be followed by four hexdecimal characters or another '\\'"));
+            return;
+        }
+        out += QChar(char16_t(unit));
+        i += 4;
+    }
+    ResultText(ctx, out);
+}
+
 void fnHextoraw(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
@@ -3700,6 +3846,10 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_to_number", -1, fnToNumber, true},
         {"ora_chr", 1, fnChr, true},
         {"ora_ascii", 1, fnAscii, true},
+        {"ora_soundex", 1, fnSoundex, true},
+        {"ora_width_bucket", 4, fnWidthBucket, true},
+        {"ora_asciistr", 1, fnAsciistr, true},
+        {"ora_unistr", 1, fnUnistr, true},
         {"ora_hextoraw", 1, fnHextoraw, true},
         {"ora_rawtohex", 1, fnRawtohex, true},
         {"ora_cast_to_raw", 1, fnCastToRaw, true},
