@@ -168,6 +168,38 @@ void tst_Oracle::rownum_data()
     QTest::newRow("fetch first text") << L{} << "SELECT ID FROM T ORDER BY ID FETCH FIRST 'x' ROWS ONLY" << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("compound fetch first") << L{} << "SELECT ID FROM T UNION ALL SELECT GRP FROM G ORDER BY 1 FETCH FIRST 2.9 ROWS ONLY"
                                           << L{"1", "1"};
+    QTest::newRow("compound fetch after its last member")
+        << L{} << "SELECT COUNT(*) FROM (SELECT ID FROM T WHERE ID < 3 UNION ALL SELECT ID FROM T WHERE ID > 7 FETCH FIRST 3 ROWS ONLY)"
+        << L{"3"};
+    // PERCENT takes the ceiling of its share of all rows; WITH TIES adds the rows that sort equal
+    // to the last one (GRP 1 has IDs 3, 5, 6, 8; GRP 3 has 2, 7, 10).
+    QTest::newRow("fetch percent") << L{} << "SELECT ID FROM T ORDER BY ID FETCH FIRST 25 PERCENT ROWS ONLY" << L{"1", "2", "3"};
+    QTest::newRow("fetch percent after an offset") << L{} << "SELECT ID FROM T ORDER BY ID OFFSET 8 ROWS FETCH NEXT 50 PERCENT ROWS ONLY" << L{"9", "10"};
+    QTest::newRow("fetch a small, a negative and a null percent")
+        << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT ID FROM T ORDER BY ID FETCH FIRST 0.5 PERCENT ROWS ONLY)),"
+                  " (SELECT COUNT(*) FROM (SELECT ID FROM T ORDER BY ID FETCH FIRST -5 PERCENT ROWS ONLY)),"
+                  " (SELECT COUNT(*) FROM (SELECT ID FROM T ORDER BY ID FETCH FIRST NULL PERCENT ROWS ONLY)) FROM DUAL"
+        << L{"1|0|0"};
+    QTest::newRow("fetch with ties") << L{} << "SELECT ID FROM (SELECT ID FROM T ORDER BY GRP FETCH FIRST 2 ROWS WITH TIES) ORDER BY ID"
+                                     << L{"3", "5", "6", "8"};
+    QTest::newRow("fetch with ties after an offset")
+        << L{} << "SELECT COUNT(*), MIN(GRP), MAX(GRP) FROM (SELECT GRP FROM T ORDER BY GRP DESC OFFSET 1 ROWS FETCH NEXT 1 ROW WITH TIES)"
+        << L{"2|3|3"};
+    QTest::newRow("fetch with ties beyond the rows") << L{} << "SELECT COUNT(*) FROM (SELECT ID FROM T ORDER BY GRP FETCH FIRST 100 ROWS WITH TIES)"
+                                                    << L{"10"};
+    QTest::newRow("fetch no rows with ties") << L{} << "SELECT ID FROM T ORDER BY GRP FETCH FIRST 0 ROWS WITH TIES" << L{};
+    QTest::newRow("fetch percent with ties") << L{} << "SELECT COUNT(*) FROM (SELECT ID FROM T ORDER BY GRP FETCH FIRST 10 PERCENT ROWS WITH TIES)"
+                                             << L{"4"};
+    QTest::newRow("fetch with ties by an aggregate")
+        << L{} << "SELECT GRP, COUNT(*) C FROM T GROUP BY GRP ORDER BY 2 DESC FETCH FIRST 1 ROWS WITH TIES" << L{"1|4"};
+    QTest::newRow("fetch distinct rows with ties")
+        << L{} << "SELECT * FROM (SELECT DISTINCT GRP, MOD(ID, 2) M FROM T ORDER BY GRP DESC FETCH FIRST 1 ROWS WITH TIES) ORDER BY M"
+        << L{"3|0", "3|1"};
+    QTest::newRow("compound fetch with ties")
+        << L{} << "SELECT * FROM (SELECT ID, GRP FROM T WHERE ID < 4 UNION ALL SELECT ID, GRP FROM T WHERE ID > 8 ORDER BY GRP DESC"
+                  " FETCH FIRST 1 ROWS WITH TIES) ORDER BY ID"
+        << L{"2|3", "10|3"};
+    QTest::newRow("with ties without order by") << L{} << "SELECT COUNT(*) FROM (SELECT ID FROM T FETCH FIRST 2 ROWS WITH TIES)" << L{"2"};
     QTest::newRow("greater than zero") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM > 0" << L{"10"};
     QTest::newRow("at least one") << L{} << "SELECT COUNT(*) FROM T WHERE ROWNUM >= 1" << L{"10"};
     QTest::newRow("at least two") << L{} << "SELECT ID FROM T WHERE ROWNUM >= 2" << L{};

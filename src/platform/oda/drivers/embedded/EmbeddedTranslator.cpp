@@ -936,6 +936,7 @@ private:
         if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
             fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
         QString sql;
+        QStringList rankKeys; // a compound's sort keys over its result columns, for WITH TIES
         if (members.size() == 1) {
             sql = members.first();
         } else {
@@ -948,11 +949,13 @@ private:
                 else
                     sql += members[i];
             }
-            if (atW("ORDER")) {
+            const bool ordered = atW("ORDER");
+            if (ordered) {
                 // SQLite sorts a compound by its result columns only: a NUMBER or zoned key
                 // sorts the compound as a sub-select, by the key of the column.
                 QStringList plain, keyed;
                 bool wrap = false;
+                bool rankable = true; // every key is a result column of its own heading
                 for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
                     bool isPos = false;
                     const int pos = o.e.sql.toInt(&isPos);
@@ -976,15 +979,34 @@ private:
                             wrap = true;
                         }
                     }
+                    if (item >= 0 && firstHeadings.count(firstHeadings[item]) == 1) {
+                        QString rk = key;
+                        if (rk == o.e.sql + ci)
+                            rk = QuoteName(firstHeadings[item]) + ci;
+                        rankKeys << rk + o.suffix;
+                    } else {
+                        rankable = false;
+                    }
                     keyed << key + o.suffix;
                 }
                 if (wrap)
                     sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") + keyed.join(QStringLiteral(", "));
                 else
                     sql += QStringLiteral(" ORDER BY ") + plain.join(QStringLiteral(", "));
+                if (!rankable)
+                    rankKeys.clear();
             }
-            QString fetch = parseFetchFirst();
-            sql += fetch;
+            const int fetchPos = cur().pos;
+            FetchFirst fetch = parseFetchFirst();
+            fetch.ties = fetch.ties && ordered; // without ORDER BY no row ties with another
+            QString rankQuery;
+            if (fetch.ties) {
+                if (rankKeys.isEmpty())
+                    fail(3001, QStringLiteral("unimplemented feature"), fetchPos);
+                rankQuery = QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys.join(QStringLiteral(", "))
+                    + QStringLiteral(") AS \"__rk\" FROM (") + sql + QLatin1Char(')');
+            }
+            sql += fetchClause(fetch, sql, rankQuery);
         }
         if (top && !m_lobItems.empty()) {
             // A compound query's rows have no single table row behind them.
@@ -1005,11 +1027,19 @@ private:
         return with + sql;
     }
 
+    // The row limiting clause as parsed: SQL for the offset and the row count (or the percent).
+    struct FetchFirst
+    {
+        QString offset, rows;
+        bool percent = false, ties = false;
+        bool empty() const { return offset.isEmpty() && rows.isEmpty(); }
+    };
+
     // A fraction in the counts is cut off and a negative count is 0; a NULL row count gives no
     // row, and so does a NULL offset.
-    QString parseFetchFirst()
+    FetchFirst parseFetchFirst()
     {
-        QString offset, limit;
+        FetchFirst f;
         auto count = [](const QString &e, const char *ifNull) {
             return QStringLiteral("coalesce(max(0, CAST(ora_num_floor(") + e + QStringLiteral(") AS INTEGER)), ") + QLatin1String(ifNull)
                 + QLatin1Char(')');
@@ -1017,7 +1047,7 @@ private:
         if (atW("OFFSET")) {
             next();
             Scope sc;
-            offset = count(parseAdd(&sc).sql, "9223372036854775807");
+            f.offset = count(parseAdd(&sc).sql, "9223372036854775807");
             if (!acceptW("ROWS"))
                 acceptW("ROW");
         }
@@ -1026,22 +1056,48 @@ private:
             if (!acceptW("FIRST"))
                 expectW("NEXT");
             Scope sc;
+            QString n;
             if (atW("ROWS") || atW("ROW"))
-                limit = QStringLiteral("1"); // FETCH FIRST ROW ONLY
+                n = QStringLiteral("1"); // FETCH FIRST ROW ONLY
             else
-                limit = count(parseAdd(&sc).sql, "0");
-            if (atW("PERCENT"))
-                fail(3001, QStringLiteral("unimplemented feature"), cur().pos);
+                n = parseAdd(&sc).sql;
+            f.percent = acceptW("PERCENT");
+            f.rows = f.percent || n == QLatin1String("1") ? n : count(n, "0");
             if (!acceptW("ROWS"))
                 acceptW("ROW");
-            if (atW("WITH"))
-                fail(3001, QStringLiteral("unimplemented feature"), cur().pos);
-            expectW("ONLY");
+            if (acceptW("WITH")) {
+                expectW("TIES");
+                f.ties = true;
+            } else {
+                expectW("ONLY");
+            }
         }
-        if (limit.isEmpty() && offset.isEmpty())
+        return f;
+    }
+
+    // The LIMIT clause of the query q for its row limiting clause. A percent counts the rows of
+    // q; WITH TIES counts the rows up to the last one ranked as the last row taken, from
+    // rankQuery, which gives each row of q its rank in q's order as "__rk".
+    static QString fetchClause(const FetchFirst &f, const QString &q, const QString &rankQuery)
+    {
+        if (f.empty())
             return {};
-        return QStringLiteral(" LIMIT ") + (limit.isEmpty() ? QStringLiteral("-1") : limit)
-            + (offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + offset);
+        QString rows = f.rows;
+        if (f.percent)
+            rows = QStringLiteral("(SELECT coalesce(max(0, CAST(ora_num_ceil(ora_div(ora_mul(") + f.rows
+                + QStringLiteral(", count(*)), 100)) AS INTEGER)), 0) FROM (") + q + QStringLiteral("))");
+        if (!f.ties)
+            return QStringLiteral(" LIMIT ") + (rows.isEmpty() ? QStringLiteral("-1") : rows)
+                + (f.offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + f.offset);
+        // Both counts stay far from the end of SQLite's integers when added.
+        const QString o = f.offset.isEmpty() ? QStringLiteral("0") : QStringLiteral("min(") + f.offset + QStringLiteral(", 1000000000000000000)");
+        // SQLite's LIMIT reads no column of an enclosing query: the count stands where it is used.
+        const QString n = QStringLiteral("min(") + rows + QStringLiteral(", 1000000000000000000)");
+        const QString limit = QStringLiteral("(WITH \"__w\" AS (") + rankQuery + QStringLiteral(") SELECT CASE WHEN ") + n
+            + QStringLiteral(" <= 0 THEN 0 ELSE max(0, (SELECT count(*) FROM \"__w\" WHERE \"__rk\" <= coalesce((SELECT \"__rk\" FROM "
+                             "\"__w\" ORDER BY \"__rk\" LIMIT 1 OFFSET ")
+            + o + QStringLiteral(" + ") + n + QStringLiteral(" - 1), 9223372036854775807)) - ") + o + QStringLiteral(") END)");
+        return QStringLiteral(" LIMIT ") + limit + (f.offset.isEmpty() ? QString() : QStringLiteral(" OFFSET ") + f.offset);
     }
 
     void parseForUpdate()
@@ -1074,6 +1130,7 @@ private:
         bool named = false;             // a position or a heading of the select list
         QString plainSql;               // the key as parsed, before any sort-key wrapping
         std::vector<BareColumn> bare;   // with collectBare: the block's columns read outside aggregates
+        int item = -1;                  // the select item a position or a heading names
     };
 
     static QString orderByText(const std::vector<OrderItem> &items)
@@ -1252,10 +1309,10 @@ private:
                 k.fast += dir;
                 if (!T.orderProbes.contains(k.nullProbe))
                     T.orderProbes << k.nullProbe;
-                items.push_back(OrderItem{e, QString(), named, plainSql, std::move(bare)});
+                items.push_back(OrderItem{e, QString(), named, plainSql, std::move(bare), namedItem});
                 continue;
             }
-            items.push_back(OrderItem{e, dir + nulls, named, plainSql, std::move(bare)});
+            items.push_back(OrderItem{e, dir + nulls, named, plainSql, std::move(bare), namedItem});
         } while (acceptS(","));
         Q_UNUSED(headings);
         return items;
@@ -1743,6 +1800,8 @@ private:
             sql += QStringLiteral(" HAVING ") + grouping.substitute(h.sql, *this);
         }
         QString siblings;
+        QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
+        const bool orderedBlock = atW("ORDER");
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
             if (!grouped)
@@ -1829,6 +1888,39 @@ private:
                 }
             }
             sql += grouping.substitute(orderByText(order), *this);
+            // The same keys for a window: a position or a heading stands for its item.
+            QStringList keys;
+            for (const OrderItem &o : order) {
+                QString k = o.e.sql;
+                if (o.item >= 0 && k == o.plainSql && size_t(o.item) < itemPairs.size())
+                    k = itemPairs[size_t(o.item)].first;
+                keys << k + o.suffix;
+            }
+            rankKeys = grouping.substitute(keys.join(QStringLiteral(", ")), *this);
+            if (!distinct.isEmpty()) {
+                // After DISTINCT the keys are selected items (ORA-01791): ranked over the result.
+                keys.clear();
+                for (const OrderItem &o : order) {
+                    if (o.item < 0 || headings.count(headings[o.item]) != 1 || size_t(o.item) >= types.size()) {
+                        keys.clear();
+                        break;
+                    }
+                    const OraType ty = types[size_t(o.item)];
+                    QString k = QuoteName(headings[o.item]);
+                    if (ty == OraType::Number)
+                        k = QStringLiteral("ora_numkey(") + k + QLatin1Char(')');
+                    else if (ty == OraType::TimestampTZ)
+                        k = QStringLiteral("ora_tz_instant(") + k + QLatin1Char(')');
+                    else if (S.caseInsensitiveSort() && isText(ty))
+                        k += QStringLiteral(" COLLATE ora_ci");
+                    if (o.suffix.isEmpty()) { // its direction went into an index-order key
+                        keys.clear();
+                        break;
+                    }
+                    keys << k + o.suffix;
+                }
+                rankKeys = keys.join(QStringLiteral(", "));
+            }
         } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
             // Oracle returns the walk depth-first.
             sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
@@ -1838,11 +1930,27 @@ private:
         if (grouped || sql.contains(QLatin1String(" GROUP BY ")))
             for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
                 m_lobItems[i].usable = false;
-        QString fetch = parseFetchFirst();
+        const int fetchPos = cur().pos;
+        // After the last member of a compound query the row limiting clause is the compound's.
+        const FetchFirst fetch = compoundMember ? FetchFirst{} : parseFetchFirst();
         if (!limit.isEmpty())
             sql += QStringLiteral(" LIMIT ") + limit;
-        else if (!fetch.isEmpty()) {
-            sql += fetch;
+        else if (!fetch.empty()) {
+            // The rank rides along as the first item of the same block; without DISTINCT it
+            // ranks the rows the block returns.
+            // After DISTINCT the rank is taken over the block's result.
+            const QString head = QStringLiteral("SELECT ") + distinct;
+            FetchFirst f = fetch;
+            f.ties = f.ties && orderedBlock; // without ORDER BY no row ties with another
+            if (f.ties && (rankKeys.isEmpty() || !sql.startsWith(head)))
+                fail(3001, QStringLiteral("unimplemented feature"), fetchPos);
+            QString rankQuery;
+            if (f.ties)
+                rankQuery = distinct.isEmpty() ? QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys + QStringLiteral(") AS \"__rk\", ")
+                        + sql.mid(head.size())
+                                               : QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys
+                        + QStringLiteral(") AS \"__rk\" FROM (") + sql + QLatin1Char(')');
+            sql += fetchClause(f, sql, rankQuery);
             limited = true;
         }
         Q_UNUSED(selTok);
