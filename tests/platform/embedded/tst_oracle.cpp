@@ -449,6 +449,22 @@ void tst_Oracle::semantics_data()
     QTest::newRow("grouping sets with a correlated subquery")
         << L{} << "SELECT GRP, (SELECT MAX(x.ID) FROM T x WHERE x.GRP = T.GRP), COUNT(*) FROM T GROUP BY ROLLUP(GRP) ORDER BY 1"
         << L{"1|8|4", "2|9|3", "3|10|3", "~|~|10"};
+    // Nested aggregates: the inner per group, the outer over the groups (GRP 1 has 4 rows,
+    // GRP 2 and 3 have 3; their ID sums are 22, 14 and 19).
+    QTest::newRow("nested aggregates")
+        << L{} << "SELECT MAX(COUNT(*)), MIN(COUNT(*)), SUM(SUM(ID)), COUNT(COUNT(*)), MAX(COUNT(*)) + 1 FROM T GROUP BY GRP"
+        << L{"4|3|55|3|5"};
+    QTest::newRow("nested aggregates after having") << L{} << "SELECT SUM(MAX(ID)) FROM T WHERE ID > 2 GROUP BY GRP HAVING COUNT(*) > 2"
+                                                   << L{"8"};
+    QTest::newRow("nested aggregates over no groups") << L{} << "SELECT MAX(COUNT(*)) FROM T WHERE 1 = 0 GROUP BY GRP" << L{"~"};
+    QTest::newRow("nested aggregate without group by") << L{} << "SELECT MAX(COUNT(*)) FROM T"
+                                                      << L{"ERR ORA-00978: nested group function without GROUP BY"};
+    QTest::newRow("nested aggregate beside a group column") << L{} << "SELECT GRP, MAX(COUNT(*)) FROM T GROUP BY GRP"
+                                                           << L{"ERR ORA-00937: not a single-group group function"};
+    QTest::newRow("aggregates nested three deep") << L{} << "SELECT MAX(MAX(MAX(ID))) FROM T GROUP BY GRP"
+                                                 << L{"ERR ORA-00935: group function is nested too deeply"};
+    QTest::newRow("analytic over an aggregate") << L{} << "SELECT GRP, COUNT(*), SUM(COUNT(*)) OVER () FROM T GROUP BY GRP ORDER BY GRP"
+                                               << L{"1|4|10", "2|3|10", "3|3|10"};
     // HAVING without GROUP BY: all rows are one group.
     QTest::newRow("having without group by")
         << L{} << "SELECT 1, (SELECT MAX(NAME) FROM G) FROM T HAVING COUNT(*) = 10" << L{"1|two"};

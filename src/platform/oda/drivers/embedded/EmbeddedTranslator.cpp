@@ -363,6 +363,10 @@ private:
     std::vector<BareColumn> *m_bareCols = nullptr;
     const Scope *m_blockScope = nullptr;
     int m_aggDepth = 0, m_aggCalls = 0;
+    // Aggregates inside the argument of the aggregate being read, and the block's aggregates
+    // nested in another ("inner AS alias"): those are computed per group in a sub-select.
+    QStringList *m_innerAggs = nullptr;
+    QStringList m_nestedAggs;
 
     // LOB columns of the outermost select list, written as placeholders until it is known
     // whether the query can hand out locators (one SELECT, not grouped) or whole values.
@@ -1348,16 +1352,22 @@ private:
             const Scope *scope;
             int depth;
             int aggCalls;
+            QStringList *innerAggs;
+            QStringList nestedAggs;
             ~RestoreGrouping()
             {
                 t.m_bareCols = cols;
                 t.m_blockScope = scope;
                 t.m_aggDepth = depth;
                 t.m_aggCalls = aggCalls;
+                t.m_innerAggs = innerAggs;
+                t.m_nestedAggs = nestedAggs;
             }
-        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth, m_aggCalls};
+        } restoreGrouping{*this, m_bareCols, m_blockScope, m_aggDepth, m_aggCalls, m_innerAggs, m_nestedAggs};
         m_bareCols = nullptr;
         m_aggDepth = 0;
+        m_innerAggs = nullptr;
+        m_nestedAggs.clear();
         const size_t lobFirst = m_lobItems.size();
         const Token &selTok = cur();
         expectW("SELECT");
@@ -1798,6 +1808,21 @@ private:
                 }
             }
             sql += QStringLiteral(" HAVING ") + grouping.substitute(h.sql, *this);
+        }
+        if (!m_nestedAggs.isEmpty()) {
+            // Nested aggregates: the inner ones per group in a sub-select, the outer ones over
+            // its rows. The select list reads nothing else of the groups.
+            if (!grouping.grouped)
+                fail(978, QStringLiteral("nested group function without GROUP BY"), selTok.pos);
+            for (const ItemCheck &c : itemChecks)
+                if (!c.bare.empty())
+                    fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
+            const QString head = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", "));
+            if (starItem || grouping.extended() || hier || !sql.startsWith(head))
+                fail(3001, QStringLiteral("unimplemented feature"), selTok.pos);
+            sql = head + QStringLiteral(" FROM (SELECT ") + grouping.substitute(m_nestedAggs.join(QStringLiteral(", ")), *this)
+                + sql.mid(head.size()) + QLatin1Char(')');
+            m_nestedAggs.clear();
         }
         QString siblings;
         QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
@@ -4112,6 +4137,7 @@ private:
         QString arg;
         OraType argType = OraType::Unknown;
         bool argNarrow = false;
+        QStringList inner; // aggregates in the argument
         if (fn == QLatin1String("COUNT") && atS("*")) {
             next();
             arg = QStringLiteral("*");
@@ -4120,7 +4146,10 @@ private:
             const bool savedWhere = m_inWhere;
             m_inWhere = true;
             ++m_aggDepth;
+            QStringList *const outerInner = m_innerAggs;
+            m_innerAggs = &inner;
             Ex a = parseExpr(sc);
+            m_innerAggs = outerInner;
             --m_aggDepth;
             m_inWhere = savedWhere;
             arg = a.sql;
@@ -4284,6 +4313,16 @@ private:
                 refuseOrderInWindow(overAt);
         } else {
             ++m_aggCalls;
+            // MAX(COUNT(*)): the outer aggregate reads the inner ones' values per group.
+            if (!inner.isEmpty() && m_innerAggs)
+                fail(935, QStringLiteral("group function is nested too deeply"), curPos());
+            for (const QString &in : std::as_const(inner)) {
+                const QString alias = QStringLiteral("__n") + QString::number(m_nestedAggs.size() + 1);
+                m_nestedAggs << in + QStringLiteral(" AS ") + QuoteName(alias);
+                e.sql.replace(in, QuoteName(alias));
+            }
+            if (m_innerAggs)
+                m_innerAggs->push_back(e.sql);
         }
         return e;
     }
