@@ -465,6 +465,37 @@ void tst_Oracle::semantics_data()
                                                  << L{"ERR ORA-00935: group function is nested too deeply"};
     QTest::newRow("analytic over an aggregate") << L{} << "SELECT GRP, COUNT(*), SUM(COUNT(*)) OVER () FROM T GROUP BY GRP ORDER BY GRP"
                                                << L{"1|4|10", "2|3|10", "3|3|10"};
+    // PIVOT groups by the source's columns the clause does not name; UNPIVOT gives each source
+    // row once per entry of its list, in the list's order.
+    QTest::newRow("pivot") << L{} << "SELECT * FROM (SELECT GRP, ID FROM T) PIVOT (SUM(ID) FOR GRP IN (1 AS A, 2 AS B, 3 AS C))"
+                           << L{"22|14|19"};
+    QTest::newRow("pivot grouped by the other columns")
+        << L{} << "SELECT * FROM (SELECT GRP, MOD(ID, 2) M, ID FROM T) PIVOT (COUNT(ID) FOR GRP IN (1 AS G1, 3 AS G3)) P ORDER BY P.M"
+        << L{"0|2|2", "1|2|1"};
+    QTest::newRow("pivot with two aggregates") << L{} << "SELECT * FROM (SELECT GRP, ID FROM T) PIVOT (SUM(ID) AS S, COUNT(*) N FOR GRP IN (1 AS A, 2 B))"
+                                              << L{"22|4|14|3"};
+    QTest::newRow("pivot columns named by their values")
+        << L{} << "SELECT \"1\", \"3\", \"'one'\" FROM (SELECT GRP, ID FROM T) PIVOT (MAX(ID) FOR GRP IN (1, 2, 3)),"
+                  " (SELECT NAME FROM G) PIVOT (COUNT(*) FOR NAME IN ('one', 'two'))"
+        << L{"8|10|1"};
+    QTest::newRow("pivot of a table on two columns")
+        << L{} << "SELECT G1E, G1O FROM (SELECT GRP, MOD(ID, 2) M FROM T) PIVOT (COUNT(*) FOR (GRP, M) IN ((1, 0) AS G1E, (1, 1) AS G1O)), G"
+                  " PIVOT (MAX(NAME) FOR GRP IN (1 AS ONE)) WHERE ONE = 'one'"
+        << L{"2|2"};
+    QTest::newRow("pivot without an aggregate") << L{} << "SELECT * FROM (SELECT GRP, X FROM T) PIVOT (X FOR GRP IN (1))"
+                                               << L{"ERR ORA-56902: expect aggregate function inside pivot operation"};
+    QTest::newRow("unpivot") << L{} << "SELECT * FROM (SELECT ID, GRP, ID * 10 T10 FROM T WHERE ID < 3 ORDER BY ID) UNPIVOT (V FOR K IN (GRP, T10))"
+                             << L{"1|GRP|2", "1|T10|10", "2|GRP|3", "2|T10|20"};
+    QTest::newRow("unpivot leaves out nulls")
+        << L{} << "SELECT * FROM (SELECT 1 ID, 10 A, NULL B FROM DUAL) UNPIVOT (V FOR COL IN (A, B))" << L{"1|A|10"};
+    QTest::newRow("unpivot including nulls, with labels")
+        << L{} << "SELECT * FROM (SELECT 1 ID, 10 A, NULL B FROM DUAL) UNPIVOT INCLUDE NULLS (V FOR COL IN (A AS 'first', B))"
+        << L{"1|first|10", "1|B|~"};
+    QTest::newRow("unpivot column pairs")
+        << L{} << "SELECT * FROM (SELECT 1 ID, 10 A, 20 B, 30 C, 40 D FROM DUAL) UNPIVOT ((V1, V2) FOR K IN ((A, B) AS 'AB', (C, D) AS 'CD'))"
+        << L{"1|AB|10|20", "1|CD|30|40"};
+    QTest::newRow("unpivot grouped") << L{} << "SELECT COL, SUM(V) FROM (SELECT GRP, ID * 10 T10 FROM T) UNPIVOT (V FOR COL IN (GRP, T10)) GROUP BY COL ORDER BY COL"
+                                     << L{"GRP|19", "T10|550"};
     // HAVING without GROUP BY: all rows are one group.
     QTest::newRow("having without group by")
         << L{} << "SELECT 1, (SELECT MAX(NAME) FROM G) FROM T HAVING COUNT(*) = 10" << L{"1|two"};
