@@ -1,0 +1,1 @@
+SELECT * FROM T UNPIVOT INCLUDE NULLS ((A, B) FOR (K, L) IN ((ID, P) AS ('x', 1), (P, ID))) ORDER BY 1
