@@ -116,6 +116,47 @@ void tst_Datetimes::differences_data()
         << L{} << "SELECT TO_CHAR(TIMESTAMP '2024-01-01 10:00:00 +02:00', 'YYYY-MM-DD HH24:MI TZH:TZM'),"
                   " TO_CHAR(TIMESTAMP '2024-01-01 23:00:00 -03:00' + INTERVAL '2' HOUR, 'YYYY-MM-DD HH24:MI TZR') FROM DUAL"
         << L{"2024-01-01 10:00 +02:00|2024-01-02 01:00 -03:00"};
+    // Time zones: FROM_TZ reads a wall time in a zone (a region by the date's own offset),
+    // AT TIME ZONE shows the same instant elsewhere, EXTRACT gives a zoned value's UTC fields.
+    QTest::newRow("from_tz")
+        << L{} << "SELECT TO_CHAR(FROM_TZ(TIMESTAMP '2020-07-01 10:00:00.5', 'Europe/Berlin'), 'YYYY-MM-DD HH24:MI:SS.FF3 TZH:TZM'),"
+                  " TO_CHAR(FROM_TZ(TIMESTAMP '2020-01-01 10:00:00', 'Europe/Berlin'), 'TZH:TZM'),"
+                  " TO_CHAR(FROM_TZ(TIMESTAMP '2020-01-01 10:00:00', '-03:30'), 'TZH:TZM') FROM DUAL"
+        << L{"2020-07-01 10:00:00.500 +02:00|+01:00|-03:30"};
+    QTest::newRow("from_tz with an unknown region") << L{} << "SELECT FROM_TZ(TIMESTAMP '2020-01-01 10:00:00', 'Mars/Olympus') FROM DUAL"
+                                                  << L{"ERR ORA-01882: timezone region not found"};
+    QTest::newRow("at time zone")
+        << L{} << "SELECT TO_CHAR(TIMESTAMP '2020-07-01 10:00:00 +00:00' AT TIME ZONE 'America/New_York', 'YYYY-MM-DD HH24:MI TZH:TZM'),"
+                  " TO_CHAR(TIMESTAMP '2020-01-01 10:00:00 +02:00' AT TIME ZONE DBTIMEZONE, 'HH24:MI TZH:TZM'),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE TIMESTAMP '2020-01-01 10:00:00 +02:00' AT TIME ZONE '+05:00' = TIMESTAMP '2020-01-01 08:00:00 +00:00'),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE SYS_EXTRACT_UTC(SYSTIMESTAMP AT LOCAL) = SYS_EXTRACT_UTC(SYSTIMESTAMP AT TIME ZONE 'UTC'))"
+                  " FROM DUAL"
+        << L{"2020-07-01 06:00 -04:00|08:00 +00:00|1|1"};
+    QTest::newRow("at time zone of a number") << L{} << "SELECT 1 AT TIME ZONE 'UTC' FROM DUAL"
+                                             << L{"ERR ORA-00932: inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got NUMBER"};
+    QTest::newRow("sys_extract_utc") << L{} << "SELECT TO_CHAR(SYS_EXTRACT_UTC(TIMESTAMP '2020-01-01 01:00:00.25 +02:00'), 'YYYY-MM-DD HH24:MI:SS.FF2') FROM DUAL"
+                                     << L{"2019-12-31 23:00:00.25"};
+    QTest::newRow("zone offsets")
+        << L{} << "SELECT DBTIMEZONE, LENGTH(SESSIONTIMEZONE), TZ_OFFSET('+05:30'), TZ_OFFSET('UTC'), TZ_OFFSET('Europe/Berlin') IN ('+01:00', '+02:00'),"
+                  " TZ_OFFSET(SESSIONTIMEZONE) = SESSIONTIMEZONE FROM DUAL"
+        << L{"+00:00|6|+05:30|+00:00|1|1"};
+    QTest::newRow("extract from a zoned value")
+        << L{} << "SELECT EXTRACT(TIMEZONE_HOUR FROM TIMESTAMP '2020-01-01 10:00:00 -02:30'), EXTRACT(TIMEZONE_MINUTE FROM TIMESTAMP '2020-01-01 10:00:00 -02:30'),"
+                  " EXTRACT(HOUR FROM TIMESTAMP '2020-01-01 01:00:00 +02:00'), EXTRACT(DAY FROM TIMESTAMP '2020-01-01 01:00:00 +02:00'),"
+                  " EXTRACT(TIMEZONE_REGION FROM TIMESTAMP '2020-01-01 10:00:00 +02:00') FROM DUAL"
+        << L{"-2|-30|23|31|UNKNOWN"};
+    QTest::newRow("extract every digit of the seconds") << L{} << "SELECT EXTRACT(SECOND FROM TIMESTAMP '2020-01-01 10:00:05.123456789') FROM DUAL"
+                                                       << L{"5.123456789"};
+    QTest::newRow("extract an hour from a date") << L{} << "SELECT EXTRACT(HOUR FROM DATE '2020-01-01') FROM DUAL"
+                                                << L{"ERR ORA-30076: invalid extract field for extract source"};
+    QTest::newRow("extract a zone from a timestamp without one") << L{} << "SELECT EXTRACT(TIMEZONE_HOUR FROM TIMESTAMP '2020-01-01 10:00:00') FROM DUAL"
+                                                                << L{"ERR ORA-30076: invalid extract field for extract source"};
+    QTest::newRow("new_time")
+        << L{} << "SELECT TO_CHAR(NEW_TIME(TO_DATE('2020-01-01 12:00', 'YYYY-MM-DD HH24:MI'), 'EST', 'PST'), 'YYYY-MM-DD HH24:MI'),"
+                  " TO_CHAR(NEW_TIME(DATE '2020-01-01', 'GMT', 'NST'), 'YYYY-MM-DD HH24:MI') FROM DUAL"
+        << L{"2020-01-01 09:00|2019-12-31 20:30"};
+    QTest::newRow("new_time with an unknown zone") << L{} << "SELECT NEW_TIME(DATE '2020-01-01', 'XXX', 'PST') FROM DUAL"
+                                                  << L{"ERR ORA-01857: not a valid time zone"};
     // The interval in further arithmetic.
     QTest::newRow("extract from the difference")
         << L{} << "SELECT EXTRACT(DAY FROM D), EXTRACT(HOUR FROM D), EXTRACT(MINUTE FROM D), EXTRACT(SECOND FROM D) FROM"

@@ -2238,20 +2238,41 @@ void fnLastDay(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultDate(ctx, WallDateTime(QDate(dt.date().year(), dt.date().month(), dt.date().daysInMonth()), dt.time()));
 }
 
+// The fields of a zoned value are those of its UTC time, as the server gives them.
 void fnExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
     QDateTime dt;
     if (!ArgDate(ctx, argv[1], dt))
         return;
+    int zone = kNoZone, nanos = 0;
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+        zone = ZoneOffsetOf(raw, sqlite3_value_bytes(argv[1]));
+        nanos = FractionNanos(raw, sqlite3_value_bytes(argv[1]));
+    }
     const QString f = Text(argv[0]);
+    if (f.startsWith(QLatin1String("TIMEZONE_"))) {
+        if (zone == kNoZone) { ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source")); return; }
+        if (f == QLatin1String("TIMEZONE_HOUR")) sqlite3_result_int(ctx, zone / 3600);
+        else if (f == QLatin1String("TIMEZONE_MINUTE")) sqlite3_result_int(ctx, zone / 60 % 60);
+        else if (f == QLatin1String("TIMEZONE_REGION") || f == QLatin1String("TIMEZONE_ABBR")) ResultText(ctx, QStringLiteral("UNKNOWN"));
+        else ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
+        return;
+    }
+    if (zone != kNoZone)
+        dt = dt.addSecs(-zone);
     if (f == QLatin1String("YEAR")) sqlite3_result_int(ctx, dt.date().year());
     else if (f == QLatin1String("MONTH")) sqlite3_result_int(ctx, dt.date().month());
     else if (f == QLatin1String("DAY")) sqlite3_result_int(ctx, dt.date().day());
     else if (f == QLatin1String("HOUR")) sqlite3_result_int(ctx, dt.time().hour());
     else if (f == QLatin1String("MINUTE")) sqlite3_result_int(ctx, dt.time().minute());
-    else if (f == QLatin1String("SECOND")) ResultNumber(ctx, dt.time().second() + dt.time().msec() / 1000.0);
-    else ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
+    else if (f == QLatin1String("SECOND")) {
+        // Every digit of the fraction, in decimal.
+        dec::Decimal d{dec::i128(dt.time().second()) * 1000000000 + nanos, -9};
+        dec::Normalize(d);
+        DecResult(ctx, d);
+    } else ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
 }
 
 QString SessionContext(Session *s, const QString &key)

@@ -5,6 +5,8 @@
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -539,6 +541,137 @@ void ToInterval(sqlite3_context *ctx, sqlite3_value *v, bool yearToMonth)
 void fnToDsInterval(sqlite3_context *ctx, int, sqlite3_value **argv) { ToInterval(ctx, argv[0], false); }
 void fnToYmInterval(sqlite3_context *ctx, int, sqlite3_value **argv) { ToInterval(ctx, argv[0], true); }
 
+namespace {
+
+// ---- time zones
+
+// A UTC instant (seconds on the wall-second day count) as a date-time in UTC.
+QDateTime UtcWall(qint64 secs)
+{
+    const qint64 day = FloorDiv(secs, 86400);
+    return WallDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(secs - day * 86400) * 1000));
+}
+
+// The offset of a zone ('+02:00', 'UTC', a region) at a UTC instant; false for an unknown zone.
+bool ZoneOffsetAt(const QString &zoneIn, qint64 utcSecs, int &offset)
+{
+    const QString zone = zoneIn.trimmed();
+    if (zone.startsWith(QLatin1Char('+')) || zone.startsWith(QLatin1Char('-')) || zone.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0
+        || zone.compare(QLatin1String("GMT"), Qt::CaseInsensitive) == 0 || zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0)
+        return ZoneOffsetFromText(zone, QDateTime(), offset);
+    const QTimeZone tz(zone.toUtf8());
+    if (zone.isEmpty() || !tz.isValid())
+        return false;
+    offset = tz.offsetFromUtc(UtcWall(utcSecs));
+    return true;
+}
+
+// The session's time zone is the machine's: its offset at a UTC instant.
+int LocalOffsetAt(qint64 utcSecs) { return UtcWall(utcSecs).toLocalTime().offsetFromUtc(); }
+
+void ZoneNotFound(sqlite3_context *ctx) { ResultError(ctx, 1882, QStringLiteral("timezone region not found")); }
+
+// FROM_TZ(timestamp, zone): the wall time read in the zone.
+void fnFromTz(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected TIMESTAMP got NUMBER"));
+        return;
+    }
+    int offset = 0;
+    if (!ZoneOffsetFromText(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))), dt, offset))
+        return ZoneNotFound(ctx);
+    ResultStamp(ctx, dt, nanos, true, offset);
+}
+
+// The UTC instant of a datetime (one without a zone is in the session's), shown in a zone: the
+// given one, or the session's when zone is NULL (AT LOCAL); as a TIMESTAMP without zone in UTC
+// for SYS_EXTRACT_UTC.
+void AtZone(sqlite3_context *ctx, sqlite3_value *v, sqlite3_value *zone, bool utcWall)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint64 secs = 0;
+    int nanos = 0;
+    if (!TzInstant(v, secs, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got NUMBER"));
+        return;
+    }
+    if (utcWall)
+        return ResultStamp(ctx, UtcWall(secs), nanos, true);
+    int offset = 0;
+    if (!zone)
+        offset = LocalOffsetAt(secs);
+    else if (sqlite3_value_type(zone) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    else if (!ZoneOffsetAt(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(zone))), secs, offset))
+        return ZoneNotFound(ctx);
+    ResultStamp(ctx, UtcWall(secs + offset), nanos, true, offset);
+}
+void fnAtZone(sqlite3_context *ctx, int, sqlite3_value **argv) { AtZone(ctx, argv[0], argv[1], false); }
+void fnAtLocal(sqlite3_context *ctx, int, sqlite3_value **argv) { AtZone(ctx, argv[0], nullptr, false); }
+void fnSysExtractUtc(sqlite3_context *ctx, int, sqlite3_value **argv) { AtZone(ctx, argv[0], nullptr, true); }
+
+// SESSIONTIMEZONE: the machine's offset now, as the server shows an offset zone.
+void fnSessionTimeZone(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray b = ZoneSuffix(QDateTime::currentDateTime().offsetFromUtc()).mid(1).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// TZ_OFFSET(zone): the zone's offset now.
+void fnTzOffset(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int offset = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch() + 2440588LL * 86400;
+    if (!ZoneOffsetAt(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))), now, offset))
+        return ZoneNotFound(ctx);
+    const QByteArray b = ZoneSuffix(offset).mid(1).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// NEW_TIME(date, from, to): the North American zone names of the function, fixed offsets.
+void fnNewTime(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    for (int i = 0; i < 3; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+    static const QHash<QString, int> zones = {
+        {QStringLiteral("AST"), -4 * 60}, {QStringLiteral("ADT"), -3 * 60}, {QStringLiteral("BST"), -11 * 60},
+        {QStringLiteral("BDT"), -10 * 60}, {QStringLiteral("CST"), -6 * 60}, {QStringLiteral("CDT"), -5 * 60},
+        {QStringLiteral("EST"), -5 * 60}, {QStringLiteral("EDT"), -4 * 60}, {QStringLiteral("GMT"), 0},
+        {QStringLiteral("HST"), -10 * 60}, {QStringLiteral("HDT"), -9 * 60}, {QStringLiteral("MST"), -7 * 60},
+        {QStringLiteral("MDT"), -6 * 60}, {QStringLiteral("NST"), -3 * 60 - 30}, {QStringLiteral("PST"), -8 * 60},
+        {QStringLiteral("PDT"), -7 * 60}, {QStringLiteral("YST"), -9 * 60}, {QStringLiteral("YDT"), -8 * 60},
+    };
+    QDateTime dt;
+    int nanos = 0;
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        return;
+    }
+    const auto from = zones.constFind(UnitArgText(argv[1])), to = zones.constFind(UnitArgText(argv[2]));
+    if (from == zones.constEnd() || to == zones.constEnd()) {
+        ResultError(ctx, 1857, QStringLiteral("not a valid time zone"));
+        return;
+    }
+    ResultStamp(ctx, dt.addSecs(qint64(*to - *from) * 60), 0, false);
+}
+
+} // namespace
+
 void RegisterIntervalFunctions(sqlite3 *db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -555,6 +688,15 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
+    // A region's offset and the machine's zone can change between runs: not deterministic.
+    const int zoned = SQLITE_UTF8;
+    sqlite3_create_function_v2(db, "ora_from_tz", 2, zoned, nullptr, fnFromTz, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_at_zone", 2, zoned, nullptr, fnAtZone, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_at_local", 1, zoned, nullptr, fnAtLocal, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_sys_extract_utc", 1, flags, nullptr, fnSysExtractUtc, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_sessiontimezone", 0, zoned, nullptr, fnSessionTimeZone, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_tz_offset", 1, zoned, nullptr, fnTzOffset, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_new_time", 3, flags, nullptr, fnNewTime, nullptr, nullptr, nullptr);
 }
 
 } // namespace oda::embedded

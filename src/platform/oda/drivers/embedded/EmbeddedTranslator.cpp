@@ -4389,7 +4389,26 @@ private:
             x.sql = h->ref(h->carry(QStringLiteral("NULL"), x.sql));
             return x;
         }
-        return parsePrimary(sc);
+        Ex x = parsePrimary(sc);
+        // datetime AT TIME ZONE zone | AT LOCAL: the same instant in another zone.
+        while (atW("AT") && (atW("LOCAL", 1) || (atW("TIME", 1) && atW("ZONE", 2)))) {
+            if (!IsDateType(x.type) && x.type != OraType::Unknown)
+                fail(932, QStringLiteral("inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got ") + (x.type == OraType::Number ? QStringLiteral("NUMBER") : QStringLiteral("CHAR")),
+                     cur().pos);
+            next();
+            if (acceptW("LOCAL")) {
+                x.sql = QStringLiteral("ora_at_local(") + x.sql + QLatin1Char(')');
+            } else {
+                next();
+                next();
+                const Ex z = parsePrimary(sc);
+                x.sql = QStringLiteral("ora_at_zone(%1, %2)").arg(x.sql, z.sql);
+            }
+            x.type = OraType::TimestampTZ;
+            x.isColumn = false;
+            x.narrow = false;
+        }
+        return x;
     }
 
     Ex parseArgsCall(Scope *sc, const QString &fn, const QString &sqlName, OraType type, int minArgs, int maxArgs)
@@ -5068,6 +5087,13 @@ private:
                 e.colName = w;
                 return e;
             }
+            if (w == QLatin1String("SESSIONTIMEZONE") || w == QLatin1String("DBTIMEZONE")) {
+                e.sql = w == QLatin1String("DBTIMEZONE") ? QStringLiteral("'+00:00'") : QStringLiteral("ora_sessiontimezone()");
+                e.type = OraType::Varchar2;
+                e.isColumn = true;
+                e.colName = w;
+                return e;
+            }
             if (w == QLatin1String("USER") && !atS("(")) {
                 e.sql = QStringLiteral("ora_user()");
                 e.type = OraType::Varchar2;
@@ -5374,6 +5400,10 @@ private:
             {"NLS_INITCAP", "ora_initcap", OraType::Varchar2, 1, 1},
             {"ROWIDTOCHAR", "ora_to_char", OraType::Varchar2, 1, 1},
             {"SOUNDEX", "ora_soundex", OraType::Varchar2, 1, 1},
+            {"FROM_TZ", "ora_from_tz", OraType::TimestampTZ, 2, 2},
+            {"SYS_EXTRACT_UTC", "ora_sys_extract_utc", OraType::Timestamp, 1, 1},
+            {"TZ_OFFSET", "ora_tz_offset", OraType::Varchar2, 1, 1},
+            {"NEW_TIME", "ora_new_time", OraType::Date, 3, 3},
             {"WIDTH_BUCKET", "ora_width_bucket", OraType::Number, 4, 4},
             {"ASCIISTR", "ora_asciistr", OraType::Varchar2, 1, 1},
             {"UNISTR", "ora_unistr", OraType::Varchar2, 1, 1},
@@ -5725,16 +5755,22 @@ private:
         }
         if (fn == QLatin1String("EXTRACT")) {
             expectS("(");
-            const QString field = ident();
+            const int fieldPos = curPos();
+            const QString field = ident().toUpper();
             expectW("FROM");
             Ex a = parseExpr(sc);
             expectS(")");
+            // A DATE has no time fields to extract, and only a zoned value has a zone.
+            const bool timeField = field == QLatin1String("HOUR") || field == QLatin1String("MINUTE") || field == QLatin1String("SECOND");
+            const bool zoneField = field.startsWith(QLatin1String("TIMEZONE_"));
+            if ((a.type == OraType::Date && (timeField || zoneField)) || (a.type == OraType::Timestamp && zoneField))
+                fail(30076, QStringLiteral("invalid extract field for extract source"), fieldPos);
             Ex e;
             e.sql = IsIntervalType(a.type)
                 ? QStringLiteral("ora_extract_interval(%1, %2, %3)")
                       .arg(QuoteLiteral(field.toUpper()), a.sql, a.type == OraType::IntervalYM ? QStringLiteral("1") : QStringLiteral("0"))
                 : QStringLiteral("ora_extract(%1, %2)").arg(QuoteLiteral(field), a.sql);
-            e.type = OraType::Number;
+            e.type = field == QLatin1String("TIMEZONE_REGION") || field == QLatin1String("TIMEZONE_ABBR") ? OraType::Varchar2 : OraType::Number;
             return e;
         }
         if (fn == QLatin1String("TRIM")) {
