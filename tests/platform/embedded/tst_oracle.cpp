@@ -1038,6 +1038,47 @@ void tst_Oracle::functions_data()
         << L{"AB\\00C4C\\005Cx|a\u00e5\\|\u20ac \\"};
     QTest::newRow("unistr with a short escape") << L{} << "SELECT UNISTR('\\12') FROM DUAL"
                                                << L{"ERR ORA-30186: '\\' must be followed by four hexdecimal characters or another '\\'"};
+    // JSON: JSON_VALUE gives scalars as their text and NULL on an error or no value unless told
+    // otherwise; JSON_QUERY gives objects and arrays; the constructors write NUMBERs with every
+    // digit and dates in ISO form.
+    QTest::newRow("json_value")
+        << L{} << "SELECT JSON_VALUE('{\"a\":{\"b\":5}}', '$.a.b'), JSON_VALUE('{\"a\":1.50}', '$.a'), JSON_VALUE('{\"t\":true}', '$.t'),"
+                  " JSON_VALUE('{\"a\":[1,2]}', '$.a[1]'), JSON_VALUE('{\"a b\":\"x\"}', '$.\"a b\"') FROM DUAL"
+        << L{"5|1.50|true|2|x"};
+    QTest::newRow("json_value without a scalar")
+        << L{} << "SELECT JSON_VALUE('{\"a\":[1,2]}', '$.a'), JSON_VALUE('not json', '$.a'), JSON_VALUE('{\"a\":1}', '$.zz'), JSON_VALUE(NULL, '$.a'),"
+                  " JSON_VALUE('{\"a\":1}', '$.zz' DEFAULT 'none' ON EMPTY), JSON_VALUE('bad', '$.a' DEFAULT 'oops' ON ERROR) FROM DUAL"
+        << L{"~|~|~|~|none|oops"};
+    QTest::newRow("json_value returning a number") << L{} << "SELECT JSON_VALUE('{\"a\":\"12.5\"}', '$.a' RETURNING NUMBER) + 1 FROM DUAL"
+                                                  << L{"13.5"};
+    QTest::newRow("json_value error on error") << L{} << "SELECT JSON_VALUE('bad', '$.a' ERROR ON ERROR) FROM DUAL"
+                                              << L{"ERR ORA-40441: JSON syntax error"};
+    QTest::newRow("json_value of an array, error on error") << L{} << "SELECT JSON_VALUE('{\"a\":[1]}', '$.a' ERROR ON ERROR) FROM DUAL"
+                                                           << L{"ERR ORA-40456: JSON_VALUE evaluated to non-scalar value"};
+    QTest::newRow("json path syntax") << L{} << "SELECT JSON_VALUE('{\"a\":1}', 'a.b') FROM DUAL"
+                                      << L{"ERR ORA-40597: JSON path expression syntax error ('a.b')"};
+    QTest::newRow("json_query")
+        << L{} << "SELECT JSON_QUERY('{\"a\":{\"b\":[1, 2]}}', '$.a'), JSON_QUERY('{\"a\":5}', '$.a'), JSON_QUERY('{\"a\":5}', '$.a' WITH WRAPPER),"
+                  " JSON_QUERY('{\"a\":[5]}', '$.a' WITH CONDITIONAL WRAPPER), JSON_QUERY('{\"a\":[5]}', '$.a' WITH WRAPPER) FROM DUAL"
+        << L{"{\"b\":[1,2]}|~|[5]|[5]|[[5]]"};
+    QTest::newRow("json_exists and is json")
+        << L{} << "SELECT (SELECT COUNT(*) FROM DUAL WHERE JSON_EXISTS('{\"a\":{\"b\":null}}', '$.a.b') AND NOT JSON_EXISTS('{\"a\":1}', '$.b')"
+                  " AND NOT JSON_EXISTS('bad', '$.b')), '{\"a\":1}' IS JSON, '[1]' IS JSON, '5' IS JSON, 'x' IS JSON, 'x' IS NOT JSON FROM DUAL"
+        << L{"1|1|1|0|0|1"};
+    QTest::newRow("json_object")
+        << L{} << "SELECT JSON_OBJECT('id' VALUE ID, 'x' VALUE X, 'd' VALUE DATE '2020-01-02', 'n' VALUE NULL),"
+                  " JSON_OBJECT(KEY 'a' VALUE 0.5, 'b' : 'q\"uote', 'j' VALUE '{\"z\":1}' FORMAT JSON, 'n' VALUE NULL ABSENT ON NULL),"
+                  " JSON_OBJECT('o' VALUE JSON_OBJECT('i' VALUE 1), 'a' VALUE JSON_ARRAY(1, 2)) FROM T WHERE ID = 1"
+        << L{"{\"id\":1,\"x\":\"a\",\"d\":\"2020-01-02T00:00:00\",\"n\":null}|{\"a\":0.5,\"b\":\"q\\\"uote\",\"j\":{\"z\":1}}|{\"o\":{\"i\":1},\"a\":[1,2]}"};
+    QTest::newRow("json_array")
+        << L{} << "SELECT JSON_ARRAY(1, 'a', NULL, 12345678901234567890.123456789), JSON_ARRAY(1, NULL NULL ON NULL), JSON_ARRAY() FROM DUAL"
+        << L{"[1,\"a\",12345678901234567890.123456789]|[1,null]|[]"};
+    QTest::newRow("json aggregates")
+        << L{} << "SELECT JSON_ARRAYAGG(ID ORDER BY ID DESC), JSON_OBJECTAGG(KEY X VALUE ID), JSON_OBJECT('l' VALUE JSON_ARRAYAGG(ID ORDER BY ID)),"
+                  " JSON_ARRAYAGG(CASE WHEN ID < 3 THEN ID END ORDER BY ID NULL ON NULL) FROM T WHERE ID < 4"
+        << L{"[3,2,1]|{\"c\":3,\"a\":1,\"b\":2}|{\"l\":[1,2,3]}|[1,2,null]"};
+    QTest::newRow("json aggregates over no rows") << L{} << "SELECT JSON_ARRAYAGG(ID), JSON_ARRAYAGG(ID ORDER BY ID), JSON_OBJECTAGG(KEY X VALUE ID) FROM T WHERE 1 = 0"
+                                                 << L{"~|~|~"};
     // Text given to an aggregate is read as a number, as arithmetic reads it.
     QTest::newRow("aggregates over text")
         << L{} << "SELECT STDDEV('3'), VARIANCE('2'), MEDIAN('4'), SUM('1.5'), AVG('2.5'), MAX('9') KEEP (DENSE_RANK FIRST ORDER BY ID),"

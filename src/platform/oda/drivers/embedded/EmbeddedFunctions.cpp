@@ -2147,6 +2147,118 @@ void fnUnistr(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultText(ctx, out);
 }
 
+// ---- JSON text for JSON_OBJECT and JSON_ARRAY. A value that is JSON already (from json(), a
+// nested JSON_OBJECT, ora_json_number) carries SQLite's JSON subtype and goes in as it is.
+constexpr unsigned kJsonSubtype = 74; // 'J', as SQLite's JSON functions mark their results
+
+void ResultJson(sqlite3_context *ctx, const QString &json)
+{
+    ResultText(ctx, json);
+    sqlite3_result_subtype(ctx, kJsonSubtype);
+}
+
+QString JsonString(const QString &s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\b': out += QStringLiteral("\\b"); break;
+        case '\f': out += QStringLiteral("\\f"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+// A NUMBER as a JSON number with every digit.
+bool JsonNumberText(sqlite3_value *v, QString &out)
+{
+    dec::Decimal d;
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+        if (!dec::FromDouble(sqlite3_value_double(v), d))
+            return false;
+    } else if (!dec::FromValue(v, d)) {
+        return false;
+    }
+    out = QString::fromStdString(dec::PlainText(d));
+    return true;
+}
+
+QString JsonValue(sqlite3_value *v)
+{
+    if (sqlite3_value_subtype(v) == kJsonSubtype)
+        return Text(v);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return QStringLiteral("null");
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+    case SQLITE_BLOB: {
+        QString n;
+        if (JsonNumberText(v, n))
+            return n;
+        return JsonString(QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper()));
+    }
+    default:
+        return JsonString(Text(v));
+    }
+}
+
+void fnJsonNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    dec::Decimal d;
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT ? !dec::FromDouble(sqlite3_value_double(argv[0]), d) : !ImplicitDecimal(ctx, argv[0], d)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    ResultJson(ctx, QString::fromStdString(dec::PlainText(d)));
+}
+
+// ora_json_text(value, keepNull): the value's JSON text; NULL stays NULL unless keepNull.
+void fnJsonText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) && sqlite3_value_int(argv[1]) == 0) { sqlite3_result_null(ctx); return; }
+    ResultText(ctx, JsonValue(argv[0]));
+}
+
+// ora_json_object(absent, key, value, ...): absent 1 leaves out the members whose value is NULL.
+void fnJsonObject(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const bool absent = sqlite3_value_int(argv[0]) != 0;
+    QStringList members;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (absent && IsNull(argv[i + 1]))
+            continue;
+        members << JsonString(IsNull(argv[i]) ? QString() : ValueAsText(argv[i])) + QLatin1Char(':') + JsonValue(argv[i + 1]);
+    }
+    ResultJson(ctx, QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'));
+}
+
+// ora_json_array(absent, value, ...)
+void fnJsonArray(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const bool absent = sqlite3_value_int(argv[0]) != 0;
+    QStringList items;
+    for (int i = 1; i < argc; ++i)
+        if (!(absent && IsNull(argv[i])))
+            items << JsonValue(argv[i]);
+    ResultJson(ctx, QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']'));
+}
+
 void fnHextoraw(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
@@ -3868,6 +3980,10 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_chr", 1, fnChr, true},
         {"ora_ascii", 1, fnAscii, true},
         {"ora_soundex", 1, fnSoundex, true},
+        {"ora_json_number", 1, fnJsonNumber, true},
+        {"ora_json_object", -1, fnJsonObject, true},
+        {"ora_json_array", -1, fnJsonArray, true},
+        {"ora_json_text", 2, fnJsonText, true},
         {"ora_width_bucket", 4, fnWidthBucket, true},
         {"ora_asciistr", 1, fnAsciistr, true},
         {"ora_unistr", 1, fnUnistr, true},
