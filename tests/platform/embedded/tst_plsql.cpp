@@ -438,6 +438,14 @@ void tst_Plsql::lobCalls_data()
                   "DBMS_LOB.APPEND(c, d); DBMS_OUTPUT.PUT_LINE(DBMS_LOB.INSTR(c, 'cd') || ' ' || DBMS_LOB.INSTR(c, 'cd', 1, 2) || ' ' "
                   "|| NVL(TO_CHAR(DBMS_LOB.INSTR(c, 'zz')), '-') || ' ' || DBMS_LOB.SUBSTR(c, 4, 6)); DBMS_LOB.FREETEMPORARY(d); END; END;"
         << "3 7 0 fcde";
+    // A VARCHAR2 or RAW source converts to a LOB, as on a server.
+    QTest::newRow("append text and raw")
+        << "DECLARE c CLOB; b BLOB; BEGIN DBMS_LOB.CREATETEMPORARY(c, TRUE); DBMS_LOB.APPEND(c, 'hello'); DBMS_LOB.APPEND(c, ' world'); "
+           "DBMS_LOB.CREATETEMPORARY(b, TRUE); DBMS_LOB.APPEND(b, HEXTORAW('0A0B')); "
+           "DBMS_OUTPUT.PUT_LINE(c || '|' || DBMS_LOB.GETLENGTH(c) || '|' || DBMS_LOB.GETLENGTH(b)); END;"
+        << "hello world|11|2";
+    QTest::newRow("append null") << "DECLARE c CLOB; BEGIN DBMS_LOB.CREATETEMPORARY(c, TRUE); DBMS_LOB.APPEND(c, NULL); END;"
+                                 << "ERR ORA-22275: invalid LOB locator specified\nORA-06512: at line 1";
     QTest::newRow("erase reports what it erased")
         << clob + "n := 10; DBMS_LOB.ERASE(c, n, 5); DBMS_OUTPUT.PUT_LINE('[' || c || '] ' || n); END;"
         << "[abcd  ] 2";

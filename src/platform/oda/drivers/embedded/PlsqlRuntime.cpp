@@ -2968,8 +2968,11 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
             if (n != 2)
                 wrongArgs();
             const LobP dest = locator(0);
-            const LobP src = locator(1);
-            const QVariant add = lobRead(*src);
+            // A VARCHAR2 or RAW source converts to a LOB, as in a call on the server.
+            const QVariant from = eval(sc, *a.args[1]);
+            if (IsNull(from))
+                Fail(C, 22275, QStringLiteral("invalid LOB locator specified"));
+            const QVariant add = IsLob(from) ? lobRead(*from.value<LobP>()) : from;
             const QVariant cur = lobRead(*dest);
             lobWrite(*dest, dest->blob ? QVariant(cur.toByteArray() + ToRaw(C, add)) : QVariant(ToText(C, cur) + ToText(C, add)));
             return true;
