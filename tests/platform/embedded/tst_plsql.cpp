@@ -112,6 +112,37 @@ void tst_Plsql::programs_data()
     QTest::addColumn<QString>("block");
     QTest::addColumn<QString>("expected");
 
+    // INTERVAL values: literals, arithmetic with dates and numbers, EXTRACT, and the way into SQL
+    // and back.
+    QTest::newRow("interval literals and dates")
+        << "DECLARE v DATE := DATE '2020-01-31'; y INTERVAL YEAR TO MONTH := INTERVAL '2-3' YEAR TO MONTH; BEGIN "
+           "DBMS_OUTPUT.PUT_LINE(TO_CHAR(v + INTERVAL '1' DAY, 'YYYY-MM-DD') || ' ' || TO_CHAR(v - INTERVAL '90' MINUTE, 'YYYY-MM-DD HH24:MI')); "
+           "DBMS_OUTPUT.PUT_LINE(y || ' ' || TO_CHAR(DATE '2020-01-15' + y, 'YYYY-MM-DD') || ' ' || INTERVAL '-5' DAY); END;"
+        << "2020-02-01 2020-01-30 22:30\n+02-03 2022-04-15 -05 00:00:00.000000";
+    QTest::newRow("interval arithmetic and extract")
+        << "DECLARE a INTERVAL DAY TO SECOND := INTERVAL '1 02:03:04.5' DAY TO SECOND; BEGIN "
+           "DBMS_OUTPUT.PUT_LINE(EXTRACT(DAY FROM a) || ' ' || EXTRACT(HOUR FROM a) || ' ' || EXTRACT(SECOND FROM a)); "
+           "a := INTERVAL '1' HOUR * 2.5 + INTERVAL '30' SECOND; DBMS_OUTPUT.PUT_LINE(a); a := -a / 2; DBMS_OUTPUT.PUT_LINE(a); "
+           "IF a < INTERVAL '0' SECOND THEN DBMS_OUTPUT.PUT_LINE('negative'); END IF; END;"
+        << "1 2 4.5\n+00 02:30:30.000000\n-00 01:15:15.000000\nnegative";
+    QTest::newRow("intervals from and into SQL")
+        << "DECLARE y INTERVAL YEAR TO MONTH; i INTERVAL DAY TO SECOND := INTERVAL '123 04:05:06.123456789' DAY(3) TO SECOND(9); "
+           "d DATE; n NUMBER; BEGIN SELECT NUMTOYMINTERVAL(27, 'MONTH') INTO y FROM DUAL; "
+           "SELECT ADD_MONTHS(DATE '2020-01-01', 0) + y INTO d FROM DUAL; "
+           "SELECT COUNT(*) INTO n FROM DUAL WHERE i = INTERVAL '123 04:05:06.123456789' DAY(3) TO SECOND(9); "
+           "DBMS_OUTPUT.PUT_LINE(y || ' ' || TO_CHAR(d, 'YYYY-MM-DD') || ' ' || n); "
+           "FOR r IN (SELECT NUMTODSINTERVAL(LEVEL, 'HOUR') h FROM DUAL CONNECT BY LEVEL <= 2) LOOP DBMS_OUTPUT.PUT_LINE(r.h + INTERVAL '1' MINUTE); "
+           "END LOOP; END;"
+        << "+02-03 2022-04-01 1\n+00 01:01:00.000000\n+00 02:01:00.000000";
+    QTest::newRow("a month the date has no such day") << "DECLARE d DATE := DATE '2020-01-31'; BEGIN d := d + INTERVAL '1' MONTH; END;"
+                                                      << "ERR ORA-01839: date not valid for month specified\nORA-06512: at line 1";
+    QTest::newRow("an interval of the other kind") << "DECLARE a INTERVAL DAY TO SECOND; BEGIN a := INTERVAL '1' YEAR; END;"
+                                                  << "ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH\n"
+                                                     "ORA-06512: at line 1";
+    QTest::newRow("a number into an interval") << "DECLARE a INTERVAL DAY TO SECOND; BEGIN a := 5; END;"
+                                               << "ERR ORA-06550: line 1, column 1:\nPLS-00382: expression is of wrong type";
+    QTest::newRow("an interval plus a number") << "DECLARE n NUMBER; BEGIN n := INTERVAL '1' DAY + 1; END;"
+                                               << "ERR ORA-00932: inconsistent datatypes: expected NUMBER got INTERVAL DAY TO SECOND\nORA-06512: at line 1";
     QTest::newRow("declare, assign, concat") << "DECLARE x NUMBER := 2; s VARCHAR2(20) := 'x='; BEGIN x := x * 21; "
                                                 "DBMS_OUTPUT.PUT_LINE(s || x); END;"
                                              << "x=42";

@@ -196,9 +196,11 @@ public:
                 t.scale = signedIntLit();
             expectS(")");
         }
+        bool yearToMonth = false;
         if (n == QLatin1String("TIMESTAMP") || n == QLatin1String("INTERVAL")) {
             while (atW("WITH") || atW("LOCAL") || atW("TIME") || atW("ZONE") || atW("DAY") || atW("TO")
                    || atW("SECOND") || atW("YEAR") || atW("MONTH")) {
+                yearToMonth = yearToMonth || atW("YEAR");
                 ++m_i;
                 if (acceptS("(")) {
                     intLit();
@@ -207,17 +209,18 @@ public:
             }
         }
         if (n == QLatin1String("INTERVAL"))
-            t.name = QStringLiteral("INTERVAL");
+            t.name = yearToMonth ? QStringLiteral("INTERVAL YEAR TO MONTH") : QStringLiteral("INTERVAL DAY TO SECOND");
         static const char *const scalars[] = {"VARCHAR2", "VARCHAR", "NVARCHAR2", "CHAR", "NCHAR", "STRING", "NUMBER",
                                               "INTEGER", "INT", "SMALLINT", "DECIMAL", "DEC", "NUMERIC", "FLOAT", "REAL",
                                               "PLS_INTEGER", "BINARY_INTEGER", "NATURAL", "NATURALN", "POSITIVE",
                                               "POSITIVEN", "SIMPLE_INTEGER", "SIGNTYPE", "BINARY_FLOAT", "BINARY_DOUBLE",
-                                              "BOOLEAN", "DATE", "TIMESTAMP", "INTERVAL", "RAW", "LONG", "LONG RAW",
+                                              "BOOLEAN", "DATE", "TIMESTAMP", "INTERVAL YEAR TO MONTH", "INTERVAL DAY TO SECOND",
+                                              "RAW", "LONG", "LONG RAW",
                                               "CLOB", "NCLOB", "BLOB", "BFILE", "ROWID", "UROWID", "SYS_REFCURSOR",
                                               "XMLTYPE", "SYS.XMLTYPE"};
         t.kind = TypeSpec::Named;
         for (const char *s : scalars)
-            if (n == QLatin1String(s))
+            if (t.name == QLatin1String(s))
                 t.kind = TypeSpec::Scalar;
         Q_UNUSED(p);
         return t;
@@ -574,6 +577,10 @@ public:
                 e->segs.push_back(std::move(s));
                 return e;
             }
+            if (w == QLatin1String("INTERVAL") && has(1) && tok(1).kind == TokenKind::String)
+                return intervalLiteral();
+            if (w == QLatin1String("EXTRACT") && has(1) && tok(1).kind == TokenKind::Symbol && textOf(tok(1)) == QLatin1String("("))
+                return extractCall();
             if (w == QLatin1String("CASE"))
                 return caseExpr();
             if (t.reserved && !allowedReserved() && w != QLatin1String("SQL") && w != QLatin1String("PRIOR"))
@@ -584,6 +591,62 @@ public:
             return nameChain();
         failExpect(QStringLiteral("an expression"));
     }
+    // INTERVAL 'text' unit [(p)] [TO unit [(p)]]
+    ExprP intervalLiteral()
+    {
+        const Pos p = pos();
+        ++m_i;
+        const QString lit = StringValue(m_text, tok());
+        ++m_i;
+        const auto unit = [&] {
+            const QString u = upperWord();
+            static const QStringList units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                              QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+            if (!units.contains(u))
+                failExpect(QStringLiteral("YEAR MONTH DAY HOUR MINUTE SECOND"));
+            ++m_i;
+            if (acceptS("(")) {
+                intLit();
+                if (acceptS(","))
+                    intLit();
+                expectS(")");
+            }
+            return u;
+        };
+        const QString leading = unit();
+        const QString trailing = acceptW("TO") ? unit() : QString();
+        Interval iv;
+        if (!ParseIntervalLiteral(lit, leading, trailing, iv.ym, iv.v))
+            failAt(p, 1867, QStringLiteral("ORA-01867: the interval is invalid"));
+        ExprP e = mk(EK::Lit, p);
+        e->val = QVariant::fromValue(iv);
+        return e;
+    }
+
+    // EXTRACT(field FROM value): a call of EXTRACT with the field's name as its first argument.
+    ExprP extractCall()
+    {
+        const Pos p = pos();
+        ++m_i;
+        expectS("(");
+        ExprP field = mk(EK::Lit, p);
+        field->val = upperWord();
+        ++m_i;
+        expectW("FROM");
+        ExprP e = mk(EK::Name, p);
+        Seg s;
+        s.name = QStringLiteral("EXTRACT");
+        s.sym = Sym(s.name);
+        s.call = true;
+        s.args.push_back(std::move(field));
+        s.argNames << QString();
+        s.args.push_back(expr());
+        s.argNames << QString();
+        expectS(")");
+        e->segs.push_back(std::move(s));
+        return e;
+    }
+
     ExprP caseExpr()
     {
         const Pos p = pos();

@@ -408,6 +408,10 @@ QVariant ClientValue(const QVariant &v)
         if (ParseDateText(b.constData(), int(b.size()), local))
             return local;
     }
+    if (IsInterval(v)) {
+        const Interval iv = v.value<Interval>();
+        return iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9);
+    }
     if (!IsDecimal(v))
         return v;
     const auto &d = *static_cast<const dec::Decimal *>(v.constData());
@@ -495,6 +499,10 @@ QString ToText(Ctx &c, const QVariant &v)
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     if (IsLob(v)) // a locator used as text reads its content
         return ToText(c, LobContent(c, *v.value<LobP>()));
+    if (IsInterval(v)) {
+        const Interval iv = v.value<Interval>();
+        return iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v);
+    }
     return v.toString();
 }
 
@@ -604,6 +612,8 @@ QVariant DefaultValue(const RTypeP &t)
     return {};
 }
 
+Interval ToInterval(Ctx &c, const QVariant &v, bool ym);
+
 // The value as a variable of the type holds it; ORA-06502 when it does not fit.
 QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
 {
@@ -655,6 +665,13 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
         return {};
     }
     if (IsRecord(v) || IsCollection(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    if (t->name.startsWith(QLatin1String("INTERVAL"))) {
+        if (!IsInterval(v) && v.typeId() != QMetaType::QString)
+            FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+        return QVariant::fromValue(ToInterval(c, v, t->name.contains(QLatin1String("YEAR"))));
+    }
+    if (IsInterval(v) && !t->isText()) // text takes the interval's canonical form
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
     if (t->name == QLatin1String("BOOLEAN")) {
         if (v.typeId() != QMetaType::Bool)
@@ -725,6 +742,11 @@ std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
 {
     if (IsNull(a) || IsNull(b))
         return std::nullopt;
+    if (IsInterval(a) || IsInterval(b)) {
+        const Interval p = ToInterval(c, a, IsInterval(a) ? a.value<Interval>().ym : b.value<Interval>().ym);
+        const Interval q = ToInterval(c, b, p.ym);
+        return p.v < q.v ? -1 : p.v > q.v ? 1 : 0;
+    }
     if (IsNum(a) || IsNum(b)) {
         const QVariant x = ToNum(c, a), y = ToNum(c, b);
         if (IsInt(x) && IsInt(y)) {
@@ -748,7 +770,98 @@ std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
+
 enum Op : int { OpNone = 0, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpPow, OpCat, OpEq, OpNe, OpLt, OpLe, OpGt, OpGe, OpAnd, OpOr };
+
+// ---- INTERVAL values
+
+[[noreturn]] void IntervalTypes(Ctx &c, bool ym)
+{
+    Fail(c, 932, ym ? QStringLiteral("inconsistent datatypes: expected INTERVAL YEAR TO MONTH got INTERVAL DAY TO SECOND")
+                    : QStringLiteral("inconsistent datatypes: expected INTERVAL DAY TO SECOND got INTERVAL YEAR TO MONTH"));
+}
+
+// A value as an interval of the kind: an interval of that kind, or text in the canonical form.
+Interval ToInterval(Ctx &c, const QVariant &v, bool ym)
+{
+    if (IsInterval(v)) {
+        const Interval iv = v.value<Interval>();
+        if (iv.ym != ym)
+            IntervalTypes(c, ym);
+        return iv;
+    }
+    if (v.typeId() == QMetaType::QString) {
+        Interval iv;
+        if (ParseIntervalLiteral(v.toString().trimmed(), ym ? QStringLiteral("YEAR") : QStringLiteral("DAY"),
+                                 ym ? QStringLiteral("MONTH") : QStringLiteral("SECOND"), iv.ym, iv.v)
+            && iv.ym == ym)
+            return iv;
+        Fail(c, 1867, QStringLiteral("the interval is invalid"));
+    }
+    Fail(c, 932, ym ? QStringLiteral("inconsistent datatypes: expected INTERVAL YEAR TO MONTH got NUMBER")
+                    : QStringLiteral("inconsistent datatypes: expected INTERVAL DAY TO SECOND got NUMBER"));
+}
+
+QVariant IntervalValue(bool ym, qint64 v) { return QVariant::fromValue(Interval{ym, v}); }
+
+// A date plus months, as the server adds a YEAR TO MONTH interval: a day the month has not is
+// ORA-01839 (ADD_MONTHS would move it to the month's end instead).
+QDateTime AddIntervalMonths(Ctx &c, const QDateTime &d, qint64 months)
+{
+    const qint64 total = qint64(d.date().year()) * 12 + (d.date().month() - 1) + months;
+    const int year = int(total >= 0 ? total / 12 : -((-total + 11) / 12));
+    const int month = int(total - qint64(year) * 12) + 1;
+    const QDate first(year, month, 1);
+    if (!first.isValid() || d.date().day() > first.daysInMonth())
+        Fail(c, 1839, QStringLiteral("date not valid for month specified"));
+    return QDateTime(QDate(year, month, d.date().day()), d.time(), d.timeSpec());
+}
+
+QVariant IntervalArith(Ctx &c, int op, const QVariant &a, const QVariant &b)
+{
+    const bool ia = IsInterval(a), ib = IsInterval(b);
+    const bool ym = ia ? a.value<Interval>().ym : b.value<Interval>().ym;
+    // datetime + interval, interval + datetime, datetime - interval
+    const bool da = !ia && a.typeId() == QMetaType::QDateTime;
+    const bool db = !ib && b.typeId() == QMetaType::QDateTime;
+    if ((da && ib && (op == OpAdd || op == OpSub)) || (db && ia && op == OpAdd)) {
+        const QDateTime d = ToDate(c, da ? a : b).toDateTime();
+        const Interval iv = (da ? b : a).value<Interval>();
+        const qint64 n = op == OpSub ? -iv.v : iv.v;
+        return iv.ym ? AddIntervalMonths(c, d, n) : d.addMSecs(n / 1000000);
+    }
+    if (ia && ib && (op == OpAdd || op == OpSub)) {
+        const Interval p = a.value<Interval>(), q = ToInterval(c, b, ym);
+        qint64 r = 0;
+        if (op == OpAdd ? __builtin_add_overflow(p.v, q.v, &r) : __builtin_sub_overflow(p.v, q.v, &r))
+            Fail(c, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        return IntervalValue(ym, r);
+    }
+    // interval * number, number * interval, interval / number: the whole unit cut toward zero
+    if ((op == OpMul && ia != ib) || (op == OpDiv && ia && !ib)) {
+        const Interval iv = (ia ? a : b).value<Interval>();
+        dec::Decimal x{iv.v, 0}, f, r;
+        if (!AsDecimal(ToDecimalNum(c, ia ? b : a), f))
+            Fail(c, 1722, QStringLiteral("invalid number"));
+        if (op == OpDiv) {
+            if (f.coef == 0)
+                Fail(c, 1476);
+            dec::Div(x, f, r);
+        } else if (!dec::Mul(x, f, r)) {
+            Fail(c, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        }
+        dec::RoundAt(r, 0, false);
+        const dec::i128 whole = r.coef * dec::Pow10(r.exp);
+        if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min())
+            Fail(c, 1873, QStringLiteral("the leading precision of the interval is too small"));
+        return IntervalValue(iv.ym, qint64(whole));
+    }
+    if (op == OpCat)
+        return ToText(c, a) + ToText(c, b);
+    Fail(c, 932, ym ? QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL YEAR TO MONTH")
+                    : QStringLiteral("inconsistent datatypes: expected NUMBER got INTERVAL DAY TO SECOND"));
+}
+
 
 int OpCode(const QString &op)
 {
@@ -878,6 +991,8 @@ QVariant Arith(Ctx &c, int op, const QVariant &a, const QVariant &b)
     }
     if (IsNull(a) || IsNull(b))
         return {};
+    if (IsInterval(a) || IsInterval(b))
+        return IntervalArith(c, op, a, b);
     // date arithmetic
     if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime) {
         if (op == OpAdd || op == OpSub) {
@@ -2181,6 +2296,10 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             const auto b = AsBool(C, a, e.pos);
             return b ? QVariant(!*b) : QVariant();
         }
+        if (e.op == QLatin1String("-") && IsInterval(a)) {
+            const Interval iv = a.value<Interval>();
+            return IntervalValue(iv.ym, -iv.v);
+        }
         if (e.op == QLatin1String("-"))
             return Arith(C, QStringLiteral("-"), qlonglong(0), a);
         return ToNum(C, a);
@@ -2474,6 +2593,62 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             return true;
         }
         r = TextOrNull(s.mid(int(st - 1), int(std::min<qint64>(l, s.size()))));
+        return true;
+    }
+    if (name == QLatin1String("EXTRACT") && n == 2) {
+        const QString field = arg(sc, seg, 0).toString();
+        const QVariant v = arg(sc, seg, 1);
+        if (IsNull(v)) {
+            r = QVariant();
+            return true;
+        }
+        const auto bad = [&] { Fail(C, 30076, QStringLiteral("invalid extract field for extract source")); };
+        if (IsInterval(v)) {
+            const Interval iv = v.value<Interval>();
+            if (iv.ym) {
+                if (field == QLatin1String("YEAR"))
+                    r = qlonglong(iv.v / 12);
+                else if (field == QLatin1String("MONTH"))
+                    r = qlonglong(iv.v % 12);
+                else
+                    bad();
+                return true;
+            }
+            constexpr qint64 kSecond = 1000000000LL;
+            const qint64 secs = iv.v / kSecond;
+            if (field == QLatin1String("DAY"))
+                r = qlonglong(secs / 86400);
+            else if (field == QLatin1String("HOUR"))
+                r = qlonglong(secs / 3600 % 24);
+            else if (field == QLatin1String("MINUTE"))
+                r = qlonglong(secs / 60 % 60);
+            else if (field == QLatin1String("SECOND")) {
+                dec::Decimal d{dec::i128(iv.v % (60 * kSecond)), -9};
+                dec::Normalize(d);
+                r = Num(C, d);
+            } else {
+                bad();
+            }
+            return true;
+        }
+        const QDateTime d = ToDate(C, v).toDateTime();
+        if (field == QLatin1String("YEAR"))
+            r = qlonglong(d.date().year());
+        else if (field == QLatin1String("MONTH"))
+            r = qlonglong(d.date().month());
+        else if (field == QLatin1String("DAY"))
+            r = qlonglong(d.date().day());
+        else if (field == QLatin1String("HOUR"))
+            r = qlonglong(d.time().hour());
+        else if (field == QLatin1String("MINUTE"))
+            r = qlonglong(d.time().minute());
+        else if (field == QLatin1String("SECOND")) {
+            dec::Decimal x{dec::i128(d.time().second()) * 1000 + d.time().msec(), -3};
+            dec::Normalize(x);
+            r = Num(C, x);
+        } else {
+            bad();
+        }
         return true;
     }
     if (name == QLatin1String("TO_CHAR") && n == 1) {
@@ -3388,6 +3563,20 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         } catch (const CompileError &) {
             continue;
         }
+        // An INTERVAL variable goes in as its text, read back by SQL as an interval of its kind.
+        RTypeP vt = slot->type;
+        for (size_t f = used; f < segs.size() && vt && last == end; ++f) {
+            const int fi = vt->kind == RType::Record ? vt->field(segs[f].sym) : -1;
+            vt = fi >= 0 ? vt->fieldTypes[size_t(fi)] : RTypeP();
+        }
+        if (last == end && vt && vt->kind == RType::Scalar && vt->name.startsWith(QLatin1String("INTERVAL"))) {
+            out += text.mid(copied, from - copied)
+                + QStringLiteral("%1(:PLSQL_I%2)").arg(vt->name.contains(QLatin1String("YEAR")) ? QStringLiteral("TO_YMINTERVAL") : QStringLiteral("TO_DSINTERVAL")).arg(++n);
+            copied = to;
+            pr->binds.push_back(std::move(e));
+            k = last;
+            continue;
+        }
         out += text.mid(copied, from - copied) + QStringLiteral(":PLSQL_B%1").arg(++n);
         copied = to;
         pr->binds.push_back(std::move(e));
@@ -3440,11 +3629,15 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
     for (int i = 0; i < t.binds.size(); ++i) {
         const QString &b = t.binds[i];
         QVariant v;
-        if (b.startsWith(QLatin1String("PLSQL_B"))) {
+        if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I"))) {
             const int k = b.mid(7).toInt() - 1;
             if (k < 0 || k >= int(binds.size()))
                 Fail(C, 1008, QStringLiteral("not all variables bound"));
             v = eval(sc, *binds[size_t(k)]);
+            if (IsInterval(v) && b.startsWith(QLatin1String("PLSQL_I"))) {
+                const Interval iv = v.value<Interval>();
+                v = iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9);
+            }
         } else if (positional && b.startsWith(QLatin1String("PLSQL_A"))) {
             v = positional->at(size_t(b.mid(7).toInt() - 1));
         } else if (positional) {
@@ -3458,6 +3651,8 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
             FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
         if (IsLob(v)) // a locator goes into SQL as its content
             v = lobRead(*v.value<LobP>());
+        if (IsInterval(v)) // as SQL keeps it: months or nanoseconds
+            v = qlonglong(v.value<Interval>().v);
         vals.push_back(std::move(v));
     }
     for (size_t i = 0; i < vals.size(); ++i)
@@ -3468,6 +3663,8 @@ QVariant Interp::columnValue(sqlite3_stmt *st, int i, const Translation &t)
 {
     const OraType ty = size_t(i) < t.columnTypes.size() ? t.columnTypes[size_t(i)] : OraType::Unknown;
     QVariant v = SqlValue(st, i, ty == OraType::BinaryDouble || ty == OraType::BinaryFloat);
+    if ((ty == OraType::IntervalDS || ty == OraType::IntervalYM) && v.typeId() == QMetaType::LongLong)
+        return IntervalValue(ty == OraType::IntervalYM, v.toLongLong());
     if (v.typeId() == QMetaType::QString && size_t(i) < t.columnTypes.size()
         && (t.columnTypes[size_t(i)] == OraType::Date || t.columnTypes[size_t(i)] == OraType::Timestamp)) {
         QDateTime dt;
@@ -3516,10 +3713,15 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         for (const QString &b : t->binds) {
             BindParam bp;
             bp.name = b;
-            if (b.startsWith(QLatin1String("PLSQL_B")))
+            if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I")))
                 bp.value = eval(sc, *pr.binds[size_t(b.mid(7).toInt() - 1)]);
             else
                 bp.value = findBind(b, p)->value;
+            if (IsInterval(bp.value)) {
+                const Interval iv = bp.value.value<Interval>();
+                bp.value = b.startsWith(QLatin1String("PLSQL_I")) ? QVariant(iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9))
+                                                                  : QVariant(qlonglong(iv.v));
+            }
             params.push_back(bp);
         }
         // DML run row by row (triggers, views) hands its RETURNING values back as out binds.
@@ -4448,6 +4650,8 @@ void FnPlsql(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_null(ctx);
         } else if (r.typeId() == QMetaType::LongLong || r.typeId() == QMetaType::Int) {
             sqlite3_result_int64(ctx, r.toLongLong());
+        } else if (plsql::IsInterval(r)) {
+            sqlite3_result_int64(ctx, r.value<plsql::Interval>().v);
         } else if (r.typeId() == QMetaType::Double) {
             sqlite3_result_double(ctx, r.toDouble());
         } else if (IsDecimal(r)) {

@@ -57,6 +57,7 @@ inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 inline bool IsRecord(const QVariant &v) { return v.metaType() == QMetaType::fromType<RecordP>(); }
 inline bool IsCollection(const QVariant &v) { return v.metaType() == QMetaType::fromType<CollectionP>(); }
 inline bool IsLob(const QVariant &v) { return v.metaType() == QMetaType::fromType<LobP>(); }
+inline bool IsInterval(const QVariant &v) { return v.metaType() == QMetaType::fromType<Interval>(); }
 
 // A resolved type.
 struct RType

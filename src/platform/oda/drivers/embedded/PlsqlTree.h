@@ -9,6 +9,13 @@
 
 namespace oda::embedded::plsql {
 
+// An INTERVAL value as SQL keeps it: whole months (YEAR TO MONTH) or nanoseconds (DAY TO SECOND).
+struct Interval
+{
+    bool ym = false;
+    qint64 v = 0;
+};
+
 // A name interned once, so that the runtime compares integers.
 int Sym(const QString &upperName);
 const QString &SymName(int sym);
@@ -226,3 +233,5 @@ ExprP ParseExpression(const QString &text);
 std::shared_ptr<Unit> ParseUnit(const QString &text, const QString &kind);
 
 } // namespace oda::embedded::plsql
+
+Q_DECLARE_METATYPE(oda::embedded::plsql::Interval)
