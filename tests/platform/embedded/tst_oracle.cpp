@@ -1079,6 +1079,13 @@ void tst_Oracle::functions_data()
         << L{"[3,2,1]|{\"c\":3,\"a\":1,\"b\":2}|{\"l\":[1,2,3]}|[1,2,null]"};
     QTest::newRow("json aggregates over no rows") << L{} << "SELECT JSON_ARRAYAGG(ID), JSON_ARRAYAGG(ID ORDER BY ID), JSON_OBJECTAGG(KEY X VALUE ID) FROM T WHERE 1 = 0"
                                                  << L{"~|~|~"};
+    // The built-in lists as tables: their elements in order, as COLUMN_VALUE of the list's type.
+    QTest::newRow("table of a built-in list")
+        << L{} << "SELECT COLUMN_VALUE, (SELECT COUNT(*) FROM T WHERE ID IN (SELECT * FROM TABLE(SYS.ODCINUMBERLIST(1, '3')))),"
+                  " (SELECT MAX(x.COLUMN_VALUE) + 1 FROM TABLE(SYS.ODCIDATELIST(DATE '2020-01-02')) x) FROM TABLE(SYS.ODCIVARCHAR2LIST('b', 'a'))"
+        << L{"b|2|2020-01-03", "a|2|2020-01-03"};
+    QTest::newRow("table of another kind") << L{} << "SELECT * FROM TABLE(SYS.DBMS_DEBUG_VC2COLL('x'))"
+                                          << L{"ERR ORA-03001: unimplemented feature"};
     // Text given to an aggregate is read as a number, as arithmetic reads it.
     QTest::newRow("aggregates over text")
         << L{} << "SELECT STDDEV('3'), VARIANCE('2'), MEDIAN('4'), SUM('1.5'), AVG('2.5'), MAX('9') KEEP (DENSE_RANK FIRST ORDER BY ID),"

@@ -143,6 +143,18 @@ void tst_Plsql::programs_data()
                                                << "ERR ORA-06550: line 1, column 1:\nPLS-00382: expression is of wrong type";
     QTest::newRow("an interval plus a number") << "DECLARE n NUMBER; BEGIN n := INTERVAL '1' DAY + 1; END;"
                                                << "ERR ORA-00932: inconsistent datatypes: expected NUMBER got INTERVAL DAY TO SECOND\nORA-06512: at line 1";
+    // A collection in SQL as TABLE(collection): its elements in order, of its element type.
+    QTest::newRow("table of a collection")
+        << "DECLARE TYPE n IS TABLE OF NUMBER; TYPE v IS TABLE OF VARCHAR2(20); ids n := n(7369, 7499, 1, 12345678901234567890.123456789); "
+           "names v := v('KING', 'x\"y', NULL); c NUMBER; m NUMBER; BEGIN ids.DELETE(3); "
+           "SELECT COUNT(*) INTO c FROM EMP WHERE EMPNO IN (SELECT COLUMN_VALUE FROM TABLE(ids)); SELECT MAX(x.COLUMN_VALUE) INTO m FROM TABLE(ids) x; "
+           "DBMS_OUTPUT.PUT_LINE(c || ' ' || m); FOR r IN (SELECT COLUMN_VALUE s FROM TABLE(names)) LOOP DBMS_OUTPUT.PUT_LINE(NVL(r.s, '-')); END LOOP; END;"
+        << "2 12345678901234567890.123456789\nKING\nx\"y\n-";
+    QTest::newRow("table of an uninitialized collection")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; a t; c NUMBER; BEGIN SELECT COUNT(*) INTO c FROM TABLE(a); END;"
+        << "ERR ORA-06531: Reference to uninitialized collection\nORA-06512: at line 1";
+    QTest::newRow("table of records") << "DECLARE TYPE t IS TABLE OF EMP%ROWTYPE; a t; c NUMBER; BEGIN SELECT COUNT(*) INTO c FROM TABLE(a); END;"
+                                      << "ERR ORA-06550: line 1, column 62:\nPLS-00642: local collection types not allowed in SQL statements";
     QTest::newRow("declare, assign, concat") << "DECLARE x NUMBER := 2; s VARCHAR2(20) := 'x='; BEGIN x := x * 21; "
                                                 "DBMS_OUTPUT.PUT_LINE(s || x); END;"
                                              << "x=42";

@@ -2386,7 +2386,7 @@ private:
             fail(903, QStringLiteral("invalid table name"));
         }
         if (atW("TABLE") && atS("(", 1))
-            fail(3001, QStringLiteral("unimplemented feature"));
+            return tableCollection(sc, aliases);
         const Token &nameTok = cur();
         if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier)
             || (nameTok.kind == TokenKind::Identifier && nameTok.reserved))
@@ -2441,6 +2441,73 @@ private:
         sc->tables.push_back(st);
         aliases << st.alias;
         return physical + QStringLiteral(" AS ") + QuoteName(st.alias);
+    }
+
+    // TABLE(collection): its elements as rows of one column, COLUMN_VALUE. The collection is a
+    // constructor of the built-in lists (SYS.ODCINUMBERLIST(1, 2), SYS.ODCIVARCHAR2LIST,
+    // SYS.ODCIDATELIST) or a bind that PL/SQL fills with a collection's elements as a JSON array
+    // of texts, its element kind in the bind's name (PLSQL_K + N, T or D).
+    QString tableCollection(Scope *sc, QStringList &aliases)
+    {
+        next();
+        expectS("(");
+        const int pos = curPos();
+        QString rows;
+        OraType type = OraType::Unknown;
+        if (cur().kind == TokenKind::Bind) {
+            const QString name = IdentifierValue(text(), cur()).toUpper();
+            const QString bind = bindRef(cur());
+            next();
+            const QChar kind = name.startsWith(QLatin1String("PLSQL_K")) && name.size() > 7 ? name[7] : QLatin1Char('T');
+            QString value = QStringLiteral("\"__e\".value");
+            if (kind == QLatin1Char('N')) {
+                type = OraType::Number;
+                value = QStringLiteral("ora_to_number(") + value + QLatin1Char(')');
+            } else if (kind == QLatin1Char('D')) {
+                type = OraType::Date;
+            } else {
+                type = OraType::Varchar2;
+            }
+            rows = QStringLiteral("SELECT %1 AS \"COLUMN_VALUE\" FROM json_each(%2) AS \"__e\"").arg(value, bind);
+        } else {
+            QString n = ident();
+            if (n == QLatin1String("SYS") && acceptS("."))
+                n = ident();
+            static const QHash<QString, OraType> lists = {{QStringLiteral("ODCINUMBERLIST"), OraType::Number},
+                                                          {QStringLiteral("ODCIVARCHAR2LIST"), OraType::Varchar2},
+                                                          {QStringLiteral("ODCIDATELIST"), OraType::Date}};
+            if (!lists.contains(n) || !atS("("))
+                fail(3001, QStringLiteral("unimplemented feature"), pos);
+            type = lists.value(n);
+            next();
+            QStringList values;
+            if (!atS(")")) {
+                do {
+                    Ex v = parseExpr(sc);
+                    if (type == OraType::Number && v.type != OraType::Number)
+                        v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
+                    else if (type == OraType::Date && !IsDateType(v.type))
+                        v.sql = QStringLiteral("ora_to_date(") + v.sql + QLatin1Char(')');
+                    else if (type == OraType::Varchar2 && IsDateType(v.type))
+                        v.sql = QStringLiteral("ora_to_char(") + v.sql + QLatin1Char(')');
+                    values << QStringLiteral("SELECT ") + v.sql + QStringLiteral(" AS \"COLUMN_VALUE\"");
+                } while (acceptS(","));
+            }
+            expectS(")");
+            // In the order written; an empty list has no rows.
+            rows = values.isEmpty() ? QStringLiteral("SELECT NULL AS \"COLUMN_VALUE\" WHERE 0") : values.join(QStringLiteral(" UNION ALL "));
+        }
+        expectS(")");
+        ScopeTable st;
+        if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved) || cur().kind == TokenKind::QuotedIdentifier)
+            st.alias = ident();
+        st.cols << QStringLiteral("COLUMN_VALUE");
+        st.types.push_back(type);
+        st.narrow.push_back(false);
+        sc->tables.push_back(st);
+        if (!st.alias.isEmpty())
+            aliases << st.alias;
+        return QLatin1Char('(') + rows + QLatin1Char(')') + (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(st.alias));
     }
 
     bool atPivot()
@@ -5144,7 +5211,7 @@ private:
                 e.colName = w;
                 return e;
             }
-            if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR"))
+            if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR") && w != QLatin1String("COLUMN_VALUE"))
                 fail(936, QStringLiteral("missing expression"), t.pos);
         }
         // Dotted names

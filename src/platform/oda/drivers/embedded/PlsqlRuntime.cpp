@@ -4,6 +4,8 @@
 #include "platform/oda/drivers/embedded/PlsqlRuntime.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -613,6 +615,7 @@ QVariant DefaultValue(const RTypeP &t)
 }
 
 Interval ToInterval(Ctx &c, const QVariant &v, bool ym);
+QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates);
 
 // The value as a variable of the type holds it; ORA-06502 when it does not fit.
 QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
@@ -3539,6 +3542,28 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
             continue;
         if (used == 1 && !inValues[k] && columnSet().contains(segs[0].sym))
             continue;
+        // TABLE(collection): the elements go in as a JSON array, their kind in the bind's name.
+        if (used == segs.size() && slot->type && slot->type->kind == RType::Collection && k >= 2 && isSym(k - 1, "(")
+            && toks[k - 2].kind == TokenKind::Identifier && TokenText(text, toks[k - 2]).compare(u"TABLE", Qt::CaseInsensitive) == 0
+            && isSym(end + 1, ")")) {
+            const RTypeP el = slot->type->element;
+            if (!el || el->kind != RType::Scalar)
+                FailCompile(q.pos, QStringLiteral("PLS-00642: local collection types not allowed in SQL statements"));
+            const QChar kind = el->isNumber() ? QLatin1Char('N') : el->name == QLatin1String("DATE") || el->name.startsWith(QLatin1String("TIMESTAMP"))
+                                                                     ? QLatin1Char('D')
+                                                                     : QLatin1Char('T');
+            ExprP e;
+            try {
+                e = ParseExpression(text.mid(toks[k].pos, toks[end].end() - toks[k].pos));
+            } catch (const CompileError &) {
+                continue;
+            }
+            out += text.mid(copied, toks[k].pos - copied) + QStringLiteral(":PLSQL_K%1%2").arg(kind).arg(++n);
+            copied = toks[end].end();
+            pr->binds.push_back(std::move(e));
+            k = end;
+            continue;
+        }
         // The PL/SQL expression runs to the end of the dotted name, with an index in parentheses.
         size_t last = end;
         if (isSym(last + 1, "(") && slot->type && slot->type->kind == RType::Collection) {
@@ -3621,6 +3646,30 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
     return *pr;
 }
 
+// A collection's elements, in their order, as a JSON array of texts (dates as SQL keeps them).
+QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates)
+{
+    if (!IsCollection(v))
+        FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00382: expression is of wrong type"));
+    const CollectionP col = v.value<CollectionP>();
+    if (!col->initialized)
+        Fail(c, 6531, QStringLiteral("Reference to uninitialized collection"));
+    QStringList items;
+    const auto add = [&](const QVariant &x) {
+        if (IsNull(x)) {
+            items << QStringLiteral("null");
+            return;
+        }
+        const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : ToText(c, x);
+        items << QString::fromUtf8(QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    for (const auto &[key, x] : col->items)
+        add(x);
+    for (const auto &[key, x] : col->sitems)
+        add(x);
+    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
                      const std::vector<QVariant> *positional)
 {
@@ -3629,7 +3678,12 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
     for (int i = 0; i < t.binds.size(); ++i) {
         const QString &b = t.binds[i];
         QVariant v;
-        if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I"))) {
+        if (b.startsWith(QLatin1String("PLSQL_K"))) {
+            const int k = b.mid(8).toInt() - 1;
+            if (k < 0 || k >= int(binds.size()))
+                Fail(C, 1008, QStringLiteral("not all variables bound"));
+            v = CollectionJson(C, eval(sc, *binds[size_t(k)]), b.at(7) == QLatin1Char('D'));
+        } else if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I"))) {
             const int k = b.mid(7).toInt() - 1;
             if (k < 0 || k >= int(binds.size()))
                 Fail(C, 1008, QStringLiteral("not all variables bound"));
@@ -3713,7 +3767,9 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         for (const QString &b : t->binds) {
             BindParam bp;
             bp.name = b;
-            if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I")))
+            if (b.startsWith(QLatin1String("PLSQL_K")))
+                bp.value = CollectionJson(C, eval(sc, *pr.binds[size_t(b.mid(8).toInt() - 1)]), b.at(7) == QLatin1Char('D'));
+            else if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I")))
                 bp.value = eval(sc, *pr.binds[size_t(b.mid(7).toInt() - 1)]);
             else
                 bp.value = findBind(b, p)->value;
