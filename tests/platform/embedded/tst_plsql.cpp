@@ -155,6 +155,23 @@ void tst_Plsql::programs_data()
         << "ERR ORA-06531: Reference to uninitialized collection\nORA-06512: at line 1";
     QTest::newRow("table of records") << "DECLARE TYPE t IS TABLE OF EMP%ROWTYPE; a t; c NUMBER; BEGIN SELECT COUNT(*) INTO c FROM TABLE(a); END;"
                                       << "ERR ORA-06550: line 1, column 62:\nPLS-00642: local collection types not allowed in SQL statements";
+    // WHERE CURRENT OF: the row a cursor FOR UPDATE fetched last.
+    QTest::newRow("current of in a cursor loop")
+        << "DECLARE CURSOR c IS SELECT * FROM EMP WHERE DEPTNO = 20 FOR UPDATE; n NUMBER; BEGIN FOR r IN c LOOP "
+           "UPDATE EMP SET SAL = SAL + 1 WHERE CURRENT OF c; DBMS_OUTPUT.PUT_LINE(c%ROWCOUNT || ' ' || SQL%ROWCOUNT); END LOOP; "
+           "SELECT SUM(SAL) INTO n FROM EMP WHERE DEPTNO = 20; DBMS_OUTPUT.PUT_LINE(n); ROLLBACK; END;"
+        << "1 1\n2 1\n3777";
+    QTest::newRow("current of after a fetch")
+        << "DECLARE CURSOR c IS SELECT EMPNO, SAL FROM EMP ORDER BY EMPNO FOR UPDATE OF SAL; r c%ROWTYPE; n NUMBER; BEGIN OPEN c; FETCH c INTO r; "
+           "DELETE FROM EMP WHERE CURRENT OF c; CLOSE c; SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO = 7369; "
+           "DBMS_OUTPUT.PUT_LINE(r.EMPNO || ' ' || n); ROLLBACK; END;"
+        << "7369 0";
+    QTest::newRow("current of a cursor not for update")
+        << "DECLARE CURSOR c IS SELECT * FROM EMP; BEGIN FOR r IN c LOOP UPDATE EMP SET SAL = SAL WHERE CURRENT OF c; END LOOP; END;"
+        << "ERR ORA-06550: line 1, column 62:\nPLS-00404: cursor 'C' must be declared with FOR UPDATE to use with CURRENT OF";
+    QTest::newRow("current of before a fetch")
+        << "DECLARE CURSOR c IS SELECT * FROM EMP FOR UPDATE; BEGIN OPEN c; UPDATE EMP SET SAL = SAL WHERE CURRENT OF c; END;"
+        << "ERR ORA-01410: invalid ROWID\nORA-06512: at line 1";
     QTest::newRow("declare, assign, concat") << "DECLARE x NUMBER := 2; s VARCHAR2(20) := 'x='; BEGIN x := x * 21; "
                                                 "DBMS_OUTPUT.PUT_LINE(s || x); END;"
                                              << "x=42";

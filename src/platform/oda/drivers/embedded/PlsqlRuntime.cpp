@@ -1606,6 +1606,8 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         case SK::ForCursor: {
             Slot *slot = st.sql ? nullptr : cursorSlot(sc, st.cursor, st.pos);
             auto cur = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
+            if (slot) // its attributes and CURRENT OF read it while the loop runs
+                slot->cursor = cur;
             const auto closer = qScopeGuard([&] {
                 cur->close();
                 if (slot)
@@ -2462,6 +2464,14 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             return cur.open;
         if (!cur.open)
             Fail(C, 1001);
+        if (e.attr == QLatin1String("ROWID$")) { // WHERE CURRENT OF
+            if (!cur.hidden)
+                FailCompile(e.pos, QStringLiteral("PLS-00404: cursor '%1' must be declared with FOR UPDATE to use with CURRENT OF")
+                                       .arg(e.parts.join(QLatin1Char('.'))));
+            if (cur.found <= 0)
+                Fail(C, 1410, QStringLiteral("invalid ROWID"));
+            return cur.rowid;
+        }
         if (e.attr == QLatin1String("ROWCOUNT"))
             return qlonglong(cur.rowcount);
         if (cur.found < 0)
@@ -3521,6 +3531,22 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
                 continue;
             }
         }
+        // WHERE CURRENT OF c: the row the cursor fetched last, by its ROWID.
+        if (isName(k) && isName(k + 1) && isName(k + 2) && TokenText(text, toks[k]).compare(u"CURRENT", Qt::CaseInsensitive) == 0
+            && TokenText(text, toks[k + 1]).compare(u"OF", Qt::CaseInsensitive) == 0) {
+            if (Slot *cs = sc.lookup(Sym(IdentifierValue(text, toks[k + 2]))); cs && cs->kind == Slot::Cursor) {
+                auto e = std::make_unique<Expr>();
+                e->kind = EK::Attr;
+                e->pos = q.pos;
+                e->parts = QStringList{IdentifierValue(text, toks[k + 2])};
+                e->attr = QStringLiteral("ROWID$");
+                out += text.mid(copied, toks[k].pos - copied) + QStringLiteral("ROWID = :PLSQL_B%1").arg(++n);
+                copied = toks[k + 2].end();
+                pr->binds.push_back(std::move(e));
+                k += 2;
+                continue;
+            }
+        }
         if (!isName(k) || (k > 0 && (isSym(k - 1, ".") || toks[k - 1].kind == TokenKind::Bind)))
             continue;
         if (toks[k].kind == TokenKind::Identifier && toks[k].reserved)
@@ -4193,10 +4219,22 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
     if (!q)
         FailCompile(p, QStringLiteral("PLS-00341: declaration of cursor is incomplete or malformed"));
     const Prepared &pr = prepare(*qs, *q);
-    const std::shared_ptr<Translation> t = translate(pr.text, p);
+    std::shared_ptr<Translation> t = translate(pr.text, p);
     if (t->kind != StatementKind::Select)
         FailCompile(q->pos, QStringLiteral("PLS-00103: a cursor needs a query"));
     auto cur = std::make_shared<CursorRt>();
+    if (t->forUpdate && slot) {
+        // The row's ROWID rides along in front, where its table is one to take it from.
+        const std::vector<Token> toks = Tokenize(pr.text);
+        if (!toks.empty() && TokenText(pr.text, toks[0]).compare(u"SELECT", Qt::CaseInsensitive) == 0) {
+            const QString withRowid = pr.text.left(toks[0].end()) + QStringLiteral(" ROWID AS \"__ROWID\",") + pr.text.mid(toks[0].end());
+            try {
+                t = translate(withRowid, p);
+                cur->hidden = 1;
+            } catch (const EOraError &) {
+            }
+        }
+    }
     const QByteArray u = t->sql.toUtf8();
     const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -4204,9 +4242,11 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
         ThrowMapped(C.s, rc, t->sql, pr.text);
     }
     bindAll(*qs, cur->stmt, *t, pr.binds, nullptr);
-    for (int i = 0; i < sqlite3_column_count(cur->stmt); ++i)
+    for (int i = cur->hidden; i < sqlite3_column_count(cur->stmt); ++i)
         cur->names << QString::fromUtf8(sqlite3_column_name(cur->stmt, i)).toUpper();
     cur->types = t->columnTypes;
+    if (cur->hidden && !cur->types.empty())
+        cur->types.erase(cur->types.begin());
     cur->open = true;
     cur->t = t;
     return cur;
@@ -4230,7 +4270,9 @@ bool Interp::fetchRow(CursorRt &cur, const Translation &t, std::vector<QVariant>
     if (rc != SQLITE_ROW)
         ThrowMapped(C.s, rc, t.sql, t.sql);
     row.clear();
-    for (int i = 0; i < sqlite3_column_count(cur.stmt); ++i)
+    if (cur.hidden)
+        cur.rowid = columnValue(cur.stmt, 0, t);
+    for (int i = cur.hidden; i < sqlite3_column_count(cur.stmt); ++i)
         row.push_back(columnValue(cur.stmt, i, t));
     ++cur.rowcount;
     cur.found = 1;

@@ -118,6 +118,10 @@ struct CursorRt
     QStringList names;
     std::vector<OraType> types;
     std::shared_ptr<Translation> t; // the query's translation (column types, LOB columns)
+    // A declared cursor FOR UPDATE carries each row's ROWID in a first, hidden column, for
+    // WHERE CURRENT OF.
+    int hidden = 0;
+    QVariant rowid;
     ~CursorRt() { close(); }
     void close()
     {
