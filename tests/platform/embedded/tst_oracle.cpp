@@ -1019,6 +1019,31 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT NLS_UPPER('abc'), NLS_LOWER('ABC'), NLS_INITCAP('ab cd'),"
                   " (SELECT ID FROM T WHERE ROWID = CHARTOROWID((SELECT ROWIDTOCHAR(ROWID) FROM T WHERE ID = 7))) FROM DUAL"
         << L{"ABC|abc|Ab Cd|7"};
+    QTest::newRow("standard_hash of the stored bytes")
+        << L{} << "SELECT RAWTOHEX(STANDARD_HASH('abc', 'MD5')), RAWTOHEX(STANDARD_HASH('abc')), LENGTH(RAWTOHEX(STANDARD_HASH('abc', 'SHA512'))),"
+                  " RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH(1.0)), RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH('1')) FROM DUAL"
+        << L{"900150983CD24FB0D6963F7D28E17F72|A9993E364706816ABA3E25717850C26C9CD0D89D|128|1|0"};
+    QTest::newRow("standard_hash with an unknown method") << L{} << "SELECT STANDARD_HASH('x', 'SHA3') FROM DUAL"
+                                                         << L{"ERR ORA-45763: HASH algorithm is unsupported"};
+    QTest::newRow("lnnvl, nanvl, bin_to_num")
+        << L{} << "SELECT LNNVL(1 = 2), LNNVL(1 = 1), LNNVL(NULL = 1), NANVL(5, 1), BIN_TO_NUM(1, 0, 1), BIN_TO_NUM(1, 1, 1, 1, 1, 1, 1, 1),"
+                  " (SELECT COUNT(*) FROM T WHERE LNNVL(GRP = 1)) FROM DUAL"
+        << L{"1|0|1|5|5|255|6"};
+    QTest::newRow("bin_to_num of no bit") << L{} << "SELECT BIN_TO_NUM(2) FROM DUAL" << L{"ERR ORA-01760: illegal argument for function"};
+    // A NULL match parameter reads as none given.
+    QTest::newRow("regular expressions with a null match parameter")
+        << L{} << "SELECT REGEXP_SUBSTR('k1=v1;k2=v2', 'k2=([^;]*)', 1, 1, NULL, 1), REGEXP_INSTR('abc', 'b', 1, 1, 0, NULL),"
+                  " REGEXP_COUNT('aAa', 'a', 1, NULL), REGEXP_SUBSTR(NULL, 'a') FROM DUAL"
+        << L{"v2|2|2|~"};
+    QTest::newRow("intervals as text")
+        << L{} << "SELECT 'x' || INTERVAL '1' DAY, TO_CHAR(NUMTOYMINTERVAL(14, 'MONTH')), CAST(INTERVAL '1' DAY AS VARCHAR2(40)),"
+                  " TO_CHAR(TIMESTAMP '2020-01-02 00:00:00' - TIMESTAMP '2020-01-01 00:00:00') FROM DUAL"
+        << L{"x+01 00:00:00.000000|+01-02|+01 00:00:00.000000|+000000001 00:00:00.000000000"};
+    QTest::newRow("percent_rank and cume_dist in decimals")
+        << L{} << "SELECT ID, CUME_DIST() OVER (ORDER BY ID), PERCENT_RANK() OVER (ORDER BY ID) FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|0.25|0", "2|0.5|0.33333333333333333333333333333333333333", "3|0.75|0.66666666666666666666666666666666666667", "4|1|1"};
+    QTest::newRow("cume_dist over peers") << L{} << "SELECT DISTINCT GRP, CUME_DIST() OVER (ORDER BY GRP) FROM T ORDER BY GRP"
+                                         << L{"1|0.4", "2|0.7", "3|1"};
     QTest::newRow("soundex")
         << L{} << "SELECT SOUNDEX('Robert'), SOUNDEX('Rupert'), SOUNDEX('Tymczak'), SOUNDEX('Pfister'), SOUNDEX('Ashcraft'),"
                   " SOUNDEX('A'), SOUNDEX('123') FROM DUAL"

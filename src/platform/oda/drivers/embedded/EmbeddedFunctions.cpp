@@ -5,6 +5,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -2259,6 +2260,51 @@ void fnJsonArray(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultJson(ctx, QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']'));
 }
 
+QByteArray InternalBytes(sqlite3_value *v, int code);
+
+// STANDARD_HASH(value, code, method): the digest of the value's stored bytes, as RAW.
+void fnStandardHash(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    static const QHash<QString, QCryptographicHash::Algorithm> methods = {
+        {QStringLiteral("SHA1"), QCryptographicHash::Sha1},     {QStringLiteral("SHA256"), QCryptographicHash::Sha256},
+        {QStringLiteral("SHA384"), QCryptographicHash::Sha384}, {QStringLiteral("SHA512"), QCryptographicHash::Sha512},
+        {QStringLiteral("MD5"), QCryptographicHash::Md5}};
+    const auto m = methods.constFind(Text(argv[2]));
+    if (m == methods.constEnd()) { ResultError(ctx, 45763, QStringLiteral("HASH algorithm is unsupported")); return; }
+    const QByteArray digest = QCryptographicHash::hash(InternalBytes(argv[0], int(sqlite3_value_int64(argv[1]))), *m);
+    sqlite3_result_blob(ctx, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+}
+
+// NANVL(n2, n1): n1 where n2 is NaN; a NUMBER is never NaN.
+void fnNanvl(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && std::isnan(sqlite3_value_double(argv[0])))
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        sqlite3_result_value(ctx, argv[0]);
+}
+
+// BIN_TO_NUM(bit, ...): the bits as a binary number, most significant first.
+void fnBinToNum(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    dec::Decimal r{0, 0};
+    for (int i = 0; i < argc; ++i) {
+        dec::Decimal b;
+        if (IsNull(argv[i]) || !ImplicitDecimal(ctx, argv[i], b) || (b.coef != 0 && dec::Compare(b, dec::Decimal{1, 0}) != 0)) {
+            ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
+            return;
+        }
+        dec::Decimal twice;
+        if (!dec::Mul(r, dec::Decimal{2, 0}, twice) || !dec::Add(twice, b, r)) {
+            ResultError(ctx, 1426, QStringLiteral("numeric overflow"));
+            return;
+        }
+    }
+    DecResult(ctx, r);
+}
+
 void fnHextoraw(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
@@ -2483,10 +2529,12 @@ QRegularExpressionMatch NthMatch(const QRegularExpression &re, const QString &s,
     return m;
 }
 
-bool AnyNull(int argc, sqlite3_value **argv)
+// Whether an argument other than the match parameter (at matchParam) is NULL: a NULL match
+// parameter reads as none given.
+bool AnyNull(int argc, sqlite3_value **argv, int matchParam = -1)
 {
     for (int i = 0; i < argc; ++i)
-        if (IsNull(argv[i]))
+        if (IsNull(argv[i]) && i != matchParam)
             return true;
     return false;
 }
@@ -2547,7 +2595,7 @@ void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // REGEXP_SUBSTR(source, pattern [, position [, occurrence [, match_param [, subexpr]]]])
 void fnRegexpSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (AnyNull(argc, argv, 4)) { sqlite3_result_null(ctx); return; }
     qint64 position, occurrence, group;
     if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
         || !IntArg(ctx, argc, argv, 5, 0, 0, group))
@@ -2564,7 +2612,7 @@ void fnRegexpSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // REGEXP_INSTR(source, pattern [, position [, occurrence [, return_option [, match_param [, subexpr]]]]])
 void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (AnyNull(argc, argv, 5)) { sqlite3_result_null(ctx); return; }
     qint64 position, occurrence, after, group;
     if (!IntArg(ctx, argc, argv, 2, 1, 1, position) || !IntArg(ctx, argc, argv, 3, 1, 1, occurrence)
         || !IntArg(ctx, argc, argv, 4, 0, 0, after) || !IntArg(ctx, argc, argv, 6, 0, 0, group))
@@ -2581,7 +2629,7 @@ void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // REGEXP_COUNT(source, pattern [, position [, match_param]])
 void fnRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AnyNull(argc, argv)) { sqlite3_result_null(ctx); return; }
+    if (AnyNull(argc, argv, 3)) { sqlite3_result_null(ctx); return; }
     qint64 position;
     if (!IntArg(ctx, argc, argv, 2, 1, 1, position))
         return;
@@ -3590,16 +3638,14 @@ QByteArray OracleNumberBytes(dec::Decimal d)
 }
 
 // DUMP(expr, type code [, format [, start [, length]]]): "Typ=1 Len=2: 97,98".
-void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
+// A value's bytes as the server stores a value of the type code (DUMP, STANDARD_HASH).
+QByteArray InternalBytes(sqlite3_value *v, int code)
 {
-    if (IsNull(argv[0])) { ResultText(ctx, QStringLiteral("NULL")); return; }
-    const int code = int(sqlite3_value_int64(argv[1]));
-    const int format = IsNull(argv[2]) ? 10 : int(sqlite3_value_int64(argv[2]));
     QByteArray bytes;
     dec::Decimal d;
     QDateTime dt;
-    const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
-    if (code == 2 && dec::FromValue(argv[0], d)) {
+    const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    if (code == 2 && dec::FromValue(v, d)) {
         bytes = OracleNumberBytes(d);
     } else if (code == 100 || code == 101) {
         // IEEE bits, big-endian, in the server's byte order that sorts: a positive number gets its
@@ -3607,7 +3653,7 @@ void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
         double x = 0;
         bool isInt;
         qint64 iv;
-        ToNumber(argv[0], x, isInt, iv);
+        ToNumber(v, x, isInt, iv);
         if (isInt)
             x = double(iv);
         if (code == 100) {
@@ -3634,11 +3680,20 @@ void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
             for (int i = 3; i >= 0; --i)
                 bytes.append(char(nanos >> (8 * i)));
         }
-    } else if (sqlite3_value_type(argv[0]) == SQLITE_BLOB && !dec::IsEncoded(argv[0])) {
-        bytes = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    } else if (sqlite3_value_type(v) == SQLITE_BLOB && !dec::IsEncoded(v)) {
+        bytes = QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     } else {
         bytes = text;
     }
+    return bytes;
+}
+
+void fnDump(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (IsNull(argv[0])) { ResultText(ctx, QStringLiteral("NULL")); return; }
+    const int code = int(sqlite3_value_int64(argv[1]));
+    const int format = IsNull(argv[2]) ? 10 : int(sqlite3_value_int64(argv[2]));
+    const QByteArray bytes = InternalBytes(argv[0], code);
     qsizetype start = IsNull(argv[3]) ? 1 : qsizetype(sqlite3_value_int64(argv[3]));
     if (start < 0)
         start = bytes.size() + start + 1;
@@ -3980,6 +4035,9 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_chr", 1, fnChr, true},
         {"ora_ascii", 1, fnAscii, true},
         {"ora_soundex", 1, fnSoundex, true},
+        {"ora_standard_hash", 3, fnStandardHash, true},
+        {"ora_nanvl", 2, fnNanvl, true},
+        {"ora_bin_to_num", -1, fnBinToNum, true},
         {"ora_json_number", 1, fnJsonNumber, true},
         {"ora_json_object", -1, fnJsonObject, true},
         {"ora_json_array", -1, fnJsonArray, true},

@@ -670,6 +670,20 @@ void fnNewTime(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultStamp(ctx, dt.addSecs(qint64(*to - *from) * 60), 0, false);
 }
 
+// ora_interval_text(value, ym, wide): an interval as text in its canonical form, as TO_CHAR and
+// || give it (DAY(2) TO SECOND(6), or DAY(9) TO SECOND(9) for a difference of datetimes).
+void fnIntervalText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 v = sqlite3_value_int64(argv[0]);
+    const bool wide = sqlite3_value_int(argv[2]) != 0;
+    const QByteArray b = (sqlite3_value_int(argv[1]) ? IntervalYmText(v) : IntervalDsText(v, wide ? 9 : 2, wide ? 9 : 6)).toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void RegisterIntervalFunctions(sqlite3 *db)
@@ -697,6 +711,7 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_sessiontimezone", 0, zoned, nullptr, fnSessionTimeZone, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_offset", 1, zoned, nullptr, fnTzOffset, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_new_time", 3, flags, nullptr, fnNewTime, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_interval_text", 3, flags, nullptr, fnIntervalText, nullptr, nullptr, nullptr);
 }
 
 } // namespace oda::embedded

@@ -3929,6 +3929,18 @@ private:
             || s == QLatin1String(">=");
     }
 
+    // A value where text is wanted: a date in the session's format, an interval in its canonical
+    // form, anything else as it is.
+    static QString textOf(const Ex &x)
+    {
+        if (IsDateType(x.type))
+            return QStringLiteral("ora_to_char(") + x.sql + QLatin1Char(')');
+        if (IsIntervalType(x.type))
+            return QStringLiteral("ora_interval_text(%1, %2, %3)")
+                .arg(x.sql, x.type == OraType::IntervalYM ? QStringLiteral("1") : QStringLiteral("0"), x.wideInterval ? QStringLiteral("1") : QStringLiteral("0"));
+        return x.sql;
+    }
+
     // NLS_COMP LINGUISTIC with NLS_SORT BINARY_CI: text compares ignoring case.
     bool comparesIgnoringCase(const Ex &l, const Ex &r) const
     {
@@ -4241,7 +4253,7 @@ private:
         for (;;) {
             if (atS("||")) {
                 // A DATE operand becomes text in the session's date format.
-                const auto asText = [](const Ex &x) { return IsDateType(x.type) ? QStringLiteral("ora_to_char(") + x.sql + QLatin1Char(')') : x.sql; };
+                const auto asText = [](const Ex &x) { return textOf(x); };
                 QStringList parts{asText(l)};
                 bool plus = l.hasPlus;
                 QString plusAlias = l.plusAlias;
@@ -4515,8 +4527,10 @@ private:
             QStringLiteral("ora_regexp_count")};
         if (charFunctions.contains(sqlName))
             for (size_t i = 0; i < ex.size(); ++i)
-                if (IsDateType(ex[i].type))
-                    args[qsizetype(i)] = QStringLiteral("ora_to_char(") + args[qsizetype(i)] + QLatin1Char(')');
+                args[qsizetype(i)] = textOf(ex[i]);
+        // TO_CHAR of an interval is its canonical text, whatever the format.
+        if (sqlName == QLatin1String("ora_to_char") && !ex.empty() && IsIntervalType(ex[0].type))
+            args = QStringList{textOf(ex[0])};
         Ex e;
         e.sql = sqlName + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
         if (sqlName == QLatin1String("nullif") && ex.size() == 2 && padded(ex[0]) && padded(ex[1])) {
@@ -5453,6 +5467,38 @@ private:
         return e;
     }
 
+    // The server's type code of a value, as DUMP shows it; a LOB is ORA-00932.
+    int typeCode(const Ex &a, int pos)
+    {
+        int code = 1;
+        switch (a.type) {
+        case OraType::Number: code = 2; break;
+        case OraType::Date: code = 12; break;
+        case OraType::Raw: code = 23; break;
+        case OraType::Char:
+        case OraType::NChar: code = 96; break;
+        case OraType::BinaryFloat: code = 100; break;
+        case OraType::BinaryDouble: code = 101; break;
+        case OraType::Timestamp: code = 180; break;
+        case OraType::TimestampTZ: code = 181; break;
+        case OraType::IntervalYM: code = 182; break;
+        case OraType::IntervalDS: code = 183; break;
+        case OraType::Clob:
+        case OraType::NClob:
+        case OraType::Blob:
+        case OraType::Long:
+        case OraType::LongRaw:
+            fail(932, QStringLiteral("inconsistent datatypes: expected - got LOB"), pos);
+        case OraType::Unknown:
+            code = a.isStringLit ? 96 : 1;
+            break;
+        default: break;
+        }
+        if (a.isStringLit)
+            code = 96; // a text literal is CHAR
+        return code;
+    }
+
     Ex parseFunction(Scope *sc, const QString &fn, int pos)
     {
         struct F
@@ -5479,6 +5525,8 @@ private:
             {"NLS_INITCAP", "ora_initcap", OraType::Varchar2, 1, 1},
             {"ROWIDTOCHAR", "ora_to_char", OraType::Varchar2, 1, 1},
             {"SOUNDEX", "ora_soundex", OraType::Varchar2, 1, 1},
+            {"NANVL", "ora_nanvl", OraType::Number, 2, 2},
+            {"BIN_TO_NUM", "ora_bin_to_num", OraType::Number, 1, -1},
             {"FROM_TZ", "ora_from_tz", OraType::TimestampTZ, 2, 2},
             {"SYS_EXTRACT_UTC", "ora_sys_extract_utc", OraType::Timestamp, 1, 1},
             {"TZ_OFFSET", "ora_tz_offset", OraType::Varchar2, 1, 1},
@@ -5573,37 +5621,39 @@ private:
             expectS(")");
             if (rest.size() > 3)
                 fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
-            int code = 1;
-            switch (a.type) {
-            case OraType::Number: code = 2; break;
-            case OraType::Date: code = 12; break;
-            case OraType::Raw: code = 23; break;
-            case OraType::Char:
-            case OraType::NChar: code = 96; break;
-            case OraType::BinaryFloat: code = 100; break;
-            case OraType::BinaryDouble: code = 101; break;
-            case OraType::Timestamp: code = 180; break;
-            case OraType::TimestampTZ: code = 181; break;
-            case OraType::IntervalYM: code = 182; break;
-            case OraType::IntervalDS: code = 183; break;
-            case OraType::Clob:
-            case OraType::NClob:
-            case OraType::Blob:
-            case OraType::Long:
-            case OraType::LongRaw:
-                fail(932, QStringLiteral("inconsistent datatypes: expected - got LOB"), nameTok.pos);
-            case OraType::Unknown:
-                code = a.isStringLit ? 96 : 1;
-                break;
-            default: break;
-            }
-            if (a.isStringLit)
-                code = 96; // a text literal is CHAR
+            const int code = typeCode(a, nameTok.pos);
             while (rest.size() < 3)
                 rest << QStringLiteral("NULL");
             Ex e;
             e.sql = QStringLiteral("ora_dump(%1, %2, %3)").arg(a.sql, QString::number(code), rest.join(QStringLiteral(", ")));
             e.type = OraType::Varchar2;
+            return e;
+        }
+        if (fn == QLatin1String("STANDARD_HASH")) {
+            // A hash of the value's bytes as the server stores them (RAW).
+            const Token &nameTok = tokens()[size_t(index() - 1)];
+            expectS("(");
+            const Ex a = parseExpr(sc);
+            QString method = QStringLiteral("'SHA1'");
+            if (acceptS(",")) {
+                if (cur().kind != TokenKind::String)
+                    fail(45763, QStringLiteral("HASH algorithm is unsupported"), curPos());
+                method = QuoteLiteral(StringValue(text(), cur()).toUpper());
+                next();
+            }
+            expectS(")");
+            Ex e;
+            e.sql = QStringLiteral("ora_standard_hash(%1, %2, %3)").arg(a.sql).arg(typeCode(a, nameTok.pos)).arg(method);
+            e.type = OraType::Raw;
+            return e;
+        }
+        if (fn == QLatin1String("LNNVL")) {
+            // TRUE where the condition is FALSE or unknown.
+            expectS("(");
+            const Ex c = parseExpr(sc);
+            expectS(")");
+            Ex e;
+            e.sql = QStringLiteral("(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(c.sql);
             return e;
         }
         if (fn == QLatin1String("SQRT")) {
@@ -5822,10 +5872,11 @@ private:
                 // A CHAR is blank-padded to its length; text longer than the type is ORA-25137.
                 const bool nat = ty == OraType::NChar || ty == OraType::NVarchar2;
                 const int flags = (nat || charUnits ? 1 : 0) | (ty == OraType::Char || ty == OraType::NChar ? 2 : 0);
-                e.sql = QStringLiteral("ora_cast_char(ora_to_char(") + a.sql + QStringLiteral("),") + QString::number(typeArgs.value(0, 1))
-                    + QLatin1Char(',') + QString::number(flags) + QLatin1Char(')');
+                const QString text = IsIntervalType(a.type) ? textOf(a) : QStringLiteral("ora_to_char(") + a.sql + QLatin1Char(')');
+                e.sql = QStringLiteral("ora_cast_char(") + text + QLatin1Char(',') + QString::number(typeArgs.value(0, 1)) + QLatin1Char(',')
+                    + QString::number(flags) + QLatin1Char(')');
             } else if (IsCharType(ty))
-                e.sql = QStringLiteral("ora_to_char(%1)").arg(a.sql);
+                e.sql = IsIntervalType(a.type) ? textOf(a) : QStringLiteral("ora_to_char(%1)").arg(a.sql);
             else if (ty == OraType::BinaryDouble || ty == OraType::BinaryFloat)
                 e.sql = QStringLiteral("ora_cv(") + a.sql + QStringLiteral(", 6, 0, 0, 0, '')"); // an IEEE double
             else
@@ -5888,6 +5939,16 @@ private:
         for (const F &f : table) {
             if (fn == QLatin1String(f.name)) {
                 Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
+                if (atW("OVER") && (fn == QLatin1String("PERCENT_RANK") || fn == QLatin1String("CUME_DIST"))) {
+                    // In decimals, as NUMBER: SQLite's own give binary doubles.
+                    const QString over = parseOver(sc);
+                    const QString open = over.left(over.lastIndexOf(QLatin1Char(')')));
+                    const QString all = QStringLiteral("count(*)") + open + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)");
+                    e.sql = fn == QLatin1String("PERCENT_RANK")
+                        ? QStringLiteral("(CASE WHEN %1 = 1 THEN 0 ELSE ora_div(rank()%2 - 1, %1 - 1) END)").arg(all, over)
+                        : QStringLiteral("ora_div(count(*)%1 RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW), %2)").arg(open, all);
+                    return e;
+                }
                 if (atW("OVER"))
                     e.sql += parseOver(sc);
                 else if (windowOnly.contains(fn))
