@@ -261,19 +261,29 @@ void fnExtractInterval(sqlite3_context *ctx, int, sqlite3_value **argv)
         ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source"));
 }
 
+// The datetime of argv[0], the first of n arguments none of which may be NULL; false when the
+// result is already given (NULL for a NULL argument, ORA-00932 for a value of another type).
+bool StampArgs(sqlite3_context *ctx, sqlite3_value **argv, int n, QDateTime &dt, int &nanos, const char *expected = "DATE")
+{
+    for (int i = 0; i < n; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return false;
+        }
+    if (!TimestampArg(argv[0], dt, nanos)) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected %1 got NUMBER").arg(QLatin1String(expected)));
+        return false;
+    }
+    return true;
+}
+
 // ora_add_ds(date, nanoseconds, is_timestamp)
 void fnAddDs(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDateTime dt;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
-        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    if (!StampArgs(ctx, argv, 2, dt, nanos))
         return;
-    }
     const qint64 delta = sqlite3_value_int64(argv[1]);
     const qint64 total = qint64(nanos) + delta % kNanosPerSecond;
     const qint64 secs = delta / kNanosPerSecond + FloorDiv(total, kNanosPerSecond);
@@ -285,16 +295,10 @@ void fnAddDs(sqlite3_context *ctx, int, sqlite3_value **argv)
 // ora_add_ym(date, months, is_timestamp): a day the month does not have is an error, as in Oracle.
 void fnAddYm(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDateTime dt;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
-        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    if (!StampArgs(ctx, argv, 2, dt, nanos))
         return;
-    }
     const qint64 months = sqlite3_value_int64(argv[1]);
     const QDate d = dt.date();
     const qint64 index = qint64(d.year()) * 12 + (d.month() - 1) + months;
@@ -574,16 +578,10 @@ void ZoneNotFound(sqlite3_context *ctx) { ResultError(ctx, 1882, QStringLiteral(
 // FROM_TZ(timestamp, zone): the wall time read in the zone.
 void fnFromTz(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDateTime dt;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
-        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected TIMESTAMP got NUMBER"));
+    if (!StampArgs(ctx, argv, 2, dt, nanos, "TIMESTAMP"))
         return;
-    }
     int offset = 0;
     if (!ZoneOffsetFromText(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))), dt, offset))
         return ZoneNotFound(ctx);
@@ -645,9 +643,6 @@ void fnTzOffset(sqlite3_context *ctx, int, sqlite3_value **argv)
 // NEW_TIME(date, from, to): the North American zone names of the function, fixed offsets.
 void fnNewTime(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    for (int i = 0; i < 3; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
-            return sqlite3_result_null(ctx);
     static const QHash<QString, int> zones = {
         {QStringLiteral("AST"), -4 * 60}, {QStringLiteral("ADT"), -3 * 60}, {QStringLiteral("BST"), -11 * 60},
         {QStringLiteral("BDT"), -10 * 60}, {QStringLiteral("CST"), -6 * 60}, {QStringLiteral("CDT"), -5 * 60},
@@ -658,10 +653,8 @@ void fnNewTime(sqlite3_context *ctx, int, sqlite3_value **argv)
     };
     QDateTime dt;
     int nanos = 0;
-    if (!TimestampArg(argv[0], dt, nanos)) {
-        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    if (!StampArgs(ctx, argv, 3, dt, nanos))
         return;
-    }
     const auto from = zones.constFind(UnitArgText(argv[1])), to = zones.constFind(UnitArgText(argv[2]));
     if (from == zones.constEnd() || to == zones.constEnd()) {
         ResultError(ctx, 1857, QStringLiteral("not a valid time zone"));
