@@ -687,6 +687,18 @@ void tst_Oracle::semantics_data()
         << L{"2"};
     QTest::newRow("distinct over an ordered window") << L{} << "SELECT COUNT(DISTINCT GRP) OVER (ORDER BY ID) FROM T"
                                                      << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // READ ONLY belongs to the table: a rename keeps it, a drop ends it.
+    QTest::newRow("a read-only table refuses writes")
+        << L{"CREATE TABLE RO1 (A NUMBER)", "ALTER TABLE RO1 READ ONLY"} << "INSERT INTO RO1 VALUES (1)"
+        << L{"ERR ORA-12081: update operation not allowed on table \"SCOTT\".\"RO1\""};
+    QTest::newRow("a renamed read-only table stays read-only")
+        << L{"CREATE TABLE RO2 (A NUMBER)", "ALTER TABLE RO2 READ ONLY", "ALTER TABLE RO2 RENAME TO RO3"} << "DELETE FROM RO3"
+        << L{"ERR ORA-12081: update operation not allowed on table \"SCOTT\".\"RO3\""};
+    QTest::newRow("a new table of a dropped read-only one's name is writable")
+        << L{"CREATE TABLE RO4 (A NUMBER)", "ALTER TABLE RO4 READ ONLY", "DROP TABLE RO4", "CREATE TABLE RO4 (A NUMBER)",
+             "INSERT INTO RO4 VALUES (1)", "CREATE TABLE RO5 (A NUMBER)", "ALTER TABLE RO5 READ ONLY", "ALTER TABLE RO5 READ WRITE",
+             "INSERT INTO RO5 VALUES (2)"}
+        << "SELECT (SELECT COUNT(*) FROM RO4), (SELECT COUNT(*) FROM RO5) FROM DUAL" << L{"1|1"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

@@ -2410,7 +2410,6 @@ private:
                 SqlStmt u(s.db(), QStringLiteral("UPDATE ora_tables SET read_only = ? WHERE owner = ? AND table_name = ?"));
                 u.bind(1, ro ? QStringLiteral("YES") : QStringLiteral("NO")).bind(2, o.owner).bind(3, o.name);
                 u.step();
-                s.setProp(QStringLiteral("ro:") + o.owner + QLatin1Char('.') + o.name, ro ? QStringLiteral("YES") : QStringLiteral("NO"));
             });
         } else {
             skipOptions();

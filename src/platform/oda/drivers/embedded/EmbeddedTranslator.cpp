@@ -2885,7 +2885,10 @@ private:
             fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
         if (!S.canAccess(t.obj.owner, t.obj.name, QString::fromLatin1(privilege)))
             fail(1031, QStringLiteral("insufficient privileges"), nameTok.pos);
-        if (S.prop(QStringLiteral("ro:") + t.obj.owner + QLatin1Char('.') + t.obj.name) == QLatin1String("YES"))
+        SqlStmt readOnly(S.db(), QStringLiteral("SELECT 1 FROM ora_tables WHERE owner = ? AND table_name = ? AND read_only = 'YES'"));
+        readOnly.bind(1, t.obj.owner).bind(2, t.obj.name);
+        // The table's own catalog row, which a rename carries and a drop removes.
+        if (t.obj.type == QLatin1String("TABLE") && readOnly.step())
             fail(12081, QStringLiteral("update operation not allowed on table \"%1\".\"%2\"").arg(t.obj.owner, t.obj.name),
                  nameTok.pos);
         if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
