@@ -687,6 +687,31 @@ void tst_Oracle::semantics_data()
         << L{"2"};
     QTest::newRow("distinct over an ordered window") << L{} << "SELECT COUNT(DISTINCT GRP) OVER (ORDER BY ID) FROM T"
                                                      << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
+    QTest::newRow("default on null")
+        << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",
+             "INSERT INTO DON1 VALUES (1, NULL, NULL)", "INSERT INTO DON1 (ID) VALUES (2)", "INSERT INTO DON1 VALUES (3, 'x', 100)",
+             "INSERT INTO DON1 SELECT 4, NULL, NULL FROM DUAL"}
+        << "SELECT ID, N, K FROM DON1 ORDER BY ID" << L{"1|dflt|1", "2|dflt|2", "3|x|100", "4|dflt|3"};
+    QTest::newRow("default on null refuses an update to null")
+        << L{"CREATE TABLE DON2 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'd')", "INSERT INTO DON2 VALUES (1, 'x')"} << "UPDATE DON2 SET N = NULL"
+        << L{"ERR ORA-01407: cannot update (\"SCOTT\".\"DON2\".\"N\") to NULL"};
+    QTest::newRow("default on null through alter, rename and drop")
+        << L{"CREATE TABLE DON3 (ID NUMBER, N NUMBER DEFAULT 5)", "INSERT INTO DON3 VALUES (1, 1)", "ALTER TABLE DON3 MODIFY (N DEFAULT ON NULL 7)",
+             "INSERT INTO DON3 VALUES (2, NULL)", "ALTER TABLE DON3 RENAME COLUMN N TO M", "ALTER TABLE DON3 RENAME TO DON4",
+             "INSERT INTO DON4 VALUES (3, NULL)", "ALTER TABLE DON4 ADD (P NUMBER DEFAULT ON NULL 9)", "CREATE TABLE DON5 (A NUMBER DEFAULT ON NULL 1)",
+             "DROP TABLE DON5", "CREATE TABLE DON5 (A NUMBER)", "INSERT INTO DON5 VALUES (NULL)"}
+        << "SELECT ID, M, P, (SELECT COUNT(A) FROM DON5) FROM DON4 ORDER BY ID" << L{"1|1|9|0", "2|7|9|0", "3|7|9|0"};
+    QTest::newRow("default on null over nulls") << L{"CREATE TABLE DON6 (ID NUMBER, N NUMBER)", "INSERT INTO DON6 VALUES (1, NULL)"}
+                                                << "ALTER TABLE DON6 MODIFY (N DEFAULT ON NULL 7)"
+                                                << L{"ERR ORA-02296: cannot enable (SCOTT.) - null values found"};
+    // INSERT ... SELECT checks each value for its column, also where the query's headings repeat.
+    QTest::newRow("insert select with repeated headings keeps not null")
+        << L{"CREATE TABLE ISR1 (A NUMBER NOT NULL, B VARCHAR2(2))"} << "INSERT INTO ISR1 SELECT NULL, NULL FROM DUAL"
+        << L{"ERR ORA-01400: cannot insert NULL into (\"SCOTT\".\"ISR1\".\"A\")"};
+    QTest::newRow("insert select with repeated headings converts")
+        << L{"CREATE TABLE ISR2 (A NUMBER, B VARCHAR2(2))", "INSERT INTO ISR2 SELECT '7', '7' FROM DUAL"}
+        << "SELECT A + 1, B || '|' FROM ISR2" << L{"8|7|"};
     // READ ONLY belongs to the table: a rename keeps it, a drop ends it.
     QTest::newRow("a read-only table refuses writes")
         << L{"CREATE TABLE RO1 (A NUMBER)", "ALTER TABLE RO1 READ ONLY"} << "INSERT INTO RO1 VALUES (1)"

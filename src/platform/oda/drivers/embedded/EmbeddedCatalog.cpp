@@ -377,6 +377,9 @@ void CreateDictionaryTables(sqlite3 *db)
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_errors(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(12),"
                             " sequence NUMBER, line NUMBER, position NUMBER, text VARCHAR2(4000), attribute VARCHAR2(9),"
                             " message_number NUMBER)"));
+    // The columns declared DEFAULT ON NULL (databases made before had none).
+    Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_default_on_null(owner VARCHAR2(128), table_name VARCHAR2(128),"
+                            " column_name VARCHAR2(128), PRIMARY KEY(owner, table_name, column_name))"));
     // What stored units reference, written when they compile.
     Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_dependencies(owner VARCHAR2(128), name VARCHAR2(128), type VARCHAR2(18),"
                             " referenced_owner VARCHAR2(128), referenced_name VARCHAR2(128), referenced_type VARCHAR2(18),"

@@ -883,6 +883,8 @@ private:
                 if (atW("ON") && atW("NULL", 1)) {
                     next();
                     next();
+                    d.info.defaultOnNull = true; // and so never NULL
+                    d.info.nullable = false;
                 }
                 d.info.defaultText = parseDefaultText();
                 continue;
@@ -1185,6 +1187,14 @@ private:
         return d;
     }
 
+    static void setDefaultOnNull(Session &s, const QString &owner, const QString &table, const QString &column, bool on)
+    {
+        SqlStmt q(s.db(), on ? QStringLiteral("INSERT OR REPLACE INTO ora_default_on_null VALUES (?, ?, ?)")
+                             : QStringLiteral("DELETE FROM ora_default_on_null WHERE owner = ? AND table_name = ? AND column_name = ?"));
+        q.bind(1, owner).bind(2, table).bind(3, column);
+        q.step();
+    }
+
     static void insertColumn(Session &s, const QString &owner, const QString &table, const ColumnDef &d, int pos)
     {
         SqlStmt q(s.db(), QStringLiteral("INSERT INTO ora_columns(owner, table_name, column_id, column_name, data_type, data_length,"
@@ -1204,6 +1214,7 @@ private:
         } catch (const EOraError &) {
             Throw(957, QStringLiteral("duplicate column name"));
         }
+        setDefaultOnNull(s, owner, table, c.name, c.defaultOnNull);
     }
 
     static QString generatedName(Session &s) { return QStringLiteral("SYS_C%1").arg(s.newObjectId(), 7, 10, QLatin1Char('0')); }
@@ -1996,6 +2007,7 @@ public:
             del("DELETE FROM ora_cons_columns WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_comments WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_default_on_null WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_tab_privs WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_ind_columns WHERE table_owner = ? AND table_name = ?");
             {
@@ -2127,6 +2139,7 @@ private:
                               "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
                               "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
                               "UPDATE ora_comments SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                              "UPDATE ora_default_on_null SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
                               "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
                               "UPDATE ora_ind_columns SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
                               "UPDATE ora_tab_privs SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
@@ -2226,6 +2239,17 @@ private:
                             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_default = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
                             u.bind(1, d.info.defaultText).bind(2, o.owner).bind(3, o.name).bind(4, d.info.name);
                             u.step();
+                            if (d.info.defaultOnNull) { // NOT NULL from now on
+                                SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(d.info.name)
+                                                      + QStringLiteral(" IS NULL"));
+                                n.step();
+                                if (n.integer(0) > 0)
+                                    Throw(2296, QStringLiteral("cannot enable (%1.) - null values found").arg(o.owner));
+                                SqlStmt nn(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                                nn.bind(1, o.owner).bind(2, o.name).bind(3, d.info.name);
+                                nn.step();
+                            }
+                            setDefaultOnNull(s, o.owner, o.name, d.info.name, d.info.defaultOnNull);
                         }
                     }
                     for (ConstraintDef &c : cons) {
@@ -2351,6 +2375,7 @@ private:
                         SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_comments WHERE owner = ? AND table_name = ? AND column_name = ?"));
                         d2.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         d2.step();
+                        setDefaultOnNull(s, o.owner, o.name, c, false);
                         SqlStmt r(s.db(), QStringLiteral("UPDATE ora_columns SET column_id = (SELECT count(*) FROM ora_columns c2 WHERE c2.owner = ora_columns.owner"
                                                          " AND c2.table_name = ora_columns.table_name AND c2.column_id <= ora_columns.column_id)"
                                                          " WHERE owner = ? AND table_name = ?"));
@@ -2377,6 +2402,7 @@ private:
                     for (const char *t : {"UPDATE ora_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
                                           "UPDATE ora_cons_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
                                           "UPDATE ora_comments SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                                          "UPDATE ora_default_on_null SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
                                           "UPDATE ora_ind_columns SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND column_name = ?3"}) {
                         SqlStmt u(s.db(), QString::fromLatin1(t));
                         u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);

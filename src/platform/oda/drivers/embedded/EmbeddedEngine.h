@@ -94,6 +94,7 @@ struct ColumnInfo
     QString dataType;  // VARCHAR2, NUMBER, DATE, ...
     int length = 0, precision = -1, scale = -1, charLength = 0;
     bool charUsed = false, nullable = true, virtualCol = false, identity = false;
+    bool defaultOnNull = false; // DEFAULT ON NULL: an inserted NULL takes the default
     QString defaultText;
 };
 

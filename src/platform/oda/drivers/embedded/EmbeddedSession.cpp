@@ -906,7 +906,9 @@ std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &ta
 {
     std::vector<ColumnInfo> out;
     SqlStmt q(m_db, QStringLiteral("SELECT column_name, data_type, data_length, data_precision, data_scale, char_length,"
-                                   " char_used, nullable, data_default, virtual_column, identity_column"
+                                   " char_used, nullable, data_default, virtual_column, identity_column,"
+                                   " EXISTS(SELECT 1 FROM ora_default_on_null d WHERE d.owner = ora_columns.owner"
+                                   " AND d.table_name = ora_columns.table_name AND d.column_name = ora_columns.column_name)"
                                    " FROM ora_columns WHERE owner = ? AND table_name = ? ORDER BY column_id"));
     q.bind(1, owner).bind(2, table);
     while (q.step()) {
@@ -922,6 +924,7 @@ std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &ta
         c.defaultText = q.text(8);
         c.virtualCol = q.text(9) == QLatin1String("YES");
         c.identity = q.text(10) == QLatin1String("YES");
+        c.defaultOnNull = q.integer(11) != 0;
         out.push_back(c);
     }
     return out;

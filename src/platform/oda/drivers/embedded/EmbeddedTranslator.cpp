@@ -2908,8 +2908,16 @@ private:
     }
 
     // The value written into a column, checked and converted as Oracle would.
-    QString coerce(const Target &t, const ColumnInfo &c, const QString &valueIn, int nullMode, OraType valueType = OraType::Unknown)
+    // An inserted value of a DEFAULT ON NULL column: the default where it is NULL.
+    QString onNullDefault(const Target &t, const ColumnInfo &c, const QString &value)
     {
+        return c.defaultOnNull && !c.defaultText.isEmpty() ? QStringLiteral("coalesce(%1, %2)").arg(value, translateDefault(t, c)) : value;
+    }
+
+    // nullMode: 1 for an inserted value (ORA-01400), 2 for an updated one (ORA-01407), 0 unchecked.
+    QString coerce(const Target &t, const ColumnInfo &c, const QString &valueIn0, int nullMode, OraType valueType = OraType::Unknown)
+    {
+        const QString valueIn = nullMode == 1 ? onNullDefault(t, c, valueIn0) : valueIn0;
         const OraType ty = TypeFromName(c.dataType);
         // A DATE written into a character column is converted with the session's date format.
         const bool toText = ty == OraType::Varchar2 || ty == OraType::NVarchar2 || ty == OraType::Char || ty == OraType::NChar
@@ -3291,20 +3299,17 @@ private:
                 fail(947, QStringLiteral("not enough values"));
             if (size_t(h.size()) > listed.size())
                 fail(913, QStringLiteral("too many values"));
-            QStringList cols, vals;
-            bool named = QSet<QString>(h.begin(), h.end()).size() == h.size();
+            // The query's columns by position (its headings may repeat), each checked and
+            // converted for its column.
+            QStringList cols, vals, srcCols;
             for (size_t i = 0; i < listed.size(); ++i) {
                 cols << QuoteName(listed[i]->name);
-                vals << (named ? coerce(t, *listed[i], QStringLiteral("src.") + QuoteName(h[int(i)]), 1, i < ty.size() ? ty[i] : OraType::Unknown)
-                               : QString());
+                srcCols << QStringLiteral("c%1").arg(i + 1);
+                vals << coerce(t, *listed[i], QStringLiteral("\"src$\".c%1").arg(i + 1), 1, i < ty.size() ? ty[i] : OraType::Unknown);
             }
-            if (named)
-                sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
-                    + QStringLiteral(") SELECT ") + vals.join(QLatin1Char(',')) + QStringLiteral(" FROM (") + q
-                    + QStringLiteral(") AS src WHERE 1");
-            else
-                sql = QStringLiteral("INSERT INTO ") + t.obj.physical + QStringLiteral(" (") + cols.join(QLatin1Char(','))
-                    + QStringLiteral(") SELECT * FROM (") + q + QStringLiteral(") WHERE 1");
+            sql = QStringLiteral("WITH \"src$\"(%1) AS (%2) INSERT INTO ").arg(srcCols.join(QLatin1Char(',')), q) + t.obj.physical
+                + QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") SELECT ") + vals.join(QLatin1Char(','))
+                + QStringLiteral(" FROM \"src$\" WHERE 1");
         } else {
             fail(926, QStringLiteral("missing VALUES keyword"), atEnd() ? text().size() : cur().pos);
         }
@@ -3438,7 +3443,7 @@ private:
                 const auto it = std::find(listed.begin(), listed.end(), c);
                 if (it != listed.end()) {
                     const size_t i = size_t(it - listed.begin());
-                    row << coerce(t, *c, QStringLiteral("\"src$\".c%1").arg(i + 1), 0, i < ty.size() ? ty[i] : OraType::Unknown);
+                    row << coerce(t, *c, onNullDefault(t, *c, QStringLiteral("\"src$\".c%1").arg(i + 1)), 0, i < ty.size() ? ty[i] : OraType::Unknown);
                 } else {
                     row << (c->defaultText.isEmpty() ? QStringLiteral("NULL") : coerce(t, *c, translateDefault(t, *c), 0));
                 }
