@@ -712,6 +712,15 @@ void tst_Oracle::semantics_data()
     QTest::newRow("insert select with repeated headings converts")
         << L{"CREATE TABLE ISR2 (A NUMBER, B VARCHAR2(2))", "INSERT INTO ISR2 SELECT '7', '7' FROM DUAL"}
         << "SELECT A + 1, B || '|' FROM ISR2" << L{"8|7|"};
+    // A function-based index lists its expressions as its columns.
+    QTest::newRow("function-based index")
+        << L{"CREATE TABLE FBI1 (A NUMBER, D DATE, S VARCHAR2(10))", "CREATE INDEX FBI1_I ON FBI1 (UPPER(TO_CHAR(A)), TRUNC(D) DESC, S)",
+             "CREATE INDEX FBI1_J ON FBI1 (CASE WHEN S IS NULL THEN 'x' ELSE S END)", "INSERT INTO FBI1 VALUES (1, DATE '2020-01-01', 'a')",
+             "DROP INDEX FBI1_J"}
+        << "SELECT COLUMN_NAME, COLUMN_POSITION, DESCEND, (SELECT COUNT(*) FROM FBI1) FROM USER_IND_COLUMNS WHERE INDEX_NAME LIKE 'FBI1%' ORDER BY 2"
+        << L{"UPPER(TO_CHAR(A))|1|ASC|1", "TRUNC(D)|2|DESC|1", "S|3|ASC|1"};
+    QTest::newRow("function-based index of no column") << L{"CREATE TABLE FBI2 (A NUMBER)"} << "CREATE INDEX FBI2_I ON FBI2 (UPPER(NOPE))"
+                                                      << L{"ERR ORA-00904: \"NOPE\": invalid identifier"};
     // READ ONLY belongs to the table: a rename keeps it, a drop ends it.
     QTest::newRow("a read-only table refuses writes")
         << L{"CREATE TABLE RO1 (A NUMBER)", "ALTER TABLE RO1 READ ONLY"} << "INSERT INTO RO1 VALUES (1)"

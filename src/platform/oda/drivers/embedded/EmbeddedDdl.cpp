@@ -1318,6 +1318,17 @@ private:
             RebuildConstraintObjects(s, c.rOwner, c.rTable);
     }
 
+    static bool expressionWord(const QString &w)
+    {
+        static const QSet<QString> words = {QStringLiteral("CASE"), QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
+                                            QStringLiteral("END"),  QStringLiteral("IS"),   QStringLiteral("NOT"),  QStringLiteral("NULL"),
+                                            QStringLiteral("AND"),  QStringLiteral("OR"),   QStringLiteral("IN"),   QStringLiteral("LIKE"),
+                                            QStringLiteral("BETWEEN"), QStringLiteral("ESCAPE"), QStringLiteral("DATE"), QStringLiteral("TIMESTAMP"),
+                                            QStringLiteral("INTERVAL"), QStringLiteral("DAY"), QStringLiteral("SECOND"), QStringLiteral("YEAR"),
+                                            QStringLiteral("MONTH"), QStringLiteral("TO"), QStringLiteral("AS"), QStringLiteral("FROM")};
+        return words.contains(w);
+    }
+
     bool createIndex(bool unique)
     {
         QString owner, name;
@@ -1327,11 +1338,37 @@ private:
         qualifiedName(towner, table);
         expectS("(");
         QStringList cols, desc;
+        // A function-based index: its expressions are listed as its columns; it orders nothing
+        // here (a query runs the same without it), so no SQLite index stands behind it.
+        bool expressions = false;
+        QStringList exprColumns; // the names the expressions read, checked as the table's columns
         do {
             const Token &ct = cur();
-            if (ct.kind != TokenKind::Identifier && ct.kind != TokenKind::QuotedIdentifier)
-                fail(3001, QStringLiteral("unimplemented feature"));
-            cols << ident();
+            const bool plain = (ct.kind == TokenKind::Identifier || ct.kind == TokenKind::QuotedIdentifier) && !atS("(", 1) && !atS(".", 1)
+                && (atS(",", 1) || atS(")", 1) || atW("ASC", 1) || atW("DESC", 1));
+            if (!plain) {
+                if (unique)
+                    fail(3001, QStringLiteral("unimplemented feature"), ct.pos);
+                const int from = ct.pos;
+                int depth = 0, end = from;
+                while (!atEnd() && !(depth == 0 && (atS(",") || atS(")") || atW("ASC") || atW("DESC")))) {
+                    if (atS("("))
+                        ++depth;
+                    else if (atS(")"))
+                        --depth;
+                    else if ((cur().kind == TokenKind::QuotedIdentifier || (cur().kind == TokenKind::Identifier && !cur().reserved && !expressionWord(word())))
+                             && !atS("(", 1) && !atS(".", 1))
+                        exprColumns << IdentifierValue(text(), cur());
+                    end = cur().pos + cur().len;
+                    next();
+                }
+                if (end == from)
+                    fail(936, QStringLiteral("missing expression"), from);
+                cols << text().mid(from, end - from).toUpper();
+                expressions = true;
+            } else {
+                cols << ident();
+            }
             if (acceptW("DESC"))
                 desc << QStringLiteral("DESC");
             else {
@@ -1357,9 +1394,12 @@ private:
                 bool found = false;
                 for (const ColumnInfo &ci : tc)
                     found = found || ci.name == c;
-                if (!found)
+                if (!found && !expressions)
                     Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
             }
+            for (const QString &c : exprColumns)
+                if (std::none_of(tc.begin(), tc.end(), [&](const ColumnInfo &ci) { return ci.name == c; }))
+                    Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
             addObject(s, owner, name, QStringLiteral("INDEX"));
             SqlStmt iq(s.db(), QStringLiteral("INSERT INTO ora_indexes(owner, index_name, table_owner, table_name, uniqueness) VALUES (?,?,?,?,?)"));
             iq.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"));
@@ -1373,6 +1413,10 @@ private:
             QStringList qc;
             for (int i = 0; i < cols.size(); ++i)
                 qc << QuoteName(cols[i]) + QLatin1Char(' ') + desc[i];
+            if (expressions) {
+                s.bumpDdl(t.owner, t.name, QStringLiteral("TABLE"));
+                return;
+            }
             try {
                 Exec(s.db(), QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                                  .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteName(QStringLiteral("I.") + owner + QLatin1Char('.') + name),
