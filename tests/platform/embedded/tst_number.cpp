@@ -127,6 +127,13 @@ void tst_Number::longNumbers_data()
     QTest::newRow("from text") << L{ins.arg(QLatin1Char('\'') + kBig + QLatin1Char('\''))} << "SELECT V FROM N" << L{kBig};
     QTest::newRow("plus one") << L{big} << "SELECT V + 1, 1 + V FROM N" << L{kBig1 + QLatin1Char('|') + kBig1};
     QTest::newRow("literal plus one") << L{} << "SELECT " + kBig + " + 1 FROM DUAL" << L{kBig1};
+    // Two 38-digit values of one sign: a 39-digit sum, rounded to 38 digits (SQLite's 128 bits
+    // would overflow).
+    QTest::newRow("sums past 38 digits")
+        << L{} << "SELECT TO_CHAR(99999999999999999999999999999999999999 + 99999999999999999999999999999999999999),"
+                  " -99999999999999999999999999999999999999 - 99999999999999999999999999999999999995,"
+                  " 12345678901234567890123456789012345678 + 98765432109876543210987654321098765432 FROM DUAL"
+        << L{"200000000000000000000000000000000000000|-199999999999999999999999999999999999990|111111111011111111101111111110111111110"};
     QTest::newRow("difference") << L{big} << "SELECT V - " + kBig + ", " + kBig1 + " - V, V - 1 FROM N"
                                 << L{"0|1|12345678901234567890123456789012345677"};
     QTest::newRow("negation and ABS, SIGN") << L{big} << "SELECT -V, ABS(-V), SIGN(-V), SIGN(V) FROM N"

@@ -346,7 +346,19 @@ inline bool Add(Decimal a, Decimal b, Decimal &out, bool subtract = false)
         FromWide(r, small.exp, big.coef < 0, out);
         return true;
     }
-    out.coef = a.coef + b.coef;
+    if (__builtin_add_overflow(a.coef, b.coef, &out.coef)) {
+        // Two 38-digit values of one sign: their sum has 39 digits, rounded to 38 (half away
+        // from zero) on the way, as Fit would round it.
+        const i128 r = a.coef % 10 + b.coef % 10;
+        i128 q = a.coef / 10 + b.coef / 10 + r / 10;
+        const i128 rem = r % 10;
+        if (Abs(rem) >= 5)
+            q += q < 0 ? -1 : 1;
+        out.coef = q;
+        out.exp = a.exp + 1;
+        Fit(out);
+        return true;
+    }
     out.exp = a.exp;
     Fit(out);
     return true;
