@@ -2420,17 +2420,11 @@ void fnExtract(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (zone != kNoZone)
         dt = dt.addSecs(-zone);
-    if (f == QLatin1String("YEAR")) sqlite3_result_int(ctx, dt.date().year());
-    else if (f == QLatin1String("MONTH")) sqlite3_result_int(ctx, dt.date().month());
-    else if (f == QLatin1String("DAY")) sqlite3_result_int(ctx, dt.date().day());
-    else if (f == QLatin1String("HOUR")) sqlite3_result_int(ctx, dt.time().hour());
-    else if (f == QLatin1String("MINUTE")) sqlite3_result_int(ctx, dt.time().minute());
-    else if (f == QLatin1String("SECOND")) {
-        // Every digit of the fraction, in decimal.
-        dec::Decimal d{dec::i128(dt.time().second()) * 1000000000 + nanos, -9};
-        dec::Normalize(d);
+    dec::Decimal d;
+    if (DatetimeField(f, dt, nanos, d))
         DecResult(ctx, d);
-    } else ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
+    else
+        ResultError(ctx, 907, QStringLiteral("missing right parenthesis"));
 }
 
 QString SessionContext(Session *s, const QString &key)

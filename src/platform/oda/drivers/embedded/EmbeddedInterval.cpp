@@ -227,38 +227,11 @@ void fnExtractInterval(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString f = UnitArgText(argv[0]);
-    const qint64 v = sqlite3_value_int64(argv[1]);
-    if (sqlite3_value_int(argv[2]) != 0) {
-        if (f == QLatin1String("YEAR"))
-            sqlite3_result_int64(ctx, v / 12);
-        else if (f == QLatin1String("MONTH"))
-            sqlite3_result_int64(ctx, v % 12);
-        else
-            ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source"));
-        return;
-    }
-    if (f == QLatin1String("DAY"))
-        sqlite3_result_int64(ctx, v / kNanosPerDay);
-    else if (f == QLatin1String("HOUR"))
-        sqlite3_result_int64(ctx, v / (3600 * kNanosPerSecond) % 24);
-    else if (f == QLatin1String("MINUTE"))
-        sqlite3_result_int64(ctx, v / (60 * kNanosPerSecond) % 60);
-    else if (f == QLatin1String("SECOND")) {
-        // Seconds with their fraction, as an exact decimal text when there is one.
-        const qint64 r = v % (60 * kNanosPerSecond);
-        if (r % kNanosPerSecond == 0) {
-            sqlite3_result_int64(ctx, r / kNanosPerSecond);
-        } else {
-            const qint64 a = r < 0 ? -r : r;
-            QString t = QString::number(a / kNanosPerSecond) + QLatin1Char('.')
-                + QString::number(a % kNanosPerSecond).rightJustified(9, QLatin1Char('0'));
-            while (t.endsWith(QLatin1Char('0')))
-                t.chop(1);
-            sqlite3_result_double(ctx, (r < 0 ? -1 : 1) * t.toDouble());
-        }
-    } else
+    dec::Decimal d;
+    if (!IntervalField(UnitArgText(argv[0]), sqlite3_value_int64(argv[1]), sqlite3_value_int(argv[2]) != 0, d))
         ResultError(ctx, 30076, QStringLiteral("invalid extract field for extract source"));
+    else
+        dec::Result(ctx, d);
 }
 
 // The datetime of argv[0], the first of n arguments none of which may be NULL; false when the
@@ -678,6 +651,51 @@ void fnIntervalText(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 } // namespace
+
+bool DatetimeField(const QString &field, const QDateTime &dt, int nanos, dec::Decimal &out)
+{
+    if (field == QLatin1String("YEAR"))
+        out = dec::Decimal{dt.date().year(), 0};
+    else if (field == QLatin1String("MONTH"))
+        out = dec::Decimal{dt.date().month(), 0};
+    else if (field == QLatin1String("DAY"))
+        out = dec::Decimal{dt.date().day(), 0};
+    else if (field == QLatin1String("HOUR"))
+        out = dec::Decimal{dt.time().hour(), 0};
+    else if (field == QLatin1String("MINUTE"))
+        out = dec::Decimal{dt.time().minute(), 0};
+    else if (field == QLatin1String("SECOND")) // every digit of the fraction
+        out = dec::Decimal{dec::i128(dt.time().second()) * kNanosPerSecond + nanos, -9};
+    else
+        return false;
+    dec::Normalize(out);
+    return true;
+}
+
+bool IntervalField(const QString &field, qint64 v, bool yearToMonth, dec::Decimal &out)
+{
+    if (yearToMonth) {
+        if (field == QLatin1String("YEAR"))
+            out = dec::Decimal{v / 12, 0};
+        else if (field == QLatin1String("MONTH"))
+            out = dec::Decimal{v % 12, 0};
+        else
+            return false;
+        return true;
+    }
+    if (field == QLatin1String("DAY"))
+        out = dec::Decimal{v / kNanosPerDay, 0};
+    else if (field == QLatin1String("HOUR"))
+        out = dec::Decimal{v / (3600 * kNanosPerSecond) % 24, 0};
+    else if (field == QLatin1String("MINUTE"))
+        out = dec::Decimal{v / (60 * kNanosPerSecond) % 60, 0};
+    else if (field == QLatin1String("SECOND")) // with its fraction, exactly
+        out = dec::Decimal{v % (60 * kNanosPerSecond), -9};
+    else
+        return false;
+    dec::Normalize(out);
+    return true;
+}
 
 void RegisterIntervalFunctions(sqlite3 *db)
 {

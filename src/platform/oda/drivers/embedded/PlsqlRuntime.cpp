@@ -2615,53 +2615,18 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             r = QVariant();
             return true;
         }
-        const auto bad = [&] { Fail(C, 30076, QStringLiteral("invalid extract field for extract source")); };
+        dec::Decimal d;
+        bool ok = false;
         if (IsInterval(v)) {
             const Interval iv = v.value<Interval>();
-            if (iv.ym) {
-                if (field == QLatin1String("YEAR"))
-                    r = qlonglong(iv.v / 12);
-                else if (field == QLatin1String("MONTH"))
-                    r = qlonglong(iv.v % 12);
-                else
-                    bad();
-                return true;
-            }
-            constexpr qint64 kSecond = 1000000000LL;
-            const qint64 secs = iv.v / kSecond;
-            if (field == QLatin1String("DAY"))
-                r = qlonglong(secs / 86400);
-            else if (field == QLatin1String("HOUR"))
-                r = qlonglong(secs / 3600 % 24);
-            else if (field == QLatin1String("MINUTE"))
-                r = qlonglong(secs / 60 % 60);
-            else if (field == QLatin1String("SECOND")) {
-                dec::Decimal d{dec::i128(iv.v % (60 * kSecond)), -9};
-                dec::Normalize(d);
-                r = Num(C, d);
-            } else {
-                bad();
-            }
-            return true;
-        }
-        const QDateTime d = ToDate(C, v).toDateTime();
-        if (field == QLatin1String("YEAR"))
-            r = qlonglong(d.date().year());
-        else if (field == QLatin1String("MONTH"))
-            r = qlonglong(d.date().month());
-        else if (field == QLatin1String("DAY"))
-            r = qlonglong(d.date().day());
-        else if (field == QLatin1String("HOUR"))
-            r = qlonglong(d.time().hour());
-        else if (field == QLatin1String("MINUTE"))
-            r = qlonglong(d.time().minute());
-        else if (field == QLatin1String("SECOND")) {
-            dec::Decimal x{dec::i128(d.time().second()) * 1000 + d.time().msec(), -3};
-            dec::Normalize(x);
-            r = Num(C, x);
+            ok = IntervalField(field, iv.v, iv.ym, d);
         } else {
-            bad();
+            const QDateTime dt = ToDate(C, v).toDateTime();
+            ok = DatetimeField(field, dt, dt.time().msec() * 1000000, d);
         }
+        if (!ok)
+            Fail(C, 30076, QStringLiteral("invalid extract field for extract source"));
+        r = Num(C, d);
         return true;
     }
     if (name == QLatin1String("TO_CHAR") && n == 1) {
