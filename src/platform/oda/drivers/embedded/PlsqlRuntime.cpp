@@ -399,6 +399,9 @@ QVariant NumFromDouble(Ctx &c, double x)
     return Num(c, d);
 }
 
+// An interval's text with every digit, as TO_DSINTERVAL and TO_YMINTERVAL read it back.
+QString IntervalFullText(const Interval &iv) { return iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9); }
+
 // A number as the data-access layer holds a NUMBER: a double while 15 digits hold it, its
 // full text beyond.
 QVariant ClientValue(const QVariant &v)
@@ -410,10 +413,8 @@ QVariant ClientValue(const QVariant &v)
         if (ParseDateText(b.constData(), int(b.size()), local))
             return local;
     }
-    if (IsInterval(v)) {
-        const Interval iv = v.value<Interval>();
-        return iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9);
-    }
+    if (IsInterval(v))
+        return IntervalFullText(v.value<Interval>());
     if (!IsDecimal(v))
         return v;
     const auto &d = *static_cast<const dec::Decimal *>(v.constData());
@@ -1139,6 +1140,7 @@ private:
     const Prepared &prepare(Scope &sc, const SqlText &q);
     std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
     void checkMutating(const Translation &t);
+    bool preparedBind(Scope &sc, const QString &name, const std::vector<ExprP> &binds, QVariant &v);
     void bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
                  const std::vector<QVariant> *positional = nullptr);
     QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
@@ -3661,6 +3663,25 @@ QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates)
     return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+// The value of a bind prepare() put into the statement, as SQL reads it: PLSQL_Bn a PL/SQL
+// expression, PLSQL_In an interval variable as its text, PLSQL_K<kind>n a collection as JSON.
+// False for another name.
+bool Interp::preparedBind(Scope &sc, const QString &name, const std::vector<ExprP> &binds, QVariant &v)
+{
+    const bool collection = name.startsWith(QLatin1String("PLSQL_K"));
+    if (!collection && !name.startsWith(QLatin1String("PLSQL_B")) && !name.startsWith(QLatin1String("PLSQL_I")))
+        return false;
+    const int k = name.mid(collection ? 8 : 7).toInt() - 1;
+    if (k < 0 || k >= int(binds.size()))
+        Fail(C, 1008, QStringLiteral("not all variables bound"));
+    v = eval(sc, *binds[size_t(k)]);
+    if (collection)
+        v = CollectionJson(C, v, name.at(7) == QLatin1Char('D'));
+    else if (IsInterval(v) && name.startsWith(QLatin1String("PLSQL_I")))
+        v = IntervalFullText(v.value<Interval>());
+    return true;
+}
+
 void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const std::vector<ExprP> &binds,
                      const std::vector<QVariant> *positional)
 {
@@ -3669,20 +3690,7 @@ void Interp::bindAll(Scope &sc, sqlite3_stmt *st, const Translation &t, const st
     for (int i = 0; i < t.binds.size(); ++i) {
         const QString &b = t.binds[i];
         QVariant v;
-        if (b.startsWith(QLatin1String("PLSQL_K"))) {
-            const int k = b.mid(8).toInt() - 1;
-            if (k < 0 || k >= int(binds.size()))
-                Fail(C, 1008, QStringLiteral("not all variables bound"));
-            v = CollectionJson(C, eval(sc, *binds[size_t(k)]), b.at(7) == QLatin1Char('D'));
-        } else if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I"))) {
-            const int k = b.mid(7).toInt() - 1;
-            if (k < 0 || k >= int(binds.size()))
-                Fail(C, 1008, QStringLiteral("not all variables bound"));
-            v = eval(sc, *binds[size_t(k)]);
-            if (IsInterval(v) && b.startsWith(QLatin1String("PLSQL_I"))) {
-                const Interval iv = v.value<Interval>();
-                v = iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9);
-            }
+        if (preparedBind(sc, b, binds, v)) {
         } else if (positional && b.startsWith(QLatin1String("PLSQL_A"))) {
             v = positional->at(size_t(b.mid(7).toInt() - 1));
         } else if (positional) {
@@ -3758,17 +3766,10 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
         for (const QString &b : t->binds) {
             BindParam bp;
             bp.name = b;
-            if (b.startsWith(QLatin1String("PLSQL_K")))
-                bp.value = CollectionJson(C, eval(sc, *pr.binds[size_t(b.mid(8).toInt() - 1)]), b.at(7) == QLatin1Char('D'));
-            else if (b.startsWith(QLatin1String("PLSQL_B")) || b.startsWith(QLatin1String("PLSQL_I")))
-                bp.value = eval(sc, *pr.binds[size_t(b.mid(7).toInt() - 1)]);
-            else
+            if (!preparedBind(sc, b, pr.binds, bp.value))
                 bp.value = findBind(b, p)->value;
-            if (IsInterval(bp.value)) {
-                const Interval iv = bp.value.value<Interval>();
-                bp.value = b.startsWith(QLatin1String("PLSQL_I")) ? QVariant(iv.ym ? IntervalYmText(iv.v) : IntervalDsText(iv.v, 9, 9))
-                                                                  : QVariant(qlonglong(iv.v));
-            }
+            if (IsInterval(bp.value)) // as SQL keeps it: months or nanoseconds
+                bp.value = qlonglong(bp.value.value<Interval>().v);
             params.push_back(bp);
         }
         // DML run row by row (triggers, views) hands its RETURNING values back as out binds.
