@@ -977,19 +977,13 @@ private:
                                        : QString();
                     plain << o.e.sql + ci + o.suffix;
                     QString key = o.e.sql + ci;
-                    if (item >= 0 && size_t(item) < firstTypes.size() && firstHeadings.count(firstHeadings[item]) == 1) {
-                        const OraType ty = firstTypes[size_t(item)];
+                    if (item >= 0 && firstHeadings.count(firstHeadings[item]) == 1) {
+                        const OraType ty = size_t(item) < firstTypes.size() ? firstTypes[size_t(item)] : OraType::Unknown;
                         if (ty == OraType::Number || ty == OraType::TimestampTZ) {
-                            key = (ty == OraType::Number ? QStringLiteral("ora_numkey(") : QStringLiteral("ora_tz_instant("))
-                                + QuoteName(firstHeadings[item]) + QLatin1Char(')');
+                            key = resultColumnKey(firstHeadings[item], ty);
                             wrap = true;
                         }
-                    }
-                    if (item >= 0 && firstHeadings.count(firstHeadings[item]) == 1) {
-                        QString rk = key;
-                        if (rk == o.e.sql + ci)
-                            rk = QuoteName(firstHeadings[item]) + ci;
-                        rankKeys << rk + o.suffix;
+                        rankKeys << resultColumnKey(firstHeadings[item], ty) + o.suffix;
                     } else {
                         rankable = false;
                     }
@@ -1031,6 +1025,20 @@ private:
         if (top)
             parseForUpdate();
         return with + sql;
+    }
+
+    // The sort key of a result column read by its heading: a NUMBER by its key, a zoned
+    // timestamp by its instant, text under NLS_SORT BINARY_CI ignoring case.
+    QString resultColumnKey(const QString &heading, OraType ty) const
+    {
+        const QString c = QuoteName(heading);
+        if (ty == OraType::Number)
+            return QStringLiteral("ora_numkey(") + c + QLatin1Char(')');
+        if (ty == OraType::TimestampTZ)
+            return QStringLiteral("ora_tz_instant(") + c + QLatin1Char(')');
+        if (S.caseInsensitiveSort() && isText(ty))
+            return c + QStringLiteral(" COLLATE ora_ci");
+        return c;
     }
 
     // The row limiting clause as parsed: SQL for the offset and the row count (or the percent).
@@ -1932,19 +1940,11 @@ private:
                         keys.clear();
                         break;
                     }
-                    const OraType ty = types[size_t(o.item)];
-                    QString k = QuoteName(headings[o.item]);
-                    if (ty == OraType::Number)
-                        k = QStringLiteral("ora_numkey(") + k + QLatin1Char(')');
-                    else if (ty == OraType::TimestampTZ)
-                        k = QStringLiteral("ora_tz_instant(") + k + QLatin1Char(')');
-                    else if (S.caseInsensitiveSort() && isText(ty))
-                        k += QStringLiteral(" COLLATE ora_ci");
                     if (o.suffix.isEmpty()) { // its direction went into an index-order key
                         keys.clear();
                         break;
                     }
-                    keys << k + o.suffix;
+                    keys << resultColumnKey(headings[o.item], types[size_t(o.item)]) + o.suffix;
                 }
                 rankKeys = keys.join(QStringLiteral(", "));
             }
