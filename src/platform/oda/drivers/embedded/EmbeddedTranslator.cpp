@@ -2543,6 +2543,30 @@ private:
         return QLatin1Char('(') + sql + QLatin1Char(')') + (out.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(out.alias));
     }
 
+    // The source's columns other than the used ones, into out as they are; their names as SQL.
+    static QStringList passColumns(const ScopeTable &src, const QSet<QString> &used, ScopeTable &out)
+    {
+        QStringList names;
+        for (size_t i = 0; i < size_t(src.cols.size()); ++i) {
+            if (used.contains(src.cols[qsizetype(i)]))
+                continue;
+            names << QuoteName(src.cols[qsizetype(i)]);
+            out.cols << src.cols[qsizetype(i)];
+            out.types.push_back(i < src.types.size() ? src.types[i] : OraType::Unknown);
+            out.narrow.push_back(i < src.narrow.size() && src.narrow[i]);
+        }
+        return names;
+    }
+
+    // ORA-00947 for fewer values than names, ORA-00913 for more.
+    void checkValueCount(size_t got, size_t wanted, int pos)
+    {
+        if (got < wanted)
+            fail(947, QStringLiteral("not enough values"), pos);
+        if (got > wanted)
+            fail(913, QStringLiteral("too many values"), pos);
+    }
+
     // The column name of a value of an IN list without an alias: its text as written, a
     // number's or a literal's with its quotes.
     QString valueName(int from, int to) const
@@ -2628,9 +2652,7 @@ private:
             } else {
                 vs.push_back(parseAdd(&ps));
             }
-            if (vs.size() != fors.size())
-                fail(vs.size() < fors.size() ? 947 : 913, vs.size() < fors.size() ? QStringLiteral("not enough values") : QStringLiteral("too many values"),
-                     tokens()[size_t(from)].pos);
+            checkValueCount(vs.size(), fors.size(), tokens()[size_t(from)].pos);
             Value v;
             QStringList conds;
             for (size_t k = 0; k < vs.size(); ++k)
@@ -2656,16 +2678,8 @@ private:
         expectS(")");
         expectS(")");
         const int end = index();
-        QStringList items, groups;
-        for (size_t i = 0; i < src.cols.size(); ++i) {
-            if (used.contains(src.cols[i]))
-                continue;
-            groups << QuoteName(src.cols[i]);
-            out.cols << src.cols[i];
-            out.types.push_back(i < src.types.size() ? src.types[i] : OraType::Unknown);
-            out.narrow.push_back(i < src.narrow.size() && src.narrow[i]);
-        }
-        items = groups;
+        const QStringList groups = passColumns(src, used, out);
+        QStringList items = groups;
         for (const Value &v : values) {
             for (const Agg &a : aggs) {
                 seek(a.from);
@@ -2738,10 +2752,7 @@ private:
             } while (list && acceptS(","));
             if (list)
                 expectS(")");
-            if (en.cols.size() != size_t(measures.size()))
-                fail(en.cols.size() < size_t(measures.size()) ? 947 : 913,
-                     en.cols.size() < size_t(measures.size()) ? QStringLiteral("not enough values") : QStringLiteral("too many values"),
-                     tokens()[size_t(from)].pos);
+            checkValueCount(en.cols.size(), size_t(measures.size()), tokens()[size_t(from)].pos);
             if (acceptW("AS")) {
                 const bool llist = acceptS("(");
                 do {
@@ -2755,22 +2766,12 @@ private:
                 for (int k = 0; k < labels.size(); ++k)
                     en.labels << QuoteLiteral(labels.size() == written.size() ? written[k] : joined);
             }
-            if (en.labels.size() != labels.size())
-                fail(en.labels.size() < labels.size() ? 947 : 913,
-                     en.labels.size() < labels.size() ? QStringLiteral("not enough values") : QStringLiteral("too many values"), tokens()[size_t(from)].pos);
+            checkValueCount(size_t(en.labels.size()), size_t(labels.size()), tokens()[size_t(from)].pos);
             entries.push_back(en);
         } while (acceptS(","));
         expectS(")");
         expectS(")");
-        QStringList items, rows, kept;
-        for (size_t i = 0; i < src.cols.size(); ++i) {
-            if (used.contains(src.cols[i]))
-                continue;
-            items << QuoteName(src.cols[i]);
-            out.cols << src.cols[i];
-            out.types.push_back(i < src.types.size() ? src.types[i] : OraType::Unknown);
-            out.narrow.push_back(i < src.narrow.size() && src.narrow[i]);
-        }
+        QStringList items = passColumns(src, used, out), rows, kept;
         for (int k = 0; k < labels.size(); ++k) {
             items << QStringLiteral("\"__u\".\"l%1\" AS ").arg(k) + QuoteName(labels[k]);
             out.cols << labels[k];
