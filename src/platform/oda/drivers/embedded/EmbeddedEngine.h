@@ -349,6 +349,8 @@ bool ParseIntervalLiteral(const QString &text, const QString &leading, const QSt
 // Shown with the leading and fractional precision (DAY(2) TO SECOND(6) unless said otherwise).
 QString IntervalDsText(qint64 nanos, int dayDigits = 2, int fractionDigits = 6);
 QString IntervalYmText(qint64 months);
+// Text as a JSON string, quoted and escaped.
+QString JsonString(const QString &s);
 // EXTRACT's fields of a datetime's wall time (nanos: its fraction) and of an interval; false for
 // a field the value has not.
 bool DatetimeField(const QString &field, const QDateTime &dt, int nanos, dec::Decimal &out);

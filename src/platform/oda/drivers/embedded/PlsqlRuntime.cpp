@@ -4,8 +4,6 @@
 #include "platform/oda/drivers/embedded/PlsqlRuntime.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -3654,7 +3652,7 @@ QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates)
             return;
         }
         const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : ToText(c, x);
-        items << QString::fromUtf8(QJsonDocument(QJsonArray{t}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        items << JsonString(t);
     };
     for (const auto &[key, x] : col->items)
         add(x);
