@@ -61,7 +61,6 @@ void TSyntaxMemo::setMarginsFont(const QFont &f) { QsciScintilla::setMarginsFont
 TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
 {
     setUtf8(true);
-    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
     setFont(editorFont(13));
     setTabWidth(4);
     setAutoIndent(true);
@@ -141,8 +140,25 @@ int TSyntaxMemo::charCount() const
     return charFromPos(SendScintilla(SCI_GETLENGTH));
 }
 
+void TSyntaxMemo::ensureCharIndex() const
+{
+    if (m_charIndex)
+        return;
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+    m_charIndex = true;
+}
+
+namespace {
+// Before the index exists, a position this near the start is counted from the start: opening a
+// file and putting the caret at its top need no index.
+constexpr long kCountedWithoutIndex = 65536;
+}
+
 int TSyntaxMemo::charFromPos(long bytePos) const
 {
+    if (!m_charIndex && bytePos <= kCountedWithoutIndex)
+        return int(SendScintilla(SCI_COUNTCODEUNITS, 0L, bytePos));
+    ensureCharIndex();
     const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePos);
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long lineChars = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
@@ -153,6 +169,11 @@ long TSyntaxMemo::posFromChar(int charPos) const
 {
     if (charPos <= 0)
         return 0;
+    if (!m_charIndex && charPos <= kCountedWithoutIndex) {
+        const long pos = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, 0L, long(charPos));
+        return pos > 0 ? pos : SendScintilla(SCI_GETLENGTH); // past the end Scintilla answers 0
+    }
+    ensureCharIndex();
     const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, long(charPos), long(SC_LINECHARACTERINDEX_UTF16));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     const long lineChars = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
@@ -242,6 +263,10 @@ void TSyntaxMemo::setTextFast(const QString &text)
 
 void TSyntaxMemo::setUtf8Fast(const char *utf8)
 {
+    if (m_charIndex) {
+        SendScintilla(SCI_RELEASELINECHARACTERINDEX, long(SC_LINECHARACTERINDEX_UTF16));
+        m_charIndex = false;
+    }
     SendScintilla(SCI_SETTEXT, utf8);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);

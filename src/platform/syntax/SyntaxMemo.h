@@ -217,6 +217,10 @@ private:
     void setUtf8Fast(const char *utf8);
     void textReplaced();
     int m_undoLimit = 1000;
+    // Scintilla's per-line UTF-16 index, made at the first position conversion: keeping it up to
+    // date while a large file is set doubles the time of opening it.
+    void ensureCharIndex() const;
+    mutable bool m_charIndex = false;
     int m_undoSteps = 0;    // steps undo may still take back
     quint64 m_textRevision = 0;
     quint64 m_dwell = 0; // counts the rests of the mouse and their ends

@@ -678,6 +678,9 @@ private Q_SLOTS:
                               << int(syntax::tcUtf8);
         QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\nx") << QString::fromUtf8("\xC3\xA9\r\nx")
                                   << int(syntax::tcUtf8);
+        // Far past the start, positions go through Scintilla's line index.
+        const QByteArray many = QByteArray("-- \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\r\n").repeated(8000);
+        QTest::newRow("utf8 large") << many << QString::fromUtf8(many) << int(syntax::tcUtf8);
         QTest::newRow("ansi") << QByteArray("caf\xE9\n\x80 x") << QString::fromUtf8("caf\xC3\xA9\n\xE2\x82\xAC x")
                               << int(syntax::tcAnsi);
     }
@@ -704,13 +707,24 @@ private Q_SLOTS:
         QCOMPARE(m.textCoding(), coding);
         QCOMPARE(m.textFormat(), syntax::decodeText(bytes).format);
         QCOMPARE(m.charCount(), int(text.size()));
+        long bytePos = 0;
         for (int i = 0; i <= text.size(); ++i) {
-            if (i > 0 && text[i - 1].isHighSurrogate())
-                continue; // inside a pair
-            const long pos = m.posFromChar(i);
-            QCOMPARE(pos, long(text.left(i).toUtf8().size()));
-            QCOMPARE(m.charFromPos(pos), i);
+            if (i > 0) {
+                const char16_t c = text[i - 1].unicode();
+                if (QChar::isHighSurrogate(c))
+                    continue; // inside a pair
+                bytePos += QChar::isLowSurrogate(c) ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+            }
+            QCOMPARE(m.posFromChar(i), bytePos);
+            QCOMPARE(m.charFromPos(bytePos), i);
         }
+        // The character index follows an edit, and a second load of the file starts it afresh.
+        m.SendScintilla(SB::SCI_INSERTTEXT, 0UL, "\xC3\xA9\xF0\x9F\x98\x80");
+        QCOMPARE(m.charCount(), int(text.size()) + 3);
+        QCOMPARE(m.posFromChar(3), 6L);
+        m.loadFromFile(path);
+        QCOMPARE(m.charCount(), int(text.size()));
+        QCOMPARE(m.posFromChar(int(text.size())), long(text.toUtf8().size()));
     }
 
     void fileRoundTrip()
