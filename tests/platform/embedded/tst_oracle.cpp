@@ -1189,6 +1189,32 @@ void tst_Oracle::functions_data()
                                                                << L{"1.4142135623731"};
     QTest::newRow("sqrt of a negative") << L{} << "SELECT SQRT(-4) FROM DUAL" << L{"ERR ORA-01428: argument '-4' is out of range"};
     QTest::newRow("ln of zero") << L{} << "SELECT LN(0) FROM DUAL" << L{"ERR ORA-01428: argument '0' is out of range"};
+    // Oracle's NUMBER keeps these to its full precision: a double's 16 digits show in every grid.
+    QTest::newRow("exp, ln and powers of NUMBER in decimals")
+        << L{} << "SELECT TO_CHAR(EXP(1)), TO_CHAR(LN(2)), TO_CHAR(LN(10)), TO_CHAR(POWER(2, 0.5)), TO_CHAR(POWER(1.0000001, 20000)),"
+                  " LOG(10, 0.001), EXP(0), LN(1) FROM DUAL"
+        << L{"2.7182818284590452353602874713526624978|.69314718055994530941723212145817656808|2.3025850929940456840179914546843642076"
+             "|1.4142135623730950488016887242096980786|1.0020020012338000733072037826202214486|-3|1|0"};
+    QTest::newRow("trigonometry of NUMBER in decimals")
+        << L{} << "SELECT TO_CHAR(ACOS(-1)), TO_CHAR(ATAN2(-1, 0)), TO_CHAR(SIN(1)), TO_CHAR(TANH(1)), TO_CHAR(SIN(3.14159265359)) FROM DUAL"
+        << L{"3.1415926535897932384626433832795028842|-1.5707963267948966192313216916397514421|.84147098480789650665250232163029899962"
+             "|.76159415595576488811945828260479359041|-2.0676153735661672049711580135741318459E-13"};
+    // Next to a zero or a pole of the function a result shows any loss of the argument.
+    QTest::newRow("transcendental results near zero and poles")
+        << L{} << "SELECT TO_CHAR(LN(1.0000000000000000000000000000000000001)), TO_CHAR(COS(1.5707963267948966192313216916397514421)),"
+                  " TO_CHAR(TAN(1.5707963267948966192313216916397514421)), TO_CHAR(SIN(1000000000000000000000000000000.5)) FROM DUAL"
+        << L{"9.9999999999999999999999999999999999995E-38|-1.4153003124470895125277038460917968569E-39"
+             "|-706563823384575587257610570820333330750|-.55655987094021158512411782692515142227"};
+    QTest::newRow("transcendental functions of a BINARY_DOUBLE stay IEEE")
+        << L{} << "SELECT TO_CHAR(EXP(CAST(1 AS BINARY_DOUBLE))), TO_CHAR(POWER(CAST(2 AS BINARY_DOUBLE), 0.5)) FROM DUAL"
+        << L{"2.71828182845905|1.4142135623731"};
+    QTest::newRow("transcendental results past NUMBER's range")
+        << L{} << "SELECT EXP(-1000), TO_CHAR(EXP(290)) FROM DUAL" << L{"0|8.8186021912749658986094822427733469359E+125"};
+    QTest::newRow("exp overflow") << L{} << "SELECT EXP(1000) FROM DUAL" << L{"ERR ORA-01426: numeric overflow"};
+    QTest::newRow("negative base, fractional exponent")
+        << L{} << "SELECT POWER(-8, 1/3) FROM DUAL" << L{"ERR ORA-01428: argument '-8' is out of range"};
+    QTest::newRow("acos out of range") << L{} << "SELECT ACOS(-1.5) FROM DUAL" << L{"ERR ORA-01428: argument '-1.5' is out of range"};
+    QTest::newRow("log of a negative") << L{} << "SELECT LOG(2, -8) FROM DUAL" << L{"ERR ORA-01428: argument '-8' is out of range"};
     QTest::newRow("next day") << L{} << "SELECT TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'FRIDAY'), 'YYYY-MM-DD'), "
                                         "TO_CHAR(NEXT_DAY(DATE '2024-03-05', 'tue'), 'YYYY-MM-DD'), "
                                         "TO_CHAR(NEXT_DAY(TO_DATE('2024-03-05 13:30', 'YYYY-MM-DD HH24:MI'), 'Sunday'), 'YYYY-MM-DD HH24:MI') FROM DUAL"

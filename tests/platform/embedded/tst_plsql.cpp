@@ -401,6 +401,11 @@ void tst_Plsql::numbers_data()
            + "(SIGN(-0.001)); " + put + "(ABS(-0.1)); " + put + "(POWER(1.1, 2)); " + put + "(2 ** 100); " + put + "(10 ** -2); "
            + put + "(FLOOR(" + kBig + " / 10)); END;"
         << "1.5\n-1.5\n-3\n3\n-1\n.1\n1.21\n1267650600228229401496703205376\n.01\n1234567890123456789012345678901234567";
+    QTest::newRow("fractional powers in decimals")
+        << "BEGIN " + put + "(2 ** 0.5); " + put + "(POWER(4, -0.5)); " + put + "(EXP(1)); END;"
+        << "1.4142135623730950488016887242096980786\n.5\n2.7182818284590452353602874713526624978";
+    QTest::newRow("fractional power of a negative") << "DECLARE z NUMBER; BEGIN z := (-8) ** 0.5; END;"
+                                                    << "ERR ORA-01428: argument '-8' is out of range\nORA-06512: at line 1";
     QTest::newRow("FOR loop bounds round") << "BEGIN FOR i IN 1.5 .. 3.4 LOOP DBMS_OUTPUT.PUT(i); END LOOP; DBMS_OUTPUT.NEW_LINE; END;"
                                            << "23";
     QTest::newRow("integer subtypes round") << "DECLARE i INTEGER := 2.5; p PLS_INTEGER := -2.5; n NUMBER(3) := 999.4; BEGIN " + put

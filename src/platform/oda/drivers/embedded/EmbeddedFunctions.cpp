@@ -2,6 +2,7 @@
 // NULL), DATE arithmetic on the stored "yyyy-MM-dd HH:mm:ss" texts, format models, and the
 // session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/EmbeddedMath.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
 
@@ -1789,32 +1790,66 @@ void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultNumber(ctx, r);
 }
 
+// x^n for a whole n of up to four digits, by decimal products (2^100 keeps its 31 digits).
+bool DecWholePower(const dec::Decimal &x, dec::Decimal n, dec::Decimal &out)
+{
+    dec::Normalize(n);
+    if (n.exp < 0 || dec::Digits(n.coef) + n.exp > 4 || (x.coef == 0 && n.coef < 0))
+        return false;
+    int k = int(dec::Abs(n.coef) * dec::Pow10(n.exp));
+    dec::Decimal r{1, 0}, base = x;
+    for (; k > 0; k >>= 1) {
+        if (k & 1)
+            dec::Mul(r, base, r);
+        if (k > 1)
+            dec::Mul(base, base, base);
+    }
+    if (n.coef < 0)
+        dec::Div(dec::Decimal{1, 0}, r, r);
+    out = r;
+    return true;
+}
+
 void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    // A whole exponent gives the exact decimal power (2^100 keeps its 31 digits).
-    dec::Decimal x, n;
-    if (dec::FromValue(argv[0], x) && dec::FromValue(argv[1], n)) {
-        dec::Normalize(n);
-        if (n.exp >= 0 && dec::Digits(n.coef) + n.exp <= 4 && !(x.coef == 0 && n.coef < 0)) {
-            int k = int(dec::Abs(n.coef) * dec::Pow10(n.exp));
-            dec::Decimal r{1, 0}, base = x;
-            for (; k > 0; k >>= 1) {
-                if (k & 1)
-                    dec::Mul(r, base, r);
-                if (k > 1)
-                    dec::Mul(base, base, base);
-            }
-            if (n.coef < 0)
-                dec::Div(dec::Decimal{1, 0}, r, r);
-            DecResult(ctx, r);
-            return;
-        }
+    dec::Decimal x, n, r;
+    if (dec::FromValue(argv[0], x) && dec::FromValue(argv[1], n) && DecWholePower(x, n, r)) {
+        DecResult(ctx, r);
+        return;
     }
     double a, b;
     if (!NumArg(ctx, argv[0], a) || !NumArg(ctx, argv[1], b))
         return;
     ResultNumber(ctx, std::pow(a, b));
+}
+
+// The NUMBER forms of EXP, LN, LOG, POWER and the trigonometric functions, to 38 digits.
+template <DecFn F>
+void fnDecMath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) { sqlite3_result_null(ctx); return; }
+    dec::Decimal a, b, r;
+    if (!ImplicitDecimal(ctx, argv[0], a) || (argc > 1 && !ImplicitDecimal(ctx, argv[1], b))) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (F == DecFn::Power && DecWholePower(a, b, r)) {
+        DecResult(ctx, r);
+        return;
+    }
+    int bad = 0;
+    const int err = DecMath(F, a, b, r, &bad);
+    if (err == 1428) {
+        ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(QString::fromStdString(dec::OraText(bad ? b : a))));
+        return;
+    }
+    if (err) {
+        ResultError(ctx, 1426, QStringLiteral("numeric overflow"));
+        return;
+    }
+    DecResult(ctx, r);
 }
 
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -4015,6 +4050,20 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_tanh", 1, fnMath1<Tanh>, true},
         {"ora_atan2", 2, fnAtan2, true},
         {"ora_log", 2, fnLog, true},
+        {"ora_dexp", 1, fnDecMath<DecFn::Exp>, true},
+        {"ora_dln", 1, fnDecMath<DecFn::Ln>, true},
+        {"ora_dlog", 2, fnDecMath<DecFn::Log>, true},
+        {"ora_dpower", 2, fnDecMath<DecFn::Power>, true},
+        {"ora_dsin", 1, fnDecMath<DecFn::Sin>, true},
+        {"ora_dcos", 1, fnDecMath<DecFn::Cos>, true},
+        {"ora_dtan", 1, fnDecMath<DecFn::Tan>, true},
+        {"ora_dasin", 1, fnDecMath<DecFn::Asin>, true},
+        {"ora_dacos", 1, fnDecMath<DecFn::Acos>, true},
+        {"ora_datan", 1, fnDecMath<DecFn::Atan>, true},
+        {"ora_datan2", 2, fnDecMath<DecFn::Atan2>, true},
+        {"ora_dsinh", 1, fnDecMath<DecFn::Sinh>, true},
+        {"ora_dcosh", 1, fnDecMath<DecFn::Cosh>, true},
+        {"ora_dtanh", 1, fnDecMath<DecFn::Tanh>, true},
         {"ora_bitand", 2, fnBitand, true},
         {"ora_next_day", 2, fnNextDay, false},
         {"ora_regexp_instr", -1, fnRegexpInstr, true},

@@ -4540,8 +4540,19 @@ private:
         // TO_CHAR of an interval is its canonical text, whatever the format.
         if (sqlName == QLatin1String("ora_to_char") && !ex.empty() && IsIntervalType(ex[0].type))
             args = QStringList{textOf(ex[0])};
+        // The transcendental functions of NUMBERs are decimal; a BINARY_DOUBLE or BINARY_FLOAT
+        // argument keeps them IEEE.
+        static const QSet<QString> decimalMath = {
+            QStringLiteral("ora_exp"), QStringLiteral("ora_ln"), QStringLiteral("ora_log"), QStringLiteral("ora_power"),
+            QStringLiteral("ora_sin"), QStringLiteral("ora_cos"), QStringLiteral("ora_tan"), QStringLiteral("ora_asin"),
+            QStringLiteral("ora_acos"), QStringLiteral("ora_atan"), QStringLiteral("ora_atan2"), QStringLiteral("ora_sinh"),
+            QStringLiteral("ora_cosh"), QStringLiteral("ora_tanh")};
+        QString callee = sqlName;
+        if (decimalMath.contains(sqlName)
+            && std::none_of(ex.begin(), ex.end(), [](const Ex &a) { return a.type == OraType::BinaryDouble || a.type == OraType::BinaryFloat; }))
+            callee = QStringLiteral("ora_d") + sqlName.mid(4);
         Ex e;
-        e.sql = sqlName + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        e.sql = callee + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
         if (sqlName == QLatin1String("nullif") && ex.size() == 2 && padded(ex[0]) && padded(ex[1])) {
             Ex l = ex[0], r = ex[1];
             alignChars(l, r); // blank-padded, as =

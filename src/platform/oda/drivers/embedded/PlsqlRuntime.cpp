@@ -2,6 +2,7 @@
 // through the SQL translator with the PL/SQL names turned into binds, and carries exceptions with
 // their ORA-06512 lines. A top-level call is atomic: an unhandled error undoes its own changes.
 #include "platform/oda/drivers/embedded/PlsqlRuntime.h"
+#include "platform/oda/drivers/embedded/EmbeddedMath.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -950,9 +951,13 @@ QVariant DecimalArith(Ctx &c, int op, const QVariant &x, const QVariant &y)
         dec::Normalize(q);
         if (q.exp >= 0 && dec::Digits(q.coef) + q.exp <= 18)
             return DecimalPower(c, p, qint64(q.coef * dec::Pow10(q.exp)));
-        if (p.coef < 0)
-            Fail(c, 1428, QStringLiteral("argument '%1' is out of range").arg(QString::fromStdString(dec::OraText(p))));
-        return NumFromDouble(c, std::pow(dec::ToDouble(p), dec::ToDouble(q)));
+        int bad = 0;
+        const int err = DecMath(DecFn::Power, p, q, r, &bad);
+        if (err == 1428)
+            Fail(c, 1428, QStringLiteral("argument '%1' is out of range").arg(QString::fromStdString(dec::OraText(bad ? q : p))));
+        if (err)
+            FailOverflow(c);
+        break;
     }
     default: FailOverflow(c);
     }
