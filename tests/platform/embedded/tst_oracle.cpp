@@ -1205,6 +1205,8 @@ void tst_Oracle::functions_data()
                   " TO_CHAR(TAN(1.5707963267948966192313216916397514421)), TO_CHAR(SIN(1000000000000000000000000000000.5)) FROM DUAL"
         << L{"9.9999999999999999999999999999999999995E-38|-1.4153003124470895125277038460917968569E-39"
              "|-706563823384575587257610570820333330750|-.55655987094021158512411782692515142227"};
+    QTest::newRow("binary literals") << L{} << "SELECT DUMP(1.5D), TO_CHAR(EXP(1D)), TO_CHAR(SQRT(2D)) FROM DUAL"
+                                     << L{"Typ=101 Len=8: 191,248,0,0,0,0,0,0|2.71828182845905|1.4142135623731"};
     QTest::newRow("transcendental functions of a BINARY_DOUBLE stay IEEE")
         << L{} << "SELECT TO_CHAR(EXP(CAST(1 AS BINARY_DOUBLE))), TO_CHAR(POWER(CAST(2 AS BINARY_DOUBLE), 0.5)) FROM DUAL"
         << L{"2.71828182845905|1.4142135623731"};
@@ -1523,6 +1525,11 @@ void tst_Oracle::createTableAsKeepsTypes_data()
     QTest::newRow("expressions")
         << "SELECT ID + 1 AS N, SYSDATE AS D, SYSTIMESTAMP AS TSV, LOCALTIMESTAMP AS LTS FROM TY"
         << L{"N|NUMBER|22|~|~|~|~", "D|DATE|7|~|~|~|~", "TSV|TIMESTAMP(6) WITH TIME ZONE|13|~|6|~|~", "LTS|TIMESTAMP(6)|11|~|6|~|~"};
+    QTest::newRow("binary, raw, lob and interval expressions")
+        << "SELECT TO_BINARY_DOUBLE(ID) AS BD, 1.5D AS BDL, TO_BINARY_FLOAT(1) AS BF, HEXTORAW('AB') AS R, EMPTY_BLOB() AS B,"
+           " INTERVAL '1' DAY AS DS, NUMTOYMINTERVAL(3, 'MONTH') AS YM FROM TY"
+        << L{"BD|BINARY_DOUBLE|8|~|~|~|~", "BDL|BINARY_DOUBLE|8|~|~|~|~", "BF|BINARY_FLOAT|4|~|~|~|~", "R|RAW|2000|~|~|~|~",
+             "B|BLOB|4000|~|~|~|~", "DS|INTERVAL DAY(9) TO SECOND(9)|11|9|9|~|~", "YM|INTERVAL YEAR(9) TO MONTH|5|9|0|~|~"};
 }
 
 // CREATE TABLE ... AS SELECT gives each column the type, length, precision and scale of its source.

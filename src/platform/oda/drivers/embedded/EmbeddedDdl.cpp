@@ -1175,8 +1175,35 @@ private:
             d.info.scale = 6;
             break;
         case OraType::Clob:
-            d.info.dataType = QStringLiteral("CLOB");
+        case OraType::NClob:
+        case OraType::Blob:
+            d.info.dataType = ty == OraType::Clob ? QStringLiteral("CLOB") : ty == OraType::NClob ? QStringLiteral("NCLOB") : QStringLiteral("BLOB");
             d.info.length = 4000;
+            break;
+        case OraType::BinaryDouble:
+            d.info.dataType = QStringLiteral("BINARY_DOUBLE");
+            d.info.length = 8;
+            break;
+        case OraType::BinaryFloat:
+            d.info.dataType = QStringLiteral("BINARY_FLOAT");
+            d.info.length = 4;
+            break;
+        case OraType::Raw:
+            d.info.dataType = QStringLiteral("RAW");
+            d.info.length = 2000;
+            break;
+        // An interval computed by the query has the widest precisions.
+        case OraType::IntervalDS:
+            d.info.dataType = QStringLiteral("INTERVAL DAY(9) TO SECOND(9)");
+            d.info.length = 11;
+            d.info.precision = 9;
+            d.info.scale = 9;
+            break;
+        case OraType::IntervalYM:
+            d.info.dataType = QStringLiteral("INTERVAL YEAR(9) TO MONTH");
+            d.info.length = 5;
+            d.info.precision = 9;
+            d.info.scale = 0;
             break;
         default:
             d.info.dataType = QStringLiteral("VARCHAR2");

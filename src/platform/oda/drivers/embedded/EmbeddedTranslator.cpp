@@ -5073,12 +5073,20 @@ private:
         case TokenKind::Number: {
             next();
             QString n = TokenText(text(), t).toString();
-            if (n.endsWith(QLatin1Char('f'), Qt::CaseInsensitive) || n.endsWith(QLatin1Char('d'), Qt::CaseInsensitive))
+            const bool binaryFloat = n.endsWith(QLatin1Char('f'), Qt::CaseInsensitive);
+            const bool binaryDouble = n.endsWith(QLatin1Char('d'), Qt::CaseInsensitive);
+            if (binaryFloat || binaryDouble)
                 n.chop(1);
             if (n.startsWith(QLatin1Char('.')))
                 n.prepend(QLatin1Char('0'));
             if (n.endsWith(QLatin1Char('.')))
                 n.chop(1);
+            if (binaryFloat || binaryDouble) {
+                // 1.5D and 2F are BINARY_DOUBLE and BINARY_FLOAT literals, as TO_BINARY_DOUBLE makes them.
+                e.sql = QStringLiteral("ora_cv(%1, 6, 0, 0, 0, '')").arg(n);
+                e.type = binaryFloat ? OraType::BinaryFloat : OraType::BinaryDouble;
+                return e;
+            }
             e.sql = n;
             e.type = OraType::Number;
             numberLiteral(e);
