@@ -401,6 +401,37 @@ void tst_Plsql::numbers_data()
            + "(SIGN(-0.001)); " + put + "(ABS(-0.1)); " + put + "(POWER(1.1, 2)); " + put + "(2 ** 100); " + put + "(10 ** -2); "
            + put + "(FLOOR(" + kBig + " / 10)); END;"
         << "1.5\n-1.5\n-3\n3\n-1\n.1\n1.21\n1267650600228229401496703205376\n.01\n1234567890123456789012345678901234567";
+    QTest::newRow("FORALL over the indices of a sparse collection")
+        << "DECLARE TYPE t IS TABLE OF NUMBER INDEX BY PLS_INTEGER; v t; BEGIN v(1) := 7369; v(5) := 7499; v(9) := 1; "
+           "FORALL i IN INDICES OF v UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = v(i); "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT || ' ' || SQL%BULK_ROWCOUNT(1) || SQL%BULK_ROWCOUNT(5) || SQL%BULK_ROWCOUNT(9)); "
+           "FORALL i IN INDICES OF v BETWEEN 2 AND 9 UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = v(i); "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); ROLLBACK; END;"
+        << "2 110\n1";
+    QTest::newRow("FORALL over the values of an index collection")
+        << "DECLARE TYPE t IS TABLE OF NUMBER INDEX BY PLS_INTEGER; v t; w t; BEGIN v(1) := 7369; v(2) := 7499; v(3) := 1; "
+           "w(10) := 3; w(20) := 1; FORALL i IN VALUES OF w UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = v(i); "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT || ' ' || SQL%BULK_ROWCOUNT(10) || SQL%BULK_ROWCOUNT(20)); ROLLBACK; END;"
+        << "1 01";
+    QTest::newRow("FORALL SAVE EXCEPTIONS")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(9001, NULL, 7369, 9002); n NUMBER; BEGIN "
+           "FORALL i IN 1 .. v.COUNT SAVE EXCEPTIONS INSERT INTO EMP (EMPNO, ENAME) VALUES (v(i), 'x'); "
+           "EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT_LINE(SQLERRM || ' ' || SQL%BULK_EXCEPTIONS.COUNT); "
+           "FOR j IN 1 .. SQL%BULK_EXCEPTIONS.COUNT LOOP "
+           "DBMS_OUTPUT.PUT_LINE(SQL%BULK_EXCEPTIONS(j).ERROR_INDEX || ':' || SQL%BULK_EXCEPTIONS(j).ERROR_CODE); END LOOP; "
+           "SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO > 9000; DBMS_OUTPUT.PUT_LINE(n || ' ' || SQL%BULK_ROWCOUNT(3) || SQL%BULK_ROWCOUNT(4)); "
+           "ROLLBACK; END;"
+        << "ORA-24381: error(s) in array DML 2\n2:1400\n3:1\n2 01";
+    QTest::newRow("FORALL stops at the first error without SAVE EXCEPTIONS")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(9001, NULL, 9002); n NUMBER; BEGIN "
+           "FORALL i IN 1 .. v.COUNT INSERT INTO EMP (EMPNO, ENAME) VALUES (v(i), 'x'); EXCEPTION WHEN OTHERS THEN "
+           "SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO > 9000; DBMS_OUTPUT.PUT_LINE(SQLCODE || ' ' || n); ROLLBACK; END;"
+        << "-1400 1";
+    QTest::newRow("FORALL of dynamic SQL")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(7369, 7499); BEGIN "
+           "FORALL i IN 1 .. v.COUNT EXECUTE IMMEDIATE 'UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :1' USING v(i); "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT || ' ' || SQL%BULK_ROWCOUNT(2)); ROLLBACK; END;"
+        << "2 1";
     QTest::newRow("fractional powers in decimals")
         << "BEGIN " + put + "(2 ** 0.5); " + put + "(POWER(4, -0.5)); " + put + "(EXP(1)); END;"
         << "1.4142135623730950488016887242096980786\n.5\n2.7182818284590452353602874713526624978";

@@ -463,7 +463,7 @@ public:
         if (atS("%") && has(1) && tok(1).kind == TokenKind::Identifier) {
             const QString a = upperWord(1);
             if (a == QLatin1String("FOUND") || a == QLatin1String("NOTFOUND") || a == QLatin1String("ROWCOUNT")
-                || a == QLatin1String("ISOPEN") || a == QLatin1String("BULK_ROWCOUNT")) {
+                || a == QLatin1String("ISOPEN") || a == QLatin1String("BULK_ROWCOUNT") || a == QLatin1String("BULK_EXCEPTIONS")) {
                 m_i += 2;
                 ExprP at = mk(EK::Attr, p);
                 for (const Seg &s : e->segs)
@@ -474,6 +474,20 @@ public:
                 if (a == QLatin1String("BULK_ROWCOUNT") && acceptS("(")) {
                     at->args.push_back(expr());
                     expectS(")");
+                }
+                // SQL%BULK_EXCEPTIONS.COUNT, SQL%BULK_EXCEPTIONS(j).ERROR_INDEX and .ERROR_CODE
+                if (a == QLatin1String("BULK_EXCEPTIONS")) {
+                    if (acceptS("(")) {
+                        at->args.push_back(expr());
+                        expectS(")");
+                    }
+                    expectS(".");
+                    const QString field = upperWord();
+                    if (at->args.empty() ? field != QLatin1String("COUNT")
+                                         : field != QLatin1String("ERROR_INDEX") && field != QLatin1String("ERROR_CODE"))
+                        failExpect(at->args.empty() ? QStringLiteral("COUNT") : QStringLiteral("ERROR_INDEX or ERROR_CODE"));
+                    ++m_i;
+                    at->attr += QLatin1Char('.') + field;
                 }
                 return at;
             }
@@ -1045,8 +1059,15 @@ public:
                 expectS("..");
                 s->hi = expr();
             }
-            acceptW("SAVE");
-            acceptW("EXCEPTIONS");
+            if (acceptW("SAVE")) {
+                expectW("EXCEPTIONS");
+                s->saveExceptions = true;
+            }
+            // The body is one DML statement, written out or run by EXECUTE IMMEDIATE.
+            if (atW("EXECUTE") && atW("IMMEDIATE", 1)) {
+                s->inner = statement();
+                return s;
+            }
             const Pos ip = pos();
             StmtP inner = mkS(SK::Sql, ip);
             inner->sql = sqlStatement();

@@ -5,6 +5,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedMath.h"
 
 #include <QDateTime>
+#include <optional>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -224,6 +225,8 @@ struct Ctx
     QVariant retVal;
     int sqlFound = -1;
     qint64 sqlRowcount = 0;
+    std::map<qint64, qint64> bulkRowcount;          // SQL%BULK_ROWCOUNT of the last FORALL
+    std::vector<std::pair<qint64, int>> bulkErrors; // SQL%BULK_EXCEPTIONS: iteration, error code
     TriggerRow *trig = nullptr; // the row of the trigger that runs
     bool inTrigger = false;
     const std::function<void()> *openStatementSavepoint = nullptr; // a trigger's writes go under its statement's savepoint
@@ -1180,6 +1183,7 @@ private:
     CursorP openDynamic(Scope &sc, const Stmt &st);
 
     void raise(Scope &sc, const Stmt &st);
+    void forall(Scope &sc, const Stmt &st);
     void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
     bool matches(Scope &sc, const Handler &h, const PErr &e);
     void output(const QString &line);
@@ -1753,31 +1757,95 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return Flow::Normal;
         }
         case SK::ExecImmediate: execImmediate(sc, st); return Flow::Normal;
-        case SK::Forall: {
-            const QVariant lo = ToNum(C, eval(sc, *st.lo)), hi = ToNum(C, eval(sc, *st.hi));
-            Scope ls;
-            ls.parent = &sc;
-            Slot v;
-            v.sym = st.varSym;
-            v.type = Scalar(QStringLiteral("PLS_INTEGER"));
-            v.constant = true;
-            ls.names.push_back(std::move(v));
-            qint64 total = 0;
-            for (qint64 i = lo.toLongLong(); i <= hi.toLongLong(); ++i) {
-                ls.names.back().value = qlonglong(i);
-                execSql(ls, *st.inner->sql, st.inner->pos);
-                total += C.sqlRowcount;
-            }
-            C.sqlRowcount = total;
-            C.sqlFound = total > 0;
-            return Flow::Normal;
-        }
+        case SK::Forall: forall(sc, st); return Flow::Normal;
         case SK::Pipe: break;
         }
     } catch (const EOraError &x) {
         throw FromOra(C, x);
     }
     FailCompile(st.pos, QStringLiteral("PLS-00103: statement not supported here"));
+}
+
+// FORALL i IN lo .. hi | INDICES OF c [BETWEEN lo AND hi] | VALUES OF c [BETWEEN lo AND hi]
+void Interp::forall(Scope &sc, const Stmt &st)
+{
+    // (the loop variable's value, the subscript its row count goes under), in order
+    std::vector<std::pair<qint64, qint64>> steps;
+    std::optional<qint64> lo, hi;
+    const auto bound = [&](const ExprP &e, std::optional<qint64> &out) {
+        if (!e)
+            return;
+        const QVariant b = ToNum(C, eval(sc, *e));
+        if (IsNull(b))
+            FailValue(C, QStringLiteral("NULL index table key value"));
+        out = b.toLongLong();
+    };
+    bound(st.lo, lo);
+    bound(st.hi, hi);
+    if (st.value) {
+        const QVariant cv = eval(sc, *st.value);
+        if (!IsCollection(cv) || cv.value<CollectionP>()->stringKeys())
+            FailCompile(st.pos, QStringLiteral("PLS-00382: expression is of wrong type"));
+        const CollectionP col = cv.value<CollectionP>();
+        const bool values = st.label == QLatin1String("VALUES");
+        if (col->initialized)
+            for (const auto &[k, item] : col->items) {
+                if ((lo && k < *lo) || (hi && k > *hi))
+                    continue;
+                if (!values) {
+                    steps.emplace_back(k, k);
+                    continue;
+                }
+                const QVariant n = ToNum(C, item);
+                if (IsNull(n))
+                    Fail(C, 22160, QStringLiteral("element at index [%1] does not exist").arg(k));
+                steps.emplace_back(n.toLongLong(), k);
+            }
+    } else {
+        for (qint64 i = *lo; i <= *hi; ++i)
+            steps.emplace_back(i, i);
+    }
+    Scope ls;
+    ls.parent = &sc;
+    Slot v;
+    v.sym = st.varSym;
+    v.type = Scalar(QStringLiteral("PLS_INTEGER"));
+    v.constant = true;
+    ls.names.push_back(std::move(v));
+    C.bulkRowcount.clear();
+    C.bulkErrors.clear();
+    qint64 total = 0, iteration = 0;
+    for (const auto &[value, subscript] : steps) {
+        ++iteration;
+        ls.names.back().value = qlonglong(value);
+        int failed = 0;
+        try {
+            if (st.inner->kind == SK::ExecImmediate)
+                execImmediate(ls, *st.inner);
+            else
+                execSql(ls, *st.inner->sql, st.inner->pos);
+        } catch (const EOraError &x) {
+            if (!st.saveExceptions || EOraError::IsConnectionLost(x.ErrorCode()) || x.ErrorCode() == 1013)
+                throw;
+            failed = x.ErrorCode();
+        } catch (const PErr &x) {
+            if (!st.saveExceptions || x.fatal)
+                throw;
+            failed = x.code ? x.code : 6510;
+        }
+        if (failed) {
+            // The failed execution changed nothing; the others go on.
+            C.bulkErrors.emplace_back(iteration, failed);
+            C.bulkRowcount[subscript] = 0;
+            continue;
+        }
+        C.bulkRowcount[subscript] = C.sqlRowcount;
+        total += C.sqlRowcount;
+    }
+    C.sqlRowcount = total;
+    C.sqlFound = total > 0;
+    if (!C.bulkErrors.empty())
+        Fail(C, 24381, QStringLiteral("error(s) in array DML"));
 }
 
 void Interp::raise(Scope &sc, const Stmt &st)
@@ -2451,6 +2519,21 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
                 return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound == 0);
             if (e.attr == QLatin1String("ISOPEN"))
                 return false;
+            if (e.attr == QLatin1String("BULK_ROWCOUNT") && e.args.size() == 1) {
+                const QVariant k = ToNum(C, eval(sc, *e.args[0]));
+                const auto it = IsNull(k) ? C.bulkRowcount.end() : C.bulkRowcount.find(k.toLongLong());
+                return it == C.bulkRowcount.end() ? QVariant() : QVariant(qlonglong(it->second));
+            }
+            if (e.attr == QLatin1String("BULK_EXCEPTIONS.COUNT"))
+                return qlonglong(C.bulkErrors.size());
+            if (e.attr.startsWith(QLatin1String("BULK_EXCEPTIONS.")) && e.args.size() == 1) {
+                const QVariant j = ToNum(C, eval(sc, *e.args[0]));
+                const qint64 n = IsNull(j) ? 0 : j.toLongLong();
+                if (n < 1 || n > qint64(C.bulkErrors.size()))
+                    return {};
+                const auto &[iteration, code] = C.bulkErrors[size_t(n - 1)];
+                return e.attr.endsWith(QLatin1String("ERROR_INDEX")) ? qlonglong(iteration) : qlonglong(code);
+            }
             FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
         }
         CursorP held;

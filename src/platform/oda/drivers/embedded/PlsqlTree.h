@@ -169,6 +169,7 @@ struct Stmt
     std::vector<int> usingModes; // 0 IN, 1 OUT, 2 IN OUT
     std::unique_ptr<Block> block;
     StmtP inner;              // Forall's DML
+    bool saveExceptions = false; // Forall ... SAVE EXCEPTIONS
     QStringList raiseName;    // Raise: empty to re-raise
 };
 
