@@ -432,6 +432,21 @@ void tst_Plsql::numbers_data()
            "FORALL i IN 1 .. v.COUNT EXECUTE IMMEDIATE 'UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :1' USING v(i); "
            "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT || ' ' || SQL%BULK_ROWCOUNT(2)); ROLLBACK; END;"
         << "2 1";
+    QTest::newRow("a record as the row of INSERT and UPDATE")
+        << "DECLARE v EMP%ROWTYPE; n NUMBER; BEGIN SELECT * INTO v FROM EMP WHERE EMPNO = 7369; v.EMPNO := 9999; "
+           "INSERT INTO EMP VALUES v; SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO = 9999; DBMS_OUTPUT.PUT_LINE(n); "
+           "v.SAL := 1; UPDATE EMP SET ROW = v WHERE EMPNO = 9999; DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); "
+           "SELECT SAL INTO n FROM EMP WHERE EMPNO = 9999; DBMS_OUTPUT.PUT_LINE(n); ROLLBACK; END;"
+        << "1\n1\n1";
+    QTest::newRow("FORALL inserting records of a collection")
+        << "DECLARE TYPE t IS TABLE OF EMP%ROWTYPE; v t; n NUMBER; BEGIN SELECT * BULK COLLECT INTO v FROM EMP ORDER BY EMPNO; "
+           "FOR i IN 1 .. v.COUNT LOOP v(i).EMPNO := v(i).EMPNO + 1000; END LOOP; "
+           "FORALL i IN 1 .. v.COUNT INSERT INTO EMP VALUES v(i); DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT); "
+           "SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO > 1000 + 7000; DBMS_OUTPUT.PUT_LINE(CASE WHEN n = v.COUNT THEN 'all' END); ROLLBACK; END;"
+        << "4\nall";
+    QTest::newRow("a record with fewer fields than the table's columns")
+        << "DECLARE TYPE r IS RECORD (a NUMBER, b VARCHAR2(10)); v r; BEGIN v.a := 1; INSERT INTO EMP VALUES v; END;"
+        << "ERR ORA-00947: not enough values\nORA-06512: at line 1";
     QTest::newRow("fractional powers in decimals")
         << "BEGIN " + put + "(2 ** 0.5); " + put + "(POWER(4, -0.5)); " + put + "(EXP(1)); END;"
         << "1.4142135623730950488016887242096980786\n.5\n2.7182818284590452353602874713526624978";

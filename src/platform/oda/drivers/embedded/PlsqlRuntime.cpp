@@ -1144,6 +1144,7 @@ private:
     QVariant lobRead(const LobRef &l);
     void lobWrite(const LobRef &l, const QVariant &v);
     const Prepared &prepare(Scope &sc, const SqlText &q);
+    QString expandRecordDml(Scope &sc, const QString &text);
     std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
     void checkMutating(const Translation &t);
     bool preparedBind(Scope &sc, const QString &name, const std::vector<ExprP> &binds, QVariant &v);
@@ -3495,12 +3496,129 @@ void Interp::checkMutating(const Translation &t)
             Fail(C, 4091, QStringLiteral("table %1 is mutating, trigger/function may not see it").arg(m.shown));
 }
 
+// INSERT ... VALUES rec and UPDATE ... SET ROW = rec, written out: the record's fields in their
+// order are the row's values (for SET ROW, of the table's columns in their order).
+QString Interp::expandRecordDml(Scope &sc, const QString &text)
+{
+    const std::vector<Token> toks = Tokenize(text);
+    const auto word = [&](size_t k, QLatin1String w) {
+        return k < toks.size() && toks[k].kind == TokenKind::Identifier && TokenText(text, toks[k]).compare(w, Qt::CaseInsensitive) == 0;
+    };
+    const auto isSym = [&](size_t k, const char *c) {
+        return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(c);
+    };
+    const auto isName = [&](size_t k) {
+        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+    };
+    const bool insert = word(0, QLatin1String("INSERT")) && word(1, QLatin1String("INTO"));
+    const bool update = word(0, QLatin1String("UPDATE"));
+    if (!insert && !update)
+        return text;
+    size_t at = 0;
+    int depth = 0;
+    for (size_t k = 1; k < toks.size() && !at; ++k) {
+        if (isSym(k, "("))
+            ++depth;
+        else if (isSym(k, ")"))
+            --depth;
+        else if (depth == 0 && insert && word(k, QLatin1String("VALUES")) && isName(k + 1))
+            at = k;
+        else if (depth == 0 && update && word(k, QLatin1String("SET")) && word(k + 1, QLatin1String("ROW")) && isSym(k + 2, "="))
+            at = k;
+    }
+    if (!at)
+        return text;
+    const size_t first = insert ? at + 1 : at + 3;
+    if (!isName(first))
+        return text;
+    // The record: a dotted name, perhaps an element of a collection of records.
+    std::vector<Seg> segs;
+    size_t last = first;
+    for (size_t j = first;; j += 2) {
+        Seg sg;
+        sg.name = IdentifierValue(text, toks[j]);
+        sg.sym = Sym(sg.name);
+        segs.push_back(std::move(sg));
+        last = j;
+        if (!(isSym(j + 1, ".") && isName(j + 2)))
+            break;
+    }
+    size_t used = 0;
+    Slot *slot = resolveHead(sc, segs, used);
+    if (!slot || slot->kind != Slot::Var)
+        return text;
+    RTypeP vt = slot->type;
+    const auto fieldsFrom = [&](size_t from, size_t to) {
+        for (size_t f = from; f < to && vt; ++f) {
+            const int fi = vt->kind == RType::Record ? vt->field(segs[f].sym) : -1;
+            vt = fi >= 0 ? vt->fieldTypes[size_t(fi)] : RTypeP();
+        }
+    };
+    fieldsFrom(used, segs.size());
+    if (vt && vt->kind == RType::Collection && isSym(last + 1, "(")) {
+        int d = 0;
+        size_t j = last + 1;
+        for (; j < toks.size(); ++j) {
+            if (isSym(j, "("))
+                ++d;
+            else if (isSym(j, ")") && --d == 0)
+                break;
+        }
+        if (j >= toks.size())
+            return text;
+        last = j;
+        vt = vt->element;
+        const size_t before = segs.size();
+        while (isSym(last + 1, ".") && isName(last + 2)) {
+            Seg sg;
+            sg.name = IdentifierValue(text, toks[last + 2]);
+            sg.sym = Sym(sg.name);
+            segs.push_back(std::move(sg));
+            last += 2;
+        }
+        fieldsFrom(before, segs.size());
+    }
+    if (!vt || vt->kind != RType::Record)
+        return text;
+    const QString record = text.mid(toks[first].pos, toks[last].end() - toks[first].pos);
+    QStringList values;
+    for (const QString &f : vt->fieldNames)
+        values << record + QStringLiteral(".\"") + f + QLatin1Char('"');
+    QString replacement;
+    if (insert) {
+        replacement = QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    } else {
+        QStringList parts;
+        if (isName(1))
+            parts << IdentifierValue(text, toks[1]);
+        if (isSym(2, ".") && isName(3))
+            parts << IdentifierValue(text, toks[3]);
+        ResolvedObject ro;
+        if (parts.isEmpty() || !(parts.size() == 2 ? C.s.resolve(parts[0], parts[1], ro) : C.s.resolve(C.s.schema(), parts[0], ro)))
+            return text; // the statement gives its own error
+        QStringList sets;
+        int i = 0;
+        for (const ColumnInfo &ci : C.s.columns(ro.owner, ro.name)) {
+            if (ci.virtualCol)
+                continue;
+            if (i >= values.size())
+                Fail(C, 947, QStringLiteral("not enough values"));
+            sets << QLatin1Char('"') + ci.name + QStringLiteral("\" = ") + values[i++];
+        }
+        if (i < values.size())
+            Fail(C, 913, QStringLiteral("too many values"));
+        replacement = QStringLiteral("SET ") + sets.join(QStringLiteral(", "));
+    }
+    const int from = toks[at].pos + (insert ? int(toks[at].len) : 0), to = toks[last].end();
+    return text.left(from) + (insert ? QStringLiteral(" ") : QString()) + replacement + text.mid(to);
+}
+
 const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
 {
     if (q.cache)
         return *std::static_pointer_cast<Prepared>(q.cache);
     auto pr = std::make_shared<Prepared>();
-    const QString &text = q.text;
+    const QString text = expandRecordDml(sc, q.text);
     const std::vector<Token> toks = Tokenize(text);
     auto isSym = [&](size_t k, const char *s) {
         return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(s);
