@@ -447,6 +447,21 @@ void tst_Plsql::numbers_data()
     QTest::newRow("a record with fewer fields than the table's columns")
         << "DECLARE TYPE r IS RECORD (a NUMBER, b VARCHAR2(10)); v r; BEGIN v.a := 1; INSERT INTO EMP VALUES v; END;"
         << "ERR ORA-00947: not enough values\nORA-06512: at line 1";
+    QTest::newRow("nested tables as multisets")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; a t := t(1, 2, 2, 3); b t := t(2, 3, 4); c t; "
+           "PROCEDURE show(x t) IS s VARCHAR2(100); BEGIN IF x IS NULL THEN DBMS_OUTPUT.PUT_LINE('null'); RETURN; END IF; "
+           "FOR i IN 1 .. x.COUNT LOOP s := s || x(i) || ','; END LOOP; DBMS_OUTPUT.PUT_LINE(s); END; "
+           "BEGIN show(a MULTISET UNION b); show(a MULTISET UNION DISTINCT b); show(a MULTISET INTERSECT b); "
+           "show(a MULTISET EXCEPT b); show(t(1, 1, 2) MULTISET EXCEPT DISTINCT t(1)); show(SET(a)); show(a MULTISET UNION c); END;"
+        << "1,2,2,3,2,3,4,\n1,2,3,4,\n2,3,\n1,2,\n2,\n1,2,3,\nnull";
+    QTest::newRow("multiset conditions")
+        << "DECLARE TYPE t IS TABLE OF VARCHAR2(5); a t := t('x', 'y', 'y'); e t := t(); n t; m t := t('x', NULL); BEGIN "
+           "DBMS_OUTPUT.PUT_LINE(CARDINALITY(a) || CASE WHEN 'y' MEMBER OF a THEN ' member' END || CASE WHEN 'z' NOT MEMBER a THEN ' not' END"
+           " || CASE WHEN e IS EMPTY AND a IS NOT EMPTY THEN ' empty' END || CASE WHEN a IS NOT A SET AND SET(a) IS A SET THEN ' set' END"
+           " || CASE WHEN t('y', 'x') SUBMULTISET OF a AND t('x', 'x') NOT SUBMULTISET a THEN ' sub' END"
+           " || CASE WHEN CARDINALITY(n) IS NULL AND (n IS EMPTY) IS NULL THEN ' null' END"
+           " || CASE WHEN ('z' MEMBER OF m) IS NULL THEN ' unknown' END); END;"
+        << "3 member not empty set sub null unknown";
     QTest::newRow("fractional powers in decimals")
         << "BEGIN " + put + "(2 ** 0.5); " + put + "(POWER(4, -0.5)); " + put + "(EXP(1)); END;"
         << "1.4142135623730950488016887242096980786\n.5\n2.7182818284590452353602874713526624978";

@@ -315,11 +315,42 @@ public:
                 continue;
             if (atW("IS")) {
                 ++m_i;
+                const bool isNot = acceptW("NOT");
+                // IS [NOT] A SET and IS [NOT] EMPTY of a nested table
+                if (atW("EMPTY") || (atW("A") && atW("SET", 1))) {
+                    ExprP e = mk(EK::Unary, p);
+                    e->op = atW("EMPTY") ? QStringLiteral("IS EMPTY") : QStringLiteral("IS A SET");
+                    m_i += atW("EMPTY") ? 1 : 2;
+                    e->args.push_back(std::move(l));
+                    l = std::move(e);
+                    if (isNot) {
+                        ExprP n = mk(EK::Unary, p);
+                        n->op = QStringLiteral("NOT");
+                        n->args.push_back(std::move(l));
+                        l = std::move(n);
+                    }
+                    continue;
+                }
                 ExprP e = mk(EK::IsNull, p);
-                e->neg = acceptW("NOT");
+                e->neg = isNot;
                 expectW("NULL");
                 e->args.push_back(std::move(l));
                 l = std::move(e);
+                continue;
+            }
+            // x [NOT] MEMBER [OF] c, c [NOT] SUBMULTISET [OF] d
+            if (atW("MEMBER") || atW("SUBMULTISET") || (atW("NOT") && (atW("MEMBER", 1) || atW("SUBMULTISET", 1)))) {
+                const bool isNot = acceptW("NOT");
+                const QString op = upperWord();
+                ++m_i;
+                acceptW("OF");
+                l = bin(op, std::move(l), addExpr(), p);
+                if (isNot) {
+                    ExprP n = mk(EK::Unary, p);
+                    n->op = QStringLiteral("NOT");
+                    n->args.push_back(std::move(l));
+                    l = std::move(n);
+                }
                 continue;
             }
             const bool neg = atW("NOT") && (atW("LIKE", 1) || atW("BETWEEN", 1) || atW("IN", 1));
@@ -370,6 +401,14 @@ public:
             if (atS("+") || atS("-") || atS("||")) {
                 const QString op = textOf(tok());
                 ++m_i;
+                l = bin(op, std::move(l), mulExpr(), p);
+                continue;
+            }
+            // a MULTISET UNION | INTERSECT | EXCEPT [ALL | DISTINCT] b
+            if (atW("MULTISET") && (atW("UNION", 1) || atW("INTERSECT", 1) || atW("EXCEPT", 1))) {
+                QString op = QStringLiteral("MULTISET ") + upperWord(1);
+                m_i += 2;
+                op += acceptW("DISTINCT") ? QStringLiteral(" DISTINCT") : (acceptW("ALL"), QStringLiteral(" ALL"));
                 l = bin(op, std::move(l), mulExpr(), p);
                 continue;
             }

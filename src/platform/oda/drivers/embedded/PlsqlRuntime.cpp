@@ -777,7 +777,11 @@ std::optional<int> Compare(Ctx &c, const QVariant &a, const QVariant &b)
 }
 
 
-enum Op : int { OpNone = 0, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpPow, OpCat, OpEq, OpNe, OpLt, OpLe, OpGt, OpGe, OpAnd, OpOr };
+enum Op : int {
+    OpNone = 0, OpAdd, OpSub, OpMul, OpDiv, OpMod, OpPow, OpCat, OpEq, OpNe, OpLt, OpLe, OpGt, OpGe, OpAnd, OpOr,
+    // of nested tables
+    OpUnionAll, OpUnionDistinct, OpIntersectAll, OpIntersectDistinct, OpExceptAll, OpExceptDistinct, OpMember, OpSubmultiset
+};
 
 // ---- INTERVAL values
 
@@ -875,7 +879,14 @@ int OpCode(const QString &op)
                                            {QStringLiteral("/"), OpDiv},  {QStringLiteral("MOD"), OpMod}, {QStringLiteral("**"), OpPow},
                                            {QStringLiteral("||"), OpCat}, {QStringLiteral("="), OpEq},    {QStringLiteral("<>"), OpNe},
                                            {QStringLiteral("<"), OpLt},   {QStringLiteral("<="), OpLe},   {QStringLiteral(">"), OpGt},
-                                           {QStringLiteral(">="), OpGe},  {QStringLiteral("AND"), OpAnd}, {QStringLiteral("OR"), OpOr}};
+                                           {QStringLiteral(">="), OpGe},  {QStringLiteral("AND"), OpAnd}, {QStringLiteral("OR"), OpOr},
+                                           {QStringLiteral("MULTISET UNION ALL"), OpUnionAll},
+                                           {QStringLiteral("MULTISET UNION DISTINCT"), OpUnionDistinct},
+                                           {QStringLiteral("MULTISET INTERSECT ALL"), OpIntersectAll},
+                                           {QStringLiteral("MULTISET INTERSECT DISTINCT"), OpIntersectDistinct},
+                                           {QStringLiteral("MULTISET EXCEPT ALL"), OpExceptAll},
+                                           {QStringLiteral("MULTISET EXCEPT DISTINCT"), OpExceptDistinct},
+                                           {QStringLiteral("MEMBER"), OpMember}, {QStringLiteral("SUBMULTISET"), OpSubmultiset}};
     return codes.value(op, OpNone);
 }
 
@@ -1185,6 +1196,10 @@ private:
 
     void raise(Scope &sc, const Stmt &st);
     void forall(Scope &sc, const Stmt &st);
+    CollectionP nestedTable(const QVariant &v, Pos p);
+    bool sameElement(const QVariant &a, const QVariant &b);
+    std::vector<QVariant> distinctElements(const Collection &c);
+    QVariant multisetOp(int op, const QVariant &a, const QVariant &b, Pos p);
     void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
     bool matches(Scope &sc, const Handler &h, const PErr &e);
     void output(const QString &line);
@@ -1765,6 +1780,120 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         throw FromOra(C, x);
     }
     FailCompile(st.pos, QStringLiteral("PLS-00103: statement not supported here"));
+}
+
+// ---- nested tables as multisets
+
+CollectionP Interp::nestedTable(const QVariant &v, Pos p)
+{
+    if (!IsCollection(v) || v.value<CollectionP>()->stringKeys() || (v.value<CollectionP>()->type && v.value<CollectionP>()->type->assoc))
+        FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
+    return v.value<CollectionP>();
+}
+
+// Elements compare by value; two NULLs are the same element here.
+bool Interp::sameElement(const QVariant &a, const QVariant &b)
+{
+    if (IsNull(a) || IsNull(b))
+        return IsNull(a) && IsNull(b);
+    if (IsRecord(a) || IsCollection(a) || IsRecord(b) || IsCollection(b))
+        Fail(C, 6502, QStringLiteral("PL/SQL: numeric or value error: elements that cannot be compared"));
+    const auto r = Compare(C, a, b);
+    return r && *r == 0;
+}
+
+std::vector<QVariant> Interp::distinctElements(const Collection &c)
+{
+    std::vector<QVariant> out;
+    for (const auto &[k, v] : c.items)
+        if (std::none_of(out.begin(), out.end(), [&](const QVariant &o) { return sameElement(o, v); }))
+            out.push_back(v);
+    return out;
+}
+
+QVariant Interp::multisetOp(int op, const QVariant &a, const QVariant &b, Pos p)
+{
+    if (op == OpMember) {
+        const CollectionP c = nestedTable(b, p);
+        if (!c->initialized || IsNull(a))
+            return c->initialized && c->items.empty() ? QVariant(false) : QVariant();
+        bool unknown = false;
+        for (const auto &[k, v] : c->items) {
+            if (IsNull(v)) {
+                unknown = true;
+                continue;
+            }
+            if (sameElement(a, v))
+                return true;
+        }
+        return unknown ? QVariant() : QVariant(false);
+    }
+    const CollectionP x = nestedTable(a, p), y = nestedTable(b, p);
+    if (!x->initialized || !y->initialized) {
+        if (op == OpSubmultiset)
+            return {};
+        auto r = std::make_shared<Collection>();
+        r->type = x->type;
+        r->initialized = false;
+        return QVariant::fromValue(r);
+    }
+    std::vector<QVariant> left, right;
+    for (const auto &[k, v] : x->items)
+        left.push_back(v);
+    for (const auto &[k, v] : y->items)
+        right.push_back(v);
+    // Takes one element equal to v out of pool; false when there is none.
+    const auto take = [&](std::vector<QVariant> &pool, const QVariant &v) {
+        for (auto it = pool.begin(); it != pool.end(); ++it)
+            if (sameElement(*it, v)) {
+                pool.erase(it);
+                return true;
+            }
+        return false;
+    };
+    if (op == OpSubmultiset) {
+        for (const QVariant &v : left)
+            if (!take(right, v))
+                return false;
+        return true;
+    }
+    std::vector<QVariant> out;
+    switch (op) {
+    case OpUnionAll:
+    case OpUnionDistinct:
+        out = left;
+        out.insert(out.end(), right.begin(), right.end());
+        break;
+    case OpIntersectAll:
+    case OpIntersectDistinct:
+        for (const QVariant &v : left)
+            if (take(right, v))
+                out.push_back(v);
+        break;
+    case OpExceptAll:
+        for (const QVariant &v : left)
+            if (!take(right, v))
+                out.push_back(v);
+        break;
+    default: // EXCEPT DISTINCT: the elements of the first that the second lacks altogether
+        for (const QVariant &v : left)
+            if (std::none_of(right.begin(), right.end(), [&](const QVariant &w) { return sameElement(v, w); }))
+                out.push_back(v);
+        break;
+    }
+    auto r = std::make_shared<Collection>();
+    r->type = x->type;
+    qint64 n = 0;
+    for (const QVariant &v : out)
+        r->items[++n] = v;
+    if (op == OpUnionDistinct || op == OpIntersectDistinct || op == OpExceptDistinct) {
+        const std::vector<QVariant> d = distinctElements(*r);
+        r->items.clear();
+        n = 0;
+        for (const QVariant &v : d)
+            r->items[++n] = v;
+    }
+    return QVariant::fromValue(r);
 }
 
 // FORALL i IN lo .. hi | INDICES OF c [BETWEEN lo AND hi] | VALUES OF c [BETWEEN lo AND hi]
@@ -2379,6 +2508,14 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             const Interval iv = a.value<Interval>();
             return IntervalValue(iv.ym, -iv.v);
         }
+        if (e.op == QLatin1String("IS EMPTY") || e.op == QLatin1String("IS A SET")) {
+            const CollectionP c = nestedTable(a, e.pos);
+            if (!c->initialized)
+                return {};
+            if (e.op == QLatin1String("IS EMPTY"))
+                return c->items.empty();
+            return qint64(distinctElements(*c).size()) == qint64(c->items.size());
+        }
         if (e.op == QLatin1String("-"))
             return Arith(C, QStringLiteral("-"), qlonglong(0), a);
         return ToNum(C, a);
@@ -2401,6 +2538,8 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         }
         const QVariant a = eval(sc, *e.args[0]);
         const QVariant b = eval(sc, *e.args[1]);
+        if (op >= OpUnionAll)
+            return multisetOp(op, a, b, e.pos);
         if (op == OpCat) {
             const QString s = ToText(C, a) + ToText(C, b);
             return TextOrNull(s);
@@ -2612,6 +2751,25 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     if (name == QLatin1String("POWER") && n == 2) {
         r = Arith(C, OpPow, arg(sc, seg, 0), arg(sc, seg, 1));
         return true;
+    }
+    if ((name == QLatin1String("CARDINALITY") || name == QLatin1String("SET")) && n == 1) {
+        const QVariant v = arg(sc, seg, 0);
+        if (IsCollection(v)) {
+            const CollectionP c = nestedTable(v, p);
+            if (name == QLatin1String("CARDINALITY")) {
+                r = c->initialized ? QVariant(c->count()) : QVariant();
+                return true;
+            }
+            auto d = std::make_shared<Collection>();
+            d->type = c->type;
+            d->initialized = c->initialized;
+            qint64 k = 0;
+            if (c->initialized)
+                for (const QVariant &x : distinctElements(*c))
+                    d->items[++k] = x;
+            r = QVariant::fromValue(d);
+            return true;
+        }
     }
     if ((name == QLatin1String("SIGN") || name == QLatin1String("FLOOR") || name == QLatin1String("CEIL")) && n == 1) {
         const QVariant a = ToNum(C, arg(sc, seg, 0));
