@@ -462,6 +462,22 @@ void tst_Plsql::numbers_data()
            " || CASE WHEN CARDINALITY(n) IS NULL AND (n IS EMPTY) IS NULL THEN ' null' END"
            " || CASE WHEN ('z' MEMBER OF m) IS NULL THEN ' unknown' END); END;"
         << "3 member not empty set sub null unknown";
+    QTest::newRow("a timestamp less a timestamp or a date is an interval")
+        << "DECLARE a TIMESTAMP := TIMESTAMP '2020-01-01 10:00:00'; b TIMESTAMP := TIMESTAMP '2020-01-02 11:30:00.5'; "
+           "d DATE := DATE '2020-01-01'; i INTERVAL DAY TO SECOND; BEGIN i := b - a; DBMS_OUTPUT.PUT_LINE(i); "
+           "i := a - d; DBMS_OUTPUT.PUT_LINE(i); i := SYSTIMESTAMP - SYSTIMESTAMP; "
+           "DBMS_OUTPUT.PUT_LINE(CASE WHEN i < INTERVAL '1' SECOND THEN 'now' END); "
+           "DBMS_OUTPUT.PUT_LINE((d + 2) - d || ' ' || TO_CHAR(a - 1, 'YYYY-MM-DD')); END;"
+        << "+01 01:30:00.500000\n+00 10:00:00.000000\nnow\n2 2019-12-31";
+    QTest::newRow("dynamic SQL creates stored units")
+        << "BEGIN EXECUTE IMMEDIATE 'CREATE OR REPLACE PROCEDURE DYN_P1 IS BEGIN DBMS_OUTPUT.PUT_LINE(''in p1''); END;'; "
+           "EXECUTE IMMEDIATE 'CREATE OR REPLACE PACKAGE DYN_K1 AS g NUMBER := 5; FUNCTION f(x NUMBER) RETURN NUMBER; END;'; "
+           "EXECUTE IMMEDIATE 'CREATE OR REPLACE PACKAGE BODY DYN_K1 AS FUNCTION f(x NUMBER) RETURN NUMBER IS BEGIN RETURN x * g; END; END;'; "
+           "EXECUTE IMMEDIATE 'BEGIN DYN_P1; DBMS_OUTPUT.PUT_LINE(DYN_K1.f(2)); END;'; "
+           "EXECUTE IMMEDIATE 'DROP PACKAGE DYN_K1'; EXECUTE IMMEDIATE 'DROP PROCEDURE DYN_P1'; END;"
+        << "in p1\n10";
+    QTest::newRow("a statement of dynamic SQL has no semicolon")
+        << "BEGIN EXECUTE IMMEDIATE 'SELECT 1 FROM DUAL;'; END;" << "ERR ORA-00911: invalid character\nORA-06512: at line 1";
     QTest::newRow("fractional powers in decimals")
         << "BEGIN " + put + "(2 ** 0.5); " + put + "(POWER(4, -0.5)); " + put + "(EXP(1)); END;"
         << "1.4142135623730950488016887242096980786\n.5\n2.7182818284590452353602874713526624978";

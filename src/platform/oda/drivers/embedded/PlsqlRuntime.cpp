@@ -1196,6 +1196,7 @@ private:
 
     void raise(Scope &sc, const Stmt &st);
     void forall(Scope &sc, const Stmt &st);
+    bool timestampExpr(Scope &sc, const Expr &e);
     CollectionP nestedTable(const QVariant &v, Pos p);
     bool sameElement(const QVariant &a, const QVariant &b);
     std::vector<QVariant> distinctElements(const Collection &c);
@@ -2184,6 +2185,31 @@ BindParam *Interp::findBind(const QString &name, Pos p)
 
 // Whether an expression is of PLS_INTEGER (or one of its 32-bit subtypes) as declared: a variable
 // of that type, or arithmetic of two such.
+// True where an expression is a TIMESTAMP (of any kind) by its form: a variable or record field
+// of such a type, a TIMESTAMP literal, or a standard function that gives one.
+bool Interp::timestampExpr(Scope &sc, const Expr &e)
+{
+    if (e.kind != EK::Name || e.segs.empty())
+        return false;
+    size_t i = 0;
+    const Slot *s = resolveHead(sc, e.segs, i);
+    if (!s) {
+        static const QSet<QString> functions = {
+            QStringLiteral("SYSTIMESTAMP"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"),
+            QStringLiteral("TO_TIMESTAMP"), QStringLiteral("TO_TIMESTAMP_TZ"), QStringLiteral("FROM_TZ"),
+            QStringLiteral("SYS_EXTRACT_UTC")};
+        return e.segs.size() == 1 && functions.contains(e.segs[0].name.toUpper());
+    }
+    if (s->kind != Slot::Var || e.segs[i - 1].call)
+        return false;
+    RTypeP t = s->type;
+    for (; i < e.segs.size() && t; ++i) {
+        const int fi = t->kind == RType::Record && !e.segs[i].call ? t->field(e.segs[i].sym) : -1;
+        t = fi >= 0 ? t->fieldTypes[size_t(fi)] : RTypeP();
+    }
+    return t && t->kind == RType::Scalar && t->name.startsWith(QLatin1String("TIMESTAMP"));
+}
+
 bool Interp::plsIntegerExpr(Scope &sc, const Expr &e)
 {
     switch (e.kind) {
@@ -2540,6 +2566,14 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         const QVariant b = eval(sc, *e.args[1]);
         if (op >= OpUnionAll)
             return multisetOp(op, a, b, e.pos);
+        // A TIMESTAMP less a TIMESTAMP or a DATE is an INTERVAL DAY TO SECOND (two DATEs give days).
+        if (op == OpSub && !IsNull(a) && !IsNull(b)) {
+            const bool ta = timestampExpr(sc, *e.args[0]), tb = timestampExpr(sc, *e.args[1]);
+            if ((ta || tb) && (ta || a.typeId() == QMetaType::QDateTime) && (tb || b.typeId() == QMetaType::QDateTime)) {
+                const QDateTime x = ToDate(C, a).toDateTime(), y = ToDate(C, b).toDateTime();
+                return IntervalValue(false, y.msecsTo(x) * 1000000);
+            }
+        }
         if (op == OpCat) {
             const QString s = ToText(C, a) + ToText(C, b);
             return TextOrNull(s);
@@ -4376,7 +4410,11 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
                 assign(lvalue(sc, *st.usingArgs[k]), params[k].value);
         return;
     }
-    if (text.endsWith(QLatin1Char(';')))
+    // A stored unit's text ends with the semicolon of its END; any other statement has none.
+    static const QRegularExpression unit(QStringLiteral("^CREATE\\s+(OR\\s+REPLACE\\s+)?((NON)?EDITIONABLE\\s+)?"
+                                                        "(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (text.endsWith(QLatin1Char(';')) && !unit.match(text).hasMatch())
         Fail(C, 911, QStringLiteral("invalid character"));
     const std::shared_ptr<Translation> t = translate(text, st.pos);
     if (t->kind == StatementKind::Select) {
