@@ -170,7 +170,7 @@ const DictView kViews[] = {
                      " c.char_length AS CHAR_COL_DECL_LENGTH, c.hidden_column AS HIDDEN_COLUMN,"
                      " c.virtual_column AS VIRTUAL_COLUMN, c.column_id AS SEGMENT_COLUMN_ID,"
                      " c.column_id AS INTERNAL_COLUMN_ID, c.user_generated AS USER_GENERATED,"
-                     " c.identity_column AS IDENTITY_COLUMN"
+                     " CASE WHEN c.identity_column IN ('YES', 'ALWAYS') THEN 'YES' ELSE 'NO' END AS IDENTITY_COLUMN"
                      " FROM ora_columns c WHERE ora_visible(c.owner, c.table_name)"
                      " ORDER BY c.owner, c.table_name, c.column_id"},
     {"ALL_TAB_COLUMNS", "SELECT c.owner AS OWNER, c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME,"
@@ -178,14 +178,14 @@ const DictView kViews[] = {
                         " c.data_length AS DATA_LENGTH, c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE,"
                         " c.nullable AS NULLABLE, c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH,"
                         " c.data_default AS DATA_DEFAULT, c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED,"
-                        " c.identity_column AS IDENTITY_COLUMN"
+                        " CASE WHEN c.identity_column IN ('YES', 'ALWAYS') THEN 'YES' ELSE 'NO' END AS IDENTITY_COLUMN"
                         " FROM ora_columns c WHERE c.hidden_column = 'NO' AND ora_visible(c.owner, c.table_name)"
                         " ORDER BY c.owner, c.table_name, c.column_id"},
     {"USER_TAB_COLUMNS", "SELECT c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.data_type AS DATA_TYPE,"
                          " c.data_type_owner AS DATA_TYPE_OWNER, c.data_length AS DATA_LENGTH,"
                          " c.data_precision AS DATA_PRECISION, c.data_scale AS DATA_SCALE, c.nullable AS NULLABLE,"
                          " c.column_id AS COLUMN_ID, length(c.data_default) AS DEFAULT_LENGTH, c.data_default AS DATA_DEFAULT,"
-                         " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED, c.identity_column AS IDENTITY_COLUMN"
+                         " c.char_length AS CHAR_LENGTH, c.char_used AS CHAR_USED, CASE WHEN c.identity_column IN ('YES', 'ALWAYS') THEN 'YES' ELSE 'NO' END AS IDENTITY_COLUMN"
                          " FROM ora_columns c WHERE c.hidden_column = 'NO' AND c.owner = ora_user() ORDER BY c.table_name, c.column_id"},
     // Views over one table (lookups as scalar subqueries, never joins) can be flattened into a
     // caller's outer join, so that its owner and name conditions reach the catalog's indexes;

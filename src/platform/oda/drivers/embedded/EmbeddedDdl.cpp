@@ -890,17 +890,23 @@ private:
                 continue;
             }
             if (atW("GENERATED") || atW("AS")) {
+                bool always = true, onNull = false;
                 if (acceptW("GENERATED")) {
                     if (acceptW("ALWAYS")) {
                     } else if (acceptW("BY")) {
                         expectW("DEFAULT");
-                        if (acceptW("ON"))
+                        always = false;
+                        if (acceptW("ON")) {
                             expectW("NULL");
+                            onNull = true;
+                        }
                     }
                 }
                 expectW("AS");
                 if (acceptW("IDENTITY")) {
                     d.info.identity = true;
+                    d.info.identityAlways = always;
+                    d.info.defaultOnNull = onNull;
                     if (acceptS("(")) {
                         while (!atEnd() && !atS(")"))
                             next();
@@ -1235,7 +1241,8 @@ private:
         q.bind(11, c.nullable ? QStringLiteral("Y") : QStringLiteral("N"));
         q.bind(12, d.info.virtualCol ? QVariant(d.virtualExpr) : (c.defaultText.isEmpty() ? QVariant() : QVariant(c.defaultText)));
         q.bind(13, c.virtualCol ? QStringLiteral("YES") : QStringLiteral("NO"));
-        q.bind(14, c.identity ? QStringLiteral("YES") : QStringLiteral("NO"));
+        // ALWAYS for GENERATED ALWAYS; YES for BY DEFAULT, as files made before kept every identity.
+        q.bind(14, c.identity ? (c.identityAlways ? QStringLiteral("ALWAYS") : QStringLiteral("YES")) : QStringLiteral("NO"));
         try {
             q.step();
         } catch (const EOraError &) {

@@ -95,6 +95,7 @@ struct ColumnInfo
     int length = 0, precision = -1, scale = -1, charLength = 0;
     bool charUsed = false, nullable = true, virtualCol = false, identity = false;
     bool defaultOnNull = false; // DEFAULT ON NULL: an inserted NULL takes the default
+    bool identityAlways = false; // GENERATED ALWAYS AS IDENTITY: no statement gives it a value
     QString defaultText;
 };
 

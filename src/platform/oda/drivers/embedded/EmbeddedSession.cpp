@@ -923,7 +923,8 @@ std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &ta
         c.nullable = q.text(7) != QLatin1String("N");
         c.defaultText = q.text(8);
         c.virtualCol = q.text(9) == QLatin1String("YES");
-        c.identity = q.text(10) == QLatin1String("YES");
+        c.identity = q.text(10) == QLatin1String("YES") || q.text(10) == QLatin1String("ALWAYS");
+        c.identityAlways = q.text(10) == QLatin1String("ALWAYS");
         c.defaultOnNull = q.integer(11) != 0;
         out.push_back(c);
     }

@@ -2985,6 +2985,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
+            if (ci->identityAlways)
+                fail(32795, QStringLiteral("cannot insert into a generated always identity column"), ct.pos);
             listed.push_back(ci);
         } while (acceptS(","));
         expectS(")");
@@ -2999,6 +3001,14 @@ private:
             if (!x.virtualCol)
                 listed.push_back(&x);
         return listed;
+    }
+    // The same for an INSERT, which cannot give a GENERATED ALWAYS identity its value.
+    std::vector<const ColumnInfo *> insertAllColumns(const Target &t)
+    {
+        for (const ColumnInfo &x : t.cols)
+            if (x.identityAlways)
+                fail(32795, QStringLiteral("cannot insert into a generated always identity column"));
+        return writableColumns(t);
     }
 
     // "(expr, ...)" of VALUES for the listed columns; the columns left out get their default,
@@ -3283,7 +3293,7 @@ private:
             next();
             listed = insertColumnList(t);
         } else {
-            listed = writableColumns(t);
+            listed = insertAllColumns(t);
         }
         QString sql;
         if (acceptW("VALUES")) {
@@ -3409,7 +3419,7 @@ private:
             next();
             listed = insertColumnList(t);
         } else {
-            listed = writableColumns(t);
+            listed = insertAllColumns(t);
         }
         const std::vector<const ColumnInfo *> all = rowColumns(t);
         QStringList row, listedNames;
@@ -3473,6 +3483,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (ci->identityAlways)
+                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
             if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
                 fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
             updated << ci->name;
@@ -3571,6 +3583,8 @@ private:
                 fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
             if (ci->virtualCol)
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (ci->identityAlways)
+                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
             expectS("=");
             QString v;
             OraType vt = OraType::Unknown;
@@ -3648,6 +3662,8 @@ private:
                         fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
                     if (ci->virtualCol)
                         fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+            if (ci->identityAlways)
+                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
                     const QString qc = QuoteName(ci->name);
                     if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
                         fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
@@ -3686,7 +3702,7 @@ private:
                 if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("INSERT")))
                     fail(1031, QStringLiteral("insufficient privileges"));
                 expectW("INSERT");
-                const std::vector<const ColumnInfo *> listed = acceptS("(") ? insertColumnList(t) : writableColumns(t);
+                const std::vector<const ColumnInfo *> listed = acceptS("(") ? insertColumnList(t) : insertAllColumns(t);
                 expectW("VALUES");
                 QStringList cols, vals;
                 insertValues(t, listed, &src, cols, vals);
