@@ -1806,9 +1806,11 @@ bool Interp::sameElement(const QVariant &a, const QVariant &b)
 std::vector<QVariant> Interp::distinctElements(const Collection &c)
 {
     std::vector<QVariant> out;
-    for (const auto &[k, v] : c.items)
+    for (const auto &item : c.items) {
+        const QVariant &v = item.second;
         if (std::none_of(out.begin(), out.end(), [&](const QVariant &o) { return sameElement(o, v); }))
             out.push_back(v);
+    }
     return out;
 }
 
