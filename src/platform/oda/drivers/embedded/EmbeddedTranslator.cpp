@@ -4594,14 +4594,17 @@ private:
         return e;
     }
 
-    Ex parseAggregate(Scope *sc, const QString &fn)
+    Ex parseAggregate(Scope *sc, const QString &called)
     {
+        // APPROX_COUNT_DISTINCT(x) counts exactly, as COUNT(DISTINCT x).
+        const bool approx = called == QLatin1String("APPROX_COUNT_DISTINCT");
+        const QString fn = approx ? QStringLiteral("COUNT") : called;
         const auto wrapArg = std::exchange(m_aggArgWrap, nullptr);
         expectS("(");
         Ex e;
         e.aggregate = true;
         QString distinct;
-        if (acceptW("DISTINCT") || acceptW("UNIQUE"))
+        if (approx || acceptW("DISTINCT") || acceptW("UNIQUE"))
             distinct = QStringLiteral("DISTINCT ");
         else
             acceptW("ALL");
@@ -4609,7 +4612,7 @@ private:
         OraType argType = OraType::Unknown;
         bool argNarrow = false;
         QStringList inner; // aggregates in the argument
-        if (fn == QLatin1String("COUNT") && atS("*")) {
+        if (fn == QLatin1String("COUNT") && !approx && atS("*")) {
             next();
             arg = QStringLiteral("*");
         } else {
@@ -5796,7 +5799,7 @@ private:
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
             || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE") || fn == QLatin1String("STDDEV_SAMP")
             || fn == QLatin1String("STDDEV_POP") || fn == QLatin1String("VAR_SAMP") || fn == QLatin1String("VAR_POP")
-            || fn == QLatin1String("MEDIAN"))
+            || fn == QLatin1String("MEDIAN") || fn == QLatin1String("APPROX_COUNT_DISTINCT"))
             return parseAggregate(sc, fn);
         if (fn == QLatin1String("GROUPING")) {
             // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
