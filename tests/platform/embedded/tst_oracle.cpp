@@ -97,6 +97,8 @@ private slots:
     void nesting();
     void nestingFitsAWorkerStack();
     void synonymLoop();
+    void notNullOverNullsNamesItsConstraint_data();
+    void notNullOverNullsNamesItsConstraint();
     void dictionaryVisibility();
     void emptyLobBinds_data();
     void emptyLobBinds();
@@ -702,9 +704,6 @@ void tst_Oracle::semantics_data()
              "INSERT INTO DON4 VALUES (3, NULL)", "ALTER TABLE DON4 ADD (P NUMBER DEFAULT ON NULL 9)", "CREATE TABLE DON5 (A NUMBER DEFAULT ON NULL 1)",
              "DROP TABLE DON5", "CREATE TABLE DON5 (A NUMBER)", "INSERT INTO DON5 VALUES (NULL)"}
         << "SELECT ID, M, P, (SELECT COUNT(A) FROM DON5) FROM DON4 ORDER BY ID" << L{"1|1|9|0", "2|7|9|0", "3|7|9|0"};
-    QTest::newRow("default on null over nulls") << L{"CREATE TABLE DON6 (ID NUMBER, N NUMBER)", "INSERT INTO DON6 VALUES (1, NULL)"}
-                                                << "ALTER TABLE DON6 MODIFY (N DEFAULT ON NULL 7)"
-                                                << L{"ERR ORA-02296: cannot enable (SCOTT.) - null values found"};
     // INSERT ... SELECT checks each value for its column, also where the query's headings repeat.
     QTest::newRow("insert select with repeated headings keeps not null")
         << L{"CREATE TABLE ISR1 (A NUMBER NOT NULL, B VARCHAR2(2))"} << "INSERT INTO ISR1 SELECT NULL, NULL FROM DUAL"
@@ -753,6 +752,26 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT APPROX_COUNT_DISTINCT(GRP), APPROX_COUNT_DISTINCT(NULL), COUNT(DISTINCT MOD(ID, 3)) FROM T" << L{"3|0|3"};
     QTest::newRow("approximate distinct count of a star") << L{} << "SELECT APPROX_COUNT_DISTINCT(*) FROM T"
                                                          << L{"ERR ORA-00936: missing expression"};
+    QTest::newRow("modify to a length a value exceeds")
+        << L{"CREATE TABLE MOD1 (A NUMBER, B VARCHAR2(5))", "INSERT INTO MOD1 VALUES (1, 'abcde')"} << "ALTER TABLE MOD1 MODIFY (B VARCHAR2(3))"
+        << L{"ERR ORA-01441: cannot decrease column length because some value is too big"};
+    QTest::newRow("modify to a length every value fits")
+        << L{"CREATE TABLE MOD2 (B VARCHAR2(5))", "INSERT INTO MOD2 VALUES ('abc')", "ALTER TABLE MOD2 MODIFY (B VARCHAR2(3))",
+             "ALTER TABLE MOD2 MODIFY (B CHAR(4))"}
+        << "SELECT DATA_TYPE, DATA_LENGTH FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'MOD2'" << L{"CHAR|4"};
+    QTest::newRow("modify to a smaller precision over values")
+        << L{"CREATE TABLE MOD3 (A NUMBER)", "INSERT INTO MOD3 VALUES (1.5)"} << "ALTER TABLE MOD3 MODIFY (A NUMBER(5))"
+        << L{"ERR ORA-01440: column to be modified must be empty to decrease precision or scale"};
+    QTest::newRow("modify to a smaller scale over values")
+        << L{"CREATE TABLE MOD4 (A NUMBER(5,2))", "INSERT INTO MOD4 VALUES (1.5)", "ALTER TABLE MOD4 MODIFY (A NUMBER(7,2))"}
+        << "ALTER TABLE MOD4 MODIFY (A NUMBER(7,1))" << L{"ERR ORA-01440: column to be modified must be empty to decrease precision or scale"};
+    QTest::newRow("modify to another type over values")
+        << L{"CREATE TABLE MOD5 (A NUMBER)", "INSERT INTO MOD5 VALUES (1)"} << "ALTER TABLE MOD5 MODIFY (A VARCHAR2(5))"
+        << L{"ERR ORA-01439: column to be modified must be empty to change datatype"};
+    QTest::newRow("modify an empty column to anything, a date to a timestamp")
+        << L{"CREATE TABLE MOD6 (A NUMBER, D DATE)", "ALTER TABLE MOD6 MODIFY (A NUMBER(2))", "ALTER TABLE MOD6 MODIFY (A VARCHAR2(2))",
+             "INSERT INTO MOD6 (D) VALUES (TO_DATE('2020-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS'))", "ALTER TABLE MOD6 MODIFY (D TIMESTAMP)"}
+        << "SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM MOD6" << L{"2020-01-02 03:04:05.000"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};
@@ -1659,6 +1678,27 @@ void tst_Oracle::nestingFitsAWorkerStack()
 }
 
 // Synonyms that name each other are refused when used, as Oracle does, instead of being followed forever.
+// A NOT NULL that existing rows break is refused with the name the new constraint would have had.
+void tst_Oracle::notNullOverNullsNamesItsConstraint_data()
+{
+    QTest::addColumn<QString>("alter");
+    QTest::newRow("default on null") << "ALTER TABLE NN_T MODIFY (N DEFAULT ON NULL 7)";
+    QTest::newRow("not null") << "ALTER TABLE NN_T MODIFY (N NOT NULL)";
+}
+
+void tst_Oracle::notNullOverNullsNamesItsConstraint()
+{
+    QFETCH(QString, alter);
+    exec(*m_c, "CREATE TABLE NN_T (ID NUMBER, N NUMBER)");
+    exec(*m_c, "INSERT INTO NN_T VALUES (1, NULL)");
+    const QString got = error(*m_c, alter);
+    const QString nullable = one(*m_c, "SELECT NULLABLE FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'NN_T' AND COLUMN_NAME = 'N'");
+    exec(*m_c, "DROP TABLE NN_T");
+    QVERIFY2(QRegularExpression(QStringLiteral("^ORA-02296: cannot enable \\(SCOTT\\.SYS_C\\d+\\) - null values found$")).match(got).hasMatch(),
+             qPrintable(got));
+    QCOMPARE(nullable, QStringLiteral("Y"));
+}
+
 void tst_Oracle::synonymLoop()
 {
     exec(*m_c, "CREATE SYNONYM SYN_A FOR SYN_B");

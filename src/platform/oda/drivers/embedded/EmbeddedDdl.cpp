@@ -4,6 +4,7 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
+#include <optional>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -1253,6 +1254,49 @@ private:
 
     static QString generatedName(Session &s) { return QStringLiteral("SYS_C%1").arg(s.newObjectId(), 7, 10, QLatin1Char('0')); }
 
+    // MODIFY of a column's type keeps the rows valid: another type, a smaller precision or scale,
+    // and a length some value exceeds need the column empty, as on the server.
+    static void checkTypeChange(Session &s, const ResolvedObject &o, const ColumnInfo &old, const ColumnInfo &now)
+    {
+        const auto base = [](const QString &type) { return type.section(QLatin1Char('('), 0, 0).trimmed(); };
+        const QString from = base(old.dataType), to = base(now.dataType);
+        const auto charType = [](const QString &t) {
+            return t == QLatin1String("VARCHAR2") || t == QLatin1String("CHAR") || t == QLatin1String("NVARCHAR2")
+                || t == QLatin1String("NCHAR") || t == QLatin1String("VARCHAR");
+        };
+        const QString col = QuoteName(old.name);
+        const auto anyValue = [&] {
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ") + o.physical + QStringLiteral(" WHERE ") + col + QStringLiteral(" IS NOT NULL LIMIT 1"));
+            return q.step();
+        };
+        if (from == to && from == QLatin1String("NUMBER")) {
+            // An unconstrained precision or scale is the largest.
+            const int p0 = old.precision < 0 ? 1000 : old.precision, p1 = now.precision < 0 ? 1000 : now.precision;
+            const int s0 = old.scale < 0 && old.precision < 0 ? 1000 : std::max(old.scale, 0);
+            const int s1 = now.scale < 0 && now.precision < 0 ? 1000 : std::max(now.scale, 0);
+            if ((p1 < p0 || s1 < s0) && anyValue())
+                Throw(1440, QStringLiteral("column to be modified must be empty to decrease precision or scale"));
+            return;
+        }
+        if (charType(from) && charType(to)) {
+            const int n0 = old.charLength > 0 ? old.charLength : old.length, n1 = now.charLength > 0 ? now.charLength : now.length;
+            if (n1 >= n0)
+                return;
+            // Characters for CHAR semantics, bytes for BYTE.
+            const QString measure = now.charUsed ? QStringLiteral("length(") + col + QLatin1Char(')')
+                                                 : QStringLiteral("length(CAST(") + col + QStringLiteral(" AS BLOB))");
+            SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ") + o.physical + QStringLiteral(" WHERE ") + measure + QStringLiteral(" > ? LIMIT 1"));
+            q.bind(1, n1);
+            if (q.step())
+                Throw(1441, QStringLiteral("cannot decrease column length because some value is too big"));
+            return;
+        }
+        if (from == to || (from == QLatin1String("DATE") && to.startsWith(QLatin1String("TIMESTAMP"))))
+            return;
+        if (anyValue())
+            Throw(1439, QStringLiteral("column to be modified must be empty to change datatype"));
+    }
+
     static void addConstraint(Session &s, const QString &owner, const QString &table, ConstraintDef &c)
     {
         if (c.name.isEmpty()) {
@@ -2298,12 +2342,14 @@ private:
                 const QString src = text();
                 ops.push_back([cols, cons, src](Session &s, const ResolvedObject &o) mutable {
                     for (ColumnDef &d : cols) {
-                        bool found = false;
+                        std::optional<ColumnInfo> old;
                         for (const ColumnInfo &c : s.columns(o.owner, o.name))
-                            found = found || c.name == d.info.name;
-                        if (!found)
+                            if (c.name == d.info.name)
+                                old = c;
+                        if (!old)
                             Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(d.info.name));
                         if (!d.info.dataType.isEmpty()) {
+                            checkTypeChange(s, o, *old, d.info);
                             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_type = ?, data_length = ?, data_precision = ?,"
                                                              " data_scale = ?, char_length = ?, char_used = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
                             const bool isChar = d.info.charLength > 0;
@@ -2322,7 +2368,7 @@ private:
                                                       + QStringLiteral(" IS NULL"));
                                 n.step();
                                 if (n.integer(0) > 0)
-                                    Throw(2296, QStringLiteral("cannot enable (%1.) - null values found").arg(o.owner));
+                                    Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, generatedName(s)));
                                 SqlStmt nn(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                                 nn.bind(1, o.owner).bind(2, o.name).bind(3, d.info.name);
                                 nn.step();
@@ -2334,8 +2380,11 @@ private:
                         if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
                             SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
                             n.step();
-                            if (n.integer(0) > 0)
-                                Throw(2296, QStringLiteral("cannot enable (%1.) - null values found").arg(o.owner));
+                            if (n.integer(0) > 0) {
+                                if (c.name.isEmpty())
+                                    c.name = generatedName(s);
+                                Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, c.name));
+                            }
                             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                             u.bind(1, o.owner).bind(2, o.name).bind(3, c.columns.value(0));
                             u.step();
