@@ -772,6 +772,17 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE MOD6 (A NUMBER, D DATE)", "ALTER TABLE MOD6 MODIFY (A NUMBER(2))", "ALTER TABLE MOD6 MODIFY (A VARCHAR2(2))",
              "INSERT INTO MOD6 (D) VALUES (TO_DATE('2020-01-02 03:04:05', 'YYYY-MM-DD HH24:MI:SS'))", "ALTER TABLE MOD6 MODIFY (D TIMESTAMP)"}
         << "SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM MOD6" << L{"2020-01-02 03:04:05.000"};
+    // The server takes the time once per statement: every row and every call sees the same.
+    QTest::newRow("the clock stands still in a query")
+        << L{} << "SELECT COUNT(DISTINCT TO_CHAR(SYSTIMESTAMP, 'FF6')), COUNT(DISTINCT TO_CHAR(SYSDATE, 'SSSSS')) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 20000)"
+        << L{"1|1"};
+    QTest::newRow("the clock stands still in an insert")
+        << L{"CREATE TABLE CLK1 (A TIMESTAMP)", "INSERT INTO CLK1 SELECT SYSTIMESTAMP FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 5000)"}
+        << "SELECT COUNT(DISTINCT A), COUNT(*) FROM CLK1" << L{"1|5000"};
+    QTest::newRow("PL/SQL called from a query reads the clock afresh")
+        << L{"CREATE FUNCTION CLK_WAIT RETURN NUMBER IS a TIMESTAMP := SYSTIMESTAMP; n NUMBER := 0; BEGIN "
+             "LOOP n := n + 1; EXIT WHEN SYSTIMESTAMP > a OR n > 2000000; END LOOP; RETURN CASE WHEN n > 2000000 THEN 0 ELSE 1 END; END;"}
+        << "SELECT CLK_WAIT FROM DUAL" << L{"1"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

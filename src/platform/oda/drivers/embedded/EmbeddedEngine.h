@@ -6,6 +6,7 @@
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 
 #include <QDateTime>
+#include <optional>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -184,6 +185,19 @@ public:
     // a snapshot of the session's privileges taken once per statement execution.
     bool visible(const QString &owner, const QString &name);
     qint64 executionSerial = 0; // counts the driver's executions; a new one renews the snapshot
+    // The time of the statement the driver runs or fetches from: SYSDATE and SYSTIMESTAMP stand
+    // still in one statement, as on the server. Unset elsewhere (PL/SQL reads the clock).
+    std::optional<QDateTime> statementNow;
+    // Sets statementNow for a scope and puts back what was there.
+    struct StatementClock
+    {
+        Session &s;
+        std::optional<QDateTime> before;
+        StatementClock(Session &ss, std::optional<QDateTime> now) : s(ss), before(ss.statementNow) { s.statementNow = std::move(now); }
+        ~StatementClock() { s.statementNow = before; }
+        StatementClock(const StatementClock &) = delete;
+        StatementClock &operator=(const StatementClock &) = delete;
+    };
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 

@@ -1160,9 +1160,16 @@ void fnTimestampToScn(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, q.integer(0));
 }
 
-void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QDateTime::currentDateTime()); }
+// The time of the statement that runs, the same for all its rows and calls.
+QDateTime StatementNow(sqlite3_context *ctx)
+{
+    const Session *s = S(ctx);
+    return s && s->statementNow ? *s->statementNow : QDateTime::currentDateTime();
+}
 
-void fnSystimestamp(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, QDateTime::currentDateTime(), true); }
+void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, StatementNow(ctx)); }
+
+void fnSystimestamp(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, StatementNow(ctx), true); }
 
 bool IsNumberValue(sqlite3_value *v);
 bool CompareNumbers(sqlite3_value *a, sqlite3_value *b, int &cmp);

@@ -231,6 +231,9 @@ struct Ctx
     bool inTrigger = false;
     const std::function<void()> *openStatementSavepoint = nullptr; // a trigger's writes go under its statement's savepoint
     bool inQuery = false; // a function that an SQL statement calls
+    // PL/SQL reads the clock afresh, also when an SQL statement calls it: a loop that waits for
+    // SYSDATE to move must see it move.
+    Session::StatementClock clock{s, std::nullopt};
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
