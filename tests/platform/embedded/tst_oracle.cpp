@@ -783,6 +783,17 @@ void tst_Oracle::semantics_data()
         << L{"CREATE FUNCTION CLK_WAIT RETURN NUMBER IS a TIMESTAMP := SYSTIMESTAMP; n NUMBER := 0; BEGIN "
              "LOOP n := n + 1; EXIT WHEN SYSTIMESTAMP > a OR n > 2000000; END LOOP; RETURN CASE WHEN n > 2000000 THEN 0 ELSE 1 END; END;"}
         << "SELECT CLK_WAIT FROM DUAL" << L{"1"};
+    QTest::newRow("a constraint added NOVALIDATE checks new rows only")
+        << L{"CREATE TABLE NV1 (A NUMBER)", "INSERT INTO NV1 VALUES (5)", "ALTER TABLE NV1 ADD CONSTRAINT NV1_C CHECK (A < 3) ENABLE NOVALIDATE",
+             "INSERT INTO NV1 VALUES (1)"}
+        << "INSERT INTO NV1 VALUES (4)" << L{"ERR ORA-02290: check constraint (SCOTT.NV1_C) violated"};
+    QTest::newRow("a constraint added disabled checks nothing")
+        << L{"CREATE TABLE NV2 (A NUMBER)", "INSERT INTO NV2 VALUES (5)", "ALTER TABLE NV2 ADD CONSTRAINT NV2_C CHECK (A < 3) DISABLE",
+             "INSERT INTO NV2 VALUES (9)"}
+        << "SELECT COUNT(*), MAX(STATUS) FROM NV2, USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'NV2_C'" << L{"2|DISABLED"};
+    QTest::newRow("a unique key added NOVALIDATE still holds every row")
+        << L{"CREATE TABLE NV3 (A NUMBER)", "INSERT INTO NV3 VALUES (5)", "INSERT INTO NV3 VALUES (5)"}
+        << "ALTER TABLE NV3 ADD CONSTRAINT NV3_U UNIQUE (A) NOVALIDATE" << L{"ERR ORA-02299: cannot validate (SCOTT.NV3_U) - duplicate keys found"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

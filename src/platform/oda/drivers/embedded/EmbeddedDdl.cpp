@@ -33,6 +33,7 @@ struct ConstraintDef
     QString deleteRule = QStringLiteral("NO ACTION");
     QString condition;
     bool enabled = true;
+    bool validate = true; // NOVALIDATE: the rows already there are not checked
     bool generated = false;
 };
 
@@ -767,7 +768,11 @@ private:
                 c.enabled = true;
             else if (acceptW("DISABLE"))
                 c.enabled = false;
-            else if (acceptW("VALIDATE") || acceptW("NOVALIDATE") || acceptW("RELY") || acceptW("NORELY")
+            else if (acceptW("VALIDATE"))
+                c.validate = true;
+            else if (acceptW("NOVALIDATE"))
+                c.validate = false;
+            else if (acceptW("RELY") || acceptW("NORELY")
                      || acceptW("DEFERRABLE") || acceptW("IMMEDIATE") || acceptW("DEFERRED")) {
             } else if (atW("NOT") && atW("DEFERRABLE", 1)) {
                 next();
@@ -2318,7 +2323,11 @@ private:
                 }
                 for (ConstraintDef &c : cons) {
                     addConstraint(s, o.owner, o.name, c);
-                    validateConstraint(s, o, c.name);
+                    // A disabled or NOVALIDATE check or foreign key leaves the rows there as they
+                    // are; a key's index holds every row.
+                    const bool key = c.type == QLatin1String("P") || c.type == QLatin1String("U");
+                    if (key || (c.enabled && c.validate))
+                        validateConstraint(s, o, c.name);
                 }
             });
         } else if (acceptW("MODIFY")) {
