@@ -794,6 +794,10 @@ void tst_Oracle::semantics_data()
     QTest::newRow("a unique key added NOVALIDATE still holds every row")
         << L{"CREATE TABLE NV3 (A NUMBER)", "INSERT INTO NV3 VALUES (5)", "INSERT INTO NV3 VALUES (5)"}
         << "ALTER TABLE NV3 ADD CONSTRAINT NV3_U UNIQUE (A) NOVALIDATE" << L{"ERR ORA-02299: cannot validate (SCOTT.NV3_U) - duplicate keys found"};
+    QTest::newRow("a column list indexed twice")
+        << L{"CREATE TABLE IXD1 (A NUMBER PRIMARY KEY, B NUMBER)", "CREATE INDEX IXD1_AB ON IXD1 (A, B)", "CREATE INDEX IXD1_BA ON IXD1 (B, A)",
+             "CREATE INDEX IXD1_AD ON IXD1 (A DESC)"}
+        << "CREATE INDEX IXD1_A ON IXD1 (A)" << L{"ERR ORA-01408: such column list already indexed"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

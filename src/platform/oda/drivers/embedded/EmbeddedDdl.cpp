@@ -1483,6 +1483,20 @@ private:
             for (const QString &c : exprColumns)
                 if (std::none_of(tc.begin(), tc.end(), [&](const ColumnInfo &ci) { return ci.name == c; }))
                     Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+            {
+                // Two indexes of a table never have the same columns in the same order.
+                QStringList mine;
+                for (int i = 0; i < cols.size(); ++i)
+                    mine << cols[i] + QLatin1Char(' ') + desc[i];
+                SqlStmt ex(s.db(), QStringLiteral("SELECT group_concat(column_name || ' ' || descend, char(10)) FROM"
+                                                  " (SELECT index_owner, index_name, column_name, descend FROM ora_ind_columns"
+                                                  " WHERE table_owner = ? AND table_name = ? ORDER BY index_owner, index_name, column_position)"
+                                                  " GROUP BY index_owner, index_name"));
+                ex.bind(1, t.owner).bind(2, t.name);
+                while (ex.step())
+                    if (ex.text(0) == mine.join(QLatin1Char('\n')))
+                        Throw(1408, QStringLiteral("such column list already indexed"));
+            }
             addObject(s, owner, name, QStringLiteral("INDEX"));
             SqlStmt iq(s.db(), QStringLiteral("INSERT INTO ora_indexes(owner, index_name, table_owner, table_name, uniqueness) VALUES (?,?,?,?,?)"));
             iq.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"));
