@@ -305,8 +305,8 @@ public:
         }
         if (m_t->isDml || m_t->forUpdate)
             s.beginTransaction(m_t->nowait);
-        m_now = QDateTime::currentDateTime();
-        const Session::StatementClock clock(s, m_now);
+        m_now.reset();
+        const Session::StatementClock clock(s, &m_now);
         // Sorting NUMBER columns as stored lets SQLite read their index in order; that is right
         // while none of them holds a long number, which only a look at this execution's data
         // can tell (another session may have stored one since the statement was prepared).
@@ -513,7 +513,7 @@ private:
     template <typename Take> int stepRows(int maxRows, Take &&take)
     {
         Session::CallScope call(*m_conn->session);
-        const Session::StatementClock clock(*m_conn->session, m_now.isValid() ? m_now : QDateTime::currentDateTime());
+        const Session::StatementClock clock(*m_conn->session, &m_now);
         // The connection's mutex is held for the whole block: each sqlite3_column_* call takes it
         // again as its owner, which costs no atomic operation, and the cells may be read with
         // sqlite3_value_* under it.
@@ -891,7 +891,7 @@ private:
     std::shared_ptr<Translation> m_t;
     sqlite3_stmt *m_stmt = nullptr;
     QString m_stmtSql;
-    QDateTime m_now; // the statement's time, from its execution
+    std::optional<QDateTime> m_now; // the time of this execution, once asked
     sqlite3_stmt *m_spare = nullptr; // the translation's other text, prepared before
     QString m_spareSql;
     std::vector<sqlite3_stmt *> m_probes; // per Translation::orderProbes, prepared on first use

@@ -185,15 +185,16 @@ public:
     // a snapshot of the session's privileges taken once per statement execution.
     bool visible(const QString &owner, const QString &name);
     qint64 executionSerial = 0; // counts the driver's executions; a new one renews the snapshot
-    // The time of the statement the driver runs or fetches from: SYSDATE and SYSTIMESTAMP stand
-    // still in one statement, as on the server. Unset elsewhere (PL/SQL reads the clock).
-    std::optional<QDateTime> statementNow;
-    // Sets statementNow for a scope and puts back what was there.
+    // The time of the statement the driver runs or fetches from, taken at its first SYSDATE or
+    // SYSTIMESTAMP: they stand still in one statement, as on the server. Null elsewhere (PL/SQL
+    // reads the clock).
+    std::optional<QDateTime> *statementNow = nullptr;
+    // Points statementNow at a statement's time for a scope and puts back what was there.
     struct StatementClock
     {
         Session &s;
-        std::optional<QDateTime> before;
-        StatementClock(Session &ss, std::optional<QDateTime> now) : s(ss), before(ss.statementNow) { s.statementNow = std::move(now); }
+        std::optional<QDateTime> *before;
+        StatementClock(Session &ss, std::optional<QDateTime> *now) : s(ss), before(ss.statementNow) { s.statementNow = now; }
         ~StatementClock() { s.statementNow = before; }
         StatementClock(const StatementClock &) = delete;
         StatementClock &operator=(const StatementClock &) = delete;

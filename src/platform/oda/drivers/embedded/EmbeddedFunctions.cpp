@@ -1164,7 +1164,12 @@ void fnTimestampToScn(sqlite3_context *ctx, int, sqlite3_value **argv)
 QDateTime StatementNow(sqlite3_context *ctx)
 {
     const Session *s = S(ctx);
-    return s && s->statementNow ? *s->statementNow : QDateTime::currentDateTime();
+    if (!s || !s->statementNow)
+        return QDateTime::currentDateTime();
+    std::optional<QDateTime> &now = *s->statementNow;
+    if (!now)
+        now = QDateTime::currentDateTime();
+    return *now;
 }
 
 void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **) { ResultDate(ctx, StatementNow(ctx)); }

@@ -233,7 +233,7 @@ struct Ctx
     bool inQuery = false; // a function that an SQL statement calls
     // PL/SQL reads the clock afresh, also when an SQL statement calls it: a loop that waits for
     // SYSDATE to move must see it move.
-    Session::StatementClock clock{s, std::nullopt};
+    Session::StatementClock clock{s, nullptr};
     Ctx(Session &ss, PlsqlState &p) : s(ss), st(p) {}
     Frame &frame() { return frames.back(); }
 };
