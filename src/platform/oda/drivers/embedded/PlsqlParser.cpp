@@ -293,6 +293,13 @@ public:
         }
         return cmpExpr();
     }
+    ExprP negated(ExprP e, Pos p)
+    {
+        ExprP n = mk(EK::Unary, p);
+        n->op = QStringLiteral("NOT");
+        n->args.push_back(std::move(e));
+        return n;
+    }
     ExprP cmpExpr()
     {
         ExprP l = addExpr();
@@ -322,13 +329,7 @@ public:
                     e->op = atW("EMPTY") ? QStringLiteral("IS EMPTY") : QStringLiteral("IS A SET");
                     m_i += atW("EMPTY") ? 1 : 2;
                     e->args.push_back(std::move(l));
-                    l = std::move(e);
-                    if (isNot) {
-                        ExprP n = mk(EK::Unary, p);
-                        n->op = QStringLiteral("NOT");
-                        n->args.push_back(std::move(l));
-                        l = std::move(n);
-                    }
+                    l = isNot ? negated(std::move(e), p) : std::move(e);
                     continue;
                 }
                 ExprP e = mk(EK::IsNull, p);
@@ -345,12 +346,8 @@ public:
                 ++m_i;
                 acceptW("OF");
                 l = bin(op, std::move(l), addExpr(), p);
-                if (isNot) {
-                    ExprP n = mk(EK::Unary, p);
-                    n->op = QStringLiteral("NOT");
-                    n->args.push_back(std::move(l));
-                    l = std::move(n);
-                }
+                if (isNot)
+                    l = negated(std::move(l), p);
                 continue;
             }
             const bool neg = atW("NOT") && (atW("LIKE", 1) || atW("BETWEEN", 1) || atW("IN", 1));

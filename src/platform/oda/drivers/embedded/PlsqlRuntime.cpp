@@ -3693,6 +3693,25 @@ void Interp::checkMutating(const Translation &t)
             Fail(C, 4091, QStringLiteral("table %1 is mutating, trigger/function may not see it").arg(m.shown));
 }
 
+// The parts of the dotted name that starts at token k of an SQL text; last is its last token.
+std::vector<Seg> DottedName(const QString &text, const std::vector<Token> &toks, size_t k, size_t &last)
+{
+    const auto isName = [&](size_t j) {
+        return j < toks.size() && (toks[j].kind == TokenKind::Identifier || toks[j].kind == TokenKind::QuotedIdentifier);
+    };
+    std::vector<Seg> segs;
+    for (size_t j = k;; j += 2) {
+        Seg sg;
+        sg.name = IdentifierValue(text, toks[j]);
+        sg.sym = Sym(sg.name);
+        segs.push_back(std::move(sg));
+        last = j;
+        if (!(j + 2 < toks.size() && toks[j + 1].kind == TokenKind::Symbol && TokenText(text, toks[j + 1]) == QLatin1String(".") && isName(j + 2)))
+            break;
+    }
+    return segs;
+}
+
 // INSERT ... VALUES rec and UPDATE ... SET ROW = rec, written out: the record's fields in their
 // order are the row's values (for SET ROW, of the table's columns in their order).
 QString Interp::expandRecordDml(Scope &sc, const QString &text)
@@ -3729,17 +3748,8 @@ QString Interp::expandRecordDml(Scope &sc, const QString &text)
     if (!isName(first))
         return text;
     // The record: a dotted name, perhaps an element of a collection of records.
-    std::vector<Seg> segs;
     size_t last = first;
-    for (size_t j = first;; j += 2) {
-        Seg sg;
-        sg.name = IdentifierValue(text, toks[j]);
-        sg.sym = Sym(sg.name);
-        segs.push_back(std::move(sg));
-        last = j;
-        if (!(isSym(j + 1, ".") && isName(j + 2)))
-            break;
-    }
+    std::vector<Seg> segs = DottedName(text, toks, first, last);
     size_t used = 0;
     Slot *slot = resolveHead(sc, segs, used);
     if (!slot || slot->kind != Slot::Var)
@@ -3919,17 +3929,8 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
             continue;
         if (toks[k].kind == TokenKind::Identifier && toks[k].reserved)
             continue;
-        std::vector<Seg> segs;
         size_t end = k;
-        for (size_t j = k;; j += 2) {
-            Seg s;
-            s.name = IdentifierValue(text, toks[j]);
-            s.sym = Sym(s.name);
-            segs.push_back(std::move(s));
-            end = j;
-            if (!(isSym(j + 1, ".") && isName(j + 2)))
-                break;
-        }
+        std::vector<Seg> segs = DottedName(text, toks, k, end);
         size_t used = 0;
         Slot *slot = resolveHead(sc, segs, used);
         if (!slot || slot->kind != Slot::Var)
