@@ -798,6 +798,14 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE IXD1 (A NUMBER PRIMARY KEY, B NUMBER)", "CREATE INDEX IXD1_AB ON IXD1 (A, B)", "CREATE INDEX IXD1_BA ON IXD1 (B, A)",
              "CREATE INDEX IXD1_AD ON IXD1 (A DESC)"}
         << "CREATE INDEX IXD1_A ON IXD1 (A)" << L{"ERR ORA-01408: such column list already indexed"};
+    // A NUMBER compared with text converts the text: one that is no number is ORA-01722, not a
+    // silent mismatch.
+    QTest::newRow("a number column against a literal that is no number")
+        << L{} << "SELECT ID FROM T WHERE ID = 'x'" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("a number column against literals that are no number, in a list")
+        << L{} << "SELECT ID FROM T WHERE ID IN ('3', 'y')" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("a number column against literals that are numbers")
+        << L{} << "SELECT ID FROM T WHERE ID = ' 3 ' OR ID IN ('4', '1e0') OR ID > '9' ORDER BY ID" << L{"1", "3", "4", "10"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

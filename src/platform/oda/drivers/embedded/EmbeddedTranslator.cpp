@@ -4031,13 +4031,23 @@ private:
     {
         return sql.size() > 1 && sql[0] == QLatin1Char('?') && std::all_of(sql.begin() + 1, sql.end(), [](QChar c) { return c.isDigit(); });
     }
+    // A literal a NUMBER column's affinity turns into its number by itself; any other text is
+    // converted as Oracle converts it (ORA-01722 for 'x', where SQLite would only not match).
+    static bool plainNumberLiteral(const Ex &e)
+    {
+        if (!e.isStringLit || e.sql.size() < 2)
+            return false;
+        const QByteArray v = e.sql.mid(1, e.sql.size() - 2).replace(QLatin1String("''"), QLatin1String("'")).toUtf8();
+        dec::Decimal d;
+        return dec::Parse(v.constData(), size_t(v.size()), d);
+    }
     static void alignNumbers(Ex &l, Ex &r)
     {
         if (l.isNullLit || r.isNullLit)
             return;
-        if (l.type == OraType::Number && isText(r.type) && !(r.isStringLit && l.isColumn))
+        if (l.type == OraType::Number && isText(r.type) && !(plainNumberLiteral(r) && l.isColumn))
             r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
-        else if (r.type == OraType::Number && isText(l.type) && !(l.isStringLit && r.isColumn))
+        else if (r.type == OraType::Number && isText(l.type) && !(plainNumberLiteral(l) && r.isColumn))
             l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
         // A bind compared with a number is read as one, every digit of a text bind included.
         else if (l.type == OraType::Number && r.type == OraType::Unknown && isBind(r.sql))
@@ -4235,6 +4245,8 @@ private:
                 do {
                     Ex v = parseExpr(sc);
                     alignDates(l, v);
+                    if (l.type == OraType::Number && v.isStringLit && !plainNumberLiteral(v))
+                        v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
                     Ex lc = l;
                     alignChars(lc, v);
                     if (lc.sql != l.sql)
