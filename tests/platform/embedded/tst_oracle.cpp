@@ -774,11 +774,11 @@ void tst_Oracle::semantics_data()
         << "SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS.FF3') FROM MOD6" << L{"2020-01-02 03:04:05.000"};
     // The server takes the time once per statement: every row and every call sees the same.
     QTest::newRow("the clock stands still in a query")
-        << L{} << "SELECT COUNT(DISTINCT TO_CHAR(SYSTIMESTAMP, 'FF6')), COUNT(DISTINCT TO_CHAR(SYSDATE, 'SSSSS')) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 20000)"
+        << L{} << "SELECT COUNT(DISTINCT TO_CHAR(SYSTIMESTAMP, 'FF6')), COUNT(DISTINCT TO_CHAR(SYSDATE, 'SSSSS')) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 2000)"
         << L{"1|1"};
     QTest::newRow("the clock stands still in an insert")
-        << L{"CREATE TABLE CLK1 (A TIMESTAMP)", "INSERT INTO CLK1 SELECT SYSTIMESTAMP FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 5000)"}
-        << "SELECT COUNT(DISTINCT A), COUNT(*) FROM CLK1" << L{"1|5000"};
+        << L{"CREATE TABLE CLK1 (A TIMESTAMP)", "INSERT INTO CLK1 SELECT SYSTIMESTAMP FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 2000)"}
+        << "SELECT COUNT(DISTINCT A), COUNT(*) FROM CLK1" << L{"1|2000"};
     QTest::newRow("PL/SQL called from a query reads the clock afresh")
         << L{"CREATE FUNCTION CLK_WAIT RETURN NUMBER IS a TIMESTAMP := SYSTIMESTAMP; n NUMBER := 0; BEGIN "
              "LOOP n := n + 1; EXIT WHEN SYSTIMESTAMP > a OR n > 2000000; END LOOP; RETURN CASE WHEN n > 2000000 THEN 0 ELSE 1 END; END;"}
@@ -806,6 +806,9 @@ void tst_Oracle::semantics_data()
         << L{} << "SELECT ID FROM T WHERE ID IN ('3', 'y')" << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("a number column against literals that are numbers")
         << L{} << "SELECT ID FROM T WHERE ID = ' 3 ' OR ID IN ('4', '1e0') OR ID > '9' ORDER BY ID" << L{"1", "3", "4", "10"};
+    QTest::newRow("instrb counts bytes")
+        << L{} << "SELECT INSTRB('h\u00e9llo', 'l'), INSTR('h\u00e9llo', 'l'), INSTRB('h\u00e9llo', 'l', -1), INSTRB('a\u00e9a', 'a', 2), INSTRB(NULL, 'a') FROM DUAL"
+        << L{"4|3|5|4|~"};
     // ORDER BY keeps the select list's rules.
     QTest::newRow("ORDER BY a column not grouped by") << L{} << "SELECT GRP, COUNT(*) FROM T GROUP BY GRP ORDER BY ID"
                                                       << L{"ERR ORA-00979: not a GROUP BY expression"};

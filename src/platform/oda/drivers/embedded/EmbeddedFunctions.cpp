@@ -1245,6 +1245,9 @@ void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultText(ctx, s.mid(offset - 1, amount));
 }
 
+// INSTR counts characters, INSTRB bytes of the database character set (UTF-8).
+template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub);
+
 void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -1252,7 +1255,21 @@ void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_null(ctx);
             return;
         }
-    const QString s = ValueAsText(argv[0]), sub = ValueAsText(argv[1]);
+    Instr(ctx, argc, argv, ValueAsText(argv[0]), ValueAsText(argv[1]));
+}
+
+void fnInstrB(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (IsNull(argv[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    Instr(ctx, argc, argv, ValueAsText(argv[0]).toUtf8(), ValueAsText(argv[1]).toUtf8());
+}
+
+template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub)
+{
     qint64 pos = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
     qint64 nth = argc > 3 ? sqlite3_value_int64(argv[3]) : 1;
     if (pos == 0 || nth <= 0) {
@@ -4023,6 +4040,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_substr", -1, fnSubstr, true},
         {"ora_lob_substr", -1, fnLobSubstr, true},
         {"ora_instr", -1, fnInstr, true},
+        {"ora_instrb", -1, fnInstrB, true},
         {"ora_length", 1, fnLength, true},
         {"ora_lengthb", 1, fnLengthb, true},
         {"ora_upper", 1, fnUpper, true},

@@ -4556,7 +4556,7 @@ private:
             fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
         // A date given to a character function is its text in NLS_DATE_FORMAT, as in ||.
         static const QSet<QString> charFunctions = {
-            QStringLiteral("ora_substr"), QStringLiteral("ora_instr"), QStringLiteral("ora_length"), QStringLiteral("ora_lengthb"),
+            QStringLiteral("ora_substr"), QStringLiteral("ora_instr"), QStringLiteral("ora_instrb"), QStringLiteral("ora_length"), QStringLiteral("ora_lengthb"),
             QStringLiteral("ora_upper"), QStringLiteral("ora_lower"), QStringLiteral("ora_initcap"), QStringLiteral("ora_ltrim"),
             QStringLiteral("ora_rtrim"), QStringLiteral("ora_lpad"), QStringLiteral("ora_rpad"), QStringLiteral("ora_replace"),
             QStringLiteral("ora_translate"), QStringLiteral("ora_concat"), QStringLiteral("ora_regexp_like"),
@@ -5576,6 +5576,7 @@ private:
             {"SUBSTR", "ora_substr", OraType::Varchar2, 2, 3},
             {"SUBSTRB", "ora_substr", OraType::Varchar2, 2, 3},
             {"INSTR", "ora_instr", OraType::Number, 2, 4},
+            {"INSTRB", "ora_instrb", OraType::Number, 2, 4},
             {"LENGTH", "ora_length", OraType::Number, 1, 1},
             {"LENGTHB", "ora_lengthb", OraType::Number, 1, 1},
             {"UPPER", "ora_upper", OraType::Varchar2, 1, 1},
