@@ -1245,27 +1245,20 @@ void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultText(ctx, s.mid(offset - 1, amount));
 }
 
-// INSTR counts characters, INSTRB bytes of the database character set (UTF-8).
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub);
 
-void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// INSTR counts characters, INSTRB bytes of the database character set (UTF-8).
+template <bool Bytes> void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     for (int i = 0; i < argc; ++i)
         if (IsNull(argv[i])) {
             sqlite3_result_null(ctx);
             return;
         }
-    Instr(ctx, argc, argv, ValueAsText(argv[0]), ValueAsText(argv[1]));
-}
-
-void fnInstrB(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (IsNull(argv[i])) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    Instr(ctx, argc, argv, ValueAsText(argv[0]).toUtf8(), ValueAsText(argv[1]).toUtf8());
+    if constexpr (Bytes)
+        Instr(ctx, argc, argv, ValueAsText(argv[0]).toUtf8(), ValueAsText(argv[1]).toUtf8());
+    else
+        Instr(ctx, argc, argv, ValueAsText(argv[0]), ValueAsText(argv[1]));
 }
 
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub)
@@ -4039,8 +4032,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_least", -1, fnLeastF, true},
         {"ora_substr", -1, fnSubstr, true},
         {"ora_lob_substr", -1, fnLobSubstr, true},
-        {"ora_instr", -1, fnInstr, true},
-        {"ora_instrb", -1, fnInstrB, true},
+        {"ora_instr", -1, fnInstr<false>, true},
+        {"ora_instrb", -1, fnInstr<true>, true},
         {"ora_length", 1, fnLength, true},
         {"ora_lengthb", 1, fnLengthb, true},
         {"ora_upper", 1, fnUpper, true},

@@ -1158,7 +1158,7 @@ private:
     QVariant lobRead(const LobRef &l);
     void lobWrite(const LobRef &l, const QVariant &v);
     const Prepared &prepare(Scope &sc, const SqlText &q);
-    QString expandRecordDml(Scope &sc, const QString &text);
+    QString expandRecordDml(Scope &sc, const QString &text, const std::vector<Token> &toks);
     std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
     void checkMutating(const Translation &t);
     bool preparedBind(Scope &sc, const QString &name, const std::vector<ExprP> &binds, QVariant &v);
@@ -1790,9 +1790,10 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
 
 CollectionP Interp::nestedTable(const QVariant &v, Pos p)
 {
-    if (!IsCollection(v) || v.value<CollectionP>()->stringKeys() || (v.value<CollectionP>()->type && v.value<CollectionP>()->type->assoc))
+    const CollectionP c = IsCollection(v) ? v.value<CollectionP>() : CollectionP();
+    if (!c || c->stringKeys() || (c->type && c->type->assoc))
         FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
-    return v.value<CollectionP>();
+    return c;
 }
 
 // Elements compare by value; two NULLs are the same element here.
@@ -2190,6 +2191,16 @@ BindParam *Interp::findBind(const QString &name, Pos p)
 
 // Whether an expression is of PLS_INTEGER (or one of its 32-bit subtypes) as declared: a variable
 // of that type, or arithmetic of two such.
+// The type a dotted name's parts from..to reach in t, field by field; null where one is no field.
+RTypeP FieldType(RTypeP t, const std::vector<Seg> &segs, size_t from, size_t to)
+{
+    for (size_t f = from; f < to && t; ++f) {
+        const int fi = t->kind == RType::Record && !segs[f].call ? t->field(segs[f].sym) : -1;
+        t = fi >= 0 ? t->fieldTypes[size_t(fi)] : RTypeP();
+    }
+    return t;
+}
+
 // True where an expression is a TIMESTAMP (of any kind) by its form: a variable or record field
 // of such a type, a TIMESTAMP literal, or a standard function that gives one.
 bool Interp::timestampExpr(Scope &sc, const Expr &e)
@@ -2207,11 +2218,7 @@ bool Interp::timestampExpr(Scope &sc, const Expr &e)
     }
     if (s->kind != Slot::Var || e.segs[i - 1].call)
         return false;
-    RTypeP t = s->type;
-    for (; i < e.segs.size() && t; ++i) {
-        const int fi = t->kind == RType::Record && !e.segs[i].call ? t->field(e.segs[i].sym) : -1;
-        t = fi >= 0 ? t->fieldTypes[size_t(fi)] : RTypeP();
-    }
+    const RTypeP t = FieldType(s->type, e.segs, i, e.segs.size());
     return t && t->kind == RType::Scalar && t->name.startsWith(QLatin1String("TIMESTAMP"));
 }
 
@@ -2572,7 +2579,8 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         if (op >= OpUnionAll)
             return multisetOp(op, a, b, e.pos);
         // A TIMESTAMP less a TIMESTAMP or a DATE is an INTERVAL DAY TO SECOND (two DATEs give days).
-        if (op == OpSub && !IsNull(a) && !IsNull(b)) {
+        const auto datetimeLike = [](const QVariant &v) { return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QString; };
+        if (op == OpSub && !IsNull(a) && !IsNull(b) && (datetimeLike(a) || datetimeLike(b))) {
             const bool ta = timestampExpr(sc, *e.args[0]), tb = timestampExpr(sc, *e.args[1]);
             if ((ta || tb) && (ta || a.typeId() == QMetaType::QDateTime) && (tb || b.typeId() == QMetaType::QDateTime)) {
                 const QDateTime x = ToDate(C, a).toDateTime(), y = ToDate(C, b).toDateTime();
@@ -3693,6 +3701,22 @@ void Interp::checkMutating(const Translation &t)
             Fail(C, 4091, QStringLiteral("table %1 is mutating, trigger/function may not see it").arg(m.shown));
 }
 
+// The token that closes the parenthesis opened at token open; toks.size() when none does.
+size_t ClosingParen(const QString &text, const std::vector<Token> &toks, size_t open)
+{
+    int depth = 0;
+    for (size_t j = open; j < toks.size(); ++j) {
+        if (toks[j].kind != TokenKind::Symbol)
+            continue;
+        const QStringView t = TokenText(text, toks[j]);
+        if (t == QLatin1String("("))
+            ++depth;
+        else if (t == QLatin1String(")") && --depth == 0)
+            return j;
+    }
+    return toks.size();
+}
+
 // The parts of the dotted name that starts at token k of an SQL text; last is its last token.
 std::vector<Seg> DottedName(const QString &text, const std::vector<Token> &toks, size_t k, size_t &last)
 {
@@ -3714,9 +3738,8 @@ std::vector<Seg> DottedName(const QString &text, const std::vector<Token> &toks,
 
 // INSERT ... VALUES rec and UPDATE ... SET ROW = rec, written out: the record's fields in their
 // order are the row's values (for SET ROW, of the table's columns in their order).
-QString Interp::expandRecordDml(Scope &sc, const QString &text)
+QString Interp::expandRecordDml(Scope &sc, const QString &text, const std::vector<Token> &toks)
 {
-    const std::vector<Token> toks = Tokenize(text);
     const auto word = [&](size_t k, QLatin1String w) {
         return k < toks.size() && toks[k].kind == TokenKind::Identifier && TokenText(text, toks[k]).compare(w, Qt::CaseInsensitive) == 0;
     };
@@ -3754,23 +3777,9 @@ QString Interp::expandRecordDml(Scope &sc, const QString &text)
     Slot *slot = resolveHead(sc, segs, used);
     if (!slot || slot->kind != Slot::Var)
         return text;
-    RTypeP vt = slot->type;
-    const auto fieldsFrom = [&](size_t from, size_t to) {
-        for (size_t f = from; f < to && vt; ++f) {
-            const int fi = vt->kind == RType::Record ? vt->field(segs[f].sym) : -1;
-            vt = fi >= 0 ? vt->fieldTypes[size_t(fi)] : RTypeP();
-        }
-    };
-    fieldsFrom(used, segs.size());
+    RTypeP vt = FieldType(slot->type, segs, used, segs.size());
     if (vt && vt->kind == RType::Collection && isSym(last + 1, "(")) {
-        int d = 0;
-        size_t j = last + 1;
-        for (; j < toks.size(); ++j) {
-            if (isSym(j, "("))
-                ++d;
-            else if (isSym(j, ")") && --d == 0)
-                break;
-        }
+        const size_t j = ClosingParen(text, toks, last + 1);
         if (j >= toks.size())
             return text;
         last = j;
@@ -3783,7 +3792,7 @@ QString Interp::expandRecordDml(Scope &sc, const QString &text)
             segs.push_back(std::move(sg));
             last += 2;
         }
-        fieldsFrom(before, segs.size());
+        vt = FieldType(vt, segs, before, segs.size());
     }
     if (!vt || vt->kind != RType::Record)
         return text;
@@ -3825,8 +3834,10 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
     if (q.cache)
         return *std::static_pointer_cast<Prepared>(q.cache);
     auto pr = std::make_shared<Prepared>();
-    const QString text = expandRecordDml(sc, q.text);
-    const std::vector<Token> toks = Tokenize(text);
+    std::vector<Token> toks = Tokenize(q.text);
+    const QString text = expandRecordDml(sc, q.text, toks);
+    if (text != q.text)
+        toks = Tokenize(text);
     auto isSym = [&](size_t k, const char *s) {
         return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(s);
     };
@@ -3962,15 +3973,7 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         // The PL/SQL expression runs to the end of the dotted name, with an index in parentheses.
         size_t last = end;
         if (isSym(last + 1, "(") && slot->type && slot->type->kind == RType::Collection) {
-            int depth = 0;
-            size_t j = last + 1;
-            for (; j < toks.size(); ++j) {
-                if (isSym(j, "("))
-                    ++depth;
-                else if (isSym(j, ")") && --depth == 0)
-                    break;
-            }
-            last = j;
+            last = ClosingParen(text, toks, last + 1);
             while (isSym(last + 1, ".") && isName(last + 2))
                 last += 2;
         }
@@ -3984,11 +3987,7 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
             continue;
         }
         // An INTERVAL variable goes in as its text, read back by SQL as an interval of its kind.
-        RTypeP vt = slot->type;
-        for (size_t f = used; f < segs.size() && vt && last == end; ++f) {
-            const int fi = vt->kind == RType::Record ? vt->field(segs[f].sym) : -1;
-            vt = fi >= 0 ? vt->fieldTypes[size_t(fi)] : RTypeP();
-        }
+        const RTypeP vt = last == end ? FieldType(slot->type, segs, used, segs.size()) : RTypeP();
         if (last == end && vt && vt->kind == RType::Scalar && vt->name.startsWith(QLatin1String("INTERVAL"))) {
             out += text.mid(copied, from - copied)
                 + QStringLiteral("%1(:PLSQL_I%2)").arg(vt->name.contains(QLatin1String("YEAR")) ? QStringLiteral("TO_YMINTERVAL") : QStringLiteral("TO_DSINTERVAL")).arg(++n);
