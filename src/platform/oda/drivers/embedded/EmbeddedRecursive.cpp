@@ -1,13 +1,118 @@
-// The hidden columns of a recursive WITH element: each row's path of cycle keys (its ancestors'
-// and its own) and its depth-first sort key. Both are blobs of an order-keeping, prefix-free
-// encoding of values, so that equal keys are equal bytes and a parent's sort key is a prefix of
-// its children's.
+// The cycle checks of hierarchical queries and recursive WITH elements. Each row of a walk that
+// needs one carries the handle of its node in the statement's WalkStore: its parent, its depth
+// and its cycle key (the source row of a CONNECT BY walk, the cycle columns of a recursive
+// element). A row is a cycle when an ancestor has its key. Keys are interned with their bytes,
+// so that equal keys are one key and a hash collision never makes one; along the path of a row
+// that is no cycle the keys differ, so a key can be on a path at most once per depth, and the
+// ancestor at a depth is found in O(log n) steps over jump pointers. A walk of n rows costs
+// O(n log n), however deep it goes.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace oda::embedded {
+
+struct WalkStore::Data
+{
+    quint32 serial = 0; // what the handles of this run carry; 0 before the first node
+    const Session *owner = nullptr;
+    struct Node
+    {
+        qint32 parent, jump, depth, key;
+    };
+    std::vector<Node> nodes;
+    // Interned keys: their bytes in one arena, found by an open-addressing table of key indexes.
+    std::string arena;
+    struct Key
+    {
+        quint64 hash;
+        quint32 off, len;
+        qint32 depth; // the first depth at which a node has this key (-1: none yet)
+        qint32 more;  // further depths, a list in `depths` (-1: none)
+    };
+    std::vector<Key> keys;
+    std::vector<qint32> buckets;
+    struct Depth
+    {
+        qint32 depth, next;
+    };
+    std::vector<Depth> depths;
+};
+
+namespace {
+
+// The stores that hold nodes, by serial: a handle read under another statement's scope (a
+// cursor handed from PL/SQL to the client) still finds its own store while that lives.
+std::mutex g_storesMutex;
+std::unordered_map<quint32, WalkStore::Data *> g_stores;
+quint32 g_lastSerial = 0;
+
+void Register(WalkStore::Data &d, const Session &owner)
+{
+    d.owner = &owner;
+    const std::lock_guard<std::mutex> lock(g_storesMutex);
+    do
+        g_lastSerial = g_lastSerial >= 0x7fffffffu ? 1 : g_lastSerial + 1;
+    while (g_stores.count(g_lastSerial));
+    d.serial = g_lastSerial;
+    g_stores.emplace(d.serial, &d);
+}
+
+void Unregister(WalkStore::Data &d)
+{
+    if (d.serial == 0)
+        return;
+    const std::lock_guard<std::mutex> lock(g_storesMutex);
+    g_stores.erase(d.serial);
+    d.serial = 0;
+}
+
+} // namespace
+
+WalkStore::WalkStore() = default;
+
+WalkStore::~WalkStore()
+{
+    if (m_d)
+        Unregister(*m_d);
+}
+
+void WalkStore::clear()
+{
+    if (!m_d)
+        return;
+    Unregister(*m_d);
+    m_d.reset();
+}
+
+WalkStore::Data *WalkStore::data()
+{
+    if (!m_d)
+        m_d = std::make_unique<Data>();
+    return m_d.get();
+}
+
+Session::WalkScope::WalkScope(Session &ss, WalkStore *w) : s(ss), before(ss.walks)
+{
+    // Walks outside every statement ran to their end before this call.
+    if (!before && s.m_ownWalks)
+        s.m_ownWalks->clear();
+    s.walks = w;
+}
+
+WalkStore &Session::currentWalks()
+{
+    if (walks)
+        return *walks;
+    if (!m_ownWalks)
+        m_ownWalks = std::make_unique<WalkStore>();
+    return *m_ownWalks;
+}
 
 namespace {
 
@@ -16,6 +121,249 @@ void ResultError(sqlite3_context *ctx, int code, const QString &text)
     const QByteArray m = EOraError::Format(code, text).toUtf8();
     sqlite3_result_error(ctx, m.constData(), int(m.size()));
 }
+
+// ---- the walk functions
+
+using Data = WalkStore::Data;
+
+void PutInt(std::string &out, quint64 v, int bytes)
+{
+    for (int s = (bytes - 1) * 8; s >= 0; s -= 8)
+        out += char((v >> s) & 0xff);
+}
+
+// A cycle key: each value as a type tag and its exact bytes. Numbers have one stored form (see
+// EmbeddedDecimal.h); a REAL that holds an integer is that integer, so 1 and 1.0 are one key.
+// NULLs are equal to each other, as Oracle's cycle check takes them.
+void KeyBytes(std::string &out, int argc, sqlite3_value **argv)
+{
+    out.clear();
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value *v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            out += char(0);
+            break;
+        case SQLITE_INTEGER:
+            out += char(1);
+            PutInt(out, quint64(sqlite3_value_int64(v)), 8);
+            break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d))) {
+                out += char(1);
+                PutInt(out, quint64(qint64(d)), 8);
+                break;
+            }
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            out += char(2);
+            PutInt(out, bits, 8);
+            break;
+        }
+        default: {
+            const bool blob = sqlite3_value_type(v) == SQLITE_BLOB;
+            const void *p = blob ? sqlite3_value_blob(v) : static_cast<const void *>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            out += char(blob ? 4 : 3);
+            PutInt(out, quint64(quint32(n)), 4);
+            if (n > 0)
+                out.append(static_cast<const char *>(p), size_t(n));
+            break;
+        }
+        }
+    }
+}
+
+quint64 Hash(const std::string &k)
+{
+    quint64 h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : k) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+// The index of the key, interned when new.
+qint32 Intern(Data &d, const std::string &k)
+{
+    if (d.buckets.size() < 2 * (d.keys.size() + 1)) {
+        std::vector<qint32> buckets(d.buckets.empty() ? 64 : d.buckets.size() * 2, -1);
+        const size_t mask = buckets.size() - 1;
+        for (size_t i = 0; i < d.keys.size(); ++i) {
+            size_t at = size_t(d.keys[i].hash) & mask;
+            while (buckets[at] >= 0)
+                at = (at + 1) & mask;
+            buckets[at] = qint32(i);
+        }
+        d.buckets.swap(buckets);
+    }
+    const quint64 h = Hash(k);
+    const size_t mask = d.buckets.size() - 1;
+    size_t at = size_t(h) & mask;
+    for (; d.buckets[at] >= 0; at = (at + 1) & mask) {
+        const Data::Key &e = d.keys[size_t(d.buckets[at])];
+        if (e.hash == h && e.len == k.size() && std::memcmp(d.arena.data() + e.off, k.data(), k.size()) == 0)
+            return d.buckets[at];
+    }
+    d.keys.push_back({h, quint32(d.arena.size()), quint32(k.size()), -1, -1});
+    d.arena += k;
+    d.buckets[at] = qint32(d.keys.size() - 1);
+    return d.buckets[at];
+}
+
+// The ancestor of node v at depth (at most v's own).
+qint32 AncestorAt(const Data &d, qint32 v, qint32 depth)
+{
+    while (d.nodes[size_t(v)].depth > depth) {
+        const Data::Node &n = d.nodes[size_t(v)];
+        v = d.nodes[size_t(n.jump)].depth >= depth ? n.jump : n.parent;
+    }
+    return v;
+}
+
+// Whether the key is node v's or an ancestor's; with `record`, also notes that a new child of v
+// at the next depth has this key.
+bool OnPath(Data &d, qint32 v, qint32 key, bool record)
+{
+    Data::Key &k = d.keys[size_t(key)];
+    const qint32 depth = v < 0 ? -1 : d.nodes[size_t(v)].depth;
+    const auto at = [&](qint32 kd) { return kd <= depth && d.nodes[size_t(AncestorAt(d, v, kd))].key == key; };
+    bool known = false;
+    if (k.depth >= 0) {
+        if (at(k.depth))
+            return true;
+        known = k.depth == depth + 1;
+        for (qint32 l = k.more; l >= 0; l = d.depths[size_t(l)].next) {
+            if (at(d.depths[size_t(l)].depth))
+                return true;
+            known = known || d.depths[size_t(l)].depth == depth + 1;
+        }
+    }
+    if (record && !known) {
+        if (k.depth < 0) {
+            k.depth = depth + 1;
+        } else {
+            d.depths.push_back({depth + 1, k.more});
+            k.more = qint32(d.depths.size() - 1);
+        }
+    }
+    return false;
+}
+
+Session &SessionOf(sqlite3_context *ctx) { return *static_cast<Session *>(sqlite3_user_data(ctx)); }
+
+// A new node under parent (-1 for a root) with the key; its handle.
+bool AddNode(sqlite3_context *ctx, Data &d, qint32 parent, qint32 key, qint64 &handle)
+{
+    if (d.nodes.size() >= size_t(0x7fffffff)) {
+        ResultError(ctx, 4030, QStringLiteral("out of process memory when trying to allocate 16 bytes (walk,node)"));
+        return false;
+    }
+    if (d.serial == 0)
+        Register(d, SessionOf(ctx));
+    const qint32 self = qint32(d.nodes.size());
+    Data::Node n{parent, self, 0, key};
+    if (parent >= 0) {
+        // Jump pointers: each node skips to an ancestor so that any depth is O(log n) jumps away.
+        const Data::Node &p = d.nodes[size_t(parent)];
+        const Data::Node &j = d.nodes[size_t(p.jump)];
+        n.depth = p.depth + 1;
+        n.jump = p.depth - j.depth == j.depth - d.nodes[size_t(j.jump)].depth ? j.jump : parent;
+    }
+    d.nodes.push_back(n);
+    handle = (qint64(d.serial) << 32) | qint64(self);
+    return true;
+}
+
+// The store and node of a handle; an error result when the handle names no live node.
+Data *Find(sqlite3_context *ctx, sqlite3_value *v, qint32 &node)
+{
+    Data *d = nullptr;
+    const qint64 h = sqlite3_value_type(v) == SQLITE_INTEGER ? sqlite3_value_int64(v) : -1;
+    if (h >= 0) {
+        const quint32 serial = quint32(h >> 32);
+        node = qint32(h & 0xffffffff);
+        Session &s = SessionOf(ctx);
+        Data *cur = s.currentWalks().data();
+        if (cur->serial == serial && serial != 0) {
+            d = cur;
+        } else {
+            // Only this session's stores: no other thread uses them meanwhile.
+            const std::lock_guard<std::mutex> lock(g_storesMutex);
+            const auto it = g_stores.find(serial);
+            if (it != g_stores.end() && it->second->owner == &s)
+                d = it->second;
+        }
+        if (d && (node < 0 || size_t(node) >= d->nodes.size()))
+            d = nullptr;
+    }
+    if (!d)
+        ResultError(ctx, 600, QStringLiteral("internal error code, arguments: [walk], [%1]").arg(h));
+    return d;
+}
+
+thread_local std::string t_key;
+
+// ora_walk_root(v...): the handle of a new root with the key of the values.
+void fnWalkRoot(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    Data &d = *SessionOf(ctx).currentWalks().data();
+    KeyBytes(t_key, argc, argv);
+    const qint32 key = Intern(d, t_key);
+    OnPath(d, -1, key, true);
+    qint64 h;
+    if (AddNode(ctx, d, -1, key, h))
+        sqlite3_result_int64(ctx, h);
+}
+
+// ora_walk_child(parent, error, v...): the handle of a new child of parent with the key of the
+// values, or -1 when an ancestor has that key (the row closes a cycle and gets no node). With an
+// error code, a cycle is that error instead: without a CYCLE clause the walk would not end.
+void fnWalkChild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 2) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint32 parent;
+    Data *d = Find(ctx, argv[0], parent);
+    if (!d)
+        return;
+    KeyBytes(t_key, argc - 2, argv + 2);
+    const qint32 key = Intern(*d, t_key);
+    if (OnPath(*d, parent, key, true)) {
+        const int code = sqlite3_value_int(argv[1]);
+        if (code == 32044)
+            ResultError(ctx, code, QStringLiteral("cycle detected while executing recursive WITH query"));
+        else
+            sqlite3_result_int64(ctx, -1);
+        return;
+    }
+    qint64 h;
+    if (AddNode(ctx, *d, parent, key, h))
+        sqlite3_result_int64(ctx, h);
+}
+
+// ora_walk_onpath(node, v...): 1 when the key of the values is the node's or an ancestor's.
+void fnWalkOnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 1) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    qint32 node;
+    Data *d = Find(ctx, argv[0], node);
+    if (!d)
+        return;
+    KeyBytes(t_key, argc - 1, argv + 1);
+    const qint32 key = Intern(*d, t_key);
+    sqlite3_result_int(ctx, OnPath(*d, node, key, false) ? 1 : 0);
+}
+
+// ---- what views saved by earlier versions call: each row carried its path of cycle keys and
+// its depth-first sort key.
 
 // One value: a type tag, then bytes that compare as the values do. Numbers as the bits of
 // their double made to sort as unsigned bytes; text and blobs with 0x00 escaped and a 0x00 0x00
@@ -84,7 +432,7 @@ QByteArray Key(int argc, sqlite3_value **argv)
     return out + k;
 }
 
-bool OnPath(const QByteArray &path, const QByteArray &key)
+bool InPath(const QByteArray &path, const QByteArray &key)
 {
     qsizetype at = 0;
     while (at + 4 <= path.size()) {
@@ -108,15 +456,14 @@ void fnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-// ora_rcycle(path, raise, v...): 1 when the row's key is an ancestor's. Without a CYCLE clause
-// the walk would not end: Oracle stops it with an error.
+// ora_rcycle(path, raise, v...): 1 when the row's key is an ancestor's.
 void fnCycle(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 2) {
         sqlite3_result_null(ctx);
         return;
     }
-    const bool cycle = OnPath(Blob(argv[0]), Key(argc - 2, argv + 2));
+    const bool cycle = InPath(Blob(argv[0]), Key(argc - 2, argv + 2));
     if (cycle && sqlite3_value_int(argv[1]) != 0) {
         ResultError(ctx, 32044, QStringLiteral("cycle detected while executing recursive WITH query"));
         return;
@@ -144,8 +491,12 @@ void fnSort(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
-void RegisterRecursiveFunctions(sqlite3 *db)
+void RegisterRecursiveFunctions(sqlite3 *db, Session *session)
 {
+    // The walk functions change the store: never deterministic.
+    sqlite3_create_function_v2(db, "ora_walk_root", -1, SQLITE_UTF8, session, fnWalkRoot, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_walk_child", -1, SQLITE_UTF8, session, fnWalkChild, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_walk_onpath", -1, SQLITE_UTF8, session, fnWalkOnPath, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rpath", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnPath, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rcycle", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnCycle, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rsort", -1, SQLITE_UTF8, nullptr, fnSort, nullptr, nullptr, nullptr);
