@@ -189,6 +189,19 @@ void tst_Recursion::queries_data()
         << "WITH r (n, k) AS (SELECT 9007199254740992, 0 FROM DUAL UNION ALL SELECT n + 1, k + 1 FROM r WHERE k < 2)"
            " CYCLE n SET c TO 'Y' DEFAULT 'N' SELECT n, c FROM r ORDER BY k"
         << L{"9007199254740992|N", "9007199254740993|N", "9007199254740994|N"};
+    // Keys a power of two apart crowd a few buckets of the store's table until it mixes their bits.
+    QTest::newRow("keys a power of two apart")
+        << "WITH r (n) AS (SELECT 0 FROM DUAL UNION ALL SELECT n + 1024 FROM r WHERE n < 20479 * 1024) SELECT COUNT(*), MAX(n) FROM r"
+        << L{"20480|20970496"};
+    QTest::newRow("a cycle among keys a power of two apart")
+        << "WITH r (n, k) AS (SELECT 0, 0 FROM DUAL UNION ALL SELECT MOD(n + 4096, 4096 * 3000), k + 1 FROM r)"
+           " CYCLE n SET c TO 'Y' DEFAULT 'N' SELECT COUNT(*), MAX(k), MAX(CASE WHEN c = 'Y' THEN k || ':' || n END) FROM r"
+        << L{"3001|3000|3000:0"};
+    QTest::newRow("a cycle among integers and fractions")
+        << "WITH r (n, k) AS (SELECT 0, 0 FROM DUAL UNION ALL SELECT CASE WHEN k + 1 = 3000 THEN 0 WHEN MOD(k + 1, 2) = 0"
+           " THEN (k + 1) * 4096 ELSE k + 1.5 END, k + 1 FROM r) CYCLE n SET c TO 'Y' DEFAULT 'N'"
+           " SELECT COUNT(*), SUM(CASE WHEN c = 'Y' THEN 1 ELSE 0 END), MAX(CASE WHEN c = 'Y' THEN k END) FROM r"
+        << L{"3001|1|3000"};
     QTest::newRow("a cycle of texts")
         << "WITH r (s, k) AS (SELECT 'a', 0 FROM DUAL UNION ALL SELECT CASE s WHEN 'a' THEN 'ab' ELSE 'a' END, k + 1 FROM r)"
            " CYCLE s SET c TO 'Y' DEFAULT 'N' SELECT s, k, c FROM r ORDER BY k"

@@ -8,14 +8,83 @@
 // O(n log n), however deep it goes.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace oda::embedded {
+
+namespace {
+
+// Memory for the arrays of a store. A walk of a million rows fills tens of megabytes; fresh
+// pages cost a fault each, so large blocks ask for huge pages where the system gives them.
+void *BigAlloc(size_t bytes, bool zero)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= kHuge) {
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        void *p = std::aligned_alloc(kHuge, rounded);
+        if (!p)
+            throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+        if (zero)
+            std::memset(p, 0, bytes);
+        return p;
+    }
+#endif
+    void *p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+struct FreeMemory
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+// A growing array of plain records in chunks that never move, each twice the one before: a walk
+// of a million rows copies nothing as it grows, and a small one asks for little.
+template <typename T> class Chunked
+{
+public:
+    static constexpr size_t kFirst = 256;
+    size_t size() const { return m_size; }
+    T &operator[](size_t i) { return at(i); }
+    const T &operator[](size_t i) const { return const_cast<Chunked *>(this)->at(i); }
+    void push_back(const T &v)
+    {
+        const size_t q = m_size / kFirst + 1;
+        if ((q & (q - 1)) == 0 && m_size % kFirst == 0) // the first element of a chunk
+            m_chunks.emplace_back(static_cast<T *>(BigAlloc(sizeof(T) * (kFirst << m_chunks.size()), false)));
+        at(m_size) = v;
+        ++m_size;
+    }
+
+private:
+    T &at(size_t i)
+    {
+        // Chunk c holds kFirst << c records from kFirst * (2^c - 1) on.
+        const size_t q = i / kFirst + 1;
+        const int c = 63 - __builtin_clzll(q);
+        return m_chunks[size_t(c)].get()[i - kFirst * ((size_t(1) << c) - 1)];
+    }
+    std::vector<std::unique_ptr<T, FreeMemory>> m_chunks;
+    size_t m_size = 0;
+};
+
+} // namespace
 
 struct WalkStore::Data
 {
@@ -25,18 +94,23 @@ struct WalkStore::Data
     {
         qint32 parent, jump, depth, key;
     };
-    std::vector<Node> nodes;
-    // Interned keys: their bytes in one arena, found by an open-addressing table of key indexes.
-    std::string arena;
+    Chunked<Node> nodes;
+    // Interned keys, found by an open-addressing table of (32 bits of the hash, a flag for an
+    // integer key, key index + 1). An integer key is its value; any other is a pointer to its
+    // length and bytes in chunks that never move.
+    std::vector<std::unique_ptr<char[]>> chunks;
+    size_t chunkUsed = 0, chunkSize = 0;
     struct Key
     {
-        quint64 hash;
-        quint32 off, len;
+        quint64 word;
         qint32 depth; // the first depth at which a node has this key (-1: none yet)
         qint32 more;  // further depths, a list in `depths` (-1: none)
     };
-    std::vector<Key> keys;
-    std::vector<qint32> buckets;
+    Chunked<Key> keys;
+    // Zero is an empty bucket.
+    std::unique_ptr<quint64, FreeMemory> buckets;
+    size_t bucketCount = 0;
+    bool mixIntegers = false; // integer keys hash by their bits mixed, not by their value
     struct Depth
     {
         qint32 depth, next;
@@ -135,6 +209,15 @@ void PutInt(std::string &out, quint64 v, int bytes)
 // A cycle key: each value as a type tag and its exact bytes. Numbers have one stored form (see
 // EmbeddedDecimal.h); a REAL that holds an integer is that integer, so 1 and 1.0 are one key.
 // NULLs are equal to each other, as Oracle's cycle check takes them.
+bool IntegralReal(double d, qint64 &x)
+{
+    if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d))) {
+        x = qint64(d);
+        return true;
+    }
+    return false;
+}
+
 void KeyBytes(std::string &out, int argc, sqlite3_value **argv)
 {
     out.clear();
@@ -150,9 +233,10 @@ void KeyBytes(std::string &out, int argc, sqlite3_value **argv)
             break;
         case SQLITE_FLOAT: {
             const double d = sqlite3_value_double(v);
-            if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d))) {
+            qint64 x;
+            if (IntegralReal(d, x)) {
                 out += char(1);
-                PutInt(out, quint64(qint64(d)), 8);
+                PutInt(out, quint64(x), 8);
                 break;
             }
             quint64 bits;
@@ -175,42 +259,143 @@ void KeyBytes(std::string &out, int argc, sqlite3_value **argv)
     }
 }
 
-quint64 Hash(const std::string &k)
+// A key as Intern takes it: one integer by value (the commonest key, read without building its
+// bytes), any other as its bytes.
+struct KeyIn
 {
-    quint64 h = 1469598103934665603ull; // FNV-1a
-    for (unsigned char c : k) {
+    bool integer = false;
+    quint64 x = 0;
+    const std::string *bytes = nullptr;
+};
+
+KeyIn ReadKey(std::string &buf, int argc, sqlite3_value **argv)
+{
+    KeyIn k;
+    if (argc == 1) {
+        const int type = sqlite3_value_type(argv[0]);
+        qint64 x;
+        if (type == SQLITE_INTEGER || (type == SQLITE_FLOAT && IntegralReal(sqlite3_value_double(argv[0]), x))) {
+            k.integer = true;
+            k.x = type == SQLITE_INTEGER ? quint64(sqlite3_value_int64(argv[0])) : quint64(x);
+            return k;
+        }
+    }
+    KeyBytes(buf, argc, argv);
+    k.bytes = &buf;
+    return k;
+}
+
+quint64 Mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// The hash of a key. An integer is first its own value: the integers a walk counts through fill
+// the table in order, each next to the one before. Values that crowd a few buckets (multiples of
+// a power of two) make a long probe; then the store mixes the bits of integers too, from then on.
+quint32 Hash(const Data &d, const KeyIn &k)
+{
+    if (k.integer)
+        return d.mixIntegers ? quint32(Mix(k.x)) : quint32(k.x);
+    quint64 h = 1469598103934665603ull ^ k.bytes->size(); // FNV-1a
+    for (unsigned char c : *k.bytes) {
         h ^= c;
         h *= 1099511628211ull;
     }
-    return h ^ (h >> 29);
+    return quint32(Mix(h));
+}
+
+constexpr quint32 kIntKey = 0x80000000u;
+constexpr size_t kLongProbe = 64;
+
+// A table of count buckets for the keys; with `rehashIntegers`, integer keys hash anew.
+void Rebuild(Data &d, size_t count, bool rehashIntegers)
+{
+    std::unique_ptr<quint64, FreeMemory> table(static_cast<quint64 *>(BigAlloc(count * sizeof(quint64), true)));
+    quint64 *const buckets = table.get();
+    const size_t mask = count - 1;
+    for (size_t i = 0; i < d.bucketCount; ++i) {
+        quint64 b = d.buckets.get()[i];
+        if (!b)
+            continue;
+        if (rehashIntegers && (quint32(b) & kIntKey)) {
+            KeyIn k;
+            k.integer = true;
+            k.x = d.keys[size_t((quint32(b) & ~kIntKey) - 1)].word;
+            b = (quint64(Hash(d, k)) << 32) | quint32(b);
+        }
+        // When the table doubles, each old bucket moves to its own index or that plus the old
+        // count, so the old table is read and the new one written in order.
+        size_t at = size_t(b >> 32) & mask;
+        while (buckets[at])
+            at = (at + 1) & mask;
+        buckets[at] = b;
+    }
+    d.buckets = std::move(table);
+    d.bucketCount = count;
 }
 
 // The index of the key, interned when new.
-qint32 Intern(Data &d, const std::string &k)
+qint32 Intern(Data &d, const KeyIn &in)
 {
-    if (d.buckets.size() < 2 * (d.keys.size() + 1)) {
-        std::vector<qint32> buckets(d.buckets.empty() ? 64 : d.buckets.size() * 2, -1);
-        const size_t mask = buckets.size() - 1;
-        for (size_t i = 0; i < d.keys.size(); ++i) {
-            size_t at = size_t(d.keys[i].hash) & mask;
-            while (buckets[at] >= 0)
-                at = (at + 1) & mask;
-            buckets[at] = qint32(i);
+    if (d.keys.size() >= size_t(0x7ffffffe))
+        throw std::bad_alloc();
+    if ((d.keys.size() + 1) * 8 > d.bucketCount * 5)
+        Rebuild(d, d.bucketCount ? d.bucketCount * 2 : 1024, false);
+    const bool integer = in.integer;
+    const quint64 x = in.x;
+    size_t at;
+    for (;;) {
+        const quint32 h = Hash(d, in);
+        const size_t mask = d.bucketCount - 1;
+        quint64 *const buckets = d.buckets.get();
+        at = size_t(h) & mask;
+        size_t probes = 0;
+        for (; buckets[at]; at = (at + 1) & mask, ++probes) {
+            const quint64 b = buckets[at];
+            if (quint32(b >> 32) != h || ((quint32(b) & kIntKey) != 0) != integer)
+                continue;
+            const qint32 index = qint32((quint32(b) & ~kIntKey) - 1);
+            const quint64 w = d.keys[size_t(index)].word;
+            if (integer ? w == x : [&] {
+                    const char *p = reinterpret_cast<const char *>(w);
+                    quint32 n;
+                    std::memcpy(&n, p, sizeof n);
+                    return n == in.bytes->size() && std::memcmp(p + sizeof n, in.bytes->data(), n) == 0;
+                }())
+                return index;
         }
-        d.buckets.swap(buckets);
+        if (probes < kLongProbe || !integer || d.mixIntegers)
+            break;
+        d.mixIntegers = true;
+        Rebuild(d, d.bucketCount, true);
     }
-    const quint64 h = Hash(k);
-    const size_t mask = d.buckets.size() - 1;
-    size_t at = size_t(h) & mask;
-    for (; d.buckets[at] >= 0; at = (at + 1) & mask) {
-        const Data::Key &e = d.keys[size_t(d.buckets[at])];
-        if (e.hash == h && e.len == k.size() && std::memcmp(d.arena.data() + e.off, k.data(), k.size()) == 0)
-            return d.buckets[at];
+    const quint32 h = Hash(d, in);
+    quint64 word = x;
+    if (!integer) {
+        const std::string &k = *in.bytes;
+        const size_t need = sizeof(quint32) + k.size();
+        if (d.chunkUsed + need > d.chunkSize) {
+            d.chunkSize = std::max<size_t>(size_t(1) << 20, need);
+            d.chunks.emplace_back(new char[d.chunkSize]);
+            d.chunkUsed = 0;
+        }
+        char *p = d.chunks.back().get() + d.chunkUsed;
+        const quint32 n = quint32(k.size());
+        std::memcpy(p, &n, sizeof n);
+        if (n)
+            std::memcpy(p + sizeof n, k.data(), n);
+        d.chunkUsed += need;
+        word = quint64(reinterpret_cast<quintptr>(p));
     }
-    d.keys.push_back({h, quint32(d.arena.size()), quint32(k.size()), -1, -1});
-    d.arena += k;
-    d.buckets[at] = qint32(d.keys.size() - 1);
-    return d.buckets[at];
+    d.keys.push_back({word, -1, -1});
+    d.buckets.get()[at] = (quint64(h) << 32) | quint64(quint32(d.keys.size()) | (integer ? kIntKey : 0));
+    return qint32(d.keys.size() - 1);
 }
 
 // The ancestor of node v at depth (at most v's own).
@@ -307,21 +492,29 @@ Data *Find(sqlite3_context *ctx, sqlite3_value *v, qint32 &node)
 thread_local std::string t_key;
 
 // ora_walk_root(v...): the handle of a new root with the key of the values.
-void fnWalkRoot(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void fnWalkRootBody(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     Data &d = *SessionOf(ctx).currentWalks().data();
-    KeyBytes(t_key, argc, argv);
-    const qint32 key = Intern(d, t_key);
+    const qint32 key = Intern(d, ReadKey(t_key, argc, argv));
     OnPath(d, -1, key, true);
     qint64 h;
     if (AddNode(ctx, d, -1, key, h))
         sqlite3_result_int64(ctx, h);
 }
 
+void fnWalkRoot(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    try {
+        fnWalkRootBody(ctx, argc, argv);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 // ora_walk_child(parent, error, v...): the handle of a new child of parent with the key of the
 // values, or -1 when an ancestor has that key (the row closes a cycle and gets no node). With an
 // error code, a cycle is that error instead: without a CYCLE clause the walk would not end.
-void fnWalkChild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void fnWalkChildBody(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 2) {
         sqlite3_result_null(ctx);
@@ -331,8 +524,7 @@ void fnWalkChild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     Data *d = Find(ctx, argv[0], parent);
     if (!d)
         return;
-    KeyBytes(t_key, argc - 2, argv + 2);
-    const qint32 key = Intern(*d, t_key);
+    const qint32 key = Intern(*d, ReadKey(t_key, argc - 2, argv + 2));
     if (OnPath(*d, parent, key, true)) {
         const int code = sqlite3_value_int(argv[1]);
         if (code == 32044)
@@ -346,8 +538,17 @@ void fnWalkChild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_int64(ctx, h);
 }
 
+void fnWalkChild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    try {
+        fnWalkChildBody(ctx, argc, argv);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 // ora_walk_onpath(node, v...): 1 when the key of the values is the node's or an ancestor's.
-void fnWalkOnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+void fnWalkOnPathBody(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 1) {
         sqlite3_result_null(ctx);
@@ -357,9 +558,17 @@ void fnWalkOnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     Data *d = Find(ctx, argv[0], node);
     if (!d)
         return;
-    KeyBytes(t_key, argc - 1, argv + 1);
-    const qint32 key = Intern(*d, t_key);
+    const qint32 key = Intern(*d, ReadKey(t_key, argc - 1, argv + 1));
     sqlite3_result_int(ctx, OnPath(*d, node, key, false) ? 1 : 0);
+}
+
+void fnWalkOnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    try {
+        fnWalkOnPathBody(ctx, argc, argv);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    }
 }
 
 // ---- what views saved by earlier versions call: each row carried its path of cycle keys and

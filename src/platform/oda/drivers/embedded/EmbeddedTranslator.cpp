@@ -2101,8 +2101,8 @@ private:
     }
 
     // The hidden columns of a member of a recursive element: the handle of the row's node in the
-    // statement's WalkStore (-1 for a row that closes a cycle), its level and, for a depth-first
-    // SEARCH, its sort keys. An anchor starts a walk; a recursive member adds the row under its
+    // statement's WalkStore (-1 for a row that closes a cycle) and, with a SEARCH clause, its
+    // level and, depth first, its sort keys. An anchor starts a walk; a recursive member adds the row under its
     // parent and expands only parents that closed no cycle.
     void recursiveMemberColumns(const RecCte &rc, const std::vector<std::pair<QString, QString>> &itemPairs, QStringList &items,
                                 QStringList &where)
@@ -2119,14 +2119,17 @@ private:
                 sortKeys << QStringLiteral("ora_numkey(") + itemPairs[size_t(rc.by[i].col)].first + QStringLiteral(") AS ")
                         + QuoteName(QStringLiteral("__o%1").arg(i + 1));
         if (m_recAlias.isEmpty()) {
-            items << QStringLiteral("ora_walk_root(") + keyArgs + QStringLiteral(") AS \"__hd\"") << QStringLiteral("1 AS \"__lvl\"") << sortKeys;
+            items << QStringLiteral("ora_walk_root(") + keyArgs + QStringLiteral(") AS \"__hd\"");
+            if (rc.search)
+                items << QStringLiteral("1 AS \"__lvl\"") << sortKeys;
             return;
         }
         const QString p = QuoteName(m_recAlias) + QLatin1Char('.');
         // Without a CYCLE clause a cycle would not end: Oracle stops the walk with an error.
         items << QStringLiteral("ora_walk_child(") + p + QStringLiteral("\"__hd\", ") + (rc.cycleClause ? QStringLiteral("0, ") : QStringLiteral("32044, "))
-                + keyArgs + QLatin1Char(')')
-              << p + QStringLiteral("\"__lvl\" + 1") << sortKeys;
+                + keyArgs + QLatin1Char(')');
+        if (rc.search)
+            items << p + QStringLiteral("\"__lvl\" + 1") << sortKeys;
         where << p + QStringLiteral("\"__hd\" >= 0");
     }
 
@@ -2142,7 +2145,9 @@ private:
             cols << QuoteName(c);
             sel << QuoteName(c);
         }
-        workCols << QStringLiteral("\"__hd\"") << QStringLiteral("\"__lvl\"");
+        workCols << QStringLiteral("\"__hd\"");
+        if (rc.search)
+            workCols << QStringLiteral("\"__lvl\""); // only a SEARCH clause orders by level
         const auto direction = [](int flags) {
             return QString((flags & 1) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
                 + ((flags & 2) ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
