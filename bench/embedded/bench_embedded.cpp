@@ -1,6 +1,7 @@
 // The embedded engine against raw SQLite on the same file: a 1,000,000-row scan, 100,000
 // single-row INSERTs in one transaction, and the grid frame's column query on 2,000 tables.
 #include <cstdio>
+#include <cstdlib>
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/OdaDriver.h"
 #include "support/BenchReport.h"
@@ -172,6 +173,44 @@ int main(int argc, char **argv)
             c->rollback();
         });
         vornbench::report("engine.insert_vs_raw", engineIns / rawIns, "x", vornbench::Op::LessEqual, 3.0);
+    }
+
+    // ---- row generators: CONNECT BY LEVEL and a recursive WITH of 1,000,000 rows against SQLite's
+    // own recursive CTE counting as many
+    {
+        sqlite3 *raw = nullptr;
+        sqlite3_open(file.constData(), &raw);
+        long long rawCount = 0;
+        const double rawSecs = vornbench::bestSeconds(3, [&] {
+            sqlite3_stmt *q = nullptr;
+            sqlite3_prepare_v2(raw, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 1000000) SELECT count(*) FROM c", -1,
+                               &q, nullptr);
+            if (sqlite3_step(q) == SQLITE_ROW)
+                rawCount = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        });
+        sqlite3_close(raw);
+        const auto engineSecs = [&](const char *name, const char *sql) {
+            qlonglong count = -1;
+            const double secs = vornbench::bestSeconds(3, [&] {
+                auto st = c->createStatement();
+                st->prepare(sql);
+                st->execute(none);
+                RowBlock rb;
+                st->fetch(rb, 1);
+                count = rb.rowCount() ? rb.at(0, 0).toLongLong() : -1;
+            });
+            if (count != 1000000 || rawCount != 1000000) {
+                std::fprintf(stderr, "bench: %s: counted %lld rows (raw SQLite %lld), not 1000000\n", name, count, rawCount);
+                std::exit(1);
+            }
+            return secs;
+        };
+        const double connectBy = engineSecs("engine.connect_by_vs_raw", "SELECT COUNT(*) FROM (SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 1000000)");
+        vornbench::report("engine.connect_by_vs_raw", connectBy / rawSecs, "x", vornbench::Op::LessEqual, 3.0);
+        const double recursive = engineSecs("engine.recursive_with_vs_raw",
+                                            "WITH r(n) AS (SELECT 1 FROM DUAL UNION ALL SELECT n + 1 FROM r WHERE n < 1000000) SELECT COUNT(*) FROM r");
+        vornbench::report("engine.recursive_with_vs_raw", recursive / rawSecs, "x", vornbench::Op::LessEqual, 3.0);
     }
 
     // ---- dictionary query on a schema of 2,000 tables

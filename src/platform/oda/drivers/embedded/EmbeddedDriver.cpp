@@ -283,6 +283,7 @@ public:
         Session &s = *m_conn->session;
         closeCursor();
         Session::CallScope call(s);
+        const Session::WalkScope walks(s, &m_walks);
         m_rows = 0;
         m_warning = 0;
         if (m_t->action) {
@@ -426,6 +427,7 @@ public:
         m_hasRow = false;
         if (!oc.done) {
             Session::CallScope call(*m_conn->session);
+            const Session::WalkScope walks(*m_conn->session, &m_walks);
             const int rc = sqlite3_step(m_stmt);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
@@ -514,6 +516,7 @@ private:
     {
         Session::CallScope call(*m_conn->session);
         const Session::StatementClock clock(*m_conn->session, &m_now);
+        const Session::WalkScope walks(*m_conn->session, &m_walks);
         // The connection's mutex is held for the whole block: each sqlite3_column_* call takes it
         // again as its owner, which costs no atomic operation, and the cells may be read with
         // sqlite3_value_* under it.
@@ -585,6 +588,7 @@ private:
             sqlite3_reset(m_stmt);
         m_open = false;
         m_hasRow = false;
+        m_walks.clear();
     }
 
     void finalize()
@@ -599,6 +603,7 @@ private:
         m_probes.clear();
         m_adopted = false;
         m_cursorOwner.reset();
+        m_walks.clear();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
         m_stmtSql.clear();
@@ -892,6 +897,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     QString m_stmtSql;
     std::optional<QDateTime> m_now; // the time of this execution, once asked
+    WalkStore m_walks;              // the nodes of this execution's walks
     sqlite3_stmt *m_spare = nullptr; // the translation's other text, prepared before
     QString m_spareSql;
     std::vector<sqlite3_stmt *> m_probes; // per Translation::orderProbes, prepared on first use

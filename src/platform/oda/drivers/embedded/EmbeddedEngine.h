@@ -103,6 +103,27 @@ struct ColumnInfo
 class Session;
 struct PlsqlState;
 
+// The nodes of the walks one statement runs (CONNECT BY with PRIOR, recursive WITH): a row of
+// such a walk carries the handle of its node (parent, depth, cycle key), so that the keys of its
+// ancestors are looked up instead of carried in the row. A statement owns its store for as long
+// as its rows can be read (a cursor fetched over several calls, a PL/SQL cursor) and makes it the
+// session's current one for each call that steps it (Session::WalkScope). See EmbeddedRecursive.cpp.
+class WalkStore
+{
+public:
+    WalkStore();
+    ~WalkStore();
+    WalkStore(const WalkStore &) = delete;
+    WalkStore &operator=(const WalkStore &) = delete;
+    // Frees the nodes before a new run; the handles of the earlier ones name no node any more.
+    void clear();
+    struct Data;
+    Data *data(); // made on first use
+
+private:
+    std::unique_ptr<Data> m_d;
+};
+
 // The result of translating one statement.
 struct Translation
 {
@@ -199,6 +220,22 @@ public:
         StatementClock(const StatementClock &) = delete;
         StatementClock &operator=(const StatementClock &) = delete;
     };
+    // The store of the walks of the statement the driver runs or fetches from (or a PL/SQL
+    // statement or cursor steps); null elsewhere.
+    WalkStore *walks = nullptr;
+    // Makes a statement's store the current one for a scope and puts back what was there.
+    struct WalkScope
+    {
+        Session &s;
+        WalkStore *before;
+        WalkScope(Session &ss, WalkStore *w);
+        ~WalkScope() { s.walks = before; }
+        WalkScope(const WalkScope &) = delete;
+        WalkScope &operator=(const WalkScope &) = delete;
+    };
+    // The current store; outside any statement's scope the session's own, which the next
+    // outermost scope empties.
+    WalkStore &currentWalks();
     QStringList dictColumns(const QString &view, std::vector<QString> *types = nullptr);
     qint64 newObjectId();
 
@@ -322,6 +359,7 @@ private:
         QSet<QString> granted;  // "OWNER.NAME" with a grant to the user or one of its roles
     } m_visibility;
     sqlite3_stmt *m_rowScnLookup = nullptr;
+    std::unique_ptr<WalkStore> m_ownWalks;
 };
 
 // The banner of V$VERSION and of the connection for a version text.
@@ -372,8 +410,8 @@ QString JsonString(const QString &s);
 bool DatetimeField(const QString &field, const QDateTime &dt, int nanos, dec::Decimal &out);
 bool IntervalField(const QString &field, qint64 value, bool yearToMonth, dec::Decimal &out);
 void RegisterIntervalFunctions(sqlite3 *db);
-// The hidden columns of recursive WITH elements (EmbeddedRecursive.cpp).
-void RegisterRecursiveFunctions(sqlite3 *db);
+// The hidden columns of hierarchical queries and recursive WITH elements (EmbeddedRecursive.cpp).
+void RegisterRecursiveFunctions(sqlite3 *db, Session *session);
 
 // Translation (EmbeddedTranslator.cpp)
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql);

@@ -4141,7 +4141,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         sqlite3_create_function_v2(db, f.name, f.args, flags, session, f.f, nullptr, nullptr, nullptr);
     }
     RegisterIntervalFunctions(db);
-    RegisterRecursiveFunctions(db);
+    RegisterRecursiveFunctions(db, session);
 }
 
 } // namespace oda::embedded

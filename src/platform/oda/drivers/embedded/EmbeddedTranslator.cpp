@@ -1838,9 +1838,8 @@ private:
         QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
         const bool orderedBlock = atW("ORDER");
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
+            // The walk ranks siblings by these keys; its rows come out in walk order.
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
-            if (!grouped)
-                sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
         } else if (atW("ORDER") && wrapColumns) {
             // Numbered inside, sorted outside: the sort keys travel as extra columns.
             QStringList inner, outerCols, order;
@@ -1948,9 +1947,6 @@ private:
                 }
                 rankKeys = keys.join(QStringLiteral(", "));
             }
-        } else if (hier && !grouped && !atW("GROUP") && !sql.contains(QLatin1String(" GROUP BY "))) {
-            // Oracle returns the walk depth-first.
-            sql += QStringLiteral(" ORDER BY ") + QuoteName(hier->alias) + QStringLiteral(".\"__ord\"");
         }
         if (hier)
             sql.replace(hierMark, walkSql(*hier, sc.tables[0], hierSource, siblings));
@@ -2104,39 +2100,42 @@ private:
         }
     }
 
-    // The hidden columns of a member of a recursive element: an anchor starts the path, a
-    // recursive member extends its parent's and expands only parents that closed no cycle.
+    // The hidden columns of a member of a recursive element: the handle of the row's node in the
+    // statement's WalkStore (-1 for a row that closes a cycle) and, with a SEARCH clause, its
+    // level and, depth first, its sort keys. An anchor starts a walk; a recursive member adds the row under its
+    // parent and expands only parents that closed no cycle.
     void recursiveMemberColumns(const RecCte &rc, const std::vector<std::pair<QString, QString>> &itemPairs, QStringList &items,
                                 QStringList &where)
     {
         if (itemPairs.size() != size_t(rc.cols.size()))
             fail(32038, QStringLiteral("number of WITH clause column names does not match number of elements in select list"));
-        QStringList key, sortArgs;
+        QStringList key;
         for (int i : rc.cycleCols)
             key << itemPairs[size_t(i)].first;
-        for (const RecCte::By &b : rc.by)
-            sortArgs << itemPairs[size_t(b.col)].first << QString::number(b.flags);
         const QString keyArgs = key.join(QStringLiteral(", "));
+        QStringList sortKeys;
+        if (rc.search && rc.depthFirst)
+            for (size_t i = 0; i < rc.by.size(); ++i)
+                sortKeys << QStringLiteral("ora_numkey(") + itemPairs[size_t(rc.by[i].col)].first + QStringLiteral(") AS ")
+                        + QuoteName(QStringLiteral("__o%1").arg(i + 1));
         if (m_recAlias.isEmpty()) {
-            items << QStringLiteral("ora_rpath(NULL, ") + keyArgs + QStringLiteral(") AS \"__path\"") << QStringLiteral("0 AS \"__cyc\"")
-                  << QStringLiteral("1 AS \"__lvl\"")
-                  << (rc.search && rc.depthFirst ? QStringLiteral("ora_rsort(NULL, ") + sortArgs.join(QStringLiteral(", ")) + QLatin1Char(')')
-                                                 : QStringLiteral("NULL"))
-                         + QStringLiteral(" AS \"__sk\"");
+            items << QStringLiteral("ora_walk_root(") + keyArgs + QStringLiteral(") AS \"__hd\"");
+            if (rc.search)
+                items << QStringLiteral("1 AS \"__lvl\"") << sortKeys;
             return;
         }
         const QString p = QuoteName(m_recAlias) + QLatin1Char('.');
-        items << QStringLiteral("ora_rpath(") + p + QStringLiteral("\"__path\", ") + keyArgs + QLatin1Char(')')
-              << QStringLiteral("ora_rcycle(") + p + QStringLiteral("\"__path\", ") + (rc.cycleClause ? QStringLiteral("0, ") : QStringLiteral("1, "))
-                     + keyArgs + QLatin1Char(')')
-              << p + QStringLiteral("\"__lvl\" + 1")
-              << (rc.search && rc.depthFirst
-                      ? QStringLiteral("ora_rsort(") + p + QStringLiteral("\"__sk\", ") + sortArgs.join(QStringLiteral(", ")) + QLatin1Char(')')
-                      : QStringLiteral("NULL"));
-        where << p + QStringLiteral("\"__cyc\" = 0");
+        // Without a CYCLE clause a cycle would not end: Oracle stops the walk with an error.
+        items << QStringLiteral("ora_walk_child(") + p + QStringLiteral("\"__hd\", ") + (rc.cycleClause ? QStringLiteral("0, ") : QStringLiteral("32044, "))
+                + keyArgs + QLatin1Char(')');
+        if (rc.search)
+            items << p + QStringLiteral("\"__lvl\" + 1") << sortKeys;
+        where << p + QStringLiteral("\"__hd\" >= 0");
     }
 
     // The element as two query names: the walk with its hidden columns, and the element's own.
+    // Depth first, the walk takes the deepest row first and siblings in SEARCH order (see
+    // walkSql), so the sequence is the order of the walk's rows.
     QString recursiveElement(const RecCte &rc, const QString &body)
     {
         const QString work = QuoteName(rc.name + QStringLiteral("$rec"));
@@ -2146,26 +2145,39 @@ private:
             cols << QuoteName(c);
             sel << QuoteName(c);
         }
-        workCols << QStringLiteral("\"__path\"") << QStringLiteral("\"__cyc\"") << QStringLiteral("\"__lvl\"") << QStringLiteral("\"__sk\"");
+        workCols << QStringLiteral("\"__hd\"");
+        if (rc.search)
+            workCols << QStringLiteral("\"__lvl\""); // only a SEARCH clause orders by level
+        const auto direction = [](int flags) {
+            return QString((flags & 1) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"))
+                + ((flags & 2) ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+        };
+        QString walk = body;
         if (rc.search) {
-            QString order;
+            QString seq;
             if (rc.depthFirst) {
-                order = QStringLiteral("\"__sk\"");
+                QStringList queue{QString::number(rc.cols.size() + 2) + QStringLiteral(" DESC")};
+                for (size_t i = 0; i < rc.by.size(); ++i) {
+                    workCols << QuoteName(QStringLiteral("__o%1").arg(i + 1));
+                    queue << QString::number(rc.cols.size() + 3 + qsizetype(i)) + direction(rc.by[i].flags);
+                }
+                walk += QStringLiteral(" ORDER BY ") + queue.join(QStringLiteral(", "));
+                seq = QStringLiteral("row_number() OVER ()");
             } else {
-                QStringList args;
+                QStringList order{QStringLiteral("\"__lvl\"")};
                 for (const RecCte::By &b : rc.by)
-                    args << QuoteName(rc.cols[b.col]) << QString::number(b.flags);
-                order = QStringLiteral("\"__lvl\", ora_rsort(NULL, ") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+                    order << QStringLiteral("ora_numkey(") + QuoteName(rc.cols[b.col]) + QLatin1Char(')') + direction(b.flags);
+                seq = QStringLiteral("row_number() OVER (ORDER BY ") + order.join(QStringLiteral(", ")) + QLatin1Char(')');
             }
             cols << QuoteName(rc.orderCol);
-            sel << QStringLiteral("row_number() OVER (ORDER BY ") + order + QLatin1Char(')');
+            sel << seq;
         }
         if (rc.cycleClause) {
             cols << QuoteName(rc.markCol);
-            sel << QStringLiteral("CASE WHEN \"__cyc\" = 1 THEN ") + QuoteLiteral(rc.markValue) + QStringLiteral(" ELSE ")
+            sel << QStringLiteral("CASE WHEN \"__hd\" < 0 THEN ") + QuoteLiteral(rc.markValue) + QStringLiteral(" ELSE ")
                     + QuoteLiteral(rc.defaultValue) + QStringLiteral(" END");
         }
-        return work + QLatin1Char('(') + workCols.join(QLatin1Char(',')) + QStringLiteral(") AS (") + body + QStringLiteral("), ")
+        return work + QLatin1Char('(') + workCols.join(QLatin1Char(',')) + QStringLiteral(") AS (") + walk + QStringLiteral("), ")
             + QuoteName(rc.name) + QLatin1Char('(') + cols.join(QLatin1Char(',')) + QStringLiteral(") AS (SELECT ")
             + sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + work + QLatin1Char(')');
     }
@@ -2197,9 +2209,16 @@ private:
             fail(1788, QStringLiteral("CONNECT BY clause required in this query block"));
     }
 
-    // The walk as a sub-select under the source's alias: the source ranked in sibling order, a
-    // recursive CTE that keeps each row's path of ranks (its depth-first sort key) and its
-    // ancestors (to see a loop), then the loop check and the pseudo-columns read after the walk.
+    // The walk as a sub-select under the source's alias: the source ranked in sibling order and a
+    // recursive CTE over it, then the loop check and the pseudo-columns read after the walk.
+    // SQLite takes the rows of a recursive CTE from its queue in the order of the recursive
+    // select's ORDER BY, and "deepest first, then lowest rank" is a depth-first walk in sibling
+    // order: the rows queued at the deepest level are the children of the row taken last, and
+    // at each shallower level the siblings still to come of one of its ancestors, so the next row
+    // taken is the first child, else the next sibling, else the next sibling of the nearest
+    // ancestor that has one. The CTE keeps its rows in that order and the block reads them with a
+    // plain scan of its only source, so no sort key travels down the walk. A loop check needs a
+    // row's ancestors: each row carries a handle to its node in the statement's WalkStore.
     QString walkSql(Hier &h, const ScopeTable &st, const QString &source, const QString &siblings)
     {
         if (h.needCycle && !h.nocycle)
@@ -2215,29 +2234,32 @@ private:
             order << siblings;
         if (st.base)
             order << A + QStringLiteral(".rowid");
-        const QString ranked = QStringLiteral("SELECT %1.*, %2 AS \"__rid\", row_number() OVER (%3) AS \"__rk\" FROM %4 AS %1")
-                                   .arg(A, rid, order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")), body);
+        const QString ranked = QStringLiteral("SELECT ") + A + QStringLiteral(".*, ") + rid + QStringLiteral(" AS \"__rid\", row_number() OVER (")
+            + (order.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "))) + QStringLiteral(") AS \"__rk\" FROM ")
+            + body + QStringLiteral(" AS ") + A;
         const QString P = QStringLiteral("\"__P\"");
-        // Fixed-width ranks sort as text; no "%" in the text, which later arg() calls would read.
-        const QString key = QStringLiteral("substr('000000000' || %1.\"__rk\", -10)").arg(A);
+        // Without PRIOR the condition does not relate a row to its parent: no loop to see. A
+        // loop is a row that is its own ancestor: the key of a node is its source row's rank.
+        const bool loops = h.hasPrior;
         QString anchorCols, stepCols;
+        if (loops) {
+            anchorCols = QStringLiteral(", ora_walk_root(") + A + QStringLiteral(".\"__rk\") AS \"__hd\"");
+            stepCols = QStringLiteral(", ora_walk_child(") + P + QStringLiteral(".\"__hd\", 0, ") + A + QStringLiteral(".\"__rk\")");
+        }
         for (size_t i = 0; i < h.carried.size(); ++i) {
             const QString n = QuoteName(QStringLiteral("__h%1").arg(i + 1));
             anchorCols += QStringLiteral(", ") + h.carried[i].first + QStringLiteral(" AS ") + n;
             stepCols += QStringLiteral(", ") + h.carried[i].second;
         }
-        const QString anchor = QStringLiteral("SELECT %1.*, 1 AS \"__lvl\", %2 AS \"__ord\", NULL AS \"__pord\", "
-                                              "',' || %1.\"__rk\" || ',' AS \"__anc\", 0 AS \"__cyc\"%3 FROM \"__s\" AS %1%4")
-                                   .arg(A, key, anchorCols, h.start.isEmpty() ? QString() : QStringLiteral(" WHERE ") + h.start);
-        // Without PRIOR the condition does not relate a row to its parent: no loop to see.
-        const QString loop = h.hasPrior ? QStringLiteral("(instr(%1.\"__anc\", ',' || %2.\"__rk\" || ',') > 0)").arg(P, A)
-                                        : QStringLiteral("0");
-        const QString step = QStringLiteral("SELECT %1.*, %2.\"__lvl\" + 1, %2.\"__ord\" || %3, %2.\"__ord\", "
-                                            "%2.\"__anc\" || %1.\"__rk\" || ',', %4%5 FROM \"__h\" AS %2 JOIN \"__s\" AS %1 ON (%6) "
-                                            "WHERE %2.\"__cyc\" = 0")
-                                 .arg(A, P, key, loop, stepCols, h.connect);
+        const QString anchor = QStringLiteral("SELECT ") + A + QStringLiteral(".*, 1 AS \"__lvl\"") + anchorCols + QStringLiteral(" FROM \"__s\" AS ")
+            + A + (h.start.isEmpty() ? QString() : QStringLiteral(" WHERE ") + h.start);
+        // A row that closes a loop stays a leaf.
+        const QString step = QStringLiteral("SELECT ") + A + QStringLiteral(".*, ") + P + QStringLiteral(".\"__lvl\" + 1") + stepCols
+            + QStringLiteral(" FROM \"__h\" AS ") + P + QStringLiteral(" JOIN \"__s\" AS ") + A + QStringLiteral(" ON (") + h.connect + QLatin1Char(')')
+            + (loops ? QStringLiteral(" WHERE ") + P + QStringLiteral(".\"__hd\" >= 0") : QString())
+            + QStringLiteral(" ORDER BY \"__lvl\" DESC, \"__rk\"");
         QString extra;
-        if (h.needLeaf) {
+        if (h.needLeaf || (h.needCycle && loops)) {
             // The CONNECT BY condition again, with this row as the parent of a candidate child.
             const int save = index();
             seek(h.connectFrom);
@@ -2249,17 +2271,23 @@ private:
             const QString cond = parseExpr(&sc).sql;
             h.inConnect = false;
             seek(save);
-            extra += QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM \"__s\" AS \"__C\" WHERE %1) THEN 0 ELSE 1 END AS \"__leaf\"")
-                         .arg(cond);
+            if (h.needLeaf)
+                extra += QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM \"__s\" AS \"__C\" WHERE ") + cond
+                    + QStringLiteral(") THEN 0 ELSE 1 END AS \"__leaf\"");
+            // A row is a cycle when a child of it is also its ancestor.
+            if (h.needCycle)
+                extra += QStringLiteral(", EXISTS (SELECT 1 FROM \"__s\" AS \"__C\" WHERE (") + cond + QStringLiteral(") AND ora_walk_onpath(") + A
+                    + QStringLiteral(".\"__hd\", \"__C\".\"__rk\")) AS \"__iscyc\"");
         }
-        if (h.needCycle)
-            extra += QStringLiteral(", EXISTS (SELECT 1 FROM \"__h\" AS \"__Y\" WHERE \"__Y\".\"__cyc\" = 1 "
-                                    "AND \"__Y\".\"__pord\" = %1.\"__ord\") AS \"__iscyc\"").arg(A);
-        const QString check = h.nocycle
-            ? QStringLiteral("%1.\"__cyc\" = 0").arg(A)
-            : QStringLiteral("CASE WHEN %1.\"__cyc\" THEN ora_raise(1436, 'CONNECT BY loop in user data') ELSE 1 END").arg(A);
-        return QStringLiteral("(WITH RECURSIVE \"__s\" AS (%1), \"__h\" AS (%2 UNION ALL %3) SELECT %4.*%5 FROM \"__h\" AS %4 WHERE %6) AS %4")
-            .arg(ranked, anchor, step, A, extra, check);
+        if (h.needCycle && !loops)
+            extra += QStringLiteral(", 0 AS \"__iscyc\"");
+        QString check;
+        if (loops)
+            check = QStringLiteral(" WHERE ")
+                + (h.nocycle ? A + QStringLiteral(".\"__hd\" >= 0")
+                             : QStringLiteral("CASE WHEN ") + A + QStringLiteral(".\"__hd\" < 0 THEN ora_raise(1436, 'CONNECT BY loop in user data') ELSE 1 END"));
+        return QStringLiteral("(WITH RECURSIVE \"__s\" AS (") + ranked + QStringLiteral("), \"__h\" AS (") + anchor + QStringLiteral(" UNION ALL ") + step
+            + QStringLiteral(") SELECT ") + A + QStringLiteral(".*") + extra + QStringLiteral(" FROM \"__h\" AS ") + A + check + QStringLiteral(") AS ") + A;
     }
 
     // Oracle's heading for an expression: its text upper-cased without blanks (quoted parts kept).

@@ -4214,6 +4214,8 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
     C.s.rownumCounter = 0;
+    WalkStore walkStore;
+    const Session::WalkScope walks(C.s, &walkStore);
     std::vector<std::vector<QVariant>> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -4284,6 +4286,8 @@ void Interp::selectInto(Scope &sc, const Translation &t, const std::vector<ExprP
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
     C.s.rownumCounter = 0;
+    WalkStore walkStore;
+    const Session::WalkScope walks(C.s, &walkStore);
     std::vector<std::vector<QVariant>> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -4632,6 +4636,7 @@ bool Interp::fetchRow(CursorRt &cur, const Translation &t, std::vector<QVariant>
         return false;
     }
     C.s.rownumCounter = 0;
+    const Session::WalkScope walks(C.s, &cur.walks);
     const int rc = sqlite3_step(cur.stmt);
     if (rc == SQLITE_DONE) {
         cur.done = true;

@@ -122,6 +122,7 @@ struct CursorRt
     // WHERE CURRENT OF.
     int hidden = 0;
     QVariant rowid;
+    WalkStore walks; // the nodes of the query's walks, while the cursor is open
     ~CursorRt() { close(); }
     void close()
     {
@@ -129,6 +130,7 @@ struct CursorRt
             sqlite3_finalize(stmt);
         stmt = nullptr;
         open = false;
+        walks.clear();
     }
 };
 
