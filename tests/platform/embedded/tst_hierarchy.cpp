@@ -173,6 +173,36 @@ void tst_Hierarchy::walk_data()
         << QStringList{"ROOT|1", "X|2", "P|3", "Q|3", "X|2", "P|3", "Q|3", "N|2"};
     QTest::newRow("tied siblings descending, no rank first") << "SELECT NAME, LEVEL" + kTies + " ORDER SIBLINGS BY K DESC, NAME"
         << QStringList{"ROOT|1", "N|2", "X|2", "P|3", "Q|3", "X|2", "P|3", "Q|3"};
+    // ROWNUM in CONNECT BY is the number of rows put out so far plus one: the walk gives its
+    // first n rows, roots included, then only the roots still to come.
+    QTest::newRow("a row generator by rownum") << "SELECT LEVEL FROM DUAL CONNECT BY ROWNUM <= 4" << QStringList{"1", "2", "3", "4"};
+    QTest::newRow("a row generator by rownum, mirrored") << "SELECT LEVEL, CONNECT_BY_ISLEAF FROM DUAL CONNECT BY 4 > ROWNUM"
+        << QStringList{"1|0", "2|0", "3|1"};
+    QTest::newRow("rownum in connect by stops the walk depth-first") << "SELECT ENAME, LEVEL, ROWNUM FROM EMP" + kWalk + " AND ROWNUM <= 3"
+        << QStringList{"KING|1|1", "JONES|2|2", "SMITH|3|3"};
+    QTest::newRow("rownum in connect by, later roots still come")
+        << "SELECT ENAME, LEVEL, CONNECT_BY_ISLEAF FROM EMP START WITH MGR IS NULL OR ENAME = 'BLAKE' CONNECT BY PRIOR EMPNO = MGR AND ROWNUM <= 2"
+        << QStringList{"KING|1|0", "JONES|2|1", "BLAKE|1|1"};
+    QTest::newRow("rownum in connect by, every row a root") << "SELECT COUNT(*), MAX(LEVEL) FROM EMP CONNECT BY ROWNUM <= 10"
+        << QStringList{"15|10"};
+    QTest::newRow("rownum in connect by, a loop past the limit") << "SELECT LEVEL FROM DUAL CONNECT BY PRIOR DUMMY = DUMMY AND ROWNUM <= 1"
+        << QStringList{"1"};
+    QTest::newRow("rownum in connect by, nocycle") << "SELECT LEVEL, CONNECT_BY_ISCYCLE FROM DUAL CONNECT BY NOCYCLE PRIOR DUMMY = DUMMY AND ROWNUM <= 3"
+        << QStringList{"1|1"};
+    QTest::newRow("rownum in connect by, a wide tree") << "SELECT COUNT(*), SUM(CASE WHEN RN = " + kWidePos + " THEN 0 ELSE 1 END) FROM (SELECT ID, MGR, LEVEL L, ROWNUM RN" + kWide + " AND ROWNUM <= 500 ORDER SIBLINGS BY ID)"
+        << QStringList{"500|0"};
+    // A loop is a row whose PRIOR values are an ancestor's, not a source row met again.
+    QTest::newRow("prior sys_guid makes every row new")
+        << "SELECT ENAME, LEVEL FROM EMP WHERE MGR = 7839 CONNECT BY PRIOR EMPNO = EMPNO AND PRIOR SYS_GUID() IS NOT NULL AND LEVEL <= 2 ORDER BY 1, 2"
+        << QStringList{"BLAKE|1", "BLAKE|2", "JONES|1", "JONES|2"};
+    QTest::newRow("prior dbms_random.value") << "SELECT LEVEL FROM DUAL CONNECT BY PRIOR DBMS_RANDOM.VALUE IS NOT NULL AND LEVEL <= 3"
+        << QStringList{"1", "2", "3"};
+    QTest::newRow("a loop by values under nocycle")
+        << "SELECT ENAME, LEVEL, CONNECT_BY_ISCYCLE FROM EMP START WITH ENAME = 'ALLEN' CONNECT BY NOCYCLE PRIOR MGR = MGR AND ENAME = 'WARD'"
+        << QStringList{"ALLEN|1|1"};
+    QTest::newRow("a loop by values two rows down")
+        << "SELECT ENAME, LEVEL, CONNECT_BY_ISCYCLE FROM EMP START WITH ENAME = 'ALLEN' CONNECT BY NOCYCLE PRIOR MGR = MGR AND PRIOR EMPNO <> EMPNO"
+        << QStringList{"ALLEN|1|0", "WARD|2|1"};
 }
 
 void tst_Hierarchy::walk()
@@ -206,6 +236,10 @@ void tst_Hierarchy::errors_data()
                                           << "ORA-01436: CONNECT BY loop in user data";
     QTest::newRow("a row that is its own child") << "SELECT ID FROM LOOPY START WITH ID = 4 CONNECT BY PRIOR ID = ID"
                                                  << "ORA-01436: CONNECT BY loop in user data";
+    QTest::newRow("a loop within the rownum limit") << "SELECT LEVEL FROM DUAL CONNECT BY PRIOR DUMMY = DUMMY AND ROWNUM <= 2"
+                                                    << "ORA-01436: CONNECT BY loop in user data";
+    QTest::newRow("a loop by values, not by rows") << "SELECT ENAME FROM EMP START WITH ENAME = 'ALLEN' CONNECT BY PRIOR MGR = MGR AND ENAME = 'WARD'"
+                                                   << "ORA-01436: CONNECT BY loop in user data";
 }
 
 void tst_Hierarchy::errors()

@@ -1,11 +1,11 @@
 // The cycle checks of hierarchical queries and recursive WITH elements. Each row of a walk that
 // needs one carries the handle of its node in the statement's WalkStore: its parent, its depth
-// and its cycle key (the source row of a CONNECT BY walk, the cycle columns of a recursive
-// element). A row is a cycle when an ancestor has its key. Keys are interned with their bytes,
-// so that equal keys are one key and a hash collision never makes one; along the path of a row
-// that is no cycle the keys differ, so a key can be on a path at most once per depth, and the
-// ancestor at a depth is found in O(log n) steps over jump pointers. A walk of n rows costs
-// O(n log n), however deep it goes.
+// and its cycle key (the values of the PRIOR operands of a CONNECT BY walk, the cycle columns of
+// a recursive element). A row is a cycle when an ancestor has its key. Keys are interned with
+// their bytes, so that equal keys are one key and a hash collision never makes one; along the
+// path of a row that is no cycle the keys differ, so a key can be on a path at most once per
+// depth, and the ancestor at a depth is found in O(log n) steps over jump pointers. A walk of n
+// rows costs O(n log n), however deep it goes.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #if defined(__linux__)
@@ -116,6 +116,11 @@ struct WalkStore::Data
         qint32 depth, next;
     };
     std::vector<Depth> depths;
+    // A walk whose CONNECT BY limits ROWNUM: ids for its rows, and how many it has put out. A
+    // walk runs whole before anything else reads its rows, so the roots of the next one start
+    // the count again.
+    qint64 lastId = 0, countedId = 0, outCount = 0;
+    bool inRoots = false;
 };
 
 namespace {
@@ -571,6 +576,38 @@ void fnWalkOnPath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// ora_walk_id(root): a new id for a row of a walk whose CONNECT BY limits ROWNUM. The first
+// root after any other row begins a walk.
+void fnWalkId(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    WalkStore::Data &d = *SessionOf(ctx).currentWalks().data();
+    const bool root = sqlite3_value_int(argv[0]) != 0;
+    if (root && !d.inRoots) {
+        d.outCount = 0;
+        d.countedId = 0;
+    }
+    d.inRoots = root;
+    sqlite3_result_int64(ctx, ++d.lastId);
+}
+
+// ora_walk_out(id[, handle]): the position of the row in the walk's output, counted as the walk
+// takes its rows in order and asks for their children. A row that closes a loop (a negative
+// handle) is not put out. A row whose children nothing asks for is not counted, which can only
+// make the count lower: it then lets more rows be made, never fewer, and the rows are cut to
+// their positions after the walk.
+void fnWalkOut(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    WalkStore::Data &d = *SessionOf(ctx).currentWalks().data();
+    d.inRoots = false;
+    const qint64 id = sqlite3_value_int64(argv[0]);
+    const bool closes = argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_INTEGER && sqlite3_value_int64(argv[1]) < 0;
+    if (id != d.countedId && !closes) {
+        d.countedId = id;
+        ++d.outCount;
+    }
+    sqlite3_result_int64(ctx, d.outCount);
+}
+
 // ---- what views saved by earlier versions call: each row carried its path of cycle keys and
 // its depth-first sort key.
 
@@ -706,6 +743,8 @@ void RegisterRecursiveFunctions(sqlite3 *db, Session *session)
     sqlite3_create_function_v2(db, "ora_walk_root", -1, SQLITE_UTF8, session, fnWalkRoot, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_walk_child", -1, SQLITE_UTF8, session, fnWalkChild, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_walk_onpath", -1, SQLITE_UTF8, session, fnWalkOnPath, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_walk_id", 1, SQLITE_UTF8, session, fnWalkId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_walk_out", -1, SQLITE_UTF8, session, fnWalkOut, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rpath", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnPath, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rcycle", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnCycle, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_rsort", -1, SQLITE_UTF8, nullptr, fnSort, nullptr, nullptr, nullptr);

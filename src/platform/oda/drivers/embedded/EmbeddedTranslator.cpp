@@ -111,6 +111,7 @@ struct Ex
     bool isRownum = false;    // a comparison of ROWNUM with a value: a limit on the rows
     QString rownumLimit;      // how many rows pass it (-1: all), given as SQL
     QString rownumFilter;     // the ROWNUM condition as a per-row test, for grouped queries
+    bool rownumBelow = false; // ROWNUM < n or ROWNUM <= n: true for a first run of rows only
     bool isRowid = false;
     QString rowidSql;         // the SQLite rowid expression behind an Oracle ROWID
     qint64 rowidObject = 0;
@@ -345,6 +346,10 @@ private:
         QString start, connect;
         int connectFrom = -1, connectTo = -1;
         bool nocycle = false;
+        QString rownumLimit; // CONNECT BY ... AND ROWNUM <= n: how many rows the walk puts out
+        // Token ranges of the operands of PRIOR in CONNECT BY: their values are a row's key in
+        // the loop check.
+        std::vector<std::pair<int, int>> priorOperands;
     };
     Hier *m_hier = nullptr;
     bool m_bareColumns = false; // RETURNING: columns without their table's name
@@ -2200,13 +2205,33 @@ private:
                 h->nocycle = acceptW("NOCYCLE");
                 h->connectFrom = index();
                 h->inConnect = true;
-                h->connect = parseExpr(sc).sql;
+                Ex c = parseExpr(sc);
                 h->inConnect = false;
                 h->connectTo = index();
+                h->connect = withoutRownumLimit(c, &h->rownumLimit);
             }
         }
         if (h->connectFrom < 0)
             fail(1788, QStringLiteral("CONNECT BY clause required in this query block"));
+    }
+
+    // A CONNECT BY condition without its ROWNUM < n and ROWNUM <= n parts, whose limit goes to
+    // `limit`. ROWNUM there is the number of rows the walk has put out, plus one: the walk puts
+    // out its first n rows, then only the roots still to come.
+    static QString withoutRownumLimit(const Ex &c, QString *limit)
+    {
+        QStringList limits, rest;
+        if (c.isRownum && c.rownumBelow)
+            limits << c.rownumLimit;
+        else if (c.conj.empty())
+            return c.sql;
+        for (const Ex &p : c.conj)
+            (p.isRownum && p.rownumBelow ? limits : rest) << (p.isRownum && p.rownumBelow ? p.rownumLimit : p.sql);
+        if (limits.isEmpty())
+            return c.sql;
+        if (limit)
+            *limit = combineLimits(limits);
+        return rest.isEmpty() ? QStringLiteral("1") : QLatin1Char('(') + rest.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
 
     // The walk as a sub-select under the source's alias: the source ranked in sibling order and a
@@ -2239,26 +2264,65 @@ private:
             + body + QStringLiteral(" AS ") + A;
         const QString P = QStringLiteral("\"__P\"");
         // Without PRIOR the condition does not relate a row to its parent: no loop to see. A
-        // loop is a row that is its own ancestor: the key of a node is its source row's rank.
+        // loop is a row whose values of the PRIOR operands are an ancestor's, so the operands
+        // are read again on the row itself: PRIOR SYS_GUID() makes every row new.
         const bool loops = h.hasPrior;
+        const auto keysOf = [&](const QString &row) {
+            QStringList keys;
+            const int save = index();
+            const QString parent = h.parentAlias;
+            h.parentAlias = row;
+            h.inConnect = true;
+            for (const auto &[from, to] : h.priorOperands) {
+                seek(from);
+                Scope sc;
+                sc.tables.push_back(st);
+                h.prior = true;
+                keys << parseUnary(&sc).sql;
+                h.prior = false;
+                if (index() != to)
+                    fail(600, QStringLiteral("internal error code, arguments: [prior]"), 0);
+            }
+            h.inConnect = false;
+            h.parentAlias = parent;
+            seek(save);
+            return keys.isEmpty() ? QuoteName(row) + QStringLiteral(".\"__rk\"") : keys.join(QStringLiteral(", "));
+        };
         QString anchorCols, stepCols;
         if (loops) {
-            anchorCols = QStringLiteral(", ora_walk_root(") + A + QStringLiteral(".\"__rk\") AS \"__hd\"");
-            stepCols = QStringLiteral(", ora_walk_child(") + P + QStringLiteral(".\"__hd\", 0, ") + A + QStringLiteral(".\"__rk\")");
+            const QString keys = keysOf(h.alias);
+            anchorCols = QStringLiteral(", ora_walk_root(") + keys + QStringLiteral(") AS \"__hd\"");
+            stepCols = QStringLiteral(", ora_walk_child(") + P + QStringLiteral(".\"__hd\", 0, ") + keys + QStringLiteral(")");
         }
         for (size_t i = 0; i < h.carried.size(); ++i) {
             const QString n = QuoteName(QStringLiteral("__h%1").arg(i + 1));
             anchorCols += QStringLiteral(", ") + h.carried[i].first + QStringLiteral(" AS ") + n;
             stepCols += QStringLiteral(", ") + h.carried[i].second;
         }
+        // With a ROWNUM limit a row has children only while the walk has put out fewer rows than
+        // the limit: its position is counted as the walk takes it. P is the outer loop, so the
+        // count is read once for each row taken.
+        const bool limited = !h.rownumLimit.isEmpty();
+        const QString limit = QLatin1Char('(') + h.rownumLimit + QLatin1Char(')');
+        QStringList stepWhere;
+        if (loops)
+            stepWhere << P + QStringLiteral(".\"__hd\" >= 0");
+        if (limited) {
+            anchorCols += QStringLiteral(", ora_walk_id(1) AS \"__g\"");
+            stepCols += QStringLiteral(", ora_walk_id(0)");
+            stepWhere << QStringLiteral("ora_walk_out(") + P + QStringLiteral(".\"__g\"") + (loops ? QStringLiteral(", ") + P + QStringLiteral(".\"__hd\"") : QString())
+                    + QStringLiteral(") < ") + limit;
+        }
         const QString anchor = QStringLiteral("SELECT ") + A + QStringLiteral(".*, 1 AS \"__lvl\"") + anchorCols + QStringLiteral(" FROM \"__s\" AS ")
             + A + (h.start.isEmpty() ? QString() : QStringLiteral(" WHERE ") + h.start);
         // A row that closes a loop stays a leaf.
         const QString step = QStringLiteral("SELECT ") + A + QStringLiteral(".*, ") + P + QStringLiteral(".\"__lvl\" + 1") + stepCols
-            + QStringLiteral(" FROM \"__h\" AS ") + P + QStringLiteral(" JOIN \"__s\" AS ") + A + QStringLiteral(" ON (") + h.connect + QLatin1Char(')')
-            + (loops ? QStringLiteral(" WHERE ") + P + QStringLiteral(".\"__hd\" >= 0") : QString())
+            + QStringLiteral(" FROM \"__h\" AS ") + P + (limited ? QStringLiteral(" CROSS JOIN \"__s\" AS ") : QStringLiteral(" JOIN \"__s\" AS ")) + A
+            + QStringLiteral(" ON (") + h.connect + QLatin1Char(')')
+            + (stepWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stepWhere.join(QStringLiteral(" AND ")))
             + QStringLiteral(" ORDER BY \"__lvl\" DESC, \"__rk\"");
         QString extra;
+        const QString childKeys = h.needCycle && loops ? keysOf(QStringLiteral("__C")) : QString();
         if (h.needLeaf || (h.needCycle && loops)) {
             // The CONNECT BY condition again, with this row as the parent of a candidate child.
             const int save = index();
@@ -2268,7 +2332,10 @@ private:
             h.inConnect = true;
             Scope sc;
             sc.tables.push_back(st);
-            const QString cond = parseExpr(&sc).sql;
+            QString cond = withoutRownumLimit(parseExpr(&sc), nullptr);
+            // The first child a row's children are looked for with is at the next position.
+            if (limited)
+                cond = QLatin1Char('(') + cond + QStringLiteral(") AND ") + A + QStringLiteral(".\"__n\" < ") + limit;
             h.inConnect = false;
             seek(save);
             if (h.needLeaf)
@@ -2277,17 +2344,37 @@ private:
             // A row is a cycle when a child of it is also its ancestor.
             if (h.needCycle)
                 extra += QStringLiteral(", EXISTS (SELECT 1 FROM \"__s\" AS \"__C\" WHERE (") + cond + QStringLiteral(") AND ora_walk_onpath(") + A
-                    + QStringLiteral(".\"__hd\", \"__C\".\"__rk\")) AS \"__iscyc\"");
+                    + QStringLiteral(".\"__hd\", ") + childKeys + QStringLiteral(")) AS \"__iscyc\"");
         }
         if (h.needCycle && !loops)
             extra += QStringLiteral(", 0 AS \"__iscyc\"");
+        const QString head = QStringLiteral("(WITH RECURSIVE \"__s\" AS (") + ranked + QStringLiteral("), \"__h\" AS (") + anchor + QStringLiteral(" UNION ALL ")
+            + step + QStringLiteral(") SELECT ") + A + QStringLiteral(".*") + extra + QStringLiteral(" FROM ");
+        const QString loopError = QStringLiteral("ora_raise(1436, 'CONNECT BY loop in user data')");
+        if (limited) {
+            // The walk made more rows than it puts out: a row of it is put out when it is a root
+            // or its position is within the limit. "__n" counts the rows put out up to this one,
+            // and a row that closes a loop would have been looked at in the next position.
+            const QString n = A + QStringLiteral(".\"__n\"");
+            const QString lvl = A + QStringLiteral(".\"__lvl\"");
+            const QString kept = QLatin1Char('(') + lvl + QStringLiteral(" = 1 OR ") + n + QStringLiteral(" <= ") + limit + QLatin1Char(')');
+            QString count = QStringLiteral("row_number() OVER ()"), check = kept;
+            if (loops) {
+                const QString hd = A + QStringLiteral(".\"__hd\"");
+                count = QStringLiteral("sum(") + hd + QStringLiteral(" >= 0) OVER (ROWS UNBOUNDED PRECEDING)");
+                check = h.nocycle ? hd + QStringLiteral(" >= 0 AND ") + kept
+                                  : QStringLiteral("CASE WHEN ") + hd + QStringLiteral(" >= 0 THEN ") + kept + QStringLiteral(" WHEN ") + n + QStringLiteral(" < ")
+                        + limit + QStringLiteral(" THEN ") + loopError + QStringLiteral(" ELSE 0 END");
+            }
+            return head + QStringLiteral("(SELECT ") + A + QStringLiteral(".*, ") + count + QStringLiteral(" AS \"__n\" FROM \"__h\" AS ") + A
+                + QStringLiteral(") AS ") + A + QStringLiteral(" WHERE ") + check + QStringLiteral(") AS ") + A;
+        }
         QString check;
         if (loops)
             check = QStringLiteral(" WHERE ")
                 + (h.nocycle ? A + QStringLiteral(".\"__hd\" >= 0")
-                             : QStringLiteral("CASE WHEN ") + A + QStringLiteral(".\"__hd\" < 0 THEN ora_raise(1436, 'CONNECT BY loop in user data') ELSE 1 END"));
-        return QStringLiteral("(WITH RECURSIVE \"__s\" AS (") + ranked + QStringLiteral("), \"__h\" AS (") + anchor + QStringLiteral(" UNION ALL ") + step
-            + QStringLiteral(") SELECT ") + A + QStringLiteral(".*") + extra + QStringLiteral(" FROM \"__h\" AS ") + A + check + QStringLiteral(") AS ") + A;
+                             : QStringLiteral("CASE WHEN ") + A + QStringLiteral(".\"__hd\" < 0 THEN ") + loopError + QStringLiteral(" ELSE 1 END"));
+        return head + QStringLiteral("\"__h\" AS ") + A + check + QStringLiteral(") AS ") + A;
     }
 
     // Oracle's heading for an expression: its text upper-cased without blanks (quoted parts kept).
@@ -4208,6 +4295,7 @@ private:
                 e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
                 e.sql = e.rownumFilter;
                 e.isRownum = true;
+                e.rownumBelow = o == QLatin1String("<") || o == QLatin1String("<=");
                 e.rownumLimit = rownumLimit(o, n.sql);
                 return e;
             }
@@ -4534,11 +4622,15 @@ private:
                 return x;
             }
             h->prior = true;
+            const int from = index();
             Ex x = parseUnary(sc);
+            const int to = index();
             h->prior = false;
             x.isColumn = false;
             if (h->inConnect) {
                 h->hasPrior = true;
+                if (h->connectTo < 0)
+                    h->priorOperands.emplace_back(from, to);
                 return x;
             }
             // Elsewhere PRIOR reads the parent row: its value travels down the walk.
