@@ -642,7 +642,7 @@ void tst_Oracle::semantics_data()
            " ORDER BY 1"
         << L{"HEAP1|-", "IOT2|IOT", "IOT3|-"};
     QTest::newRow("database views")
-        << L{} << "SELECT (SELECT GLOBAL_NAME FROM GLOBAL_NAME) = SYS_CONTEXT('USERENV', 'DB_NAME'), (SELECT LOG_MODE FROM V$DATABASE),"
+        << L{} << "SELECT CASE WHEN (SELECT GLOBAL_NAME FROM GLOBAL_NAME) = SYS_CONTEXT('USERENV', 'DB_NAME') THEN 1 END, (SELECT LOG_MODE FROM V$DATABASE),"
                   " (SELECT VALUE FROM V$NLS_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
                   " (SELECT IOT_TYPE || TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME = 'T'),"
                   " (SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T' AND COLUMN_NAME = 'ID') FROM DUAL"
@@ -1061,6 +1061,114 @@ void tst_Oracle::semantics_data()
         << "WITH w (id, depth) AS (SELECT ID, 0 FROM H WHERE P IS NULL UNION ALL SELECT h.ID, w.depth + 1 FROM H h JOIN w ON h.P = w.id)"
            " SELECT id, depth FROM w ORDER BY id"
         << L{"1|0", "2|1", "3|2", "4|1"};
+    // COALESCE, NULLIF and CASE take values of one type group only; NVL, NVL2 and DECODE convert
+    // to the type of their first value (first result), DECODE its search values to the first
+    // search value's, and a text that is no number fails where it is converted.
+    const QString n932c = QStringLiteral("ERR ORA-00932: inconsistent datatypes: expected NUMBER got CHAR");
+    QTest::newRow("COALESCE of a number and text") << L{} << "SELECT COALESCE(1, 'a') FROM DUAL" << L{n932c};
+    QTest::newRow("COALESCE of text and a number") << L{} << "SELECT COALESCE(X, ID) FROM T"
+                                                   << L{"ERR ORA-00932: inconsistent datatypes: expected CHAR got NUMBER"};
+    QTest::newRow("COALESCE after a NULL") << L{} << "SELECT COALESCE(NULL, GRP, 'a') FROM T" << L{n932c};
+    QTest::newRow("COALESCE of a date and a number") << L{} << "SELECT COALESCE(SYSDATE, 1) FROM DUAL"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("COALESCE of numbers and of datetimes") << L{}
+        << "SELECT COALESCE(NULL, ID, 0), COALESCE(DATE '2024-01-02', SYSTIMESTAMP) FROM T WHERE ID = 1" << L{"1|2024-01-02"};
+    QTest::newRow("NULLIF of a number and text") << L{} << "SELECT NULLIF(1, '1') FROM DUAL" << L{n932c};
+    QTest::newRow("CASE results of a number and text") << L{} << "SELECT CASE WHEN ID = 1 THEN 1 ELSE 'a' END FROM T" << L{n932c};
+    QTest::newRow("CASE results of text and a number after NULL") << L{}
+        << "SELECT CASE WHEN ID = 1 THEN NULL WHEN ID = 2 THEN X ELSE GRP END FROM T"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected CHAR got NUMBER"};
+    QTest::newRow("CASE results of a date and a number") << L{} << "SELECT CASE ID WHEN 1 THEN SYSDATE ELSE 0 END FROM T"
+                                                         << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("simple CASE comparing a number with text") << L{} << "SELECT CASE ID WHEN 'a' THEN 1 END FROM T" << L{n932c};
+    QTest::newRow("CASE results of numbers") << L{} << "SELECT CASE WHEN ID = 1 THEN 1 ELSE 2.5 END FROM T WHERE ID < 3 ORDER BY ID"
+                                             << L{"1", "2.5"};
+    QTest::newRow("NVL converts text to a number") << L{} << "SELECT NVL(NULL + ID, '5') + 1, NVL(ID, 'a') FROM T WHERE ID = 1"
+                                                   << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("NVL converts a number to text") << L{} << "SELECT NVL(X, 0.5), NVL(NULL, 0.5) || '', NVL(TO_CHAR(NULL), 0.5) FROM T WHERE ID = 1"
+                                                   << L{"a|.5|.5"};
+    QTest::newRow("NVL of a date and a number") << L{} << "SELECT NVL(SYSDATE, 1) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("NVL2 converts its third value") << L{} << "SELECT NVL2(X, ID, '7') + 1, NVL2(NULL, 'a', 0.5) FROM T WHERE ID = 1"
+                                                   << L{"2|.5"};
+    QTest::newRow("NVL2 with text that is no number") << L{} << "SELECT NVL2(NULL, 1, 'a') FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE results take the first result's type")
+        << L{} << "SELECT DECODE(ID, 1, 1, '10') + 1, DECODE(ID, 2, 'x', 5), DUMP(DECODE(ID, 2, NULL, 10)) FROM T WHERE ID = 1"
+        << L{"2|5|Typ=1 Len=2: 49,48"};
+    QTest::newRow("DECODE result that is no number") << L{} << "SELECT DECODE(ID, 2, 1, 'a') FROM T WHERE ID = 1"
+                                                     << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE compares as the first search value's type")
+        << L{} << "SELECT DECODE(X, 1, 'y', 'n'), DECODE(ID, '1', 'y', 'n'), DECODE(ID, '01', 'y', 'n') FROM T WHERE ID = 1"
+        << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE compares text with a number as a number")
+        << L{} << "SELECT DECODE('1', 1, 'y', 'n'), DECODE(ID, '1', 'y', 'n'), DECODE(ID, '01', 'y', 'n') FROM T WHERE ID = 1"
+        << L{"y|y|n"};
+    // A condition is no value: the parser stops at its operator.
+    const QString n923 = QStringLiteral("ERR ORA-00923: FROM keyword not found where expected");
+    QTest::newRow("comparison in a select list") << L{} << "SELECT 1 = 1 FROM DUAL" << L{n923};
+    QTest::newRow("comparison with an alias in a select list") << L{} << "SELECT ID, ID > 1 flag FROM T" << L{n923};
+    QTest::newRow("IS NULL, IN, LIKE, BETWEEN in a select list") << L{}
+        << "SELECT X IS NULL FROM T" << L{n923};
+    QTest::newRow("IN in a select list") << L{} << "SELECT ID IN (1, 2) FROM T" << L{n923};
+    QTest::newRow("AND in a select list") << L{} << "SELECT ID > 1 AND ID < 3 FROM T" << L{n923};
+    QTest::newRow("NOT in a select list") << L{} << "SELECT NOT ID = 1 FROM T" << L{"ERR ORA-00936: missing expression"};
+    QTest::newRow("EXISTS in a select list") << L{} << "SELECT EXISTS (SELECT 1 FROM DUAL) FROM DUAL"
+                                             << L{"ERR ORA-00936: missing expression"};
+    QTest::newRow("condition in parentheses as a value") << L{} << "SELECT (ID = 1) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition as a function argument") << L{} << "SELECT NVL(ID = 1, 0) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition in arithmetic") << L{} << "SELECT 1 + (ID = 1) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition in ORDER BY") << L{} << "SELECT ID FROM T ORDER BY ID = 1"
+                                           << L{"ERR ORA-00933: SQL command not properly ended"};
+    QTest::newRow("value as a WHERE condition") << L{} << "SELECT ID FROM T WHERE ID" << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("value in AND") << L{} << "SELECT ID FROM T WHERE ID = 1 AND 1" << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("value as a CASE condition") << L{} << "SELECT CASE WHEN ID THEN 1 END FROM T"
+                                               << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("conditions in parentheses, LNNVL and REGEXP_LIKE")
+        << L{} << "SELECT ID FROM T WHERE ((ID = 1 OR ID = 2) AND NOT (ID = 2)) OR (LNNVL(ID < 10) AND REGEXP_LIKE(X, 'j'))"
+        << L{"1", "10"};
+    // The members of a compound query agree in type group; a NULL column takes a later type.
+    const QString n1790 = QStringLiteral("ERR ORA-01790: expression must have same datatype as corresponding expression");
+    QTest::newRow("union of a number and text") << L{} << "SELECT ID FROM T UNION SELECT 'a' FROM DUAL" << L{n1790};
+    QTest::newRow("minus of text and a number") << L{} << "SELECT X FROM T MINUS SELECT ID FROM T" << L{n1790};
+    QTest::newRow("union all of a date and a number") << L{} << "SELECT SYSDATE FROM DUAL UNION ALL SELECT 1 FROM DUAL" << L{n1790};
+    QTest::newRow("union of NULL and a number") << L{} << "SELECT NULL FROM DUAL UNION SELECT ID FROM T WHERE ID = 2 ORDER BY 1 DESC"
+                                               << L{"~", "2"};
+    QTest::newRow("union of a NULL and a date") << L{} << "SELECT NULL D FROM DUAL UNION ALL SELECT DATE '2024-01-02' FROM DUAL ORDER BY 1"
+                                                << L{"2024-01-02", "~"};
+    // SET (a, b) = (subquery): as many values as columns, one row at most, each value checked.
+    QTest::newRow("update set list from too few values") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                         << "UPDATE M SET (ID, RN) = (SELECT 1 FROM DUAL)" << L{"ERR ORA-00947: not enough values"};
+    QTest::newRow("update set list from too many values") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                          << "UPDATE M SET (ID, RN) = (SELECT 1, 2, 3 FROM DUAL)" << L{"ERR ORA-00913: too many values"};
+    QTest::newRow("update set list from two rows") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                   << "UPDATE M SET (ID, RN) = (SELECT GRP, ID FROM T)"
+                                                   << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("update set list checks each value") << L{"INSERT INTO TY (ID) VALUES (1)"}
+                                                       << "UPDATE TY SET (AMOUNT, CODE) = (SELECT 5, 'long' FROM DUAL)"
+                                                       << L{"ERR ORA-12899: value too large for column \"SCOTT\".\"TY\".\"CODE\" (actual: 4, maximum: 3)"};
+    QTest::newRow("update set list, correlated and empty")
+        << L{"INSERT INTO M VALUES (1, 5)", "INSERT INTO M VALUES (2, 6)",
+             "UPDATE M SET (RN) = (SELECT COUNT(*) FROM T WHERE T.GRP = M.ID)",
+             "UPDATE M SET (RN, ID) = (SELECT 9 + M.RN, 3 FROM DUAL WHERE M.ID = 1) WHERE ID = 1"}
+        << "SELECT ID, RN FROM M ORDER BY ID" << L{"2|3", "3|13"};
+    QTest::newRow("update set list from no row") << L{"INSERT INTO M VALUES (1, 5)", "UPDATE M SET (RN) = (SELECT 1 FROM DUAL WHERE 1 = 0)"}
+                                                 << "SELECT ID, RN FROM M" << L{"1|~"};
+    // NEXTVAL and CURRVAL stand in the values of DML and in a plain top-level select list only.
+    const QString n2287 = QStringLiteral("ERR ORA-02287: sequence number not allowed here");
+    QTest::newRow("sequence in a scalar subquery") << L{} << "SELECT (SELECT SQ.NEXTVAL FROM DUAL) FROM DUAL" << L{n2287};
+    QTest::newRow("sequence in an inline view") << L{} << "SELECT * FROM (SELECT SQ.NEXTVAL FROM DUAL)" << L{n2287};
+    QTest::newRow("sequence in a union") << L{} << "SELECT SQ.NEXTVAL FROM DUAL UNION SELECT 1 FROM DUAL" << L{n2287};
+    QTest::newRow("sequence after DISTINCT") << L{} << "SELECT DISTINCT SQ.NEXTVAL FROM DUAL" << L{n2287};
+    QTest::newRow("sequence with ORDER BY") << L{} << "SELECT SQ.NEXTVAL FROM T ORDER BY 1" << L{n2287};
+    QTest::newRow("sequence with GROUP BY") << L{} << "SELECT SQ.NEXTVAL, COUNT(*) FROM T GROUP BY GRP" << L{n2287};
+    QTest::newRow("sequence in WHERE") << L{} << "SELECT ID FROM T WHERE ID < SQ.NEXTVAL" << L{n2287};
+    QTest::newRow("sequence in DELETE's WHERE") << L{} << "DELETE FROM T WHERE ID = SQ.NEXTVAL" << L{n2287};
+    QTest::newRow("sequence in UPDATE's subquery") << L{} << "UPDATE T SET GRP = (SELECT SQ.NEXTVAL FROM DUAL)" << L{n2287};
+    QTest::newRow("sequence in insert select and update set")
+        << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
+        << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    QTest::newRow("CURRVAL before NEXTVAL reads the new value") << L{} << "SELECT SQ.CURRVAL - SQ.NEXTVAL, SQ.NEXTVAL - SQ.CURRVAL FROM DUAL"
+                                                                << L{"0|0"};
 }
 
 void tst_Oracle::semantics()
@@ -1129,11 +1237,13 @@ void tst_Oracle::functions_data()
     QTest::newRow("cast text that is no number to binary double") << L{} << "SELECT CAST('x' AS BINARY_DOUBLE) FROM DUAL"
                                                                   << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("dbms_random in SQL")
-        << L{} << "SELECT COUNT(*), COUNT(DISTINCT r), MIN(r) >= 0, MAX(r) < 1 FROM (SELECT DBMS_RANDOM.VALUE r FROM T ORDER BY DBMS_RANDOM.VALUE)"
+        << L{} << "SELECT COUNT(*), COUNT(DISTINCT r), CASE WHEN MIN(r) >= 0 THEN 1 END, CASE WHEN MAX(r) < 1 THEN 1 END"
+                  " FROM (SELECT DBMS_RANDOM.VALUE r FROM T ORDER BY DBMS_RANDOM.VALUE)"
         << L{"10|10|1|1"};
     QTest::newRow("dbms_random bounds and strings")
-        << L{} << "SELECT DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
-                  " REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$'), DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 FROM DUAL"
+        << L{} << "SELECT CASE WHEN DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6 THEN 1 END, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
+                  " CASE WHEN REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$') THEN 1 END,"
+                  " CASE WHEN DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 THEN 1 END FROM DUAL"
         << L{"1|7|1|1"};
     QTest::newRow("dbms_random.value with one argument") << L{} << "SELECT DBMS_RANDOM.VALUE(ROUND(1, 0)) FROM DUAL"
                                                         << L{"ERR ORA-00909: invalid number of arguments"};
@@ -1143,7 +1253,8 @@ void tst_Oracle::functions_data()
         << L{"ABC|abc|Ab Cd|7"};
     QTest::newRow("standard_hash of the stored bytes")
         << L{} << "SELECT RAWTOHEX(STANDARD_HASH('abc', 'MD5')), RAWTOHEX(STANDARD_HASH('abc')), LENGTH(RAWTOHEX(STANDARD_HASH('abc', 'SHA512'))),"
-                  " RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH(1.0)), RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH('1')) FROM DUAL"
+                  " CASE WHEN RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH(1.0)) THEN 1 ELSE 0 END,"
+                  " CASE WHEN RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH('1')) THEN 1 ELSE 0 END FROM DUAL"
         << L{"900150983CD24FB0D6963F7D28E17F72|A9993E364706816ABA3E25717850C26C9CD0D89D|128|1|0"};
     QTest::newRow("standard_hash with an unknown method") << L{} << "SELECT STANDARD_HASH('x', 'SHA3') FROM DUAL"
                                                          << L{"ERR ORA-45763: HASH algorithm is unsupported"};
@@ -1210,7 +1321,9 @@ void tst_Oracle::functions_data()
         << L{"{\"b\":[1,2]}|~|[5]|[5]|[[5]]"};
     QTest::newRow("json_exists and is json")
         << L{} << "SELECT (SELECT COUNT(*) FROM DUAL WHERE JSON_EXISTS('{\"a\":{\"b\":null}}', '$.a.b') AND NOT JSON_EXISTS('{\"a\":1}', '$.b')"
-                  " AND NOT JSON_EXISTS('bad', '$.b')), '{\"a\":1}' IS JSON, '[1]' IS JSON, '5' IS JSON, 'x' IS JSON, 'x' IS NOT JSON FROM DUAL"
+                  " AND NOT JSON_EXISTS('bad', '$.b')), (SELECT COUNT(*) FROM DUAL WHERE '{\"a\":1}' IS JSON),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE '[1]' IS JSON), (SELECT COUNT(*) FROM DUAL WHERE '5' IS JSON),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE 'x' IS JSON), (SELECT COUNT(*) FROM DUAL WHERE 'x' IS NOT JSON) FROM DUAL"
         << L{"1|1|1|0|0|1"};
     QTest::newRow("json_object")
         << L{} << "SELECT JSON_OBJECT('id' VALUE ID, 'x' VALUE X, 'd' VALUE DATE '2020-01-02', 'n' VALUE NULL),"
@@ -1326,6 +1439,12 @@ void tst_Oracle::functions_data()
                                          << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
                                                 << L{"ERR ORA-01760: illegal argument for function"};
+    // SUBSTRB counts the bytes of AL32UTF8; a character the cut splits is a blank per byte.
+    QTest::newRow("substrb of multibyte text")
+        << L{} << "SELECT SUBSTRB('h\u00e9llo', 1, 3) || '|', SUBSTRB('h\u00e9llo', 1, 2) || '|', SUBSTRB('h\u00e9llo', 3) || '|',"
+                  " SUBSTRB('h\u00e9llo', -3, 2), LENGTHB(SUBSTRB('\u65e5\u672c\u8a9e', 2, 4)), SUBSTRB('\u65e5\u672c\u8a9e', 4, 3),"
+                  " SUBSTRB('abc', 2, 0), SUBSTRB('abc', 4) FROM DUAL"
+        << L{"h\u00e9||h || llo||ll|4|\u672c|~|~"};
 }
 
 void tst_Oracle::functions() { check(); }

@@ -1232,6 +1232,54 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ResultText(ctx, argc > 2 ? s.mid(int(pos - 1), int(std::min<double>(fl, 1e9))) : s.mid(int(pos - 1)));
 }
 
+// SUBSTRB counts bytes of the database character set (UTF-8). The bytes of a character that
+// the cut splits are given as blanks, one per byte, so the result has the bytes asked for.
+void fnSubstrb(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray s = ValueAsText(argv[0]).toUtf8();
+    double fp, fl = 0;
+    if (!NumArg(ctx, argv[1], fp) || (argc > 2 && !NumArg(ctx, argv[2], fl)))
+        return;
+    qint64 pos = qint64(fp);
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size() || (argc > 2 && fl < 1)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 from = pos - 1;
+    const qint64 to = argc > 2 ? std::min<qint64>(s.size(), from + qint64(std::min<double>(fl, 1e12))) : s.size();
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    QByteArray out;
+    out.reserve(int(to - from));
+    qint64 i = from;
+    // A start inside a character: its remaining bytes.
+    while (i < to && continuation(s[int(i)])) {
+        out += ' ';
+        ++i;
+    }
+    while (i < to) {
+        qint64 end = i + 1;
+        while (end < s.size() && continuation(s[int(end)]))
+            ++end;
+        if (end <= to)
+            out += s.mid(int(i), int(end - i));
+        else
+            out += QByteArray(int(to - i), ' ');
+        i = end;
+    }
+    sqlite3_result_text(ctx, out.constData(), out.size(), SQLITE_TRANSIENT);
+}
+
+// NVL evaluates both its values, so that a second one that cannot be converted fails always.
+void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, IsNull(argv[0]) ? argv[1] : argv[0]); }
+
 void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     // DBMS_LOB.SUBSTR(lob, amount, offset)
@@ -4031,6 +4079,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_greatest", -1, fnGreatestF, true},
         {"ora_least", -1, fnLeastF, true},
         {"ora_substr", -1, fnSubstr, true},
+        {"ora_substrb", -1, fnSubstrb, true},
+        {"ora_nvl", 2, fnNvl, true},
         {"ora_lob_substr", -1, fnLobSubstr, true},
         {"ora_instr", -1, fnInstr<false>, true},
         {"ora_instrb", -1, fnInstr<true>, true},
