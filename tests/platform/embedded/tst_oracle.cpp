@@ -1169,6 +1169,28 @@ void tst_Oracle::semantics_data()
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
     QTest::newRow("CURRVAL before NEXTVAL reads the new value") << L{} << "SELECT SQ.CURRVAL - SQ.NEXTVAL, SQ.NEXTVAL - SQ.CURRVAL FROM DUAL"
                                                                 << L{"0|0"};
+    // CAST converts as TO_NUMBER and TO_DATE do, checks its type's bounds, and never turns a number into a date.
+    QTest::newRow("cast of text to a number") << L{} << "SELECT CAST('12.5' AS NUMBER) + 1, CAST(12.6 AS INTEGER) FROM DUAL"
+                                              << L{"13.5|13"};
+    QTest::newRow("cast of bad text to a number") << L{} << "SELECT CAST('x' AS NUMBER) FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("cast of text to a date") << L{} << "SELECT CAST('x' AS DATE) FROM DUAL"
+                                            << L{"ERR ORA-01858: a non-numeric character was found where a numeric was expected"};
+    QTest::newRow("cast to a date of a number") << L{} << "SELECT CAST(5 AS DATE) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("cast to a number of a date") << L{} << "SELECT CAST(SYSDATE AS NUMBER) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("cast to VARCHAR2 without a length") << L{} << "SELECT CAST('a' AS VARCHAR2) FROM DUAL"
+                                                       << L{"ERR ORA-00906: missing left parenthesis"};
+    QTest::newRow("cast to a precision past 38") << L{} << "SELECT CAST(1 AS NUMBER(39)) FROM DUAL"
+                                                 << L{"ERR ORA-01727: numeric precision specifier is out of range (1 to 38)"};
+    QTest::newRow("cast to a scale past 127") << L{} << "SELECT CAST(1 AS NUMBER(5, 128)) FROM DUAL"
+                                              << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    // A date is only added to a number or an interval, and is no factor.
+    QTest::newRow("date plus date") << L{} << "SELECT SYSDATE + SYSDATE FROM DUAL" << L{"ERR ORA-00975: date + date not allowed"};
+    QTest::newRow("date times a number") << L{} << "SELECT SYSDATE * 2 FROM DUAL"
+                                         << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("number divided by a date") << L{} << "SELECT 2 / SYSDATE FROM DUAL"
+                                              << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
 }
 
 void tst_Oracle::semantics()
@@ -1445,6 +1467,12 @@ void tst_Oracle::functions_data()
                   " SUBSTRB('h\u00e9llo', -3, 2), LENGTHB(SUBSTRB('\u65e5\u672c\u8a9e', 2, 4)), SUBSTRB('\u65e5\u672c\u8a9e', 4, 3),"
                   " SUBSTRB('abc', 2, 0), SUBSTRB('abc', 4) FROM DUAL"
         << L{"h\u00e9||h || llo||ll|4|\u672c|~|~"};
+    // A date past 9999 is an error, not NULL.
+    const QString n1841 = QStringLiteral("ERR ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    QTest::newRow("add_months past year 9999") << L{} << "SELECT ADD_MONTHS(DATE '9999-12-31', 1) FROM DUAL" << L{n1841};
+    QTest::newRow("add_months by a billion") << L{} << "SELECT ADD_MONTHS(DATE '2024-01-31', 1e9) FROM DUAL" << L{n1841};
+    QTest::newRow("date plus a day past year 9999") << L{} << "SELECT DATE '9999-12-31' + 1 FROM DUAL" << L{n1841};
+    QTest::newRow("add_months to the last month") << L{} << "SELECT ADD_MONTHS(DATE '9999-11-30', 1) FROM DUAL" << L{"9999-12-31"};
 }
 
 void tst_Oracle::functions() { check(); }

@@ -59,12 +59,22 @@ bool ValueIsDate(sqlite3_value *v, QDateTime &dt)
     return ParseWallText(p, sqlite3_value_bytes(v), dt);
 }
 
+bool YearInRange(sqlite3_context *ctx, const QDateTime &dt)
+{
+    if (dt.date().year() >= -4712 && dt.date().year() <= 9999)
+        return true;
+    ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+    return false;
+}
+
 void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false)
 {
     if (!dt.isValid()) {
         sqlite3_result_null(ctx);
         return;
     }
+    if (!YearInRange(ctx, dt))
+        return;
     const QByteArray b = DateText(dt, fraction && dt.time().msec() != 0).toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
@@ -75,6 +85,8 @@ void ResultTimestamp(sqlite3_context *ctx, const QDateTime &dt, int nanos)
         sqlite3_result_null(ctx);
         return;
     }
+    if (!YearInRange(ctx, dt))
+        return;
     const QByteArray b = TimestampText(dt, nanos).toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
@@ -2466,6 +2478,10 @@ void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!ArgDate(ctx, argv[0], dt) || !NumArg(ctx, argv[1], n))
         return;
     const QDate d = dt.date();
+    if (std::abs(n) > 12.0 * 15000) { // past any year a date can hold
+        ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+        return;
+    }
     QDate r = d.addMonths(int(n));
     if (d.day() == d.daysInMonth())
         r = QDate(r.year(), r.month(), r.daysInMonth());

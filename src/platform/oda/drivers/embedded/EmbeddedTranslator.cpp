@@ -4578,6 +4578,8 @@ private:
                     l = e;
                     continue;
                 }
+                if (add && IsDateType(l.type) && IsDateType(r.type))
+                    fail(975, QStringLiteral("date + date not allowed"));
                 // Whole-number literals add in SQLite; anything else adds as decimals.
                 const auto wholeLiteral = [](const QString &x) {
                     return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
@@ -4666,9 +4668,13 @@ private:
         while (atS("*") || atS("/")) {
             const bool mul = atS("*");
             next();
+            const int rPos = curPos();
             Ex r = parseUnary(sc);
             refuseCondition(l);
             refuseCondition(r);
+            // A datetime is never multiplied nor divided.
+            if (!IsIntervalType(l.type) && !IsIntervalType(r.type) && (IsDateType(l.type) || IsDateType(r.type)))
+                inconsistent(OraType::Number, IsDateType(l.type) ? l.type : r.type, IsDateType(r.type) ? rPos : curPos());
             Ex e;
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
@@ -6218,8 +6224,11 @@ private:
         }
         if (fn == QLatin1String("CAST")) {
             expectS("(");
+            const int argPos = curPos();
             Ex a = parseExpr(sc);
+            refuseCondition(a);
             expectW("AS");
+            const int typePos = curPos();
             QList<int> typeArgs;
             bool charUnits = false;
             const QString typeName = parseTypeName(&typeArgs, &charUnits);
@@ -6227,6 +6236,23 @@ private:
             Ex e;
             const OraType ty = TypeFromName(typeName);
             e.type = ty;
+            // VARCHAR2, NVARCHAR2 and RAW need their length; a NUMBER's precision is 1 to 38,
+            // its scale -84 to 127; INTEGER is NUMBER(38) and rounds.
+            if (typeArgs.isEmpty()
+                && (typeName == QLatin1String("VARCHAR2") || typeName == QLatin1String("VARCHAR") || typeName == QLatin1String("NVARCHAR2")
+                    || typeName == QLatin1String("RAW")))
+                fail(906, QStringLiteral("missing left parenthesis"), typePos);
+            if (typeName == QLatin1String("NUMBER") && !typeArgs.isEmpty() && typeArgs[0] != -1 && (typeArgs[0] < 1 || typeArgs[0] > 38))
+                fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
+            if (typeName == QLatin1String("NUMBER") && typeArgs.size() > 1 && (typeArgs[1] < -84 || typeArgs[1] > 127))
+                fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"), typePos);
+            if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
+                typeArgs = {38, 0};
+            // A number and a datetime or an interval never convert into each other.
+            const bool numberTo = ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat;
+            if ((numberTo && (IsDateType(a.type) || IsIntervalType(a.type)))
+                || ((IsDateType(ty) || IsIntervalType(ty)) && (a.type == OraType::Number || a.type == OraType::BinaryDouble || a.type == OraType::BinaryFloat)))
+                inconsistent(ty, a.type, argPos);
             if (ty == OraType::Number)
                 e.sql = QStringLiteral("ora_to_number(%1)").arg(a.sql);
             else if (ty == OraType::Date)
@@ -6234,7 +6260,9 @@ private:
             else if (IsDateType(ty))
                 e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
             // NUMBER(p,s) rounds to its scale and TIMESTAMP(p) to its fraction, as a column does.
-            if (ty == OraType::Number && typeName == QLatin1String("NUMBER") && !typeArgs.isEmpty()
+            const bool decimalType = typeName == QLatin1String("NUMBER") || typeName == QLatin1String("INTEGER")
+                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT");
+            if (ty == OraType::Number && decimalType && !typeArgs.isEmpty()
                 && (typeArgs[0] > 0 || (typeArgs[0] == -1 && typeArgs.size() > 1))) // NUMBER(*, s) too
                 e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",1,") + QString::number(std::max(0, typeArgs[0])) + QLatin1Char(',')
                     + QString::number(typeArgs.size() > 1 ? typeArgs[1] : 0) + QStringLiteral(",0,'')");
@@ -6252,7 +6280,7 @@ private:
                 e.sql = IsIntervalType(a.type) ? textOf(a) : QStringLiteral("ora_to_char(%1)").arg(a.sql);
             else if (ty == OraType::BinaryDouble || ty == OraType::BinaryFloat)
                 e.sql = QStringLiteral("ora_cv(") + a.sql + QStringLiteral(", 6, 0, 0, 0, '')"); // an IEEE double
-            else
+            else if (e.sql.isEmpty())
                 e.sql = a.sql;
             return e;
         }
