@@ -1167,6 +1167,19 @@ void tst_Oracle::semantics_data()
     QTest::newRow("sequence in insert select and update set")
         << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    // A column is named once in an INSERT's list and an UPDATE's or MERGE's SET.
+    const QString n957 = QStringLiteral("ERR ORA-00957: duplicate column name");
+    QTest::newRow("insert names a column twice") << L{} << "INSERT INTO M (ID, RN, id) VALUES (1, 2, 3)" << L{n957};
+    QTest::newRow("insert select names a column twice") << L{} << "INSERT INTO M (ID, ID) SELECT 1, 2 FROM DUAL" << L{n957};
+    QTest::newRow("update sets a column twice") << L{} << "UPDATE M SET RN = 1, rn = 2" << L{n957};
+    QTest::newRow("update sets a column in and beside a list") << L{} << "UPDATE M SET (ID, RN) = (SELECT 1, 2 FROM DUAL), RN = 3"
+                                                               << L{n957};
+    QTest::newRow("merge sets a column twice") << L{} << "MERGE INTO M USING DUAL ON (M.ID = 1) WHEN MATCHED THEN UPDATE SET RN = 1, RN = 2"
+                                               << L{n957};
+    QTest::newRow("merge writes a date into text as the session shows it")
+        << L{"INSERT INTO L (ID, S) VALUES (1, 'a')",
+             "MERGE INTO L USING DUAL ON (L.ID = 1) WHEN MATCHED THEN UPDATE SET S = DATE '2024-01-02'"}
+        << "SELECT S FROM L" << L{"02-JAN-24"};
     QTest::newRow("CURRVAL before NEXTVAL reads the new value") << L{} << "SELECT SQ.CURRVAL - SQ.NEXTVAL, SQ.NEXTVAL - SQ.CURRVAL FROM DUAL"
                                                                 << L{"0|0"};
     // CAST converts as TO_NUMBER and TO_DATE do, checks its type's bounds, and never turns a number into a date.
@@ -1473,6 +1486,23 @@ void tst_Oracle::functions_data()
     QTest::newRow("add_months by a billion") << L{} << "SELECT ADD_MONTHS(DATE '2024-01-31', 1e9) FROM DUAL" << L{n1841};
     QTest::newRow("date plus a day past year 9999") << L{} << "SELECT DATE '9999-12-31' + 1 FROM DUAL" << L{n1841};
     QTest::newRow("add_months to the last month") << L{} << "SELECT ADD_MONTHS(DATE '9999-11-30', 1) FROM DUAL" << L{"9999-12-31"};
+    // TO_DATE(n, 'J') is a day before Christ for small n; JSP spells it back.
+    QTest::newRow("julian day spelled") << L{} << "SELECT TO_CHAR(TO_DATE(800, 'J'), 'JSP'), TO_CHAR(TO_DATE('1250', 'j'), 'Jsp'),"
+                                                  " TO_CHAR(TO_DATE(1, 'J'), 'J'), TO_CHAR(TO_DATE(2451545, 'J'), 'YYYY-MM-DD') FROM DUAL"
+                                          << L{"EIGHT HUNDRED|One Thousand Two Hundred Fifty|0000001|2000-01-01"};
+    QTest::newRow("julian day out of range") << L{} << "SELECT TO_DATE(0, 'J') FROM DUAL"
+                                             << L{"ERR ORA-01854: julian date must be between 1 and 5373484"};
+    QTest::newRow("years before Christ") << L{} << "SELECT TO_CHAR(TO_DATE('4712-01-01 BC', 'YYYY-MM-DD BC'), 'SYYYY-MM-DD'),"
+                                                   " TO_CHAR(DATE '0001-01-01' - 1, 'YYYY-MM-DD B.C.'), TO_CHAR(DATE '2024-01-01', 'YYYY AD') FROM DUAL"
+                                         << L{"-4712-01-01|0001-12-31 B.C.|2024 AD"};
+    QTest::newRow("era expected") << L{} << "SELECT TO_DATE('2024-01-01 XX', 'YYYY-MM-DD BC') FROM DUAL"
+                                  << L{"ERR ORA-01856: BC/B.C. or AD/A.D. required"};
+    // TRIM of a side alone trims blanks; FROM alone names nothing to trim.
+    QTest::newRow("trim of a side from blanks") << L{}
+        << "SELECT TRIM(LEADING FROM '  ab  ') || '|', TRIM(TRAILING FROM '  ab  ') || '|', TRIM(BOTH FROM '  ab  ') || '|' FROM DUAL"
+        << L{"ab  ||  ab||ab|"};
+    QTest::newRow("trim from nothing") << L{} << "SELECT TRIM(FROM ' a ') FROM DUAL"
+                                       << L{"ERR ORA-30000: missing either trim specification or char expression in TRIM"};
 }
 
 void tst_Oracle::functions() { check(); }

@@ -61,7 +61,8 @@ bool ValueIsDate(sqlite3_value *v, QDateTime &dt)
 
 bool YearInRange(sqlite3_context *ctx, const QDateTime &dt)
 {
-    if (dt.date().year() >= -4712 && dt.date().year() <= 9999)
+    // From Julian day 1, where TO_DATE(1, 'J') is, to the end of 9999.
+    if (dt.date().toJulianDay() >= 1 && dt.date().year() <= 9999)
         return true;
     ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
     return false;
@@ -477,17 +478,19 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         }
         if (at("DS")) { out += FormatDate(dt, QStringLiteral("MM/DD/YYYY"), nullptr, language, nanos); i += 2; continue; }
         if (at("TS")) { out += FormatDate(dt, QStringLiteral("HH:MI:SS AM"), nullptr, language, nanos); i += 2; continue; }
+        // Only SYYYY and SCC sign a year before Christ.
+        const int year = std::abs(date.year());
         if (at("Y,YYY")) {
-            const int y = date.year();
+            const int y = year;
             out += QString::number(y / 1000) + QLatin1Char(',') + QString::number(std::abs(y) % 1000).rightJustified(3, QLatin1Char('0'));
             i += 5;
             continue;
         }
         if (at("SYYYY")) { out += (date.year() < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + pad(std::abs(date.year()), 4); i += 5; continue; }
-        if (at("YYYY") || at("RRRR")) { num(date.year(), 4, i, 4); continue; }
-        if (at("YYY")) { num(date.year() % 1000, 3, i, 3); continue; }
-        if (at("YY") || at("RR")) { num(date.year() % 100, 2, i, 2); continue; }
-        if (at("Y")) { num(date.year() % 10, 1, i, 1); continue; }
+        if (at("YYYY") || at("RRRR")) { num(year, 4, i, 4); continue; }
+        if (at("YYY")) { num(year % 1000, 3, i, 3); continue; }
+        if (at("YY") || at("RR")) { num(year % 100, 2, i, 2); continue; }
+        if (at("Y")) { num(year % 10, 1, i, 1); continue; }
         if (at("IYYY")) { num(IsoYear(date), 4, i, 4); continue; }
         if (at("IYY")) { num(IsoYear(date) % 1000, 3, i, 3); continue; }
         if (at("IY")) { num(IsoYear(date) % 100, 2, i, 2); continue; }
@@ -558,6 +561,8 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     const QString u = format.toUpper();
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
     bool pm = false, hasAmPm = false;
+    qint64 julian = 0; // a J element gives the whole date
+    bool beforeChrist = false;
     {
         const QDate today = QDate::currentDate();
         y = today.year();
@@ -648,6 +653,21 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         if (at("HH12") || at("HH")) { if (!readNum(2, h)) return false; if (h < 1 || h > 12) { errCode = 1849; return false; } hasAmPm = true; i += at("HH12") ? 4 : 2; continue; }
         if (at("SSSSS")) { int sec; if (!readNum(5, sec)) return false; h = sec / 3600; mi = sec / 60 % 60; s = sec % 60; i += 5; continue; }
         if (at("SS")) { if (!readNum(2, s)) return false; if (s > 59) { errCode = 1852; return false; } i += 2; continue; }
+        if (at("BC") || at("AD") || at("B.C.") || at("A.D.")) {
+            skipSep();
+            const QString era = text.mid(p, 4).toUpper();
+            if (era.startsWith(QLatin1String("B.C.")) || era.startsWith(QLatin1String("A.D.")))
+                p += 4;
+            else if (era.startsWith(QLatin1String("BC")) || era.startsWith(QLatin1String("AD")))
+                p += 2;
+            else {
+                errCode = 1856;
+                return false;
+            }
+            beforeChrist = era.startsWith(QLatin1Char('B'));
+            i += at("BC") || at("AD") ? 2 : 4;
+            continue;
+        }
         if (at("AM") || at("PM") || at("A.M.") || at("P.M.")) {
             skipSep();
             const QString t2 = text.mid(p, 2).toUpper();
@@ -720,7 +740,18 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             i += 2;
             continue;
         }
-        if (at("J")) { int j; if (!readNum(7, j)) return false; const QDate jd = QDate::fromJulianDay(j); y = jd.year(); mo = jd.month(); d = jd.day(); i += 1; continue; }
+        if (at("J")) {
+            int j;
+            if (!readNum(7, j))
+                return false;
+            if (j < 1 || j > 5373484) {
+                errCode = 1854;
+                return false;
+            }
+            julian = j;
+            i += 1;
+            continue;
+        }
         if (u[i].isLetterOrNumber()) {
             errCode = 1821;
             return false;
@@ -742,16 +773,23 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         if (!pm && h == 12)
             h = 0;
     }
-    QDate date(y, mo, 1);
-    if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
-        errCode = 1841;
-        return false;
+    QDate date;
+    if (julian) {
+        date = QDate::fromJulianDay(julian);
+    } else {
+        if (beforeChrist && y > 0)
+            y = -y;
+        date = QDate(y, mo, 1);
+        if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
+            errCode = 1841;
+            return false;
+        }
+        if (d > date.daysInMonth()) {
+            errCode = 1839;
+            return false;
+        }
+        date = QDate(y, mo, d);
     }
-    if (d > date.daysInMonth()) {
-        errCode = 1839;
-        return false;
-    }
-    date = QDate(y, mo, d);
     out = WallDateTime(date, QTime(h, mi, s, ms));
     if (nanos)
         *nanos = ns;
@@ -863,6 +901,8 @@ void DateError(sqlite3_context *ctx, int code)
     case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
     case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
+    case 1856: ResultError(ctx, 1856, QStringLiteral("BC/B.C. or AD/A.D. required")); break;
+    case 1854: ResultError(ctx, 1854, QStringLiteral("julian date must be between 1 and 5373484")); break;
     case 1874: ResultError(ctx, 1874, QStringLiteral("time zone hour must be between -12 and 14")); break;
     case 1875: ResultError(ctx, 1875, QStringLiteral("time zone minute must be between -59 and 59")); break;
     case 1882: ResultError(ctx, 1882, QStringLiteral("timezone region not found")); break;

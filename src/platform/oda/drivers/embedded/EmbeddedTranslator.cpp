@@ -3044,6 +3044,8 @@ private:
                 fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
             if (ci->identityAlways)
                 fail(32795, QStringLiteral("cannot insert into a generated always identity column"), ct.pos);
+            if (std::find(listed.begin(), listed.end(), ci) != listed.end())
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
             listed.push_back(ci);
         } while (acceptS(","));
         expectS(")");
@@ -3546,6 +3548,8 @@ private:
                 fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
             if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
                 fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
+            if (updated.contains(ci->name))
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
             updated << ci->name;
             return ci;
         };
@@ -3616,6 +3620,7 @@ private:
             return triggeredUpdate(t);
         expectW("SET");
         QStringList sets;
+        QSet<const ColumnInfo *> seen;
         const auto column = [&](const Token &ct, const QString &c) {
             const ColumnInfo *ci = nullptr;
             for (const ColumnInfo &x : t.cols)
@@ -3627,6 +3632,9 @@ private:
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
             if (ci->identityAlways)
                 fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+            if (seen.contains(ci))
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
+            seen.insert(ci);
             return ci;
         };
         do {
@@ -3746,15 +3754,26 @@ private:
                         fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
                     if (ci->virtualCol)
                         fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
-            if (ci->identityAlways)
-                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+                    if (ci->identityAlways)
+                        fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+                    if (updatedCols.contains(ci->name))
+                        fail(957, QStringLiteral("duplicate column name"), ct.pos);
                     const QString qc = QuoteName(ci->name);
                     if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
                         fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
                     expectS("=");
-                    const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
-                    sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
-                    newValue[ci] = coerce(t, *ci, v, 0);
+                    QString v;
+                    OraType vt = OraType::Unknown;
+                    if (acceptW("DEFAULT")) {
+                        v = translateDefault(t, *ci);
+                    } else {
+                        const Ex x = parseExpr(&both);
+                        refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
+                        v = x.sql;
+                        vt = x.type;
+                    }
+                    sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
+                    newValue[ci] = coerce(t, *ci, v, 0, vt);
                     updatedCols << ci->name;
                 } while (acceptS(","));
                 QString cond = on;
@@ -6307,13 +6326,26 @@ private:
         if (fn == QLatin1String("TRIM")) {
             expectS("(");
             QString mode = QStringLiteral("BOTH");
-            if (atW("LEADING") || atW("TRAILING") || atW("BOTH")) {
+            const bool hasMode = atW("LEADING") || atW("TRAILING") || atW("BOTH");
+            if (hasMode) {
                 mode = word();
                 next();
             }
             QString chars = QStringLiteral("' '");
-            Ex first = parseExpr(sc);
             Ex e;
+            // TRIM(LEADING FROM s) trims blanks; FROM needs a side or a character before it.
+            if (atW("FROM")) {
+                if (!hasMode)
+                    fail(30000, QStringLiteral("missing either trim specification or char expression in TRIM"));
+                next();
+                Ex s = parseExpr(sc);
+                refuseCondition(s);
+                e.sql = QStringLiteral("ora_trim(%1, %2, %3)").arg(s.sql, chars, QuoteLiteral(mode));
+                expectS(")");
+                e.type = OraType::Varchar2;
+                return e;
+            }
+            Ex first = parseExpr(sc);
             if (acceptW("FROM")) {
                 chars = first.sql;
                 Ex s = parseExpr(sc);
