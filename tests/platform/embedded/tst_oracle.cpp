@@ -546,6 +546,21 @@ void tst_Oracle::semantics_data()
                   " LAST_VALUE(ID) OVER (ORDER BY ID RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),"
                   " RATIO_TO_REPORT(ID) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
         << L{"1|1|4|0.1", "2|3|4|0.2", "3|5|4|0.3", "4|7|4|0.4"};
+    // A RANGE offset from a date counts days (or an interval's length) of the key's value.
+    QTest::newRow("range window over dates by days")
+        << L{} << "SELECT ID, COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 2 RANGE BETWEEN 1 PRECEDING AND CURRENT ROW),"
+                  " COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 48 RANGE BETWEEN 1/24 PRECEDING AND CURRENT ROW),"
+                  " COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 2 DESC RANGE BETWEEN 0.5 PRECEDING AND 1 FOLLOWING)"
+                  " FROM T WHERE ID <= 5 ORDER BY ID"
+        << L{"1|1|1|2", "2|2|2|3", "3|3|3|4", "4|3|3|4", "5|3|3|3"};
+    QTest::newRow("range window over timestamps by an interval")
+        << L{} << "SELECT ID, COUNT(*) OVER (ORDER BY TIMESTAMP '2024-01-01 00:00:00' + NUMTODSINTERVAL(ID * 30, 'MINUTE')"
+                  " RANGE INTERVAL '1' HOUR PRECEDING), SUM(ID) OVER (ORDER BY ID RANGE 1000/8 PRECEDING) FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|1|1", "2|2|3", "3|3|6", "4|3|10"};
+    QTest::newRow("range offset without an order") << L{} << "SELECT COUNT(*) OVER (PARTITION BY GRP RANGE 1 PRECEDING) FROM T"
+                                                   << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("range offset over two keys") << L{} << "SELECT COUNT(*) OVER (ORDER BY GRP, ID RANGE 1 PRECEDING) FROM T"
+                                                << L{"ERR ORA-30486: invalid window aggregation group in the window specification"};
     QTest::newRow("FIRST_VALUE and LAST_VALUE with IGNORE NULLS")
         << L{} << "SELECT ID, LAST_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END IGNORE NULLS) OVER (ORDER BY ID),"
                   " FIRST_VALUE(CASE WHEN ID > 2 THEN ID END) IGNORE NULLS OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING),"

@@ -5119,6 +5119,31 @@ private:
         }
     }
 
+    // A RANGE or ROWS offset. SQLite takes no function call there: one without columns or
+    // binds is worked out here, to a number; from a datetime key it is in microseconds.
+    QString frameOffset(const Ex &n, bool dated)
+    {
+        const bool ds = n.type == OraType::IntervalDS;
+        if (!dated && !n.sql.contains(QLatin1Char('(')))
+            return n.sql;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray u = (QStringLiteral("SELECT ora_to_char(") + n.sql + QStringLiteral(")")).toUtf8();
+        std::optional<double> v;
+        if (!IsIntervalType(n.type) && sqlite3_prepare_v2(S.db(), u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == 0 && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            bool ok = false;
+            const double d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toDouble(&ok);
+            if (ok)
+                v = d;
+        }
+        sqlite3_finalize(st);
+        if (!dated)
+            return v ? QString::number(*v, 'g', 17) : n.sql;
+        if (ds) // nanoseconds
+            return QStringLiteral("((") + n.sql + QStringLiteral(") / 1000)");
+        return v ? QString::number(std::llround(*v * 86400e6)) : QStringLiteral("((") + n.sql + QStringLiteral(") * 86400000000)");
+    }
+
     QString parseOver(Scope *sc)
     {
         expectW("OVER");
@@ -5132,12 +5157,18 @@ private:
             } while (acceptS(","));
             out += QStringLiteral("PARTITION BY ") + p.join(QStringLiteral(", "));
         }
+        std::vector<OrderItem> order;
         if (atW("ORDER"))
-            out += parseOrderBy(sc, {});
+            order = parseOrderItems(sc, {});
+        QString frame;
         if (atW("ROWS") || atW("RANGE")) {
-            // The window frame: SQLite writes it as Oracle does.
-            out += QLatin1Char(' ') + word();
+            // The window frame: SQLite writes it as Oracle does, but for a RANGE offset from a
+            // datetime, which SQLite measures on a number.
+            const bool range = atW("RANGE");
+            const int framePos = curPos();
+            frame += QLatin1Char(' ') + word();
             next();
+            std::vector<std::pair<Ex, int>> offsets;
             const auto bound = [&] {
                 if (acceptW("UNBOUNDED")) {
                     const QString side = word();
@@ -5149,22 +5180,38 @@ private:
                     expectW("ROW");
                     return QStringLiteral(" CURRENT ROW");
                 }
-                const QString n = parseAdd(sc).sql;
+                const int at = curPos();
+                offsets.emplace_back(parseAdd(sc), at);
                 const QString side = word();
                 if (!acceptW("PRECEDING"))
                     expectW("FOLLOWING");
-                return QLatin1Char(' ') + n + QLatin1Char(' ') + side;
+                return QStringLiteral(" \x01") + QString::number(offsets.size() - 1) + QLatin1Char(' ') + side;
             };
             if (acceptW("BETWEEN")) {
-                out += QStringLiteral(" BETWEEN") + bound();
+                frame += QStringLiteral(" BETWEEN") + bound();
                 expectW("AND");
-                out += QStringLiteral(" AND") + bound();
+                frame += QStringLiteral(" AND") + bound();
             } else {
-                out += bound();
+                frame += bound();
+            }
+            const bool dated = range && !offsets.empty() && order.size() == 1 && IsDateType(order[0].e.type);
+            if (range && !offsets.empty() && order.empty())
+                fail(30485, QStringLiteral("missing ORDER BY expression in the window specification"), framePos);
+            if (range && !offsets.empty() && order.size() > 1)
+                fail(30486, QStringLiteral("invalid window aggregation group in the window specification"), framePos);
+            if (dated)
+                order[0].e.sql = QStringLiteral("ora_range_key(") + order[0].plainSql + QLatin1Char(')');
+            for (size_t k = 0; k < offsets.size(); ++k) {
+                const Ex &n = offsets[k].first;
+                if (dated && n.type == OraType::IntervalYM) // months have no one length
+                    fail(3001, QStringLiteral("unimplemented feature"), offsets[k].second);
+                frame.replace(QStringLiteral("\x01") + QString::number(k) + QLatin1Char(' '), frameOffset(n, dated) + QLatin1Char(' '));
             }
         }
+        if (!order.empty())
+            out += orderByText(order);
         expectS(")");
-        return out + QLatin1Char(')');
+        return out + frame + QLatin1Char(')');
     }
 
     Ex parseCase(Scope *sc)
