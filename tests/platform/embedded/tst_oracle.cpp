@@ -1495,6 +1495,15 @@ void tst_Oracle::functions_data()
                   " SUBSTRB('h\u00e9llo', -3, 2), LENGTHB(SUBSTRB('\u65e5\u672c\u8a9e', 2, 4)), SUBSTRB('\u65e5\u672c\u8a9e', 4, 3),"
                   " SUBSTRB('abc', 2, 0), SUBSTRB('abc', 4) FROM DUAL"
         << L{"h\u00e9||h || llo||ll|4|\u672c|~|~"};
+    // A character outside the BMP (an emoji) is one character, as in AL32UTF8.
+    QTest::newRow("characters outside the BMP")
+        << L{} << "SELECT LENGTH('a\U0001F600b'), SUBSTR('a\U0001F600b', 2, 1), SUBSTR('a\U0001F600b', -1), INSTR('a\U0001F600b\U0001F600', 'b'),"
+                  " INSTR('a\U0001F600b\U0001F600', '\U0001F600', -1), LPAD('\U0001F600', 3, '*'), RPAD('x', 3, '\U0001F600'),"
+                  " TRANSLATE('a\U0001F600b', '\U0001F600', 'X'), LENGTHB('\U0001F600') FROM DUAL"
+        << L{"3|\U0001F600|b|3|4|**\U0001F600|x\U0001F600\U0001F600|aXb|4"};
+    QTest::newRow("characters outside the BMP in a column of characters")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '" + QStringLiteral("\U0001F600").repeated(20) + "')"}
+        << "SELECT LENGTH(NAME), LENGTH(CAST(NAME AS VARCHAR2(20 CHAR))) FROM TY" << L{"20|20"};
     // A date past 9999 is an error, not NULL.
     const QString n1841 = QStringLiteral("ERR ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
     QTest::newRow("add_months past year 9999") << L{} << "SELECT ADD_MONTHS(DATE '9999-12-31', 1) FROM DUAL" << L{n1841};

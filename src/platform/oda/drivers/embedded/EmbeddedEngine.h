@@ -355,6 +355,10 @@ bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &
 bool IsDateLanguage(const QString &language);
 // UPPER and LOWER map each character to one ("ß" stays "ß"), as the server does.
 QString OraCase(const QString &text, bool upper);
+// Characters as Oracle counts them in AL32UTF8: one outside the BMP (an emoji) is one, not
+// QString's two units. CharMid takes a 0-based character position and count.
+qsizetype CharCount(const QString &text);
+QString CharMid(const QString &text, qsizetype pos, qsizetype count = -1);
 // DBMS_RANDOM.STRING: option U, L, A, X or P; at most 4000 characters.
 QString RandomString(const QString &option, qint64 length);
 

@@ -316,6 +316,34 @@ QString RandomString(const QString &option, qint64 length)
     return out;
 }
 
+namespace {
+bool HasPairs(const QString &s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isHighSurrogate(); });
+}
+} // namespace
+
+qsizetype CharCount(const QString &text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+QString CharMid(const QString &text, qsizetype pos, qsizetype count)
+{
+    if (!HasPairs(text))
+        return text.mid(pos, count);
+    const std::u32string u = text.toStdU32String();
+    if (pos >= qsizetype(u.size()))
+        return {};
+    return QString::fromStdU32String(u.substr(size_t(pos), count < 0 ? std::u32string::npos : size_t(count)));
+}
+
 QString OraCase(const QString &text, bool upper)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -1268,12 +1296,13 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double fp, fl = 0;
     if (!NumArg(ctx, argv[1], fp) || (argc > 2 && !NumArg(ctx, argv[2], fl)))
         return;
+    const qint64 size = CharCount(s);
     qint64 pos = qint64(fp);
     if (pos == 0)
         pos = 1;
     if (pos < 0)
-        pos = s.size() + pos + 1;
-    if (pos < 1 || pos > s.size()) {
+        pos = size + pos + 1;
+    if (pos < 1 || pos > size) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -1281,7 +1310,7 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    ResultText(ctx, argc > 2 ? s.mid(int(pos - 1), int(std::min<double>(fl, 1e9))) : s.mid(int(pos - 1)));
+    ResultText(ctx, argc > 2 ? CharMid(s, pos - 1, qint64(std::min<double>(fl, 1e9))) : CharMid(s, pos - 1));
 }
 
 // SUBSTRB counts bytes of the database character set (UTF-8). The bytes of a character that
@@ -1347,6 +1376,23 @@ void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub);
 
+// Text by characters, for INSTR over characters outside the BMP.
+struct U32Text
+{
+    std::u32string s;
+    qsizetype size() const { return qsizetype(s.size()); }
+    qsizetype indexOf(const U32Text &o, qsizetype from) const
+    {
+        const size_t r = s.find(o.s, size_t(from));
+        return r == std::u32string::npos ? -1 : qsizetype(r);
+    }
+    qsizetype lastIndexOf(const U32Text &o, qsizetype from) const
+    {
+        const size_t r = s.rfind(o.s, size_t(from));
+        return r == std::u32string::npos ? -1 : qsizetype(r);
+    }
+};
+
 // INSTR counts characters, INSTRB bytes of the database character set (UTF-8).
 template <bool Bytes> void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -1355,10 +1401,15 @@ template <bool Bytes> void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value
             sqlite3_result_null(ctx);
             return;
         }
-    if constexpr (Bytes)
+    if constexpr (Bytes) {
         Instr(ctx, argc, argv, ValueAsText(argv[0]).toUtf8(), ValueAsText(argv[1]).toUtf8());
-    else
-        Instr(ctx, argc, argv, ValueAsText(argv[0]), ValueAsText(argv[1]));
+    } else {
+        const QString s = ValueAsText(argv[0]), sub = ValueAsText(argv[1]);
+        if (HasPairs(s) || HasPairs(sub))
+            Instr(ctx, argc, argv, U32Text{s.toStdU32String()}, U32Text{sub.toStdU32String()});
+        else
+            Instr(ctx, argc, argv, s, sub);
+    }
 }
 
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub)
@@ -1405,7 +1456,7 @@ void fnLength(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
         return;
     }
-    sqlite3_result_int64(ctx, ValueAsText(argv[0]).size());
+    sqlite3_result_int64(ctx, CharCount(ValueAsText(argv[0])));
 }
 
 void fnLengthb(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1484,6 +1535,16 @@ void Pad(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left)
     const int len = int(std::min(n, 32767.0));
     if (len <= 0) { sqlite3_result_null(ctx); return; }
     const QString fill = argc > 2 ? ValueAsText(argv[2]) : QStringLiteral(" ");
+    if (HasPairs(s) || HasPairs(fill)) {
+        const std::u32string u = s.toStdU32String(), f = fill.toStdU32String();
+        if (qsizetype(u.size()) >= len) { ResultText(ctx, QString::fromStdU32String(u.substr(0, size_t(len)))); return; }
+        std::u32string pad;
+        while (pad.size() < size_t(len) - u.size())
+            pad += f;
+        pad.resize(size_t(len) - u.size());
+        ResultText(ctx, QString::fromStdU32String(left ? pad + u : u + pad));
+        return;
+    }
     if (s.size() >= len) { ResultText(ctx, s.left(len)); return; }
     QString padding;
     while (padding.size() < len - s.size())
@@ -1507,6 +1568,19 @@ void fnTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1]) || IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
     const QString s = ValueAsText(argv[0]), from = ValueAsText(argv[1]), to = ValueAsText(argv[2]);
+    if (HasPairs(s) || HasPairs(from) || HasPairs(to)) {
+        const std::u32string u = s.toStdU32String(), f = from.toStdU32String(), t = to.toStdU32String();
+        std::u32string out;
+        for (char32_t c : u) {
+            const size_t i = f.find(c);
+            if (i == std::u32string::npos)
+                out += c;
+            else if (i < t.size())
+                out += t[i];
+        }
+        ResultText(ctx, QString::fromStdU32String(out));
+        return;
+    }
     QString out;
     for (QChar c : s) {
         const int i = int(from.indexOf(c));
@@ -2896,7 +2970,7 @@ void fnCastChar(sqlite3_context *ctx, int, sqlite3_value **argv)
     const qint64 length = sqlite3_value_int64(argv[1]);
     const int flags = sqlite3_value_int(argv[2]);
     const QString t = ValueAsText(argv[0]);
-    const qint64 have = (flags & 1) ? t.size() : t.toUtf8().size();
+    const qint64 have = (flags & 1) ? CharCount(t) : t.toUtf8().size();
     if (have > length) {
         ResultError(ctx, 25137, QStringLiteral("Data value out of range"));
         return;
@@ -2941,7 +3015,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             } else {
                 QDateTime dt;
                 t = ValueAsText(v); // a DATE comes converted by the translator
-                len = (s & 1) ? t.size() : t.toUtf8().size();
+                len = (s & 1) ? CharCount(t) : t.toUtf8().size();
                 if (len <= p && !(s & 2)) {
                     ResultText(ctx, t);
                     return;
@@ -2954,7 +3028,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             if (s & 2) {
                 if (t.isEmpty())
                     t = ValueAsText(v);
-                const qint64 have = (s & 1) ? t.size() : t.toUtf8().size();
+                const qint64 have = (s & 1) ? CharCount(t) : t.toUtf8().size();
                 ResultText(ctx, t + QString(int(p - have), QLatin1Char(' ')));
                 return;
             }
