@@ -1495,6 +1495,15 @@ void tst_Oracle::functions_data()
                   " SUBSTRB('h\u00e9llo', -3, 2), LENGTHB(SUBSTRB('\u65e5\u672c\u8a9e', 2, 4)), SUBSTRB('\u65e5\u672c\u8a9e', 4, 3),"
                   " SUBSTRB('abc', 2, 0), SUBSTRB('abc', 4) FROM DUAL"
         << L{"h\u00e9||h || llo||ll|4|\u672c|~|~"};
+    // GREATEST and LEAST convert the others to the first value's type, and give that type.
+    QTest::newRow("greatest and least of a number and text")
+        << L{} << "SELECT GREATEST(1, '2.50'), LEAST(5, '3.0') + 1, GREATEST('10', 9), GREATEST('2', '10') FROM DUAL" << L{"2.5|4|9|2"};
+    QTest::newRow("greatest of text and a date")
+        << L{} << "SELECT CASE WHEN GREATEST('0', DATE '2024-05-16') = TO_CHAR(DATE '2024-05-16') THEN 'as text' END FROM DUAL"
+        << L{"as text"};
+    QTest::newRow("greatest of a number and bad text") << L{} << "SELECT GREATEST(1, 'x') FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("greatest of a number and a date") << L{} << "SELECT GREATEST(1, SYSDATE) FROM DUAL"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
     // A character outside the BMP (an emoji) is one character, as in AL32UTF8.
     QTest::newRow("characters outside the BMP")
         << L{} << "SELECT LENGTH('a\U0001F600b'), SUBSTR('a\U0001F600b', 2, 1), SUBSTR('a\U0001F600b', -1), INSTR('a\U0001F600b\U0001F600', 'b'),"

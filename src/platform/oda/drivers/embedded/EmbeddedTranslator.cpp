@@ -4838,6 +4838,18 @@ private:
             args[1] = convertTo(ex[0].type, ex[1], argPos[1]);
             if (args[1] != ex[1].sql)
                 callee = QStringLiteral("ora_nvl");
+        } else if ((fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) && !ex[0].isNullLit) {
+            // The others convert to the first value's type; from a number, to the highest
+            // numeric type among them.
+            agreed = ex[0].type;
+            if (groupOf(agreed) == Group::Numeric)
+                for (const Ex &x : ex)
+                    if (x.type == OraType::BinaryDouble || (x.type == OraType::BinaryFloat && agreed != OraType::BinaryDouble))
+                        agreed = x.type;
+            for (size_t i = 0; i < ex.size(); ++i)
+                if (!ex[i].isNullLit && groupOf(agreed) != Group::None
+                    && (groupOf(agreed) != Group::Character || groupOf(ex[i]) != Group::Character))
+                    args[qsizetype(i)] = convertTo(agreed, ex[i], argPos[i]);
         } else if (fn == QLatin1String("COALESCE") || fn == QLatin1String("NULLIF")) {
             std::vector<const Ex *> vals;
             for (const Ex &x : ex)
@@ -4888,8 +4900,9 @@ private:
                 e.type = agreed;
             else if (fn == QLatin1String("NVL") && ex.size() == 2 && ex[0].isNullLit)
                 e.type = ex[1].type;
-            else if (fn == QLatin1String("NVL") || fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")
-                     || fn == QLatin1String("NULLIF"))
+            else if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST"))
+                e.type = agreed == OraType::Char || agreed == OraType::NChar ? OraType::Varchar2 : agreed;
+            else if (fn == QLatin1String("NVL") || fn == QLatin1String("NULLIF"))
                 e.type = ex[0].type;
             else if (fn == QLatin1String("NVL2") && ex.size() > 1)
                 e.type = ex[1].type;
