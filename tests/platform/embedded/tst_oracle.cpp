@@ -1182,6 +1182,11 @@ void tst_Oracle::semantics_data()
     QTest::newRow("sequence in insert select and update set")
         << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    // A table or view made from a query names each of its expressions.
+    const QString n998 = QStringLiteral("ERR ORA-00998: must name this expression with a column alias");
+    QTest::newRow("create table as an unnamed expression") << L{} << "CREATE TABLE CT1 AS SELECT ID, GRP * 2 FROM T" << L{n998};
+    QTest::newRow("create table as an unnamed count") << L{} << "CREATE TABLE CT1 AS SELECT GRP, COUNT(*) FROM T GROUP BY GRP" << L{n998};
+    QTest::newRow("create view of an unnamed expression") << L{} << "CREATE VIEW CV1 AS SELECT ID, UPPER(X) FROM T" << L{n998};
     // A column is named once in an INSERT's list and an UPDATE's or MERGE's SET.
     const QString n957 = QStringLiteral("ERR ORA-00957: duplicate column name");
     QTest::newRow("insert names a column twice") << L{} << "INSERT INTO M (ID, RN, id) VALUES (1, 2, 3)" << L{n957};

@@ -118,6 +118,7 @@ struct Translation
     std::vector<bool> bindQuoted;
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
     std::vector<int> wideIntervalColumns; // result columns that are INTERVAL DAY(9) TO SECOND(9)
+    std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
     bool usesRownum = false;
@@ -390,6 +391,7 @@ OraType TypeFromName(const QString &typeName);
 bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks, Translation &t);
 // Regenerates the SQLite triggers and indexes that carry a table's constraints.
 void RebuildConstraintObjects(Session &s, const QString &owner, const QString &table);
+void DropConstraintObjects(sqlite3 *db, const QString &owner, const QString &table);
 
 // Maps an SQLite error to EOraError in Oracle's terms.
 [[noreturn]] void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original);

@@ -1636,6 +1636,8 @@ private:
                 heading = e.colName;
             } else {
                 heading = headingText(startPos, endPos);
+                if (topCore)
+                    T.unnamedColumns.push_back(int(headings.size()));
             }
             const QString itemSql = e.isColumn && !e.hasPlus
                 ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
