@@ -1182,6 +1182,29 @@ void tst_Oracle::semantics_data()
     QTest::newRow("sequence in insert select and update set")
         << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    // A date compares with dates and text only; sums and averages are of numbers.
+    QTest::newRow("date compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE = 5"
+                                                 << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("number between dates") << L{} << "SELECT 1 FROM DUAL WHERE 5 BETWEEN SYSDATE AND 6"
+                                          << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("date in a list of numbers") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE IN (5, 6)"
+                                               << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("interval compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE INTERVAL '1' DAY > 1"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got NUMBER"};
+    QTest::newRow("average of dates") << L{} << "SELECT AVG(SYSDATE) FROM DUAL"
+                                      << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("count of two values") << L{} << "SELECT COUNT(DISTINCT ID, GRP) FROM T" << L{"ERR ORA-00909: invalid number of arguments"};
+    // A join names how it joins; a column USING or NATURAL joins has no qualifier.
+    QTest::newRow("join without ON") << L{} << "SELECT COUNT(*) FROM T JOIN G" << L{"ERR ORA-00905: missing keyword"};
+    QTest::newRow("left join without ON") << L{} << "SELECT COUNT(*) FROM T LEFT JOIN G" << L{"ERR ORA-00905: missing keyword"};
+    QTest::newRow("qualified USING column") << L{} << "SELECT COUNT(*) FROM T JOIN G USING (GRP) WHERE T.GRP = 1"
+                                            << L{"ERR ORA-25154: column part of USING clause cannot have qualifier"};
+    QTest::newRow("qualified NATURAL column") << L{} << "SELECT COUNT(*) FROM T NATURAL JOIN G WHERE G.GRP = 1"
+                                              << L{"ERR ORA-25155: column used in NATURAL join cannot have qualifier"};
+    QTest::newRow("USING column of another table qualified")
+        << L{} << "SELECT T.ID, G.NAME FROM T JOIN G USING (GRP), T T2 WHERE T2.GRP = 2 AND T2.ID = T.ID ORDER BY T.ID"
+        << L{"1|two", "4|two", "9|two"};
+    QTest::newRow("ORDER without BY") << L{} << "SELECT ID FROM T ORDER ID" << L{"ERR ORA-00924: missing BY keyword"};
     // A table or view made from a query names each of its expressions.
     const QString n998 = QStringLiteral("ERR ORA-00998: must name this expression with a column alias");
     QTest::newRow("create table as an unnamed expression") << L{} << "CREATE TABLE CT1 AS SELECT ID, GRP * 2 FROM T" << L{n998};

@@ -149,6 +149,8 @@ struct Scope
 {
     std::vector<ScopeTable> tables;
     Scope *parent = nullptr;
+    // The columns a join's USING or NATURAL makes one, as alias and column: no qualifier names them.
+    QSet<QPair<QString, QString>> usingCols, naturalCols;
 };
 
 // A statement of an action (MERGE, a multitable INSERT) prepared once and bound by name for
@@ -1247,7 +1249,8 @@ private:
         m_keyPlain = false;
         next();
         acceptW("SIBLINGS");
-        expectW("BY");
+        if (!acceptW("BY"))
+            fail(924, QStringLiteral("missing BY keyword"), atEnd() ? text().size() : cur().pos);
         std::vector<OrderItem> items;
         do {
             Scope dummy;
@@ -1777,7 +1780,8 @@ private:
         QSet<QString> groupKeys; // the grouped columns, for HAVING
         if (atW("GROUP")) {
             next();
-            expectW("BY");
+            if (!acceptW("BY"))
+                fail(924, QStringLiteral("missing BY keyword"), atEnd() ? text().size() : cur().pos);
             std::vector<BareColumn> groupCols;
             grouping = parseGroupBy(&sc, groupCols);
             for (const ScopeTable &t : sc.tables)
@@ -2369,7 +2373,14 @@ private:
     {
         do {
             QStringList a;
+            const size_t groupStart = sc->tables.size();
             QString g = parseFromItem(sc, a);
+            // The tables of this join group that have column c.
+            const auto joined = [&](const QString &c, QSet<QPair<QString, QString>> &into) {
+                for (size_t k = groupStart; k < sc->tables.size(); ++k)
+                    if (sc->tables[k].cols.contains(c))
+                        into.insert({sc->tables[k].alias, c});
+            };
             // ANSI joins
             for (;;) {
                 QString kind;
@@ -2396,18 +2407,29 @@ private:
                     break;
                 }
                 expectW("JOIN");
+                const size_t leftTables = sc->tables.size();
                 QString right = parseFromItem(sc, a);
                 g += kind + right;
-                if (acceptW("ON")) {
+                const bool plain = !kind.contains(QLatin1String("CROSS")) && !kind.contains(QLatin1String("NATURAL"));
+                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size())
+                    for (const QString &c : sc->tables.back().cols)
+                        for (size_t k = groupStart; k < leftTables; ++k)
+                            if (sc->tables[k].cols.contains(c))
+                                joined(c, sc->naturalCols);
+                if (plain && acceptW("ON")) {
                     g += QStringLiteral(" ON ") + parseCondition(sc).sql;
-                } else if (acceptW("USING")) {
+                } else if (plain && acceptW("USING")) {
                     expectS("(");
                     QStringList cols;
                     do {
-                        cols << QuoteName(ident());
+                        const QString c = ident();
+                        joined(c, sc->usingCols);
+                        cols << QuoteName(c);
                     } while (acceptS(","));
                     expectS(")");
                     g += QStringLiteral(" USING (") + cols.join(QLatin1Char(',')) + QLatin1Char(')');
+                } else if (plain) {
+                    fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
                 }
             }
             groups.push_back(g);
@@ -4383,6 +4405,14 @@ private:
         return e;
     }
 
+    // Text converts to the other side's type; other values compare within their group only.
+    void comparable(const Ex &l, const Ex &r, int rPos) const
+    {
+        const Group a = groupOf(l), b = groupOf(r);
+        if (a != Group::None && b != Group::None && a != b && a != Group::Character && b != Group::Character)
+            inconsistent(l.type, r.type, rPos);
+    }
+
     Ex parsePredicate(Scope *sc)
     {
         if (atW("EXISTS")) {
@@ -4417,8 +4447,10 @@ private:
                 q.condAt = opTok.pos;
                 return q;
             }
+            const int rPos = curPos();
             Ex r = parseAdd(sc);
             refuseCondition(r);
+            comparable(l, r, rPos);
             alignDates(l, r);
             if (!l.isRownumRef && !r.isRownumRef) {
                 alignChars(l, r);
@@ -4505,7 +4537,9 @@ private:
                 QStringList vals;
                 Ex left = l;
                 do {
+                    const int vPos = curPos();
                     Ex v = parseExpr(sc);
+                    comparable(l, v, vPos);
                     alignDates(l, v);
                     if (l.type == OraType::Number && v.isStringLit && !plainNumberLiteral(v))
                         v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
@@ -4526,9 +4560,13 @@ private:
         }
         if (atW("BETWEEN")) {
             next();
+            const int loPos = curPos();
             Ex lo = parseAdd(sc);
             expectW("AND");
+            const int hiPos = curPos();
             Ex hi = parseAdd(sc);
+            comparable(l, lo, loPos);
+            comparable(l, hi, hiPos);
             alignDates(l, lo);
             alignDates(l, hi);
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
@@ -4942,6 +4980,7 @@ private:
             ++m_aggDepth;
             QStringList *const outerInner = m_innerAggs;
             m_innerAggs = &inner;
+            const int argPos = curPos();
             Ex a = parseExpr(sc);
             refuseCondition(a);
             m_innerAggs = outerInner;
@@ -4950,6 +4989,15 @@ private:
             arg = a.sql;
             argType = a.type;
             argNarrow = a.narrow;
+            static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                                 QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
+                                                 QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
+            if (atS(",") && oneArg.contains(fn))
+                fail(909, QStringLiteral("invalid number of arguments"));
+            // Sums and spreads are of numbers (and intervals), not of dates.
+            if (IsDateType(a.type)
+                && (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE")))
+                inconsistent(OraType::Number, a.type, argPos);
         }
         if (wrapArg)
             arg = wrapArg(arg == QLatin1String("*") ? QStringLiteral("1") : arg);
@@ -5326,14 +5374,21 @@ private:
         e.colName = col;
         const ScopeTable *t = nullptr;
         if (!qualifier.isEmpty()) {
+            const Scope *in = nullptr;
             for (Scope *s = sc; s && !t; s = s->parent)
                 for (const ScopeTable &x : s->tables)
                     if (x.alias == qualifier) {
                         t = &x;
+                        in = s;
                         break;
                     }
             if (!t)
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            // A column a join made one belongs to no table of it.
+            if (in->usingCols.contains({t->alias, col}))
+                fail(25154, QStringLiteral("column part of USING clause cannot have qualifier"), pos);
+            if (in->naturalCols.contains({t->alias, col}))
+                fail(25155, QStringLiteral("column used in NATURAL join cannot have qualifier"), pos);
             const int i = t->cols.indexOf(col);
             if (i < 0 && !t->cols.isEmpty())
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
