@@ -1558,6 +1558,20 @@ void tst_Oracle::functions_data()
                                          << L{"-4712-01-01|0001-12-31 B.C.|2024 AD"};
     QTest::newRow("era expected") << L{} << "SELECT TO_DATE('2024-01-01 XX', 'YYYY-MM-DD BC') FROM DUAL"
                                   << L{"ERR ORA-01856: BC/B.C. or AD/A.D. required"};
+    // FX wants the text exactly as the format: every digit (FM lifts that) and the same marks.
+    QTest::newRow("FX with a short number") << L{} << "SELECT TO_DATE('2024-1-1', 'FXYYYY-MM-DD') FROM DUAL"
+                                            << L{"ERR ORA-01862: the numeric value does not match the length of the format item"};
+    QTest::newRow("FX with another mark") << L{} << "SELECT TO_DATE('2024/01/01', 'FXYYYY-MM-DD') FROM DUAL"
+                                          << L{"ERR ORA-01861: literal does not match format string"};
+    QTest::newRow("FX matched, and lifted by FM")
+        << L{} << "SELECT TO_DATE('2024-01-01', 'FXYYYY-MM-DD'), TO_DATE('2024-1-1', 'FXYYYY-FMMM-DD'), TO_DATE('2024/1/1', 'YYYY-MM-DD') FROM DUAL"
+        << L{"2024-01-01|2024-01-01|2024-01-01"};
+    // A DATE has no fraction of a second and no zone to format.
+    QTest::newRow("date formatted with FF") << L{} << "SELECT TO_CHAR(SYSDATE, 'HH24:MI:SS.FF') FROM DUAL"
+                                            << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("date formatted with TZH") << L{} << "SELECT TO_CHAR(DATE '2024-01-01', 'TZH:TZM') FROM DUAL"
+                                             << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("date formatted with a quoted FF") << L{} << "SELECT TO_CHAR(DATE '2024-01-01', '\"FF\" YYYY') FROM DUAL" << L{"FF 2024"};
     // TRIM of a side alone trims blanks; FROM alone names nothing to trim.
     QTest::newRow("trim of a side from blanks") << L{}
         << "SELECT TRIM(LEADING FROM '  ab  ') || '|', TRIM(TRAILING FROM '  ab  ') || '|', TRIM(BOTH FROM '  ab  ') || '|' FROM DUAL"

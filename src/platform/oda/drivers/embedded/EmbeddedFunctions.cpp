@@ -597,8 +597,11 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         mo = today.month();
     }
     int i = 0, p = 0;
+    // FX: the text matches the format exactly, each number with all its digits (unless FM
+    // follows) and each punctuation mark as written.
+    bool exact = false, exactFm = false;
     auto skipSep = [&]() {
-        while (p < text.size() && !text[p].isLetterOrNumber())
+        while (!exact && p < text.size() && !text[p].isLetterOrNumber())
             ++p;
     };
     auto readNum = [&](int maxDigits, int &v) {
@@ -609,10 +612,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             neg = text[p] == QLatin1Char('-');
             ++p;
         }
+        const int digitsFrom = p;
         while (p < text.size() && p - start < maxDigits && text[p].isDigit())
             ++p;
         if (p == start) {
             errCode = 1858;
+            return false;
+        }
+        if (exact && !exactFm && p - digitsFrom != maxDigits) {
+            errCode = 1862;
             return false;
         }
         v = text.mid(start, p - start).toInt();
@@ -629,14 +637,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             i = e < 0 ? u.size() : e + 1;
             continue;
         }
-        if (at("FX") || at("FM")) { i += 2; continue; }
+        if (at("FX")) { exact = true; i += 2; continue; }
+        if (at("FM")) { exactFm = exact ? !exactFm : exactFm; i += 2; continue; }
         if (at("YYYY") || at("RRRR") || at("SYYYY")) { if (!readNum(4, y)) return false; i += at("SYYYY") ? 5 : 4; continue; }
         if (at("YY") || at("RR")) {
             const bool rr = at("RR");
             int start = p;
             skipSep();
             start = p;
-            if (!readNum(4, y)) return false;
+            if (!readNum(exact ? 2 : 4, y)) return false;
             if (p - start <= 2) {
                 const int cur = QDate::currentDate().year();
                 if (rr) {
@@ -785,6 +794,10 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             return false;
         }
         // Punctuation in the model matches any punctuation (or none) in the text.
+        if (exact && (p >= text.size() || text[p] != format[i])) {
+            errCode = 1861;
+            return false;
+        }
         if (p < text.size() && !text[p].isLetterOrNumber())
             ++p;
         ++i;
@@ -930,6 +943,8 @@ void DateError(sqlite3_context *ctx, int code)
     case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
     case 1856: ResultError(ctx, 1856, QStringLiteral("BC/B.C. or AD/A.D. required")); break;
+    case 1861: ResultError(ctx, 1861, QStringLiteral("literal does not match format string")); break;
+    case 1862: ResultError(ctx, 1862, QStringLiteral("the numeric value does not match the length of the format item")); break;
     case 1854: ResultError(ctx, 1854, QStringLiteral("julian date must be between 1 and 5373484")); break;
     case 1874: ResultError(ctx, 1874, QStringLiteral("time zone hour must be between -12 and 14")); break;
     case 1875: ResultError(ctx, 1875, QStringLiteral("time zone minute must be between -59 and 59")); break;

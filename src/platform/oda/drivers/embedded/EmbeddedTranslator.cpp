@@ -4907,6 +4907,18 @@ private:
         if (charFunctions.contains(sqlName))
             for (size_t i = 0; i < ex.size(); ++i)
                 args[qsizetype(i)] = textOf(ex[i]);
+        // A DATE has no fractional seconds and no time zone for its format to show.
+        if (sqlName == QLatin1String("ora_to_char") && ex.size() >= 2 && ex[0].type == OraType::Date && ex[1].isStringLit
+            && ex[1].sql.size() >= 2 && ex[1].sql.startsWith(QLatin1Char('\''))) {
+            const QString f = ex[1].sql.mid(1, ex[1].sql.size() - 2).toUpper();
+            bool quoted = false;
+            for (qsizetype i = 0; i < f.size(); ++i) {
+                if (f[i] == QLatin1Char('"'))
+                    quoted = !quoted;
+                else if (!quoted && (f.mid(i, 2) == QLatin1String("FF") || f.mid(i, 2) == QLatin1String("TZ")))
+                    fail(1821, QStringLiteral("date format not recognized"), argPos[1]);
+            }
+        }
         // TO_CHAR of an interval is its canonical text, whatever the format.
         if (sqlName == QLatin1String("ora_to_char") && !ex.empty() && IsIntervalType(ex[0].type))
             args = QStringList{textOf(ex[0])};
