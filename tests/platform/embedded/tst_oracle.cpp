@@ -546,6 +546,14 @@ void tst_Oracle::semantics_data()
                   " LAST_VALUE(ID) OVER (ORDER BY ID RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),"
                   " RATIO_TO_REPORT(ID) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
         << L{"1|1|4|0.1", "2|3|4|0.2", "3|5|4|0.3", "4|7|4|0.4"};
+    // LAG's and LEAD's default converts to the value's type.
+    QTest::newRow("LAG default converted") << L{}
+        << "SELECT ID, LAG(ID, 1, '0') OVER (ORDER BY ID) + 1, LEAD(X, 1, 0) OVER (ORDER BY ID) FROM T WHERE ID >= 9 ORDER BY ID"
+        << L{"9|1|j", "10|10|0"};
+    QTest::newRow("LAG default not a number") << L{} << "SELECT LAG(ID, 1, 'x') OVER (ORDER BY ID) FROM T"
+                                              << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("LAG default not a date") << L{} << "SELECT LAG(SYSDATE, 1, 0) OVER (ORDER BY ID) FROM T"
+                                            << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
     // A RANGE offset from a date counts days (or an interval's length) of the key's value.
     QTest::newRow("range window over dates by days")
         << L{} << "SELECT ID, COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 2 RANGE BETWEEN 1 PRECEDING AND CURRENT ROW),"

@@ -6210,8 +6210,11 @@ private:
                 }
             };
             nullsClause();
-            while (acceptS(","))
+            std::vector<int> argPos{0};
+            while (acceptS(",")) {
+                argPos.push_back(curPos());
                 args.push_back(parseExpr(sc));
+            }
             expectS(")");
             if (fn == QLatin1String("NTH_VALUE") && acceptW("FROM")) {
                 if (!acceptW("FIRST"))
@@ -6225,6 +6228,9 @@ private:
             for (const Ex &a : args)
                 sqlArgs << a.sql;
             const bool lagLead = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD");
+            // The default stands for the value: it converts to the value's type.
+            if (lagLead && args.size() > 2)
+                sqlArgs[2] = convertTo(args[0].type, args[2], argPos[2]);
             if (ignoreNulls && fn == QLatin1String("NTH_VALUE"))
                 fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             if (!atW("OVER"))
