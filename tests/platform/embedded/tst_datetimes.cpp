@@ -137,8 +137,9 @@ void tst_Datetimes::differences_data()
     QTest::newRow("sys_extract_utc") << L{} << "SELECT TO_CHAR(SYS_EXTRACT_UTC(TIMESTAMP '2020-01-01 01:00:00.25 +02:00'), 'YYYY-MM-DD HH24:MI:SS.FF2') FROM DUAL"
                                      << L{"2019-12-31 23:00:00.25"};
     QTest::newRow("zone offsets")
-        << L{} << "SELECT DBTIMEZONE, LENGTH(SESSIONTIMEZONE), TZ_OFFSET('+05:30'), TZ_OFFSET('UTC'), TZ_OFFSET('Europe/Berlin') IN ('+01:00', '+02:00'),"
-                  " TZ_OFFSET(SESSIONTIMEZONE) = SESSIONTIMEZONE FROM DUAL"
+        << L{} << "SELECT DBTIMEZONE, LENGTH(SESSIONTIMEZONE), TZ_OFFSET('+05:30'), TZ_OFFSET('UTC'),"
+                  " CASE WHEN TZ_OFFSET('Europe/Berlin') IN ('+01:00', '+02:00') THEN 1 END,"
+                  " CASE WHEN TZ_OFFSET(SESSIONTIMEZONE) = SESSIONTIMEZONE THEN 1 END FROM DUAL"
         << L{"+00:00|6|+05:30|+00:00|1|1"};
     QTest::newRow("extract from a zoned value")
         << L{} << "SELECT EXTRACT(TIMEZONE_HOUR FROM TIMESTAMP '2020-01-01 10:00:00 -02:30'), EXTRACT(TIMEZONE_MINUTE FROM TIMESTAMP '2020-01-01 10:00:00 -02:30'),"

@@ -133,6 +133,14 @@ void tst_Fixes::ddlRightAfterDdl_data()
                                                     "ALTER TABLE D5 ADD CONSTRAINT D5_CK CHECK (A > 0)",
                                                     "ALTER TABLE D5 DROP CONSTRAINT D5_CK", "INSERT INTO D5 VALUES (-1)",
                                                     "ROLLBACK", "DROP TABLE D5"};
+    QTest::newRow("add, drop a column of a table with a check") << QStringList{"CREATE TABLE D12 (A NUMBER CHECK (A > 0))",
+                                                                         "ALTER TABLE D12 ADD (B VARCHAR2(5))",
+                                                                         "ALTER TABLE D12 DROP COLUMN B", "INSERT INTO D12 VALUES (1)",
+                                                                         "ROLLBACK", "DROP TABLE D12"};
+    QTest::newRow("drop a child, write the parent") << QStringList{"CREATE TABLE D13 (A NUMBER PRIMARY KEY)",
+                                                                   "CREATE TABLE D14 (A NUMBER REFERENCES D13)", "DROP TABLE D14",
+                                                                   "INSERT INTO D13 VALUES (1)", "UPDATE D13 SET A = 2",
+                                                                   "DELETE FROM D13", "DROP TABLE D13"};
     QTest::newRow("add, drop foreign key") << QStringList{"CREATE TABLE D6 (A NUMBER CONSTRAINT D6_FK REFERENCES T)",
                                                           "ALTER TABLE D6 DROP CONSTRAINT D6_FK",
                                                           "ALTER TABLE D6 ADD CONSTRAINT D6_FK FOREIGN KEY (A) REFERENCES T",

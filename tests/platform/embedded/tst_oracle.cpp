@@ -546,6 +546,29 @@ void tst_Oracle::semantics_data()
                   " LAST_VALUE(ID) OVER (ORDER BY ID RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),"
                   " RATIO_TO_REPORT(ID) OVER () FROM T WHERE ID <= 4 ORDER BY ID"
         << L{"1|1|4|0.1", "2|3|4|0.2", "3|5|4|0.3", "4|7|4|0.4"};
+    // LAG's and LEAD's default converts to the value's type.
+    QTest::newRow("LAG default converted") << L{}
+        << "SELECT ID, LAG(ID, 1, '0') OVER (ORDER BY ID) + 1, LEAD(X, 1, 0) OVER (ORDER BY ID) FROM T WHERE ID >= 9 ORDER BY ID"
+        << L{"9|1|j", "10|10|0"};
+    QTest::newRow("LAG default not a number") << L{} << "SELECT LAG(ID, 1, 'x') OVER (ORDER BY ID) FROM T"
+                                              << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("LAG default not a date") << L{} << "SELECT LAG(SYSDATE, 1, 0) OVER (ORDER BY ID) FROM T"
+                                            << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    // A RANGE offset from a date counts days (or an interval's length) of the key's value.
+    QTest::newRow("range window over dates by days")
+        << L{} << "SELECT ID, COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 2 RANGE BETWEEN 1 PRECEDING AND CURRENT ROW),"
+                  " COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 48 RANGE BETWEEN 1/24 PRECEDING AND CURRENT ROW),"
+                  " COUNT(*) OVER (ORDER BY DATE '2024-01-01' + ID / 2 DESC RANGE BETWEEN 0.5 PRECEDING AND 1 FOLLOWING)"
+                  " FROM T WHERE ID <= 5 ORDER BY ID"
+        << L{"1|1|1|2", "2|2|2|3", "3|3|3|4", "4|3|3|4", "5|3|3|3"};
+    QTest::newRow("range window over timestamps by an interval")
+        << L{} << "SELECT ID, COUNT(*) OVER (ORDER BY TIMESTAMP '2024-01-01 00:00:00' + NUMTODSINTERVAL(ID * 30, 'MINUTE')"
+                  " RANGE INTERVAL '1' HOUR PRECEDING), SUM(ID) OVER (ORDER BY ID RANGE 1000/8 PRECEDING) FROM T WHERE ID <= 4 ORDER BY ID"
+        << L{"1|1|1", "2|2|3", "3|3|6", "4|3|10"};
+    QTest::newRow("range offset without an order") << L{} << "SELECT COUNT(*) OVER (PARTITION BY GRP RANGE 1 PRECEDING) FROM T"
+                                                   << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("range offset over two keys") << L{} << "SELECT COUNT(*) OVER (ORDER BY GRP, ID RANGE 1 PRECEDING) FROM T"
+                                                << L{"ERR ORA-30486: invalid window aggregation group in the window specification"};
     QTest::newRow("FIRST_VALUE and LAST_VALUE with IGNORE NULLS")
         << L{} << "SELECT ID, LAST_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END IGNORE NULLS) OVER (ORDER BY ID),"
                   " FIRST_VALUE(CASE WHEN ID > 2 THEN ID END) IGNORE NULLS OVER (ORDER BY ID ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING),"
@@ -642,7 +665,7 @@ void tst_Oracle::semantics_data()
            " ORDER BY 1"
         << L{"HEAP1|-", "IOT2|IOT", "IOT3|-"};
     QTest::newRow("database views")
-        << L{} << "SELECT (SELECT GLOBAL_NAME FROM GLOBAL_NAME) = SYS_CONTEXT('USERENV', 'DB_NAME'), (SELECT LOG_MODE FROM V$DATABASE),"
+        << L{} << "SELECT CASE WHEN (SELECT GLOBAL_NAME FROM GLOBAL_NAME) = SYS_CONTEXT('USERENV', 'DB_NAME') THEN 1 END, (SELECT LOG_MODE FROM V$DATABASE),"
                   " (SELECT VALUE FROM V$NLS_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
                   " (SELECT IOT_TYPE || TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME = 'T'),"
                   " (SELECT IDENTITY_COLUMN FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T' AND COLUMN_NAME = 'ID') FROM DUAL"
@@ -1061,6 +1084,177 @@ void tst_Oracle::semantics_data()
         << "WITH w (id, depth) AS (SELECT ID, 0 FROM H WHERE P IS NULL UNION ALL SELECT h.ID, w.depth + 1 FROM H h JOIN w ON h.P = w.id)"
            " SELECT id, depth FROM w ORDER BY id"
         << L{"1|0", "2|1", "3|2", "4|1"};
+    // COALESCE, NULLIF and CASE take values of one type group only; NVL, NVL2 and DECODE convert
+    // to the type of their first value (first result), DECODE its search values to the first
+    // search value's, and a text that is no number fails where it is converted.
+    const QString n932c = QStringLiteral("ERR ORA-00932: inconsistent datatypes: expected NUMBER got CHAR");
+    QTest::newRow("COALESCE of a number and text") << L{} << "SELECT COALESCE(1, 'a') FROM DUAL" << L{n932c};
+    QTest::newRow("COALESCE of text and a number") << L{} << "SELECT COALESCE(X, ID) FROM T"
+                                                   << L{"ERR ORA-00932: inconsistent datatypes: expected CHAR got NUMBER"};
+    QTest::newRow("COALESCE after a NULL") << L{} << "SELECT COALESCE(NULL, GRP, 'a') FROM T" << L{n932c};
+    QTest::newRow("COALESCE of a date and a number") << L{} << "SELECT COALESCE(SYSDATE, 1) FROM DUAL"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("COALESCE of numbers and of datetimes") << L{}
+        << "SELECT COALESCE(NULL, ID, 0), COALESCE(DATE '2024-01-02', SYSTIMESTAMP) FROM T WHERE ID = 1" << L{"1|2024-01-02"};
+    QTest::newRow("NULLIF of a number and text") << L{} << "SELECT NULLIF(1, '1') FROM DUAL" << L{n932c};
+    QTest::newRow("CASE results of a number and text") << L{} << "SELECT CASE WHEN ID = 1 THEN 1 ELSE 'a' END FROM T" << L{n932c};
+    QTest::newRow("CASE results of text and a number after NULL") << L{}
+        << "SELECT CASE WHEN ID = 1 THEN NULL WHEN ID = 2 THEN X ELSE GRP END FROM T"
+        << L{"ERR ORA-00932: inconsistent datatypes: expected CHAR got NUMBER"};
+    QTest::newRow("CASE results of a date and a number") << L{} << "SELECT CASE ID WHEN 1 THEN SYSDATE ELSE 0 END FROM T"
+                                                         << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("simple CASE comparing a number with text") << L{} << "SELECT CASE ID WHEN 'a' THEN 1 END FROM T" << L{n932c};
+    QTest::newRow("CASE results of numbers") << L{} << "SELECT CASE WHEN ID = 1 THEN 1 ELSE 2.5 END FROM T WHERE ID < 3 ORDER BY ID"
+                                             << L{"1", "2.5"};
+    QTest::newRow("NVL converts text to a number") << L{} << "SELECT NVL(NULL + ID, '5') + 1, NVL(ID, 'a') FROM T WHERE ID = 1"
+                                                   << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("NVL converts a number to text") << L{} << "SELECT NVL(X, 0.5), NVL(NULL, 0.5) || '', NVL(TO_CHAR(NULL), 0.5) FROM T WHERE ID = 1"
+                                                   << L{"a|.5|.5"};
+    QTest::newRow("NVL of a date and a number") << L{} << "SELECT NVL(SYSDATE, 1) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("NVL2 converts its third value") << L{} << "SELECT NVL2(X, ID, '7') + 1, NVL2(NULL, 'a', 0.5) FROM T WHERE ID = 1"
+                                                   << L{"2|.5"};
+    QTest::newRow("NVL2 with text that is no number") << L{} << "SELECT NVL2(NULL, 1, 'a') FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE results take the first result's type")
+        << L{} << "SELECT DECODE(ID, 1, 1, '10') + 1, DECODE(ID, 2, 'x', 5), DUMP(DECODE(ID, 2, NULL, 10)) FROM T WHERE ID = 1"
+        << L{"2|5|Typ=1 Len=2: 49,48"};
+    QTest::newRow("DECODE result that is no number") << L{} << "SELECT DECODE(ID, 2, 1, 'a') FROM T WHERE ID = 1"
+                                                     << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE compares as the first search value's type")
+        << L{} << "SELECT DECODE(X, 1, 'y', 'n'), DECODE(ID, '1', 'y', 'n'), DECODE(ID, '01', 'y', 'n') FROM T WHERE ID = 1"
+        << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("DECODE compares text with a number as a number")
+        << L{} << "SELECT DECODE('1', 1, 'y', 'n'), DECODE(ID, '1', 'y', 'n'), DECODE(ID, '01', 'y', 'n') FROM T WHERE ID = 1"
+        << L{"y|y|n"};
+    // A condition is no value: the parser stops at its operator.
+    const QString n923 = QStringLiteral("ERR ORA-00923: FROM keyword not found where expected");
+    QTest::newRow("comparison in a select list") << L{} << "SELECT 1 = 1 FROM DUAL" << L{n923};
+    QTest::newRow("comparison with an alias in a select list") << L{} << "SELECT ID, ID > 1 flag FROM T" << L{n923};
+    QTest::newRow("IS NULL, IN, LIKE, BETWEEN in a select list") << L{}
+        << "SELECT X IS NULL FROM T" << L{n923};
+    QTest::newRow("IN in a select list") << L{} << "SELECT ID IN (1, 2) FROM T" << L{n923};
+    QTest::newRow("AND in a select list") << L{} << "SELECT ID > 1 AND ID < 3 FROM T" << L{n923};
+    QTest::newRow("NOT in a select list") << L{} << "SELECT NOT ID = 1 FROM T" << L{"ERR ORA-00936: missing expression"};
+    QTest::newRow("EXISTS in a select list") << L{} << "SELECT EXISTS (SELECT 1 FROM DUAL) FROM DUAL"
+                                             << L{"ERR ORA-00936: missing expression"};
+    QTest::newRow("condition in parentheses as a value") << L{} << "SELECT (ID = 1) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition as a function argument") << L{} << "SELECT NVL(ID = 1, 0) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition in arithmetic") << L{} << "SELECT 1 + (ID = 1) FROM T" << L{"ERR ORA-00907: missing right parenthesis"};
+    QTest::newRow("condition in ORDER BY") << L{} << "SELECT ID FROM T ORDER BY ID = 1"
+                                           << L{"ERR ORA-00933: SQL command not properly ended"};
+    QTest::newRow("value as a WHERE condition") << L{} << "SELECT ID FROM T WHERE ID" << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("value in AND") << L{} << "SELECT ID FROM T WHERE ID = 1 AND 1" << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("value as a CASE condition") << L{} << "SELECT CASE WHEN ID THEN 1 END FROM T"
+                                               << L{"ERR ORA-00920: invalid relational operator"};
+    QTest::newRow("conditions in parentheses, LNNVL and REGEXP_LIKE")
+        << L{} << "SELECT ID FROM T WHERE ((ID = 1 OR ID = 2) AND NOT (ID = 2)) OR (LNNVL(ID < 10) AND REGEXP_LIKE(X, 'j'))"
+        << L{"1", "10"};
+    // The members of a compound query agree in type group; a NULL column takes a later type.
+    const QString n1790 = QStringLiteral("ERR ORA-01790: expression must have same datatype as corresponding expression");
+    QTest::newRow("union of a number and text") << L{} << "SELECT ID FROM T UNION SELECT 'a' FROM DUAL" << L{n1790};
+    QTest::newRow("minus of text and a number") << L{} << "SELECT X FROM T MINUS SELECT ID FROM T" << L{n1790};
+    QTest::newRow("union all of a date and a number") << L{} << "SELECT SYSDATE FROM DUAL UNION ALL SELECT 1 FROM DUAL" << L{n1790};
+    QTest::newRow("union of NULL and a number") << L{} << "SELECT NULL FROM DUAL UNION SELECT ID FROM T WHERE ID = 2 ORDER BY 1 DESC"
+                                               << L{"~", "2"};
+    QTest::newRow("union of a NULL and a date") << L{} << "SELECT NULL D FROM DUAL UNION ALL SELECT DATE '2024-01-02' FROM DUAL ORDER BY 1"
+                                                << L{"2024-01-02", "~"};
+    // SET (a, b) = (subquery): as many values as columns, one row at most, each value checked.
+    QTest::newRow("update set list from too few values") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                         << "UPDATE M SET (ID, RN) = (SELECT 1 FROM DUAL)" << L{"ERR ORA-00947: not enough values"};
+    QTest::newRow("update set list from too many values") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                          << "UPDATE M SET (ID, RN) = (SELECT 1, 2, 3 FROM DUAL)" << L{"ERR ORA-00913: too many values"};
+    QTest::newRow("update set list from two rows") << L{"INSERT INTO M VALUES (1, NULL)"}
+                                                   << "UPDATE M SET (ID, RN) = (SELECT GRP, ID FROM T)"
+                                                   << L{"ERR ORA-01427: single-row subquery returns more than one row"};
+    QTest::newRow("update set list checks each value") << L{"INSERT INTO TY (ID) VALUES (1)"}
+                                                       << "UPDATE TY SET (AMOUNT, CODE) = (SELECT 5, 'long' FROM DUAL)"
+                                                       << L{"ERR ORA-12899: value too large for column \"SCOTT\".\"TY\".\"CODE\" (actual: 4, maximum: 3)"};
+    QTest::newRow("update set list, correlated and empty")
+        << L{"INSERT INTO M VALUES (1, 5)", "INSERT INTO M VALUES (2, 6)",
+             "UPDATE M SET (RN) = (SELECT COUNT(*) FROM T WHERE T.GRP = M.ID)",
+             "UPDATE M SET (RN, ID) = (SELECT 9 + M.RN, 3 FROM DUAL WHERE M.ID = 1) WHERE ID = 1"}
+        << "SELECT ID, RN FROM M ORDER BY ID" << L{"2|3", "3|13"};
+    QTest::newRow("update set list from no row") << L{"INSERT INTO M VALUES (1, 5)", "UPDATE M SET (RN) = (SELECT 1 FROM DUAL WHERE 1 = 0)"}
+                                                 << "SELECT ID, RN FROM M" << L{"1|~"};
+    // NEXTVAL and CURRVAL stand in the values of DML and in a plain top-level select list only.
+    const QString n2287 = QStringLiteral("ERR ORA-02287: sequence number not allowed here");
+    QTest::newRow("sequence in a scalar subquery") << L{} << "SELECT (SELECT SQ.NEXTVAL FROM DUAL) FROM DUAL" << L{n2287};
+    QTest::newRow("sequence in an inline view") << L{} << "SELECT * FROM (SELECT SQ.NEXTVAL FROM DUAL)" << L{n2287};
+    QTest::newRow("sequence in a union") << L{} << "SELECT SQ.NEXTVAL FROM DUAL UNION SELECT 1 FROM DUAL" << L{n2287};
+    QTest::newRow("sequence after DISTINCT") << L{} << "SELECT DISTINCT SQ.NEXTVAL FROM DUAL" << L{n2287};
+    QTest::newRow("sequence with ORDER BY") << L{} << "SELECT SQ.NEXTVAL FROM T ORDER BY 1" << L{n2287};
+    QTest::newRow("sequence with GROUP BY") << L{} << "SELECT SQ.NEXTVAL, COUNT(*) FROM T GROUP BY GRP" << L{n2287};
+    QTest::newRow("sequence in WHERE") << L{} << "SELECT ID FROM T WHERE ID < SQ.NEXTVAL" << L{n2287};
+    QTest::newRow("sequence in DELETE's WHERE") << L{} << "DELETE FROM T WHERE ID = SQ.NEXTVAL" << L{n2287};
+    QTest::newRow("sequence in UPDATE's subquery") << L{} << "UPDATE T SET GRP = (SELECT SQ.NEXTVAL FROM DUAL)" << L{n2287};
+    QTest::newRow("sequence in insert select and update set")
+        << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
+        << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    // A date compares with dates and text only; sums and averages are of numbers.
+    QTest::newRow("date compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE = 5"
+                                                 << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("number between dates") << L{} << "SELECT 1 FROM DUAL WHERE 5 BETWEEN SYSDATE AND 6"
+                                          << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("date in a list of numbers") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE IN (5, 6)"
+                                               << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("interval compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE INTERVAL '1' DAY > 1"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected INTERVAL DAY TO SECOND got NUMBER"};
+    QTest::newRow("average of dates") << L{} << "SELECT AVG(SYSDATE) FROM DUAL"
+                                      << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("count of two values") << L{} << "SELECT COUNT(DISTINCT ID, GRP) FROM T" << L{"ERR ORA-00909: invalid number of arguments"};
+    // A join names how it joins; a column USING or NATURAL joins has no qualifier.
+    QTest::newRow("join without ON") << L{} << "SELECT COUNT(*) FROM T JOIN G" << L{"ERR ORA-00905: missing keyword"};
+    QTest::newRow("left join without ON") << L{} << "SELECT COUNT(*) FROM T LEFT JOIN G" << L{"ERR ORA-00905: missing keyword"};
+    QTest::newRow("qualified USING column") << L{} << "SELECT COUNT(*) FROM T JOIN G USING (GRP) WHERE T.GRP = 1"
+                                            << L{"ERR ORA-25154: column part of USING clause cannot have qualifier"};
+    QTest::newRow("qualified NATURAL column") << L{} << "SELECT COUNT(*) FROM T NATURAL JOIN G WHERE G.GRP = 1"
+                                              << L{"ERR ORA-25155: column used in NATURAL join cannot have qualifier"};
+    QTest::newRow("USING column of another table qualified")
+        << L{} << "SELECT T.ID, G.NAME FROM T JOIN G USING (GRP), T T2 WHERE T2.GRP = 2 AND T2.ID = T.ID ORDER BY T.ID"
+        << L{"1|two", "4|two", "9|two"};
+    QTest::newRow("ORDER without BY") << L{} << "SELECT ID FROM T ORDER ID" << L{"ERR ORA-00924: missing BY keyword"};
+    // A table or view made from a query names each of its expressions.
+    const QString n998 = QStringLiteral("ERR ORA-00998: must name this expression with a column alias");
+    QTest::newRow("create table as an unnamed expression") << L{} << "CREATE TABLE CT1 AS SELECT ID, GRP * 2 FROM T" << L{n998};
+    QTest::newRow("create table as an unnamed count") << L{} << "CREATE TABLE CT1 AS SELECT GRP, COUNT(*) FROM T GROUP BY GRP" << L{n998};
+    QTest::newRow("create view of an unnamed expression") << L{} << "CREATE VIEW CV1 AS SELECT ID, UPPER(X) FROM T" << L{n998};
+    // A column is named once in an INSERT's list and an UPDATE's or MERGE's SET.
+    const QString n957 = QStringLiteral("ERR ORA-00957: duplicate column name");
+    QTest::newRow("insert names a column twice") << L{} << "INSERT INTO M (ID, RN, id) VALUES (1, 2, 3)" << L{n957};
+    QTest::newRow("insert select names a column twice") << L{} << "INSERT INTO M (ID, ID) SELECT 1, 2 FROM DUAL" << L{n957};
+    QTest::newRow("update sets a column twice") << L{} << "UPDATE M SET RN = 1, rn = 2" << L{n957};
+    QTest::newRow("update sets a column in and beside a list") << L{} << "UPDATE M SET (ID, RN) = (SELECT 1, 2 FROM DUAL), RN = 3"
+                                                               << L{n957};
+    QTest::newRow("merge sets a column twice") << L{} << "MERGE INTO M USING DUAL ON (M.ID = 1) WHEN MATCHED THEN UPDATE SET RN = 1, RN = 2"
+                                               << L{n957};
+    QTest::newRow("merge writes a date into text as the session shows it")
+        << L{"INSERT INTO L (ID, S) VALUES (1, 'a')",
+             "MERGE INTO L USING DUAL ON (L.ID = 1) WHEN MATCHED THEN UPDATE SET S = DATE '2024-01-02'"}
+        << "SELECT S FROM L" << L{"02-JAN-24"};
+    QTest::newRow("CURRVAL before NEXTVAL reads the new value") << L{} << "SELECT SQ.CURRVAL - SQ.NEXTVAL, SQ.NEXTVAL - SQ.CURRVAL FROM DUAL"
+                                                                << L{"0|0"};
+    // CAST converts as TO_NUMBER and TO_DATE do, checks its type's bounds, and never turns a number into a date.
+    QTest::newRow("cast of text to a number") << L{} << "SELECT CAST('12.5' AS NUMBER) + 1, CAST(12.6 AS INTEGER) FROM DUAL"
+                                              << L{"13.5|13"};
+    QTest::newRow("cast of bad text to a number") << L{} << "SELECT CAST('x' AS NUMBER) FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("cast of text to a date") << L{} << "SELECT CAST('x' AS DATE) FROM DUAL"
+                                            << L{"ERR ORA-01858: a non-numeric character was found where a numeric was expected"};
+    QTest::newRow("cast to a date of a number") << L{} << "SELECT CAST(5 AS DATE) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+    QTest::newRow("cast to a number of a date") << L{} << "SELECT CAST(SYSDATE AS NUMBER) FROM DUAL"
+                                                << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("cast to VARCHAR2 without a length") << L{} << "SELECT CAST('a' AS VARCHAR2) FROM DUAL"
+                                                       << L{"ERR ORA-00906: missing left parenthesis"};
+    QTest::newRow("cast to a precision past 38") << L{} << "SELECT CAST(1 AS NUMBER(39)) FROM DUAL"
+                                                 << L{"ERR ORA-01727: numeric precision specifier is out of range (1 to 38)"};
+    QTest::newRow("cast to a scale past 127") << L{} << "SELECT CAST(1 AS NUMBER(5, 128)) FROM DUAL"
+                                              << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    // A date is only added to a number or an interval, and is no factor.
+    QTest::newRow("date plus date") << L{} << "SELECT SYSDATE + SYSDATE FROM DUAL" << L{"ERR ORA-00975: date + date not allowed"};
+    QTest::newRow("date times a number") << L{} << "SELECT SYSDATE * 2 FROM DUAL"
+                                         << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("number divided by a date") << L{} << "SELECT 2 / SYSDATE FROM DUAL"
+                                              << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
 }
 
 void tst_Oracle::semantics()
@@ -1129,11 +1323,13 @@ void tst_Oracle::functions_data()
     QTest::newRow("cast text that is no number to binary double") << L{} << "SELECT CAST('x' AS BINARY_DOUBLE) FROM DUAL"
                                                                   << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("dbms_random in SQL")
-        << L{} << "SELECT COUNT(*), COUNT(DISTINCT r), MIN(r) >= 0, MAX(r) < 1 FROM (SELECT DBMS_RANDOM.VALUE r FROM T ORDER BY DBMS_RANDOM.VALUE)"
+        << L{} << "SELECT COUNT(*), COUNT(DISTINCT r), CASE WHEN MIN(r) >= 0 THEN 1 END, CASE WHEN MAX(r) < 1 THEN 1 END"
+                  " FROM (SELECT DBMS_RANDOM.VALUE r FROM T ORDER BY DBMS_RANDOM.VALUE)"
         << L{"10|10|1|1"};
     QTest::newRow("dbms_random bounds and strings")
-        << L{} << "SELECT DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
-                  " REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$'), DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 FROM DUAL"
+        << L{} << "SELECT CASE WHEN DBMS_RANDOM.VALUE(5, 6) >= 5 AND DBMS_RANDOM.VALUE(5, 6) < 6 THEN 1 END, LENGTH(DBMS_RANDOM.STRING('x', 7)),"
+                  " CASE WHEN REGEXP_LIKE(DBMS_RANDOM.STRING('U', 20), '^[A-Z]{20}$') THEN 1 END,"
+                  " CASE WHEN DBMS_RANDOM.RANDOM BETWEEN -2147483648 AND 2147483647 THEN 1 END FROM DUAL"
         << L{"1|7|1|1"};
     QTest::newRow("dbms_random.value with one argument") << L{} << "SELECT DBMS_RANDOM.VALUE(ROUND(1, 0)) FROM DUAL"
                                                         << L{"ERR ORA-00909: invalid number of arguments"};
@@ -1143,7 +1339,8 @@ void tst_Oracle::functions_data()
         << L{"ABC|abc|Ab Cd|7"};
     QTest::newRow("standard_hash of the stored bytes")
         << L{} << "SELECT RAWTOHEX(STANDARD_HASH('abc', 'MD5')), RAWTOHEX(STANDARD_HASH('abc')), LENGTH(RAWTOHEX(STANDARD_HASH('abc', 'SHA512'))),"
-                  " RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH(1.0)), RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH('1')) FROM DUAL"
+                  " CASE WHEN RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH(1.0)) THEN 1 ELSE 0 END,"
+                  " CASE WHEN RAWTOHEX(STANDARD_HASH(1)) = RAWTOHEX(STANDARD_HASH('1')) THEN 1 ELSE 0 END FROM DUAL"
         << L{"900150983CD24FB0D6963F7D28E17F72|A9993E364706816ABA3E25717850C26C9CD0D89D|128|1|0"};
     QTest::newRow("standard_hash with an unknown method") << L{} << "SELECT STANDARD_HASH('x', 'SHA3') FROM DUAL"
                                                          << L{"ERR ORA-45763: HASH algorithm is unsupported"};
@@ -1210,7 +1407,9 @@ void tst_Oracle::functions_data()
         << L{"{\"b\":[1,2]}|~|[5]|[5]|[[5]]"};
     QTest::newRow("json_exists and is json")
         << L{} << "SELECT (SELECT COUNT(*) FROM DUAL WHERE JSON_EXISTS('{\"a\":{\"b\":null}}', '$.a.b') AND NOT JSON_EXISTS('{\"a\":1}', '$.b')"
-                  " AND NOT JSON_EXISTS('bad', '$.b')), '{\"a\":1}' IS JSON, '[1]' IS JSON, '5' IS JSON, 'x' IS JSON, 'x' IS NOT JSON FROM DUAL"
+                  " AND NOT JSON_EXISTS('bad', '$.b')), (SELECT COUNT(*) FROM DUAL WHERE '{\"a\":1}' IS JSON),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE '[1]' IS JSON), (SELECT COUNT(*) FROM DUAL WHERE '5' IS JSON),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE 'x' IS JSON), (SELECT COUNT(*) FROM DUAL WHERE 'x' IS NOT JSON) FROM DUAL"
         << L{"1|1|1|0|0|1"};
     QTest::newRow("json_object")
         << L{} << "SELECT JSON_OBJECT('id' VALUE ID, 'x' VALUE X, 'd' VALUE DATE '2020-01-02', 'n' VALUE NULL),"
@@ -1326,6 +1525,67 @@ void tst_Oracle::functions_data()
                                          << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
                                                 << L{"ERR ORA-01760: illegal argument for function"};
+    // SUBSTRB counts the bytes of AL32UTF8; a character the cut splits is a blank per byte.
+    QTest::newRow("substrb of multibyte text")
+        << L{} << "SELECT SUBSTRB('h\u00e9llo', 1, 3) || '|', SUBSTRB('h\u00e9llo', 1, 2) || '|', SUBSTRB('h\u00e9llo', 3) || '|',"
+                  " SUBSTRB('h\u00e9llo', -3, 2), LENGTHB(SUBSTRB('\u65e5\u672c\u8a9e', 2, 4)), SUBSTRB('\u65e5\u672c\u8a9e', 4, 3),"
+                  " SUBSTRB('abc', 2, 0), SUBSTRB('abc', 4) FROM DUAL"
+        << L{"h\u00e9||h || llo||ll|4|\u672c|~|~"};
+    // GREATEST and LEAST convert the others to the first value's type, and give that type.
+    QTest::newRow("greatest and least of a number and text")
+        << L{} << "SELECT GREATEST(1, '2.50'), LEAST(5, '3.0') + 1, GREATEST('10', 9), GREATEST('2', '10') FROM DUAL" << L{"2.5|4|9|2"};
+    QTest::newRow("greatest of text and a date")
+        << L{} << "SELECT CASE WHEN GREATEST('0', DATE '2024-05-16') = TO_CHAR(DATE '2024-05-16') THEN 'as text' END FROM DUAL"
+        << L{"as text"};
+    QTest::newRow("greatest of a number and bad text") << L{} << "SELECT GREATEST(1, 'x') FROM DUAL" << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("greatest of a number and a date") << L{} << "SELECT GREATEST(1, SYSDATE) FROM DUAL"
+                                                     << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    // A character outside the BMP (an emoji) is one character, as in AL32UTF8.
+    QTest::newRow("characters outside the BMP")
+        << L{} << "SELECT LENGTH('a\U0001F600b'), SUBSTR('a\U0001F600b', 2, 1), SUBSTR('a\U0001F600b', -1), INSTR('a\U0001F600b\U0001F600', 'b'),"
+                  " INSTR('a\U0001F600b\U0001F600', '\U0001F600', -1), LPAD('\U0001F600', 3, '*'), RPAD('x', 3, '\U0001F600'),"
+                  " TRANSLATE('a\U0001F600b', '\U0001F600', 'X'), LENGTHB('\U0001F600') FROM DUAL"
+        << L{"3|\U0001F600|b|3|4|**\U0001F600|x\U0001F600\U0001F600|aXb|4"};
+    QTest::newRow("characters outside the BMP in a column of characters")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '" + QStringLiteral("\U0001F600").repeated(20) + "')"}
+        << "SELECT LENGTH(NAME), LENGTH(CAST(NAME AS VARCHAR2(20 CHAR))) FROM TY" << L{"20|20"};
+    // A date past 9999 is an error, not NULL.
+    const QString n1841 = QStringLiteral("ERR ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    QTest::newRow("add_months past year 9999") << L{} << "SELECT ADD_MONTHS(DATE '9999-12-31', 1) FROM DUAL" << L{n1841};
+    QTest::newRow("add_months by a billion") << L{} << "SELECT ADD_MONTHS(DATE '2024-01-31', 1e9) FROM DUAL" << L{n1841};
+    QTest::newRow("date plus a day past year 9999") << L{} << "SELECT DATE '9999-12-31' + 1 FROM DUAL" << L{n1841};
+    QTest::newRow("add_months to the last month") << L{} << "SELECT ADD_MONTHS(DATE '9999-11-30', 1) FROM DUAL" << L{"9999-12-31"};
+    // TO_DATE(n, 'J') is a day before Christ for small n; JSP spells it back.
+    QTest::newRow("julian day spelled") << L{} << "SELECT TO_CHAR(TO_DATE(800, 'J'), 'JSP'), TO_CHAR(TO_DATE('1250', 'j'), 'Jsp'),"
+                                                  " TO_CHAR(TO_DATE(1, 'J'), 'J'), TO_CHAR(TO_DATE(2451545, 'J'), 'YYYY-MM-DD') FROM DUAL"
+                                          << L{"EIGHT HUNDRED|One Thousand Two Hundred Fifty|0000001|2000-01-01"};
+    QTest::newRow("julian day out of range") << L{} << "SELECT TO_DATE(0, 'J') FROM DUAL"
+                                             << L{"ERR ORA-01854: julian date must be between 1 and 5373484"};
+    QTest::newRow("years before Christ") << L{} << "SELECT TO_CHAR(TO_DATE('4712-01-01 BC', 'YYYY-MM-DD BC'), 'SYYYY-MM-DD'),"
+                                                   " TO_CHAR(DATE '0001-01-01' - 1, 'YYYY-MM-DD B.C.'), TO_CHAR(DATE '2024-01-01', 'YYYY AD') FROM DUAL"
+                                         << L{"-4712-01-01|0001-12-31 B.C.|2024 AD"};
+    QTest::newRow("era expected") << L{} << "SELECT TO_DATE('2024-01-01 XX', 'YYYY-MM-DD BC') FROM DUAL"
+                                  << L{"ERR ORA-01856: BC/B.C. or AD/A.D. required"};
+    // FX wants the text exactly as the format: every digit (FM lifts that) and the same marks.
+    QTest::newRow("FX with a short number") << L{} << "SELECT TO_DATE('2024-1-1', 'FXYYYY-MM-DD') FROM DUAL"
+                                            << L{"ERR ORA-01862: the numeric value does not match the length of the format item"};
+    QTest::newRow("FX with another mark") << L{} << "SELECT TO_DATE('2024/01/01', 'FXYYYY-MM-DD') FROM DUAL"
+                                          << L{"ERR ORA-01861: literal does not match format string"};
+    QTest::newRow("FX matched, and lifted by FM")
+        << L{} << "SELECT TO_DATE('2024-01-01', 'FXYYYY-MM-DD'), TO_DATE('2024-1-1', 'FXYYYY-FMMM-DD'), TO_DATE('2024/1/1', 'YYYY-MM-DD') FROM DUAL"
+        << L{"2024-01-01|2024-01-01|2024-01-01"};
+    // A DATE has no fraction of a second and no zone to format.
+    QTest::newRow("date formatted with FF") << L{} << "SELECT TO_CHAR(SYSDATE, 'HH24:MI:SS.FF') FROM DUAL"
+                                            << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("date formatted with TZH") << L{} << "SELECT TO_CHAR(DATE '2024-01-01', 'TZH:TZM') FROM DUAL"
+                                             << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("date formatted with a quoted FF") << L{} << "SELECT TO_CHAR(DATE '2024-01-01', '\"FF\" YYYY') FROM DUAL" << L{"FF 2024"};
+    // TRIM of a side alone trims blanks; FROM alone names nothing to trim.
+    QTest::newRow("trim of a side from blanks") << L{}
+        << "SELECT TRIM(LEADING FROM '  ab  ') || '|', TRIM(TRAILING FROM '  ab  ') || '|', TRIM(BOTH FROM '  ab  ') || '|' FROM DUAL"
+        << L{"ab  ||  ab||ab|"};
+    QTest::newRow("trim from nothing") << L{} << "SELECT TRIM(FROM ' a ') FROM DUAL"
+                                       << L{"ERR ORA-30000: missing either trim specification or char expression in TRIM"};
 }
 
 void tst_Oracle::functions() { check(); }

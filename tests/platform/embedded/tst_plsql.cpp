@@ -119,6 +119,9 @@ void tst_Plsql::programs_data()
            "DBMS_OUTPUT.PUT_LINE(TO_CHAR(v + INTERVAL '1' DAY, 'YYYY-MM-DD') || ' ' || TO_CHAR(v - INTERVAL '90' MINUTE, 'YYYY-MM-DD HH24:MI')); "
            "DBMS_OUTPUT.PUT_LINE(y || ' ' || TO_CHAR(DATE '2020-01-15' + y, 'YYYY-MM-DD') || ' ' || INTERVAL '-5' DAY); END;"
         << "2020-02-01 2020-01-30 22:30\n+02-03 2022-04-15 -05 00:00:00.000000";
+    QTest::newRow("characters outside the BMP")
+        << "DECLARE v VARCHAR2(20) := 'a\U0001F600b'; BEGIN DBMS_OUTPUT.PUT_LINE(LENGTH(v) || ' ' || SUBSTR(v, 2, 1) || ' ' || SUBSTR(v, -2)); END;"
+        << "3 \U0001F600 \U0001F600b";
     QTest::newRow("interval arithmetic and extract")
         << "DECLARE a INTERVAL DAY TO SECOND := INTERVAL '1 02:03:04.5' DAY TO SECOND; BEGIN "
            "DBMS_OUTPUT.PUT_LINE(EXTRACT(DAY FROM a) || ' ' || EXTRACT(HOUR FROM a) || ' ' || EXTRACT(SECOND FROM a)); "

@@ -1071,6 +1071,8 @@ private:
                 Throw(955, QStringLiteral("name is already used by an existing object"));
             if (!asSelect.isEmpty()) {
                 auto t = TranslateStatement(s, asSelect);
+                if (!t->unnamedColumns.empty())
+                    Throw(998, QStringLiteral("must name this expression with a column alias"));
                 SqlStmt probe(s.db(), t->sql);
                 const int n = sqlite3_column_count(probe.handle());
                 for (int i = 0; i < n; ++i)
@@ -1590,6 +1592,8 @@ private:
                 Throw(928, QStringLiteral("missing SELECT keyword"));
             if (!t->binds.isEmpty())
                 Throw(1027, QStringLiteral("bind variables not allowed for data definition operations"));
+            if (colNames.isEmpty() && !t->unnamedColumns.empty())
+                Throw(998, QStringLiteral("must name this expression with a column alias"));
             QString cols;
             if (!colNames.isEmpty()) {
                 QStringList qn;
@@ -2133,6 +2137,17 @@ public:
                 }
             }
             Q_UNUSED(cascade);
+            // The tables this one's foreign keys point to check its rows with triggers of
+            // their own: rebuilt once it is gone.
+            QList<QPair<QString, QString>> parents;
+            {
+                SqlStmt r(s.db(), QStringLiteral("SELECT DISTINCT pk.owner, pk.table_name FROM ora_constraints fk JOIN ora_constraints pk"
+                                                 " ON pk.owner = fk.r_owner AND pk.constraint_name = fk.r_constraint_name"
+                                                 " WHERE fk.constraint_type = 'R' AND fk.owner = ? AND fk.table_name = ?"));
+                r.bind(1, owner).bind(2, name);
+                while (r.step())
+                    parents.append({r.text(0), r.text(1)});
+            }
             // SQLite triggers and indexes of the table go with the table.
             SqlStmt tr(s.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"));
             tr.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, name));
@@ -2171,6 +2186,9 @@ public:
             for (const auto &c : children)
                 if (!(c.first == owner && c.second == name))
                     RebuildConstraintObjects(s, c.first, c.second);
+            for (const auto &p : parents)
+                if (!(p.first == owner && p.second == name) && !children.contains(p))
+                    RebuildConstraintObjects(s, p.first, p.second);
             return;
         }
         if (kind == QLatin1String("VIEW")) {
@@ -2517,11 +2535,14 @@ private:
                             idx.append({ix.text(0), ix.text(1)});
                         for (const auto &i : idx)
                             dropObject(s, i.first, i.second, QStringLiteral("INDEX"), false);
-                        RebuildConstraintObjects(s, o.owner, o.name);
+                        // The checks' triggers read every column: rebuilt without this one.
+                        DropConstraintObjects(s.db(), o.owner, o.name);
                         Exec(s.db(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(o.physical, QuoteName(c)));
                         SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
                         d.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         d.step();
+                        d.reset();
+                        RebuildConstraintObjects(s, o.owner, o.name);
                         SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_comments WHERE owner = ? AND table_name = ? AND column_name = ?"));
                         d2.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         d2.step();
@@ -3092,18 +3113,23 @@ bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks
     return d.run();
 }
 
+// The triggers and indexes that check a table's constraints.
+void DropConstraintObjects(sqlite3 *db, const QString &owner, const QString &table)
+{
+    SqlStmt old(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR type = 'index') AND name LIKE ?"));
+    old.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, table));
+    QStringList drops;
+    while (old.step())
+        drops << QStringLiteral("DROP %1 IF EXISTS %2").arg(old.text(0).toUpper(), QuoteName(old.text(1)));
+    old.reset();
+    for (const QString &d : drops)
+        Exec(db, d);
+}
+
 void RebuildConstraintObjects(Session &s, const QString &owner, const QString &table)
 {
     sqlite3 *db = s.db();
-    {
-        SqlStmt old(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR type = 'index') AND name LIKE ?"));
-        old.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, table));
-        QStringList drops;
-        while (old.step())
-            drops << QStringLiteral("DROP %1 IF EXISTS %2").arg(old.text(0).toUpper(), QuoteName(old.text(1)));
-        for (const QString &d : drops)
-            Exec(db, d);
-    }
+    DropConstraintObjects(db, owner, table);
     SqlStmt exists(db, QStringLiteral("SELECT 1 FROM ora_tables WHERE owner = ? AND table_name = ?"));
     exists.bind(1, owner).bind(2, table);
     const bool tableThere = exists.step();

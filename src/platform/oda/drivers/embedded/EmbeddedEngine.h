@@ -139,6 +139,7 @@ struct Translation
     std::vector<bool> bindQuoted;
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
     std::vector<int> wideIntervalColumns; // result columns that are INTERVAL DAY(9) TO SECOND(9)
+    std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
     bool usesRownum = false;
@@ -393,6 +394,10 @@ bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &
 bool IsDateLanguage(const QString &language);
 // UPPER and LOWER map each character to one ("ß" stays "ß"), as the server does.
 QString OraCase(const QString &text, bool upper);
+// Characters as Oracle counts them in AL32UTF8: one outside the BMP (an emoji) is one, not
+// QString's two units. CharMid takes a 0-based character position and count.
+qsizetype CharCount(const QString &text);
+QString CharMid(const QString &text, qsizetype pos, qsizetype count = -1);
 // DBMS_RANDOM.STRING: option U, L, A, X or P; at most 4000 characters.
 QString RandomString(const QString &option, qint64 length);
 
@@ -424,6 +429,7 @@ OraType TypeFromName(const QString &typeName);
 bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks, Translation &t);
 // Regenerates the SQLite triggers and indexes that carry a table's constraints.
 void RebuildConstraintObjects(Session &s, const QString &owner, const QString &table);
+void DropConstraintObjects(sqlite3 *db, const QString &owner, const QString &table);
 
 // Maps an SQLite error to EOraError in Oracle's terms.
 [[noreturn]] void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original);

@@ -59,12 +59,23 @@ bool ValueIsDate(sqlite3_value *v, QDateTime &dt)
     return ParseWallText(p, sqlite3_value_bytes(v), dt);
 }
 
+bool YearInRange(sqlite3_context *ctx, const QDateTime &dt)
+{
+    // From Julian day 1, where TO_DATE(1, 'J') is, to the end of 9999.
+    if (dt.date().toJulianDay() >= 1 && dt.date().year() <= 9999)
+        return true;
+    ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+    return false;
+}
+
 void ResultDate(sqlite3_context *ctx, const QDateTime &dt, bool fraction = false)
 {
     if (!dt.isValid()) {
         sqlite3_result_null(ctx);
         return;
     }
+    if (!YearInRange(ctx, dt))
+        return;
     const QByteArray b = DateText(dt, fraction && dt.time().msec() != 0).toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
@@ -75,6 +86,8 @@ void ResultTimestamp(sqlite3_context *ctx, const QDateTime &dt, int nanos)
         sqlite3_result_null(ctx);
         return;
     }
+    if (!YearInRange(ctx, dt))
+        return;
     const QByteArray b = TimestampText(dt, nanos).toUtf8();
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
@@ -303,6 +316,34 @@ QString RandomString(const QString &option, qint64 length)
     return out;
 }
 
+namespace {
+bool HasPairs(const QString &s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isHighSurrogate(); });
+}
+} // namespace
+
+qsizetype CharCount(const QString &text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+QString CharMid(const QString &text, qsizetype pos, qsizetype count)
+{
+    if (!HasPairs(text))
+        return text.mid(pos, count);
+    const std::u32string u = text.toStdU32String();
+    if (pos >= qsizetype(u.size()))
+        return {};
+    return QString::fromStdU32String(u.substr(size_t(pos), count < 0 ? std::u32string::npos : size_t(count)));
+}
+
 QString OraCase(const QString &text, bool upper)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -465,17 +506,19 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         }
         if (at("DS")) { out += FormatDate(dt, QStringLiteral("MM/DD/YYYY"), nullptr, language, nanos); i += 2; continue; }
         if (at("TS")) { out += FormatDate(dt, QStringLiteral("HH:MI:SS AM"), nullptr, language, nanos); i += 2; continue; }
+        // Only SYYYY and SCC sign a year before Christ.
+        const int year = std::abs(date.year());
         if (at("Y,YYY")) {
-            const int y = date.year();
+            const int y = year;
             out += QString::number(y / 1000) + QLatin1Char(',') + QString::number(std::abs(y) % 1000).rightJustified(3, QLatin1Char('0'));
             i += 5;
             continue;
         }
         if (at("SYYYY")) { out += (date.year() < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + pad(std::abs(date.year()), 4); i += 5; continue; }
-        if (at("YYYY") || at("RRRR")) { num(date.year(), 4, i, 4); continue; }
-        if (at("YYY")) { num(date.year() % 1000, 3, i, 3); continue; }
-        if (at("YY") || at("RR")) { num(date.year() % 100, 2, i, 2); continue; }
-        if (at("Y")) { num(date.year() % 10, 1, i, 1); continue; }
+        if (at("YYYY") || at("RRRR")) { num(year, 4, i, 4); continue; }
+        if (at("YYY")) { num(year % 1000, 3, i, 3); continue; }
+        if (at("YY") || at("RR")) { num(year % 100, 2, i, 2); continue; }
+        if (at("Y")) { num(year % 10, 1, i, 1); continue; }
         if (at("IYYY")) { num(IsoYear(date), 4, i, 4); continue; }
         if (at("IYY")) { num(IsoYear(date) % 1000, 3, i, 3); continue; }
         if (at("IY")) { num(IsoYear(date) % 100, 2, i, 2); continue; }
@@ -546,14 +589,19 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     const QString u = format.toUpper();
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
     bool pm = false, hasAmPm = false;
+    qint64 julian = 0; // a J element gives the whole date
+    bool beforeChrist = false;
     {
         const QDate today = QDate::currentDate();
         y = today.year();
         mo = today.month();
     }
     int i = 0, p = 0;
+    // FX: the text matches the format exactly, each number with all its digits (unless FM
+    // follows) and each punctuation mark as written.
+    bool exact = false, exactFm = false;
     auto skipSep = [&]() {
-        while (p < text.size() && !text[p].isLetterOrNumber())
+        while (!exact && p < text.size() && !text[p].isLetterOrNumber())
             ++p;
     };
     auto readNum = [&](int maxDigits, int &v) {
@@ -564,10 +612,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             neg = text[p] == QLatin1Char('-');
             ++p;
         }
+        const int digitsFrom = p;
         while (p < text.size() && p - start < maxDigits && text[p].isDigit())
             ++p;
         if (p == start) {
             errCode = 1858;
+            return false;
+        }
+        if (exact && !exactFm && p - digitsFrom != maxDigits) {
+            errCode = 1862;
             return false;
         }
         v = text.mid(start, p - start).toInt();
@@ -584,14 +637,15 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             i = e < 0 ? u.size() : e + 1;
             continue;
         }
-        if (at("FX") || at("FM")) { i += 2; continue; }
+        if (at("FX")) { exact = true; i += 2; continue; }
+        if (at("FM")) { exactFm = exact ? !exactFm : exactFm; i += 2; continue; }
         if (at("YYYY") || at("RRRR") || at("SYYYY")) { if (!readNum(4, y)) return false; i += at("SYYYY") ? 5 : 4; continue; }
         if (at("YY") || at("RR")) {
             const bool rr = at("RR");
             int start = p;
             skipSep();
             start = p;
-            if (!readNum(4, y)) return false;
+            if (!readNum(exact ? 2 : 4, y)) return false;
             if (p - start <= 2) {
                 const int cur = QDate::currentDate().year();
                 if (rr) {
@@ -636,6 +690,21 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         if (at("HH12") || at("HH")) { if (!readNum(2, h)) return false; if (h < 1 || h > 12) { errCode = 1849; return false; } hasAmPm = true; i += at("HH12") ? 4 : 2; continue; }
         if (at("SSSSS")) { int sec; if (!readNum(5, sec)) return false; h = sec / 3600; mi = sec / 60 % 60; s = sec % 60; i += 5; continue; }
         if (at("SS")) { if (!readNum(2, s)) return false; if (s > 59) { errCode = 1852; return false; } i += 2; continue; }
+        if (at("BC") || at("AD") || at("B.C.") || at("A.D.")) {
+            skipSep();
+            const QString era = text.mid(p, 4).toUpper();
+            if (era.startsWith(QLatin1String("B.C.")) || era.startsWith(QLatin1String("A.D.")))
+                p += 4;
+            else if (era.startsWith(QLatin1String("BC")) || era.startsWith(QLatin1String("AD")))
+                p += 2;
+            else {
+                errCode = 1856;
+                return false;
+            }
+            beforeChrist = era.startsWith(QLatin1Char('B'));
+            i += at("BC") || at("AD") ? 2 : 4;
+            continue;
+        }
         if (at("AM") || at("PM") || at("A.M.") || at("P.M.")) {
             skipSep();
             const QString t2 = text.mid(p, 2).toUpper();
@@ -708,12 +777,27 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
             i += 2;
             continue;
         }
-        if (at("J")) { int j; if (!readNum(7, j)) return false; const QDate jd = QDate::fromJulianDay(j); y = jd.year(); mo = jd.month(); d = jd.day(); i += 1; continue; }
+        if (at("J")) {
+            int j;
+            if (!readNum(7, j))
+                return false;
+            if (j < 1 || j > 5373484) {
+                errCode = 1854;
+                return false;
+            }
+            julian = j;
+            i += 1;
+            continue;
+        }
         if (u[i].isLetterOrNumber()) {
             errCode = 1821;
             return false;
         }
         // Punctuation in the model matches any punctuation (or none) in the text.
+        if (exact && (p >= text.size() || text[p] != format[i])) {
+            errCode = 1861;
+            return false;
+        }
         if (p < text.size() && !text[p].isLetterOrNumber())
             ++p;
         ++i;
@@ -730,16 +814,23 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         if (!pm && h == 12)
             h = 0;
     }
-    QDate date(y, mo, 1);
-    if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
-        errCode = 1841;
-        return false;
+    QDate date;
+    if (julian) {
+        date = QDate::fromJulianDay(julian);
+    } else {
+        if (beforeChrist && y > 0)
+            y = -y;
+        date = QDate(y, mo, 1);
+        if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
+            errCode = 1841;
+            return false;
+        }
+        if (d > date.daysInMonth()) {
+            errCode = 1839;
+            return false;
+        }
+        date = QDate(y, mo, d);
     }
-    if (d > date.daysInMonth()) {
-        errCode = 1839;
-        return false;
-    }
-    date = QDate(y, mo, d);
     out = WallDateTime(date, QTime(h, mi, s, ms));
     if (nanos)
         *nanos = ns;
@@ -851,6 +942,10 @@ void DateError(sqlite3_context *ctx, int code)
     case 1852: ResultError(ctx, 1852, QStringLiteral("seconds must be between 0 and 59")); break;
     case 1880: ResultError(ctx, 1880, QStringLiteral("the fractional seconds must be between 0 and 999999999")); break;
     case 1821: ResultError(ctx, 1821, QStringLiteral("date format not recognized")); break;
+    case 1856: ResultError(ctx, 1856, QStringLiteral("BC/B.C. or AD/A.D. required")); break;
+    case 1861: ResultError(ctx, 1861, QStringLiteral("literal does not match format string")); break;
+    case 1862: ResultError(ctx, 1862, QStringLiteral("the numeric value does not match the length of the format item")); break;
+    case 1854: ResultError(ctx, 1854, QStringLiteral("julian date must be between 1 and 5373484")); break;
     case 1874: ResultError(ctx, 1874, QStringLiteral("time zone hour must be between -12 and 14")); break;
     case 1875: ResultError(ctx, 1875, QStringLiteral("time zone minute must be between -59 and 59")); break;
     case 1882: ResultError(ctx, 1882, QStringLiteral("timezone region not found")); break;
@@ -1216,12 +1311,13 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     double fp, fl = 0;
     if (!NumArg(ctx, argv[1], fp) || (argc > 2 && !NumArg(ctx, argv[2], fl)))
         return;
+    const qint64 size = CharCount(s);
     qint64 pos = qint64(fp);
     if (pos == 0)
         pos = 1;
     if (pos < 0)
-        pos = s.size() + pos + 1;
-    if (pos < 1 || pos > s.size()) {
+        pos = size + pos + 1;
+    if (pos < 1 || pos > size) {
         sqlite3_result_null(ctx);
         return;
     }
@@ -1229,8 +1325,56 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    ResultText(ctx, argc > 2 ? s.mid(int(pos - 1), int(std::min<double>(fl, 1e9))) : s.mid(int(pos - 1)));
+    ResultText(ctx, argc > 2 ? CharMid(s, pos - 1, qint64(std::min<double>(fl, 1e9))) : CharMid(s, pos - 1));
 }
+
+// SUBSTRB counts bytes of the database character set (UTF-8). The bytes of a character that
+// the cut splits are given as blanks, one per byte, so the result has the bytes asked for.
+void fnSubstrb(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || IsNull(argv[1]) || (argc > 2 && IsNull(argv[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray s = ValueAsText(argv[0]).toUtf8();
+    double fp, fl = 0;
+    if (!NumArg(ctx, argv[1], fp) || (argc > 2 && !NumArg(ctx, argv[2], fl)))
+        return;
+    qint64 pos = qint64(fp);
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size() || (argc > 2 && fl < 1)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 from = pos - 1;
+    const qint64 to = argc > 2 ? std::min<qint64>(s.size(), from + qint64(std::min<double>(fl, 1e12))) : s.size();
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    QByteArray out;
+    out.reserve(int(to - from));
+    qint64 i = from;
+    // A start inside a character: its remaining bytes.
+    while (i < to && continuation(s[int(i)])) {
+        out += ' ';
+        ++i;
+    }
+    while (i < to) {
+        qint64 end = i + 1;
+        while (end < s.size() && continuation(s[int(end)]))
+            ++end;
+        if (end <= to)
+            out += s.mid(int(i), int(end - i));
+        else
+            out += QByteArray(int(to - i), ' ');
+        i = end;
+    }
+    sqlite3_result_text(ctx, out.constData(), out.size(), SQLITE_TRANSIENT);
+}
+
+// NVL evaluates both its values, so that a second one that cannot be converted fails always.
+void fnNvl(sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, IsNull(argv[0]) ? argv[1] : argv[0]); }
 
 void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -1247,6 +1391,23 @@ void fnLobSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub);
 
+// Text by characters, for INSTR over characters outside the BMP.
+struct U32Text
+{
+    std::u32string s;
+    qsizetype size() const { return qsizetype(s.size()); }
+    qsizetype indexOf(const U32Text &o, qsizetype from) const
+    {
+        const size_t r = s.find(o.s, size_t(from));
+        return r == std::u32string::npos ? -1 : qsizetype(r);
+    }
+    qsizetype lastIndexOf(const U32Text &o, qsizetype from) const
+    {
+        const size_t r = s.rfind(o.s, size_t(from));
+        return r == std::u32string::npos ? -1 : qsizetype(r);
+    }
+};
+
 // INSTR counts characters, INSTRB bytes of the database character set (UTF-8).
 template <bool Bytes> void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -1255,10 +1416,15 @@ template <bool Bytes> void fnInstr(sqlite3_context *ctx, int argc, sqlite3_value
             sqlite3_result_null(ctx);
             return;
         }
-    if constexpr (Bytes)
+    if constexpr (Bytes) {
         Instr(ctx, argc, argv, ValueAsText(argv[0]).toUtf8(), ValueAsText(argv[1]).toUtf8());
-    else
-        Instr(ctx, argc, argv, ValueAsText(argv[0]), ValueAsText(argv[1]));
+    } else {
+        const QString s = ValueAsText(argv[0]), sub = ValueAsText(argv[1]);
+        if (HasPairs(s) || HasPairs(sub))
+            Instr(ctx, argc, argv, U32Text{s.toStdU32String()}, U32Text{sub.toStdU32String()});
+        else
+            Instr(ctx, argc, argv, s, sub);
+    }
 }
 
 template <typename Text> void Instr(sqlite3_context *ctx, int argc, sqlite3_value **argv, const Text &s, const Text &sub)
@@ -1305,7 +1471,7 @@ void fnLength(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
         return;
     }
-    sqlite3_result_int64(ctx, ValueAsText(argv[0]).size());
+    sqlite3_result_int64(ctx, CharCount(ValueAsText(argv[0])));
 }
 
 void fnLengthb(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1384,6 +1550,16 @@ void Pad(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool left)
     const int len = int(std::min(n, 32767.0));
     if (len <= 0) { sqlite3_result_null(ctx); return; }
     const QString fill = argc > 2 ? ValueAsText(argv[2]) : QStringLiteral(" ");
+    if (HasPairs(s) || HasPairs(fill)) {
+        const std::u32string u = s.toStdU32String(), f = fill.toStdU32String();
+        if (qsizetype(u.size()) >= len) { ResultText(ctx, QString::fromStdU32String(u.substr(0, size_t(len)))); return; }
+        std::u32string pad;
+        while (pad.size() < size_t(len) - u.size())
+            pad += f;
+        pad.resize(size_t(len) - u.size());
+        ResultText(ctx, QString::fromStdU32String(left ? pad + u : u + pad));
+        return;
+    }
     if (s.size() >= len) { ResultText(ctx, s.left(len)); return; }
     QString padding;
     while (padding.size() < len - s.size())
@@ -1407,6 +1583,19 @@ void fnTranslate(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || IsNull(argv[1]) || IsNull(argv[2])) { sqlite3_result_null(ctx); return; }
     const QString s = ValueAsText(argv[0]), from = ValueAsText(argv[1]), to = ValueAsText(argv[2]);
+    if (HasPairs(s) || HasPairs(from) || HasPairs(to)) {
+        const std::u32string u = s.toStdU32String(), f = from.toStdU32String(), t = to.toStdU32String();
+        std::u32string out;
+        for (char32_t c : u) {
+            const size_t i = f.find(c);
+            if (i == std::u32string::npos)
+                out += c;
+            else if (i < t.size())
+                out += t[i];
+        }
+        ResultText(ctx, QString::fromStdU32String(out));
+        return;
+    }
     QString out;
     for (QChar c : s) {
         const int i = int(from.indexOf(c));
@@ -2418,6 +2607,10 @@ void fnAddMonths(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!ArgDate(ctx, argv[0], dt) || !NumArg(ctx, argv[1], n))
         return;
     const QDate d = dt.date();
+    if (std::abs(n) > 12.0 * 15000) { // past any year a date can hold
+        ResultError(ctx, 1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+        return;
+    }
     QDate r = d.addMonths(int(n));
     if (d.day() == d.daysInMonth())
         r = QDate(r.year(), r.month(), r.daysInMonth());
@@ -2792,7 +2985,7 @@ void fnCastChar(sqlite3_context *ctx, int, sqlite3_value **argv)
     const qint64 length = sqlite3_value_int64(argv[1]);
     const int flags = sqlite3_value_int(argv[2]);
     const QString t = ValueAsText(argv[0]);
-    const qint64 have = (flags & 1) ? t.size() : t.toUtf8().size();
+    const qint64 have = (flags & 1) ? CharCount(t) : t.toUtf8().size();
     if (have > length) {
         ResultError(ctx, 25137, QStringLiteral("Data value out of range"));
         return;
@@ -2837,7 +3030,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             } else {
                 QDateTime dt;
                 t = ValueAsText(v); // a DATE comes converted by the translator
-                len = (s & 1) ? t.size() : t.toUtf8().size();
+                len = (s & 1) ? CharCount(t) : t.toUtf8().size();
                 if (len <= p && !(s & 2)) {
                     ResultText(ctx, t);
                     return;
@@ -2850,7 +3043,7 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
             if (s & 2) {
                 if (t.isEmpty())
                     t = ValueAsText(v);
-                const qint64 have = (s & 1) ? t.size() : t.toUtf8().size();
+                const qint64 have = (s & 1) ? CharCount(t) : t.toUtf8().size();
                 ResultText(ctx, t + QString(int(p - have), QLatin1Char(' ')));
                 return;
             }
@@ -4031,6 +4224,8 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_greatest", -1, fnGreatestF, true},
         {"ora_least", -1, fnLeastF, true},
         {"ora_substr", -1, fnSubstr, true},
+        {"ora_substrb", -1, fnSubstrb, true},
+        {"ora_nvl", 2, fnNvl, true},
         {"ora_lob_substr", -1, fnLobSubstr, true},
         {"ora_instr", -1, fnInstr<false>, true},
         {"ora_instrb", -1, fnInstr<true>, true},

@@ -173,6 +173,34 @@ void fnTzInstant(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+// ora_range_key(x): a datetime as whole microseconds (a zoned one at its instant), the numeric
+// key a RANGE window with an offset needs; its offsets are microseconds too.
+void fnRangeKey(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    qint64 secs = 0;
+    int nanos = 0;
+    if (ZoneOffsetOf(p, len) != kNoZone) {
+        if (!TzInstant(p, len, secs, nanos)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    } else {
+        QDateTime dt;
+        if (!TimestampArg(argv[0], dt, nanos)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        secs = WallSeconds(dt);
+    }
+    sqlite3_result_int64(ctx, secs * 1000000 + nanos / 1000);
+}
+
 // ora_tzmin(x), ora_tzmax(x): MIN and MAX of zoned timestamps by their instant; the value
 // keeps its own zone (of equal instants, the first one read).
 struct TzExtreme
@@ -709,6 +737,7 @@ void RegisterIntervalFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_range_key", 1, flags, nullptr, fnRangeKey, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "ora_tz", SQLITE_UTF8, nullptr, CompareInstants, nullptr);
     sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
     sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);

@@ -304,7 +304,12 @@ namespace {
 // The fields of a stored date text (yyyy-MM-dd HH:mm:ss[.fff...][ +HH:MM]).
 bool DateTextFields(const char *s, int len, int &y, int &mo, int &d, int &h, int &mi, int &se, int &ms)
 {
-    // yyyy-MM-dd HH:mm:ss[.fff...]
+    // yyyy-MM-dd HH:mm:ss[.fff...]; a year before Christ has a minus sign (-yyyy-MM-dd ...).
+    const bool bc = len > 0 && s[0] == '-';
+    if (bc) {
+        ++s;
+        --len;
+    }
     if (len < 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
         return false;
     auto num = [&](int pos, int n) {
@@ -320,6 +325,8 @@ bool DateTextFields(const char *s, int len, int &y, int &mo, int &d, int &h, int
     y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
     if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
         return false;
+    if (bc)
+        y = -y;
     ms = 0;
     if (len > 20 && s[19] == '.') {
         int scale = 100;

@@ -120,6 +120,12 @@ struct Ex
     bool narrow = false;      // a NUMBER always held exactly by SQLite's INTEGER or REAL
     bool wideInterval = false; // an INTERVAL DAY(9) TO SECOND(9), the difference of two datetimes
     bool aggregate = false;
+    // A condition (a comparison, IN, LIKE, AND ...): the offset of the operator that makes it
+    // one, where Oracle's parser stops when a value is wanted instead.
+    int condAt = -1;
+    bool condLead = false;    // the condition starts with NOT or EXISTS, which begin no value
+    bool condParen = false;   // the condition stands in parentheses
+    bool boolFn = false;      // REGEXP_LIKE, LNNVL, JSON_EXISTS: a condition written as a call
     std::vector<Ex> conj;     // the parts of a top-level AND
     const struct ScopeTable *table = nullptr; // the table of a bare column
 };
@@ -144,6 +150,8 @@ struct Scope
 {
     std::vector<ScopeTable> tables;
     Scope *parent = nullptr;
+    // The columns a join's USING or NATURAL makes one, as alias and column: no qualifier names them.
+    QSet<QPair<QString, QString>> usingCols, naturalCols;
 };
 
 // A statement of an action (MERGE, a multitable INSERT) prepared once and bound by name for
@@ -219,6 +227,7 @@ public:
             T.kind = StatementKind::Select;
             QStringList headings;
             m_fastOrder = true;
+            m_seqQuery = true;
             T.sql = parseQuery(nullptr, &headings, &T.columnTypes, true);
             if (!atEnd() && atS(";"))
                 next();
@@ -359,6 +368,14 @@ private:
     QStringList m_cursorRefs;
     bool m_inWhere = false;     // parsing the WHERE clause of the current block
     QSet<QString> m_nextvalSeen; // sequences whose NEXTVAL the statement already advances
+    // Where NEXTVAL and CURRVAL may stand (ORA-02287 elsewhere): the values of INSERT and UPDATE
+    // and the select list of the statement's own query block, unless that block is DISTINCT,
+    // grouped, sorted or part of a compound query; never in a subquery or a WHERE clause.
+    bool m_seqOk = true;     // here and now
+    bool m_seqQuery = false; // the query about to be parsed is the statement's own
+    bool m_seqBlock = false; // the block about to be parsed is that query's
+    int m_seqAt = -1;        // the first sequence the current block's select list reads
+    bool m_seqUsed = false;  // a block of the current query read one
     // Grouping checks: the columns of the current block read outside aggregates.
     struct BareColumn
     {
@@ -718,6 +735,7 @@ private:
         m_bareCols = &groupCols;
         m_blockScope = sc;
         const Ex e = parseExpr(sc);
+        refuseCondition(e, 933, QStringLiteral("SQL command not properly ended"));
         const QString &sql = e.sql;
         m_bareCols = nullptr;
         qsizetype k = gr.exprs.indexOf(sql);
@@ -836,6 +854,11 @@ private:
         Nesting level1(*this), level2(*this), level3(*this);
         RecCte *const rec = m_recBody;
         m_recBody = nullptr;
+        const bool seqOwn = m_seqQuery;
+        m_seqQuery = false;
+        const bool seqUsedOuter = m_seqUsed;
+        m_seqUsed = false;
+        const auto restoreSeq = qScopeGuard([&] { m_seqUsed = seqUsedOuter; });
         QString with;
         if (acceptW("WITH")) {
             QStringList parts;
@@ -913,11 +936,14 @@ private:
             std::vector<OraType> ty;
             bool lim = false;
             QString m;
+            const int memberPos = curPos();
             if (atS("(")) {
                 next();
+                m_seqQuery = seqOwn;
                 m = QStringLiteral("SELECT * FROM (") + parseQuery(outer, &h, &ty, false) + QLatin1Char(')');
                 expectS(")");
             } else {
+                m_seqBlock = seqOwn;
                 m_lobTop = m_lobLocators && top && members.isEmpty();
                 m_topCore = top && members.isEmpty();
                 m_recCore = rec;
@@ -930,6 +956,16 @@ private:
             if (members.isEmpty()) {
                 firstHeadings = h;
                 firstTypes = ty;
+            } else {
+                // The members' columns agree in type group (ORA-01790); a column that is NULL in
+                // the members before takes the type of the first member that gives one.
+                for (size_t k = 0; k < std::min(ty.size(), firstTypes.size()); ++k) {
+                    const Group a = groupOf(firstTypes[k]), b = groupOf(ty[k]);
+                    if (a != Group::None && b != Group::None && a != b)
+                        fail(1790, QStringLiteral("expression must have same datatype as corresponding expression"), memberPos);
+                    if (firstTypes[k] == OraType::Unknown)
+                        firstTypes[k] = ty[k];
+                }
             }
             anyLimit = anyLimit || lim;
             limited.push_back(lim);
@@ -946,6 +982,8 @@ private:
         }
         if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
             fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
+        if (m_seqUsed && members.size() > 1)
+            fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt >= 0 ? m_seqAt : curPos());
         QString sql;
         QStringList rankKeys; // a compound's sort keys over its result columns, for WITH TIES
         if (members.size() == 1) {
@@ -1216,7 +1254,8 @@ private:
         m_keyPlain = false;
         next();
         acceptW("SIBLINGS");
-        expectW("BY");
+        if (!acceptW("BY"))
+            fail(924, QStringLiteral("missing BY keyword"), atEnd() ? text().size() : cur().pos);
         std::vector<OrderItem> items;
         do {
             Scope dummy;
@@ -1238,6 +1277,7 @@ private:
                 m_blockScope = sc;
             }
             Ex e = parseExpr(sc ? sc : &dummy);
+            refuseCondition(e, 933, QStringLiteral("SQL command not properly ended"));
             m_bareCols = savedBare;
             m_blockScope = savedScope;
             if (aliasItem >= 0 && e.table) {
@@ -1350,6 +1390,19 @@ private:
             m_recAlias.clear();
         const bool compoundMember = m_compoundMember;
         m_compoundMember = false; // sub-queries of this block are blocks of their own
+        const bool seqHere = m_seqBlock;
+        m_seqBlock = false;
+        const bool seqOkOuter = m_seqOk;
+        const int seqAtOuter = m_seqAt;
+        m_seqOk = false;
+        m_seqAt = -1;
+        const auto restoreSeq = qScopeGuard([&] {
+            m_seqOk = seqOkOuter;
+            if (m_seqAt >= 0)
+                m_seqUsed = true;
+            else
+                m_seqAt = seqAtOuter;
+        });
         m_lobTop = false; // subqueries hand out whole values
         struct RestoreWhere
         {
@@ -1414,7 +1467,7 @@ private:
                     next();
                     continue;
                 }
-                parseExpr(&opaque);
+                refuseCondition(parseExpr(&opaque), 923, QStringLiteral("FROM keyword not found where expected"));
                 if (acceptW("AS") || (cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
                     || cur().kind == TokenKind::QuotedIdentifier)
                     if (!atEnd() && !atW("FROM"))
@@ -1451,6 +1504,7 @@ private:
         // Select list; each item also as (expression, heading), for a block that must number
         // its rows before sorting them.
         seek(listStart);
+        m_seqOk = seqHere;
         QStringList items;
         std::vector<bool> itemNarrow; // per heading: see Ex::narrow
         const auto narrowOf = [](const ScopeTable &t) {
@@ -1568,11 +1622,14 @@ private:
                 continue;
             }
             const int startPos = cur().pos;
+            if (atW("NOT"))
+                fail(936, QStringLiteral("missing expression"));
             std::vector<BareColumn> bare;
             m_bareCols = &bare;
             m_blockScope = &sc;
             const int aggBefore = m_aggCalls;
             Ex e = parseExpr(&sc);
+            refuseCondition(e, 923, QStringLiteral("FROM keyword not found where expected"));
             m_bareCols = nullptr;
             itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
             anyAggregate = anyAggregate || e.aggregate;
@@ -1587,6 +1644,8 @@ private:
                 heading = e.colName;
             } else {
                 heading = headingText(startPos, endPos);
+                if (topCore)
+                    T.unnamedColumns.push_back(int(headings.size()));
             }
             const QString itemSql = e.isColumn && !e.hasPlus
                 ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
@@ -1601,6 +1660,7 @@ private:
             itemPairs.emplace_back(itemSql, heading);
             itemSources.emplace_back(plainColumn(e) ? e.table : nullptr, e.colName);
         } while (acceptS(","));
+        m_seqOk = false;
         if (index() != afterFrom - 0 && !atW("FROM"))
             fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
         seek(afterFrom);
@@ -1609,7 +1669,7 @@ private:
         std::vector<Ex> conjuncts;
         if (acceptW("WHERE")) {
             m_inWhere = true;
-            Ex w = parseExpr(&sc);
+            Ex w = parseCondition(&sc);
             m_inWhere = false;
             if (!w.conj.empty())
                 conjuncts = std::move(w.conj);
@@ -1725,7 +1785,8 @@ private:
         QSet<QString> groupKeys; // the grouped columns, for HAVING
         if (atW("GROUP")) {
             next();
-            expectW("BY");
+            if (!acceptW("BY"))
+                fail(924, QStringLiteral("missing BY keyword"), atEnd() ? text().size() : cur().pos);
             std::vector<BareColumn> groupCols;
             grouping = parseGroupBy(&sc, groupCols);
             for (const ScopeTable &t : sc.tables)
@@ -1796,7 +1857,7 @@ private:
             std::vector<BareColumn> bare;
             m_bareCols = &bare;
             m_blockScope = &sc;
-            const Ex h = parseExpr(&sc);
+            const Ex h = parseCondition(&sc);
             m_bareCols = nullptr;
             if (grouping.grouped && !hier && !groupKeys.empty() && !grouping.exprs.contains(h.sql))
                 for (const BareColumn &b : bare)
@@ -1842,6 +1903,8 @@ private:
         QString siblings;
         QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
         const bool orderedBlock = atW("ORDER");
+        if (m_seqAt >= 0 && (!distinct.isEmpty() || grouping.grouped || orderedBlock))
+            fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt);
         if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
             // The walk ranks siblings by these keys; its rows come out in walk order.
             siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
@@ -2425,7 +2488,14 @@ private:
     {
         do {
             QStringList a;
+            const size_t groupStart = sc->tables.size();
             QString g = parseFromItem(sc, a);
+            // The tables of this join group that have column c.
+            const auto joined = [&](const QString &c, QSet<QPair<QString, QString>> &into) {
+                for (size_t k = groupStart; k < sc->tables.size(); ++k)
+                    if (sc->tables[k].cols.contains(c))
+                        into.insert({sc->tables[k].alias, c});
+            };
             // ANSI joins
             for (;;) {
                 QString kind;
@@ -2452,18 +2522,29 @@ private:
                     break;
                 }
                 expectW("JOIN");
+                const size_t leftTables = sc->tables.size();
                 QString right = parseFromItem(sc, a);
                 g += kind + right;
-                if (acceptW("ON")) {
-                    g += QStringLiteral(" ON ") + parseExpr(sc).sql;
-                } else if (acceptW("USING")) {
+                const bool plain = !kind.contains(QLatin1String("CROSS")) && !kind.contains(QLatin1String("NATURAL"));
+                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size())
+                    for (const QString &c : sc->tables.back().cols)
+                        for (size_t k = groupStart; k < leftTables; ++k)
+                            if (sc->tables[k].cols.contains(c))
+                                joined(c, sc->naturalCols);
+                if (plain && acceptW("ON")) {
+                    g += QStringLiteral(" ON ") + parseCondition(sc).sql;
+                } else if (plain && acceptW("USING")) {
                     expectS("(");
                     QStringList cols;
                     do {
-                        cols << QuoteName(ident());
+                        const QString c = ident();
+                        joined(c, sc->usingCols);
+                        cols << QuoteName(c);
                     } while (acceptS(","));
                     expectS(")");
                     g += QStringLiteral(" USING (") + cols.join(QLatin1Char(',')) + QLatin1Char(')');
+                } else if (plain) {
+                    fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
                 }
             }
             groups.push_back(g);
@@ -3102,6 +3183,8 @@ private:
                 fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
             if (ci->identityAlways)
                 fail(32795, QStringLiteral("cannot insert into a generated always identity column"), ct.pos);
+            if (std::find(listed.begin(), listed.end(), ci) != listed.end())
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
             listed.push_back(ci);
         } while (acceptS(","));
         expectS(")");
@@ -3136,6 +3219,7 @@ private:
         std::vector<OraType> valueTypes;
         do {
             const Ex v = parseExpr(scope);
+            refuseCondition(v, 917, QStringLiteral("missing comma"));
             values.push_back(v.sql);
             valueTypes.push_back(v.type);
         } while (acceptS(","));
@@ -3420,6 +3504,7 @@ private:
         } else if (atW("SELECT") || atW("WITH") || atS("(")) {
             QStringList h;
             std::vector<OraType> ty;
+            m_seqQuery = true;
             const QString q = parseQuery(nullptr, &h, &ty, false);
             if (size_t(h.size()) < listed.size())
                 fail(947, QStringLiteral("not enough values"));
@@ -3602,6 +3687,8 @@ private:
                 fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
             if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
                 fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
+            if (updated.contains(ci->name))
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
             updated << ci->name;
             return ci;
         };
@@ -3624,7 +3711,7 @@ private:
                 if (h.size() > int(cols.size()))
                     fail(913, QStringLiteral("too many values"));
                 for (size_t i = 0; i < cols.size(); ++i)
-                    newValue[cols[i]] = coerce(t, *cols[i], QStringLiteral("(SELECT \"src$\".%1 FROM (%2) AS \"src$\")").arg(QuoteName(h[int(i)]), q), 0);
+                    newValue[cols[i]] = coerce(t, *cols[i], QStringLiteral("(SELECT ora_single_row(\"src$\".%1) FROM (%2) AS \"src$\")").arg(QuoteName(h[int(i)]), q), 0);
                 continue;
             }
             const Token &ct = cur();
@@ -3637,6 +3724,7 @@ private:
                 newValue[ci] = coerce(t, *ci, translateDefault(t, *ci), 0);
             } else {
                 const Ex x = parseExpr(&t.scope);
+                refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
                 newValue[ci] = coerce(t, *ci, x.sql, 0, x.type);
             }
         } while (acceptS(","));
@@ -3671,25 +3759,8 @@ private:
             return triggeredUpdate(t);
         expectW("SET");
         QStringList sets;
-        do {
-            if (atS("(")) {
-                next();
-                QStringList cols;
-                do {
-                    cols << QuoteName(ident());
-                } while (acceptS(","));
-                expectS(")");
-                expectS("=");
-                expectS("(");
-                const QString q = parseQuery(&t.scope, nullptr, nullptr, false);
-                expectS(")");
-                sets << QLatin1Char('(') + cols.join(QLatin1Char(',')) + QStringLiteral(") = (") + q + QLatin1Char(')');
-                continue;
-            }
-            const Token &ct = cur();
-            QString c = ident();
-            if (acceptS("."))
-                c = ident();
+        QSet<const ColumnInfo *> seen;
+        const auto column = [&](const Token &ct, const QString &c) {
             const ColumnInfo *ci = nullptr;
             for (const ColumnInfo &x : t.cols)
                 if (x.name == c)
@@ -3700,6 +3771,50 @@ private:
                 fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
             if (ci->identityAlways)
                 fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+            if (seen.contains(ci))
+                fail(957, QStringLiteral("duplicate column name"), ct.pos);
+            seen.insert(ci);
+            return ci;
+        };
+        do {
+            if (atS("(")) {
+                // (a, b) = (subquery): one row at most (ORA-01427), none sets NULLs; each value
+                // is checked for its column as a single one is.
+                next();
+                std::vector<const ColumnInfo *> cols;
+                QStringList names;
+                do {
+                    const Token &ct = cur();
+                    cols.push_back(column(ct, ident()));
+                    names << QuoteName(cols.back()->name);
+                } while (acceptS(","));
+                expectS(")");
+                expectS("=");
+                expectS("(");
+                QStringList h;
+                std::vector<OraType> ty;
+                const QString q = parseQuery(&t.scope, &h, &ty, false);
+                expectS(")");
+                if (h.size() < int(cols.size()))
+                    fail(947, QStringLiteral("not enough values"));
+                if (h.size() > int(cols.size()))
+                    fail(913, QStringLiteral("too many values"));
+                QStringList vals;
+                for (size_t i = 0; i < cols.size(); ++i)
+                    vals << coerce(t, *cols[i], QStringLiteral("ora_single_row(\"src$\".") + QuoteName(h[int(i)]) + QLatin1Char(')'), 2,
+                                   i < ty.size() ? ty[i] : OraType::Unknown);
+                if (QSet<QString>(h.begin(), h.end()).size() == h.size())
+                    sets << QLatin1Char('(') + names.join(QLatin1Char(',')) + QStringLiteral(") = (SELECT ") + vals.join(QStringLiteral(", "))
+                            + QStringLiteral(" FROM (") + q + QStringLiteral(") AS \"src$\")");
+                else // headings that repeat name no single column of the subquery
+                    sets << QLatin1Char('(') + names.join(QLatin1Char(',')) + QStringLiteral(") = (") + q + QLatin1Char(')');
+                continue;
+            }
+            const Token &ct = cur();
+            QString c = ident();
+            if (acceptS("."))
+                c = ident();
+            const ColumnInfo *ci = column(ct, c);
             expectS("=");
             QString v;
             OraType vt = OraType::Unknown;
@@ -3707,6 +3822,7 @@ private:
                 v = translateDefault(t, *ci);
             } else {
                 const Ex x = parseExpr(&t.scope);
+                refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
                 v = x.sql;
                 vt = x.type;
             }
@@ -3743,7 +3859,7 @@ private:
         both.tables.insert(both.tables.end(), src.tables.begin(), src.tables.end());
         expectW("ON");
         expectS("(");
-        const QString on = parseExpr(&both).sql;
+        const QString on = parseCondition(&both).sql;
         expectS(")");
 
         QString updateSql, deleteSql, insertSql, checkSql;
@@ -3777,20 +3893,31 @@ private:
                         fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
                     if (ci->virtualCol)
                         fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
-            if (ci->identityAlways)
-                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+                    if (ci->identityAlways)
+                        fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+                    if (updatedCols.contains(ci->name))
+                        fail(957, QStringLiteral("duplicate column name"), ct.pos);
                     const QString qc = QuoteName(ci->name);
                     if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
                         fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
                     expectS("=");
-                    const QString v = acceptW("DEFAULT") ? translateDefault(t, *ci) : parseExpr(&both).sql;
-                    sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2);
-                    newValue[ci] = coerce(t, *ci, v, 0);
+                    QString v;
+                    OraType vt = OraType::Unknown;
+                    if (acceptW("DEFAULT")) {
+                        v = translateDefault(t, *ci);
+                    } else {
+                        const Ex x = parseExpr(&both);
+                        refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
+                        v = x.sql;
+                        vt = x.type;
+                    }
+                    sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
+                    newValue[ci] = coerce(t, *ci, v, 0, vt);
                     updatedCols << ci->name;
                 } while (acceptS(","));
                 QString cond = on;
                 if (acceptW("WHERE"))
-                    cond = QStringLiteral("(%1) AND (%2)").arg(on, parseExpr(&both).sql);
+                    cond = QStringLiteral("(%1) AND (%2)").arg(on, parseCondition(&both).sql);
                 QStringList news;
                 for (const ColumnInfo *c : rowColumns(t)) {
                     const auto it = newValue.find(c);
@@ -3803,7 +3930,7 @@ private:
                                .arg(tPhys, tA, source, cond);
                 if (acceptW("DELETE")) {
                     expectW("WHERE");
-                    const QString dw = parseExpr(&both).sql;
+                    const QString dw = parseCondition(&both).sql;
                     // @maxrowid is the target's last row before the INSERT: inserted rows stay.
                     deleteWhere = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE (%2) AND (%3))").arg(source, cond, dw);
                     deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND %3").arg(tPhys, tA, deleteWhere);
@@ -3823,7 +3950,7 @@ private:
                 insertValues(t, listed, &src, cols, vals);
                 QString cond = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2 WHERE %3)").arg(tPhys, tA, on);
                 if (acceptW("WHERE"))
-                    cond += QStringLiteral(" AND (%1)").arg(parseExpr(&src).sql);
+                    cond += QStringLiteral(" AND (%1)").arg(parseCondition(&src).sql);
                 insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
                                 .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
                 QStringList row;
@@ -3927,7 +4054,10 @@ private:
     Ex parseWhereOf(Scope *sc)
     {
         m_inWhere = true;
-        Ex w = parseExpr(sc);
+        const bool seqOk = m_seqOk;
+        m_seqOk = false;
+        Ex w = parseCondition(sc);
+        m_seqOk = seqOk;
         m_inWhere = false;
         return w;
     }
@@ -4012,16 +4142,119 @@ private:
         Nesting level(*this);
         return parseOr(sc);
     }
+    Ex parseCondition(Scope *sc)
+    {
+        Ex c = parseExpr(sc);
+        requireCondition(c);
+        return c;
+    }
+
+    // ---- types of values that must agree
+    // The groups whose values CASE, COALESCE, NULLIF and the set operators take together: the
+    // numbers, the character types, the datetimes, and each kind of interval. NULL and a value
+    // of no known type (a bind) agree with any; LOBs, RAW and the rest are left unchecked.
+    enum class Group { None, Numeric, Character, Datetime, IntervalYM, IntervalDS };
+    static Group groupOf(OraType t)
+    {
+        switch (t) {
+        case OraType::Number: case OraType::BinaryFloat: case OraType::BinaryDouble: return Group::Numeric;
+        case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: return Group::Character;
+        case OraType::Date: case OraType::Timestamp: case OraType::TimestampTZ: case OraType::TimestampLTZ: return Group::Datetime;
+        case OraType::IntervalYM: return Group::IntervalYM;
+        case OraType::IntervalDS: return Group::IntervalDS;
+        default: return Group::None;
+        }
+    }
+    static Group groupOf(const Ex &e) { return e.isNullLit ? Group::None : groupOf(e.type); }
+    // A type as ORA-00932 names it.
+    static QString typeLabel(OraType t)
+    {
+        switch (t) {
+        case OraType::BinaryFloat: return QStringLiteral("BINARY_FLOAT");
+        case OraType::BinaryDouble: return QStringLiteral("BINARY_DOUBLE");
+        case OraType::NVarchar2: case OraType::NChar: return QStringLiteral("NCHAR");
+        case OraType::Varchar2: case OraType::Char: return QStringLiteral("CHAR");
+        case OraType::Date: return QStringLiteral("DATE");
+        case OraType::Timestamp: return QStringLiteral("TIMESTAMP");
+        case OraType::TimestampTZ: return QStringLiteral("TIMESTAMP WITH TIME ZONE");
+        case OraType::TimestampLTZ: return QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE");
+        case OraType::IntervalYM: return QStringLiteral("INTERVAL YEAR TO MONTH");
+        case OraType::IntervalDS: return QStringLiteral("INTERVAL DAY TO SECOND");
+        default: return QStringLiteral("NUMBER");
+        }
+    }
+    [[noreturn]] void inconsistent(OraType expected, OraType got, int pos) const
+    {
+        Throw(932, QStringLiteral("inconsistent datatypes: expected ") + typeLabel(expected) + QStringLiteral(" got ") + typeLabel(got), pos);
+    }
+    // Values that must be of one group: ORA-00932 at the first that is not of the first's.
+    // The type they give: the highest numeric precedence for numbers, else the first's.
+    OraType sameGroup(const std::vector<const Ex *> &vals, const std::vector<int> &pos) const
+    {
+        const Ex *first = nullptr, *firstValue = nullptr;
+        OraType numeric = OraType::Number;
+        for (size_t i = 0; i < vals.size(); ++i) {
+            const Ex &v = *vals[i];
+            if (!firstValue && !v.isNullLit && v.type != OraType::Unknown)
+                firstValue = &v;
+            const Group g = groupOf(v);
+            if (g == Group::None)
+                continue;
+            if (!first)
+                first = &v;
+            else if (g != groupOf(*first))
+                inconsistent(first->type, v.type, pos[i]);
+            if (g == Group::Numeric && v.type == OraType::BinaryDouble)
+                numeric = OraType::BinaryDouble;
+            else if (g == Group::Numeric && v.type == OraType::BinaryFloat && numeric == OraType::Number)
+                numeric = OraType::BinaryFloat;
+        }
+        if (firstValue && groupOf(*firstValue) == Group::None)
+            return firstValue->type; // a LOB, RAW ...
+        if (!first)
+            return OraType::Unknown;
+        return groupOf(*first) == Group::Numeric ? numeric : first->type;
+    }
+    // A value converted implicitly to a type of another group, as NVL, NVL2 and DECODE convert
+    // their results and DECODE its search values: text to a number (ORA-01722 when it is none)
+    // or to a datetime in the session's format, a number or a datetime to its text. A datetime
+    // and a number never convert into each other (ORA-00932).
+    QString convertTo(OraType to, const Ex &v, int pos) const
+    {
+        const Group want = groupOf(to), have = groupOf(v);
+        if (want == Group::None || have == Group::None || want == have)
+            return v.sql;
+        if (want == Group::Character) {
+            if (have == Group::Numeric)
+                return QStringLiteral("ora_to_char(") + v.sql + QLatin1Char(')');
+            return textOf(v);
+        }
+        if (have == Group::Character) {
+            if (want == Group::Numeric)
+                return QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
+            if (to == OraType::Date)
+                return QStringLiteral("ora_to_date(") + v.sql + QLatin1Char(')');
+            if (to == OraType::Timestamp)
+                return QStringLiteral("ora_to_timestamp(") + v.sql + QLatin1Char(')');
+            if (to == OraType::TimestampTZ)
+                return QStringLiteral("ora_to_timestamp_tz(") + v.sql + QLatin1Char(')');
+            return v.sql;
+        }
+        inconsistent(to, v.type, pos);
+    }
 
     Ex parseOr(Scope *sc)
     {
         Ex l = parseAnd(sc);
         if (!atW("OR"))
             return l;
+        const int orAt = curPos();
+        requireCondition(l);
         QStringList parts{l.sql};
         bool plus = l.hasPlus;
         while (acceptW("OR")) {
             Ex r = parseAnd(sc);
+            requireCondition(r);
             plus = plus || r.hasPlus;
             parts << r.sql;
         }
@@ -4030,6 +4263,7 @@ private:
         Ex e;
         e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         e.type = OraType::Number;
+        markCondition(e, l, orAt);
         return e;
     }
 
@@ -4038,10 +4272,15 @@ private:
         Ex l = parseNot(sc);
         if (!atW("AND"))
             return l;
+        const int andAt = curPos();
+        requireCondition(l);
         Ex e;
         e.conj.push_back(l);
-        while (acceptW("AND"))
+        while (acceptW("AND")) {
             e.conj.push_back(parseNot(sc));
+            requireCondition(e.conj.back());
+        }
+        markCondition(e, l, andAt);
         QStringList parts;
         for (Ex &c : e.conj) {
             parts << c.sql; // a ROWNUM test here is read as a limit at the top of a WHERE clause
@@ -4052,15 +4291,48 @@ private:
 
     Ex parseNot(Scope *sc)
     {
-        if (acceptW("NOT")) {
+        if (atW("NOT")) {
+            const int notAt = curPos();
+            next();
             Nesting level(*this);
             Ex x = parseNot(sc);
+            requireCondition(x);
             Ex e;
             e.sql = QStringLiteral("(NOT ") + x.sql + QLatin1Char(')');
+            e.condAt = notAt;
+            e.condLead = true;
             return e;
         }
         return parsePredicate(sc);
     }
+
+    // A condition made of parts: it stops a value where its first part does.
+    static void markCondition(Ex &e, const Ex &first, int at)
+    {
+        e.condAt = first.condAt >= 0 ? first.condAt : at;
+        e.condLead = first.condAt >= 0 && first.condLead;
+    }
+    // A value where Oracle wants a condition (WHERE 1, x AND y = 2): ORA-00920 where the
+    // relational operator should have come.
+    void requireCondition(const Ex &e)
+    {
+        if (e.condAt < 0 && !e.boolFn)
+            fail(920, QStringLiteral("invalid relational operator"));
+    }
+    // A condition where a value belongs (SELECT 1 = 1 FROM DUAL): Oracle's parser stops at the
+    // condition's operator with the error of the place it is in, ORA-00907 inside parentheses;
+    // NOT and EXISTS begin no value at all (ORA-00936).
+    void refuseCondition(const Ex &e, int code, const QString &message) const
+    {
+        if (e.condAt < 0)
+            return;
+        if (e.condLead)
+            Throw(936, QStringLiteral("missing expression"), e.condAt);
+        if (e.condParen)
+            Throw(907, QStringLiteral("missing right parenthesis"), e.condAt);
+        Throw(code, message, e.condAt);
+    }
+    void refuseCondition(const Ex &e) const { refuseCondition(e, 907, QStringLiteral("missing right parenthesis")); }
 
     static bool isCompare(const QString &s)
     {
@@ -4248,30 +4520,52 @@ private:
         return e;
     }
 
+    // Text converts to the other side's type; other values compare within their group only.
+    void comparable(const Ex &l, const Ex &r, int rPos) const
+    {
+        const Group a = groupOf(l), b = groupOf(r);
+        if (a != Group::None && b != Group::None && a != b && a != Group::Character && b != Group::Character)
+            inconsistent(l.type, r.type, rPos);
+    }
+
     Ex parsePredicate(Scope *sc)
     {
-        if (acceptW("EXISTS")) {
+        if (atW("EXISTS")) {
+            const int existsAt = curPos();
+            next();
             expectS("(");
             const QString q = parseQuery(sc, nullptr, nullptr, false);
             expectS(")");
             Ex e;
             e.sql = QStringLiteral("EXISTS (") + q + QLatin1Char(')');
+            e.condAt = existsAt;
+            e.condLead = true;
             return e;
         }
         Ex l = parseAdd(sc);
         Ex e;
         e.hasPlus = l.hasPlus;
         e.plusAlias = l.plusAlias;
+        e.condAt = curPos();
         const QString sym = cur().kind == TokenKind::Symbol ? TokenText(text(), cur()).toString() : QString();
+        if (isCompare(sym) || atW("IS") || atW("NOT") || atW("LIKE") || atW("LIKEC") || atW("LIKE2") || atW("LIKE4") || atW("IN")
+            || atW("BETWEEN"))
+            refuseCondition(l);
         if (isCompare(sym)) {
             const Token &opTok = cur();
             next();
             QString op = sym;
             if (op == QLatin1String("!=") || op == QLatin1String("^=") || op == QLatin1String("~="))
                 op = QStringLiteral("<>");
-            if (atW("ANY") || atW("SOME") || atW("ALL"))
-                return quantified(sc, l, op);
+            if (atW("ANY") || atW("SOME") || atW("ALL")) {
+                Ex q = quantified(sc, l, op);
+                q.condAt = opTok.pos;
+                return q;
+            }
+            const int rPos = curPos();
             Ex r = parseAdd(sc);
+            refuseCondition(r);
+            comparable(l, r, rPos);
             alignDates(l, r);
             if (!l.isRownumRef && !r.isRownumRef) {
                 alignChars(l, r);
@@ -4359,7 +4653,9 @@ private:
                 QStringList vals;
                 Ex left = l;
                 do {
+                    const int vPos = curPos();
                     Ex v = parseExpr(sc);
+                    comparable(l, v, vPos);
                     alignDates(l, v);
                     if (l.type == OraType::Number && v.isStringLit && !plainNumberLiteral(v))
                         v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
@@ -4380,9 +4676,13 @@ private:
         }
         if (atW("BETWEEN")) {
             next();
+            const int loPos = curPos();
             Ex lo = parseAdd(sc);
             expectW("AND");
+            const int hiPos = curPos();
             Ex hi = parseAdd(sc);
+            comparable(l, lo, loPos);
+            comparable(l, hi, hiPos);
             alignDates(l, lo);
             alignDates(l, hi);
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
@@ -4407,11 +4707,13 @@ private:
             if (atS("||")) {
                 // A DATE operand becomes text in the session's date format.
                 const auto asText = [](const Ex &x) { return textOf(x); };
+                refuseCondition(l);
                 QStringList parts{asText(l)};
                 bool plus = l.hasPlus;
                 QString plusAlias = l.plusAlias;
                 while (acceptS("||")) {
                     Ex r = parseMul(sc);
+                    refuseCondition(r);
                     parts << asText(r);
                     if (r.hasPlus) {
                         plus = true;
@@ -4430,6 +4732,8 @@ private:
                 const bool add = atS("+");
                 next();
                 Ex r = parseMul(sc);
+                refuseCondition(l);
+                refuseCondition(r);
                 Ex e;
                 e.hasPlus = l.hasPlus || r.hasPlus;
                 e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
@@ -4449,6 +4753,8 @@ private:
                     l = e;
                     continue;
                 }
+                if (add && IsDateType(l.type) && IsDateType(r.type))
+                    fail(975, QStringLiteral("date + date not allowed"));
                 // Whole-number literals add in SQLite; anything else adds as decimals.
                 const auto wholeLiteral = [](const QString &x) {
                     return !x.isEmpty() && std::all_of(x.begin(), x.end(), [](QChar c) { return c.isDigit(); }) && x.size() < 18;
@@ -4537,7 +4843,13 @@ private:
         while (atS("*") || atS("/")) {
             const bool mul = atS("*");
             next();
+            const int rPos = curPos();
             Ex r = parseUnary(sc);
+            refuseCondition(l);
+            refuseCondition(r);
+            // A datetime is never multiplied nor divided.
+            if (!IsIntervalType(l.type) && !IsIntervalType(r.type) && (IsDateType(l.type) || IsDateType(r.type)))
+                inconsistent(OraType::Number, IsDateType(l.type) ? l.type : r.type, IsDateType(r.type) ? rPos : curPos());
             Ex e;
             e.hasPlus = l.hasPlus || r.hasPlus;
             e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
@@ -4592,6 +4904,7 @@ private:
             next();
             Nesting level(*this);
             Ex x = parseUnary(sc);
+            refuseCondition(x);
             // A long NUMBER's blob negates in our function; SQLite's own would read it as 0.
             if (!x.narrow && (x.type == OraType::Number || x.type == OraType::Unknown))
                 x.sql = QStringLiteral("ora_neg(") + x.sql + QLatin1Char(')');
@@ -4665,18 +4978,47 @@ private:
         expectS("(");
         QStringList args;
         std::vector<Ex> ex;
+        std::vector<int> argPos;
         if (!atS(")")) {
             do {
+                argPos.push_back(curPos());
                 ex.push_back(parseExpr(sc));
+                refuseCondition(ex.back());
                 args << ex.back().sql;
             } while (acceptS(","));
         }
         expectS(")");
         if (args.size() < minArgs || (maxArgs >= 0 && args.size() > maxArgs))
             fail(909, QStringLiteral("invalid number of arguments"), nameTok.pos);
+        // NVL converts its second value to the first one's type; COALESCE and NULLIF take
+        // values of one group only (ORA-00932).
+        OraType agreed = OraType::Unknown;
+        QString callee = sqlName;
+        if (fn == QLatin1String("NVL") && ex.size() == 2 && !ex[0].isNullLit) {
+            args[1] = convertTo(ex[0].type, ex[1], argPos[1]);
+            if (args[1] != ex[1].sql)
+                callee = QStringLiteral("ora_nvl");
+        } else if ((fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) && !ex[0].isNullLit) {
+            // The others convert to the first value's type; from a number, to the highest
+            // numeric type among them.
+            agreed = ex[0].type;
+            if (groupOf(agreed) == Group::Numeric)
+                for (const Ex &x : ex)
+                    if (x.type == OraType::BinaryDouble || (x.type == OraType::BinaryFloat && agreed != OraType::BinaryDouble))
+                        agreed = x.type;
+            for (size_t i = 0; i < ex.size(); ++i)
+                if (!ex[i].isNullLit && groupOf(agreed) != Group::None
+                    && (groupOf(agreed) != Group::Character || groupOf(ex[i]) != Group::Character))
+                    args[qsizetype(i)] = convertTo(agreed, ex[i], argPos[i]);
+        } else if (fn == QLatin1String("COALESCE") || fn == QLatin1String("NULLIF")) {
+            std::vector<const Ex *> vals;
+            for (const Ex &x : ex)
+                vals.push_back(&x);
+            agreed = sameGroup(vals, argPos);
+        }
         // A date given to a character function is its text in NLS_DATE_FORMAT, as in ||.
         static const QSet<QString> charFunctions = {
-            QStringLiteral("ora_substr"), QStringLiteral("ora_instr"), QStringLiteral("ora_instrb"), QStringLiteral("ora_length"), QStringLiteral("ora_lengthb"),
+            QStringLiteral("ora_substr"), QStringLiteral("ora_substrb"), QStringLiteral("ora_instr"), QStringLiteral("ora_instrb"), QStringLiteral("ora_length"), QStringLiteral("ora_lengthb"),
             QStringLiteral("ora_upper"), QStringLiteral("ora_lower"), QStringLiteral("ora_initcap"), QStringLiteral("ora_ltrim"),
             QStringLiteral("ora_rtrim"), QStringLiteral("ora_lpad"), QStringLiteral("ora_rpad"), QStringLiteral("ora_replace"),
             QStringLiteral("ora_translate"), QStringLiteral("ora_concat"), QStringLiteral("ora_regexp_like"),
@@ -4685,6 +5027,18 @@ private:
         if (charFunctions.contains(sqlName))
             for (size_t i = 0; i < ex.size(); ++i)
                 args[qsizetype(i)] = textOf(ex[i]);
+        // A DATE has no fractional seconds and no time zone for its format to show.
+        if (sqlName == QLatin1String("ora_to_char") && ex.size() >= 2 && ex[0].type == OraType::Date && ex[1].isStringLit
+            && ex[1].sql.size() >= 2 && ex[1].sql.startsWith(QLatin1Char('\''))) {
+            const QString f = ex[1].sql.mid(1, ex[1].sql.size() - 2).toUpper();
+            bool quoted = false;
+            for (qsizetype i = 0; i < f.size(); ++i) {
+                if (f[i] == QLatin1Char('"'))
+                    quoted = !quoted;
+                else if (!quoted && (f.mid(i, 2) == QLatin1String("FF") || f.mid(i, 2) == QLatin1String("TZ")))
+                    fail(1821, QStringLiteral("date format not recognized"), argPos[1]);
+            }
+        }
         // TO_CHAR of an interval is its canonical text, whatever the format.
         if (sqlName == QLatin1String("ora_to_char") && !ex.empty() && IsIntervalType(ex[0].type))
             args = QStringList{textOf(ex[0])};
@@ -4695,7 +5049,6 @@ private:
             QStringLiteral("ora_sin"), QStringLiteral("ora_cos"), QStringLiteral("ora_tan"), QStringLiteral("ora_asin"),
             QStringLiteral("ora_acos"), QStringLiteral("ora_atan"), QStringLiteral("ora_atan2"), QStringLiteral("ora_sinh"),
             QStringLiteral("ora_cosh"), QStringLiteral("ora_tanh")};
-        QString callee = sqlName;
         if (decimalMath.contains(sqlName)
             && std::none_of(ex.begin(), ex.end(), [](const Ex &a) { return a.type == OraType::BinaryDouble || a.type == OraType::BinaryFloat; }))
             callee = QStringLiteral("ora_d") + sqlName.mid(4);
@@ -4715,8 +5068,13 @@ private:
             }
         // Type follows an argument for these.
         if (type == OraType::Unknown && !ex.empty()) {
-            if (fn == QLatin1String("NVL") || fn == QLatin1String("COALESCE") || fn == QLatin1String("GREATEST")
-                || fn == QLatin1String("LEAST") || fn == QLatin1String("NULLIF"))
+            if (fn == QLatin1String("COALESCE"))
+                e.type = agreed;
+            else if (fn == QLatin1String("NVL") && ex.size() == 2 && ex[0].isNullLit)
+                e.type = ex[1].type;
+            else if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST"))
+                e.type = agreed == OraType::Char || agreed == OraType::NChar ? OraType::Varchar2 : agreed;
+            else if (fn == QLatin1String("NVL") || fn == QLatin1String("NULLIF"))
                 e.type = ex[0].type;
             else if (fn == QLatin1String("NVL2") && ex.size() > 1)
                 e.type = ex[1].type;
@@ -4754,13 +5112,24 @@ private:
             ++m_aggDepth;
             QStringList *const outerInner = m_innerAggs;
             m_innerAggs = &inner;
+            const int argPos = curPos();
             Ex a = parseExpr(sc);
+            refuseCondition(a);
             m_innerAggs = outerInner;
             --m_aggDepth;
             m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
             argNarrow = a.narrow;
+            static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                                 QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
+                                                 QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
+            if (atS(",") && oneArg.contains(fn))
+                fail(909, QStringLiteral("invalid number of arguments"));
+            // Sums and spreads are of numbers (and intervals), not of dates.
+            if (IsDateType(a.type)
+                && (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE")))
+                inconsistent(OraType::Number, a.type, argPos);
         }
         if (wrapArg)
             arg = wrapArg(arg == QLatin1String("*") ? QStringLiteral("1") : arg);
@@ -4945,6 +5314,31 @@ private:
         }
     }
 
+    // A RANGE or ROWS offset. SQLite takes no function call there: one without columns or
+    // binds is worked out here, to a number; from a datetime key it is in microseconds.
+    QString frameOffset(const Ex &n, bool dated)
+    {
+        const bool ds = n.type == OraType::IntervalDS;
+        if (!dated && !n.sql.contains(QLatin1Char('(')))
+            return n.sql;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray u = (QStringLiteral("SELECT ora_to_char(") + n.sql + QStringLiteral(")")).toUtf8();
+        std::optional<double> v;
+        if (!IsIntervalType(n.type) && sqlite3_prepare_v2(S.db(), u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == 0 && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            bool ok = false;
+            const double d = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toDouble(&ok);
+            if (ok)
+                v = d;
+        }
+        sqlite3_finalize(st);
+        if (!dated)
+            return v ? QString::number(*v, 'g', 17) : n.sql;
+        if (ds) // nanoseconds
+            return QStringLiteral("((") + n.sql + QStringLiteral(") / 1000)");
+        return v ? QString::number(std::llround(*v * 86400e6)) : QStringLiteral("((") + n.sql + QStringLiteral(") * 86400000000)");
+    }
+
     QString parseOver(Scope *sc)
     {
         expectW("OVER");
@@ -4958,12 +5352,18 @@ private:
             } while (acceptS(","));
             out += QStringLiteral("PARTITION BY ") + p.join(QStringLiteral(", "));
         }
+        std::vector<OrderItem> order;
         if (atW("ORDER"))
-            out += parseOrderBy(sc, {});
+            order = parseOrderItems(sc, {});
+        QString frame;
         if (atW("ROWS") || atW("RANGE")) {
-            // The window frame: SQLite writes it as Oracle does.
-            out += QLatin1Char(' ') + word();
+            // The window frame: SQLite writes it as Oracle does, but for a RANGE offset from a
+            // datetime, which SQLite measures on a number.
+            const bool range = atW("RANGE");
+            const int framePos = curPos();
+            frame += QLatin1Char(' ') + word();
             next();
+            std::vector<std::pair<Ex, int>> offsets;
             const auto bound = [&] {
                 if (acceptW("UNBOUNDED")) {
                     const QString side = word();
@@ -4975,22 +5375,38 @@ private:
                     expectW("ROW");
                     return QStringLiteral(" CURRENT ROW");
                 }
-                const QString n = parseAdd(sc).sql;
+                const int at = curPos();
+                offsets.emplace_back(parseAdd(sc), at);
                 const QString side = word();
                 if (!acceptW("PRECEDING"))
                     expectW("FOLLOWING");
-                return QLatin1Char(' ') + n + QLatin1Char(' ') + side;
+                return QStringLiteral(" \x01") + QString::number(offsets.size() - 1) + QLatin1Char(' ') + side;
             };
             if (acceptW("BETWEEN")) {
-                out += QStringLiteral(" BETWEEN") + bound();
+                frame += QStringLiteral(" BETWEEN") + bound();
                 expectW("AND");
-                out += QStringLiteral(" AND") + bound();
+                frame += QStringLiteral(" AND") + bound();
             } else {
-                out += bound();
+                frame += bound();
+            }
+            const bool dated = range && !offsets.empty() && order.size() == 1 && IsDateType(order[0].e.type);
+            if (range && !offsets.empty() && order.empty())
+                fail(30485, QStringLiteral("missing ORDER BY expression in the window specification"), framePos);
+            if (range && !offsets.empty() && order.size() > 1)
+                fail(30486, QStringLiteral("invalid window aggregation group in the window specification"), framePos);
+            if (dated)
+                order[0].e.sql = QStringLiteral("ora_range_key(") + order[0].plainSql + QLatin1Char(')');
+            for (size_t k = 0; k < offsets.size(); ++k) {
+                const Ex &n = offsets[k].first;
+                if (dated && n.type == OraType::IntervalYM) // months have no one length
+                    fail(3001, QStringLiteral("unimplemented feature"), offsets[k].second);
+                frame.replace(QStringLiteral("\x01") + QString::number(k) + QLatin1Char(' '), frameOffset(n, dated) + QLatin1Char(' '));
             }
         }
+        if (!order.empty())
+            out += orderByText(order);
         expectS(")");
-        return out + QLatin1Char(')');
+        return out + frame + QLatin1Char(')');
     }
 
     Ex parseCase(Scope *sc)
@@ -4999,19 +5415,28 @@ private:
         Ex e;
         Ex selector;
         const bool simple = !atW("WHEN");
-        if (simple)
+        const int selectorPos = curPos();
+        if (simple) {
             selector = parseExpr(sc);
-        bool typed = false;
+            refuseCondition(selector, 905, QStringLiteral("missing keyword"));
+        }
+        // The results must be of one group (ORA-00932), and so must a simple CASE's selector and
+        // the values it is compared with.
+        std::vector<Ex> results;
+        std::vector<int> resultPos;
         std::vector<std::pair<Ex, QString>> whens;
         while (acceptW("WHEN")) {
-            Ex w = parseExpr(sc);
-            expectW("THEN");
-            Ex r = parseExpr(sc);
-            if (!typed && !r.isNullLit) {
-                e.type = r.type;
-                typed = true;
+            const int whenPos = curPos();
+            Ex w = simple ? parseExpr(sc) : parseCondition(sc);
+            if (simple) {
+                refuseCondition(w, 905, QStringLiteral("missing keyword"));
+                sameGroup({&selector, &w}, {selectorPos, whenPos});
             }
-            whens.emplace_back(std::move(w), r.sql);
+            expectW("THEN");
+            resultPos.push_back(curPos());
+            results.push_back(parseExpr(sc));
+            refuseCondition(results.back(), 905, QStringLiteral("missing keyword"));
+            whens.emplace_back(std::move(w), results.back().sql);
         }
         // A CHAR selector matches CHAR values and literals blank-padded, as = does (DECODE
         // compares nonpadded).
@@ -5023,12 +5448,16 @@ private:
             out += QStringLiteral(" WHEN ") + (pad ? QStringLiteral("rtrim(") + w.sql + QStringLiteral(", ' ')") : w.sql)
                 + QStringLiteral(" THEN ") + r;
         if (acceptW("ELSE")) {
-            Ex r = parseExpr(sc);
-            if (!typed)
-                e.type = r.type;
-            out += QStringLiteral(" ELSE ") + r.sql;
+            resultPos.push_back(curPos());
+            results.push_back(parseExpr(sc));
+            refuseCondition(results.back(), 905, QStringLiteral("missing keyword"));
+            out += QStringLiteral(" ELSE ") + results.back().sql;
         }
         expectW("END");
+        std::vector<const Ex *> typed;
+        for (const Ex &r : results)
+            typed.push_back(&r);
+        e.type = sameGroup(typed, resultPos);
         e.sql = out + QStringLiteral(" END)");
         return e;
     }
@@ -5037,27 +5466,31 @@ private:
     {
         expectS("(");
         std::vector<Ex> a;
+        std::vector<int> pos;
         do {
+            pos.push_back(curPos());
             a.push_back(parseExpr(sc));
+            refuseCondition(a.back());
         } while (acceptS(","));
         expectS(")");
         if (a.size() < 3)
             fail(938, QStringLiteral("not enough arguments for function"));
+        // The expression and the search values compare as the first search value's type; the
+        // results convert to the first result's type, VARCHAR2 where that is NULL.
+        const OraType searchType = a[1].isNullLit ? OraType::Unknown : a[1].type;
+        const OraType resultType = a[2].isNullLit ? OraType::Varchar2 : a[2].type;
+        const QString subject = convertTo(searchType, a[0], pos[0]);
         // DECODE matches NULL with NULL, hence IS.
         QString out = QStringLiteral("(CASE");
         Ex e;
-        bool typed = false;
         size_t i = 1;
-        for (; i + 1 < a.size(); i += 2) {
-            out += QStringLiteral(" WHEN %1 IS %2 THEN %3").arg(a[0].sql, a[i].sql, a[i + 1].sql);
-            if (!typed && !a[i + 1].isNullLit) {
-                e.type = a[i + 1].type;
-                typed = true;
-            }
-        }
+        for (; i + 1 < a.size(); i += 2)
+            out += QStringLiteral(" WHEN ") + subject + QStringLiteral(" IS ") + convertTo(searchType, a[i], pos[i])
+                + QStringLiteral(" THEN ") + convertTo(resultType, a[i + 1], pos[i + 1]);
         if (i < a.size())
-            out += QStringLiteral(" ELSE ") + a[i].sql;
+            out += QStringLiteral(" ELSE ") + convertTo(resultType, a[i], pos[i]);
         e.sql = out + QStringLiteral(" END)");
+        e.type = resultType;
         for (const Ex &x : a)
             if (x.hasPlus) {
                 e.hasPlus = true;
@@ -5073,14 +5506,21 @@ private:
         e.colName = col;
         const ScopeTable *t = nullptr;
         if (!qualifier.isEmpty()) {
+            const Scope *in = nullptr;
             for (Scope *s = sc; s && !t; s = s->parent)
                 for (const ScopeTable &x : s->tables)
                     if (x.alias == qualifier) {
                         t = &x;
+                        in = s;
                         break;
                     }
             if (!t)
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            // A column a join made one belongs to no table of it.
+            if (in->usingCols.contains({t->alias, col}))
+                fail(25154, QStringLiteral("column part of USING clause cannot have qualifier"), pos);
+            if (in->naturalCols.contains({t->alias, col}))
+                fail(25155, QStringLiteral("column used in NATURAL join cannot have qualifier"), pos);
             const int i = t->cols.indexOf(col);
             if (i < 0 && !t->cols.isEmpty())
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
@@ -5194,17 +5634,34 @@ private:
         return e;
     }
 
+    // Whether the statement reads NAME.NEXTVAL after the cursor.
+    bool nextvalAhead(const QString &name) const
+    {
+        const std::vector<Token> &tk = tokens();
+        for (size_t i = size_t(index()); i + 2 < tk.size(); ++i)
+            if (tk[i + 1].kind == TokenKind::Symbol && TokenText(text(), tk[i + 1]) == u"." && tk[i + 2].kind == TokenKind::Identifier
+                && TokenText(text(), tk[i + 2]).compare(u"NEXTVAL", Qt::CaseInsensitive) == 0
+                && (tk[i].kind == TokenKind::Identifier || tk[i].kind == TokenKind::QuotedIdentifier) && IdentifierValue(text(), tk[i]) == name)
+                return true;
+        return false;
+    }
+
     Ex sequenceRef(const QString &owner, const QString &name, bool nextval, int pos)
     {
         ResolvedObject o;
         if (!S.resolve(owner, name, o) || o.type != QLatin1String("SEQUENCE"))
             fail(2289, QStringLiteral("sequence does not exist"), pos);
+        if (!m_seqOk)
+            fail(2287, QStringLiteral("sequence number not allowed here"), pos);
+        if (m_seqAt < 0)
+            m_seqAt = pos;
         Ex e;
         // NEXTVAL advances once per row: its later uses in the statement read the same value
-        // (SQLite evaluates a row's expressions from left to right).
+        // (SQLite evaluates a row's expressions from left to right), and so does a CURRVAL
+        // before a NEXTVAL of the sequence.
         const QString key = o.owner + QLatin1Char('.') + o.name;
-        const bool advance = nextval && !m_nextvalSeen.contains(key);
-        if (nextval)
+        const bool advance = (nextval || nextvalAhead(name)) && !m_nextvalSeen.contains(key);
+        if (nextval || advance)
             m_nextvalSeen.insert(key);
         e.sql = QStringLiteral("%1(%2, %3)").arg(advance ? QStringLiteral("ora_nextval") : QStringLiteral("ora_currval"),
                                                QuoteLiteral(o.owner), QuoteLiteral(o.name));
@@ -5286,6 +5743,7 @@ private:
                 expectS(")");
                 x.isColumn = false;
                 x.sql = QLatin1Char('(') + x.sql + QLatin1Char(')');
+                x.condParen = x.condAt >= 0;
                 return x;
             }
             if (atS("*"))
@@ -5433,8 +5891,11 @@ private:
             e.type = OraType::Varchar2;
             return e;
         }
-        if (parts.size() == 1 && !quoted && atS("("))
-            return parseFunction(sc, w, t.pos);
+        if (parts.size() == 1 && !quoted && atS("(")) {
+            Ex f = parseFunction(sc, w, t.pos);
+            f.boolFn = w == QLatin1String("REGEXP_LIKE") || w == QLatin1String("LNNVL") || w == QLatin1String("JSON_EXISTS");
+            return f;
+        }
         if (parts.size() >= 2) {
             const QString last = parts.last();
             if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
@@ -5694,7 +6155,7 @@ private:
             {"GREATEST", "ora_greatest", OraType::Unknown, 1, -1},
             {"LEAST", "ora_least", OraType::Unknown, 1, -1},
             {"SUBSTR", "ora_substr", OraType::Varchar2, 2, 3},
-            {"SUBSTRB", "ora_substr", OraType::Varchar2, 2, 3},
+            {"SUBSTRB", "ora_substrb", OraType::Varchar2, 2, 3},
             {"INSTR", "ora_instr", OraType::Number, 2, 4},
             {"INSTRB", "ora_instrb", OraType::Number, 2, 4},
             {"LENGTH", "ora_length", OraType::Number, 1, 1},
@@ -5869,8 +6330,11 @@ private:
                 }
             };
             nullsClause();
-            while (acceptS(","))
+            std::vector<int> argPos{0};
+            while (acceptS(",")) {
+                argPos.push_back(curPos());
                 args.push_back(parseExpr(sc));
+            }
             expectS(")");
             if (fn == QLatin1String("NTH_VALUE") && acceptW("FROM")) {
                 if (!acceptW("FIRST"))
@@ -5884,6 +6348,9 @@ private:
             for (const Ex &a : args)
                 sqlArgs << a.sql;
             const bool lagLead = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD");
+            // The default stands for the value: it converts to the value's type.
+            if (lagLead && args.size() > 2)
+                sqlArgs[2] = convertTo(args[0].type, args[2], argPos[2]);
             if (ignoreNulls && fn == QLatin1String("NTH_VALUE"))
                 fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             if (!atW("OVER"))
@@ -6005,15 +6472,21 @@ private:
         if (fn == QLatin1String("DECODE"))
             return parseDecode(sc);
         if (fn == QLatin1String("NVL2")) {
+            // The third value converts to the second one's type, as NVL converts.
             expectS("(");
             Ex a = parseExpr(sc);
+            refuseCondition(a);
             expectS(",");
             Ex b = parseExpr(sc);
+            refuseCondition(b);
             expectS(",");
+            const int cPos = curPos();
             Ex c = parseExpr(sc);
+            refuseCondition(c);
             expectS(")");
             Ex e;
-            e.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a.sql, b.sql, c.sql);
+            const QString third = b.isNullLit ? c.sql : convertTo(b.type, c, cPos);
+            e.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a.sql, b.sql, third);
             e.type = b.isNullLit ? c.type : b.type;
             return e;
         }
@@ -6025,8 +6498,11 @@ private:
         }
         if (fn == QLatin1String("CAST")) {
             expectS("(");
+            const int argPos = curPos();
             Ex a = parseExpr(sc);
+            refuseCondition(a);
             expectW("AS");
+            const int typePos = curPos();
             QList<int> typeArgs;
             bool charUnits = false;
             const QString typeName = parseTypeName(&typeArgs, &charUnits);
@@ -6034,6 +6510,23 @@ private:
             Ex e;
             const OraType ty = TypeFromName(typeName);
             e.type = ty;
+            // VARCHAR2, NVARCHAR2 and RAW need their length; a NUMBER's precision is 1 to 38,
+            // its scale -84 to 127; INTEGER is NUMBER(38) and rounds.
+            if (typeArgs.isEmpty()
+                && (typeName == QLatin1String("VARCHAR2") || typeName == QLatin1String("VARCHAR") || typeName == QLatin1String("NVARCHAR2")
+                    || typeName == QLatin1String("RAW")))
+                fail(906, QStringLiteral("missing left parenthesis"), typePos);
+            if (typeName == QLatin1String("NUMBER") && !typeArgs.isEmpty() && typeArgs[0] != -1 && (typeArgs[0] < 1 || typeArgs[0] > 38))
+                fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
+            if (typeName == QLatin1String("NUMBER") && typeArgs.size() > 1 && (typeArgs[1] < -84 || typeArgs[1] > 127))
+                fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"), typePos);
+            if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
+                typeArgs = {38, 0};
+            // A number and a datetime or an interval never convert into each other.
+            const bool numberTo = ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat;
+            if ((numberTo && (IsDateType(a.type) || IsIntervalType(a.type)))
+                || ((IsDateType(ty) || IsIntervalType(ty)) && (a.type == OraType::Number || a.type == OraType::BinaryDouble || a.type == OraType::BinaryFloat)))
+                inconsistent(ty, a.type, argPos);
             if (ty == OraType::Number)
                 e.sql = QStringLiteral("ora_to_number(%1)").arg(a.sql);
             else if (ty == OraType::Date)
@@ -6041,7 +6534,9 @@ private:
             else if (IsDateType(ty))
                 e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
             // NUMBER(p,s) rounds to its scale and TIMESTAMP(p) to its fraction, as a column does.
-            if (ty == OraType::Number && typeName == QLatin1String("NUMBER") && !typeArgs.isEmpty()
+            const bool decimalType = typeName == QLatin1String("NUMBER") || typeName == QLatin1String("INTEGER")
+                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT");
+            if (ty == OraType::Number && decimalType && !typeArgs.isEmpty()
                 && (typeArgs[0] > 0 || (typeArgs[0] == -1 && typeArgs.size() > 1))) // NUMBER(*, s) too
                 e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",1,") + QString::number(std::max(0, typeArgs[0])) + QLatin1Char(',')
                     + QString::number(typeArgs.size() > 1 ? typeArgs[1] : 0) + QStringLiteral(",0,'')");
@@ -6059,7 +6554,7 @@ private:
                 e.sql = IsIntervalType(a.type) ? textOf(a) : QStringLiteral("ora_to_char(%1)").arg(a.sql);
             else if (ty == OraType::BinaryDouble || ty == OraType::BinaryFloat)
                 e.sql = QStringLiteral("ora_cv(") + a.sql + QStringLiteral(", 6, 0, 0, 0, '')"); // an IEEE double
-            else
+            else if (e.sql.isEmpty())
                 e.sql = a.sql;
             return e;
         }
@@ -6086,13 +6581,26 @@ private:
         if (fn == QLatin1String("TRIM")) {
             expectS("(");
             QString mode = QStringLiteral("BOTH");
-            if (atW("LEADING") || atW("TRAILING") || atW("BOTH")) {
+            const bool hasMode = atW("LEADING") || atW("TRAILING") || atW("BOTH");
+            if (hasMode) {
                 mode = word();
                 next();
             }
             QString chars = QStringLiteral("' '");
-            Ex first = parseExpr(sc);
             Ex e;
+            // TRIM(LEADING FROM s) trims blanks; FROM needs a side or a character before it.
+            if (atW("FROM")) {
+                if (!hasMode)
+                    fail(30000, QStringLiteral("missing either trim specification or char expression in TRIM"));
+                next();
+                Ex s = parseExpr(sc);
+                refuseCondition(s);
+                e.sql = QStringLiteral("ora_trim(%1, %2, %3)").arg(s.sql, chars, QuoteLiteral(mode));
+                expectS(")");
+                e.type = OraType::Varchar2;
+                return e;
+            }
+            Ex first = parseExpr(sc);
             if (acceptW("FROM")) {
                 chars = first.sql;
                 Ex s = parseExpr(sc);

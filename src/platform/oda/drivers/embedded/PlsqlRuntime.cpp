@@ -2873,7 +2873,7 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     }
     if ((name == QLatin1String("LENGTH")) && n == 1) {
         const QVariant a = arg(sc, seg, 0);
-        r = IsNull(a) ? QVariant() : QVariant(qlonglong(ToText(C, a).size()));
+        r = IsNull(a) ? QVariant() : QVariant(qlonglong(CharCount(ToText(C, a))));
         return true;
     }
     if ((name == QLatin1String("UPPER") || name == QLatin1String("LOWER")) && n == 1) {
@@ -2889,17 +2889,18 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             return true;
         }
         const QString s = ToText(C, a);
+        const qint64 size = CharCount(s);
         qint64 st = std::llround(std::trunc(AsDouble(pos)));
         if (st == 0)
             st = 1;
         if (st < 0)
-            st = s.size() + st + 1;
-        const qint64 l = n == 3 ? qint64(std::trunc(std::min(AsDouble(len), 4e9))) : qint64(s.size());
-        if (st < 1 || st > s.size() || l < 1) {
+            st = size + st + 1;
+        const qint64 l = n == 3 ? qint64(std::trunc(std::min(AsDouble(len), 4e9))) : size;
+        if (st < 1 || st > size || l < 1) {
             r = QVariant();
             return true;
         }
-        r = TextOrNull(s.mid(int(st - 1), int(std::min<qint64>(l, s.size()))));
+        r = TextOrNull(CharMid(s, st - 1, std::min<qint64>(l, size)));
         return true;
     }
     if (name == QLatin1String("EXTRACT") && n == 2) {
