@@ -203,6 +203,8 @@ private:
         if (!c)
             Throw(3114, LostText(3114));
         c->check();
+        Session::CallScope call(*c->session);
+        c->session->ensureInflated(false); // its own uncommitted content too
         const Translation::LobColumn &l = col();
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(expr, l.physical);
         sqlite3_stmt *st = nullptr;
@@ -253,11 +255,16 @@ public:
         : m_conn(std::move(c))
     {
     }
-    ~EmbeddedStatement() override { finalize(); }
+    ~EmbeddedStatement() override
+    {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        finalize();
+    }
 
     void prepare(const QString &sql) override
     {
         m_conn->check();
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
         finalize();
         m_sql = sql;
         m_t = m_conn->session->translate(sql);
@@ -281,11 +288,34 @@ public:
         if (!m_t)
             Throw(1003, QStringLiteral("no statement parsed"));
         Session &s = *m_conn->session;
-        closeCursor();
         Session::CallScope call(s);
+        closeCursor();
+        // A statement that meets a lock of another transaction waits for it and runs again
+        // (nothing of it stayed); inside an action only LOCK TABLE may.
+        for (;;) {
+            const auto sequences = s.sequenceState();
+            s.lockConflict.clear();
+            try {
+                run(s, params);
+                return;
+            } catch (const EOraError &e) {
+                if (e.ErrorCode() != 54 || s.lockConflict.isEmpty() || (m_t->action && !m_t->retryOnLock))
+                    throw;
+                const QString table = std::exchange(s.lockConflict, QString());
+                s.setSequenceState(sequences);
+                s.waitForLock(table, m_t->nowait);
+            }
+        }
+    }
+
+    void run(Session &s, std::vector<BindParam> &params)
+    {
         m_rows = 0;
         m_warning = 0;
         if (m_t->action) {
+            // Statements of the transaction itself (COMMIT, ROLLBACK, LOCK TABLE) need not see it.
+            if (m_t->kind != StatementKind::Transaction)
+                s.ensureInflated(false);
             s.actionRows = 0;
             s.actionWarning = 0;
             m_t->action(s, params);
@@ -303,8 +333,13 @@ public:
             // DDL may have changed what later statements mean.
             return;
         }
-        if (m_t->isDml || m_t->forUpdate)
+        if (m_t->forUpdate) {
+            s.lockForUpdate(*m_t);
+        } else if (m_t->isDml) {
             s.beginTransaction(m_t->nowait);
+        } else {
+            s.ensureInflated(false);
+        }
         m_now.reset();
         const Session::StatementClock clock(s, &m_now);
         // Sorting NUMBER columns as stored lets SQLite read their index in order; that is right
@@ -364,6 +399,7 @@ public:
     std::vector<ColumnDesc> describe() override
     {
         m_conn->check();
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
         if (!m_t || m_t->kind != StatementKind::Select)
             return {};
         if (!m_stmt) {
@@ -409,7 +445,11 @@ public:
     }
 
     qint64 rowsAffected() const override { return m_rows; }
-    void close() override { closeCursor(); }
+    void close() override
+    {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        closeCursor();
+    }
     int warningCode() const override { return m_warning; }
 
     // Takes over an open query of a PL/SQL cursor; the cursor keeps the statement.
@@ -921,24 +961,28 @@ public:
     void commit() override
     {
         m_conn->check();
+        Session::CallScope call(*m_conn->session);
         m_conn->session->commit();
     }
     void rollback() override
     {
         m_conn->check();
+        Session::CallScope call(*m_conn->session);
         m_conn->session->rollback();
     }
     void breakExecution() override { m_conn->session->breakExecution(); }
-    QString serverVersion() const override { return m_conn->session->serverVersion(); }
-    QString serverVersionBanner() const override
+    QString serverVersion() const override
     {
-        return VersionBanner(m_conn->session->serverVersion());
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        return m_conn->session->serverVersion();
     }
+    QString serverVersionBanner() const override { return VersionBanner(serverVersion()); }
     LogonInfo logonInfo() const override { return m_info; }
     void changePassword(const QString &oldPassword, const QString &newPassword) override
     {
         m_conn->check();
         Session &s = *m_conn->session;
+        Session::CallScope call(s);
         SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
         q.bind(1, s.user());
         if (!q.step() || !VerifyPassword(oldPassword, q.value(0).toByteArray(), q.value(1).toByteArray()))
@@ -1207,12 +1251,13 @@ void CreateDatabase(const QString &name, const QString &script, const DatabaseOp
             Exec(s.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
     } catch (...) {
-        for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
+        for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm"), tmp + QStringLiteral("-locks")})
             QFile::remove(f);
         throw;
     }
     QFile::remove(tmp + QStringLiteral("-wal"));
     QFile::remove(tmp + QStringLiteral("-shm"));
+    QFile::remove(tmp + QStringLiteral("-locks"));
     if (!QFile::rename(tmp, file)) {
         QFile::remove(tmp);
         Throw(1501, QStringLiteral("CREATE DATABASE failed: database %1 already exists").arg(name.toUpper()));

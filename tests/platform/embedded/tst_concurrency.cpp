@@ -1,0 +1,522 @@
+// Two sessions writing one database file: an open transaction blocks only those who want what it
+// holds (a row, a unique key, a locked table), in this process and in another one, as Oracle's
+// row locks do; everyone else writes on, and no one reads what another has not committed.
+#include "EngineFixture.h"
+
+#include <QProcess>
+#include <cstdio>
+#include <future>
+#include <sqlite3.h>
+
+using namespace enginetest;
+
+namespace {
+
+const char *kScript = R"(
+CREATE USER W IDENTIFIED BY w;
+GRANT CONNECT, RESOURCE TO W;
+CREATE TABLE W.T1 (ID NUMBER CONSTRAINT PK_T1 PRIMARY KEY, V VARCHAR2(20));
+CREATE TABLE W.T2 (ID NUMBER CONSTRAINT PK_T2 PRIMARY KEY, V VARCHAR2(20));
+INSERT INTO W.T1 VALUES (1, 'one');
+INSERT INTO W.T1 VALUES (2, 'two');
+INSERT INTO W.T1 VALUES (3, 'three');
+INSERT INTO W.T2 VALUES (1, 'eins');
+CREATE TABLE W.P (ID NUMBER CONSTRAINT PK_P PRIMARY KEY);
+CREATE TABLE W.C (ID NUMBER CONSTRAINT PK_C PRIMARY KEY, PID NUMBER CONSTRAINT FK_C_P REFERENCES W.P);
+INSERT INTO W.P VALUES (10);
+INSERT INTO W.P VALUES (20);
+CREATE SEQUENCE W.S;
+CREATE TABLE W.T4 (ID NUMBER, V VARCHAR2(20));
+CREATE OR REPLACE TRIGGER W.T4_COPY AFTER INSERT ON W.T4 FOR EACH ROW
+BEGIN
+  UPDATE W.T1 SET V = :NEW.V WHERE ID = 3;
+END;
+/
+)";
+
+const QString kBusy = QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
+
+std::unique_ptr<oda::IConnection> ConnectW(const QString &name)
+{
+    auto drv = oda::CreateDriver(QStringLiteral("embedded"));
+    oda::ConnectParams p;
+    p.server = name;
+    p.userName = QStringLiteral("w");
+    p.password = QStringLiteral("w");
+    return drv->connect(p);
+}
+
+// A count read straight from the file (the engine's own lock rows are no Oracle table).
+int RawCount(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// A statement run on its own thread, for one that waits for a lock.
+std::future<QString> Later(oda::IConnection &c, const QString &sql)
+{
+    return std::async(std::launch::async, [&c, sql] { return error(c, sql); });
+}
+
+bool Ready(const std::future<QString> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+QString Result(std::future<QString> &f)
+{
+    return f.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? f.get() : QStringLiteral("still waiting");
+}
+
+// The child: --child MODE FOLDER DB. "hold" inserts and updates rows of T1, says "go" and then
+// commits when told "commit"; any other line makes it die on the spot.
+int ChildMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 5)
+        return 2;
+    oda::embedded::SetDatabaseFolder(a[3]);
+    oda::embedded::RegisterEmbeddedDriver();
+    try {
+        auto c = ConnectW(a[4]);
+        exec(*c, "INSERT INTO T1 VALUES (80, 'child')");
+        exec(*c, "UPDATE T1 SET V = 'child' WHERE ID = 1");
+        std::fputs("go\n", stdout);
+        std::fflush(stdout);
+        char line[64] = {};
+        if (!std::fgets(line, sizeof line, stdin) || qstrcmp(line, "commit\n") != 0)
+            std::abort();
+        c->commit();
+        std::fputs("done\n", stdout);
+        std::fflush(stdout);
+        return 0;
+    } catch (const oda::EOraError &e) {
+        std::fprintf(stderr, "child: %s\n", qPrintable(e.Message()));
+        return 1;
+    }
+}
+
+} // namespace
+
+class tst_Concurrency : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void otherTablesDoNotWait();
+    void otherRowsDoNotWait();
+    void sameRowWaits_data();
+    void sameRowWaits();
+    void breakEndsWait();
+    void noDirtyReads();
+    void uniqueKeyWaits_data();
+    void uniqueKeyWaits();
+    void foreignKeysWait_data();
+    void foreignKeysWait();
+    void deadlock();
+    void savepointsAfterHandOver_data();
+    void savepointsAfterHandOver();
+    void forUpdateAndLockTable();
+    void ddlOnLockedTable();
+    void rowidsAndSequences();
+    void plsqlWaits();
+    void otherProcess();
+    void killedProcessLeavesNoLock();
+
+private:
+    std::unique_ptr<Db> m_db;
+    std::unique_ptr<oda::IConnection> m_a, m_b;
+    QString file() const { return oda::embedded::DatabaseFile(m_db->name()); }
+    int waiting() const { return RawCount(file(), "SELECT count(*) FROM ora_locks WHERE mode = 'W'"); }
+    // Until the other session has given up the write lock and waits for a lock of a transaction.
+    bool waitsForLock() const
+    {
+        return QTest::qWaitFor([this] { return waiting() == 1; }, 30000);
+    }
+    std::unique_ptr<QProcess> startChild(const QString &mode);
+};
+
+void tst_Concurrency::init()
+{
+    m_db = std::make_unique<Db>(kScript, QStringLiteral("CONC"));
+    m_a = m_db->connect(QStringLiteral("w"), QStringLiteral("w"));
+    m_b = m_db->connect(QStringLiteral("w"), QStringLiteral("w"));
+}
+
+void tst_Concurrency::cleanup()
+{
+    m_a.reset();
+    m_b.reset();
+    // No lock row outlives the sessions.
+    QCOMPARE(RawCount(file(), "SELECT count(*) FROM ora_locks"), 0);
+    m_db.reset();
+}
+
+void tst_Concurrency::otherTablesDoNotWait()
+{
+    QCOMPARE(exec(*m_a, "INSERT INTO T1 VALUES (100, 'a')"), 1);
+    // B writes another table and commits while A's transaction is open.
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (100, 'b')"), 1);
+    m_b->commit();
+    QCOMPARE(one(*m_b, "SELECT count(*) FROM T1 WHERE ID = 100"), QStringLiteral("0"));
+    // A sees its own row, and B's committed one.
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 100"), QStringLiteral("a"));
+    QCOMPARE(one(*m_a, "SELECT V FROM T2 WHERE ID = 100"), QStringLiteral("b"));
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (101, 'b')"), 1);
+    m_b->commit();
+    m_a->commit();
+    auto c = m_db->connect(QStringLiteral("w"), QStringLiteral("w"));
+    QCOMPARE(rows(*c, "SELECT ID, V FROM T1 WHERE ID >= 100 UNION ALL SELECT ID, V FROM T2 WHERE ID >= 100 ORDER BY 1, 2"),
+             (QStringList{"100|a", "100|b", "101|b"}));
+}
+
+void tst_Concurrency::otherRowsDoNotWait()
+{
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1"), 1);
+    QCOMPARE(exec(*m_a, "DELETE FROM T1 WHERE ID = 3"), 1);
+    QCOMPARE(exec(*m_b, "UPDATE T1 SET V = 'b' WHERE ID = 2"), 1);
+    // Each writes its own rows again while the other holds its own.
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = V || 'a' WHERE ID = 1"), 1);
+    QCOMPARE(exec(*m_b, "UPDATE T1 SET V = V || 'b' WHERE ID = 2"), 1);
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = substr(V, 1, 1) WHERE ID = 1"), 1);
+    QCOMPARE(exec(*m_b, "UPDATE T1 SET V = substr(V, 1, 1) WHERE ID = 2"), 1);
+    m_b->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|one", "2|b", "3|three"}));
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|a", "2|b"}));
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|a", "2|b"}));
+}
+
+void tst_Concurrency::sameRowWaits_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("value");
+    // The waiting UPDATE runs again on the committed row, as Oracle's restart does.
+    QTest::newRow("holder commits") << true << "a+b";
+    QTest::newRow("holder rolls back") << false << "one+b";
+}
+
+void tst_Concurrency::sameRowWaits()
+{
+    QFETCH(bool, commit);
+    QFETCH(QString, value);
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1"), 1);
+    QCOMPARE(error(*m_b, "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT"), kBusy);
+    QCOMPARE(error(*m_b, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("ok"));
+    auto b = Later(*m_b, QStringLiteral("UPDATE T1 SET V = V || '+b' WHERE ID = 1"));
+    QVERIFY(waitsForLock());
+    QVERIFY(!Ready(b));
+    if (commit)
+        m_a->commit();
+    else
+        m_a->rollback();
+    QCOMPARE(Result(b), QStringLiteral("ok"));
+    m_b->commit();
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 1"), value);
+}
+
+void tst_Concurrency::breakEndsWait()
+{
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1"), 1);
+    auto b = Later(*m_b, QStringLiteral("UPDATE T1 SET V = 'b' WHERE ID = 1"));
+    QVERIFY(waitsForLock());
+    m_b->breakExecution();
+    QCOMPARE(Result(b), QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    // It waits no more, and its transaction goes on.
+    QCOMPARE(waiting(), 0);
+    QCOMPARE(exec(*m_b, "UPDATE T1 SET V = 'b' WHERE ID = 2"), 1);
+    m_a->commit();
+    m_b->commit();
+    QCOMPARE(rows(*m_a, "SELECT V FROM T1 WHERE ID <= 2 ORDER BY ID"), (QStringList{"a", "b"}));
+}
+
+void tst_Concurrency::noDirtyReads()
+{
+    exec(*m_a, "INSERT INTO T1 VALUES (101, 'new')");
+    exec(*m_a, "UPDATE T1 SET V = 'changed' WHERE ID = 3");
+    exec(*m_a, "DELETE FROM T1 WHERE ID = 2");
+    const QStringList committed{"1|one", "2|two", "3|three"};
+    // While A holds the write lock, and after it gave it up for B's write.
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), committed);
+    exec(*m_b, "INSERT INTO T2 VALUES (5, 'b')");
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), committed);
+    m_b->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), committed);
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|one", "3|changed", "101|new"}));
+    m_a->rollback();
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), committed);
+}
+
+void tst_Concurrency::uniqueKeyWaits_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("holder commits") << true << "ORA-00001: unique constraint (W.PK_T1) violated";
+    QTest::newRow("holder rolls back") << false << "ok";
+}
+
+void tst_Concurrency::uniqueKeyWaits()
+{
+    QFETCH(bool, commit);
+    QFETCH(QString, result);
+    exec(*m_a, "INSERT INTO T1 VALUES (50, 'a')");
+    auto b = Later(*m_b, QStringLiteral("INSERT INTO T1 VALUES (50, 'b')"));
+    QVERIFY(waitsForLock());
+    QVERIFY(!Ready(b));
+    if (commit)
+        m_a->commit();
+    else
+        m_a->rollback();
+    QCOMPARE(Result(b), result);
+    m_b->commit();
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 50"), commit ? QStringLiteral("a") : QStringLiteral("b"));
+}
+
+void tst_Concurrency::foreignKeysWait_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("child of a deleted parent, commit") << "DELETE FROM P WHERE ID = 20" << "INSERT INTO C VALUES (1, 20)" << true
+                                                      << "ORA-02291: integrity constraint (W.FK_C_P) violated - parent key not found";
+    QTest::newRow("child of a deleted parent, rollback") << "DELETE FROM P WHERE ID = 20" << "INSERT INTO C VALUES (1, 20)" << false << "ok";
+    QTest::newRow("parent of a new child, commit") << "INSERT INTO C VALUES (1, 10)" << "DELETE FROM P WHERE ID = 10" << true
+                                                  << "ORA-02292: integrity constraint (W.FK_C_P) violated - child record found";
+    QTest::newRow("parent of a new child, rollback") << "INSERT INTO C VALUES (1, 10)" << "DELETE FROM P WHERE ID = 10" << false << "ok";
+}
+
+void tst_Concurrency::foreignKeysWait()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, commit);
+    QFETCH(QString, result);
+    QCOMPARE(error(*m_a, first), QStringLiteral("ok"));
+    auto b = Later(*m_b, second);
+    QVERIFY(waitsForLock());
+    if (commit)
+        m_a->commit();
+    else
+        m_a->rollback();
+    QCOMPARE(Result(b), result);
+    m_b->commit();
+    // The keys hold.
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM C WHERE PID NOT IN (SELECT ID FROM P)"), QStringLiteral("0"));
+}
+
+void tst_Concurrency::deadlock()
+{
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    exec(*m_b, "UPDATE T2 SET V = 'b' WHERE ID = 1");
+    auto a = Later(*m_a, QStringLiteral("UPDATE T2 SET V = 'a' WHERE ID = 1"));
+    QVERIFY(waitsForLock());
+    // B's statement fails; its transaction stays.
+    QCOMPARE(error(*m_b, "UPDATE T1 SET V = 'b' WHERE ID = 1"), QStringLiteral("ORA-00060: deadlock detected while waiting for resource"));
+    QCOMPARE(one(*m_b, "SELECT V FROM T2 WHERE ID = 1"), QStringLiteral("b"));
+    QVERIFY(!Ready(a));
+    m_b->rollback();
+    QCOMPARE(Result(a), QStringLiteral("ok"));
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT V FROM T1 WHERE ID = 1 UNION ALL SELECT V FROM T2 WHERE ID = 1"), (QStringList{"a", "a"}));
+}
+
+void tst_Concurrency::savepointsAfterHandOver_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("commit") << true;
+    QTest::newRow("rollback") << false;
+}
+
+void tst_Concurrency::savepointsAfterHandOver()
+{
+    QFETCH(bool, commit);
+    exec(*m_a, "INSERT INTO T1 VALUES (60, 'sixty')");
+    exec(*m_a, "SAVEPOINT S1");
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    exec(*m_a, "SAVEPOINT S2");
+    exec(*m_a, "DELETE FROM T1 WHERE ID = 2");
+    // Each write of B makes A give the write lock up with its three levels.
+    exec(*m_b, "INSERT INTO T2 VALUES (2, 'b')");
+    m_b->commit();
+    exec(*m_a, "ROLLBACK TO S2");
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|a", "2|two", "3|three", "60|sixty"}));
+    exec(*m_b, "INSERT INTO T2 VALUES (3, 'b')");
+    m_b->commit();
+    exec(*m_a, "ROLLBACK TO S1");
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|one", "2|two", "3|three", "60|sixty"}));
+    QCOMPARE(error(*m_a, "ROLLBACK TO S2"), QStringLiteral("ORA-01086: savepoint 'S2' never established in this session or is invalid"));
+    exec(*m_b, "INSERT INTO T2 VALUES (4, 'b')");
+    m_b->commit();
+    if (commit)
+        m_a->commit();
+    else
+        m_a->rollback();
+    const QStringList ids = commit ? QStringList{"1", "2", "3", "60"} : QStringList{"1", "2", "3"};
+    QCOMPARE(rows(*m_b, "SELECT ID FROM T1 ORDER BY ID"), ids);
+    QCOMPARE(one(*m_b, "SELECT count(*) FROM T2"), QStringLiteral("4"));
+}
+
+void tst_Concurrency::forUpdateAndLockTable()
+{
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE"), QStringLiteral("two"));
+    QCOMPARE(error(*m_b, "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE NOWAIT"), kBusy);
+    QCOMPARE(error(*m_b, "LOCK TABLE T1 IN EXCLUSIVE MODE NOWAIT"), kBusy);
+    QCOMPARE(exec(*m_b, "UPDATE T2 SET V = 'b' WHERE ID = 1"), 1);
+    m_b->commit();
+    auto b = Later(*m_b, QStringLiteral("UPDATE T1 SET V = 'b' WHERE ID = 2"));
+    QVERIFY(waitsForLock());
+    m_a->rollback();
+    QCOMPARE(Result(b), QStringLiteral("ok"));
+    m_b->commit();
+    // LOCK TABLE: others write elsewhere, and wait for the table.
+    exec(*m_a, "LOCK TABLE T1 IN SHARE MODE");
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (7, 'b')"), 1);
+    m_b->commit();
+    auto lock = Later(*m_b, QStringLiteral("LOCK TABLE T1 IN EXCLUSIVE MODE"));
+    QVERIFY(waitsForLock());
+    m_a->commit();
+    QCOMPARE(Result(lock), QStringLiteral("ok"));
+    QCOMPARE(error(*m_a, "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE NOWAIT"), kBusy);
+    m_b->rollback();
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE NOWAIT"), QStringLiteral("b"));
+    m_a->rollback();
+    // PL/SQL's SELECT ... FOR UPDATE locks too.
+    exec(*m_a, "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE; END;");
+    QCOMPARE(error(*m_b, "SELECT V FROM T1 WHERE ID = 3 FOR UPDATE NOWAIT"), kBusy);
+    QVERIFY(error(*m_b, "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE NOWAIT; END;").startsWith(kBusy));
+    m_a->rollback();
+    QCOMPARE(error(*m_b, "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE NOWAIT; END;"),
+             QStringLiteral("ok"));
+    m_b->rollback();
+}
+
+void tst_Concurrency::ddlOnLockedTable()
+{
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    QCOMPARE(error(*m_b, "ALTER TABLE T1 ADD (X NUMBER)"), kBusy);
+    QCOMPARE(error(*m_b, "DROP TABLE T1"), kBusy);
+    QCOMPARE(error(*m_b, "CREATE TABLE T3 (ID NUMBER)"), QStringLiteral("ok"));
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("a"));
+    m_a->commit();
+    QCOMPARE(error(*m_b, "ALTER TABLE T1 ADD (X NUMBER)"), QStringLiteral("ok"));
+    QCOMPARE(one(*m_b, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("a"));
+}
+
+void tst_Concurrency::rowidsAndSequences()
+{
+    exec(*m_a, "INSERT INTO T1 VALUES (S.NEXTVAL + 100, 'a')");
+    const QString rowid = one(*m_a, "SELECT ROWID FROM T1 WHERE ID = 101");
+    exec(*m_b, "INSERT INTO T2 VALUES (S.NEXTVAL + 100, 'b')");
+    m_b->commit();
+    // The ROWID A was given still names its row; the sequence moved on for both.
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a2' WHERE ROWID = :r", {{"r", rowid}}), 1);
+    exec(*m_a, "INSERT INTO T1 VALUES (S.NEXTVAL + 100, 'a')");
+    const qint64 before = one(*m_b, "SELECT max(ORA_ROWSCN) FROM T2").toLongLong();
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 WHERE ID > 100 UNION ALL SELECT ID, V FROM T2 WHERE ID > 100 ORDER BY 1"),
+             (QStringList{"101|a2", "102|b", "103|a"}));
+    // A's rows carry A's commit, later than B's.
+    QVERIFY(one(*m_b, "SELECT min(ORA_ROWSCN) FROM T1 WHERE ID > 100").toLongLong() > before);
+    QCOMPARE(one(*m_b, "SELECT count(DISTINCT ORA_ROWSCN) FROM T1 WHERE ID > 100"), QStringLiteral("1"));
+}
+
+void tst_Concurrency::plsqlWaits()
+{
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    // A block's statement waits as a statement does; the block goes on after the holder's commit.
+    auto b = Later(*m_b, QStringLiteral("BEGIN UPDATE T2 SET V = 'b' WHERE ID = 1; UPDATE T1 SET V = V || '+b' WHERE ID = 1; END;"));
+    QVERIFY(waitsForLock());
+    m_a->commit();
+    QCOMPARE(Result(b), QStringLiteral("ok"));
+    QCOMPARE(one(*m_b, "SELECT V FROM T2 WHERE ID = 1"), QStringLiteral("b"));
+    m_b->commit();
+    QCOMPARE(rows(*m_a, "SELECT V FROM T1 WHERE ID = 1 UNION ALL SELECT V FROM T2 WHERE ID = 1"), (QStringList{"a+b", "b"}));
+    // A trigger's write that meets a lock: its statement waits and runs again, once.
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 3");
+    auto t = Later(*m_b, QStringLiteral("INSERT INTO T4 VALUES (1, 'from t4')"));
+    QVERIFY(waitsForLock());
+    m_a->commit();
+    QCOMPARE(Result(t), QStringLiteral("ok"));
+    m_b->commit();
+    QCOMPARE(rows(*m_a, "SELECT V FROM T1 WHERE ID = 3 UNION ALL SELECT V FROM T4"), (QStringList{"from t4", "from t4"}));
+    // With a cursor open the block cannot give the write lock up to wait: ORA-00054 at once.
+    exec(*m_a, "UPDATE T1 SET V = 'c' WHERE ID = 1");
+    QVERIFY(error(*m_b, "BEGIN FOR r IN (SELECT ID FROM T2) LOOP UPDATE T1 SET V = 'd' WHERE ID = 1; END LOOP; END;").startsWith(kBusy));
+    QCOMPARE(error(*m_b, "BEGIN UPDATE T1 SET V = 'd' WHERE ID = 2; END;"), QStringLiteral("ok"));
+    m_b->commit();
+    m_a->rollback();
+    QCOMPARE(rows(*m_a, "SELECT V FROM T1 WHERE ID <= 2 ORDER BY ID"), (QStringList{"a+b", "d"}));
+}
+
+std::unique_ptr<QProcess> tst_Concurrency::startChild(const QString &mode)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, m_db->folder(), m_db->name()});
+    if (!p->waitForStarted(60000))
+        return nullptr;
+    while (!p->canReadLine()) {
+        if (p->state() == QProcess::NotRunning || !p->waitForReadyRead(60000))
+            break;
+    }
+    if (p->readLine().trimmed() != "go")
+        return nullptr;
+    return p;
+}
+
+void tst_Concurrency::otherProcess()
+{
+    auto child = startChild(QStringLiteral("hold"));
+    QVERIFY(child);
+    // The child's open transaction lets this process write elsewhere.
+    QCOMPARE(exec(*m_a, "INSERT INTO T2 VALUES (9, 'parent')"), 1);
+    m_a->commit();
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM T1 WHERE ID = 80"), QStringLiteral("0"));
+    QCOMPARE(error(*m_a, "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT"), kBusy);
+    auto a = Later(*m_a, QStringLiteral("UPDATE T1 SET V = V || '+parent' WHERE ID = 1"));
+    QVERIFY(waitsForLock());
+    child->write("commit\n");
+    QVERIFY(child->waitForFinished(60000));
+    QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, child->readAllStandardError().constData());
+    QCOMPARE(Result(a), QStringLiteral("ok"));
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 WHERE ID IN (1, 80) ORDER BY ID"), (QStringList{"1|child+parent", "80|child"}));
+}
+
+void tst_Concurrency::killedProcessLeavesNoLock()
+{
+    auto child = startChild(QStringLiteral("hold"));
+    QVERIFY(child);
+    // Made to give its lock up, then killed: its lock rows stay behind in the file.
+    QCOMPARE(exec(*m_a, "INSERT INTO T2 VALUES (9, 'parent')"), 1);
+    m_a->commit();
+    QVERIFY(RawCount(file(), "SELECT count(*) FROM ora_locks") > 0);
+    child->kill();
+    QVERIFY(child->waitForFinished(60000));
+    // The next writer drops them: nothing waits, and nothing of the child is there.
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'parent' WHERE ID = 1"), 1);
+    QCOMPARE(exec(*m_a, "INSERT INTO T1 VALUES (80, 'parent')"), 1);
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 WHERE ID IN (1, 80) ORDER BY ID"), (QStringList{"1|parent", "80|parent"}));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
+        return ChildMain(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_Concurrency t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_concurrency.moc"
