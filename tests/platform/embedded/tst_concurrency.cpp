@@ -113,6 +113,7 @@ private slots:
     void init();
     void cleanup();
     void otherTablesDoNotWait();
+    void holderStateKept();
     void otherRowsDoNotWait();
     void sameRowWaits_data();
     void sameRowWaits();
@@ -177,6 +178,24 @@ void tst_Concurrency::otherTablesDoNotWait()
     auto c = m_db->connect(QStringLiteral("w"), QStringLiteral("w"));
     QCOMPARE(rows(*c, "SELECT ID, V FROM T1 WHERE ID >= 100 UNION ALL SELECT ID, V FROM T2 WHERE ID >= 100 ORDER BY 1, 2"),
              (QStringList{"100|a", "100|b", "101|b"}));
+}
+
+void tst_Concurrency::holderStateKept()
+{
+    // A transaction with a block's DML, session settings and a dictionary view read in it still
+    // gives the write lock up, and keeps all of them.
+    QCOMPARE(error(*m_a, "BEGIN UPDATE T1 SET V = 'a' WHERE ID = 1; END;"), QStringLiteral("ok"));
+    exec(*m_a, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'");
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'"), QStringLiteral("1"));
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (11, 'b')"), 1);
+    m_b->commit();
+    QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("a"));
+    QCOMPARE(one(*m_a, "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'"), QStringLiteral("YYYY/MM/DD"));
+    QCOMPARE(one(*m_a, "SELECT TO_CHAR(DATE '2024-03-05') FROM DUAL"), QStringLiteral("2024/03/05"));
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM USER_TABLES WHERE TABLE_NAME = 'T2'"), QStringLiteral("1"));
+    QVERIFY(one(*m_a, "SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL") != QStringLiteral("~"));
+    m_a->commit();
+    QCOMPARE(one(*m_b, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("a"));
 }
 
 void tst_Concurrency::otherRowsDoNotWait()

@@ -350,6 +350,7 @@ private:
     bool m_nowait = false;     // the busy handler gives up soon
     bool m_wanting = false;    // this session asked other processes for the write lock
     bool m_touchedOther = false; // the transaction wrote rows that cannot be kept aside (temp, catalog)
+    bool m_sessionRows = false;  // it wrote the session's own dictionary rows (refreshSessionRow)
     bool m_lockTriggers = false; // lock triggers may be in the temp schema
     QString m_lockOwner;       // the owner of the transaction's lock rows
     QSet<QString> m_lockedTables; // by LOCK TABLE and FOR UPDATE

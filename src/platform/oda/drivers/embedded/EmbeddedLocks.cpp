@@ -616,8 +616,15 @@ bool Session::deflate(const QString &waitFor)
     m_deflated = true;
     m_published = true;
     m_writeHeld = false;
-    // Views and temporary copies made in the transaction went with it.
+    // Views, temporary copies and the session's rows made in the transaction went with it.
     restoreDictionaryViews();
+    if (m_sessionRows) {
+        try {
+            refreshSessionRow();
+        } catch (...) {
+        }
+        m_sessionRows = false;
+    }
     if (!m_tempCopies.isEmpty()) {
         try {
             restoreTemporaryCopies(false);
@@ -732,6 +739,7 @@ void Session::endLocks() noexcept
     m_deflated = false;
     m_published = false;
     m_touchedOther = false;
+    m_sessionRows = false;
     m_lockedTables.clear();
     m_foreignLocks.clear();
     m_deleted.clear();

@@ -1059,7 +1059,13 @@ void Session::updateHook(void *self, int op, const char *db, const char *table, 
     // All are noted for handing the write lock over (see the locking model).
     auto *s = static_cast<Session *>(self);
     if (std::strcmp(db, "main") != 0 || std::strncmp(table, "ora_", 4) == 0) {
-        if (s->m_inTxn && !s->m_replaying && std::strcmp(table, "ora_sequences") != 0)
+        if (!s->m_inTxn || s->m_replaying || std::strcmp(table, "ora_sequences") == 0)
+            return;
+        // The session's own rows of V$SESSION and the like are made again from its settings;
+        // rows of global temporary tables and of the catalog cannot be put aside.
+        if (std::strcmp(db, "main") != 0 && std::strncmp(table, "ora_", 4) == 0)
+            s->m_sessionRows = true;
+        else
             s->m_touchedOther = true;
         return;
     }
