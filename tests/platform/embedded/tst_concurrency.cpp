@@ -121,6 +121,8 @@ private slots:
     void noDirtyReads();
     void uniqueKeyWaits_data();
     void uniqueKeyWaits();
+    void keysOfLockedRows_data();
+    void keysOfLockedRows();
     void foreignKeysWait_data();
     void foreignKeysWait();
     void deadlock();
@@ -298,6 +300,52 @@ void tst_Concurrency::uniqueKeyWaits()
     QCOMPARE(Result(b), result);
     m_b->commit();
     QCOMPARE(one(*m_a, "SELECT V FROM T1 WHERE ID = 50"), commit ? QStringLiteral("a") : QStringLiteral("b"));
+}
+
+void tst_Concurrency::keysOfLockedRows_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("waits");
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("result");
+    const QString dup = QStringLiteral("ORA-00001: unique constraint (W.PK_T1) violated");
+    QTest::newRow("other key") << "UPDATE T1 SET V = 'a' WHERE ID = 1" << "INSERT INTO T1 VALUES (200, 'b')" << false << true << "ok";
+    QTest::newRow("key of an updated row") << "UPDATE T1 SET V = 'a' WHERE ID = 1" << "INSERT INTO T1 VALUES (1, 'b')" << false << true << dup;
+    QTest::newRow("new key, commit") << "UPDATE T1 SET ID = 300 WHERE ID = 3" << "INSERT INTO T1 VALUES (300, 'b')" << true << true << dup;
+    QTest::newRow("new key, rollback") << "UPDATE T1 SET ID = 300 WHERE ID = 3" << "INSERT INTO T1 VALUES (300, 'b')" << true << false << "ok";
+    QTest::newRow("old key, commit") << "UPDATE T1 SET ID = 300 WHERE ID = 3" << "INSERT INTO T1 VALUES (3, 'b')" << true << true << "ok";
+    QTest::newRow("deleted key, commit") << "DELETE FROM T1 WHERE ID = 2" << "INSERT INTO T1 VALUES (2, 'b')" << true << true << "ok";
+    QTest::newRow("deleted key, rollback") << "DELETE FROM T1 WHERE ID = 2" << "INSERT INTO T1 VALUES (2, 'b')" << true << false << dup;
+    QTest::newRow("key update to a new key") << "UPDATE T1 SET ID = 300 WHERE ID = 3" << "UPDATE T1 SET ID = 300 WHERE ID = 2" << true << true
+                                             << dup;
+    QTest::newRow("key update elsewhere") << "UPDATE T1 SET ID = 300 WHERE ID = 3" << "UPDATE T1 SET ID = 400 WHERE ID = 2" << false << true
+                                          << "ok";
+}
+
+void tst_Concurrency::keysOfLockedRows()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, waits);
+    QFETCH(bool, commit);
+    QFETCH(QString, result);
+    QCOMPARE(error(*m_a, first), QStringLiteral("ok"));
+    if (!waits) {
+        QCOMPARE(error(*m_b, second), result);
+    } else {
+        auto b = Later(*m_b, second);
+        QVERIFY(waitsForLock());
+        QVERIFY(!Ready(b));
+        if (commit)
+            m_a->commit();
+        else
+            m_a->rollback();
+        QCOMPARE(Result(b), result);
+    }
+    m_b->commit();
+    m_a->commit();
+    QCOMPARE(one(*m_a, "SELECT count(*) - count(DISTINCT ID) FROM T1"), QStringLiteral("0"));
 }
 
 void tst_Concurrency::foreignKeysWait_data()

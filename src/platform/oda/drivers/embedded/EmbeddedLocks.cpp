@@ -62,6 +62,87 @@ bool RangeHolder(int fd, off_t start, pid_t &pid)
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A unique index's key columns.
+struct UniqueKey
+{
+    QString index;
+    QStringList columns;
+};
+
+// The table's unique indexes; false when one of them is not of plain columns compared as stored
+// (an expression, a collation), whose values ora_lock_key cannot stand for.
+bool UniqueKeys(sqlite3 *db, const QString &table, std::vector<UniqueKey> &out)
+{
+    QStringList names;
+    {
+        SqlStmt ix(db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\""));
+        ix.bind(1, table);
+        while (ix.step())
+            names << ix.text(0);
+    }
+    bool plain = true;
+    for (const QString &n : names) {
+        UniqueKey k;
+        k.index = n;
+        SqlStmt cols(db, QStringLiteral("SELECT cid, name, coll FROM pragma_index_xinfo(?) WHERE key ORDER BY seqno"));
+        cols.bind(1, n);
+        while (cols.step()) {
+            if (cols.integer(0) < 0 || cols.text(2).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+                plain = false;
+            k.columns << cols.text(1);
+        }
+        out.push_back(k);
+    }
+    return plain;
+}
+
+// ora_lock_key(index, v1, ...): a number for a unique key value, equal for values the index
+// takes as equal (50 and 50.0 alike); NULL when a part is NULL, which no unique index compares.
+void LockKey(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    quint64 h = 1469598103934665603ULL;
+    const auto mix = [&h](const void *p, size_t n, unsigned char tag) {
+        h = (h ^ tag) * 1099511628211ULL;
+        const auto *b = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ULL;
+    };
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value *v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            if (i > 0) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            mix("", 0, 0);
+            break;
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 x = sqlite3_value_int64(v);
+            mix(&x, sizeof x, 1);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (d >= -9.2e18 && d <= 9.2e18 && double(sqlite3_int64(d)) == d) {
+                const sqlite3_int64 x = sqlite3_int64(d);
+                mix(&x, sizeof x, 1);
+            } else {
+                mix(&d, sizeof d, 2);
+            }
+            break;
+        }
+        case SQLITE_TEXT:
+            mix(sqlite3_value_text(v), size_t(sqlite3_value_bytes(v)), 3);
+            break;
+        default:
+            mix(sqlite3_value_blob(v), size_t(sqlite3_value_bytes(v)), 4);
+            break;
+        }
+    }
+    sqlite3_result_int64(ctx, sqlite3_int64(h >> 1));
+}
+
 } // namespace
 
 // ---- LockFile
@@ -230,6 +311,8 @@ void Session::openLocks(const QString &file)
             sqlite3_result_int(ctx, static_cast<Session *>(sqlite3_user_data(ctx))->m_replaying ? 1 : 0);
         },
         nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ora_lock_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &LockKey, nullptr, nullptr,
+                               nullptr);
     sqlite3_busy_handler(m_db, &Session::busyHandler, this);
     m_lockFile = LockFile::Open(file);
     m_lockFile->add(this);
@@ -312,6 +395,20 @@ void Session::beginWrite(bool nowait)
         m_lockOwner = QStringLiteral("%1.%2.%3").arg(QString::number(m_lockFile ? m_lockFile->pid() : 0),
                                                       QString::number(m_lockFile ? m_lockFile->slot() : 0),
                                                       QString::number(++g_ownerSerial));
+    if (!m_leftOver.isEmpty()) {
+        // In a commit of their own: a rollback of the transaction must not bring them back.
+        try {
+            SqlStmt del(m_db, QStringLiteral("DELETE FROM ora_locks WHERE owner = ? AND (owner <> ? OR mode = 'W')"));
+            for (const QString &o : std::as_const(m_leftOver)) {
+                del.bind(1, o).bind(2, m_lockOwner);
+                del.step();
+                del.reset();
+            }
+            m_leftOver.clear();
+        } catch (const EOraError &) {
+            // tried again at the next write
+        }
+    }
     m_nowait = nowait;
     const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     m_nowait = false;
@@ -376,8 +473,9 @@ void Session::prepareLocks()
         del.step();
     }
     // The triggers that stop this session's writes on what others hold: X a table, R rows of it
-    // (and so any insert, and updates of its unique key columns), P a parent table of theirs
-    // (no update or delete), C a child table of theirs (no insert or update).
+    // (their update or delete) and K the unique key values of those (an insert or a key update to
+    // one; any, where the keys are not plain columns), P a parent table of theirs (no update or
+    // delete), C a child table of theirs (no insert or update).
     QMap<QString, QString> wanted; // trigger name -> its text
     QSet<QString> rowTables;
     for (const Row &r : rows) {
@@ -415,32 +513,36 @@ void Session::prepareLocks()
                                     + (op[0] == 'U' ? QStringLiteral("UPDATE") : QStringLiteral("DELETE")) + QStringLiteral(" ON ") + target
                                     + locked + raise);
         }
-        // New rows could take a unique key value or a rowid that a locked row gets back.
+        // New rows and changed keys must not take a unique key value that a locked row has, had
+        // or gets back (rowids cannot collide: the locked rows are all in the file).
+        std::vector<UniqueKey> keys;
+        const bool keyable = UniqueKeys(m_db, t, keys);
+        QStringList keyCols, newKeys;
+        for (const UniqueKey &k : keys) {
+            QStringList args{QuoteLiteral(k.index)};
+            for (const QString &c : k.columns) {
+                args << QStringLiteral("NEW.") + QuoteName(c);
+                if (!keyCols.contains(QuoteName(c)))
+                    keyCols << QuoteName(c);
+            }
+            newKeys << QStringLiteral("ora_lock_key(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        QString when = QStringLiteral(" WHEN NOT ora_lock_replay()");
+        if (keyable) {
+            if (keys.empty())
+                continue;
+            when += QStringLiteral(" AND EXISTS (SELECT 1 FROM main.ora_locks WHERE tab = ") + QuoteLiteral(t)
+                + QStringLiteral(" AND mode = 'K' AND rid IN (") + newKeys.join(QStringLiteral(", ")) + QStringLiteral(") AND owner <> ")
+                + QuoteLiteral(m_lockOwner) + QLatin1Char(')');
+        }
         const QString ins = QStringLiteral("lock$rI$") + t;
         if (!wanted.contains(QStringLiteral("lock$I$") + t))
             wanted.insert(ins, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(ins) + QStringLiteral(" BEFORE INSERT ON ") + target
-                                   + QStringLiteral(" WHEN NOT ora_lock_replay()") + raise);
-        QStringList keyCols;
-        {
-            // The table's unique indexes: their columns cannot change under row locks.
-            SqlStmt ix(m_db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\""));
-            ix.bind(1, t);
-            QStringList names;
-            while (ix.step())
-                names << ix.text(0);
-            for (const QString &n : names) {
-                SqlStmt cols(m_db, QStringLiteral("SELECT name FROM pragma_index_info(?) WHERE name IS NOT NULL"));
-                cols.bind(1, n);
-                while (cols.step())
-                    if (!keyCols.contains(cols.text(0)))
-                        keyCols << QuoteName(cols.text(0));
-            }
-        }
+                                   + when + raise);
         if (!keyCols.isEmpty() && !wanted.contains(QStringLiteral("lock$U$") + t)) {
             const QString name = QStringLiteral("lock$rK$") + t;
             wanted.insert(name, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(name) + QStringLiteral(" BEFORE UPDATE OF ")
-                                    + keyCols.join(QStringLiteral(", ")) + QStringLiteral(" ON ") + target
-                                    + QStringLiteral(" WHEN NOT ora_lock_replay()") + raise);
+                                    + keyCols.join(QStringLiteral(", ")) + QStringLiteral(" ON ") + target + when + raise);
         }
     }
     QMap<QString, QString> installed;
@@ -498,6 +600,53 @@ bool Session::deflate(const QString &waitFor)
         std::sort(t.rowids.begin(), t.rowids.end());
         t.rowids.erase(std::unique(t.rowids.begin(), t.rowids.end()), t.rowids.end());
     }
+    // The unique key values of the rows of tables locked row by row, at every level and as
+    // committed: no one else may take one of them meanwhile. A row that keeps its key throughout
+    // needs none: the key is in the file, and a duplicate is ORA-00001 at once, as on the server.
+    QHash<QByteArray, QString> keyQuery; // table -> SELECT of its keys by rowid (none: not needed)
+    struct RowKeys
+    {
+        std::vector<QSet<qint64>> values; // per unique index
+        bool gone = false;                // no such row at some level
+    };
+    QHash<QByteArray, QHash<qint64, RowKeys>> keyValues;
+    for (const Touched &t : touched) {
+        const QString table = QString::fromUtf8(t.table);
+        std::vector<UniqueKey> keys;
+        if (t.inserted || m_lockedTables.contains(table) || !UniqueKeys(m_db, table, keys) || keys.empty())
+            continue;
+        QStringList exprs;
+        for (const UniqueKey &k : keys) {
+            QStringList args{QuoteLiteral(k.index)};
+            for (const QString &c : k.columns)
+                args << QuoteName(c);
+            exprs << QStringLiteral("ora_lock_key(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        keyQuery.insert(t.table, QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.")
+                                     + QuoteName(table) + QStringLiteral(" WHERE rowid = ?"));
+    }
+    const auto captureKeys = [&] {
+        for (const Touched &t : touched) {
+            const auto it = keyQuery.constFind(t.table);
+            if (it == keyQuery.constEnd())
+                continue;
+            SqlStmt q(m_db, *it);
+            QHash<qint64, RowKeys> &rows = keyValues[t.table];
+            for (qint64 rowid : t.rowids) {
+                RowKeys &k = rows[rowid];
+                sqlite3_bind_int64(q.handle(), 1, rowid);
+                if (q.step()) {
+                    const int n = sqlite3_column_count(q.handle());
+                    k.values.resize(size_t(n));
+                    for (int i = 0; i < n; ++i)
+                        k.values[size_t(i)].insert(sqlite3_column_type(q.handle(), i) == SQLITE_NULL ? -1 : sqlite3_column_int64(q.handle(), i));
+                } else {
+                    k.gone = true;
+                }
+                q.reset();
+            }
+        }
+    };
     std::vector<std::vector<SavedTable>> levels;
     const auto freeLevels = [&levels] {
         for (auto &level : levels)
@@ -535,6 +684,7 @@ bool Session::deflate(const QString &waitFor)
             level.push_back(std::move(st));
         }
         levels.push_back(std::move(level));
+        captureKeys();
     };
     bool rolledBack = false;
     try {
@@ -547,6 +697,7 @@ bool Session::deflate(const QString &waitFor)
         std::reverse(levels.begin(), levels.end());
         rolledBack = true;
         Exec(m_db, QStringLiteral("ROLLBACK TO \"txn$\""));
+        captureKeys();
         // The locks: what the transaction wrote, and the tables whose constraints read it.
         SqlStmt del(m_db, QStringLiteral("DELETE FROM ora_locks WHERE owner = ?"));
         del.bind(1, m_lockOwner);
@@ -571,6 +722,13 @@ bool Session::deflate(const QString &waitFor)
             } else {
                 for (qint64 r : t.rowids)
                     lock(table, "R", r);
+                const QHash<qint64, RowKeys> rows = keyValues.value(t.table);
+                for (const RowKeys &k : rows)
+                    for (const QSet<qint64> &values : k.values)
+                        if (k.gone || values.size() > 1)
+                            for (qint64 v : values)
+                                if (v >= 0)
+                                    lock(table, "K", v);
             }
             parents.bind(1, table);
             while (parents.step())
@@ -730,7 +888,13 @@ void Session::releaseLockRows()
 {
     SqlStmt del(m_db, QStringLiteral("DELETE FROM ora_locks WHERE owner = ?"));
     del.bind(1, m_lockOwner);
-    del.step();
+    try {
+        del.step();
+    } catch (const EOraError &) {
+        // Its process lives on, so no one else drops them: the session's next write does.
+        m_leftOver << m_lockOwner;
+        throw;
+    }
 }
 
 void Session::endLocks() noexcept
@@ -802,6 +966,7 @@ void Session::waitForLock(const QString &table, bool nowait)
             del.bind(1, m_lockOwner);
             del.step();
         } catch (...) {
+            m_leftOver << m_lockOwner; // goes with the next write (a stale wait would fake a deadlock)
         }
     });
     QElapsedTimer timer;
