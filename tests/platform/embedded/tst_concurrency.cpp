@@ -118,6 +118,8 @@ private slots:
     void sameRowWaits_data();
     void sameRowWaits();
     void breakEndsWait();
+    void openQueryReadAhead_data();
+    void openQueryReadAhead();
     void noDirtyReads();
     void uniqueKeyWaits_data();
     void uniqueKeyWaits();
@@ -258,6 +260,48 @@ void tst_Concurrency::breakEndsWait()
     m_a->commit();
     m_b->commit();
     QCOMPARE(rows(*m_a, "SELECT V FROM T1 WHERE ID <= 2 ORDER BY ID"), (QStringList{"a", "b"}));
+}
+
+void tst_Concurrency::openQueryReadAhead_data()
+{
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("fetch") << false;
+    QTest::newRow("raw fetch") << true;
+}
+
+// The holder's query being fetched reads its remaining rows ahead when the holder gives the
+// write lock up; its rows come as they would have.
+void tst_Concurrency::openQueryReadAhead()
+{
+    QFETCH(bool, raw);
+    struct Sink : oda::IRawRowSink
+    {
+        QStringList cells;
+        void cell(int, int, const oda::RawCell &c) override
+        {
+            cells << (c.kind == oda::RawCell::Null ? QStringLiteral("~")
+                          : c.kind == oda::RawCell::Variant ? c.value->toString()
+                          : c.kind == oda::RawCell::Integer ? QString::number(c.integer)
+                                                            : QString::fromUtf8(c.data, c.size));
+        }
+    } sink;
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    auto q = m_a->createStatement();
+    q->prepare(QStringLiteral("SELECT ID, V FROM T1 ORDER BY ID"));
+    std::vector<oda::BindParam> none;
+    q->execute(none);
+    oda::RowBlock rb;
+    QCOMPARE(raw ? q->fetchRaw(sink, 1) : q->fetch(rb, 1), 1);
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (12, 'b')"), 1);
+    m_b->commit();
+    while ((raw ? q->fetchRaw(sink, 10) : q->fetch(rb, 10)) > 0) {
+    }
+    QStringList got = sink.cells;
+    for (const QVariant &v : rb.values)
+        got << v.toString();
+    QCOMPARE(got, (QStringList{"1", "a", "2", "two", "3", "three"}));
+    q.reset();
+    m_a->commit();
 }
 
 void tst_Concurrency::noDirtyReads()

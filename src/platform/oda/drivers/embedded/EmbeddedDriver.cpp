@@ -248,17 +248,51 @@ BindParam *FindParam(std::vector<BindParam> &params, const QString &name, bool q
     return nullptr;
 }
 
-class EmbeddedStatement : public IStatement
+class EmbeddedStatement : public IStatement, public SpillableCursor
 {
 public:
     explicit EmbeddedStatement(std::shared_ptr<ConnState> c)
         : m_conn(std::move(c))
     {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        m_conn->session->addCursor(this);
     }
     ~EmbeddedStatement() override
     {
         const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        m_conn->session->removeCursor(this);
         finalize();
+    }
+
+    // Called under the gate, between driver calls.
+    bool spill() override
+    {
+        if (!m_open || !m_hasRow)
+            return true;
+        if (m_adopted)
+            return false;
+        // A bounded number of rows: beyond it the holder keeps the lock, as with any cursor.
+        constexpr size_t kMaxSpilled = 10000;
+        const int n = int(m_conv.size());
+        const Session::StatementClock clock(*m_conn->session, &m_now);
+        try {
+            // Counted over the buffer, so that asking again and again reads no further.
+            while (m_hasRow && m_spilled.size() - m_spillAt < kMaxSpilled * size_t(n)) {
+                for (int i = 0; i < n; ++i)
+                    append(m_spilled, i);
+                const int rc = sqlite3_step(m_stmt);
+                if (rc == SQLITE_ROW)
+                    continue;
+                m_hasRow = false;
+                sqlite3_reset(m_stmt);
+                if (rc != SQLITE_DONE)
+                    ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            }
+        } catch (const EOraError &e) {
+            m_spillError = std::make_unique<EOraError>(e); // raised by the fetch that gets there
+            m_hasRow = false;
+        }
+        return !m_hasRow;
     }
 
     void prepare(const QString &sql) override
@@ -419,14 +453,17 @@ public:
     int fetch(RowBlock &out, int maxRows) override
     {
         m_conn->check();
-        if (!m_open || !m_hasRow)
+        if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());
         out.columnCount = n;
         std::vector<QVariant> &values = out.values;
         values.reserve(values.size() + size_t(maxRows) * size_t(n));
+        int done = 0;
+        if (spilled())
+            done = takeSpilled(maxRows, [&](const QVariant *row, int) { values.insert(values.end(), row, row + n); });
         // Rows already converted stay in the block when an error follows.
-        return stepRows(maxRows, [&](int) {
+        return done + stepRows(maxRows - done, [&](int) {
             for (int i = 0; i < n; ++i)
                 append(values, i);
         });
@@ -435,12 +472,24 @@ public:
     int fetchRaw(IRawRowSink &sink, int maxRows) override
     {
         m_conn->check();
-        if (!m_open || !m_hasRow)
+        if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());
-        return stepRows(maxRows, [&](int row) {
+        int done = 0;
+        if (spilled())
+            done = takeSpilled(maxRows, [&](const QVariant *row, int r) {
+                for (int i = 0; i < n; ++i) {
+                    RawCell c;
+                    if (!row[i].isNull()) {
+                        c.kind = RawCell::Variant;
+                        c.value = &row[i];
+                    }
+                    sink.cell(r, i, c);
+                }
+            });
+        return done + stepRows(maxRows - done, [&](int row) {
             for (int i = 0; i < n; ++i)
-                rawCell(sink, row, i);
+                rawCell(sink, done + row, i);
         });
     }
 
@@ -476,6 +525,30 @@ public:
 
 
 private:
+    bool spilled() const { return m_spillAt < m_spilled.size() || m_spillError; }
+
+    // Hands rows read by spill() to take(row values, row index), up to maxRows; then the error
+    // the spill met, if any.
+    template <typename Take> int takeSpilled(int maxRows, Take &&take)
+    {
+        const Session::CallScope call(*m_conn->session);
+        const size_t n = m_conv.size();
+        int count = 0;
+        for (; count < maxRows && m_spillAt + n <= m_spilled.size() && n > 0; ++count, m_spillAt += n, ++m_rows)
+            take(m_spilled.data() + m_spillAt, count);
+        if (m_spillAt >= m_spilled.size()) {
+            m_spilled.clear();
+            m_spillAt = 0;
+            if (m_spillError && count == 0) {
+                const EOraError e = *m_spillError;
+                m_spillError.reset();
+                m_open = false;
+                throw e;
+            }
+        }
+        return count;
+    }
+
     // Makes m_stmt the prepared statement of sql, keeping the other text of the translation
     // prepared beside it.
     void useStatement(Session &s, const QString &sql)
@@ -625,6 +698,9 @@ private:
             sqlite3_reset(m_stmt);
         m_open = false;
         m_hasRow = false;
+        m_spilled.clear();
+        m_spillAt = 0;
+        m_spillError.reset();
     }
 
     void finalize()
@@ -641,6 +717,9 @@ private:
         m_cursorOwner.reset();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
+        m_spilled.clear();
+        m_spillAt = 0;
+        m_spillError.reset();
         m_stmtSql.clear();
         m_described = false;
     }
@@ -942,6 +1021,9 @@ private:
     std::vector<Conv> m_conv;
     mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
     bool m_adopted = false;              // m_stmt belongs to a PL/SQL cursor
+    std::vector<QVariant> m_spilled;     // rows read ahead by spill(), from m_spillAt on
+    size_t m_spillAt = 0;
+    std::unique_ptr<EOraError> m_spillError;
     std::shared_ptr<void> m_cursorOwner; // that cursor
 };
 

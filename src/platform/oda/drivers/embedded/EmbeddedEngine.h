@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -147,6 +148,16 @@ struct Translation
     std::vector<LobColumn> lobColumns;
 };
 
+// A query of the driver being fetched, which can read the rest of its rows into memory so that
+// its session can give the write lock up (see the locking model).
+class SpillableCursor
+{
+public:
+    virtual ~SpillableCursor() = default;
+    // False when rows are left in the statement (too many, or it belongs to PL/SQL).
+    virtual bool spill() = 0;
+};
+
 // One Oracle session.
 class Session
 {
@@ -282,6 +293,9 @@ public:
     void waitForLock(const QString &table, bool nowait);
     // Gives the write lock up if the session is idle in a transaction (from another thread).
     bool tryYield();
+    // The driver's statements, under the gate.
+    void addCursor(SpillableCursor *c) { m_cursors.push_back(c); }
+    void removeCursor(SpillableCursor *c) { m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), c), m_cursors.end()); }
     bool writeHeld() const { return m_writeHeld.load(std::memory_order_relaxed); }
     // The sequence numbers written in the transaction, kept over a statement that may run again.
     QHash<std::pair<QString, QString>, qint64> sequenceState() const { return m_seqAdvanced; }
@@ -373,6 +387,7 @@ private:
     };
     std::vector<std::vector<SavedTable>> m_saved; // one state per savepoint level, the last the newest
     void replay(const std::vector<std::vector<SavedTable>> &levels);
+    std::vector<SpillableCursor *> m_cursors;
     QSet<QString> *m_collect = nullptr;
     QHash<QString, QStringList> m_tablesRead;
     qint64 m_tablesReadGen = -1;

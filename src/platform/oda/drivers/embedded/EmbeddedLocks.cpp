@@ -578,8 +578,13 @@ struct Touched
 bool Session::deflate(const QString &waitFor)
 {
     // Without a slot of the side file, others could never tell that its locks outlived it.
-    if (!m_inTxn || m_deflated || m_touchedOther || !m_lockFile || m_lockFile->slot() < 0 || sqlite3_get_autocommit(m_db)
-        || !idleStatements())
+    if (!m_inTxn || m_deflated || m_touchedOther || !m_lockFile || m_lockFile->slot() < 0 || sqlite3_get_autocommit(m_db))
+        return false;
+    // Queries being fetched read the rest of their rows now, as they would have read them.
+    for (SpillableCursor *c : m_cursors)
+        if (!c->spill())
+            return false;
+    if (!idleStatements())
         return false;
     // The rows the transaction touched, per table.
     std::vector<Touched> touched;

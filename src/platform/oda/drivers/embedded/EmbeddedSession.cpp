@@ -990,7 +990,8 @@ qint64 Session::newObjectId()
 // - A writer that finds the lock taken asks its holder to give it up (a session of this process
 //   directly, one of another process through a lock byte of the side file "<db>-locks", which a
 //   watcher thread of the holder's process looks at while it holds a write transaction). The
-//   holder does so once idle (between driver calls, no cursor of the connection open): it saves
+//   holder does so once idle (between driver calls; a query of the driver being fetched first
+//   reads up to 10,000 remaining rows ahead, and no other cursor may be open): it saves
 //   the present values of every row it touched (per savepoint level, rolling back to each in
 //   turn), rolls its SQLite transaction back and, in the same commit, writes its locks as rows of
 //   ora_locks: X on a table it inserted into or locked (LOCK TABLE, SELECT ... FOR UPDATE), R on
@@ -1014,9 +1015,9 @@ qint64 Session::newObjectId()
 //   up, so a lock it meets is ORA-00054 at once.
 // - DDL on a table that another transaction holds locked gives ORA-00054; DDL commits the open
 //   transaction before and after it, as Oracle does.
-// - A holder that cannot give the write lock up (an open cursor in its transaction, rows of
-//   global temporary tables, or catalog rows written) keeps it: other writers wait for the busy
-//   timeout and get ORA-00054, as when one writer held the file.
+// - A holder that cannot give the write lock up (a query with more rows left, a PL/SQL cursor
+//   open, rows of global temporary tables or catalog rows written in the transaction) keeps it:
+//   other writers wait for the busy timeout and get ORA-00054, as when one writer held the file.
 // - Lock rows name their owner's process, a slot of the side file that the process holds locked
 //   while it lives, and its transaction; rows of a process that died are dropped by the next
 //   writer, so a crash loses only its own uncommitted work.
