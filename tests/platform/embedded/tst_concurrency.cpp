@@ -128,8 +128,10 @@ private slots:
     void foreignKeysWait_data();
     void foreignKeysWait();
     void deadlock();
+    void waitsForTheRightHolder();
     void savepointsAfterHandOver_data();
     void savepointsAfterHandOver();
+    void tradedKeysSurviveHandOver();
     void forUpdateAndLockTable();
     void ddlOnLockedTable();
     void rowidsAndSequences();
@@ -441,6 +443,26 @@ void tst_Concurrency::deadlock()
     QCOMPARE(rows(*m_b, "SELECT V FROM T1 WHERE ID = 1 UNION ALL SELECT V FROM T2 WHERE ID = 1"), (QStringList{"a", "a"}));
 }
 
+// A waiter waits for the one that holds what it met, not for another lock of the same table: a
+// third session that waits for it is no deadlock.
+void tst_Concurrency::waitsForTheRightHolder()
+{
+    auto c = m_db->connect(QStringLiteral("w"), QStringLiteral("w"));
+    exec(*m_b, "UPDATE T2 SET V = 'b' WHERE ID = 1");
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    exec(*c, "UPDATE T1 SET V = 'c' WHERE ID = 2");
+    auto b = Later(*m_b, QStringLiteral("UPDATE T1 SET V = V || '+b' WHERE ID = 2"));
+    QVERIFY(waitsForLock());
+    auto a = Later(*m_a, QStringLiteral("UPDATE T2 SET V = V || '+a' WHERE ID = 1"));
+    QVERIFY(QTest::qWaitFor([this] { return waiting() == 2; }, 30000));
+    c->commit();
+    QCOMPARE(Result(b), QStringLiteral("ok"));
+    m_b->commit();
+    QCOMPARE(Result(a), QStringLiteral("ok"));
+    m_a->commit();
+    QCOMPARE(rows(*c, "SELECT V FROM T1 WHERE ID <= 2 UNION ALL SELECT V FROM T2 WHERE ID = 1"), (QStringList{"a", "c+b", "b+a"}));
+}
+
 void tst_Concurrency::savepointsAfterHandOver_data()
 {
     QTest::addColumn<bool>("commit");
@@ -475,6 +497,18 @@ void tst_Concurrency::savepointsAfterHandOver()
     const QStringList ids = commit ? QStringList{"1", "2", "3", "60"} : QStringList{"1", "2", "3"};
     QCOMPARE(rows(*m_b, "SELECT ID FROM T1 ORDER BY ID"), ids);
     QCOMPARE(one(*m_b, "SELECT count(*) FROM T2"), QStringLiteral("4"));
+}
+
+void tst_Concurrency::tradedKeysSurviveHandOver()
+{
+    exec(*m_a, "UPDATE T1 SET ID = 99 WHERE ID = 1");
+    exec(*m_a, "UPDATE T1 SET ID = 1 WHERE ID = 2");
+    exec(*m_a, "UPDATE T1 SET ID = 2 WHERE ID = 99");
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (13, 'b')"), 1);
+    m_b->commit();
+    QCOMPARE(rows(*m_a, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|two", "2|one", "3|three"}));
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 ORDER BY ID"), (QStringList{"1|two", "2|one", "3|three"}));
 }
 
 void tst_Concurrency::forUpdateAndLockTable()

@@ -367,6 +367,7 @@ private:
     bool m_sessionRows = false;  // it wrote the session's own dictionary rows (refreshSessionRow)
     bool m_lockTriggers = false; // lock triggers may be in the temp schema
     QString m_lockOwner;       // the owner of the transaction's lock rows
+    QString m_lockHolder;      // the owner of the lock a statement last met
     QStringList m_leftOver;    // lock rows that could not be deleted when due (their owners)
     QSet<QString> m_lockedTables; // by LOCK TABLE and FOR UPDATE
     struct ForeignLock

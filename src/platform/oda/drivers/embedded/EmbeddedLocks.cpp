@@ -311,6 +311,18 @@ void Session::openLocks(const QString &file)
             sqlite3_result_int(ctx, static_cast<Session *>(sqlite3_user_data(ctx))->m_replaying ? 1 : 0);
         },
         nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        m_db, "ora_lock_holder", 1, SQLITE_UTF8, this,
+        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
+            if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+                sqlite3_result_int(ctx, 0);
+                return;
+            }
+            static_cast<Session *>(sqlite3_user_data(ctx))->m_lockHolder =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+            sqlite3_result_int(ctx, 1);
+        },
+        nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ora_lock_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &LockKey, nullptr, nullptr,
                                nullptr);
     sqlite3_busy_handler(m_db, &Session::busyHandler, this);
@@ -476,6 +488,13 @@ void Session::prepareLocks()
     // (their update or delete) and K the unique key values of those (an insert or a key update to
     // one; any, where the keys are not plain columns), P a parent table of theirs (no update or
     // delete), C a child table of theirs (no insert or update).
+    // A trigger's condition: a lock row of another transaction is there, whose owner the
+    // statement then waits for.
+    const auto holderOf = [this](const QString &table, const QString &which) {
+        return QStringLiteral(" WHEN NOT ora_lock_replay() AND ora_lock_holder((SELECT owner FROM main.ora_locks WHERE tab = ")
+            + QuoteLiteral(table) + QStringLiteral(" AND ") + which + QStringLiteral(" AND owner <> ") + QuoteLiteral(m_lockOwner)
+            + QStringLiteral(" LIMIT 1))");
+    };
     QMap<QString, QString> wanted; // trigger name -> its text
     QSet<QString> rowTables;
     for (const Row &r : rows) {
@@ -492,21 +511,22 @@ void Session::prepareLocks()
         else if (r.mode == QLatin1String("R"))
             rowTables.insert(r.table);
         const QString target = QStringLiteral("main.") + QuoteName(r.table);
-        const QString raise = QStringLiteral(" WHEN NOT ora_lock_replay() BEGIN SELECT RAISE(ABORT, ")
-            + QuoteLiteral(QString::fromLatin1(kMarker) + r.table) + QStringLiteral("); END");
+        const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, ") + QuoteLiteral(QString::fromLatin1(kMarker) + r.table)
+            + QStringLiteral("); END");
         for (const QChar op : ops) {
             const QString name = QStringLiteral("lock$") + op + QLatin1Char('$') + r.table;
             const QString verb = op == QLatin1Char('I') ? QStringLiteral("INSERT") : op == QLatin1Char('U') ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
+            const QString modes = op == QLatin1Char('I') ? QStringLiteral("mode IN ('X', 'C')")
+                : op == QLatin1Char('U')                 ? QStringLiteral("mode IN ('X', 'P', 'C')")
+                                                         : QStringLiteral("mode IN ('X', 'P')");
             wanted.insert(name, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(name) + QStringLiteral(" BEFORE ") + verb
-                                    + QStringLiteral(" ON ") + target + raise);
+                                    + QStringLiteral(" ON ") + target + holderOf(r.table, modes) + raise);
         }
     }
     for (const QString &t : rowTables) {
         const QString target = QStringLiteral("main.") + QuoteName(t);
         const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, ") + QuoteLiteral(QString::fromLatin1(kMarker) + t) + QStringLiteral("); END");
-        const QString locked = QStringLiteral(" WHEN NOT ora_lock_replay() AND EXISTS (SELECT 1 FROM main.ora_locks WHERE tab = ")
-            + QuoteLiteral(t) + QStringLiteral(" AND mode = 'R' AND rid = OLD.rowid AND owner <> ") + QuoteLiteral(m_lockOwner)
-            + QLatin1Char(')');
+        const QString locked = holderOf(t, QStringLiteral("mode = 'R' AND rid = OLD.rowid"));
         for (const char *op : {"U", "D"}) {
             const QString name = QStringLiteral("lock$r") + QLatin1String(op) + QLatin1Char('$') + t;
             wanted.insert(name, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(name) + QStringLiteral(" BEFORE ")
@@ -527,14 +547,10 @@ void Session::prepareLocks()
             }
             newKeys << QStringLiteral("ora_lock_key(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        QString when = QStringLiteral(" WHEN NOT ora_lock_replay()");
-        if (keyable) {
-            if (keys.empty())
-                continue;
-            when += QStringLiteral(" AND EXISTS (SELECT 1 FROM main.ora_locks WHERE tab = ") + QuoteLiteral(t)
-                + QStringLiteral(" AND mode = 'K' AND rid IN (") + newKeys.join(QStringLiteral(", ")) + QStringLiteral(") AND owner <> ")
-                + QuoteLiteral(m_lockOwner) + QLatin1Char(')');
-        }
+        if (keyable && keys.empty())
+            continue;
+        const QString when = keyable ? holderOf(t, QStringLiteral("mode = 'K' AND rid IN (") + newKeys.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                                     : holderOf(t, QStringLiteral("mode = 'R'"));
         const QString ins = QStringLiteral("lock$rI$") + t;
         if (!wanted.contains(QStringLiteral("lock$I$") + t))
             wanted.insert(ins, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(ins) + QStringLiteral(" BEFORE INSERT ON ") + target
@@ -810,30 +826,23 @@ void Session::replay(const std::vector<std::vector<SavedTable>> &levels)
     for (size_t k = 0; k < levels.size(); ++k) {
         for (const SavedTable &t : levels[k]) {
             const QString name = QStringLiteral("main.") + QuoteName(QString::fromUtf8(t.table));
-            QStringList sets, cols, marks;
+            QStringList cols, marks;
             for (int i = 0; i < t.columns.size(); ++i) {
-                sets << QuoteName(t.columns[i]) + QStringLiteral(" = ?") + QString::number(i + 2);
                 cols << QuoteName(t.columns[i]);
                 marks << QLatin1Char('?') + QString::number(i + 2);
             }
-            SqlStmt upd(m_db, QStringLiteral("UPDATE ") + name + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                                  + QStringLiteral(" WHERE rowid = ?1"));
             SqlStmt ins(m_db, QStringLiteral("INSERT INTO ") + name + QStringLiteral(" (rowid, ") + cols.join(QStringLiteral(", "))
                                   + QStringLiteral(") VALUES (?1, ") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
             SqlStmt del(m_db, QStringLiteral("DELETE FROM ") + name + QStringLiteral(" WHERE rowid = ?1"));
+            // All out first, then the saved ones in: rows that traded unique key values never
+            // meet on the way.
             for (const SavedRow &r : t.rows) {
-                if (r.values.empty()) {
-                    sqlite3_bind_int64(del.handle(), 1, r.rowid);
-                    del.step();
-                    del.reset();
-                    continue;
-                }
-                sqlite3_bind_int64(upd.handle(), 1, r.rowid);
-                for (size_t i = 0; i < r.values.size(); ++i)
-                    sqlite3_bind_value(upd.handle(), int(i) + 2, r.values[i]);
-                upd.step();
-                upd.reset();
-                if (sqlite3_changes64(m_db) > 0)
+                sqlite3_bind_int64(del.handle(), 1, r.rowid);
+                del.step();
+                del.reset();
+            }
+            for (const SavedRow &r : t.rows) {
+                if (r.values.empty())
                     continue;
                 sqlite3_bind_int64(ins.handle(), 1, r.rowid);
                 for (size_t i = 0; i < r.values.size(); ++i)
@@ -924,6 +933,7 @@ void Session::lockTables(const QStringList &physical, bool anyLock)
         for (const ForeignLock &f : m_foreignLocks)
             if (f.table == t && (anyLock || f.mode == QLatin1String("X") || f.mode == QLatin1String("R"))) {
                 lockConflict = t;
+                m_lockHolder = f.owner;
                 throw ELockConflict(t);
             }
         m_lockedTables.insert(t);
@@ -935,11 +945,10 @@ void Session::waitForLock(const QString &table, bool nowait)
     // The statement met the lock inside this session's write transaction: the lock rows are as
     // prepareLocks read them.
     QString holder;
+    const QString noted = std::exchange(m_lockHolder, QString());
     for (const ForeignLock &f : m_foreignLocks)
-        if (f.table == table) {
+        if (f.table == table && (f.owner == noted || holder.isEmpty()))
             holder = f.owner;
-            break;
-        }
     if (holder.isEmpty())
         throw ELockConflict(table); // no such lock row: nothing to wait for
     if (nowait)
@@ -949,10 +958,8 @@ void Session::waitForLock(const QString &table, bool nowait)
         // statement is the one that fails.
         SqlStmt waits(m_db, QStringLiteral("SELECT tab FROM ora_locks WHERE owner = ? AND mode = 'W'"));
         QSet<QString> seen;
-        for (const ForeignLock &f : m_foreignLocks) {
-            if (f.table != table)
-                continue;
-            QString w = f.owner;
+        {
+            QString w = holder;
             while (!w.isEmpty() && !seen.contains(w)) {
                 seen.insert(w);
                 waits.bind(1, w);
