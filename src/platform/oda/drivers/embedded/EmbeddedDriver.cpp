@@ -1207,6 +1207,8 @@ QStringList SplitScript(const QString &script)
 
 void RunScript(Session &s, const QString &script)
 {
+    // One call for the whole script: its transaction is not handed over between statements.
+    const Session::CallScope call(s);
     std::vector<BindParam> none;
     int line = 1;
     for (const QString &stmt : SplitScript(script)) {

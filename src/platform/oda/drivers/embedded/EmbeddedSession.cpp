@@ -1016,7 +1016,8 @@ qint64 Session::newObjectId()
 // - DDL on a table that another transaction holds locked gives ORA-00054; DDL commits the open
 //   transaction before and after it, as Oracle does.
 // - A holder that cannot give the write lock up (a query with more rows left, a PL/SQL cursor
-//   open, rows of global temporary tables or catalog rows written in the transaction) keeps it:
+//   open, rows of global temporary tables or catalog rows written in the transaction, an
+//   administrative script being run, which is one call) keeps it:
 //   other writers wait for the busy timeout and get ORA-00054, as when one writer held the file.
 // - Lock rows name their owner's process, a slot of the side file that the process holds locked
 //   while it lives, and its transaction; rows of a process that died are dropped by the next
