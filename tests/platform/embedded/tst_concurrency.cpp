@@ -138,6 +138,8 @@ private slots:
     void plsqlWaits();
     void otherProcess();
     void killedProcessLeavesNoLock();
+    void ownLocksAfterRollback();
+    void manySessionsAtOnce();
 
 private:
     std::unique_ptr<Db> m_db;
@@ -653,6 +655,124 @@ void tst_Concurrency::killedProcessLeavesNoLock()
     QCOMPARE(exec(*m_a, "INSERT INTO T1 VALUES (80, 'parent')"), 1);
     m_a->commit();
     QCOMPARE(rows(*m_b, "SELECT ID, V FROM T1 WHERE ID IN (1, 80) ORDER BY ID"), (QStringList{"1|parent", "80|parent"}));
+}
+
+// A rollback brings back the lock triggers that an earlier transaction of the session made; they
+// do not take its own lock rows of a later one for another's.
+void tst_Concurrency::ownLocksAfterRollback()
+{
+    QCOMPARE(exec(*m_b, "UPDATE T1 SET V = 'b' WHERE ID = 2"), 1);
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1"), 1); // B's row lock is there meanwhile
+    m_a->commit();
+    m_b->commit();
+    QCOMPARE(exec(*m_a, "UPDATE T2 SET V = 'x' WHERE ID = 1"), 1);
+    m_a->rollback();
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a2' WHERE ID = 1"), 1);
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (5, 'b')"), 1); // A gives the lock up, with a lock row of its own
+    m_b->commit();
+    QCOMPARE(error(*m_a, "UPDATE T1 SET V = V || '!' WHERE ID = 1"), QStringLiteral("ok"));
+    m_a->commit();
+    QCOMPARE(rows(*m_b, "SELECT V FROM T1 WHERE ID <= 2 ORDER BY ID"), (QStringList{"a2!", "b"}));
+}
+
+// Three sessions on three threads move amounts between four accounts at random, in both orders
+// (so that some meet in a deadlock), with statements and blocks, undo a change to a savepoint,
+// insert into a journal, and commit or roll back; a fourth reads on. No committed change is lost, none rolled back stays, no reader sees a sum that is
+// not nought.
+void tst_Concurrency::manySessionsAtOnce()
+{
+    exec(*m_a, "CREATE TABLE ACC (ID NUMBER PRIMARY KEY, BAL NUMBER)");
+    exec(*m_a, "CREATE TABLE JOURNAL (ID NUMBER PRIMARY KEY, WHO NUMBER)");
+    for (int i = 1; i <= 4; ++i)
+        exec(*m_a, QStringLiteral("INSERT INTO ACC VALUES (%1, 0)").arg(i));
+    m_a->commit();
+    constexpr int kWriters = 3, kRounds = 25;
+    struct Outcome {
+        int committed = 0, journal = 0;
+        int balance[4] = {};
+        QStringList errors;
+    };
+    std::vector<std::unique_ptr<oda::IConnection>> conns;
+    for (int i = 0; i < kWriters; ++i)
+        conns.push_back(m_db->connect(QStringLiteral("w"), QStringLiteral("w")));
+    std::atomic<bool> done{false};
+    auto writer = [&](int who) {
+        Outcome o;
+        oda::IConnection &c = *conns[size_t(who)];
+        quint32 seed = 17u + quint32(who) * 7919u;
+        auto next = [&seed](int n) { seed = seed * 1103515245u + 12345u; return int((seed >> 16) % quint32(n)); };
+        for (int round = 0; round < kRounds; ++round) {
+            const int from = 1 + next(4), to = 1 + (from + next(3)) % 4, amount = 1 + next(9);
+            const bool journal = next(3) == 0, keep = next(4) != 0;
+            QString e;
+            if (next(3) == 0) {
+                e = error(c, QStringLiteral("BEGIN UPDATE ACC SET BAL = BAL - %1 WHERE ID = %2; UPDATE ACC SET BAL = BAL + %1 WHERE ID = %3; END;")
+                                 .arg(amount).arg(from).arg(to));
+            } else {
+                e = error(c, QStringLiteral("UPDATE ACC SET BAL = BAL - %1 WHERE ID = %2").arg(amount).arg(from));
+                if (e == QLatin1String("ok"))
+                    e = error(c, QStringLiteral("UPDATE ACC SET BAL = BAL + %1 WHERE ID = %2").arg(amount).arg(to));
+            }
+            // A change undone to a savepoint leaves nothing behind.
+            if (e == QLatin1String("ok") && next(3) == 0) {
+                e = error(c, "SAVEPOINT S");
+                if (e == QLatin1String("ok"))
+                    e = error(c, QStringLiteral("UPDATE ACC SET BAL = BAL + 100 WHERE ID = %1").arg(from));
+                if (e == QLatin1String("ok"))
+                    e = error(c, "ROLLBACK TO SAVEPOINT S");
+            }
+            if (e == QLatin1String("ok") && journal)
+                e = error(c, QStringLiteral("INSERT INTO JOURNAL VALUES (%1, %2)").arg(who * 1000 + round).arg(who));
+            if (e == QLatin1String("ok") && next(2) == 0) {
+                const QString sum = one(c, "SELECT SUM(BAL) FROM ACC");
+                if (sum != QLatin1String("0"))
+                    e = QStringLiteral("own sum %1 (%2)").arg(sum, rows(c, "SELECT ID || ':' || BAL FROM ACC ORDER BY ID").join(QLatin1Char(' ')));
+            }
+            if (e == QLatin1String("ok") && keep) {
+                c.commit();
+                ++o.committed;
+                o.journal += journal ? 1 : 0;
+                o.balance[from - 1] -= amount;
+                o.balance[to - 1] += amount;
+            } else {
+                if (e != QLatin1String("ok") && !e.startsWith(QLatin1String("ORA-00060")))
+                    o.errors << e;
+                c.rollback();
+            }
+        }
+        return o;
+    };
+    std::vector<std::future<Outcome>> futures;
+    for (int i = 0; i < kWriters; ++i)
+        futures.push_back(std::async(std::launch::async, writer, i));
+    auto reader = std::async(std::launch::async, [&] {
+        QStringList bad;
+        while (!done) {
+            const QString sum = one(*m_b, "SELECT SUM(BAL) FROM ACC");
+            if (sum != QLatin1String("0"))
+                bad << sum;
+        }
+        return bad;
+    });
+    int committed = 0, journal = 0, balance[4] = {};
+    QStringList errors;
+    for (auto &f : futures) {
+        QCOMPARE(f.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        const Outcome o = f.get();
+        committed += o.committed;
+        journal += o.journal;
+        for (int i = 0; i < 4; ++i)
+            balance[i] += o.balance[i];
+        errors += o.errors;
+    }
+    done = true;
+    QCOMPARE(reader.get(), QStringList());
+    QVERIFY(committed > 0);
+    QCOMPARE(rows(*m_a, "SELECT BAL FROM ACC ORDER BY ID"),
+             (QStringList{QString::number(balance[0]), QString::number(balance[1]), QString::number(balance[2]), QString::number(balance[3])}));
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM JOURNAL"), QString::number(journal));
+    QCOMPARE(errors.join(QLatin1String(" / ")), QString());
+    conns.clear();
 }
 
 int main(int argc, char **argv)

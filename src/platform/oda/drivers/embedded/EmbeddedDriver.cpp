@@ -453,6 +453,8 @@ public:
     int fetch(RowBlock &out, int maxRows) override
     {
         m_conn->check();
+        // Before the first look at the cursor: a hand-over may read its rows ahead meanwhile.
+        const Session::CallScope call(*m_conn->session);
         if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());
@@ -472,6 +474,8 @@ public:
     int fetchRaw(IRawRowSink &sink, int maxRows) override
     {
         m_conn->check();
+        // Before the first look at the cursor: a hand-over may read its rows ahead meanwhile.
+        const Session::CallScope call(*m_conn->session);
         if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());

@@ -365,7 +365,7 @@ private:
     bool m_wanting = false;    // this session asked other processes for the write lock
     bool m_touchedOther = false; // the transaction wrote rows that cannot be kept aside (temp, catalog)
     bool m_sessionRows = false;  // it wrote the session's own dictionary rows (refreshSessionRow)
-    bool m_lockTriggers = false; // lock triggers may be in the temp schema
+    bool m_lockTriggers = false; // lock triggers made; a rollback may bring back old ones, harmless without lock rows
     QString m_lockOwner;       // the owner of the transaction's lock rows
     QString m_lockHolder;      // the owner of the lock a statement last met
     QStringList m_leftOver;    // lock rows that could not be deleted when due (their owners)

@@ -311,6 +311,15 @@ void Session::openLocks(const QString &file)
             sqlite3_result_int(ctx, static_cast<Session *>(sqlite3_user_data(ctx))->m_replaying ? 1 : 0);
         },
         nullptr, nullptr, nullptr);
+    // The session's own transaction, as the lock triggers see it: a trigger that a rollback of
+    // the temp schema brought back from an earlier transaction still knows its own locks.
+    sqlite3_create_function_v2(
+        m_db, "ora_lock_me", 0, SQLITE_UTF8, this,
+        [](sqlite3_context *ctx, int, sqlite3_value **) {
+            const QByteArray me = static_cast<Session *>(sqlite3_user_data(ctx))->m_lockOwner.toUtf8();
+            sqlite3_result_text(ctx, me.constData(), int(me.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(
         m_db, "ora_lock_holder", 1, SQLITE_UTF8, this,
         [](sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -489,11 +498,12 @@ void Session::prepareLocks()
     // one; any, where the keys are not plain columns), P a parent table of theirs (no update or
     // delete), C a child table of theirs (no insert or update).
     // A trigger's condition: a lock row of another transaction is there, whose owner the
-    // statement then waits for.
-    const auto holderOf = [this](const QString &table, const QString &which) {
+    // statement then waits for. The session's own transaction is asked for, not written in: the
+    // temp schema is part of the transaction, and a rollback brings back triggers that an earlier
+    // transaction of the session made.
+    const auto holderOf = [](const QString &table, const QString &which) {
         return QStringLiteral(" WHEN NOT ora_lock_replay() AND ora_lock_holder((SELECT owner FROM main.ora_locks WHERE tab = ")
-            + QuoteLiteral(table) + QStringLiteral(" AND ") + which + QStringLiteral(" AND owner <> ") + QuoteLiteral(m_lockOwner)
-            + QStringLiteral(" LIMIT 1))");
+            + QuoteLiteral(table) + QStringLiteral(" AND ") + which + QStringLiteral(" AND owner <> ora_lock_me() LIMIT 1))");
     };
     QMap<QString, QString> wanted; // trigger name -> its text
     QSet<QString> rowTables;
