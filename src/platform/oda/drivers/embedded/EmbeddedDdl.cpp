@@ -135,13 +135,13 @@ private:
     Session &S;
     Translation &T;
 
-    // LOCK TABLE t [, ...] IN mode MODE [NOWAIT | WAIT n]. The session's write lock covers every
-    // table (see the locking model), so any mode takes it, as the first DML would; reads of
-    // other sessions go on.
+    // LOCK TABLE t [, ...] IN mode MODE [NOWAIT | WAIT n]. Any mode locks the tables against the
+    // writes and locks of other transactions (see the locking model); their reads go on.
     bool lockTable()
     {
         expectW("LOCK");
         expectW("TABLE");
+        QStringList tables;
         do {
             const int at = curPos();
             QString owner, name = ident();
@@ -152,6 +152,8 @@ private:
             ResolvedObject o;
             if (!S.resolve(owner, name, o) || (o.type != QLatin1String("TABLE") && o.type != QLatin1String("VIEW")))
                 fail(942, QStringLiteral("table or view does not exist"), at);
+            if (!o.physical.startsWith(QLatin1String("temp.")))
+                tables << o.owner + QLatin1Char('.') + o.name;
             bool allowed = S.hasSysPriv(QStringLiteral("LOCK ANY TABLE"));
             for (const char *priv : {"SELECT", "INSERT", "UPDATE", "DELETE"})
                 allowed = allowed || S.canAccess(o.owner, o.name, QString::fromLatin1(priv));
@@ -188,7 +190,12 @@ private:
         }
         endOrFail();
         T.kind = StatementKind::Transaction;
-        T.action = [nowait](Session &s, std::vector<BindParam> &) { s.beginTransaction(nowait); };
+        T.nowait = nowait;
+        T.retryOnLock = true;
+        T.action = [nowait, tables](Session &s, std::vector<BindParam> &) {
+            s.beginTransaction(nowait);
+            s.lockTables(tables, true);
+        };
         return true;
     }
 

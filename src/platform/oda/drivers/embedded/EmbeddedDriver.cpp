@@ -203,6 +203,8 @@ private:
         if (!c)
             Throw(3114, LostText(3114));
         c->check();
+        Session::CallScope call(*c->session);
+        c->session->ensureInflated(false); // its own uncommitted content too
         const Translation::LobColumn &l = col();
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(expr, l.physical);
         sqlite3_stmt *st = nullptr;
@@ -246,18 +248,58 @@ BindParam *FindParam(std::vector<BindParam> &params, const QString &name, bool q
     return nullptr;
 }
 
-class EmbeddedStatement : public IStatement
+class EmbeddedStatement : public IStatement, public SpillableCursor
 {
 public:
     explicit EmbeddedStatement(std::shared_ptr<ConnState> c)
         : m_conn(std::move(c))
     {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        m_conn->session->addCursor(this);
     }
-    ~EmbeddedStatement() override { finalize(); }
+    ~EmbeddedStatement() override
+    {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        m_conn->session->removeCursor(this);
+        finalize();
+    }
+
+    // Called under the gate, between driver calls.
+    bool spill() override
+    {
+        if (!m_open || !m_hasRow)
+            return true;
+        if (m_adopted)
+            return false;
+        // A bounded number of rows: beyond it the holder keeps the lock, as with any cursor.
+        constexpr size_t kMaxSpilled = 10000;
+        const int n = int(m_conv.size());
+        const Session::StatementClock clock(*m_conn->session, &m_now);
+        const Session::WalkScope walks(*m_conn->session, &m_walks);
+        try {
+            // Counted over the buffer, so that asking again and again reads no further.
+            while (m_hasRow && m_spilled.size() - m_spillAt < kMaxSpilled * size_t(n)) {
+                for (int i = 0; i < n; ++i)
+                    append(m_spilled, i);
+                const int rc = sqlite3_step(m_stmt);
+                if (rc == SQLITE_ROW)
+                    continue;
+                m_hasRow = false;
+                sqlite3_reset(m_stmt);
+                if (rc != SQLITE_DONE)
+                    ThrowMapped(*m_conn->session, rc, m_t->sql, m_sql);
+            }
+        } catch (const EOraError &e) {
+            m_spillError = std::make_unique<EOraError>(e); // raised by the fetch that gets there
+            m_hasRow = false;
+        }
+        return !m_hasRow;
+    }
 
     void prepare(const QString &sql) override
     {
         m_conn->check();
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
         finalize();
         m_sql = sql;
         m_t = m_conn->session->translate(sql);
@@ -281,12 +323,36 @@ public:
         if (!m_t)
             Throw(1003, QStringLiteral("no statement parsed"));
         Session &s = *m_conn->session;
-        closeCursor();
         Session::CallScope call(s);
+        closeCursor();
         const Session::WalkScope walks(s, &m_walks);
+        // A statement that meets a lock of another transaction waits for it and runs again
+        // (nothing of it stayed); inside an action only LOCK TABLE may.
+        for (;;) {
+            const auto sequences = s.sequenceState();
+            s.lockConflict.clear();
+            try {
+                run(s, params);
+                return;
+            } catch (const EOraError &e) {
+                if (e.ErrorCode() != 54 || s.lockConflict.isEmpty() || (m_t->action && !m_t->retryOnLock))
+                    throw;
+                const QString table = std::exchange(s.lockConflict, QString());
+                s.setSequenceState(sequences);
+                s.waitForLock(table, m_t->nowait);
+                m_walks.clear();
+            }
+        }
+    }
+
+    void run(Session &s, std::vector<BindParam> &params)
+    {
         m_rows = 0;
         m_warning = 0;
         if (m_t->action) {
+            // Statements of the transaction itself (COMMIT, ROLLBACK, LOCK TABLE) need not see it.
+            if (m_t->kind != StatementKind::Transaction)
+                s.ensureInflated(false);
             s.actionRows = 0;
             s.actionWarning = 0;
             m_t->action(s, params);
@@ -304,8 +370,13 @@ public:
             // DDL may have changed what later statements mean.
             return;
         }
-        if (m_t->isDml || m_t->forUpdate)
+        if (m_t->forUpdate) {
+            s.lockForUpdate(*m_t);
+        } else if (m_t->isDml) {
             s.beginTransaction(m_t->nowait);
+        } else {
+            s.ensureInflated(false);
+        }
         m_now.reset();
         const Session::StatementClock clock(s, &m_now);
         // Sorting NUMBER columns as stored lets SQLite read their index in order; that is right
@@ -365,6 +436,7 @@ public:
     std::vector<ColumnDesc> describe() override
     {
         m_conn->check();
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
         if (!m_t || m_t->kind != StatementKind::Select)
             return {};
         if (!m_stmt) {
@@ -384,14 +456,19 @@ public:
     int fetch(RowBlock &out, int maxRows) override
     {
         m_conn->check();
-        if (!m_open || !m_hasRow)
+        // Before the first look at the cursor: a hand-over may read its rows ahead meanwhile.
+        const Session::CallScope call(*m_conn->session);
+        if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());
         out.columnCount = n;
         std::vector<QVariant> &values = out.values;
         values.reserve(values.size() + size_t(maxRows) * size_t(n));
+        int done = 0;
+        if (spilled())
+            done = takeSpilled(maxRows, [&](const QVariant *row, int) { values.insert(values.end(), row, row + n); });
         // Rows already converted stay in the block when an error follows.
-        return stepRows(maxRows, [&](int) {
+        return done + stepRows(maxRows - done, [&](int) {
             for (int i = 0; i < n; ++i)
                 append(values, i);
         });
@@ -400,17 +477,35 @@ public:
     int fetchRaw(IRawRowSink &sink, int maxRows) override
     {
         m_conn->check();
-        if (!m_open || !m_hasRow)
+        // Before the first look at the cursor: a hand-over may read its rows ahead meanwhile.
+        const Session::CallScope call(*m_conn->session);
+        if (!m_open || (!m_hasRow && !spilled()))
             return 0;
         const int n = int(m_conv.size());
-        return stepRows(maxRows, [&](int row) {
+        int done = 0;
+        if (spilled())
+            done = takeSpilled(maxRows, [&](const QVariant *row, int r) {
+                for (int i = 0; i < n; ++i) {
+                    RawCell c;
+                    if (!row[i].isNull()) {
+                        c.kind = RawCell::Variant;
+                        c.value = &row[i];
+                    }
+                    sink.cell(r, i, c);
+                }
+            });
+        return done + stepRows(maxRows - done, [&](int row) {
             for (int i = 0; i < n; ++i)
-                rawCell(sink, row, i);
+                rawCell(sink, done + row, i);
         });
     }
 
     qint64 rowsAffected() const override { return m_rows; }
-    void close() override { closeCursor(); }
+    void close() override
+    {
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        closeCursor();
+    }
     int warningCode() const override { return m_warning; }
 
     // Takes over an open query of a PL/SQL cursor; the cursor keeps the statement.
@@ -438,6 +533,30 @@ public:
 
 
 private:
+    bool spilled() const { return m_spillAt < m_spilled.size() || m_spillError; }
+
+    // Hands rows read by spill() to take(row values, row index), up to maxRows; then the error
+    // the spill met, if any.
+    template <typename Take> int takeSpilled(int maxRows, Take &&take)
+    {
+        const Session::CallScope call(*m_conn->session);
+        const size_t n = m_conv.size();
+        int count = 0;
+        for (; count < maxRows && m_spillAt + n <= m_spilled.size() && n > 0; ++count, m_spillAt += n, ++m_rows)
+            take(m_spilled.data() + m_spillAt, count);
+        if (m_spillAt >= m_spilled.size()) {
+            m_spilled.clear();
+            m_spillAt = 0;
+            if (m_spillError && count == 0) {
+                const EOraError e = *m_spillError;
+                m_spillError.reset();
+                m_open = false;
+                throw e;
+            }
+        }
+        return count;
+    }
+
     // Makes m_stmt the prepared statement of sql, keeping the other text of the translation
     // prepared beside it.
     void useStatement(Session &s, const QString &sql)
@@ -589,6 +708,9 @@ private:
         m_open = false;
         m_hasRow = false;
         m_walks.clear();
+        m_spilled.clear();
+        m_spillAt = 0;
+        m_spillError.reset();
     }
 
     void finalize()
@@ -606,6 +728,9 @@ private:
         m_walks.clear();
         m_stmt = nullptr;
         m_open = m_hasRow = false;
+        m_spilled.clear();
+        m_spillAt = 0;
+        m_spillError.reset();
         m_stmtSql.clear();
         m_described = false;
     }
@@ -908,6 +1033,9 @@ private:
     std::vector<Conv> m_conv;
     mutable std::vector<std::unique_ptr<DateMemo>> m_memo; // per result column, made on first use
     bool m_adopted = false;              // m_stmt belongs to a PL/SQL cursor
+    std::vector<QVariant> m_spilled;     // rows read ahead by spill(), from m_spillAt on
+    size_t m_spillAt = 0;
+    std::unique_ptr<EOraError> m_spillError;
     std::shared_ptr<void> m_cursorOwner; // that cursor
 };
 
@@ -927,24 +1055,28 @@ public:
     void commit() override
     {
         m_conn->check();
+        Session::CallScope call(*m_conn->session);
         m_conn->session->commit();
     }
     void rollback() override
     {
         m_conn->check();
+        Session::CallScope call(*m_conn->session);
         m_conn->session->rollback();
     }
     void breakExecution() override { m_conn->session->breakExecution(); }
-    QString serverVersion() const override { return m_conn->session->serverVersion(); }
-    QString serverVersionBanner() const override
+    QString serverVersion() const override
     {
-        return VersionBanner(m_conn->session->serverVersion());
+        const std::lock_guard<std::recursive_mutex> gate(m_conn->session->gate());
+        return m_conn->session->serverVersion();
     }
+    QString serverVersionBanner() const override { return VersionBanner(serverVersion()); }
     LogonInfo logonInfo() const override { return m_info; }
     void changePassword(const QString &oldPassword, const QString &newPassword) override
     {
         m_conn->check();
         Session &s = *m_conn->session;
+        Session::CallScope call(s);
         SqlStmt q(s.db(), QStringLiteral("SELECT salt, hash FROM ora_users WHERE username = ?"));
         q.bind(1, s.user());
         if (!q.step() || !VerifyPassword(oldPassword, q.value(0).toByteArray(), q.value(1).toByteArray()))
@@ -1087,6 +1219,8 @@ QStringList SplitScript(const QString &script)
 
 void RunScript(Session &s, const QString &script)
 {
+    // One call for the whole script: its transaction is not handed over between statements.
+    const Session::CallScope call(s);
     std::vector<BindParam> none;
     int line = 1;
     for (const QString &stmt : SplitScript(script)) {
@@ -1213,12 +1347,13 @@ void CreateDatabase(const QString &name, const QString &script, const DatabaseOp
             Exec(s.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
     } catch (...) {
-        for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
+        for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm"), tmp + QStringLiteral("-locks")})
             QFile::remove(f);
         throw;
     }
     QFile::remove(tmp + QStringLiteral("-wal"));
     QFile::remove(tmp + QStringLiteral("-shm"));
+    QFile::remove(tmp + QStringLiteral("-locks"));
     if (!QFile::rename(tmp, file)) {
         QFile::remove(tmp);
         Throw(1501, QStringLiteral("CREATE DATABASE failed: database %1 already exists").arg(name.toUpper()));

@@ -10,9 +10,11 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
 
 // A NUMBER of the PL/SQL engine that is no 64-bit integer travels in a QVariant as exact decimal;
@@ -102,6 +104,17 @@ struct ColumnInfo
 
 class Session;
 struct PlsqlState;
+class LockFile;
+
+// A statement met a table another transaction holds locked (ORA-00054 unless the driver waits).
+class ELockConflict : public EOraError
+{
+public:
+    explicit ELockConflict(const QString &table);
+    QString table;
+};
+// Whether an SQLite error message is the lock triggers' mark, and the table it names.
+bool IsLockMarker(const QString &message, QString &table);
 
 // The nodes of the walks one statement runs (CONNECT BY with PRIOR, recursive WITH): a row of
 // such a walk carries the handle of its node (parent, depth, cycle key), so that the keys of its
@@ -142,6 +155,7 @@ struct Translation
     std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
+    bool retryOnLock = false;    // an action that may run again after waiting for a lock (LOCK TABLE)
     bool usesRownum = false;
     bool isDml = false;
     std::function<void(Session &, std::vector<BindParam> &)> action; // DDL, blocks, session statements
@@ -154,6 +168,16 @@ struct Translation
         OraType type = OraType::Clob;
     };
     std::vector<LobColumn> lobColumns;
+};
+
+// A query of the driver being fetched, which can read the rest of its rows into memory so that
+// its session can give the write lock up (see the locking model).
+class SpillableCursor
+{
+public:
+    virtual ~SpillableCursor() = default;
+    // False when rows are left in the statement (too many, or it belongs to PL/SQL).
+    virtual bool spill() = 0;
 };
 
 // One Oracle session.
@@ -276,18 +300,57 @@ public:
     class CallScope
     {
     public:
-        explicit CallScope(Session &s) : m_s(s) { m_s.m_calls.fetch_add(1); }
+        explicit CallScope(Session &s) : m_s(s), m_gate(s.m_gate) { m_s.m_calls.fetch_add(1); }
         ~CallScope()
         {
-            if (m_s.m_calls.fetch_sub(1) == 1)
+            if (m_s.m_calls.fetch_sub(1) == 1) {
                 m_s.m_break = false;
+                m_s.endCall();
+            }
         }
         CallScope(const CallScope &) = delete;
         CallScope &operator=(const CallScope &) = delete;
 
     private:
         Session &m_s;
+        std::lock_guard<std::recursive_mutex> m_gate;
     };
+    // Serialises a driver call that needs no transaction (prepare, describe, close) with the
+    // handing over of the write lock, which may come from another thread.
+    std::recursive_mutex &gate() { return m_gate; }
+
+    // Sharing the write lock (EmbeddedLocks.cpp). Before a statement: a transaction that gave the
+    // write lock up takes it again, with its changes (reads too, so that they see them).
+    void ensureInflated(bool forWrite);
+    // LOCK TABLE and SELECT ... FOR UPDATE on these tables ("OWNER.NAME"): ELockConflict when
+    // another transaction holds one of them (any lock for LOCK TABLE, a write lock otherwise).
+    void lockTables(const QStringList &physical, bool anyLock);
+    // After ELockConflict: gives the write lock up and waits until the holder's transaction ends
+    // (ORA-00054 at once under NOWAIT or after the busy timeout, ORA-00060 on a deadlock, ORA-01013
+    // on a break). The statement may then run again.
+    void waitForLock(const QString &table, bool nowait);
+    // Gives the write lock up if the session is idle in a transaction (from another thread).
+    bool tryYield();
+    // The driver's statements, under the gate.
+    void addCursor(SpillableCursor *c) { m_cursors.push_back(c); }
+    void removeCursor(SpillableCursor *c) { m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), c), m_cursors.end()); }
+    bool writeHeld() const { return m_writeHeld.load(std::memory_order_relaxed); }
+    // The sequence numbers written in the transaction, kept over a statement that may run again.
+    QHash<std::pair<QString, QString>, qint64> sequenceState() const { return m_seqAdvanced; }
+    void setSequenceState(const QHash<std::pair<QString, QString>, qint64> &s) { m_seqAdvanced = s; }
+    bool lockReplaying() const { return m_replaying; }
+    // The tables of the file a statement reads (cached until DDL), and SELECT ... FOR UPDATE's
+    // transaction and locks on them.
+    QStringList tablesRead(const QString &sql);
+    void lockForUpdate(const Translation &t);
+    // Collects the tables that statements prepared meanwhile write, alter or drop (DDL) or read
+    // (FOR UPDATE); null stops.
+    void collectTables(QSet<QString> *into, bool reads);
+    // DDL: ORA-00054 when another transaction holds one of these tables locked.
+    void checkDdlLocks(const QSet<QString> &tables);
+    // The table a lock trigger stopped the last failing statement at (also when the error came
+    // through a PL/SQL trigger); the driver clears it before a statement.
+    QString lockConflict;
     qint64 rownumCounter = 0;
     qint64 actionRows = 0; // rows processed by a statement that runs as an action (MERGE)
     int actionWarning = 0; // the warning an action ends with (24344: success with compilation error)
@@ -316,6 +379,59 @@ private:
     void keepSequenceNumbers();
     QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
     void openFile(const QString &file);
+    // Sharing the write lock (EmbeddedLocks.cpp).
+    friend class LockFile;
+    void openLocks(const QString &file);
+    void closeLocks() noexcept;
+    void beginWrite(bool nowait);            // BEGIN IMMEDIATE, with the locks of others in place
+    void prepareLocks();                     // stale locks gone, lock triggers for the others' locks
+    bool deflate(const QString &waitFor);    // gives the write lock up keeping the changes
+    void inflate();
+    void endLocks() noexcept;                // the transaction ended: its lock rows go
+    void releaseLockRows();
+    void endCall();
+    bool idleStatements() const;
+    static int busyHandler(void *self, int count);
+    void clearSaved() noexcept;
+    std::shared_ptr<LockFile> m_lockFile;
+    std::recursive_mutex m_gate;
+    std::atomic<bool> m_writeHeld{false};
+    bool m_deflated = false;   // in a transaction whose changes wait in m_saved
+    bool m_published = false;  // the transaction has lock rows in the file
+    bool m_replaying = false;
+    bool m_nowait = false;     // the busy handler gives up soon
+    bool m_wanting = false;    // this session asked other processes for the write lock
+    bool m_touchedOther = false; // the transaction wrote rows that cannot be kept aside (temp, catalog)
+    bool m_sessionRows = false;  // it wrote the session's own dictionary rows (refreshSessionRow)
+    bool m_lockTriggers = false; // lock triggers made; a rollback may bring back old ones, harmless without lock rows
+    QString m_lockOwner;       // the owner of the transaction's lock rows
+    QString m_lockHolder;      // the owner of the lock a statement last met
+    QStringList m_leftOver;    // lock rows that could not be deleted when due (their owners)
+    QSet<QString> m_lockedTables; // by LOCK TABLE and FOR UPDATE
+    struct ForeignLock
+    {
+        QString table, owner, mode;
+    };
+    std::vector<ForeignLock> m_foreignLocks; // those of other transactions, while the write lock is held
+    struct SavedRow
+    {
+        qint64 rowid = 0;
+        std::vector<sqlite3_value *> values; // empty: no such row
+    };
+    struct SavedTable
+    {
+        QByteArray table;
+        QStringList columns;
+        std::vector<SavedRow> rows;
+    };
+    std::vector<std::vector<SavedTable>> m_saved; // one state per savepoint level, the last the newest
+    void replay(const std::vector<std::vector<SavedTable>> &levels);
+    std::vector<SpillableCursor *> m_cursors;
+    QSet<QString> *m_collect = nullptr;
+    QHash<QString, QStringList> m_tablesRead;
+    qint64 m_tablesReadGen = -1;
+    bool m_collectReads = false;
+    static int authorizer(void *self, int action, const char *a, const char *b, const char *db, const char *trigger);
     static void updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid);
     void stampPendingRows(qint64 scn);
     void stampRange(const QByteArray &table, qint64 lo, qint64 hi, qint64 scn);
@@ -348,9 +464,12 @@ private:
         QByteArray table;
         std::vector<qint64> rowids;
         bool sorted = true;
+        bool inserted = false; // some of them came in by INSERT
     };
     std::vector<PendingRows> m_pending;
     size_t m_lastPending = 0;
+    std::vector<PendingRows> m_deleted; // rows this transaction deleted, per table
+    sqlite3_stmt *m_foreignLookup = nullptr;
     int m_synonymHops = 0;
     struct Visibility
     {

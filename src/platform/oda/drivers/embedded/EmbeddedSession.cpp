@@ -2,6 +2,7 @@
 // sequences, the per-session dictionary rows, and the mapping of SQLite errors.
 #include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/EmbeddedLocks.h"
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 
 #include <QDateTime>
@@ -136,6 +137,9 @@ void ThrowSqlite(sqlite3 *db, int rc, const QString &sql)
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     if (rc == SQLITE_INTERRUPT)
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    QString locked;
+    if (IsLockMarker(msg, locked))
+        throw ELockConflict(locked);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         Throw(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("ORA-")))
@@ -413,11 +417,21 @@ Session::Session(const QString &dbName, const QString &file)
 
 Session::~Session()
 {
+    const std::lock_guard<std::recursive_mutex> gate(m_gate); // no other thread hands its lock over now
+    m_writeHeld = false;
     plsql.reset(); // its prepared statements go before the connection
     if (m_db) {
         sqlite3_finalize(m_rowScnLookup);
-        if (m_inTxn)
+        if (m_inTxn && !m_deflated)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_inTxn && m_published) {
+            try {
+                releaseLockRows();
+            } catch (...) {
+                // left to the others: the owner is gone
+            }
+        }
+        closeLocks();
         sqlite3_close_v2(m_db);
     }
 }
@@ -480,6 +494,7 @@ void Session::openFile(const QString &file)
     }
     sqlite3_update_hook(m_db, &Session::updateHook, this);
     m_sessionId = g_nextSessionId++;
+    openLocks(QString::fromUtf8(path));
     nls = {
         {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("AMERICAN")},
         {QStringLiteral("NLS_TERRITORY"), QStringLiteral("AMERICA")},
@@ -970,31 +985,73 @@ qint64 Session::newObjectId()
 
 // ---- transactions
 
-// Locking model. Each session is one SQLite connection on the database file in WAL mode.
+// Locking model. Each session is one SQLite connection on the database file in WAL mode; SQLite
+// has one write lock per file, which a session takes for its transaction and hands over when
+// another writer needs it (the code is in EmbeddedLocks.cpp).
 // - Reads never wait: a query reads the last committed state (WAL snapshot), also while another
-//   session or process holds an open transaction.
-// - Writes: the first DML of a transaction takes SQLite's single write lock (BEGIN IMMEDIATE) and
-//   the session keeps it until COMMIT or ROLLBACK, so that Oracle's row locks (SELECT ... FOR
-//   UPDATE, an UPDATE not yet committed) hold. A second writer, on any table, waits up to the
-//   busy timeout (10 s) and then gets ORA-00054; with NOWAIT it gets ORA-00054 at once. This is
-//   coarser than Oracle's row locks: two sessions writing different tables do not run at once.
-// - LOCK TABLE, in any mode, takes the same write lock, as the first DML would.
-// - DDL commits the open transaction before and after it, as Oracle does.
+//   session or process holds an open transaction. Uncommitted rows of others are never in the
+//   file, so no one reads them.
+// - A transaction's first DML takes the write lock (BEGIN IMMEDIATE) and, as long as no one else
+//   wants to write, keeps it until COMMIT or ROLLBACK: a session alone works as with a plain
+//   SQLite transaction.
+// - A writer that finds the lock taken asks its holder to give it up (a session of this process
+//   directly, one of another process through a lock byte of the side file "<db>-locks", which a
+//   watcher thread of the holder's process looks at while it holds a write transaction). The
+//   holder does so once idle (between driver calls; a query of the driver being fetched first
+//   reads up to 10,000 remaining rows ahead, and no other cursor may be open): it saves
+//   the present values of every row it touched (per savepoint level, rolling back to each in
+//   turn), rolls its SQLite transaction back and, in the same commit, writes its locks as rows of
+//   ora_locks: X on a table it inserted into or locked (LOCK TABLE, SELECT ... FOR UPDATE), R on
+//   each row it updated or deleted in other tables and K on each unique key value those rows have,
+//   had or may get back, P on the parent tables and C on the child tables of the tables it wrote
+//   (so that the foreign keys between them hold). Inserts lock the whole table: a new row gets
+//   the rowid after the largest in the file, which could be one of the rows put aside. Its next
+//   statement (a query too, so that it sees its own changes) takes the write lock again and
+//   writes the saved rows back with the triggers off; COMMIT does that, then commits with its
+//   lock rows deleted; ROLLBACK of such a transaction only deletes its lock rows.
+// - A session that writes while others hold lock rows has TEMP triggers on those tables that
+//   stop the statement (an X table: any write; R rows: their update or delete; K: an insert or key
+//   update to one of the values; P: update and delete; C: insert and update). The driver
+//   then gives the write lock up itself and waits until the holder's transaction ends, and runs
+//   the statement again (so that it sees the committed rows); NOWAIT gives ORA-00054 at once, the
+//   busy timeout (10 s) ORA-00054 later, a break ORA-01013. A waiter notes whom it waits for (a W
+//   row), so that a writer that would wait for it in a ring gets ORA-00060 instead; the
+//   transaction of that statement stays. A statement of a PL/SQL block waits and runs again the
+//   same way (its binds as they were); one inside a trigger makes the outer statement do so. A
+//   session with a cursor open (a PL/SQL cursor loop, a query being fetched) cannot give the lock
+//   up, so a lock it meets is ORA-00054 at once.
+// - DDL on a table that another transaction holds locked gives ORA-00054; DDL commits the open
+//   transaction before and after it, as Oracle does.
+// - A holder that cannot give the write lock up (a query with more rows left, a PL/SQL cursor
+//   open, rows of global temporary tables or catalog rows written in the transaction, an
+//   administrative script being run, which is one call) keeps it:
+//   other writers wait for the busy timeout and get ORA-00054, as when one writer held the file.
+// - Lock rows name their owner's process, a slot of the side file that the process holds locked
+//   while it lives, and its transaction; rows of a process that died are dropped by the next
+//   writer, so a crash loses only its own uncommitted work.
 void Session::beginTransaction(bool nowait)
 {
-    if (m_inTxn)
+    if (m_inTxn) {
+        if (m_deflated)
+            inflate();
         return;
-    if (nowait)
-        sqlite3_busy_timeout(m_db, 0);
-    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (nowait)
-        sqlite3_busy_timeout(m_db, 10000);
-    if (rc != SQLITE_OK)
-        ThrowSqlite(m_db, rc);
+    }
+    beginWrite(nowait);
     // The transaction's own start, so that a rollback can keep the write lock while it puts
     // back the sequence numbers handed out meanwhile.
-    Exec(m_db, QStringLiteral("SAVEPOINT \"txn$\""));
+    try {
+        Exec(m_db, QStringLiteral("SAVEPOINT \"txn$\""));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_lockOwner.clear();
+        throw;
+    }
     m_inTxn = true;
+    if (m_lockFile) {
+        m_lockFile->transactionStarted(m_lockOwner);
+        m_writeHeld = true;
+        m_lockFile->writerStarted();
+    }
     ++m_txSerial;
     const qint64 scn = prop(QStringLiteral("scn")).toLongLong();
     m_txId = QStringLiteral("%1.%2.%3").arg(QString::number(m_sessionId % 100), QString::number(scn % 100000),
@@ -1010,9 +1067,35 @@ constexpr qint64 kFirstScn = 1000; // the SCN of a new database; rows never stam
 void Session::updateHook(void *self, int op, const char *db, const char *table, sqlite3_int64 rowid)
 {
     // Deleted rows need no stamp; the catalog and the session's temporary tables have no ORA_ROWSCN.
-    if (op == SQLITE_DELETE || std::strcmp(db, "main") != 0 || std::strncmp(table, "ora_", 4) == 0)
-        return;
+    // All are noted for handing the write lock over (see the locking model).
     auto *s = static_cast<Session *>(self);
+    if (std::strcmp(db, "main") != 0 || std::strncmp(table, "ora_", 4) == 0) {
+        if (!s->m_inTxn || s->m_replaying || std::strcmp(table, "ora_sequences") == 0)
+            return;
+        // The session's own rows of V$SESSION and the like are made again from its settings;
+        // rows of global temporary tables and of the catalog cannot be put aside.
+        if (std::strcmp(db, "main") != 0 && std::strncmp(table, "ora_", 4) == 0)
+            s->m_sessionRows = true;
+        else
+            s->m_touchedOther = true;
+        return;
+    }
+    if (op == SQLITE_DELETE) {
+        if (s->m_replaying)
+            return;
+        if (s->m_deleted.empty() || s->m_deleted.back().table != table) {
+            auto it = std::find_if(s->m_deleted.begin(), s->m_deleted.end(), [&](const PendingRows &p) { return p.table == table; });
+            if (it == s->m_deleted.end()) {
+                s->m_deleted.push_back(PendingRows{QByteArray(table), {}, true});
+            } else {
+                std::rotate(it, it + 1, s->m_deleted.end()); // the last one is the one in use
+            }
+        }
+        s->m_deleted.back().rowids.push_back(rowid);
+        return;
+    }
+    if (s->m_replaying)
+        return;
     if (s->m_lastPending >= s->m_pending.size() || s->m_pending[s->m_lastPending].table != table) {
         size_t i = 0;
         while (i < s->m_pending.size() && s->m_pending[i].table != table)
@@ -1025,6 +1108,8 @@ void Session::updateHook(void *self, int op, const char *db, const char *table, 
     if (!p.rowids.empty() && rowid <= p.rowids.back())
         p.sorted = false;
     p.rowids.push_back(rowid);
+    if (op == SQLITE_INSERT)
+        p.inserted = true;
 }
 
 qint64 Session::rowScn(const QByteArray &table, qint64 rowid)
@@ -1122,6 +1207,8 @@ void Session::commit()
 {
     if (!m_inTxn)
         return;
+    if (m_deflated)
+        inflate();
     // This session is the only writer now, so the commit's SCN is the current one + 1.
     stampPendingRows(prop(QStringLiteral("scn")).toLongLong() + 1);
     for (auto it = m_tempCopies.cbegin(); it != m_tempCopies.cend(); ++it)
@@ -1132,6 +1219,8 @@ void Session::commit()
                               " INSERT INTO ora_scn_log SELECT value, strftime('%Y-%m-%d %H:%M:%f','now','localtime') FROM ora_props WHERE name = 'scn';"
                               " DELETE FROM ora_scn_log WHERE scn < (SELECT value FROM ora_props WHERE name = 'scn')"
                               " - coalesce((SELECT value FROM ora_props WHERE name = 'scn_history'), 10000)"));
+    if (m_published)
+        releaseLockRows();
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
@@ -1139,10 +1228,12 @@ void Session::commit()
     m_inTxn = false;
     m_savepoints.clear();
     m_seqAdvanced.clear();
+    endLocks();
 }
 
 // Sequences are not transactional: the numbers handed out stay used whatever happens to the
-// transaction. The session holds the write lock throughout, so no one else moved them.
+// transaction. A transaction that gives the write lock up writes them to the file then and
+// forgets them, so that what it writes later never moves a sequence back.
 QString Session::temporaryDefinition(const QString &physical)
 {
     SqlStmt q(m_db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL ORDER BY type DESC, name"));
@@ -1329,15 +1420,26 @@ void Session::rollback()
 {
     if (!m_inTxn)
         return;
-    if (!m_seqAdvanced.isEmpty() && sqlite3_exec(m_db, "ROLLBACK TO \"txn$\"", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    if (m_deflated) {
+        // Nothing of it is in the file but its lock rows (its sequence numbers are kept there).
+        try {
+            releaseLockRows();
+        } catch (const EOraError &) {
+            // an owner whose transaction ended holds nothing: others drop its rows as stale
+        }
+    } else if ((!m_seqAdvanced.isEmpty() || m_published)
+               && sqlite3_exec(m_db, "ROLLBACK TO \"txn$\"", nullptr, nullptr, nullptr) == SQLITE_OK) {
         try {
             keepSequenceNumbers();
+            if (m_published)
+                releaseLockRows();
         } catch (const EOraError &) {
         }
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     }
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    endLocks();
     m_seqAdvanced.clear();
     m_inTxn = false;
     m_savepoints.clear();
@@ -1360,6 +1462,8 @@ void Session::rollbackTo(const QString &name)
 {
     if (!m_inTxn || !m_savepoints.contains(name))
         Throw(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name));
+    if (m_deflated)
+        inflate();
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
     restoreDictionaryViews();
     keepSequenceNumbers();
@@ -1375,12 +1479,23 @@ void Session::runDdl(const std::function<void()> &f)
     commit();
     beginTransaction();
     const bool copies = !m_tempCopies.isEmpty();
+    // The tables the statement changes: none may be locked by another transaction.
+    QSet<QString> changed;
+    const bool others = !m_foreignLocks.empty();
     try {
         if (copies)
             setTemporaryCopiesAside(true);
+        if (others)
+            collectTables(&changed, false);
         f();
+        if (others) {
+            collectTables(nullptr, false);
+            checkDdlLocks(changed);
+        }
         Exec(m_db, QStringLiteral("UPDATE ora_props SET value = value + 1 WHERE name = 'ddl_gen'"));
     } catch (...) {
+        if (others)
+            collectTables(nullptr, false);
         rollback();
         if (copies)
             setTemporaryCopiesAside(false);
@@ -1541,6 +1656,13 @@ void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original
     const QString msg = QString::fromUtf8(sqlite3_errmsg(s.db()));
     if (rc == SQLITE_INTERRUPT || s.breakRequested())
         Throw(1013, QStringLiteral("user requested cancel of current operation"));
+    {
+        QString locked;
+        if (IsLockMarker(msg, locked)) {
+            s.lockConflict = locked;
+            throw ELockConflict(locked);
+        }
+    }
     // SQLite's parser has a fixed stack; its translation nests deeper than the statement did.
     if (msg.contains(QLatin1String("parser stack overflow")) || msg.startsWith(QLatin1String("Expression tree is too large")))
         ThrowTooDeep();

@@ -3371,6 +3371,7 @@ private:
         TranslateStatement(S, query);
         seek(int(tokens().size()));
         const QString original = text();
+        T.retryOnLock = true; // a failure takes back all it did (its savepoint)
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             Exec(s.db(), QStringLiteral("SAVEPOINT \"multi$\""));
@@ -3563,6 +3564,7 @@ private:
         d->binds = T.binds;
         d->bindQuoted = T.bindQuoted;
         T.action = [d](Session &s, std::vector<BindParam> &params) { RunTriggeredDml(s, *d, params); };
+        T.retryOnLock = true; // a failure takes back all it did (its savepoint)
         // The plain statement, for what reads the translation's text (mutating-table checks).
         return rowSql;
     }
@@ -3993,6 +3995,7 @@ private:
                 deleteDml->bindQuoted.push_back(true);
             }
         }
+        T.retryOnLock = true; // a failure takes back all it did (its savepoint)
         T.action = [=](Session &s, std::vector<BindParam> &params) {
             s.beginTransaction();
             qint64 maxRowid = 0;

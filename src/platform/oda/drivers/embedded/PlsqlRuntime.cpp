@@ -1169,6 +1169,9 @@ private:
     // The cached statement for the SQL; a failure to prepare raises its Oracle error on the text shown.
     sqlite3_stmt *prepared(const QString &sql, const QString &shown)
     {
+        // A transaction that gave the write lock up while the block waited for a lock sees its
+        // rows again (see the locking model).
+        C.s.ensureInflated(false);
         sqlite3_stmt *st = C.st.statement(sql);
         if (!st)
             ThrowMapped(C.s, sqlite3_errcode(C.s.db()), sql, shown);
@@ -1182,6 +1185,9 @@ private:
                     bool bulk, const std::vector<QVariant> *positional, Pos p);
     void intoTargets(Scope &sc, const std::vector<ExprP> &into, const std::vector<QVariant> &row);
     void ensureSavepoint();
+    // SELECT ... FOR UPDATE: the transaction and its locks, waiting for another's as a
+    // statement does.
+    void lockForUpdate(const Translation &t);
     void execImmediate(Scope &sc, const Stmt &st);
 
     // cursors
@@ -4139,8 +4145,10 @@ void Interp::ensureSavepoint()
             (*C.openStatementSavepoint)();
         return;
     }
-    if (C.savepointSet && C.s.inTransaction())
+    if (C.savepointSet && C.s.inTransaction()) {
+        C.s.ensureInflated(true);
         return;
+    }
     C.s.savepoint(kCallSavepoint);
     C.savepointSet = true;
 }
@@ -4214,19 +4222,38 @@ void Interp::runDml(Scope &sc, const Translation &t, const std::vector<ExprP> &b
     sqlite3_stmt *st = prepared(t.sql, t.sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
-    C.s.rownumCounter = 0;
     WalkStore walkStore;
     const Session::WalkScope walks(C.s, &walkStore);
     std::vector<std::vector<QVariant>> rows;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<QVariant> row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            row.push_back(SqlValue(st, i, false));
-        rows.push_back(std::move(row));
+    for (;;) {
+        C.s.rownumCounter = 0;
+        rows.clear();
+        const auto sequences = C.s.sequenceState();
+        C.s.lockConflict.clear();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row.push_back(SqlValue(st, i, false));
+            rows.push_back(std::move(row));
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        sqlite3_reset(st);
+        try {
+            ThrowMapped(C.s, rc, t.sql, t.sql);
+        } catch (const EOraError &e) {
+            // A lock of another transaction: wait for it and run the statement again, with the
+            // values bound (nothing of it stayed). Inside a trigger the outer statement does so.
+            if (e.ErrorCode() != 54 || C.s.lockConflict.isEmpty() || C.inTrigger)
+                throw;
+            const QString table = std::exchange(C.s.lockConflict, QString());
+            C.s.setSequenceState(sequences);
+            C.s.waitForLock(table, false);
+            C.s.ensureInflated(true);
+            walkStore.clear();
+        }
     }
-    if (rc != SQLITE_DONE)
-        ThrowMapped(C.s, rc, t.sql, t.sql);
     C.sqlRowcount = sqlite3_changes64(C.s.db());
     C.sqlFound = C.sqlRowcount > 0;
     if (returningInto.empty())
@@ -4279,10 +4306,28 @@ void Interp::assignReturning(Scope &sc, const std::vector<ExprP> &returningInto,
     intoTargets(sc, returningInto, rows[0]);
 }
 
+void Interp::lockForUpdate(const Translation &t)
+{
+    if (!t.forUpdate || C.inQuery)
+        return;
+    for (;;) {
+        C.s.lockConflict.clear();
+        try {
+            C.s.lockForUpdate(t);
+            return;
+        } catch (const EOraError &e) {
+            if (e.ErrorCode() != 54 || C.s.lockConflict.isEmpty() || C.inTrigger)
+                throw;
+            C.s.waitForLock(std::exchange(C.s.lockConflict, QString()), t.nowait);
+        }
+    }
+}
+
 void Interp::selectInto(Scope &sc, const Translation &t, const std::vector<ExprP> &binds, const std::vector<ExprP> &into,
                         bool bulk, const std::vector<QVariant> *positional, Pos p)
 {
     Q_UNUSED(p);
+    lockForUpdate(t);
     sqlite3_stmt *st = prepared(t.sql, t.sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
@@ -4552,6 +4597,7 @@ CursorP Interp::openDynamic(Scope &sc, const Stmt &st)
     if (size_t(t->binds.size()) > vals.size())
         Fail(C, 1008, QStringLiteral("not all variables bound"));
     auto cur = std::make_shared<CursorRt>();
+    C.s.ensureInflated(false);
     const QByteArray u = t->sql.toUtf8();
     const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -4611,6 +4657,8 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
             }
         }
     }
+    lockForUpdate(*t);
+    C.s.ensureInflated(false);
     const QByteArray u = t->sql.toUtf8();
     const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
     if (rc != SQLITE_OK) {
