@@ -120,6 +120,7 @@ private slots:
     void breakEndsWait();
     void openQueryReadAhead_data();
     void openQueryReadAhead();
+    void openWalkReadAhead();
     void noDirtyReads();
     void uniqueKeyWaits_data();
     void uniqueKeyWaits();
@@ -304,6 +305,30 @@ void tst_Concurrency::openQueryReadAhead()
     for (const QVariant &v : rb.values)
         got << v.toString();
     QCOMPARE(got, (QStringList{"1", "a", "2", "two", "3", "three"}));
+    q.reset();
+    m_a->commit();
+}
+
+// A hierarchical query read ahead keeps its walk: the loop check of the rows still to come
+// reads the ancestors of the rows already fetched.
+void tst_Concurrency::openWalkReadAhead()
+{
+    exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1");
+    auto q = m_a->createStatement();
+    q->prepare(QStringLiteral("SELECT ID, LEVEL, CONNECT_BY_ISCYCLE FROM T1 START WITH ID = 1 CONNECT BY NOCYCLE PRIOR ID + 1 = ID "
+                              "OR (PRIOR ID = 3 AND ID = 1)"));
+    std::vector<oda::BindParam> none;
+    q->execute(none);
+    oda::RowBlock rb;
+    QCOMPARE(q->fetch(rb, 1), 1);
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (12, 'b')"), 1);
+    m_b->commit();
+    while (q->fetch(rb, 10) > 0) {
+    }
+    QStringList got;
+    for (const QVariant &v : rb.values)
+        got << v.toString();
+    QCOMPARE(got, (QStringList{"1", "1", "0", "2", "2", "0", "3", "3", "1"}));
     q.reset();
     m_a->commit();
 }
