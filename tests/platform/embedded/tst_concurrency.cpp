@@ -134,6 +134,8 @@ private slots:
     void savepointsAfterHandOver();
     void tradedKeysSurviveHandOver();
     void forUpdateAndLockTable();
+    void forUpdateLocksRows_data();
+    void forUpdateLocksRows();
     void ddlOnLockedTable();
     void rowidsAndSequences();
     void plsqlWaits();
@@ -407,7 +409,7 @@ void tst_Concurrency::keysOfLockedRows()
     if (!waits) {
         QCOMPARE(error(*m_b, second), result);
     } else {
-        auto b = Later(*m_b, second);
+        auto b = Later(*m_b, second); // binds none
         QVERIFY(waitsForLock());
         QVERIFY(!Ready(b));
         if (commit)
@@ -569,6 +571,51 @@ void tst_Concurrency::forUpdateAndLockTable()
     m_a->rollback();
     QCOMPARE(error(*m_b, "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE NOWAIT; END;"),
              QStringLiteral("ok"));
+    m_b->rollback();
+}
+
+void tst_Concurrency::forUpdateLocksRows_data()
+{
+    QTest::addColumn<QString>("first");  // A's statement, its transaction left open
+    QTest::addColumn<QString>("second"); // then B's
+    QTest::addColumn<QString>("expected");
+    const QString ok = QStringLiteral("ok");
+    QTest::newRow("another row for update") << "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = 3 FOR UPDATE NOWAIT" << ok;
+    QTest::newRow("the same row for update") << "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE NOWAIT" << kBusy;
+    QTest::newRow("another row updated") << "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE" << "UPDATE T1 SET V = 'b' WHERE ID = 3" << ok;
+    QTest::newRow("another row deleted") << "SELECT V FROM T1 WHERE ID = 2 FOR UPDATE" << "DELETE FROM T1 WHERE ID = 1" << ok;
+    QTest::newRow("a row updated, another for update") << "UPDATE T1 SET V = 'a' WHERE ID = 1" << "SELECT * FROM T1 WHERE ID = 2 FOR UPDATE NOWAIT" << ok;
+    QTest::newRow("a row updated, the same for update") << "UPDATE T1 SET V = 'a' WHERE ID = 1" << "SELECT * FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT" << kBusy;
+    QTest::newRow("rows by a bind") << "SELECT V FROM T1 WHERE ID <= 2 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = :id FOR UPDATE NOWAIT" << kBusy;
+    QTest::newRow("rows by a bind, another") << "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = :id + 1 FOR UPDATE NOWAIT" << ok;
+    QTest::newRow("a parent row for update, a child inserted") << "SELECT ID FROM P WHERE ID = 10 FOR UPDATE" << "INSERT INTO C VALUES (1, 10)" << ok;
+    QTest::newRow("no rows lock nothing") << "SELECT V FROM T1 WHERE ID > 100 FOR UPDATE" << "UPDATE T1 SET V = 'b'" << ok;
+    QTest::newRow("a join locks the rows it read") << "SELECT a.V FROM T1 a, T2 b WHERE a.ID = b.ID FOR UPDATE" << "UPDATE T1 SET V = 'b' WHERE ID = 1" << kBusy;
+    QTest::newRow("pl/sql for update, another row") << "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE; END;"
+                                                  << "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT" << ok;
+}
+
+// SELECT ... FOR UPDATE locks the rows it reads, not their table: the data grids lock the row
+// being edited that way.
+void tst_Concurrency::forUpdateLocksRows()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, expected);
+    QCOMPARE(error(*m_a, first), QStringLiteral("ok"));
+    if (expected == kBusy && !second.contains(QLatin1String("NOWAIT"))) {
+        // a statement that would wait: it waits, and goes on once A is done
+        auto b = Later(*m_b, second); // binds none
+        QVERIFY(waitsForLock());
+        m_a->rollback();
+        QCOMPARE(Result(b), QStringLiteral("ok"));
+    } else {
+        QCOMPARE(error(*m_b, second, {{"id", 1}}), expected);
+        m_a->rollback();
+    }
+    m_b->rollback();
+    // The locks went with the transaction.
+    QCOMPARE(error(*m_b, "SELECT V FROM T1 FOR UPDATE NOWAIT"), QStringLiteral("ok"));
     m_b->rollback();
 }
 

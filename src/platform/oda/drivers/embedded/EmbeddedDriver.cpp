@@ -371,7 +371,7 @@ public:
             return;
         }
         if (m_t->forUpdate) {
-            s.lockForUpdate(*m_t);
+            s.lockForUpdate(*m_t, [&](sqlite3_stmt *lock) { bindParams(lock, params); });
         } else if (m_t->isDml) {
             s.beginTransaction(m_t->nowait);
         } else {
@@ -592,9 +592,12 @@ private:
         m_described = false;
     }
 
-    void bindParams(std::vector<BindParam> &params)
+    void bindParams(std::vector<BindParam> &params) { bindParams(m_stmt, params); }
+
+    // A statement with the binds of the translation (its own or the rows that FOR UPDATE locks).
+    void bindParams(sqlite3_stmt *stmt, std::vector<BindParam> &params)
     {
-        sqlite3_clear_bindings(m_stmt);
+        sqlite3_clear_bindings(stmt);
         for (int i = 0; i < m_t->binds.size(); ++i) {
             BindParam *p = FindParam(params, m_t->binds[i], m_t->bindQuoted[size_t(i)]);
             if (!p)
@@ -602,9 +605,9 @@ private:
             // An empty text bound as a CLOB is an empty LOB, as EMPTY_CLOB() gives; a VARCHAR2's '' is NULL.
             if (p->type == ParamType::Clob && p->value.isValid() && !p->value.isNull() && p->value.typeId() == QMetaType::QString
                 && p->value.toString().isEmpty())
-                sqlite3_bind_text(m_stmt, i + 1, "", 0, SQLITE_STATIC);
+                sqlite3_bind_text(stmt, i + 1, "", 0, SQLITE_STATIC);
             else
-                BindValue(m_stmt, i + 1, p->value);
+                BindValue(stmt, i + 1, p->value);
         }
     }
 

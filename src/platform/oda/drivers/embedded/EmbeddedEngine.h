@@ -155,6 +155,9 @@ struct Translation
     std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
+    // SELECT ... FOR UPDATE of one table: a query of the ROWIDs of the rows it locks, with the
+    // statement's binds. Empty where the statement's tables are locked whole.
+    QString lockRowsSql;
     bool retryOnLock = false;    // an action that may run again after waiting for a lock (LOCK TABLE)
     bool usesRownum = false;
     bool isDml = false;
@@ -342,7 +345,9 @@ public:
     // The tables of the file a statement reads (cached until DDL), and SELECT ... FOR UPDATE's
     // transaction and locks on them.
     QStringList tablesRead(const QString &sql);
-    void lockForUpdate(const Translation &t);
+    // Its rows when the translation names them (bind gives the statement's values to the query
+    // of their ROWIDs): ELockConflict when another transaction holds one of them or its table.
+    void lockForUpdate(const Translation &t, const std::function<void(sqlite3_stmt *)> &bind);
     // Collects the tables that statements prepared meanwhile write, alter or drop (DDL) or read
     // (FOR UPDATE); null stops.
     void collectTables(QSet<QString> *into, bool reads);
@@ -469,6 +474,7 @@ private:
     std::vector<PendingRows> m_pending;
     size_t m_lastPending = 0;
     std::vector<PendingRows> m_deleted; // rows this transaction deleted, per table
+    std::vector<PendingRows> m_lockedRows; // rows it locked by SELECT ... FOR UPDATE, per table
     sqlite3_stmt *m_foreignLookup = nullptr;
     int m_synonymHops = 0;
     struct Visibility

@@ -598,6 +598,7 @@ struct Touched
     QByteArray table;
     std::vector<qint64> rowids;
     bool inserted = false; // rows came into it (so its rows cannot be locked one by one)
+    bool written = false;  // not only rows selected FOR UPDATE: its foreign keys need guarding
 };
 } // namespace
 
@@ -614,19 +615,21 @@ bool Session::deflate(const QString &waitFor)
         return false;
     // The rows the transaction touched, per table.
     std::vector<Touched> touched;
-    const auto add = [&](const std::vector<PendingRows> &from, bool inserts) {
+    const auto add = [&](const std::vector<PendingRows> &from, bool inserts, bool written) {
         for (const PendingRows &p : from) {
             auto it = std::find_if(touched.begin(), touched.end(), [&](const Touched &t) { return t.table == p.table; });
             if (it == touched.end()) {
-                touched.push_back({p.table, {}, false});
+                touched.push_back({p.table, {}, false, false});
                 it = touched.end() - 1;
             }
             it->rowids.insert(it->rowids.end(), p.rowids.begin(), p.rowids.end());
             it->inserted = it->inserted || (inserts && p.inserted);
+            it->written = it->written || written;
         }
     };
-    add(m_pending, true);
-    add(m_deleted, false);
+    add(m_pending, true, true);
+    add(m_deleted, false, true);
+    add(m_lockedRows, false, false); // rows that keep their values: put back as they are
     for (Touched &t : touched) {
         std::sort(t.rowids.begin(), t.rowids.end());
         t.rowids.erase(std::unique(t.rowids.begin(), t.rowids.end()), t.rowids.end());
@@ -761,6 +764,8 @@ bool Session::deflate(const QString &waitFor)
                                 if (v >= 0)
                                     lock(table, "K", v);
             }
+            if (!t.written)
+                continue;
             parents.bind(1, table);
             while (parents.step())
                 lock(parents.text(0), "P", 0);
@@ -931,6 +936,7 @@ void Session::endLocks() noexcept
     m_lockedTables.clear();
     m_foreignLocks.clear();
     m_deleted.clear();
+    m_lockedRows.clear();
     clearSaved();
     if (m_lockFile && !m_lockOwner.isEmpty())
         m_lockFile->transactionEnded(m_lockOwner);
@@ -1035,10 +1041,85 @@ QStringList Session::tablesRead(const QString &sql)
     return out;
 }
 
-void Session::lockForUpdate(const Translation &t)
+void Session::lockForUpdate(const Translation &t, const std::function<void(sqlite3_stmt *)> &bind)
 {
     beginTransaction(t.nowait);
-    lockTables(tablesRead(t.sql), false);
+    if (t.lockRowsSql.isEmpty() || !bind) {
+        lockTables(tablesRead(t.sql), false);
+        return;
+    }
+    // The rows, by the object id and row number their ROWID text carries.
+    QHash<qint64, std::vector<qint64>> byObject;
+    {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray u = t.lockRowsSql.toUtf8();
+        int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
+        const auto done = qScopeGuard([st] { sqlite3_finalize(st); });
+        if (rc != SQLITE_OK)
+            ThrowMapped(*this, rc, t.lockRowsSql, t.lockRowsSql);
+        bind(st);
+        rownumCounter = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString r = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            bool okObject = false, okRow = false;
+            const qint64 object = r.size() == 18 ? r.mid(2, 6).toLongLong(&okObject, 36) : 0;
+            const qint64 row = r.size() == 18 ? r.mid(8).toLongLong(&okRow, 36) : 0;
+            if (okObject && okRow)
+                byObject[object].push_back(row);
+        }
+        if (rc != SQLITE_DONE)
+            ThrowMapped(*this, rc, t.lockRowsSql, t.lockRowsSql);
+    }
+    SqlStmt object(m_db, QStringLiteral("SELECT owner, object_name, temporary FROM ora_objects WHERE object_id = ?"));
+    SqlStmt held(m_db, QStringLiteral("SELECT owner FROM ora_locks WHERE tab = ? AND mode = 'R' AND rid = ? AND owner <> ? LIMIT 1"));
+    std::vector<std::pair<QString, const std::vector<qint64> *>> rows;
+    for (auto it = byObject.cbegin(); it != byObject.cend(); ++it) {
+        object.bind(1, it.key());
+        if (!object.step()) {
+            object.reset();
+            continue;
+        }
+        const QString table = object.text(0) + QLatin1Char('.') + object.text(1); // as the lock rows name it
+        const bool temporary = object.text(2) == QLatin1String("Y");
+        object.reset();
+        if (temporary)
+            continue; // the session's own rows: no one else sees them
+        bool rowLocks = false;
+        for (const ForeignLock &f : m_foreignLocks) {
+            if (f.table != table)
+                continue;
+            if (f.mode == QLatin1String("X")) {
+                lockConflict = table;
+                m_lockHolder = f.owner;
+                throw ELockConflict(table);
+            }
+            rowLocks = rowLocks || f.mode == QLatin1String("R");
+        }
+        if (rowLocks) {
+            for (qint64 rid : it.value()) {
+                held.bind(1, table).bind(2, rid).bind(3, m_lockOwner);
+                const bool taken = held.step();
+                const QString owner = taken ? held.text(0) : QString();
+                held.reset();
+                if (taken) {
+                    lockConflict = table;
+                    m_lockHolder = owner;
+                    throw ELockConflict(table);
+                }
+            }
+        }
+        rows.emplace_back(table, &it.value());
+    }
+    // Only once every row is free: a statement that waits locks nothing meanwhile.
+    for (const auto &[table, rowids] : rows) {
+        const QByteArray name = table.toUtf8();
+        auto it = std::find_if(m_lockedRows.begin(), m_lockedRows.end(), [&](const PendingRows &p) { return p.table == name; });
+        if (it == m_lockedRows.end()) {
+            m_lockedRows.push_back(PendingRows{name, {}, false});
+            it = m_lockedRows.end() - 1;
+        }
+        it->rowids.insert(it->rowids.end(), rowids->begin(), rowids->end());
+    }
 }
 
 void Session::collectTables(QSet<QString> *into, bool reads)

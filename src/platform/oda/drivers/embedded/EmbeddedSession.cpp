@@ -1001,10 +1001,11 @@ qint64 Session::newObjectId()
 //   reads up to 10,000 remaining rows ahead, and no other cursor may be open): it saves
 //   the present values of every row it touched (per savepoint level, rolling back to each in
 //   turn), rolls its SQLite transaction back and, in the same commit, writes its locks as rows of
-//   ora_locks: X on a table it inserted into or locked (LOCK TABLE, SELECT ... FOR UPDATE), R on
-//   each row it updated or deleted in other tables and K on each unique key value those rows have,
-//   had or may get back, P on the parent tables and C on the child tables of the tables it wrote
-//   (so that the foreign keys between them hold). Inserts lock the whole table: a new row gets
+//   ora_locks: X on a table it inserted into or locked (LOCK TABLE, SELECT ... FOR UPDATE of a
+//   join or a view), R on each row it updated, deleted or selected FOR UPDATE in other tables
+//   (a FOR UPDATE row meets the R and X rows of others before it is locked) and K on each
+//   unique key value those rows have, had or may get back, P on the parent tables and C on the
+//   child tables of the tables it wrote (so that the foreign keys between them hold). Inserts lock the whole table: a new row gets
 //   the rowid after the largest in the file, which could be one of the rows put aside. Its next
 //   statement (a query too, so that it sees its own changes) takes the write lock again and
 //   writes the saved rows back with the triggers off; COMMIT does that, then commits with its

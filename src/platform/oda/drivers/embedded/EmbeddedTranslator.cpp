@@ -6924,6 +6924,39 @@ private:
 
 } // namespace
 
+namespace {
+
+// The rows SELECT ... FOR UPDATE locks: its query with only the ROWID in the select list. A
+// join (whose ROWID is ambiguous), a view or a select list with binds of its own leaves it
+// without, and its tables are locked whole.
+void AddLockRows(Session &s, const QString &sql, Translation &t)
+{
+    Parser p(sql);
+    if (!p.acceptW("SELECT"))
+        return;
+    int depth = 0;
+    for (; !p.atEnd(); p.next()) {
+        if (p.atS("("))
+            ++depth;
+        else if (p.atS(")"))
+            --depth;
+        else if (depth == 0 && p.atW("FROM"))
+            break;
+    }
+    if (p.atEnd())
+        return;
+    try {
+        Translation rows;
+        Translator tr(s, QStringLiteral("SELECT ROWID ") + sql.mid(p.curPos()), rows, false);
+        tr.run();
+        if (rows.binds == t.binds && rows.bindQuoted == t.bindQuoted && rows.kind == StatementKind::Select)
+            t.lockRowsSql = rows.sql;
+    } catch (const EOraError &) {
+    }
+}
+
+} // namespace
+
 std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql)
 {
     return TranslateStatement(s, sql, false);
@@ -6941,6 +6974,8 @@ std::shared_ptr<Translation> TranslateStatement(Session &s, const QString &sql, 
         || probe.atS("(")) {
         Translator tr(s, sql, *t, lobLocators);
         tr.run();
+        if (t->forUpdate && t->kind == StatementKind::Select)
+            AddLockRows(s, sql, *t);
         return t;
     }
     if (!TranslateDdl(s, sql, probe.tokens(), *t))

@@ -1187,7 +1187,7 @@ private:
     void ensureSavepoint();
     // SELECT ... FOR UPDATE: the transaction and its locks, waiting for another's as a
     // statement does.
-    void lockForUpdate(const Translation &t);
+    void lockForUpdate(const Translation &t, const std::function<void(sqlite3_stmt *)> &bind);
     void execImmediate(Scope &sc, const Stmt &st);
 
     // cursors
@@ -4306,14 +4306,14 @@ void Interp::assignReturning(Scope &sc, const std::vector<ExprP> &returningInto,
     intoTargets(sc, returningInto, rows[0]);
 }
 
-void Interp::lockForUpdate(const Translation &t)
+void Interp::lockForUpdate(const Translation &t, const std::function<void(sqlite3_stmt *)> &bind)
 {
     if (!t.forUpdate || C.inQuery)
         return;
     for (;;) {
         C.s.lockConflict.clear();
         try {
-            C.s.lockForUpdate(t);
+            C.s.lockForUpdate(t, bind);
             return;
         } catch (const EOraError &e) {
             if (e.ErrorCode() != 54 || C.s.lockConflict.isEmpty() || C.inTrigger)
@@ -4327,7 +4327,7 @@ void Interp::selectInto(Scope &sc, const Translation &t, const std::vector<ExprP
                         bool bulk, const std::vector<QVariant> *positional, Pos p)
 {
     Q_UNUSED(p);
-    lockForUpdate(t);
+    lockForUpdate(t, [&](sqlite3_stmt *lock) { bindAll(sc, lock, t, binds, positional); });
     sqlite3_stmt *st = prepared(t.sql, t.sql);
     const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
     bindAll(sc, st, t, binds, positional);
@@ -4657,7 +4657,7 @@ std::shared_ptr<CursorRt> Interp::openCursor(Scope &sc, Slot *slot, const SqlTex
             }
         }
     }
-    lockForUpdate(*t);
+    lockForUpdate(*t, [&](sqlite3_stmt *lock) { bindAll(*qs, lock, *t, pr.binds, nullptr); });
     C.s.ensureInflated(false);
     const QByteArray u = t->sql.toUtf8();
     const int rc = sqlite3_prepare_v2(C.s.db(), u.constData(), int(u.size()), &cur->stmt, nullptr);
