@@ -134,8 +134,8 @@ private slots:
     void savepointsAfterHandOver();
     void tradedKeysSurviveHandOver();
     void forUpdateAndLockTable();
-    void forUpdateLocksRows_data();
-    void forUpdateLocksRows();
+    void oneTableTwoWriters_data();
+    void oneTableTwoWriters();
     void ddlOnLockedTable();
     void rowidsAndSequences();
     void plsqlWaits();
@@ -574,7 +574,7 @@ void tst_Concurrency::forUpdateAndLockTable()
     m_b->rollback();
 }
 
-void tst_Concurrency::forUpdateLocksRows_data()
+void tst_Concurrency::oneTableTwoWriters_data()
 {
     QTest::addColumn<QString>("first");  // A's statement, its transaction left open
     QTest::addColumn<QString>("second"); // then B's
@@ -589,6 +589,14 @@ void tst_Concurrency::forUpdateLocksRows_data()
     QTest::newRow("rows by a bind") << "SELECT V FROM T1 WHERE ID <= 2 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = :id FOR UPDATE NOWAIT" << kBusy;
     QTest::newRow("rows by a bind, another") << "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE" << "SELECT V FROM T1 WHERE ID = :id + 1 FOR UPDATE NOWAIT" << ok;
     QTest::newRow("a parent row for update, a child inserted") << "SELECT ID FROM P WHERE ID = 10 FOR UPDATE" << "INSERT INTO C VALUES (1, 10)" << ok;
+    // An insert keeps others from inserting into the table, not from its other rows.
+    QTest::newRow("a row inserted, another updated") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET V = 'b' WHERE ID = 2" << ok;
+    QTest::newRow("a row inserted, another deleted") << "INSERT INTO T1 VALUES (100, 'a')" << "DELETE FROM T1 WHERE ID = 3" << ok;
+    QTest::newRow("a row inserted, another for update") << "INSERT INTO T1 VALUES (100, 'a')" << "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT" << ok;
+    QTest::newRow("a row inserted, another inserted") << "INSERT INTO T1 VALUES (100, 'a')" << "INSERT INTO T1 VALUES (101, 'b')" << kBusy;
+    QTest::newRow("a row inserted, its key taken by an update") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET ID = 100 WHERE ID = 2" << kBusy;
+    QTest::newRow("rows updated and inserted, an updated one")
+        << "BEGIN INSERT INTO T1 VALUES (100, 'a'); UPDATE T1 SET V = 'a' WHERE ID = 2; END;" << "UPDATE T1 SET V = 'b' WHERE ID = 2" << kBusy;
     QTest::newRow("no rows lock nothing") << "SELECT V FROM T1 WHERE ID > 100 FOR UPDATE" << "UPDATE T1 SET V = 'b'" << ok;
     QTest::newRow("a join locks the rows it read") << "SELECT a.V FROM T1 a, T2 b WHERE a.ID = b.ID FOR UPDATE" << "UPDATE T1 SET V = 'b' WHERE ID = 1" << kBusy;
     QTest::newRow("pl/sql for update, another row") << "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE; END;"
@@ -597,7 +605,7 @@ void tst_Concurrency::forUpdateLocksRows_data()
 
 // SELECT ... FOR UPDATE locks the rows it reads, not their table: the data grids lock the row
 // being edited that way.
-void tst_Concurrency::forUpdateLocksRows()
+void tst_Concurrency::oneTableTwoWriters()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
@@ -795,6 +803,9 @@ void tst_Concurrency::manySessionsAtOnce()
             }
             if (e == QLatin1String("ok") && journal)
                 e = error(c, QStringLiteral("INSERT INTO JOURNAL VALUES (%1, %2)").arg(who * 1000 + round).arg(who));
+            // New accounts beside the old ones: others go on updating those meanwhile.
+            if (e == QLatin1String("ok") && journal)
+                e = error(c, QStringLiteral("INSERT INTO ACC VALUES (%1, 0)").arg(10000 + who * 1000 + round));
             if (e == QLatin1String("ok") && next(2) == 0) {
                 const QString sum = one(c, "SELECT SUM(BAL) FROM ACC");
                 if (sum != QLatin1String("0"))
@@ -840,7 +851,8 @@ void tst_Concurrency::manySessionsAtOnce()
     done = true;
     QCOMPARE(reader.get(), QStringList());
     QVERIFY(committed > 0);
-    QCOMPARE(rows(*m_a, "SELECT BAL FROM ACC ORDER BY ID"),
+    QCOMPARE(one(*m_a, "SELECT count(*) FROM ACC WHERE ID > 4 AND BAL = 0"), QString::number(journal));
+    QCOMPARE(rows(*m_a, "SELECT BAL FROM ACC WHERE ID <= 4 ORDER BY ID"),
              (QStringList{QString::number(balance[0]), QString::number(balance[1]), QString::number(balance[2]), QString::number(balance[3])}));
     QCOMPARE(one(*m_a, "SELECT count(*) FROM JOURNAL"), QString::number(journal));
     QCOMPARE(errors.join(QLatin1String(" / ")), QString());

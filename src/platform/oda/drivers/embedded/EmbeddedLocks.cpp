@@ -518,15 +518,17 @@ void Session::prepareLocks()
             ops = QStringLiteral("UD");
         else if (r.mode == QLatin1String("C"))
             ops = QStringLiteral("IU");
-        else if (r.mode == QLatin1String("R"))
-            rowTables.insert(r.table);
+        else if (r.mode == QLatin1String("I"))
+            ops = QStringLiteral("I");
+        if (r.mode == QLatin1String("R") || r.mode == QLatin1String("I"))
+            rowTables.insert(r.table); // an I table's new rows have key values too
         const QString target = QStringLiteral("main.") + QuoteName(r.table);
         const QString raise = QStringLiteral(" BEGIN SELECT RAISE(ABORT, ") + QuoteLiteral(QString::fromLatin1(kMarker) + r.table)
             + QStringLiteral("); END");
         for (const QChar op : ops) {
             const QString name = QStringLiteral("lock$") + op + QLatin1Char('$') + r.table;
             const QString verb = op == QLatin1Char('I') ? QStringLiteral("INSERT") : op == QLatin1Char('U') ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
-            const QString modes = op == QLatin1Char('I') ? QStringLiteral("mode IN ('X', 'C')")
+            const QString modes = op == QLatin1Char('I') ? QStringLiteral("mode IN ('X', 'C', 'I')")
                 : op == QLatin1Char('U')                 ? QStringLiteral("mode IN ('X', 'P', 'C')")
                                                          : QStringLiteral("mode IN ('X', 'P')");
             wanted.insert(name, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(name) + QStringLiteral(" BEFORE ") + verb
@@ -560,7 +562,7 @@ void Session::prepareLocks()
         if (keyable && keys.empty())
             continue;
         const QString when = keyable ? holderOf(t, QStringLiteral("mode = 'K' AND rid IN (") + newKeys.join(QStringLiteral(", ")) + QLatin1Char(')'))
-                                     : holderOf(t, QStringLiteral("mode = 'R'"));
+                                     : holderOf(t, QStringLiteral("mode IN ('R', 'I')"));
         const QString ins = QStringLiteral("lock$rI$") + t;
         if (!wanted.contains(QStringLiteral("lock$I$") + t))
             wanted.insert(ins, QStringLiteral("CREATE TEMP TRIGGER ") + QuoteName(ins) + QStringLiteral(" BEFORE INSERT ON ") + target
@@ -647,7 +649,7 @@ bool Session::deflate(const QString &waitFor)
     for (const Touched &t : touched) {
         const QString table = QString::fromUtf8(t.table);
         std::vector<UniqueKey> keys;
-        if (t.inserted || m_lockedTables.contains(table) || !UniqueKeys(m_db, table, keys) || keys.empty())
+        if (m_lockedTables.contains(table) || !UniqueKeys(m_db, table, keys) || keys.empty())
             continue;
         QStringList exprs;
         for (const UniqueKey &k : keys) {
@@ -751,9 +753,14 @@ bool Session::deflate(const QString &waitFor)
                                               " WHERE c.constraint_type = 'R' AND p.owner || '.' || p.table_name = ?"));
         for (const Touched &t : touched) {
             const QString table = QString::fromUtf8(t.table);
-            if (t.inserted || m_lockedTables.contains(table)) {
+            if (m_lockedTables.contains(table)) {
                 lock(table, "X", 0);
             } else {
+                // Rows put aside that came in by INSERT: no one else may insert meanwhile, as
+                // a new row could take one of their rowids. The rows of the table that were
+                // there before are locked one by one.
+                if (t.inserted)
+                    lock(table, "I", 0);
                 for (qint64 r : t.rowids)
                     lock(table, "R", r);
                 const QHash<qint64, RowKeys> rows = keyValues.value(t.table);
@@ -947,7 +954,7 @@ void Session::lockTables(const QStringList &physical, bool anyLock)
 {
     for (const QString &t : physical) {
         for (const ForeignLock &f : m_foreignLocks)
-            if (f.table == t && (anyLock || f.mode == QLatin1String("X") || f.mode == QLatin1String("R"))) {
+            if (f.table == t && (anyLock || f.mode == QLatin1String("X") || f.mode == QLatin1String("R") || f.mode == QLatin1String("I"))) {
                 lockConflict = t;
                 m_lockHolder = f.owner;
                 throw ELockConflict(t);

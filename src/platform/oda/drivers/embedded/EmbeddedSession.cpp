@@ -1001,18 +1001,20 @@ qint64 Session::newObjectId()
 //   reads up to 10,000 remaining rows ahead, and no other cursor may be open): it saves
 //   the present values of every row it touched (per savepoint level, rolling back to each in
 //   turn), rolls its SQLite transaction back and, in the same commit, writes its locks as rows of
-//   ora_locks: X on a table it inserted into or locked (LOCK TABLE, SELECT ... FOR UPDATE of a
-//   join or a view), R on each row it updated, deleted or selected FOR UPDATE in other tables
-//   (a FOR UPDATE row meets the R and X rows of others before it is locked) and K on each
-//   unique key value those rows have, had or may get back, P on the parent tables and C on the
-//   child tables of the tables it wrote (so that the foreign keys between them hold). Inserts lock the whole table: a new row gets
-//   the rowid after the largest in the file, which could be one of the rows put aside. Its next
+//   ora_locks: X on a table it locked (LOCK TABLE, SELECT ... FOR UPDATE of a join or a
+//   view); I on a table it inserted into, where no one else may insert meanwhile (a new row
+//   gets the rowid after the largest in the file, which could be one of the rows put aside);
+//   R on each row it updated, deleted or selected FOR UPDATE in other tables (a FOR UPDATE row
+//   meets the R and X rows of others before it is locked); K on each unique key value those
+//   rows and the inserted ones have, had or may get back; P on the parent tables and C on the
+//   child tables of the tables it wrote (so that the foreign keys between them hold). Its next
 //   statement (a query too, so that it sees its own changes) takes the write lock again and
 //   writes the saved rows back with the triggers off; COMMIT does that, then commits with its
 //   lock rows deleted; ROLLBACK of such a transaction only deletes its lock rows.
 // - A session that writes while others hold lock rows has TEMP triggers on those tables that
-//   stop the statement (an X table: any write; R rows: their update or delete; K: an insert or key
-//   update to one of the values; P: update and delete; C: insert and update). The driver
+//   stop the statement (an X table: any write; I: an insert; R rows: their update or delete; K:
+//   an insert or key update to one of the values; P: update and delete; C: insert and update).
+//   The driver
 //   then gives the write lock up itself and waits until the holder's transaction ends, and runs
 //   the statement again (so that it sees the committed rows); NOWAIT gives ORA-00054 at once, the
 //   busy timeout (10 s) ORA-00054 later, a break ORA-01013. A waiter notes whom it waits for (a W
