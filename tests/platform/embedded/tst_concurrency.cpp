@@ -597,6 +597,11 @@ void tst_Concurrency::oneTableTwoWriters_data()
     QTest::newRow("a row inserted, its key taken by an update") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET ID = 100 WHERE ID = 2" << kBusy;
     QTest::newRow("rows updated and inserted, an updated one")
         << "BEGIN INSERT INTO T1 VALUES (100, 'a'); UPDATE T1 SET V = 'a' WHERE ID = 2; END;" << "UPDATE T1 SET V = 'b' WHERE ID = 2" << kBusy;
+    // The shape the data grids lock a row being edited with.
+    QTest::newRow("a grid's row lock, another row") << "SELECT * FROM \"W\".\"T1\" WHERE ID = 2 FOR UPDATE NOWAIT"
+        << "SELECT ID FROM \"W\".\"T1\"\nWHERE ROWID = :rid\nFOR UPDATE NOWAIT" << ok;
+    QTest::newRow("a grid's row lock, the same row") << "SELECT * FROM \"W\".\"T1\" WHERE ID = 1 FOR UPDATE NOWAIT"
+        << "SELECT ID FROM \"W\".\"T1\"\nWHERE ROWID = :rid\nFOR UPDATE NOWAIT" << kBusy;
     QTest::newRow("no rows lock nothing") << "SELECT V FROM T1 WHERE ID > 100 FOR UPDATE" << "UPDATE T1 SET V = 'b'" << ok;
     QTest::newRow("a join locks the rows it read") << "SELECT a.V FROM T1 a, T2 b WHERE a.ID = b.ID FOR UPDATE" << "UPDATE T1 SET V = 'b' WHERE ID = 1" << kBusy;
     QTest::newRow("pl/sql for update, another row") << "DECLARE v VARCHAR2(20); BEGIN SELECT V INTO v FROM T1 WHERE ID = 3 FOR UPDATE; END;"
@@ -618,7 +623,8 @@ void tst_Concurrency::oneTableTwoWriters()
         m_a->rollback();
         QCOMPARE(Result(b), QStringLiteral("ok"));
     } else {
-        QCOMPARE(error(*m_b, second, {{"id", 1}}), expected);
+        const QString rid = one(*m_b, "SELECT ROWID FROM T1 WHERE ID = 1");
+        QCOMPARE(error(*m_b, second, {{"id", 1}, {"rid", rid}}), expected);
         m_a->rollback();
     }
     m_b->rollback();
