@@ -571,11 +571,12 @@ QVariant ToDate(Ctx &c, const QVariant &v)
     Fail(c, err ? err : 1861, err ? QString() : QStringLiteral("literal does not match format string"));
 }
 
-RTypeP Scalar(const QString &name, int len = 0, int prec = -1, int scale = -1)
+RTypeP Scalar(const QString &name, int len = 0, int prec = -1, int scale = -1, bool charUnits = false)
 {
     auto t = std::make_shared<RType>();
     t->name = name;
     t->length = len;
+    t->charUnits = charUnits;
     t->precision = prec;
     t->scale = scale;
     return t;
@@ -737,10 +738,19 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
         return ToDate(c, v);
     if (t->isText()) {
         QString s = ToText(c, v);
-        if (t->length > 0 && s.size() > t->length && t->name != QLatin1String("CLOB"))
-            FailValue(c, QStringLiteral("character string buffer too small"));
-        if ((t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR")) && s.size() < std::max(1, t->length))
-            s = s.leftJustified(std::max(1, t->length));
+        // A length in bytes counts the text's UTF-8 bytes, as the database character set's
+        // (a UTF-16 unit is at most three of them, which spares counting short texts).
+        const bool fixed = t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR");
+        if (t->length > 0 && t->name != QLatin1String("CLOB")
+            && (fixed || s.size() > t->length || (!t->charUnits && s.size() * 3 > t->length))) {
+            const qsizetype have = t->charUnits ? CharCount(s) : s.toUtf8().size();
+            if (have > t->length)
+                FailValue(c, QStringLiteral("character string buffer too small"));
+            if (fixed && have < t->length)
+                s += QString(int(t->length - have), QLatin1Char(' '));
+        } else if (fixed && s.isEmpty()) {
+            s = QStringLiteral(" ");
+        }
         return TextOrNull(s);
     }
     return v;
@@ -1228,8 +1238,9 @@ RTypeP Interp::columnType(const ColumnInfo &ci)
     QString n = ci.dataType.toUpper();
     if (n.startsWith(QLatin1String("TIMESTAMP")))
         n = QStringLiteral("TIMESTAMP");
-    const int len = ci.charLength > 0 ? ci.charLength : ci.length;
-    return Scalar(n, len, ci.precision, ci.scale);
+    const bool chars = ci.charUsed || n == QLatin1String("NVARCHAR2") || n == QLatin1String("NCHAR");
+    const int len = chars && ci.charLength > 0 ? ci.charLength : ci.length;
+    return Scalar(n, len, ci.precision, ci.scale, chars);
 }
 
 RTypeP Interp::rowType(const QStringList &parts, Pos p)
@@ -1256,11 +1267,14 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     switch (ts.kind) {
     case TypeSpec::Scalar: {
         QString n = ts.name;
+        const bool national = n == QLatin1String("NVARCHAR2") || n == QLatin1String("NCHAR");
         if (n == QLatin1String("VARCHAR") || n == QLatin1String("STRING") || n == QLatin1String("NVARCHAR2"))
             n = QStringLiteral("VARCHAR2");
         if ((n == QLatin1String("VARCHAR2") || n == QLatin1String("RAW")) && ts.length <= 0 && !unconstrained)
             FailCompile(p, QStringLiteral("PLS-00215: String length constraints must be in range (1 .. 32767)"));
-        out = Scalar(n, ts.length, ts.precision, ts.scale);
+        out = Scalar(n, ts.length, ts.precision, ts.scale,
+                     national || ts.units == 1
+                         || (ts.units == 0 && C.s.nls.value(QStringLiteral("NLS_LENGTH_SEMANTICS")) == QLatin1String("CHAR")));
         if (n == QLatin1String("SYS_REFCURSOR")) {
             auto t = std::make_shared<RType>(*out);
             t->kind = RType::RefCursor;
