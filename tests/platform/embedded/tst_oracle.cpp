@@ -1190,6 +1190,7 @@ void tst_Oracle::semantics_data()
     QTest::newRow("sequence in insert select and update set")
         << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    QTest::newRow("date LIKE its text") << L{} << "SELECT COUNT(*) FROM DUAL WHERE DATE '1981-11-17' LIKE TO_CHAR(DATE '1981-11-17')" << L{"1"};
     // A date compares with dates and text only; sums and averages are of numbers.
     QTest::newRow("date compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE = 5"
                                                  << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};

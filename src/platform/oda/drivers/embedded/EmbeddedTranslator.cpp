@@ -4524,7 +4524,8 @@ private:
             QString esc = QStringLiteral("NULL");
             if (acceptW("ESCAPE"))
                 esc = parseAdd(sc).sql;
-            e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), l.sql, pat.sql, esc);
+            // LIKE matches text: a date is its text in NLS_DATE_FORMAT, as in ||.
+            e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), textOf(l), textOf(pat), esc);
             return e;
         }
         if (atW("IN")) {
