@@ -1526,6 +1526,23 @@ void tst_Oracle::functions_data()
                                          << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
                                                 << L{"ERR ORA-01760: illegal argument for function"};
+    // Positions count characters: an emoji is one, not QString's two units.
+    QTest::newRow("regexp positions past an emoji")
+        << L{} << "SELECT REGEXP_INSTR('\U0001F600a', 'a'), REGEXP_SUBSTR('\U0001F600ab', '.', 2), REGEXP_REPLACE('\U0001F600ab', '.', 'x', 2), "
+                  "REGEXP_INSTR('a\U0001F600b', 'b', 3), REGEXP_COUNT('a\U0001F600b', 'b', 3), REGEXP_INSTR('\U0001F600a', 'a', 1, 1, 1) FROM DUAL"
+        << L{"2|a|\U0001F600xx|3|1|3"};
+    QTest::newRow("regexp_replace, an escaped backslash") << L{} << "SELECT REGEXP_REPLACE('a-b', '-', '\\\\'), REGEXP_REPLACE('ab', '(a)', '\\\\1') FROM DUAL"
+                                                          << L{"a\\b|\\1b"};
+    QTest::newRow("regexp, unmatched bracket") << L{} << "SELECT REGEXP_SUBSTR('abc', '[a') FROM DUAL"
+                                               << L{"ERR ORA-12726: unmatched bracket in regular expression"};
+    QTest::newRow("regexp, bad back reference") << L{} << "SELECT REGEXP_SUBSTR('abc', '(a)\\2') FROM DUAL"
+                                                << L{"ERR ORA-12727: invalid back reference in regular expression"};
+    QTest::newRow("regexp, bad range") << L{} << "SELECT REGEXP_SUBSTR('abc', '[z-a]') FROM DUAL"
+                                       << L{"ERR ORA-12728: invalid range in regular expression"};
+    QTest::newRow("regexp, bad character class") << L{} << "SELECT REGEXP_COUNT('abc', '[[:vowel:]]') FROM DUAL"
+                                                 << L{"ERR ORA-12729: invalid character class in regular expression"};
+    QTest::newRow("regexp, bad interval") << L{} << "SELECT REGEXP_INSTR('abc', 'a{3,1}') FROM DUAL"
+                                          << L{"ERR ORA-12732: invalid interval value in regular expression"};
     // SUBSTRB counts the bytes of AL32UTF8; a character the cut splits is a blank per byte.
     QTest::newRow("substrb of multibyte text")
         << L{} << "SELECT SUBSTRB('h\u00e9llo', 1, 3) || '|', SUBSTRB('h\u00e9llo', 1, 2) || '|', SUBSTRB('h\u00e9llo', 3) || '|',"

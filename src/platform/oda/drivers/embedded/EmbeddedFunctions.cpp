@@ -2736,7 +2736,20 @@ bool OraRegex(sqlite3_context *ctx, const QString &pattern, const QString &param
     }
     re = QRegularExpression(pattern, o);
     if (!re.isValid()) {
-        ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
+        // PCRE's complaint as Oracle words it
+        const QString why = re.errorString();
+        if (why.contains(QLatin1String("terminating ]")))
+            ResultError(ctx, 12726, QStringLiteral("unmatched bracket in regular expression"));
+        else if (why.contains(QLatin1String("non-existent subpattern")))
+            ResultError(ctx, 12727, QStringLiteral("invalid back reference in regular expression"));
+        else if (why.contains(QLatin1String("range out of order")))
+            ResultError(ctx, 12728, QStringLiteral("invalid range in regular expression"));
+        else if (why.contains(QLatin1String("POSIX class")))
+            ResultError(ctx, 12729, QStringLiteral("invalid character class in regular expression"));
+        else if (why.contains(QLatin1String("out of order in {}")))
+            ResultError(ctx, 12732, QStringLiteral("invalid interval value in regular expression"));
+        else
+            ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
         return false;
     }
     return true;
@@ -2759,12 +2772,28 @@ bool IntArg(sqlite3_context *ctx, int argc, sqlite3_value **argv, int i, qint64 
     return true;
 }
 
+// Positions count characters, a pair of surrogates as one: the unit offset of the 0-based
+// character position (-1 past the end), and the characters before a unit offset.
+qsizetype UnitOfChar(const QString &s, qint64 pos)
+{
+    qsizetype u = 0;
+    for (; pos > 0 && u < s.size(); --pos)
+        u += s[u].isHighSurrogate() && u + 1 < s.size() && s[u + 1].isLowSurrogate() ? 2 : 1;
+    return pos > 0 ? -1 : u;
+}
+
+qint64 CharOfUnit(const QString &s, qsizetype unit)
+{
+    return CharCount(s.left(unit));
+}
+
 // The occurrence-th match at or after the 1-based position; an invalid match when there is none.
 QRegularExpressionMatch NthMatch(const QRegularExpression &re, const QString &s, qint64 position, qint64 occurrence)
 {
-    if (position > s.size())
+    const qsizetype from = UnitOfChar(s, position - 1);
+    if (from < 0)
         return {};
-    QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1));
+    QRegularExpressionMatchIterator it = re.globalMatch(s, from);
     QRegularExpressionMatch m;
     for (qint64 k = 0; k < occurrence; ++k) {
         if (!it.hasNext())
@@ -2813,16 +2842,19 @@ void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1].isDigit()) {
                 r += m.captured(with[i + 1].digitValue());
                 ++i;
+            } else if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1] == QLatin1Char('\\')) {
+                r += with[++i]; // \\ is one backslash
             } else {
                 r += with[i];
             }
         }
         return r;
     };
-    QString out = s.left(qsizetype(std::min<qint64>(position - 1, s.size())));
+    const qsizetype from = UnitOfChar(s, position - 1);
+    QString out = from < 0 ? s : s.left(from);
     qsizetype at = out.size();
     qint64 n = 0;
-    QRegularExpressionMatchIterator it = position > s.size() ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
+    QRegularExpressionMatchIterator it = from < 0 ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
     while (it.isValid() && it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         ++n;
@@ -2866,9 +2898,10 @@ void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
         return;
     if (group > 9 || group > re.captureCount()) { sqlite3_result_int(ctx, 0); return; }
-    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    const QString s = ValueAsText(argv[0]);
+    const QRegularExpressionMatch m = NthMatch(re, s, position, occurrence);
     if (!m.hasMatch() || m.capturedStart(int(group)) < 0) { sqlite3_result_int(ctx, 0); return; }
-    sqlite3_result_int64(ctx, (after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
+    sqlite3_result_int64(ctx, CharOfUnit(s, after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
 }
 
 // REGEXP_COUNT(source, pattern [, position [, match_param]])
@@ -2883,8 +2916,8 @@ void fnRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     const QString s = ValueAsText(argv[0]);
     qint64 n = 0;
-    if (position <= s.size())
-        for (QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1)); it.hasNext(); it.next())
+    if (const qsizetype from = UnitOfChar(s, position - 1); from >= 0)
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, from); it.hasNext(); it.next())
             ++n;
     sqlite3_result_int64(ctx, n);
 }
