@@ -712,6 +712,11 @@ void tst_Oracle::semantics_data()
         << L{"2"};
     QTest::newRow("distinct over an ordered window") << L{} << "SELECT COUNT(DISTINCT GRP) OVER (ORDER BY ID) FROM T"
                                                      << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // A sequence's default bounds are 10^28 - 1 up and -(10^27 - 1) down, written out.
+    QTest::newRow("sequence default bounds")
+        << L{"CREATE SEQUENCE SQB_UP", "CREATE SEQUENCE SQB_DOWN INCREMENT BY -1"}
+        << "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, TO_CHAR(MAX_VALUE) FROM USER_SEQUENCES WHERE SEQUENCE_NAME LIKE 'SQB%' ORDER BY 1"
+        << L{"SQB_DOWN|-999999999999999999999999999|-1|-1", "SQB_UP|1|9999999999999999999999999999|9999999999999999999999999999"};
     // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
     QTest::newRow("default on null")
         << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",

@@ -251,8 +251,13 @@ const DictView kViews[] = {
                      " OR ora_has_priv('SELECT ANY DICTIONARY')"},
     {"USER_SYNONYMS", "SELECT s.synonym_name AS SYNONYM_NAME, s.table_owner AS TABLE_OWNER, s.table_name AS TABLE_NAME,"
                       " s.db_link AS DB_LINK FROM ora_synonyms s WHERE s.owner = ora_user()"},
-    {"ALL_SEQUENCES", "SELECT owner AS SEQUENCE_OWNER, sequence_name AS SEQUENCE_NAME, min_value AS MIN_VALUE,"
-                      " max_value AS MAX_VALUE, increment_by AS INCREMENT_BY, cycle_flag AS CYCLE_FLAG,"
+    // The default bounds, 10^28 - 1 and -(10^27 - 1), are past a double's digits: their digits.
+    {"ALL_SEQUENCES", "SELECT owner AS SEQUENCE_OWNER, sequence_name AS SEQUENCE_NAME,"
+                      " CASE WHEN min_value <= -9.9e27 THEN ora_to_number('-9999999999999999999999999999')"
+                      " WHEN min_value <= -9.9e26 AND min_value > -1.1e27 THEN ora_to_number('-999999999999999999999999999')"
+                      " ELSE min_value END AS MIN_VALUE,"
+                      " CASE WHEN max_value >= 9.9e27 AND max_value < 1.1e28 THEN ora_to_number('9999999999999999999999999999') ELSE max_value END AS MAX_VALUE,"
+                      " increment_by AS INCREMENT_BY, cycle_flag AS CYCLE_FLAG,"
                       " 'N' AS ORDER_FLAG, cache_size AS CACHE_SIZE, last_number AS LAST_NUMBER"
                       " FROM ora_sequences WHERE ora_visible(owner, sequence_name)"},
     {"ALL_SOURCE", "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT"

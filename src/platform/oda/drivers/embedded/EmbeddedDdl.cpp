@@ -1115,7 +1115,7 @@ private:
             for (ColumnDef &d : cols) {
                 if (d.info.identity) {
                     const QString seq = QStringLiteral("ISEQ$$_%1").arg(s.newObjectId());
-                    createSequenceRow(s, owner, seq, 1, 1, 1, 1e28, false, 20);
+                    createSequenceRow(s, owner, seq, 1, 1, 1, 9999999999999999999999999999.0, false, 20);
                     d.info.defaultText = QuoteName(owner) + QLatin1Char('.') + QuoteName(seq) + QStringLiteral(".NEXTVAL");
                 }
                 insertColumn(s, owner, name, d, pos++);
@@ -1657,7 +1657,7 @@ private:
             fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
         if (inc < 0) {
             if (!maxSet) maxv = -1;
-            if (!minSet) minv = -9999999999999999999999999999.0;
+            if (!minSet) minv = -999999999999999999999999999.0; // -(10^27 - 1)
             if (!startSet) start = maxv;
         } else if (!startSet) {
             start = minv;
