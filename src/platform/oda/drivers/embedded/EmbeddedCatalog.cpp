@@ -364,6 +364,10 @@ const UserView kUserViews[] = {
     {"USER_DEPENDENCIES", "ALL_DEPENDENCIES", "OWNER", false},
     {"USER_SEQUENCES", "ALL_SEQUENCES", "SEQUENCE_OWNER", false},
     {"USER_UPDATABLE_COLUMNS", "ALL_UPDATABLE_COLUMNS", "OWNER", true},
+    {"USER_TAB_COLS", "ALL_TAB_COLS", "OWNER", false},
+    {"USER_ARGUMENTS", "ALL_ARGUMENTS", "OWNER", false},
+    {"USER_TRIGGER_COLS", "ALL_TRIGGER_COLS", "TRIGGER_OWNER", true},
+    {"USER_EXTERNAL_TABLES", "ALL_EXTERNAL_TABLES", "OWNER", false},
 };
 
 bool HasView(const char *name)
