@@ -324,13 +324,23 @@ const DictView kViews[] = {
                     " (SELECT u.created FROM ora_users u WHERE u.username = 'SYS') AS CREATED, 'NOARCHIVELOG' AS LOG_MODE,"
                     " 'READ WRITE' AS OPEN_MODE, 'PRIMARY' AS DATABASE_ROLE, 'Linux x86 64-bit' AS PLATFORM_NAME,"
                     " ora_sys_context('USERENV', 'DB_NAME') AS DB_UNIQUE_NAME, 'NO' AS CDB"},
-    {"V_$NLS_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE, 0 AS CON_ID FROM temp.ora_nls"},
+    {"V_$NLS_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE, 0 AS CON_ID FROM temp.ora_nls UNION ALL"
+                          " SELECT column1, column2, 0 FROM (VALUES ('NLS_CHARACTERSET', 'AL32UTF8'),"
+                          " ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'))"},
     // The dictionary's own list: made from the names this database knows.
     {"DICTIONARY", nullptr},
     {"NLS_SESSION_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls"},
     {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, CASE parameter WHEN 'NLS_LENGTH_SEMANTICS' THEN coalesce((SELECT value"
                                 " FROM ora_props WHERE name = 'nls_length_semantics'), value) ELSE value END AS VALUE FROM temp.ora_nls_instance"},
-    {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
+    // The database's character sets and its defaults beside the instance's values.
+    {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance UNION ALL"
+                                " SELECT column1, column2 FROM (VALUES ('NLS_CURRENCY', '$'), ('NLS_ISO_CURRENCY', 'AMERICA'),"
+                                " ('NLS_NUMERIC_CHARACTERS', '.,'), ('NLS_CHARACTERSET', 'AL32UTF8'), ('NLS_CALENDAR', 'GREGORIAN'),"
+                                " ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_DATE_LANGUAGE', 'AMERICAN'),"
+                                " ('NLS_TIME_FORMAT', 'HH.MI.SSXFF AM'), ('NLS_TIMESTAMP_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM'),"
+                                " ('NLS_TIME_TZ_FORMAT', 'HH.MI.SSXFF AM TZR'), ('NLS_TIMESTAMP_TZ_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM TZR'),"
+                                " ('NLS_DUAL_CURRENCY', '$'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'),"
+                                " ('NLS_RDBMS_VERSION', '12.2.0.1.0'))"},
     {"V_$PARAMETER", "SELECT num AS NUM, name AS NAME, type AS TYPE, value AS VALUE, value AS DISPLAY_VALUE,"
                      " isdefault AS ISDEFAULT, 'TRUE' AS ISSES_MODIFIABLE, description AS DESCRIPTION"
                      " FROM temp.ora_parameter"},
