@@ -3103,6 +3103,13 @@ private:
         std::vector<QString> values;
         std::vector<OraType> valueTypes;
         do {
+            // DEFAULT for a column is its default, as though it were left out.
+            if (atW("DEFAULT") && (atS(",", 1) || atS(")", 1))) {
+                next();
+                values.push_back(values.size() < listed.size() ? translateDefault(t, *listed[values.size()]) : QStringLiteral("NULL"));
+                valueTypes.push_back(OraType::Unknown);
+                continue;
+            }
             const Ex v = parseExpr(scope);
             refuseCondition(v, 917, QStringLiteral("missing comma"));
             values.push_back(v.sql);
