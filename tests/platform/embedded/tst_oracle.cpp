@@ -734,6 +734,18 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE IVD (ID NUMBER, V NUMBER DEFAULT 7, W VARCHAR2(5) DEFAULT 'w' NOT NULL, X NUMBER)",
              "INSERT INTO IVD VALUES (1, DEFAULT, 'c', DEFAULT)", "INSERT INTO IVD (W, ID) VALUES (DEFAULT, 2)"}
         << "SELECT * FROM IVD ORDER BY ID" << L{"1|7|c|~", "2|7|w|~"};
+    // SELECT * over USING or NATURAL: the joined column once and first (of both sides in an
+    // outer join), then the others; positions and types follow that order.
+    QTest::newRow("star of a full join using, by position")
+        << L{"CREATE TABLE SJA (X VARCHAR2(5), ID NUMBER)", "CREATE TABLE SJB (ID NUMBER, D DATE, N NUMBER)",
+             "INSERT INTO SJA VALUES ('a1', 1)", "INSERT INTO SJA VALUES ('an', NULL)", "INSERT INTO SJB VALUES (3, DATE '2024-01-02', 5)"}
+        << "SELECT * FROM SJA FULL JOIN SJB USING (ID) ORDER BY 1"
+        << L{"1|a1|~|~", "3|~|2024-01-02|5", "~|an|~|~"};
+    QTest::newRow("star of a join using beside a query of its types")
+        << L{"CREATE TABLE SJC (X VARCHAR2(5), ID NUMBER)", "CREATE TABLE SJD (ID NUMBER, D DATE, N NUMBER)",
+             "INSERT INTO SJC VALUES ('a', 1)", "INSERT INTO SJD VALUES (1, DATE '2024-01-02', 5)"}
+        << "SELECT * FROM SJC NATURAL JOIN SJD UNION ALL SELECT 2, 'b', DATE '2024-05-06', 6 FROM DUAL ORDER BY 4"
+        << L{"1|a|2024-01-02|5", "2|b|2024-05-06|6"};
     // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
     QTest::newRow("default on null")
         << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",

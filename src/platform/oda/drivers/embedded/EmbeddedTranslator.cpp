@@ -151,6 +151,16 @@ struct Scope
     Scope *parent = nullptr;
     // The columns a join's USING or NATURAL makes one, as alias and column: no qualifier names them.
     QSet<QPair<QString, QString>> usingCols, naturalCols;
+    // Each ANSI join of the FROM clause: the table it joins (an index of tables), the columns its
+    // USING or NATURAL makes one, and whether an outer join fills them from the right side too.
+    struct JoinStep
+    {
+        size_t right = 0;
+        QStringList cols;
+        bool coalesce = false;
+    };
+    std::vector<JoinStep> joinSteps;
+    bool joinStepsKnown = true; // false: a join item of more than one table
 };
 
 // A statement of an action (MERGE, a multitable INSERT) prepared once and bound by name for
@@ -471,6 +481,87 @@ private:
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
 
     // A select item for a column of a table: a placeholder for a LOB column when locators may apply.
+    // SELECT * over a join with USING or NATURAL: each column it makes one comes once, first,
+    // as the join's value (an outer join's from either side); then the other columns of the
+    // left side and those of the right. False where the FROM clause has no such join.
+    bool joinedStar(const Scope &sc, bool lobTop, QStringList &items, QStringList &headings, std::vector<OraType> &types,
+                    std::vector<bool> &itemNarrow, std::vector<std::pair<QString, QString>> &itemPairs,
+                    std::vector<std::pair<const ScopeTable *, QString>> &itemSources)
+    {
+        if (!sc.joinStepsKnown || m_hier)
+            return false;
+        bool merging = false;
+        for (const Scope::JoinStep &j : sc.joinSteps)
+            merging = merging || !j.cols.isEmpty();
+        if (!merging)
+            return false;
+        for (const ScopeTable &t : sc.tables)
+            if (t.alias.isEmpty() || t.cols.isEmpty())
+                return false;
+        struct Ref
+        {
+            const ScopeTable *t; // null for a value of both sides
+            QString col, sql;
+            OraType type;
+            bool narrow;
+        };
+        std::vector<Ref> out, group;
+        const auto refsOf = [](const ScopeTable &t) {
+            std::vector<Ref> r;
+            for (int i = 0; i < t.cols.size(); ++i)
+                r.push_back(Ref{&t, t.cols[i], QuoteName(t.alias) + QLatin1Char('.') + QuoteName(t.cols[i]),
+                                size_t(i) < t.types.size() ? t.types[size_t(i)] : OraType::Unknown,
+                                size_t(i) < t.narrow.size() && t.narrow[size_t(i)]});
+            return r;
+        };
+        for (size_t k = 0; k < sc.tables.size(); ++k) {
+            const Scope::JoinStep *step = nullptr;
+            for (const Scope::JoinStep &j : sc.joinSteps)
+                if (j.right == k)
+                    step = &j;
+            std::vector<Ref> right = refsOf(sc.tables[k]);
+            if (!step) { // a new item of the FROM list
+                out.insert(out.end(), group.begin(), group.end());
+                group = right;
+                continue;
+            }
+            if (step->cols.isEmpty()) {
+                group.insert(group.end(), right.begin(), right.end());
+                continue;
+            }
+            std::vector<Ref> merged;
+            for (const QString &c : step->cols) {
+                auto l = std::find_if(group.begin(), group.end(), [&](const Ref &r) { return r.col == c; });
+                auto r = std::find_if(right.begin(), right.end(), [&](const Ref &x) { return x.col == c; });
+                if (l == group.end() || r == right.end())
+                    return false;
+                Ref m = *l;
+                if (step->coalesce) {
+                    m.sql = QStringLiteral("coalesce(%1, %2)").arg(l->sql, r->sql);
+                    m.t = nullptr;
+                }
+                merged.push_back(m);
+                group.erase(l);
+                right.erase(r);
+            }
+            merged.insert(merged.end(), group.begin(), group.end());
+            merged.insert(merged.end(), right.begin(), right.end());
+            group = std::move(merged);
+        }
+        out.insert(out.end(), group.begin(), group.end());
+        for (const Ref &r : out) {
+            const QString v = r.t ? lobAware(lobTop, r.t, r.col, r.type, r.sql, int(headings.size())) : r.sql;
+            items << v + QStringLiteral(" AS ") + QuoteName(r.col);
+            headings << r.col;
+            types.push_back(r.type);
+            itemNarrow.resize(size_t(headings.size()) - 1, false);
+            itemNarrow.push_back(r.narrow);
+            itemPairs.emplace_back(v, r.col);
+            itemSources.emplace_back(r.t, r.col);
+        }
+        return true;
+    }
+
     QString lobAware(bool lobTop, const ScopeTable *t, const QString &col, OraType type, const QString &valueSql, int column)
     {
         if (!lobTop || !t || !t->base || !isLobType(type) || hierOf(t))
@@ -1544,6 +1635,11 @@ private:
                     for (const QString &c : t.cols)
                         q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
                     items << q.join(QStringLiteral(", "));
+                } else if (joinedStar(sc, lobTop, items, headings, types, itemNarrow, itemPairs, itemSources)) {
+                    if (!starItem)
+                        starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+                    starItem = true;
+                    continue;
                 } else {
                     QStringList parts;
                     bool anyExpanded = false;
@@ -2410,12 +2506,23 @@ private:
                 const size_t leftTables = sc->tables.size();
                 QString right = parseFromItem(sc, a);
                 g += kind + right;
+                Scope::JoinStep step;
+                step.right = leftTables;
+                step.coalesce = kind.contains(QLatin1String("RIGHT")) || kind.contains(QLatin1String("FULL"));
+                if (sc->tables.size() != leftTables + 1)
+                    sc->joinStepsKnown = false;
                 const bool plain = !kind.contains(QLatin1String("CROSS")) && !kind.contains(QLatin1String("NATURAL"));
-                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size())
+                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size()) {
                     for (const QString &c : sc->tables.back().cols)
                         for (size_t k = groupStart; k < leftTables; ++k)
                             if (sc->tables[k].cols.contains(c))
                                 joined(c, sc->naturalCols);
+                    // the common columns in the order of the left side
+                    for (size_t k = groupStart; k < leftTables; ++k)
+                        for (const QString &c : sc->tables[k].cols)
+                            if (sc->tables.back().cols.contains(c) && !step.cols.contains(c))
+                                step.cols << c;
+                }
                 if (plain && acceptW("ON")) {
                     g += QStringLiteral(" ON ") + parseCondition(sc).sql;
                 } else if (plain && acceptW("USING")) {
@@ -2425,12 +2532,14 @@ private:
                         const QString c = ident();
                         joined(c, sc->usingCols);
                         cols << QuoteName(c);
+                        step.cols << c;
                     } while (acceptS(","));
                     expectS(")");
                     g += QStringLiteral(" USING (") + cols.join(QLatin1Char(',')) + QLatin1Char(')');
                 } else if (plain) {
                     fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
                 }
+                sc->joinSteps.push_back(step);
             }
             groups.push_back(g);
             aliases.push_back(a);
