@@ -580,8 +580,22 @@ void tst_Oracle::semantics_data()
                   " LAG(CASE WHEN ID > 1 THEN ID END IGNORE NULLS, 2) OVER (PARTITION BY GRP ORDER BY ID)"
                   " FROM T WHERE ID <= 7 ORDER BY ID"
         << L{"1|~|3|~", "2|~|3|~", "3|~|6|~", "4|3|6|~", "5|3|6|~", "6|3|-1|3", "7|6|-1|~"};
-    QTest::newRow("NTH_VALUE with IGNORE NULLS") << L{} << "SELECT NTH_VALUE(ID, 2) IGNORE NULLS OVER (ORDER BY ID) FROM T"
-                                                 << L{"ERR ORA-03001: unimplemented feature"};
+    // NTH_VALUE counts from the frame's start or, FROM LAST, its end; IGNORE NULLS skips NULLs.
+    QTest::newRow("NTH_VALUE FROM FIRST, FROM LAST and IGNORE NULLS")
+        << L{} << "SELECT ID, NTH_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END, 2) IGNORE NULLS OVER (ORDER BY ID),"
+                  " NTH_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END, 1) FROM LAST OVER (ORDER BY ID),"
+                  " NTH_VALUE(ID, 2) FROM LAST OVER (ORDER BY ID), NTH_VALUE(ID, 2) FROM FIRST OVER (ORDER BY ID)"
+                  " FROM T WHERE ID <= 7 ORDER BY ID"
+        << L{"1|~|~|~|~", "2|~|~|1|2", "3|~|3|2|2", "4|~|~|3|2", "5|~|~|4|2", "6|6|6|5|2", "7|6|~|6|2"};
+    // Ranking and offset functions must sort their window.
+    QTest::newRow("ROW_NUMBER without ORDER BY") << L{} << "SELECT ROW_NUMBER() OVER () FROM T"
+                                                 << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("RANK over a partition only") << L{} << "SELECT RANK() OVER (PARTITION BY GRP) FROM T"
+                                                << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("LAG without ORDER BY") << L{} << "SELECT LAG(ID) OVER (PARTITION BY GRP) FROM T"
+                                          << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("NTILE and CUME_DIST without ORDER BY") << L{} << "SELECT NTILE(2) OVER () + CUME_DIST() OVER () FROM T"
+                                                          << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
     QTest::newRow("analytic function without its window") << L{} << "SELECT ROW_NUMBER() FROM DUAL"
                                                           << L{"ERR ORA-30484: missing window specification for this function"};
     QTest::newRow("RATIO_TO_REPORT with ORDER BY") << L{} << "SELECT RATIO_TO_REPORT(ID) OVER (ORDER BY ID) FROM T"

@@ -3674,13 +3674,14 @@ void fnPercentileFinal(sqlite3_context *ctx)
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
-// ora_nth_nn(value, n, from end): the n-th value that is not NULL, from the frame's start or end
-// (FIRST_VALUE, LAST_VALUE, LAG and LEAD with IGNORE NULLS).
+// ora_nth_nn(value, n, flags): the n-th value that is not NULL, from the frame's start, or with
+// flag 1 from its end (FIRST_VALUE, LAST_VALUE, LAG and LEAD with IGNORE NULLS, NTH_VALUE);
+// flag 2 counts NULLs too (NTH_VALUE ... FROM LAST).
 struct NthFrame
 {
     std::deque<sqlite3_value *> *values;
     qint64 n;
-    bool fromEnd;
+    bool fromEnd, withNulls;
 };
 void NthStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -3690,7 +3691,8 @@ void NthStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!st->values) {
         st->values = new std::deque<sqlite3_value *>();
         st->n = sqlite3_value_int64(argv[1]);
-        st->fromEnd = sqlite3_value_int64(argv[2]) != 0;
+        st->fromEnd = (sqlite3_value_int64(argv[2]) & 1) != 0;
+        st->withNulls = (sqlite3_value_int64(argv[2]) & 2) != 0;
         if (st->n < 0)
             ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(st->n));
         else if (st->n == 0) // the row itself, which the frame of the other rows does not hold
@@ -3714,7 +3716,7 @@ void NthResult(sqlite3_context *ctx, bool final)
         qint64 left = st->n;
         const auto scan = [&](auto begin, auto end) {
             for (auto it = begin; it != end && !found; ++it)
-                if (!IsNull(*it) && --left == 0)
+                if ((st->withNulls || !IsNull(*it)) && --left == 0)
                     found = *it;
         };
         if (st->fromEnd)

@@ -2456,7 +2456,7 @@ private:
                 if (depth == 0)
                     return;
                 --depth;
-            } else if (depth == 0 && atW("FROM"))
+            } else if (depth == 0 && atW("FROM") && !(atS(")", -1) && (atW("FIRST", 1) || atW("LAST", 1)))) // NTH_VALUE(x, n) FROM LAST
                 return;
             else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";") || atW("WHERE")
                                     || (atW("GROUP") && !atW("WITHIN", -1)) || atW("HAVING") || atW("INTO")))
@@ -5336,7 +5336,8 @@ private:
         return v ? QString::number(std::llround(*v * 86400e6)) : QStringLiteral("((") + n.sql + QStringLiteral(") * 86400000000)");
     }
 
-    QString parseOver(Scope *sc)
+    // ordered: a ranking or offset function, whose window must sort (ORA-30485).
+    QString parseOver(Scope *sc, bool ordered = false)
     {
         expectW("OVER");
         expectS("(");
@@ -5352,6 +5353,8 @@ private:
         std::vector<OrderItem> order;
         if (atW("ORDER"))
             order = parseOrderItems(sc, {});
+        if (ordered && order.empty())
+            fail(30485, QStringLiteral("missing ORDER BY expression in the window specification"), curPos());
         QString frame;
         if (atW("ROWS") || atW("RANGE")) {
             // The window frame: SQLite writes it as Oracle does, but for a RANGE offset from a
@@ -6333,9 +6336,11 @@ private:
                 args.push_back(parseExpr(sc));
             }
             expectS(")");
+            bool fromLast = false;
             if (fn == QLatin1String("NTH_VALUE") && acceptW("FROM")) {
-                if (!acceptW("FIRST"))
-                    fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos); // FROM LAST
+                fromLast = acceptW("LAST");
+                if (!fromLast)
+                    expectW("FIRST");
             }
             nullsClause();
             const int maxArgs = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD") ? 3 : fn == QLatin1String("NTH_VALUE") ? 2 : 1;
@@ -6348,12 +6353,16 @@ private:
             // The default stands for the value: it converts to the value's type.
             if (lagLead && args.size() > 2)
                 sqlArgs[2] = convertTo(args[0].type, args[2], argPos[2]);
-            if (ignoreNulls && fn == QLatin1String("NTH_VALUE"))
-                fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             if (!atW("OVER"))
                 fail(30484, QStringLiteral("missing window specification for this function"), pos);
             Ex e;
             e.type = args[0].type;
+            if (fn == QLatin1String("NTH_VALUE") && (ignoreNulls || fromLast)) {
+                // SQLite's NTH_VALUE counts from the frame's start and counts NULLs.
+                e.sql = QStringLiteral("ora_nth_nn(%1, %2, %3)").arg(sqlArgs[0], sqlArgs[1], QString::number((fromLast ? 1 : 0) | (ignoreNulls ? 0 : 2)))
+                    + parseOver(sc);
+                return e;
+            }
             if (ignoreNulls && !lagLead) {
                 // SQLite's own functions count NULLs: the first value of the frame that is none,
                 // counted from its start (FIRST_VALUE) or its end (LAST_VALUE).
@@ -6364,7 +6373,7 @@ private:
             if (ignoreNulls && lagLead) {
                 // The n-th value that is not NULL among the rows before (LAG) or after (LEAD):
                 // a frame of those rows, then the default where there is none.
-                QString over = parseOver(sc);
+                QString over = parseOver(sc, true);
                 over.chop(1);
                 over += fn == QLatin1String("LAG") ? QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)")
                                                    : QStringLiteral(" ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING)");
@@ -6374,7 +6383,7 @@ private:
                                  sqlArgs.size() > 2 ? sqlArgs[2] : QStringLiteral("NULL"));
                 return e;
             }
-            e.sql = fn.toLower() + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
+            e.sql = fn.toLower() + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc, lagLead);
             return e;
         }
         if (fn == QLatin1String("RATIO_TO_REPORT")) {
@@ -6626,7 +6635,7 @@ private:
                 Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
                 if (atW("OVER") && (fn == QLatin1String("PERCENT_RANK") || fn == QLatin1String("CUME_DIST"))) {
                     // In decimals, as NUMBER: SQLite's own give binary doubles.
-                    const QString over = parseOver(sc);
+                    const QString over = parseOver(sc, true);
                     const QString open = over.left(over.lastIndexOf(QLatin1Char(')')));
                     const QString all = QStringLiteral("count(*)") + open + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)");
                     e.sql = fn == QLatin1String("PERCENT_RANK")
@@ -6635,7 +6644,7 @@ private:
                     return e;
                 }
                 if (atW("OVER"))
-                    e.sql += parseOver(sc);
+                    e.sql += parseOver(sc, windowOnly.contains(fn) || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK"));
                 else if (windowOnly.contains(fn))
                     fail(30484, QStringLiteral("missing window specification for this function"), pos);
                 return e;
