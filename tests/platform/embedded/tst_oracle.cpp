@@ -760,6 +760,20 @@ void tst_Oracle::semantics_data()
              "INSERT INTO SJC VALUES ('a', 1)", "INSERT INTO SJD VALUES (1, DATE '2024-01-02', 5)"}
         << "SELECT * FROM SJC NATURAL JOIN SJD UNION ALL SELECT 2, 'b', DATE '2024-05-06', 6 FROM DUAL ORDER BY 4"
         << L{"1|a|2024-01-02|5", "2|b|2024-05-06|6"};
+    // A subquery that gives a name twice: a star or a reference to the name is ambiguous.
+    QTest::newRow("star of a join subquery with a name twice")
+        << L{} << "SELECT * FROM (SELECT * FROM T A JOIN G B ON A.GRP = B.GRP) WHERE ROWNUM = 1"
+        << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("name a subquery gives twice") << L{} << "SELECT V.ID FROM (SELECT ID, ID FROM T) V"
+                                                 << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("other columns of a subquery with a name twice") << L{} << "SELECT COUNT(*), MAX(X) FROM (SELECT ID, ID, X FROM T)"
+                                                                   << L{"10|j"};
+    QTest::newRow("view with a name twice") << L{} << "CREATE VIEW DUPV AS SELECT ID, ID FROM T"
+                                            << L{"ERR ORA-00957: duplicate column name"};
+    QTest::newRow("WITH column list of another count") << L{} << "WITH W (A) AS (SELECT 1, 2 FROM DUAL) SELECT * FROM W"
+                                                       << L{"ERR ORA-32039: number of WITH clause column names does not match number of elements in select list"};
+    QTest::newRow("multitable insert of a subquery with a name twice")
+        << L{"CREATE TABLE MTD (A NUMBER, B NUMBER)", "INSERT ALL INTO MTD SELECT 1 X, 2 X FROM DUAL"} << "SELECT * FROM MTD" << L{"1|2"};
     // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
     QTest::newRow("default on null")
         << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",

@@ -1594,6 +1594,16 @@ private:
                 Throw(1027, QStringLiteral("bind variables not allowed for data definition operations"));
             if (colNames.isEmpty() && !t->unnamedColumns.empty())
                 Throw(998, QStringLiteral("must name this expression with a column alias"));
+            if (colNames.isEmpty()) { // SQLite would name a second X "X:1"
+                SqlStmt names(s.db(), t->sql);
+                QSet<QString> seen;
+                for (int i = 0; i < sqlite3_column_count(names.handle()); ++i) {
+                    const QString n = QString::fromUtf8(sqlite3_column_name(names.handle(), i));
+                    if (seen.contains(n))
+                        Throw(957, QStringLiteral("duplicate column name"));
+                    seen.insert(n);
+                }
+            }
             QString cols;
             if (!colNames.isEmpty()) {
                 QStringList qn;

@@ -137,6 +137,7 @@ struct ScopeTable
     QStringList cols;
     std::vector<OraType> types;
     std::vector<bool> narrow; // per column: see Ex::narrow
+    QSet<QString> dupCols;    // a subquery's names that it gives twice: no reference may name them
 };
 
 // A NUMBER column whose precision keeps every value within SQLite's INTEGER or a 15-digit REAL.
@@ -1001,7 +1002,11 @@ private:
                     parts << recursiveElement(*rc, q);
                     continue;
                 }
-                const QString q = parseQuery(outer, nullptr, nullptr, false);
+                QStringList h;
+                const QString q = parseQuery(outer, &h, nullptr, false);
+                if (!colNames.isEmpty() && !h.isEmpty() && h.size() != colNames.size())
+                    fail(32039, QStringLiteral("number of WITH clause column names does not match number of elements in select list"),
+                         nt.pos);
                 expectS(")");
                 if (atW("SEARCH") || atW("CYCLE"))
                     fail(32480, QStringLiteral("SEARCH and CYCLE clauses can only be specified for recursive WITH clause elements"));
@@ -1625,6 +1630,9 @@ private:
         bool anyAggregate = false;
         do {
             if (atS("*")) {
+                for (const ScopeTable &t : sc.tables)
+                    if (!t.dupCols.isEmpty())
+                        fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
                 next();
                 if (m_hier) {
                     // The walk's own columns stay hidden.
@@ -1693,6 +1701,8 @@ private:
                 if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
                     fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
                                   + QStringLiteral("\": invalid identifier"), namePos);
+                if (!t->dupCols.isEmpty())
+                    fail(918, QStringLiteral("column ambiguously defined"), namePos);
                 if (hierOf(t)) {
                     if (t->cols.isEmpty())
                         fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
@@ -2565,6 +2575,9 @@ private:
                 st.alias = alias;
                 st.cols = h;
                 st.types = ty;
+                for (int i = 0; i < h.size(); ++i)
+                    if (h.indexOf(h[i]) != i)
+                        st.dupCols.insert(h[i]);
                 if (atPivot())
                     return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')') + (alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(alias)),
                                      st, aliases);
@@ -3422,8 +3435,11 @@ private:
                                 valuesAt = ip.cur().pos;
                         }
                         QString sql;
-                        if (valuesAt < 0) {
-                            sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT * FROM ") + row;
+                        if (valuesAt < 0) { // by position: the subquery may give a name twice
+                            QStringList all;
+                            for (int i = 0; i < n; ++i)
+                                all << QStringLiteral(":ORA$MTI%1").arg(i + 1);
+                            sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT ") + all.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL");
                         } else {
                             const QString values = into.mid(valuesAt + 6).trimmed();
                             sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
@@ -5524,6 +5540,8 @@ private:
             const int i = t->cols.indexOf(col);
             if (i < 0 && !t->cols.isEmpty())
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            if (t->dupCols.contains(col))
+                fail(918, QStringLiteral("column ambiguously defined"), pos);
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
             e.narrow = i >= 0 && size_t(i) < t->narrow.size() && t->narrow[size_t(i)];
@@ -5532,6 +5550,8 @@ private:
                 e.sql = h->ref(col, h->prior);
         } else {
             t = findColumn(sc, col, e.type);
+            if (t && t->dupCols.contains(col))
+                fail(918, QStringLiteral("column ambiguously defined"), pos);
             if (!t && m_orderHeadings.contains(col)) {
                 e.sql = QuoteName(col);
                 return e;
