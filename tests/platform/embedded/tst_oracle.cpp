@@ -774,6 +774,11 @@ void tst_Oracle::semantics_data()
                                                        << L{"ERR ORA-32039: number of WITH clause column names does not match number of elements in select list"};
     QTest::newRow("multitable insert of a subquery with a name twice")
         << L{"CREATE TABLE MTD (A NUMBER, B NUMBER)", "INSERT ALL INTO MTD SELECT 1 X, 2 X FROM DUAL"} << "SELECT * FROM MTD" << L{"1|2"};
+    QTest::newRow("order by a name of two select items") << L{} << "SELECT ID X, GRP X FROM T ORDER BY X"
+                                                         << L{"ERR ORA-00960: ambiguous column naming in select list"};
+    QTest::newRow("order by a name of two joined columns")
+        << L{} << "SELECT A.GRP, B.GRP FROM T A JOIN G B ON A.GRP = B.GRP ORDER BY GRP"
+        << L{"ERR ORA-00960: ambiguous column naming in select list"};
     // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
     QTest::newRow("default on null")
         << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",

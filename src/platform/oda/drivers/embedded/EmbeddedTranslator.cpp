@@ -1359,6 +1359,15 @@ private:
                 const QString name = IdentifierValue(text(), cur());
                 if (headings.count(name) == 1)
                     aliasItem = int(headings.indexOf(name));
+                // Items of one name but not one value (SELECT SAL X, COMM X ... ORDER BY X).
+                if (headings.count(name) > 1 && keyItems && keyItems->size() == size_t(headings.size())) {
+                    QSet<QString> values;
+                    for (qsizetype k = 0; k < headings.size(); ++k)
+                        if (headings[k] == name)
+                            values.insert((*keyItems)[size_t(k)].first);
+                    if (values.size() > 1)
+                        fail(960, QStringLiteral("ambiguous column naming in select list"), cur().pos);
+                }
             }
             std::vector<BareColumn> bare;
             std::vector<BareColumn> *const savedBare = m_bareCols;
