@@ -1317,6 +1317,29 @@ void tst_Oracle::semantics_data()
                                                  << L{"ERR ORA-01727: numeric precision specifier is out of range (1 to 38)"};
     QTest::newRow("cast to a scale past 127") << L{} << "SELECT CAST(1 AS NUMBER(5, 128)) FROM DUAL"
                                               << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    // The lengths of MAX_STRING_SIZE = STANDARD, the server's default.
+    const QString n910 = QStringLiteral("ERR ORA-00910: specified length too long for its datatype");
+    QTest::newRow("cast to VARCHAR2 past 4000") << L{} << "SELECT CAST('x' AS VARCHAR2(4001)) FROM DUAL" << L{n910};
+    QTest::newRow("VARCHAR2 column past 4000") << L{} << "CREATE TABLE LV1 (A VARCHAR2(4001))" << L{n910};
+    QTest::newRow("NVARCHAR2 column past 2000") << L{} << "CREATE TABLE LV2 (A NVARCHAR2(2001))" << L{n910};
+    QTest::newRow("NCHAR column past 1000") << L{} << "CREATE TABLE LV3 (A NCHAR(1001))" << L{n910};
+    QTest::newRow("RAW column past 2000") << L{} << "CREATE TABLE LV4 (A RAW(2001))" << L{n910};
+    QTest::newRow("columns of the largest lengths")
+        << L{"CREATE TABLE LV5 (A VARCHAR2(4000 CHAR), B NVARCHAR2(2000), C NCHAR(1000), D RAW(2000), E CHAR(2000), F NUMBER(5, -84), G NUMBER(5, 127))"}
+        << "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'LV5'" << L{"7"};
+    QTest::newRow("column scale past 127") << L{} << "CREATE TABLE LV6 (A NUMBER(5, 200))"
+                                           << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    QTest::newRow("reserved word as a column") << L{} << "CREATE TABLE RW1 (ID NUMBER, DATE DATE)" << L{"ERR ORA-00904: : invalid identifier"};
+    QTest::newRow("reserved word as an added column") << L{"CREATE TABLE RW2 (ID NUMBER)"} << "ALTER TABLE RW2 ADD (COMMENT VARCHAR2(10))"
+                                                      << L{"ERR ORA-00904: : invalid identifier"};
+    QTest::newRow("reserved word quoted as a column") << L{"CREATE TABLE RW3 (\"DATE\" DATE, TYPE NUMBER, NAME NUMBER, VALUE NUMBER)"}
+                                                      << "SELECT COUNT(*) FROM RW3" << L{"0"};
+    QTest::newRow("identifier past 128 bytes") << L{} << "CREATE TABLE " + QString(129, QLatin1Char('A')) + " (X NUMBER)"
+                                               << L{"ERR ORA-00972: identifier is too long"};
+    QTest::newRow("identifier of 128 bytes") << L{"CREATE TABLE " + QString(128, QLatin1Char('A')) + " (X NUMBER)"}
+                                             << "SELECT COUNT(*) FROM " + QString(128, QLatin1Char('A')) << L{"0"};
+    QTest::newRow("dropping every column") << L{"CREATE TABLE DAC (A NUMBER, B NUMBER)"} << "ALTER TABLE DAC DROP (A, B)"
+                                           << L{"ERR ORA-12983: cannot drop all columns in a table"};
     // A date is only added to a number or an interval, and is no factor.
     QTest::newRow("date plus date") << L{} << "SELECT SYSDATE + SYSDATE FROM DUAL" << L{"ERR ORA-00975: date + date not allowed"};
     QTest::newRow("date times a number") << L{} << "SELECT SYSDATE * 2 FROM DUAL"

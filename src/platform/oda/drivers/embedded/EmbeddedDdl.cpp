@@ -542,7 +542,9 @@ private:
             const bool national = t.startsWith(QLatin1Char('N'));
             if (national)
                 charSem = true;
-            if ((t.contains(QLatin1String("VARCHAR")) && n > 32767) || n < 1 || (t == QLatin1String("CHAR") && n > 2000))
+            // The limits of MAX_STRING_SIZE = STANDARD, the server's default.
+            const int most = t == QLatin1String("VARCHAR2") ? 4000 : t == QLatin1String("NCHAR") ? 1000 : 2000;
+            if (n < 1 || n > most)
                 fail(910, QStringLiteral("specified length too long for its datatype"), tt.pos);
             c.dataType = t;
             c.charLength = t == QLatin1String("RAW") ? 0 : n;
@@ -566,6 +568,8 @@ private:
                 if (acceptS(",")) {
                     bool neg = acceptS("-");
                     c.scale = num() * (neg ? -1 : 1);
+                    if (c.scale < -84 || c.scale > 127)
+                        fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"));
                 }
                 expectS(")");
             } else if (t != QLatin1String("NUMBER")) {
@@ -881,6 +885,9 @@ private:
     void parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons, bool typeOptional = false)
     {
         ColumnDef d;
+        // A reserved word names no column unless quoted (CREATE TABLE T (DATE DATE)).
+        if (cur().kind == TokenKind::Identifier && cur().reserved && !atW("COLUMN_VALUE") && !atW("NESTED_TABLE_ID"))
+            fail(904, QStringLiteral(": invalid identifier"), cur().pos);
         d.info.name = ident();
         if (!typeOptional || !(atW("DEFAULT") || atW("NOT") || atW("NULL") || atS(",") || atS(")") || atEnd()))
             parseType(d.info);
@@ -2525,12 +2532,15 @@ private:
                 acceptW("CASCADE");
                 acceptW("CONSTRAINTS");
                 ops.push_back([cols](Session &s, const ResolvedObject &o) {
+                    int left = int(s.columns(o.owner, o.name).size());
                     for (const QString &c : cols) {
                         bool found = false;
                         for (const ColumnInfo &ci : s.columns(o.owner, o.name))
                             found = found || ci.name == c;
                         if (!found)
                             Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+                        if (--left == 0)
+                            Throw(12983, QStringLiteral("cannot drop all columns in a table"));
                         SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT constraint_name FROM ora_cons_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
                         q.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         QStringList cn;

@@ -6555,6 +6555,15 @@ private:
                 fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
             if (typeName == QLatin1String("NUMBER") && typeArgs.size() > 1 && (typeArgs[1] < -84 || typeArgs[1] > 127))
                 fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"), typePos);
+            // The lengths of MAX_STRING_SIZE = STANDARD, the server's default.
+            if (!typeArgs.isEmpty()) {
+                const int most = typeName == QLatin1String("VARCHAR2") || typeName == QLatin1String("VARCHAR") ? 4000
+                    : typeName == QLatin1String("NCHAR")                                                       ? 1000
+                    : typeName == QLatin1String("CHAR") || typeName == QLatin1String("NVARCHAR2") || typeName == QLatin1String("RAW") ? 2000
+                                                                                                                                        : 0;
+                if (most && (typeArgs[0] < 1 || typeArgs[0] > most))
+                    fail(910, QStringLiteral("specified length too long for its datatype"), typePos);
+            }
             if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
                 typeArgs = {38, 0};
             // A number and a datetime or an interval never convert into each other.
