@@ -1334,6 +1334,12 @@ void tst_Oracle::semantics_data()
                                                       << L{"ERR ORA-00904: : invalid identifier"};
     QTest::newRow("reserved word quoted as a column") << L{"CREATE TABLE RW3 (\"DATE\" DATE, TYPE NUMBER, NAME NUMBER, VALUE NUMBER)"}
                                                       << "SELECT COUNT(*) FROM RW3" << L{"0"};
+    QTest::newRow("reserved word as a table") << L{} << "CREATE TABLE LEVEL (A NUMBER)" << L{"ERR ORA-00903: invalid table name"};
+    QTest::newRow("reserved word as a view") << L{} << "CREATE VIEW SELECT AS SELECT 1 A FROM DUAL" << L{"ERR ORA-00903: invalid table name"};
+    QTest::newRow("reserved word as a sequence") << L{} << "CREATE SEQUENCE TABLE" << L{"ERR ORA-02277: invalid sequence name"};
+    QTest::newRow("reserved word as an index") << L{} << "CREATE INDEX ORDER ON T (ID)" << L{"ERR ORA-00953: missing or invalid index name"};
+    QTest::newRow("reserved word as an alias after AS") << L{} << "SELECT 1 AS DATE FROM DUAL"
+                                                        << L{"ERR ORA-00923: FROM keyword not found where expected"};
     QTest::newRow("identifier past 128 bytes") << L{} << "CREATE TABLE " + QString(129, QLatin1Char('A')) + " (X NUMBER)"
                                                << L{"ERR ORA-00972: identifier is too long"};
     QTest::newRow("identifier of 128 bytes") << L{"CREATE TABLE " + QString(128, QLatin1Char('A')) + " (X NUMBER)"}

@@ -205,15 +205,20 @@ private:
         T.action = [f = std::move(f)](Session &s, std::vector<BindParam> &) { s.runDdl([&] { f(s); }); };
     }
 
-    void qualifiedName(QString &owner, QString &name)
+    // code and message: the error for a name that is none (a reserved word unless quoted).
+    void qualifiedName(QString &owner, QString &name, int code = 903, const char *message = "invalid table name")
     {
-        const Token &t = cur();
-        if (atEnd() || (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier))
-            fail(903, QStringLiteral("invalid table name"));
+        const auto refuse = [&] {
+            if (atEnd() || (cur().kind != TokenKind::Identifier && cur().kind != TokenKind::QuotedIdentifier)
+                || (cur().kind == TokenKind::Identifier && cur().reserved))
+                fail(code, QString::fromLatin1(message), atEnd() ? text().size() : cur().pos);
+        };
+        refuse();
         name = ident();
         owner.clear();
         if (acceptS(".")) {
             owner = name;
+            refuse();
             name = ident();
         }
         if (owner.isEmpty())
@@ -1424,7 +1429,7 @@ private:
     bool createIndex(bool unique)
     {
         QString owner, name;
-        qualifiedName(owner, name);
+        qualifiedName(owner, name, 953, "missing or invalid index name");
         expectW("ON");
         QString towner, table;
         qualifiedName(towner, table);
@@ -1647,7 +1652,7 @@ private:
     bool createSequence()
     {
         QString owner, name;
-        qualifiedName(owner, name);
+        qualifiedName(owner, name, 2277, "invalid sequence name");
         double start = 1, inc = 1, minv = 1, maxv = 9999999999999999999999999999.0;
         bool startSet = false, minSet = false, maxSet = false, cycle = false;
         int cache = 20;

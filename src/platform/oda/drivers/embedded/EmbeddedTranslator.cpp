@@ -1746,6 +1746,8 @@ private:
             const int endPos = prevEnd();
             QString heading;
             if (acceptW("AS")) {
+                if (cur().kind == TokenKind::Identifier && cur().reserved) // AS DATE
+                    fail(923, QStringLiteral("FROM keyword not found where expected"), cur().pos);
                 heading = ident();
             } else if ((cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
                        || cur().kind == TokenKind::QuotedIdentifier) {
