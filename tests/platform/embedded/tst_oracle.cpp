@@ -1714,6 +1714,18 @@ void tst_Oracle::nls_data()
         << "SELECT SUM(V), AVG(V), STDDEV(V), MEDIAN(V), MAX(V) KEEP (DENSE_RANK FIRST ORDER BY V), PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY V)"
            " FROM (SELECT '1,5' V FROM DUAL UNION ALL SELECT '2,5' FROM DUAL)"
         << "4|2|0.70710678118654752440084436210484903928|2|1,5|1.5";
+    // A territory sets its formats, separators, currency and first day of the week.
+    QTest::newRow("territory GERMANY")
+        << L{"ALTER SESSION SET NLS_TERRITORY = GERMANY"}
+        << "SELECT TO_CHAR(DATE '2024-03-04', 'D'), TO_CHAR(DATE '2024-03-10', 'D'), TO_CHAR(TRUNC(DATE '2024-03-06', 'D'), 'YYYY-MM-DD'),"
+           " TO_CHAR(1234.5, '9G999D99'), TO_CHAR(DATE '2024-03-05'), (SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_CURRENCY')"
+           " FROM DUAL"
+        << "1|7|2024-03-04| 1.234,50|05.03.24|\u20ac";
+    QTest::newRow("territory AMERICA")
+        << L{"ALTER SESSION SET NLS_TERRITORY = GERMANY", "ALTER SESSION SET NLS_TERRITORY = AMERICA"}
+        << "SELECT TO_CHAR(DATE '2024-03-04', 'D'), TO_CHAR(TRUNC(DATE '2024-03-06', 'D'), 'YYYY-MM-DD'), TO_CHAR(1234.5, '9G999D99'),"
+           " TO_CHAR(DATE '2024-03-05') FROM DUAL"
+        << "2|2024-03-03| 1,234.50|05-MAR-24";
     QTest::newRow("date format in ||") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
                                        << "SELECT 'd: ' || DATE '2024-03-05' FROM DUAL" << "d: 05.03.2024";
     QTest::newRow("date format in TO_CHAR") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"}

@@ -119,6 +119,14 @@ void tst_Plsql::programs_data()
            "DBMS_OUTPUT.PUT_LINE(TO_CHAR(v + INTERVAL '1' DAY, 'YYYY-MM-DD') || ' ' || TO_CHAR(v - INTERVAL '90' MINUTE, 'YYYY-MM-DD HH24:MI')); "
            "DBMS_OUTPUT.PUT_LINE(y || ' ' || TO_CHAR(DATE '2020-01-15' + y, 'YYYY-MM-DD') || ' ' || INTERVAL '-5' DAY); END;"
         << "2020-02-01 2020-01-30 22:30\n+02-03 2022-04-15 -05 00:00:00.000000";
+    // Implicit conversions of numbers use the session's decimal character.
+    QTest::newRow("numbers and text with the decimal comma")
+        << "DECLARE s VARCHAR2(20); BEGIN EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '',.''';"
+           " s := 7.25; DBMS_OUTPUT.PUT_LINE(1.5 || ' ' || TO_CHAR(-0.5) || ' ' || s);"
+           " DECLARE n NUMBER := '3,5'; BEGIN DBMS_OUTPUT.PUT_LINE(n * 2 || ' ' || TO_NUMBER('1,25') * 4); END;"
+           " EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ''.,''';"
+           " EXCEPTION WHEN OTHERS THEN EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ''.,'''; RAISE; END;"
+        << "1,5 -,5 7,25\n7 5";
     QTest::newRow("characters outside the BMP")
         << "DECLARE v VARCHAR2(20) := 'a\U0001F600b'; BEGIN DBMS_OUTPUT.PUT_LINE(LENGTH(v) || ' ' || SUBSTR(v, 2, 1) || ' ' || SUBSTR(v, -2)); END;"
         << "3 \U0001F600 \U0001F600b";

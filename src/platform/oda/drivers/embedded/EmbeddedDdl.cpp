@@ -360,6 +360,10 @@ private:
                                         || n == QLatin1String("NLS_LENGTH_SEMANTICS") || n == QLatin1String("NLS_DATE_LANGUAGE")
                                         || n == QLatin1String("NLS_COMP") || n == QLatin1String("NLS_SORT");
                         s.nls[n] = upper ? v.toUpper() : v;
+                        // The territory sets its formats, separators and currencies.
+                        if (n == QLatin1String("NLS_TERRITORY"))
+                            for (const auto &d : TerritoryDefaults(v))
+                                s.nls[d.first] = d.second;
                         // The language also names the date language, as on a server.
                         if (n == QLatin1String("NLS_LANGUAGE") && IsDateLanguage(v))
                             s.nls[QStringLiteral("NLS_DATE_LANGUAGE")] = v.toUpper() == QLatin1String("ENGLISH") ? QStringLiteral("ENGLISH") : v.toUpper();

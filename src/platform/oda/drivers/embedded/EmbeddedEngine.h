@@ -348,8 +348,13 @@ void RegisterFunctions(sqlite3 *db, Session *session);
 QString FormatOraNumber(double d);
 // language: an NLS_DATE_LANGUAGE for month and day names (empty: AMERICAN).
 // nanos: the fractional second to the nanosecond (-1: the milliseconds of dt).
+// firstDay: the territory's first day of the week (1 Monday ... 7 Sunday), for D.
 QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString(),
-                   int nanos = -1);
+                   int nanos = -1, int firstDay = 7);
+// The parameters an NLS_TERRITORY sets (format, separators, currencies), empty for a territory
+// of unknown defaults; and its first day of the week (1 Monday ... 7 Sunday).
+QList<QPair<QString, QString>> TerritoryDefaults(const QString &territory);
+int FirstDayOf(const QString &territory);
 // zone: the offset a TZH/TZM/TZR element read (kNoZone when none).
 bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
                int *nanos = nullptr, int *zone = nullptr);

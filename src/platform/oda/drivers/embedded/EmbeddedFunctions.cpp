@@ -454,7 +454,43 @@ int IsoYear(const QDate &d) { return d.addDays(4 - d.dayOfWeek()).year(); }
 
 } // namespace
 
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos)
+QList<QPair<QString, QString>> TerritoryDefaults(const QString &territory)
+{
+    struct T
+    {
+        const char *name, *date, *time, *numeric, *currency, *dual;
+    };
+    // Timestamp formats are the date's with the time's; the zoned ones add TZR.
+    static const T kTerritories[] = {
+        {"AMERICA", "DD-MON-RR", "HH.MI.SSXFF AM", ".,", "$", "$"},
+        {"UNITED KINGDOM", "DD-MON-RR", "HH24.MI.SSXFF", ".,", "\u00a3", "\u20ac"},
+        {"GERMANY", "DD.MM.RR", "HH24:MI:SSXFF", ",.", "\u20ac", "\u20ac"},
+        {"FRANCE", "DD/MM/RR", "HH24:MI:SSXFF", ", ", "\u20ac", "\u20ac"},
+    };
+    for (const T &t : kTerritories) {
+        if (territory.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString date = QString::fromUtf8(t.date), time = QString::fromUtf8(t.time);
+        return {{QStringLiteral("NLS_DATE_FORMAT"), date},
+                {QStringLiteral("NLS_TIME_FORMAT"), time},
+                {QStringLiteral("NLS_TIME_TZ_FORMAT"), time + QStringLiteral(" TZR")},
+                {QStringLiteral("NLS_TIMESTAMP_FORMAT"), date + QLatin1Char(' ') + time},
+                {QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"), date + QLatin1Char(' ') + time + QStringLiteral(" TZR")},
+                {QStringLiteral("NLS_NUMERIC_CHARACTERS"), QString::fromUtf8(t.numeric)},
+                {QStringLiteral("NLS_CURRENCY"), QString::fromUtf8(t.currency)},
+                {QStringLiteral("NLS_DUAL_CURRENCY"), QString::fromUtf8(t.dual)},
+                {QStringLiteral("NLS_ISO_CURRENCY"), QString::fromUtf8(t.name)}};
+    }
+    return {};
+}
+
+int FirstDayOf(const QString &territory)
+{
+    // Of the territories above, America's week starts on Sunday.
+    return territory.compare(QLatin1String("AMERICA"), Qt::CaseInsensitive) == 0 || TerritoryDefaults(territory).isEmpty() ? 7 : 1;
+}
+
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos, int firstDay)
 {
     if (nanos < 0)
         nanos = dt.time().msec() * 1000000;
@@ -500,7 +536,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("FM")) { fm = !fm; i += 2; continue; }
         // The long and short date and the short time of the territory (AMERICA).
         if (at("DL")) {
-            out += FormatDate(dt, QStringLiteral("fmDay, Month fmDD, YYYY"), nullptr, language, nanos);
+            out += FormatDate(dt, QStringLiteral("fmDay, Month fmDD, YYYY"), nullptr, language, nanos, firstDay);
             i += 2;
             continue;
         }
@@ -542,7 +578,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[date.dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
         if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[date.dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
         if (at("DD")) { num(date.day(), 2, i, 2); continue; }
-        if (at("D")) { num(date.dayOfWeek() % 7 + 1, 1, i, 1); continue; }
+        if (at("D")) { num((date.dayOfWeek() - firstDay + 7) % 7 + 1, 1, i, 1); continue; }
         if (at("HH24")) { num(time.hour(), 2, i, 4); continue; }
         if (at("HH12")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 4); continue; }
         if (at("HH")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 2); continue; }
@@ -1612,7 +1648,7 @@ enum class Unit { Month, Quarter, Year, Century, Other };
 
 // The start of the unit of a TRUNC or ROUND date format that holds dt, and the start of the
 // next one; false for a format that names no unit.
-bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next, Unit &unit)
+bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next, Unit &unit, int firstDay)
 {
     unit = Unit::Other;
     const QString f = fmt.toUpper();
@@ -1679,8 +1715,8 @@ bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTi
         return days(QDate(d.year(), d.month(), 1).addDays((d.day() - 1) / 7 * 7), 7);
     if (in({"IW"}))
         return days(d.addDays(1 - d.dayOfWeek()), 7);
-    if (in({"D", "DY", "DAY"}))
-        return days(d.addDays(-(d.dayOfWeek() % 7)), 7);
+    if (in({"D", "DY", "DAY"})) // from the territory's first day
+        return days(d.addDays(-((d.dayOfWeek() - firstDay + 7) % 7)), 7);
     if (in({"HH", "HH24", "HH12"})) {
         start = WallDateTime(d, QTime(dt.time().hour(), 0));
         next = start.addSecs(3600);
@@ -1716,7 +1752,7 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
         const QString fmt = argc > 1 ? Text(argv[1]) : QString();
         QDateTime start, next;
         Unit unit;
-        if (!DateUnit(dt, fmt, start, next, unit)) {
+        if (!DateUnit(dt, fmt, start, next, unit, FirstDayOf(S(ctx)->nls.value(QStringLiteral("NLS_TERRITORY"))))) {
             ResultError(ctx, 1898, QStringLiteral("too many precision specifiers"));
             return;
         }
@@ -2085,7 +2121,7 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const QString fmt = argc > 1 ? Text(argv[1])
             : zone != kNoZone        ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"))
                                      : DateFormatOf(S(ctx), ts);
-        const QString r = FormatDate(dt, fmt, &ok, language, nanos);
+        const QString r = FormatDate(dt, fmt, &ok, language, nanos, FirstDayOf(S(ctx)->nls.value(QStringLiteral("NLS_TERRITORY"))));
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;

@@ -435,8 +435,20 @@ double AsDouble(const QVariant &v)
     return v.toDouble();
 }
 
-QVariant ParseNumber(Ctx &c, const QString &text)
+// The session's decimal character (NLS_NUMERIC_CHARACTERS), which implicit conversions use.
+QChar DecimalChar(Ctx &c)
 {
+    const QString v = c.s.nls.value(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    return v.size() == 2 ? v[0] : QLatin1Char('.');
+}
+
+QVariant ParseNumber(Ctx &c, const QString &text0)
+{
+    // Text with the session's decimal character; the SQL engine's own texts of numbers keep '.'.
+    const QChar dc = DecimalChar(c);
+    const QString text = dc != QLatin1Char('.') && text0.contains(dc) && !text0.contains(QLatin1Char('.'))
+        ? QString(text0).replace(dc, QLatin1Char('.'))
+        : text0;
     const QByteArray b = text.toUtf8();
     bool ok = false;
     const qlonglong i = text.toLongLong(&ok);
@@ -486,23 +498,36 @@ QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FOR
 
 QVariant LobContent(Ctx &c, const LobRef &l);
 
+// A number's text as SQL writes it (a '.' whatever the session's decimal character).
+QString PlainNumberText(const QVariant &v)
+{
+    if (IsDecimal(v))
+        return QString::fromStdString(dec::OraText(*static_cast<const dec::Decimal *>(v.constData())));
+    if (IsInt(v))
+        return QString::number(v.toLongLong());
+    return FormatOraNumber(v.toDouble());
+}
+
 QString ToText(Ctx &c, const QVariant &v)
 {
     if (IsNull(v))
         return QString();
+    if (v.typeId() == QMetaType::Double || IsDecimal(v)) {
+        // with the session's decimal character, as an implicit conversion writes it
+        const QChar dc = DecimalChar(c);
+        QString t = PlainNumberText(v);
+        return dc == QLatin1Char('.') ? t : t.replace(QLatin1Char('.'), dc);
+    }
     switch (v.typeId()) {
     case QMetaType::QString: return v.toString();
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Long: return QString::number(v.toLongLong());
-    case QMetaType::Double: return FormatOraNumber(v.toDouble());
     case QMetaType::QDateTime: return FormatDate(v.toDateTime(), DateFormat(c.s));
     case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toHex().toUpper());
     case QMetaType::Bool: FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     default: break;
     }
-    if (IsDecimal(v))
-        return QString::fromStdString(dec::OraText(*static_cast<const dec::Decimal *>(v.constData())));
     if (IsRecord(v) || IsCollection(v))
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     if (IsLob(v)) // a locator used as text reads its content
@@ -4069,7 +4094,7 @@ QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates)
             items << QStringLiteral("null");
             return;
         }
-        const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : ToText(c, x);
+        const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : IsNum(x) ? PlainNumberText(x) : ToText(c, x);
         items << JsonString(t);
     };
     for (const auto &[key, x] : col->items)
