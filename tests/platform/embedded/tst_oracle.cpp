@@ -1286,6 +1286,21 @@ void tst_Oracle::semantics_data()
     QTest::newRow("create table as an unnamed expression") << L{} << "CREATE TABLE CT1 AS SELECT ID, GRP * 2 FROM T" << L{n998};
     QTest::newRow("create table as an unnamed count") << L{} << "CREATE TABLE CT1 AS SELECT GRP, COUNT(*) FROM T GROUP BY GRP" << L{n998};
     QTest::newRow("create view of an unnamed expression") << L{} << "CREATE VIEW CV1 AS SELECT ID, UPPER(X) FROM T" << L{n998};
+    // A NULL item gives a new table's column no type; a view takes it.
+    const QString n1723 = QStringLiteral("ERR ORA-01723: zero-length columns are not allowed");
+    QTest::newRow("create table as a NULL") << L{} << "CREATE TABLE CT_NULL AS SELECT ID, NULL AS N FROM T" << L{n1723};
+    QTest::newRow("create table as an empty text") << L{} << "CREATE TABLE CT_NULL AS SELECT '' AS N FROM DUAL" << L{n1723};
+    // CREATE TABLE AS keeps the NOT NULL constraints of the columns it copies as they are, not
+    // the one of a primary key nor of an expression.
+    QTest::newRow("create table as keeps not null")
+        << L{"CREATE TABLE CT_NN0 (A NUMBER PRIMARY KEY, B NUMBER NOT NULL, C NUMBER)",
+             "CREATE TABLE CT_NN1 AS SELECT A, B, B + 1 AS B1, C FROM CT_NN0"}
+        << "SELECT C.COLUMN_NAME, C.NULLABLE, (SELECT COUNT(*) FROM USER_CONSTRAINTS K WHERE K.TABLE_NAME = 'CT_NN1' AND K.CONSTRAINT_TYPE = 'C')"
+           " FROM USER_TAB_COLUMNS C WHERE C.TABLE_NAME = 'CT_NN1' ORDER BY C.COLUMN_ID"
+        << L{"A|Y|1", "B|N|1", "B1|Y|1", "C|Y|1"};
+    QTest::newRow("create table as checks the kept not null")
+        << L{"CREATE TABLE CT_NN3 (A NUMBER, B NUMBER NOT NULL)", "CREATE TABLE CT_NN2 AS SELECT A, B FROM CT_NN3"}
+        << "INSERT INTO CT_NN2 (A) VALUES (1)" << L{"ERR ORA-01400: cannot insert NULL into (\"SCOTT\".\"CT_NN2\".\"B\")"};
     // A column is named once in an INSERT's list and an UPDATE's or MERGE's SET.
     const QString n957 = QStringLiteral("ERR ORA-00957: duplicate column name");
     QTest::newRow("insert names a column twice") << L{} << "INSERT INTO M (ID, RN, id) VALUES (1, 2, 3)" << L{n957};
@@ -1992,6 +2007,12 @@ void tst_Oracle::createTableAsKeepsTypes_data()
            " INTERVAL '1' DAY AS DS, NUMTOYMINTERVAL(3, 'MONTH') AS YM FROM TY"
         << L{"BD|BINARY_DOUBLE|8|~|~|~|~", "BDL|BINARY_DOUBLE|8|~|~|~|~", "BF|BINARY_FLOAT|4|~|~|~|~", "R|RAW|2000|~|~|~|~",
              "B|BLOB|4000|~|~|~|~", "DS|INTERVAL DAY(9) TO SECOND(9)|11|9|9|~|~", "YM|INTERVAL YEAR(9) TO MONTH|5|9|0|~|~"};
+    // A text literal is CHAR of its length, a CAST gives its type.
+    QTest::newRow("literals and casts")
+        << "SELECT 'abc' AS A, N'x' AS C, CAST('a' AS CHAR(5)) AS D, CAST(NULL AS VARCHAR2(10)) AS E, CAST(1 AS NUMBER(5,2)) AS F,"
+           " CAST(ID AS VARCHAR2(7 CHAR)) AS G, 'abc' || 'd' AS H FROM TY"
+        << L{"A|CHAR|3|~|~|3|B", "C|NCHAR|2|~|~|1|C", "D|CHAR|5|~|~|5|B", "E|VARCHAR2|10|~|~|10|B", "F|NUMBER|22|5|2|~|~",
+             "G|VARCHAR2|28|~|~|7|C", "H|VARCHAR2|4000|~|~|4000|B"};
 }
 
 // CREATE TABLE ... AS SELECT gives each column the type, length, precision and scale of its source.

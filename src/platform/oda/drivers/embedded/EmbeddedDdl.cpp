@@ -21,6 +21,7 @@ struct ColumnDef
     ColumnInfo info;
     QString virtualExpr;
     int pos = 0;
+    bool notNull = false; // CREATE TABLE AS: the column that it copies has a NOT NULL constraint
 };
 
 struct ConstraintDef
@@ -1091,8 +1092,16 @@ private:
                     Throw(998, QStringLiteral("must name this expression with a column alias"));
                 SqlStmt probe(s.db(), t->sql);
                 const int n = sqlite3_column_count(probe.handle());
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < n; ++i) {
                     cols.push_back(resultColumn(s, probe.handle(), i, *t, false));
+                    if (cols.back().notNull) {
+                        ConstraintDef c;
+                        c.type = QStringLiteral("C");
+                        c.condition = QuoteName(cols.back().info.name) + QStringLiteral(" IS NOT NULL");
+                        c.columns << cols.back().info.name;
+                        cons.push_back(c);
+                    }
+                }
             }
             const qint64 id = addObject(s, owner, name, QStringLiteral("TABLE"));
             Q_UNUSED(id);
@@ -1174,10 +1183,39 @@ private:
                         d.info.defaultText.clear();
                         d.info.identity = false;
                         d.info.virtualCol = false;
-                        if (!keepNullable)
+                        // A new table keeps a NOT NULL constraint of the column, not the one
+                        // that its primary key implies.
+                        if (!keepNullable) {
                             d.info.nullable = true;
+                            SqlStmt nn(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints c JOIN ora_cons_columns k ON k.owner = c.owner"
+                                                              " AND k.constraint_name = c.constraint_name WHERE c.owner = ? AND c.table_name = ?"
+                                                              " AND c.constraint_type = 'C' AND c.status = 'ENABLED' AND c.search_condition = ?"
+                                                              " AND k.column_name = ?"));
+                            nn.bind(1, phys.left(dot)).bind(2, phys.mid(dot + 1)).bind(3, QuoteName(ci.name) + QStringLiteral(" IS NOT NULL")).bind(4, ci.name);
+                            if (nn.step()) {
+                                d.info.nullable = false;
+                                d.notNull = true;
+                            }
+                        }
                         return d;
                     }
+        }
+        // A literal or a CAST gives its own type: 'abc' is CHAR(3), a NULL no type (ORA-01723).
+        const QString decl = size_t(i) < t.columnDecls.size() ? t.columnDecls[size_t(i)] : QString();
+        if (decl == QLatin1String("NULL")) {
+            if (!keepNullable)
+                Throw(1723, QStringLiteral("zero-length columns are not allowed"));
+        } else if (!decl.isEmpty()) {
+            Translation scratch;
+            Ddl p(s, decl, scratch);
+            ColumnDef c;
+            c.info.name = d.info.name;
+            try {
+                p.parseType(c.info);
+                if (p.atEnd() && !c.info.dataType.isEmpty())
+                    return c;
+            } catch (const EOraError &) {
+            }
         }
         const OraType ty = size_t(i) < t.columnTypes.size() ? t.columnTypes[size_t(i)] : OraType::Unknown;
         switch (ty) {

@@ -119,6 +119,9 @@ struct Translation
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
     std::vector<int> wideIntervalColumns; // result columns that are INTERVAL DAY(9) TO SECOND(9)
     std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
+    // Per result column of a query that is no compound one: the type text of a CAST ("VARCHAR2(10)"),
+    // CHAR(n) or NCHAR(n) of a text literal, NULL of a NULL; empty where the item is none of them.
+    std::vector<QString> columnDecls;
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
     bool usesRownum = false;

@@ -2285,7 +2285,7 @@ void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
         bytes.append('\0');
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = strict.decode(bytes);
-    if (!strict.hasError() && decoded.size() && QString::fromUcs4(decoded.toUcs4().constData(), 1) == decoded) {
+    if (!strict.hasError() && decoded.size() && decoded.toUcs4().size() == 1) {
         sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         return;
     }

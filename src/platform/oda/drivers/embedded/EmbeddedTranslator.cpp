@@ -116,6 +116,9 @@ struct Ex
     qint64 rowidObject = 0;
     bool isNullLit = false;
     bool isStringLit = false;
+    // The type that a literal or a CAST gives a column of CREATE TABLE AS or of a view: the CAST's
+    // type text, CHAR(n) or NCHAR(n) of a text literal, NULL of a NULL; empty for others.
+    QString decl;
     bool narrow = false;      // a NUMBER always held exactly by SQLite's INTEGER or REAL
     bool wideInterval = false; // an INTERVAL DAY(9) TO SECOND(9), the difference of two datetimes
     bool aggregate = false;
@@ -1071,6 +1074,8 @@ private:
                 break;
             }
         }
+        if (top && !ops.isEmpty())
+            T.columnDecls.clear(); // a compound query's columns take the members' types together
         if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
             fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
         if (m_seqUsed && members.size() > 1)
@@ -1732,6 +1737,7 @@ private:
                 continue;
             }
             const int startPos = cur().pos;
+            const int startIndex = index();
             if (atW("NOT"))
                 fail(936, QStringLiteral("missing expression"));
             std::vector<BareColumn> bare;
@@ -1744,6 +1750,7 @@ private:
             itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
             anyAggregate = anyAggregate || e.aggregate;
             const int endPos = prevEnd();
+            const int endIndex = index();
             QString heading;
             if (acceptW("AS")) {
                 if (cur().kind == TokenKind::Identifier && cur().reserved) // AS DATE
@@ -1762,6 +1769,11 @@ private:
             const QString itemSql = e.isColumn && !e.hasPlus
                 ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
                 : e.sql;
+            // Only an item that is the literal or the CAST as a whole.
+            if (topCore && !e.decl.isEmpty() && (endIndex - startIndex == 1 || (atW("CAST", startIndex - index()) && matchingParen(startIndex + 1) == endIndex - 1))) {
+                T.columnDecls.resize(size_t(headings.size()) + 1);
+                T.columnDecls.back() = e.decl;
+            }
             headings << heading;
             types.push_back(e.type);
             itemNarrow.resize(size_t(headings.size()) - 1, false);
@@ -2577,7 +2589,7 @@ private:
                 const QString q = parseQuery(sc->parent, &h, &ty, false);
                 expectS(")");
                 if (atPivot())
-                    return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')'), ScopeTable{QString(), {}, false, h, ty, {}}, aliases);
+                    return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')'), ScopeTable{QString(), {}, false, h, ty, {}, {}}, aliases);
                 QString alias;
                 if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
                     || cur().kind == TokenKind::QuotedIdentifier)
@@ -5737,9 +5749,13 @@ private:
             if (v.isEmpty()) {
                 e.sql = QStringLiteral("NULL"); // '' is NULL in Oracle
                 e.isNullLit = true;
+                e.decl = QStringLiteral("NULL");
             } else {
                 e.sql = QuoteLiteral(v);
                 e.isStringLit = true;
+                const qsizetype n = t.national ? v.toUcs4().size() : v.toUtf8().size();
+                if (n <= (t.national ? 1000 : 2000))
+                    e.decl = (t.national ? QStringLiteral("NCHAR(%1)") : QStringLiteral("CHAR(%1)")).arg(n);
             }
             e.type = OraType::Varchar2;
             return e;
@@ -5794,6 +5810,7 @@ private:
             if (w == QLatin1String("NULL")) {
                 e.sql = QStringLiteral("NULL");
                 e.isNullLit = true;
+                e.decl = QStringLiteral("NULL");
                 return e;
             }
             if (w == QLatin1String("CASE"))
@@ -6543,10 +6560,12 @@ private:
             QList<int> typeArgs;
             bool charUnits = false;
             const QString typeName = parseTypeName(&typeArgs, &charUnits);
+            const QString typeText = text().mid(typePos, prevEnd() - typePos);
             expectS(")");
             Ex e;
             const OraType ty = TypeFromName(typeName);
             e.type = ty;
+            e.decl = typeText;
             // VARCHAR2, NVARCHAR2 and RAW need their length; a NUMBER's precision is 1 to 38,
             // its scale -84 to 127; INTEGER is NUMBER(38) and rounds.
             if (typeArgs.isEmpty()
