@@ -580,8 +580,22 @@ void tst_Oracle::semantics_data()
                   " LAG(CASE WHEN ID > 1 THEN ID END IGNORE NULLS, 2) OVER (PARTITION BY GRP ORDER BY ID)"
                   " FROM T WHERE ID <= 7 ORDER BY ID"
         << L{"1|~|3|~", "2|~|3|~", "3|~|6|~", "4|3|6|~", "5|3|6|~", "6|3|-1|3", "7|6|-1|~"};
-    QTest::newRow("NTH_VALUE with IGNORE NULLS") << L{} << "SELECT NTH_VALUE(ID, 2) IGNORE NULLS OVER (ORDER BY ID) FROM T"
-                                                 << L{"ERR ORA-03001: unimplemented feature"};
+    // NTH_VALUE counts from the frame's start or, FROM LAST, its end; IGNORE NULLS skips NULLs.
+    QTest::newRow("NTH_VALUE FROM FIRST, FROM LAST and IGNORE NULLS")
+        << L{} << "SELECT ID, NTH_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END, 2) IGNORE NULLS OVER (ORDER BY ID),"
+                  " NTH_VALUE(CASE WHEN MOD(ID, 3) = 0 THEN ID END, 1) FROM LAST OVER (ORDER BY ID),"
+                  " NTH_VALUE(ID, 2) FROM LAST OVER (ORDER BY ID), NTH_VALUE(ID, 2) FROM FIRST OVER (ORDER BY ID)"
+                  " FROM T WHERE ID <= 7 ORDER BY ID"
+        << L{"1|~|~|~|~", "2|~|~|1|2", "3|~|3|2|2", "4|~|~|3|2", "5|~|~|4|2", "6|6|6|5|2", "7|6|~|6|2"};
+    // Ranking and offset functions must sort their window.
+    QTest::newRow("ROW_NUMBER without ORDER BY") << L{} << "SELECT ROW_NUMBER() OVER () FROM T"
+                                                 << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("RANK over a partition only") << L{} << "SELECT RANK() OVER (PARTITION BY GRP) FROM T"
+                                                << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("LAG without ORDER BY") << L{} << "SELECT LAG(ID) OVER (PARTITION BY GRP) FROM T"
+                                          << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
+    QTest::newRow("NTILE and CUME_DIST without ORDER BY") << L{} << "SELECT NTILE(2) OVER () + CUME_DIST() OVER () FROM T"
+                                                          << L{"ERR ORA-30485: missing ORDER BY expression in the window specification"};
     QTest::newRow("analytic function without its window") << L{} << "SELECT ROW_NUMBER() FROM DUAL"
                                                           << L{"ERR ORA-30484: missing window specification for this function"};
     QTest::newRow("RATIO_TO_REPORT with ORDER BY") << L{} << "SELECT RATIO_TO_REPORT(ID) OVER (ORDER BY ID) FROM T"
@@ -712,6 +726,59 @@ void tst_Oracle::semantics_data()
         << L{"2"};
     QTest::newRow("distinct over an ordered window") << L{} << "SELECT COUNT(DISTINCT GRP) OVER (ORDER BY ID) FROM T"
                                                      << L{"ERR ORA-30487: ORDER BY not allowed here"};
+    // A sequence's default bounds are 10^28 - 1 up and -(10^27 - 1) down, written out.
+    QTest::newRow("sequence default bounds")
+        << L{"CREATE SEQUENCE SQB_UP", "CREATE SEQUENCE SQB_DOWN INCREMENT BY -1"}
+        << "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, TO_CHAR(MAX_VALUE) FROM USER_SEQUENCES WHERE SEQUENCE_NAME LIKE 'SQB%' ORDER BY 1"
+        << L{"SQB_DOWN|-999999999999999999999999999|-1|-1", "SQB_UP|1|9999999999999999999999999999|9999999999999999999999999999"};
+    // The USER_ views of the ALL_ views that have one on the server.
+    QTest::newRow("user_tab_cols and user_arguments")
+        << L{"CREATE TABLE UTC1 (A NUMBER, B VARCHAR2(3))", "CREATE PROCEDURE UTC_P(X NUMBER, Y OUT VARCHAR2) IS BEGIN Y := X; END;"}
+        << "SELECT COLUMN_NAME, DATA_TYPE FROM USER_TAB_COLS WHERE TABLE_NAME = 'UTC1' UNION ALL"
+           " SELECT ARGUMENT_NAME, IN_OUT FROM USER_ARGUMENTS WHERE OBJECT_NAME = 'UTC_P' ORDER BY 1"
+        << L{"A|NUMBER", "B|VARCHAR2", "X|IN", "Y|OUT"};
+    QTest::newRow("user_trigger_cols")
+        << L{"CREATE TABLE UTC2 (A NUMBER, B NUMBER)", "CREATE TRIGGER UTC2_T BEFORE UPDATE OF B ON UTC2 FOR EACH ROW BEGIN NULL; END;"}
+        << "SELECT TRIGGER_OWNER, TRIGGER_NAME, COLUMN_NAME FROM USER_TRIGGER_COLS WHERE TABLE_NAME = 'UTC2'" << L{"SCOTT|UTC2_T|B"};
+    QTest::newRow("the database character sets")
+        << L{} << "SELECT D.VALUE, (SELECT VALUE FROM NLS_DATABASE_PARAMETERS WHERE PARAMETER = 'NLS_NCHAR_CHARACTERSET'), V.VALUE"
+                  " FROM NLS_DATABASE_PARAMETERS D, V$NLS_PARAMETERS V WHERE D.PARAMETER = 'NLS_CHARACTERSET' AND V.PARAMETER = D.PARAMETER"
+        << L{"AL32UTF8|AL16UTF16|AL32UTF8"};
+    QTest::newRow("insert values default")
+        << L{"CREATE TABLE IVD (ID NUMBER, V NUMBER DEFAULT 7, W VARCHAR2(5) DEFAULT 'w' NOT NULL, X NUMBER)",
+             "INSERT INTO IVD VALUES (1, DEFAULT, 'c', DEFAULT)", "INSERT INTO IVD (W, ID) VALUES (DEFAULT, 2)"}
+        << "SELECT * FROM IVD ORDER BY ID" << L{"1|7|c|~", "2|7|w|~"};
+    // SELECT * over USING or NATURAL: the joined column once and first (of both sides in an
+    // outer join), then the others; positions and types follow that order.
+    QTest::newRow("star of a full join using, by position")
+        << L{"CREATE TABLE SJA (X VARCHAR2(5), ID NUMBER)", "CREATE TABLE SJB (ID NUMBER, D DATE, N NUMBER)",
+             "INSERT INTO SJA VALUES ('a1', 1)", "INSERT INTO SJA VALUES ('an', NULL)", "INSERT INTO SJB VALUES (3, DATE '2024-01-02', 5)"}
+        << "SELECT * FROM SJA FULL JOIN SJB USING (ID) ORDER BY 1"
+        << L{"1|a1|~|~", "3|~|2024-01-02|5", "~|an|~|~"};
+    QTest::newRow("star of a join using beside a query of its types")
+        << L{"CREATE TABLE SJC (X VARCHAR2(5), ID NUMBER)", "CREATE TABLE SJD (ID NUMBER, D DATE, N NUMBER)",
+             "INSERT INTO SJC VALUES ('a', 1)", "INSERT INTO SJD VALUES (1, DATE '2024-01-02', 5)"}
+        << "SELECT * FROM SJC NATURAL JOIN SJD UNION ALL SELECT 2, 'b', DATE '2024-05-06', 6 FROM DUAL ORDER BY 4"
+        << L{"1|a|2024-01-02|5", "2|b|2024-05-06|6"};
+    // A subquery that gives a name twice: a star or a reference to the name is ambiguous.
+    QTest::newRow("star of a join subquery with a name twice")
+        << L{} << "SELECT * FROM (SELECT * FROM T A JOIN G B ON A.GRP = B.GRP) WHERE ROWNUM = 1"
+        << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("name a subquery gives twice") << L{} << "SELECT V.ID FROM (SELECT ID, ID FROM T) V"
+                                                 << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("other columns of a subquery with a name twice") << L{} << "SELECT COUNT(*), MAX(X) FROM (SELECT ID, ID, X FROM T)"
+                                                                   << L{"10|j"};
+    QTest::newRow("view with a name twice") << L{} << "CREATE VIEW DUPV AS SELECT ID, ID FROM T"
+                                            << L{"ERR ORA-00957: duplicate column name"};
+    QTest::newRow("WITH column list of another count") << L{} << "WITH W (A) AS (SELECT 1, 2 FROM DUAL) SELECT * FROM W"
+                                                       << L{"ERR ORA-32039: number of WITH clause column names does not match number of elements in select list"};
+    QTest::newRow("multitable insert of a subquery with a name twice")
+        << L{"CREATE TABLE MTD (A NUMBER, B NUMBER)", "INSERT ALL INTO MTD SELECT 1 X, 2 X FROM DUAL"} << "SELECT * FROM MTD" << L{"1|2"};
+    QTest::newRow("order by a name of two select items") << L{} << "SELECT ID X, GRP X FROM T ORDER BY X"
+                                                         << L{"ERR ORA-00960: ambiguous column naming in select list"};
+    QTest::newRow("order by a name of two joined columns")
+        << L{} << "SELECT A.GRP, B.GRP FROM T A JOIN G B ON A.GRP = B.GRP ORDER BY GRP"
+        << L{"ERR ORA-00960: ambiguous column naming in select list"};
     // DEFAULT ON NULL: an inserted NULL takes the default, and the column is never NULL.
     QTest::newRow("default on null")
         << L{"CREATE SEQUENCE DON_S", "CREATE TABLE DON1 (ID NUMBER, N VARCHAR2(10) DEFAULT ON NULL 'dflt', K NUMBER DEFAULT ON NULL DON_S.NEXTVAL)",
@@ -1190,6 +1257,7 @@ void tst_Oracle::semantics_data()
     QTest::newRow("sequence in insert select and update set")
         << L{"INSERT INTO M SELECT SQ.NEXTVAL, 1 FROM DUAL", "UPDATE M SET RN = SQ.NEXTVAL"}
         << "SELECT COUNT(*) FROM M WHERE RN = ID + 1" << L{"1"};
+    QTest::newRow("date LIKE its text") << L{} << "SELECT COUNT(*) FROM DUAL WHERE DATE '1981-11-17' LIKE TO_CHAR(DATE '1981-11-17')" << L{"1"};
     // A date compares with dates and text only; sums and averages are of numbers.
     QTest::newRow("date compared with a number") << L{} << "SELECT 1 FROM DUAL WHERE SYSDATE = 5"
                                                  << L{"ERR ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
@@ -1218,6 +1286,21 @@ void tst_Oracle::semantics_data()
     QTest::newRow("create table as an unnamed expression") << L{} << "CREATE TABLE CT1 AS SELECT ID, GRP * 2 FROM T" << L{n998};
     QTest::newRow("create table as an unnamed count") << L{} << "CREATE TABLE CT1 AS SELECT GRP, COUNT(*) FROM T GROUP BY GRP" << L{n998};
     QTest::newRow("create view of an unnamed expression") << L{} << "CREATE VIEW CV1 AS SELECT ID, UPPER(X) FROM T" << L{n998};
+    // A NULL item gives a new table's column no type; a view takes it.
+    const QString n1723 = QStringLiteral("ERR ORA-01723: zero-length columns are not allowed");
+    QTest::newRow("create table as a NULL") << L{} << "CREATE TABLE CT_NULL AS SELECT ID, NULL AS N FROM T" << L{n1723};
+    QTest::newRow("create table as an empty text") << L{} << "CREATE TABLE CT_NULL AS SELECT '' AS N FROM DUAL" << L{n1723};
+    // CREATE TABLE AS keeps the NOT NULL constraints of the columns it copies as they are, not
+    // the one of a primary key nor of an expression.
+    QTest::newRow("create table as keeps not null")
+        << L{"CREATE TABLE CT_NN0 (A NUMBER PRIMARY KEY, B NUMBER NOT NULL, C NUMBER)",
+             "CREATE TABLE CT_NN1 AS SELECT A, B, B + 1 AS B1, C FROM CT_NN0"}
+        << "SELECT C.COLUMN_NAME, C.NULLABLE, (SELECT COUNT(*) FROM USER_CONSTRAINTS K WHERE K.TABLE_NAME = 'CT_NN1' AND K.CONSTRAINT_TYPE = 'C')"
+           " FROM USER_TAB_COLUMNS C WHERE C.TABLE_NAME = 'CT_NN1' ORDER BY C.COLUMN_ID"
+        << L{"A|Y|1", "B|N|1", "B1|Y|1", "C|Y|1"};
+    QTest::newRow("create table as checks the kept not null")
+        << L{"CREATE TABLE CT_NN3 (A NUMBER, B NUMBER NOT NULL)", "CREATE TABLE CT_NN2 AS SELECT A, B FROM CT_NN3"}
+        << "INSERT INTO CT_NN2 (A) VALUES (1)" << L{"ERR ORA-01400: cannot insert NULL into (\"SCOTT\".\"CT_NN2\".\"B\")"};
     // A column is named once in an INSERT's list and an UPDATE's or MERGE's SET.
     const QString n957 = QStringLiteral("ERR ORA-00957: duplicate column name");
     QTest::newRow("insert names a column twice") << L{} << "INSERT INTO M (ID, RN, id) VALUES (1, 2, 3)" << L{n957};
@@ -1249,6 +1332,35 @@ void tst_Oracle::semantics_data()
                                                  << L{"ERR ORA-01727: numeric precision specifier is out of range (1 to 38)"};
     QTest::newRow("cast to a scale past 127") << L{} << "SELECT CAST(1 AS NUMBER(5, 128)) FROM DUAL"
                                               << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    // The lengths of MAX_STRING_SIZE = STANDARD, the server's default.
+    const QString n910 = QStringLiteral("ERR ORA-00910: specified length too long for its datatype");
+    QTest::newRow("cast to VARCHAR2 past 4000") << L{} << "SELECT CAST('x' AS VARCHAR2(4001)) FROM DUAL" << L{n910};
+    QTest::newRow("VARCHAR2 column past 4000") << L{} << "CREATE TABLE LV1 (A VARCHAR2(4001))" << L{n910};
+    QTest::newRow("NVARCHAR2 column past 2000") << L{} << "CREATE TABLE LV2 (A NVARCHAR2(2001))" << L{n910};
+    QTest::newRow("NCHAR column past 1000") << L{} << "CREATE TABLE LV3 (A NCHAR(1001))" << L{n910};
+    QTest::newRow("RAW column past 2000") << L{} << "CREATE TABLE LV4 (A RAW(2001))" << L{n910};
+    QTest::newRow("columns of the largest lengths")
+        << L{"CREATE TABLE LV5 (A VARCHAR2(4000 CHAR), B NVARCHAR2(2000), C NCHAR(1000), D RAW(2000), E CHAR(2000), F NUMBER(5, -84), G NUMBER(5, 127))"}
+        << "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'LV5'" << L{"7"};
+    QTest::newRow("column scale past 127") << L{} << "CREATE TABLE LV6 (A NUMBER(5, 200))"
+                                           << L{"ERR ORA-01728: numeric scale specifier is out of range (-84 to 127)"};
+    QTest::newRow("reserved word as a column") << L{} << "CREATE TABLE RW1 (ID NUMBER, DATE DATE)" << L{"ERR ORA-00904: : invalid identifier"};
+    QTest::newRow("reserved word as an added column") << L{"CREATE TABLE RW2 (ID NUMBER)"} << "ALTER TABLE RW2 ADD (COMMENT VARCHAR2(10))"
+                                                      << L{"ERR ORA-00904: : invalid identifier"};
+    QTest::newRow("reserved word quoted as a column") << L{"CREATE TABLE RW3 (\"DATE\" DATE, TYPE NUMBER, NAME NUMBER, VALUE NUMBER)"}
+                                                      << "SELECT COUNT(*) FROM RW3" << L{"0"};
+    QTest::newRow("reserved word as a table") << L{} << "CREATE TABLE LEVEL (A NUMBER)" << L{"ERR ORA-00903: invalid table name"};
+    QTest::newRow("reserved word as a view") << L{} << "CREATE VIEW SELECT AS SELECT 1 A FROM DUAL" << L{"ERR ORA-00903: invalid table name"};
+    QTest::newRow("reserved word as a sequence") << L{} << "CREATE SEQUENCE TABLE" << L{"ERR ORA-02277: invalid sequence name"};
+    QTest::newRow("reserved word as an index") << L{} << "CREATE INDEX ORDER ON T (ID)" << L{"ERR ORA-00953: missing or invalid index name"};
+    QTest::newRow("reserved word as an alias after AS") << L{} << "SELECT 1 AS DATE FROM DUAL"
+                                                        << L{"ERR ORA-00923: FROM keyword not found where expected"};
+    QTest::newRow("identifier past 128 bytes") << L{} << "CREATE TABLE " + QString(129, QLatin1Char('A')) + " (X NUMBER)"
+                                               << L{"ERR ORA-00972: identifier is too long"};
+    QTest::newRow("identifier of 128 bytes") << L{"CREATE TABLE " + QString(128, QLatin1Char('A')) + " (X NUMBER)"}
+                                             << "SELECT COUNT(*) FROM " + QString(128, QLatin1Char('A')) << L{"0"};
+    QTest::newRow("dropping every column") << L{"CREATE TABLE DAC (A NUMBER, B NUMBER)"} << "ALTER TABLE DAC DROP (A, B)"
+                                           << L{"ERR ORA-12983: cannot drop all columns in a table"};
     // A date is only added to a number or an interval, and is no factor.
     QTest::newRow("date plus date") << L{} << "SELECT SYSDATE + SYSDATE FROM DUAL" << L{"ERR ORA-00975: date + date not allowed"};
     QTest::newRow("date times a number") << L{} << "SELECT SYSDATE * 2 FROM DUAL"
@@ -1525,6 +1637,23 @@ void tst_Oracle::functions_data()
                                          << L{"ERR ORA-01428: argument '0' is out of range"};
     QTest::newRow("regexp bad match parameter") << L{} << "SELECT REGEXP_COUNT('abc', 'b', 1, 'q') FROM DUAL"
                                                 << L{"ERR ORA-01760: illegal argument for function"};
+    // Positions count characters: an emoji is one, not QString's two units.
+    QTest::newRow("regexp positions past an emoji")
+        << L{} << "SELECT REGEXP_INSTR('\U0001F600a', 'a'), REGEXP_SUBSTR('\U0001F600ab', '.', 2), REGEXP_REPLACE('\U0001F600ab', '.', 'x', 2), "
+                  "REGEXP_INSTR('a\U0001F600b', 'b', 3), REGEXP_COUNT('a\U0001F600b', 'b', 3), REGEXP_INSTR('\U0001F600a', 'a', 1, 1, 1) FROM DUAL"
+        << L{"2|a|\U0001F600xx|3|1|3"};
+    QTest::newRow("regexp_replace, an escaped backslash") << L{} << "SELECT REGEXP_REPLACE('a-b', '-', '\\\\'), REGEXP_REPLACE('ab', '(a)', '\\\\1') FROM DUAL"
+                                                          << L{"a\\b|\\1b"};
+    QTest::newRow("regexp, unmatched bracket") << L{} << "SELECT REGEXP_SUBSTR('abc', '[a') FROM DUAL"
+                                               << L{"ERR ORA-12726: unmatched bracket in regular expression"};
+    QTest::newRow("regexp, bad back reference") << L{} << "SELECT REGEXP_SUBSTR('abc', '(a)\\2') FROM DUAL"
+                                                << L{"ERR ORA-12727: invalid back reference in regular expression"};
+    QTest::newRow("regexp, bad range") << L{} << "SELECT REGEXP_SUBSTR('abc', '[z-a]') FROM DUAL"
+                                       << L{"ERR ORA-12728: invalid range in regular expression"};
+    QTest::newRow("regexp, bad character class") << L{} << "SELECT REGEXP_COUNT('abc', '[[:vowel:]]') FROM DUAL"
+                                                 << L{"ERR ORA-12729: invalid character class in regular expression"};
+    QTest::newRow("regexp, bad interval") << L{} << "SELECT REGEXP_INSTR('abc', 'a{3,1}') FROM DUAL"
+                                          << L{"ERR ORA-12732: invalid interval value in regular expression"};
     // SUBSTRB counts the bytes of AL32UTF8; a character the cut splits is a blank per byte.
     QTest::newRow("substrb of multibyte text")
         << L{} << "SELECT SUBSTRB('h\u00e9llo', 1, 3) || '|', SUBSTRB('h\u00e9llo', 1, 2) || '|', SUBSTRB('h\u00e9llo', 3) || '|',"
@@ -1600,6 +1729,18 @@ void tst_Oracle::nls_data()
         << "SELECT SUM(V), AVG(V), STDDEV(V), MEDIAN(V), MAX(V) KEEP (DENSE_RANK FIRST ORDER BY V), PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY V)"
            " FROM (SELECT '1,5' V FROM DUAL UNION ALL SELECT '2,5' FROM DUAL)"
         << "4|2|0.70710678118654752440084436210484903928|2|1,5|1.5";
+    // A territory sets its formats, separators, currency and first day of the week.
+    QTest::newRow("territory GERMANY")
+        << L{"ALTER SESSION SET NLS_TERRITORY = GERMANY"}
+        << "SELECT TO_CHAR(DATE '2024-03-04', 'D'), TO_CHAR(DATE '2024-03-10', 'D'), TO_CHAR(TRUNC(DATE '2024-03-06', 'D'), 'YYYY-MM-DD'),"
+           " TO_CHAR(1234.5, '9G999D99'), TO_CHAR(DATE '2024-03-05'), (SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_CURRENCY')"
+           " FROM DUAL"
+        << "1|7|2024-03-04| 1.234,50|05.03.24|\u20ac";
+    QTest::newRow("territory AMERICA")
+        << L{"ALTER SESSION SET NLS_TERRITORY = GERMANY", "ALTER SESSION SET NLS_TERRITORY = AMERICA"}
+        << "SELECT TO_CHAR(DATE '2024-03-04', 'D'), TO_CHAR(TRUNC(DATE '2024-03-06', 'D'), 'YYYY-MM-DD'), TO_CHAR(1234.5, '9G999D99'),"
+           " TO_CHAR(DATE '2024-03-05') FROM DUAL"
+        << "2|2024-03-03| 1,234.50|05-MAR-24";
     QTest::newRow("date format in ||") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"}
                                        << "SELECT 'd: ' || DATE '2024-03-05' FROM DUAL" << "d: 05.03.2024";
     QTest::newRow("date format in TO_CHAR") << L{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"}
@@ -1866,6 +2007,12 @@ void tst_Oracle::createTableAsKeepsTypes_data()
            " INTERVAL '1' DAY AS DS, NUMTOYMINTERVAL(3, 'MONTH') AS YM FROM TY"
         << L{"BD|BINARY_DOUBLE|8|~|~|~|~", "BDL|BINARY_DOUBLE|8|~|~|~|~", "BF|BINARY_FLOAT|4|~|~|~|~", "R|RAW|2000|~|~|~|~",
              "B|BLOB|4000|~|~|~|~", "DS|INTERVAL DAY(9) TO SECOND(9)|11|9|9|~|~", "YM|INTERVAL YEAR(9) TO MONTH|5|9|0|~|~"};
+    // A text literal is CHAR of its length, a CAST gives its type.
+    QTest::newRow("literals and casts")
+        << "SELECT 'abc' AS A, N'x' AS C, CAST('a' AS CHAR(5)) AS D, CAST(NULL AS VARCHAR2(10)) AS E, CAST(1 AS NUMBER(5,2)) AS F,"
+           " CAST(ID AS VARCHAR2(7 CHAR)) AS G, 'abc' || 'd' AS H FROM TY"
+        << L{"A|CHAR|3|~|~|3|B", "C|NCHAR|2|~|~|1|C", "D|CHAR|5|~|~|5|B", "E|VARCHAR2|10|~|~|10|B", "F|NUMBER|22|5|2|~|~",
+             "G|VARCHAR2|28|~|~|7|C", "H|VARCHAR2|4000|~|~|4000|B"};
 }
 
 // CREATE TABLE ... AS SELECT gives each column the type, length, precision and scale of its source.

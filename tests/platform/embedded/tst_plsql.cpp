@@ -119,9 +119,22 @@ void tst_Plsql::programs_data()
            "DBMS_OUTPUT.PUT_LINE(TO_CHAR(v + INTERVAL '1' DAY, 'YYYY-MM-DD') || ' ' || TO_CHAR(v - INTERVAL '90' MINUTE, 'YYYY-MM-DD HH24:MI')); "
            "DBMS_OUTPUT.PUT_LINE(y || ' ' || TO_CHAR(DATE '2020-01-15' + y, 'YYYY-MM-DD') || ' ' || INTERVAL '-5' DAY); END;"
         << "2020-02-01 2020-01-30 22:30\n+02-03 2022-04-15 -05 00:00:00.000000";
+    // Implicit conversions of numbers use the session's decimal character.
+    QTest::newRow("numbers and text with the decimal comma")
+        << "DECLARE s VARCHAR2(20); BEGIN EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '',.''';"
+           " s := 7.25; DBMS_OUTPUT.PUT_LINE(1.5 || ' ' || TO_CHAR(-0.5) || ' ' || s);"
+           " DECLARE n NUMBER := '3,5'; BEGIN DBMS_OUTPUT.PUT_LINE(n * 2 || ' ' || TO_NUMBER('1,25') * 4); END;"
+           " EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ''.,''';"
+           " EXCEPTION WHEN OTHERS THEN EXECUTE IMMEDIATE 'ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ''.,'''; RAISE; END;"
+        << "1,5 -,5 7,25\n7 5";
     QTest::newRow("characters outside the BMP")
         << "DECLARE v VARCHAR2(20) := 'a\U0001F600b'; BEGIN DBMS_OUTPUT.PUT_LINE(LENGTH(v) || ' ' || SUBSTR(v, 2, 1) || ' ' || SUBSTR(v, -2)); END;"
         << "3 \U0001F600 \U0001F600b";
+    // A length in bytes counts UTF-8 bytes, one in CHAR (or of an NVARCHAR2) characters.
+    QTest::newRow("lengths in bytes and in characters")
+        << "DECLARE b VARCHAR2(6); c VARCHAR2(3 CHAR); n NVARCHAR2(3); f CHAR(5); BEGIN b := '\u00e9\u00e9\u00e9'; c := b; n := b; f := '\u00e9'; "
+           "DBMS_OUTPUT.PUT_LINE(b || c || n || ' ' || LENGTH(f) || ' ' || LENGTHB(f)); END;"
+        << "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9 4 5";
     QTest::newRow("interval arithmetic and extract")
         << "DECLARE a INTERVAL DAY TO SECOND := INTERVAL '1 02:03:04.5' DAY TO SECOND; BEGIN "
            "DBMS_OUTPUT.PUT_LINE(EXTRACT(DAY FROM a) || ' ' || EXTRACT(HOUR FROM a) || ' ' || EXTRACT(SECOND FROM a)); "
@@ -634,6 +647,9 @@ void tst_Plsql::errors_data()
     QTest::newRow("unhandled user exception")
         << "DECLARE\n  e EXCEPTION;\nBEGIN\n  RAISE e;\nEND;"
         << "ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at line 4";
+    QTest::newRow("text longer in bytes than its variable")
+        << "DECLARE v VARCHAR2(3); BEGIN v := '\u00e9\u00e9'; END;"
+        << "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 1";
     QTest::newRow("raise_application_error")
         << "BEGIN\n  RAISE_APPLICATION_ERROR(-20042, 'bad thing');\nEND;"
         << "ORA-20042: bad thing\nORA-06512: at line 2";

@@ -251,8 +251,13 @@ const DictView kViews[] = {
                      " OR ora_has_priv('SELECT ANY DICTIONARY')"},
     {"USER_SYNONYMS", "SELECT s.synonym_name AS SYNONYM_NAME, s.table_owner AS TABLE_OWNER, s.table_name AS TABLE_NAME,"
                       " s.db_link AS DB_LINK FROM ora_synonyms s WHERE s.owner = ora_user()"},
-    {"ALL_SEQUENCES", "SELECT owner AS SEQUENCE_OWNER, sequence_name AS SEQUENCE_NAME, min_value AS MIN_VALUE,"
-                      " max_value AS MAX_VALUE, increment_by AS INCREMENT_BY, cycle_flag AS CYCLE_FLAG,"
+    // The default bounds, 10^28 - 1 and -(10^27 - 1), are past a double's digits: their digits.
+    {"ALL_SEQUENCES", "SELECT owner AS SEQUENCE_OWNER, sequence_name AS SEQUENCE_NAME,"
+                      " CASE WHEN min_value <= -9.9e27 THEN ora_to_number('-9999999999999999999999999999')"
+                      " WHEN min_value <= -9.9e26 AND min_value > -1.1e27 THEN ora_to_number('-999999999999999999999999999')"
+                      " ELSE min_value END AS MIN_VALUE,"
+                      " CASE WHEN max_value >= 9.9e27 AND max_value < 1.1e28 THEN ora_to_number('9999999999999999999999999999') ELSE max_value END AS MAX_VALUE,"
+                      " increment_by AS INCREMENT_BY, cycle_flag AS CYCLE_FLAG,"
                       " 'N' AS ORDER_FLAG, cache_size AS CACHE_SIZE, last_number AS LAST_NUMBER"
                       " FROM ora_sequences WHERE ora_visible(owner, sequence_name)"},
     {"ALL_SOURCE", "SELECT owner AS OWNER, name AS NAME, type AS TYPE, line AS LINE, text AS TEXT"
@@ -319,13 +324,23 @@ const DictView kViews[] = {
                     " (SELECT u.created FROM ora_users u WHERE u.username = 'SYS') AS CREATED, 'NOARCHIVELOG' AS LOG_MODE,"
                     " 'READ WRITE' AS OPEN_MODE, 'PRIMARY' AS DATABASE_ROLE, 'Linux x86 64-bit' AS PLATFORM_NAME,"
                     " ora_sys_context('USERENV', 'DB_NAME') AS DB_UNIQUE_NAME, 'NO' AS CDB"},
-    {"V_$NLS_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE, 0 AS CON_ID FROM temp.ora_nls"},
+    {"V_$NLS_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE, 0 AS CON_ID FROM temp.ora_nls UNION ALL"
+                          " SELECT column1, column2, 0 FROM (VALUES ('NLS_CHARACTERSET', 'AL32UTF8'),"
+                          " ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'))"},
     // The dictionary's own list: made from the names this database knows.
     {"DICTIONARY", nullptr},
     {"NLS_SESSION_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls"},
     {"NLS_INSTANCE_PARAMETERS", "SELECT parameter AS PARAMETER, CASE parameter WHEN 'NLS_LENGTH_SEMANTICS' THEN coalesce((SELECT value"
                                 " FROM ora_props WHERE name = 'nls_length_semantics'), value) ELSE value END AS VALUE FROM temp.ora_nls_instance"},
-    {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance"},
+    // The database's character sets and its defaults beside the instance's values.
+    {"NLS_DATABASE_PARAMETERS", "SELECT parameter AS PARAMETER, value AS VALUE FROM temp.ora_nls_instance UNION ALL"
+                                " SELECT column1, column2 FROM (VALUES ('NLS_CURRENCY', '$'), ('NLS_ISO_CURRENCY', 'AMERICA'),"
+                                " ('NLS_NUMERIC_CHARACTERS', '.,'), ('NLS_CHARACTERSET', 'AL32UTF8'), ('NLS_CALENDAR', 'GREGORIAN'),"
+                                " ('NLS_DATE_FORMAT', 'DD-MON-RR'), ('NLS_DATE_LANGUAGE', 'AMERICAN'),"
+                                " ('NLS_TIME_FORMAT', 'HH.MI.SSXFF AM'), ('NLS_TIMESTAMP_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM'),"
+                                " ('NLS_TIME_TZ_FORMAT', 'HH.MI.SSXFF AM TZR'), ('NLS_TIMESTAMP_TZ_FORMAT', 'DD-MON-RR HH.MI.SSXFF AM TZR'),"
+                                " ('NLS_DUAL_CURRENCY', '$'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'),"
+                                " ('NLS_RDBMS_VERSION', '12.2.0.1.0'))"},
     {"V_$PARAMETER", "SELECT num AS NUM, name AS NAME, type AS TYPE, value AS VALUE, value AS DISPLAY_VALUE,"
                      " isdefault AS ISDEFAULT, 'TRUE' AS ISSES_MODIFIABLE, description AS DESCRIPTION"
                      " FROM temp.ora_parameter"},
@@ -359,6 +374,10 @@ const UserView kUserViews[] = {
     {"USER_DEPENDENCIES", "ALL_DEPENDENCIES", "OWNER", false},
     {"USER_SEQUENCES", "ALL_SEQUENCES", "SEQUENCE_OWNER", false},
     {"USER_UPDATABLE_COLUMNS", "ALL_UPDATABLE_COLUMNS", "OWNER", true},
+    {"USER_TAB_COLS", "ALL_TAB_COLS", "OWNER", false},
+    {"USER_ARGUMENTS", "ALL_ARGUMENTS", "OWNER", false},
+    {"USER_TRIGGER_COLS", "ALL_TRIGGER_COLS", "TRIGGER_OWNER", true},
+    {"USER_EXTERNAL_TABLES", "ALL_EXTERNAL_TABLES", "OWNER", false},
 };
 
 bool HasView(const char *name)

@@ -21,6 +21,7 @@ struct ColumnDef
     ColumnInfo info;
     QString virtualExpr;
     int pos = 0;
+    bool notNull = false; // CREATE TABLE AS: the column that it copies has a NOT NULL constraint
 };
 
 struct ConstraintDef
@@ -212,15 +213,20 @@ private:
         T.action = [f = std::move(f)](Session &s, std::vector<BindParam> &) { s.runDdl([&] { f(s); }); };
     }
 
-    void qualifiedName(QString &owner, QString &name)
+    // code and message: the error for a name that is none (a reserved word unless quoted).
+    void qualifiedName(QString &owner, QString &name, int code = 903, const char *message = "invalid table name")
     {
-        const Token &t = cur();
-        if (atEnd() || (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier))
-            fail(903, QStringLiteral("invalid table name"));
+        const auto refuse = [&] {
+            if (atEnd() || (cur().kind != TokenKind::Identifier && cur().kind != TokenKind::QuotedIdentifier)
+                || (cur().kind == TokenKind::Identifier && cur().reserved))
+                fail(code, QString::fromLatin1(message), atEnd() ? text().size() : cur().pos);
+        };
+        refuse();
         name = ident();
         owner.clear();
         if (acceptS(".")) {
             owner = name;
+            refuse();
             name = ident();
         }
         if (owner.isEmpty())
@@ -362,6 +368,10 @@ private:
                                         || n == QLatin1String("NLS_LENGTH_SEMANTICS") || n == QLatin1String("NLS_DATE_LANGUAGE")
                                         || n == QLatin1String("NLS_COMP") || n == QLatin1String("NLS_SORT");
                         s.nls[n] = upper ? v.toUpper() : v;
+                        // The territory sets its formats, separators and currencies.
+                        if (n == QLatin1String("NLS_TERRITORY"))
+                            for (const auto &d : TerritoryDefaults(v))
+                                s.nls[d.first] = d.second;
                         // The language also names the date language, as on a server.
                         if (n == QLatin1String("NLS_LANGUAGE") && IsDateLanguage(v))
                             s.nls[QStringLiteral("NLS_DATE_LANGUAGE")] = v.toUpper() == QLatin1String("ENGLISH") ? QStringLiteral("ENGLISH") : v.toUpper();
@@ -549,7 +559,9 @@ private:
             const bool national = t.startsWith(QLatin1Char('N'));
             if (national)
                 charSem = true;
-            if ((t.contains(QLatin1String("VARCHAR")) && n > 32767) || n < 1 || (t == QLatin1String("CHAR") && n > 2000))
+            // The limits of MAX_STRING_SIZE = STANDARD, the server's default.
+            const int most = t == QLatin1String("VARCHAR2") ? 4000 : t == QLatin1String("NCHAR") ? 1000 : 2000;
+            if (n < 1 || n > most)
                 fail(910, QStringLiteral("specified length too long for its datatype"), tt.pos);
             c.dataType = t;
             c.charLength = t == QLatin1String("RAW") ? 0 : n;
@@ -573,6 +585,8 @@ private:
                 if (acceptS(",")) {
                     bool neg = acceptS("-");
                     c.scale = num() * (neg ? -1 : 1);
+                    if (c.scale < -84 || c.scale > 127)
+                        fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"));
                 }
                 expectS(")");
             } else if (t != QLatin1String("NUMBER")) {
@@ -888,6 +902,9 @@ private:
     void parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons, bool typeOptional = false)
     {
         ColumnDef d;
+        // A reserved word names no column unless quoted (CREATE TABLE T (DATE DATE)).
+        if (cur().kind == TokenKind::Identifier && cur().reserved && !atW("COLUMN_VALUE") && !atW("NESTED_TABLE_ID"))
+            fail(904, QStringLiteral(": invalid identifier"), cur().pos);
         d.info.name = ident();
         if (!typeOptional || !(atW("DEFAULT") || atW("NOT") || atW("NULL") || atS(",") || atS(")") || atEnd()))
             parseType(d.info);
@@ -1082,8 +1099,16 @@ private:
                     Throw(998, QStringLiteral("must name this expression with a column alias"));
                 SqlStmt probe(s.db(), t->sql);
                 const int n = sqlite3_column_count(probe.handle());
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < n; ++i) {
                     cols.push_back(resultColumn(s, probe.handle(), i, *t, false));
+                    if (cols.back().notNull) {
+                        ConstraintDef c;
+                        c.type = QStringLiteral("C");
+                        c.condition = QuoteName(cols.back().info.name) + QStringLiteral(" IS NOT NULL");
+                        c.columns << cols.back().info.name;
+                        cons.push_back(c);
+                    }
+                }
             }
             const qint64 id = addObject(s, owner, name, QStringLiteral("TABLE"));
             Q_UNUSED(id);
@@ -1122,7 +1147,7 @@ private:
             for (ColumnDef &d : cols) {
                 if (d.info.identity) {
                     const QString seq = QStringLiteral("ISEQ$$_%1").arg(s.newObjectId());
-                    createSequenceRow(s, owner, seq, 1, 1, 1, 1e28, false, 20);
+                    createSequenceRow(s, owner, seq, 1, 1, 1, 9999999999999999999999999999.0, false, 20);
                     d.info.defaultText = QuoteName(owner) + QLatin1Char('.') + QuoteName(seq) + QStringLiteral(".NEXTVAL");
                 }
                 insertColumn(s, owner, name, d, pos++);
@@ -1165,10 +1190,39 @@ private:
                         d.info.defaultText.clear();
                         d.info.identity = false;
                         d.info.virtualCol = false;
-                        if (!keepNullable)
+                        // A new table keeps a NOT NULL constraint of the column, not the one
+                        // that its primary key implies.
+                        if (!keepNullable) {
                             d.info.nullable = true;
+                            SqlStmt nn(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints c JOIN ora_cons_columns k ON k.owner = c.owner"
+                                                              " AND k.constraint_name = c.constraint_name WHERE c.owner = ? AND c.table_name = ?"
+                                                              " AND c.constraint_type = 'C' AND c.status = 'ENABLED' AND c.search_condition = ?"
+                                                              " AND k.column_name = ?"));
+                            nn.bind(1, phys.left(dot)).bind(2, phys.mid(dot + 1)).bind(3, QuoteName(ci.name) + QStringLiteral(" IS NOT NULL")).bind(4, ci.name);
+                            if (nn.step()) {
+                                d.info.nullable = false;
+                                d.notNull = true;
+                            }
+                        }
                         return d;
                     }
+        }
+        // A literal or a CAST gives its own type: 'abc' is CHAR(3), a NULL no type (ORA-01723).
+        const QString decl = size_t(i) < t.columnDecls.size() ? t.columnDecls[size_t(i)] : QString();
+        if (decl == QLatin1String("NULL")) {
+            if (!keepNullable)
+                Throw(1723, QStringLiteral("zero-length columns are not allowed"));
+        } else if (!decl.isEmpty()) {
+            Translation scratch;
+            Ddl p(s, decl, scratch);
+            ColumnDef c;
+            c.info.name = d.info.name;
+            try {
+                p.parseType(c.info);
+                if (p.atEnd() && !c.info.dataType.isEmpty())
+                    return c;
+            } catch (const EOraError &) {
+            }
         }
         const OraType ty = size_t(i) < t.columnTypes.size() ? t.columnTypes[size_t(i)] : OraType::Unknown;
         switch (ty) {
@@ -1424,7 +1478,7 @@ private:
     bool createIndex(bool unique)
     {
         QString owner, name;
-        qualifiedName(owner, name);
+        qualifiedName(owner, name, 953, "missing or invalid index name");
         expectW("ON");
         QString towner, table;
         qualifiedName(towner, table);
@@ -1601,6 +1655,16 @@ private:
                 Throw(1027, QStringLiteral("bind variables not allowed for data definition operations"));
             if (colNames.isEmpty() && !t->unnamedColumns.empty())
                 Throw(998, QStringLiteral("must name this expression with a column alias"));
+            if (colNames.isEmpty()) { // SQLite would name a second X "X:1"
+                SqlStmt names(s.db(), t->sql);
+                QSet<QString> seen;
+                for (int i = 0; i < sqlite3_column_count(names.handle()); ++i) {
+                    const QString n = QString::fromUtf8(sqlite3_column_name(names.handle(), i));
+                    if (seen.contains(n))
+                        Throw(957, QStringLiteral("duplicate column name"));
+                    seen.insert(n);
+                }
+            }
             QString cols;
             if (!colNames.isEmpty()) {
                 QStringList qn;
@@ -1637,7 +1701,7 @@ private:
     bool createSequence()
     {
         QString owner, name;
-        qualifiedName(owner, name);
+        qualifiedName(owner, name, 2277, "invalid sequence name");
         double start = 1, inc = 1, minv = 1, maxv = 9999999999999999999999999999.0;
         bool startSet = false, minSet = false, maxSet = false, cycle = false;
         int cache = 20;
@@ -1664,7 +1728,7 @@ private:
             fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
         if (inc < 0) {
             if (!maxSet) maxv = -1;
-            if (!minSet) minv = -9999999999999999999999999999.0;
+            if (!minSet) minv = -999999999999999999999999999.0; // -(10^27 - 1)
             if (!startSet) start = maxv;
         } else if (!startSet) {
             start = minv;
@@ -2522,12 +2586,15 @@ private:
                 acceptW("CASCADE");
                 acceptW("CONSTRAINTS");
                 ops.push_back([cols](Session &s, const ResolvedObject &o) {
+                    int left = int(s.columns(o.owner, o.name).size());
                     for (const QString &c : cols) {
                         bool found = false;
                         for (const ColumnInfo &ci : s.columns(o.owner, o.name))
                             found = found || ci.name == c;
                         if (!found)
                             Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+                        if (--left == 0)
+                            Throw(12983, QStringLiteral("cannot drop all columns in a table"));
                         SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT constraint_name FROM ora_cons_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
                         q.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         QStringList cn;

@@ -153,6 +153,9 @@ struct Translation
     std::vector<OraType> columnTypes;     // per result column when known (Unknown otherwise)
     std::vector<int> wideIntervalColumns; // result columns that are INTERVAL DAY(9) TO SECOND(9)
     std::vector<int> unnamedColumns;      // result columns that are expressions without an alias
+    // Per result column of a query that is no compound one: the type text of a CAST ("VARCHAR2(10)"),
+    // CHAR(n) or NCHAR(n) of a text literal, NULL of a NULL; empty where the item is none of them.
+    std::vector<QString> columnDecls;
     QStringList returningInto;   // out binds of RETURNING INTO, in order
     bool forUpdate = false, nowait = false;
     // SELECT ... FOR UPDATE of one table: a query of the ROWIDs of the rows it locks, with the
@@ -511,8 +514,13 @@ void RegisterFunctions(sqlite3 *db, Session *session);
 QString FormatOraNumber(double d);
 // language: an NLS_DATE_LANGUAGE for month and day names (empty: AMERICAN).
 // nanos: the fractional second to the nanosecond (-1: the milliseconds of dt).
+// firstDay: the territory's first day of the week (1 Monday ... 7 Sunday), for D.
 QString FormatDate(const QDateTime &dt, const QString &format, bool *ok = nullptr, const QString &language = QString(),
-                   int nanos = -1);
+                   int nanos = -1, int firstDay = 7);
+// The parameters an NLS_TERRITORY sets (format, separators, currencies), empty for a territory
+// of unknown defaults; and its first day of the week (1 Monday ... 7 Sunday).
+QList<QPair<QString, QString>> TerritoryDefaults(const QString &territory);
+int FirstDayOf(const QString &territory);
 // zone: the offset a TZH/TZM/TZR element read (kNoZone when none).
 bool ParseDate(const QString &text, const QString &format, QDateTime &out, int &errCode, const QString &language = QString(),
                int *nanos = nullptr, int *zone = nullptr);

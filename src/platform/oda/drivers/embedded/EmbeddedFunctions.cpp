@@ -454,7 +454,43 @@ int IsoYear(const QDate &d) { return d.addDays(4 - d.dayOfWeek()).year(); }
 
 } // namespace
 
-QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos)
+QList<QPair<QString, QString>> TerritoryDefaults(const QString &territory)
+{
+    struct T
+    {
+        const char *name, *date, *time, *numeric, *currency, *dual;
+    };
+    // Timestamp formats are the date's with the time's; the zoned ones add TZR.
+    static const T kTerritories[] = {
+        {"AMERICA", "DD-MON-RR", "HH.MI.SSXFF AM", ".,", "$", "$"},
+        {"UNITED KINGDOM", "DD-MON-RR", "HH24.MI.SSXFF", ".,", "\u00a3", "\u20ac"},
+        {"GERMANY", "DD.MM.RR", "HH24:MI:SSXFF", ",.", "\u20ac", "\u20ac"},
+        {"FRANCE", "DD/MM/RR", "HH24:MI:SSXFF", ", ", "\u20ac", "\u20ac"},
+    };
+    for (const T &t : kTerritories) {
+        if (territory.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString date = QString::fromUtf8(t.date), time = QString::fromUtf8(t.time);
+        return {{QStringLiteral("NLS_DATE_FORMAT"), date},
+                {QStringLiteral("NLS_TIME_FORMAT"), time},
+                {QStringLiteral("NLS_TIME_TZ_FORMAT"), time + QStringLiteral(" TZR")},
+                {QStringLiteral("NLS_TIMESTAMP_FORMAT"), date + QLatin1Char(' ') + time},
+                {QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"), date + QLatin1Char(' ') + time + QStringLiteral(" TZR")},
+                {QStringLiteral("NLS_NUMERIC_CHARACTERS"), QString::fromUtf8(t.numeric)},
+                {QStringLiteral("NLS_CURRENCY"), QString::fromUtf8(t.currency)},
+                {QStringLiteral("NLS_DUAL_CURRENCY"), QString::fromUtf8(t.dual)},
+                {QStringLiteral("NLS_ISO_CURRENCY"), QString::fromUtf8(t.name)}};
+    }
+    return {};
+}
+
+int FirstDayOf(const QString &territory)
+{
+    // Of the territories above, America's week starts on Sunday.
+    return territory.compare(QLatin1String("AMERICA"), Qt::CaseInsensitive) == 0 || TerritoryDefaults(territory).isEmpty() ? 7 : 1;
+}
+
+QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const QString &language, int nanos, int firstDay)
 {
     if (nanos < 0)
         nanos = dt.time().msec() * 1000000;
@@ -500,7 +536,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("FM")) { fm = !fm; i += 2; continue; }
         // The long and short date and the short time of the territory (AMERICA).
         if (at("DL")) {
-            out += FormatDate(dt, QStringLiteral("fmDay, Month fmDD, YYYY"), nullptr, language, nanos);
+            out += FormatDate(dt, QStringLiteral("fmDay, Month fmDD, YYYY"), nullptr, language, nanos, firstDay);
             i += 2;
             continue;
         }
@@ -542,7 +578,7 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("DAY")) { QString d = CaseLike(QString::fromUtf8(names.days[date.dayOfWeek() - 1]), f.mid(i, 2)); out += fm ? d : PaddedName(d, names.days, 7); i += 3; continue; }
         if (at("DY")) { out += CaseLike(QString::fromUtf8(names.dayAbbr[date.dayOfWeek() - 1]), f.mid(i, 2)); i += 2; continue; }
         if (at("DD")) { num(date.day(), 2, i, 2); continue; }
-        if (at("D")) { num(date.dayOfWeek() % 7 + 1, 1, i, 1); continue; }
+        if (at("D")) { num((date.dayOfWeek() - firstDay + 7) % 7 + 1, 1, i, 1); continue; }
         if (at("HH24")) { num(time.hour(), 2, i, 4); continue; }
         if (at("HH12")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 4); continue; }
         if (at("HH")) { int h = time.hour() % 12; num(h ? h : 12, 2, i, 2); continue; }
@@ -1612,7 +1648,7 @@ enum class Unit { Month, Quarter, Year, Century, Other };
 
 // The start of the unit of a TRUNC or ROUND date format that holds dt, and the start of the
 // next one; false for a format that names no unit.
-bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next, Unit &unit)
+bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTime &next, Unit &unit, int firstDay)
 {
     unit = Unit::Other;
     const QString f = fmt.toUpper();
@@ -1679,8 +1715,8 @@ bool DateUnit(const QDateTime &dt, const QString &fmt, QDateTime &start, QDateTi
         return days(QDate(d.year(), d.month(), 1).addDays((d.day() - 1) / 7 * 7), 7);
     if (in({"IW"}))
         return days(d.addDays(1 - d.dayOfWeek()), 7);
-    if (in({"D", "DY", "DAY"}))
-        return days(d.addDays(-(d.dayOfWeek() % 7)), 7);
+    if (in({"D", "DY", "DAY"})) // from the territory's first day
+        return days(d.addDays(-((d.dayOfWeek() - firstDay + 7) % 7)), 7);
     if (in({"HH", "HH24", "HH12"})) {
         start = WallDateTime(d, QTime(dt.time().hour(), 0));
         next = start.addSecs(3600);
@@ -1716,7 +1752,7 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
         const QString fmt = argc > 1 ? Text(argv[1]) : QString();
         QDateTime start, next;
         Unit unit;
-        if (!DateUnit(dt, fmt, start, next, unit)) {
+        if (!DateUnit(dt, fmt, start, next, unit, FirstDayOf(S(ctx)->nls.value(QStringLiteral("NLS_TERRITORY"))))) {
             ResultError(ctx, 1898, QStringLiteral("too many precision specifiers"));
             return;
         }
@@ -2085,7 +2121,7 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const QString fmt = argc > 1 ? Text(argv[1])
             : zone != kNoZone        ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT"))
                                      : DateFormatOf(S(ctx), ts);
-        const QString r = FormatDate(dt, fmt, &ok, language, nanos);
+        const QString r = FormatDate(dt, fmt, &ok, language, nanos, FirstDayOf(S(ctx)->nls.value(QStringLiteral("NLS_TERRITORY"))));
         if (!ok) { ResultError(ctx, 1821, QStringLiteral("date format not recognized")); return; }
         ResultText(ctx, r);
         return;
@@ -2249,7 +2285,7 @@ void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
         bytes.append('\0');
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = strict.decode(bytes);
-    if (!strict.hasError() && decoded.size() && QString::fromUcs4(decoded.toUcs4().constData(), 1) == decoded) {
+    if (!strict.hasError() && decoded.size() && decoded.toUcs4().size() == 1) {
         sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         return;
     }
@@ -2736,7 +2772,20 @@ bool OraRegex(sqlite3_context *ctx, const QString &pattern, const QString &param
     }
     re = QRegularExpression(pattern, o);
     if (!re.isValid()) {
-        ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
+        // PCRE's complaint as Oracle words it
+        const QString why = re.errorString();
+        if (why.contains(QLatin1String("terminating ]")))
+            ResultError(ctx, 12726, QStringLiteral("unmatched bracket in regular expression"));
+        else if (why.contains(QLatin1String("non-existent subpattern")))
+            ResultError(ctx, 12727, QStringLiteral("invalid back reference in regular expression"));
+        else if (why.contains(QLatin1String("range out of order")))
+            ResultError(ctx, 12728, QStringLiteral("invalid range in regular expression"));
+        else if (why.contains(QLatin1String("POSIX class")))
+            ResultError(ctx, 12729, QStringLiteral("invalid character class in regular expression"));
+        else if (why.contains(QLatin1String("out of order in {}")))
+            ResultError(ctx, 12732, QStringLiteral("invalid interval value in regular expression"));
+        else
+            ResultError(ctx, 12725, QStringLiteral("unmatched parentheses in regular expression"));
         return false;
     }
     return true;
@@ -2759,12 +2808,28 @@ bool IntArg(sqlite3_context *ctx, int argc, sqlite3_value **argv, int i, qint64 
     return true;
 }
 
+// Positions count characters, a pair of surrogates as one: the unit offset of the 0-based
+// character position (-1 past the end), and the characters before a unit offset.
+qsizetype UnitOfChar(const QString &s, qint64 pos)
+{
+    qsizetype u = 0;
+    for (; pos > 0 && u < s.size(); --pos)
+        u += s[u].isHighSurrogate() && u + 1 < s.size() && s[u + 1].isLowSurrogate() ? 2 : 1;
+    return pos > 0 ? -1 : u;
+}
+
+qint64 CharOfUnit(const QString &s, qsizetype unit)
+{
+    return CharCount(s.left(unit));
+}
+
 // The occurrence-th match at or after the 1-based position; an invalid match when there is none.
 QRegularExpressionMatch NthMatch(const QRegularExpression &re, const QString &s, qint64 position, qint64 occurrence)
 {
-    if (position > s.size())
+    const qsizetype from = UnitOfChar(s, position - 1);
+    if (from < 0)
         return {};
-    QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1));
+    QRegularExpressionMatchIterator it = re.globalMatch(s, from);
     QRegularExpressionMatch m;
     for (qint64 k = 0; k < occurrence; ++k) {
         if (!it.hasNext())
@@ -2813,16 +2878,19 @@ void fnRegexpReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1].isDigit()) {
                 r += m.captured(with[i + 1].digitValue());
                 ++i;
+            } else if (with[i] == QLatin1Char('\\') && i + 1 < with.size() && with[i + 1] == QLatin1Char('\\')) {
+                r += with[++i]; // \\ is one backslash
             } else {
                 r += with[i];
             }
         }
         return r;
     };
-    QString out = s.left(qsizetype(std::min<qint64>(position - 1, s.size())));
+    const qsizetype from = UnitOfChar(s, position - 1);
+    QString out = from < 0 ? s : s.left(from);
     qsizetype at = out.size();
     qint64 n = 0;
-    QRegularExpressionMatchIterator it = position > s.size() ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
+    QRegularExpressionMatchIterator it = from < 0 ? QRegularExpressionMatchIterator() : re.globalMatch(s, at);
     while (it.isValid() && it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         ++n;
@@ -2866,9 +2934,10 @@ void fnRegexpInstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!OraRegex(ctx, Text(argv[1]), argc > 5 ? Text(argv[5]) : QString(), re))
         return;
     if (group > 9 || group > re.captureCount()) { sqlite3_result_int(ctx, 0); return; }
-    const QRegularExpressionMatch m = NthMatch(re, ValueAsText(argv[0]), position, occurrence);
+    const QString s = ValueAsText(argv[0]);
+    const QRegularExpressionMatch m = NthMatch(re, s, position, occurrence);
     if (!m.hasMatch() || m.capturedStart(int(group)) < 0) { sqlite3_result_int(ctx, 0); return; }
-    sqlite3_result_int64(ctx, (after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
+    sqlite3_result_int64(ctx, CharOfUnit(s, after ? m.capturedEnd(int(group)) : m.capturedStart(int(group))) + 1);
 }
 
 // REGEXP_COUNT(source, pattern [, position [, match_param]])
@@ -2883,8 +2952,8 @@ void fnRegexpCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     const QString s = ValueAsText(argv[0]);
     qint64 n = 0;
-    if (position <= s.size())
-        for (QRegularExpressionMatchIterator it = re.globalMatch(s, qsizetype(position - 1)); it.hasNext(); it.next())
+    if (const qsizetype from = UnitOfChar(s, position - 1); from >= 0)
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, from); it.hasNext(); it.next())
             ++n;
     sqlite3_result_int64(ctx, n);
 }
@@ -3641,13 +3710,14 @@ void fnPercentileFinal(sqlite3_context *ctx)
 void fnMedianValue(sqlite3_context *ctx) { MedianResult(ctx, false); }
 void fnMedianFinal(sqlite3_context *ctx) { MedianResult(ctx, true); }
 
-// ora_nth_nn(value, n, from end): the n-th value that is not NULL, from the frame's start or end
-// (FIRST_VALUE, LAST_VALUE, LAG and LEAD with IGNORE NULLS).
+// ora_nth_nn(value, n, flags): the n-th value that is not NULL, from the frame's start, or with
+// flag 1 from its end (FIRST_VALUE, LAST_VALUE, LAG and LEAD with IGNORE NULLS, NTH_VALUE);
+// flag 2 counts NULLs too (NTH_VALUE ... FROM LAST).
 struct NthFrame
 {
     std::deque<sqlite3_value *> *values;
     qint64 n;
-    bool fromEnd;
+    bool fromEnd, withNulls;
 };
 void NthStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -3657,7 +3727,8 @@ void NthStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!st->values) {
         st->values = new std::deque<sqlite3_value *>();
         st->n = sqlite3_value_int64(argv[1]);
-        st->fromEnd = sqlite3_value_int64(argv[2]) != 0;
+        st->fromEnd = (sqlite3_value_int64(argv[2]) & 1) != 0;
+        st->withNulls = (sqlite3_value_int64(argv[2]) & 2) != 0;
         if (st->n < 0)
             ResultError(ctx, 1428, QStringLiteral("argument '%1' is out of range").arg(st->n));
         else if (st->n == 0) // the row itself, which the frame of the other rows does not hold
@@ -3681,7 +3752,7 @@ void NthResult(sqlite3_context *ctx, bool final)
         qint64 left = st->n;
         const auto scan = [&](auto begin, auto end) {
             for (auto it = begin; it != end && !found; ++it)
-                if (!IsNull(*it) && --left == 0)
+                if ((st->withNulls || !IsNull(*it)) && --left == 0)
                     found = *it;
         };
         if (st->fromEnd)

@@ -130,11 +130,15 @@ public:
             const QString v = IdentifierValue(m_text, t);
             if (v.isEmpty())
                 fail(1741, QStringLiteral("illegal zero-length identifier"), t.pos);
+            if (v.size() > 32 && v.toUtf8().size() > 128) // 12.2 takes 128 bytes
+                fail(972, QStringLiteral("identifier is too long"), t.pos);
             next();
             return v;
         }
         if (t.kind != TokenKind::Identifier)
             fail(904, QStringLiteral("\"%1\": invalid identifier").arg(TokenText(m_text, t).toString()), t.pos);
+        if (t.len > 32 && TokenText(m_text, t).toUtf8().size() > 128)
+            fail(972, QStringLiteral("identifier is too long"), t.pos);
         next();
         return IdentifierValue(m_text, t);
     }

@@ -117,6 +117,9 @@ struct Ex
     qint64 rowidObject = 0;
     bool isNullLit = false;
     bool isStringLit = false;
+    // The type that a literal or a CAST gives a column of CREATE TABLE AS or of a view: the CAST's
+    // type text, CHAR(n) or NCHAR(n) of a text literal, NULL of a NULL; empty for others.
+    QString decl;
     bool narrow = false;      // a NUMBER always held exactly by SQLite's INTEGER or REAL
     bool wideInterval = false; // an INTERVAL DAY(9) TO SECOND(9), the difference of two datetimes
     bool aggregate = false;
@@ -138,6 +141,7 @@ struct ScopeTable
     QStringList cols;
     std::vector<OraType> types;
     std::vector<bool> narrow; // per column: see Ex::narrow
+    QSet<QString> dupCols;    // a subquery's names that it gives twice: no reference may name them
 };
 
 // A NUMBER column whose precision keeps every value within SQLite's INTEGER or a 15-digit REAL.
@@ -152,6 +156,16 @@ struct Scope
     Scope *parent = nullptr;
     // The columns a join's USING or NATURAL makes one, as alias and column: no qualifier names them.
     QSet<QPair<QString, QString>> usingCols, naturalCols;
+    // Each ANSI join of the FROM clause: the table it joins (an index of tables), the columns its
+    // USING or NATURAL makes one, and whether an outer join fills them from the right side too.
+    struct JoinStep
+    {
+        size_t right = 0;
+        QStringList cols;
+        bool coalesce = false;
+    };
+    std::vector<JoinStep> joinSteps;
+    bool joinStepsKnown = true; // false: a join item of more than one table
 };
 
 // A statement of an action (MERGE, a multitable INSERT) prepared once and bound by name for
@@ -476,6 +490,87 @@ private:
     static bool isLobType(OraType t) { return t == OraType::Clob || t == OraType::NClob || t == OraType::Blob; }
 
     // A select item for a column of a table: a placeholder for a LOB column when locators may apply.
+    // SELECT * over a join with USING or NATURAL: each column it makes one comes once, first,
+    // as the join's value (an outer join's from either side); then the other columns of the
+    // left side and those of the right. False where the FROM clause has no such join.
+    bool joinedStar(const Scope &sc, bool lobTop, QStringList &items, QStringList &headings, std::vector<OraType> &types,
+                    std::vector<bool> &itemNarrow, std::vector<std::pair<QString, QString>> &itemPairs,
+                    std::vector<std::pair<const ScopeTable *, QString>> &itemSources)
+    {
+        if (!sc.joinStepsKnown || m_hier)
+            return false;
+        bool merging = false;
+        for (const Scope::JoinStep &j : sc.joinSteps)
+            merging = merging || !j.cols.isEmpty();
+        if (!merging)
+            return false;
+        for (const ScopeTable &t : sc.tables)
+            if (t.alias.isEmpty() || t.cols.isEmpty())
+                return false;
+        struct Ref
+        {
+            const ScopeTable *t; // null for a value of both sides
+            QString col, sql;
+            OraType type;
+            bool narrow;
+        };
+        std::vector<Ref> out, group;
+        const auto refsOf = [](const ScopeTable &t) {
+            std::vector<Ref> r;
+            for (int i = 0; i < t.cols.size(); ++i)
+                r.push_back(Ref{&t, t.cols[i], QuoteName(t.alias) + QLatin1Char('.') + QuoteName(t.cols[i]),
+                                size_t(i) < t.types.size() ? t.types[size_t(i)] : OraType::Unknown,
+                                size_t(i) < t.narrow.size() && t.narrow[size_t(i)]});
+            return r;
+        };
+        for (size_t k = 0; k < sc.tables.size(); ++k) {
+            const Scope::JoinStep *step = nullptr;
+            for (const Scope::JoinStep &j : sc.joinSteps)
+                if (j.right == k)
+                    step = &j;
+            std::vector<Ref> right = refsOf(sc.tables[k]);
+            if (!step) { // a new item of the FROM list
+                out.insert(out.end(), group.begin(), group.end());
+                group = right;
+                continue;
+            }
+            if (step->cols.isEmpty()) {
+                group.insert(group.end(), right.begin(), right.end());
+                continue;
+            }
+            std::vector<Ref> merged;
+            for (const QString &c : step->cols) {
+                auto l = std::find_if(group.begin(), group.end(), [&](const Ref &r) { return r.col == c; });
+                auto r = std::find_if(right.begin(), right.end(), [&](const Ref &x) { return x.col == c; });
+                if (l == group.end() || r == right.end())
+                    return false;
+                Ref m = *l;
+                if (step->coalesce) {
+                    m.sql = QStringLiteral("coalesce(%1, %2)").arg(l->sql, r->sql);
+                    m.t = nullptr;
+                }
+                merged.push_back(m);
+                group.erase(l);
+                right.erase(r);
+            }
+            merged.insert(merged.end(), group.begin(), group.end());
+            merged.insert(merged.end(), right.begin(), right.end());
+            group = std::move(merged);
+        }
+        out.insert(out.end(), group.begin(), group.end());
+        for (const Ref &r : out) {
+            const QString v = r.t ? lobAware(lobTop, r.t, r.col, r.type, r.sql, int(headings.size())) : r.sql;
+            items << v + QStringLiteral(" AS ") + QuoteName(r.col);
+            headings << r.col;
+            types.push_back(r.type);
+            itemNarrow.resize(size_t(headings.size()) - 1, false);
+            itemNarrow.push_back(r.narrow);
+            itemPairs.emplace_back(v, r.col);
+            itemSources.emplace_back(r.t, r.col);
+        }
+        return true;
+    }
+
     QString lobAware(bool lobTop, const ScopeTable *t, const QString &col, OraType type, const QString &valueSql, int column)
     {
         if (!lobTop || !t || !t->base || !isLobType(type) || hierOf(t))
@@ -915,7 +1010,11 @@ private:
                     parts << recursiveElement(*rc, q);
                     continue;
                 }
-                const QString q = parseQuery(outer, nullptr, nullptr, false);
+                QStringList h;
+                const QString q = parseQuery(outer, &h, nullptr, false);
+                if (!colNames.isEmpty() && !h.isEmpty() && h.size() != colNames.size())
+                    fail(32039, QStringLiteral("number of WITH clause column names does not match number of elements in select list"),
+                         nt.pos);
                 expectS(")");
                 if (atW("SEARCH") || atW("CYCLE"))
                     fail(32480, QStringLiteral("SEARCH and CYCLE clauses can only be specified for recursive WITH clause elements"));
@@ -980,6 +1079,8 @@ private:
                 break;
             }
         }
+        if (top && !ops.isEmpty())
+            T.columnDecls.clear(); // a compound query's columns take the members' types together
         if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
             fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
         if (m_seqUsed && members.size() > 1)
@@ -1268,6 +1369,15 @@ private:
                 const QString name = IdentifierValue(text(), cur());
                 if (headings.count(name) == 1)
                     aliasItem = int(headings.indexOf(name));
+                // Items of one name but not one value (SELECT SAL X, COMM X ... ORDER BY X).
+                if (headings.count(name) > 1 && keyItems && keyItems->size() == size_t(headings.size())) {
+                    QSet<QString> values;
+                    for (qsizetype k = 0; k < headings.size(); ++k)
+                        if (headings[k] == name)
+                            values.insert((*keyItems)[size_t(k)].first);
+                    if (values.size() > 1)
+                        fail(960, QStringLiteral("ambiguous column naming in select list"), cur().pos);
+                }
             }
             std::vector<BareColumn> bare;
             std::vector<BareColumn> *const savedBare = m_bareCols;
@@ -1539,6 +1649,9 @@ private:
         bool anyAggregate = false;
         do {
             if (atS("*")) {
+                for (const ScopeTable &t : sc.tables)
+                    if (!t.dupCols.isEmpty())
+                        fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
                 next();
                 if (m_hier) {
                     // The walk's own columns stay hidden.
@@ -1549,6 +1662,11 @@ private:
                     for (const QString &c : t.cols)
                         q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
                     items << q.join(QStringLiteral(", "));
+                } else if (joinedStar(sc, lobTop, items, headings, types, itemNarrow, itemPairs, itemSources)) {
+                    if (!starItem)
+                        starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+                    starItem = true;
+                    continue;
                 } else {
                     QStringList parts;
                     bool anyExpanded = false;
@@ -1602,6 +1720,8 @@ private:
                 if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
                     fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
                                   + QStringLiteral("\": invalid identifier"), namePos);
+                if (!t->dupCols.isEmpty())
+                    fail(918, QStringLiteral("column ambiguously defined"), namePos);
                 if (hierOf(t)) {
                     if (t->cols.isEmpty())
                         fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
@@ -1622,6 +1742,7 @@ private:
                 continue;
             }
             const int startPos = cur().pos;
+            const int startIndex = index();
             if (atW("NOT"))
                 fail(936, QStringLiteral("missing expression"));
             std::vector<BareColumn> bare;
@@ -1634,8 +1755,11 @@ private:
             itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
             anyAggregate = anyAggregate || e.aggregate;
             const int endPos = prevEnd();
+            const int endIndex = index();
             QString heading;
             if (acceptW("AS")) {
+                if (cur().kind == TokenKind::Identifier && cur().reserved) // AS DATE
+                    fail(923, QStringLiteral("FROM keyword not found where expected"), cur().pos);
                 heading = ident();
             } else if ((cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
                        || cur().kind == TokenKind::QuotedIdentifier) {
@@ -1650,6 +1774,11 @@ private:
             const QString itemSql = e.isColumn && !e.hasPlus
                 ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
                 : e.sql;
+            // Only an item that is the literal or the CAST as a whole.
+            if (topCore && !e.decl.isEmpty() && (endIndex - startIndex == 1 || (atW("CAST", startIndex - index()) && matchingParen(startIndex + 1) == endIndex - 1))) {
+                T.columnDecls.resize(size_t(headings.size()) + 1);
+                T.columnDecls.back() = e.decl;
+            }
             headings << heading;
             types.push_back(e.type);
             itemNarrow.resize(size_t(headings.size()) - 1, false);
@@ -2475,7 +2604,7 @@ private:
                 if (depth == 0)
                     return;
                 --depth;
-            } else if (depth == 0 && atW("FROM"))
+            } else if (depth == 0 && atW("FROM") && !(atS(")", -1) && (atW("FIRST", 1) || atW("LAST", 1)))) // NTH_VALUE(x, n) FROM LAST
                 return;
             else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atS(";") || atW("WHERE")
                                     || (atW("GROUP") && !atW("WITHIN", -1)) || atW("HAVING") || atW("INTO")))
@@ -2525,12 +2654,23 @@ private:
                 const size_t leftTables = sc->tables.size();
                 QString right = parseFromItem(sc, a);
                 g += kind + right;
+                Scope::JoinStep step;
+                step.right = leftTables;
+                step.coalesce = kind.contains(QLatin1String("RIGHT")) || kind.contains(QLatin1String("FULL"));
+                if (sc->tables.size() != leftTables + 1)
+                    sc->joinStepsKnown = false;
                 const bool plain = !kind.contains(QLatin1String("CROSS")) && !kind.contains(QLatin1String("NATURAL"));
-                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size())
+                if (kind.contains(QLatin1String("NATURAL")) && leftTables < sc->tables.size()) {
                     for (const QString &c : sc->tables.back().cols)
                         for (size_t k = groupStart; k < leftTables; ++k)
                             if (sc->tables[k].cols.contains(c))
                                 joined(c, sc->naturalCols);
+                    // the common columns in the order of the left side
+                    for (size_t k = groupStart; k < leftTables; ++k)
+                        for (const QString &c : sc->tables[k].cols)
+                            if (sc->tables.back().cols.contains(c) && !step.cols.contains(c))
+                                step.cols << c;
+                }
                 if (plain && acceptW("ON")) {
                     g += QStringLiteral(" ON ") + parseCondition(sc).sql;
                 } else if (plain && acceptW("USING")) {
@@ -2540,12 +2680,14 @@ private:
                         const QString c = ident();
                         joined(c, sc->usingCols);
                         cols << QuoteName(c);
+                        step.cols << c;
                     } while (acceptS(","));
                     expectS(")");
                     g += QStringLiteral(" USING (") + cols.join(QLatin1Char(',')) + QLatin1Char(')');
                 } else if (plain) {
                     fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
                 }
+                sc->joinSteps.push_back(step);
             }
             groups.push_back(g);
             aliases.push_back(a);
@@ -2562,7 +2704,7 @@ private:
                 const QString q = parseQuery(sc->parent, &h, &ty, false);
                 expectS(")");
                 if (atPivot())
-                    return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')'), ScopeTable{QString(), {}, false, h, ty, {}}, aliases);
+                    return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')'), ScopeTable{QString(), {}, false, h, ty, {}, {}}, aliases);
                 QString alias;
                 if ((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
                     || cur().kind == TokenKind::QuotedIdentifier)
@@ -2571,6 +2713,9 @@ private:
                 st.alias = alias;
                 st.cols = h;
                 st.types = ty;
+                for (int i = 0; i < h.size(); ++i)
+                    if (h.indexOf(h[i]) != i)
+                        st.dupCols.insert(h[i]);
                 if (atPivot())
                     return pivotItem(sc, QLatin1Char('(') + q + QLatin1Char(')') + (alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(alias)),
                                      st, aliases);
@@ -3218,6 +3363,13 @@ private:
         std::vector<QString> values;
         std::vector<OraType> valueTypes;
         do {
+            // DEFAULT for a column is its default, as though it were left out.
+            if (atW("DEFAULT") && (atS(",", 1) || atS(")", 1))) {
+                next();
+                values.push_back(values.size() < listed.size() ? translateDefault(t, *listed[values.size()]) : QStringLiteral("NULL"));
+                valueTypes.push_back(OraType::Unknown);
+                continue;
+            }
             const Ex v = parseExpr(scope);
             refuseCondition(v, 917, QStringLiteral("missing comma"));
             values.push_back(v.sql);
@@ -3422,8 +3574,11 @@ private:
                                 valuesAt = ip.cur().pos;
                         }
                         QString sql;
-                        if (valuesAt < 0) {
-                            sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT * FROM ") + row;
+                        if (valuesAt < 0) { // by position: the subquery may give a name twice
+                            QStringList all;
+                            for (int i = 0; i < n; ++i)
+                                all << QStringLiteral(":ORA$MTI%1").arg(i + 1);
+                            sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT ") + all.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL");
                         } else {
                             const QString values = into.mid(valuesAt + 6).trimmed();
                             sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
@@ -4643,7 +4798,8 @@ private:
             QString esc = QStringLiteral("NULL");
             if (acceptW("ESCAPE"))
                 esc = parseAdd(sc).sql;
-            e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), l.sql, pat.sql, esc);
+            // LIKE matches text: a date is its text in NLS_DATE_FORMAT, as in ||.
+            e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), textOf(l), textOf(pat), esc);
             return e;
         }
         if (atW("IN")) {
@@ -5342,7 +5498,8 @@ private:
         return v ? QString::number(std::llround(*v * 86400e6)) : QStringLiteral("((") + n.sql + QStringLiteral(") * 86400000000)");
     }
 
-    QString parseOver(Scope *sc)
+    // ordered: a ranking or offset function, whose window must sort (ORA-30485).
+    QString parseOver(Scope *sc, bool ordered = false)
     {
         expectW("OVER");
         expectS("(");
@@ -5358,6 +5515,8 @@ private:
         std::vector<OrderItem> order;
         if (atW("ORDER"))
             order = parseOrderItems(sc, {});
+        if (ordered && order.empty())
+            fail(30485, QStringLiteral("missing ORDER BY expression in the window specification"), curPos());
         QString frame;
         if (atW("ROWS") || atW("RANGE")) {
             // The window frame: SQLite writes it as Oracle does, but for a RANGE offset from a
@@ -5527,6 +5686,8 @@ private:
             const int i = t->cols.indexOf(col);
             if (i < 0 && !t->cols.isEmpty())
                 fail(904, QStringLiteral("\"%1\".\"%2\": invalid identifier").arg(qualifier, col), pos);
+            if (t->dupCols.contains(col))
+                fail(918, QStringLiteral("column ambiguously defined"), pos);
             if (i >= 0 && size_t(i) < t->types.size())
                 e.type = t->types[size_t(i)];
             e.narrow = i >= 0 && size_t(i) < t->narrow.size() && t->narrow[size_t(i)];
@@ -5535,6 +5696,8 @@ private:
                 e.sql = h->ref(col, h->prior);
         } else {
             t = findColumn(sc, col, e.type);
+            if (t && t->dupCols.contains(col))
+                fail(918, QStringLiteral("column ambiguously defined"), pos);
             if (!t && m_orderHeadings.contains(col)) {
                 e.sql = QuoteName(col);
                 return e;
@@ -5709,9 +5872,13 @@ private:
             if (v.isEmpty()) {
                 e.sql = QStringLiteral("NULL"); // '' is NULL in Oracle
                 e.isNullLit = true;
+                e.decl = QStringLiteral("NULL");
             } else {
                 e.sql = QuoteLiteral(v);
                 e.isStringLit = true;
+                const qsizetype n = t.national ? v.toUcs4().size() : v.toUtf8().size();
+                if (n <= (t.national ? 1000 : 2000))
+                    e.decl = (t.national ? QStringLiteral("NCHAR(%1)") : QStringLiteral("CHAR(%1)")).arg(n);
             }
             e.type = OraType::Varchar2;
             return e;
@@ -5766,6 +5933,7 @@ private:
             if (w == QLatin1String("NULL")) {
                 e.sql = QStringLiteral("NULL");
                 e.isNullLit = true;
+                e.decl = QStringLiteral("NULL");
                 return e;
             }
             if (w == QLatin1String("CASE"))
@@ -6339,9 +6507,11 @@ private:
                 args.push_back(parseExpr(sc));
             }
             expectS(")");
+            bool fromLast = false;
             if (fn == QLatin1String("NTH_VALUE") && acceptW("FROM")) {
-                if (!acceptW("FIRST"))
-                    fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos); // FROM LAST
+                fromLast = acceptW("LAST");
+                if (!fromLast)
+                    expectW("FIRST");
             }
             nullsClause();
             const int maxArgs = fn == QLatin1String("LAG") || fn == QLatin1String("LEAD") ? 3 : fn == QLatin1String("NTH_VALUE") ? 2 : 1;
@@ -6354,12 +6524,16 @@ private:
             // The default stands for the value: it converts to the value's type.
             if (lagLead && args.size() > 2)
                 sqlArgs[2] = convertTo(args[0].type, args[2], argPos[2]);
-            if (ignoreNulls && fn == QLatin1String("NTH_VALUE"))
-                fail(3001, QStringLiteral("unimplemented feature"), nameTok.pos);
             if (!atW("OVER"))
                 fail(30484, QStringLiteral("missing window specification for this function"), pos);
             Ex e;
             e.type = args[0].type;
+            if (fn == QLatin1String("NTH_VALUE") && (ignoreNulls || fromLast)) {
+                // SQLite's NTH_VALUE counts from the frame's start and counts NULLs.
+                e.sql = QStringLiteral("ora_nth_nn(%1, %2, %3)").arg(sqlArgs[0], sqlArgs[1], QString::number((fromLast ? 1 : 0) | (ignoreNulls ? 0 : 2)))
+                    + parseOver(sc);
+                return e;
+            }
             if (ignoreNulls && !lagLead) {
                 // SQLite's own functions count NULLs: the first value of the frame that is none,
                 // counted from its start (FIRST_VALUE) or its end (LAST_VALUE).
@@ -6370,7 +6544,7 @@ private:
             if (ignoreNulls && lagLead) {
                 // The n-th value that is not NULL among the rows before (LAG) or after (LEAD):
                 // a frame of those rows, then the default where there is none.
-                QString over = parseOver(sc);
+                QString over = parseOver(sc, true);
                 over.chop(1);
                 over += fn == QLatin1String("LAG") ? QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING)")
                                                    : QStringLiteral(" ROWS BETWEEN 1 FOLLOWING AND UNBOUNDED FOLLOWING)");
@@ -6380,7 +6554,7 @@ private:
                                  sqlArgs.size() > 2 ? sqlArgs[2] : QStringLiteral("NULL"));
                 return e;
             }
-            e.sql = fn.toLower() + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc);
+            e.sql = fn.toLower() + QLatin1Char('(') + sqlArgs.join(QStringLiteral(", ")) + QLatin1Char(')') + parseOver(sc, lagLead);
             return e;
         }
         if (fn == QLatin1String("RATIO_TO_REPORT")) {
@@ -6509,10 +6683,12 @@ private:
             QList<int> typeArgs;
             bool charUnits = false;
             const QString typeName = parseTypeName(&typeArgs, &charUnits);
+            const QString typeText = text().mid(typePos, prevEnd() - typePos);
             expectS(")");
             Ex e;
             const OraType ty = TypeFromName(typeName);
             e.type = ty;
+            e.decl = typeText;
             // VARCHAR2, NVARCHAR2 and RAW need their length; a NUMBER's precision is 1 to 38,
             // its scale -84 to 127; INTEGER is NUMBER(38) and rounds.
             if (typeArgs.isEmpty()
@@ -6523,6 +6699,15 @@ private:
                 fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
             if (typeName == QLatin1String("NUMBER") && typeArgs.size() > 1 && (typeArgs[1] < -84 || typeArgs[1] > 127))
                 fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"), typePos);
+            // The lengths of MAX_STRING_SIZE = STANDARD, the server's default.
+            if (!typeArgs.isEmpty()) {
+                const int most = typeName == QLatin1String("VARCHAR2") || typeName == QLatin1String("VARCHAR") ? 4000
+                    : typeName == QLatin1String("NCHAR")                                                       ? 1000
+                    : typeName == QLatin1String("CHAR") || typeName == QLatin1String("NVARCHAR2") || typeName == QLatin1String("RAW") ? 2000
+                                                                                                                                        : 0;
+                if (most && (typeArgs[0] < 1 || typeArgs[0] > most))
+                    fail(910, QStringLiteral("specified length too long for its datatype"), typePos);
+            }
             if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
                 typeArgs = {38, 0};
             // A number and a datetime or an interval never convert into each other.
@@ -6632,7 +6817,7 @@ private:
                 Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
                 if (atW("OVER") && (fn == QLatin1String("PERCENT_RANK") || fn == QLatin1String("CUME_DIST"))) {
                     // In decimals, as NUMBER: SQLite's own give binary doubles.
-                    const QString over = parseOver(sc);
+                    const QString over = parseOver(sc, true);
                     const QString open = over.left(over.lastIndexOf(QLatin1Char(')')));
                     const QString all = QStringLiteral("count(*)") + open + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)");
                     e.sql = fn == QLatin1String("PERCENT_RANK")
@@ -6641,7 +6826,7 @@ private:
                     return e;
                 }
                 if (atW("OVER"))
-                    e.sql += parseOver(sc);
+                    e.sql += parseOver(sc, windowOnly.contains(fn) || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK"));
                 else if (windowOnly.contains(fn))
                     fail(30484, QStringLiteral("missing window specification for this function"), pos);
                 return e;

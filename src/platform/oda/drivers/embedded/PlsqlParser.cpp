@@ -190,8 +190,10 @@ public:
                 ++m_i;
             else
                 t.length = t.precision = intLit();
-            acceptW("CHAR");
-            acceptW("BYTE");
+            if (acceptW("CHAR"))
+                t.units = 1;
+            else if (acceptW("BYTE"))
+                t.units = 2;
             if (acceptS(","))
                 t.scale = signedIntLit();
             expectS(")");

@@ -435,8 +435,20 @@ double AsDouble(const QVariant &v)
     return v.toDouble();
 }
 
-QVariant ParseNumber(Ctx &c, const QString &text)
+// The session's decimal character (NLS_NUMERIC_CHARACTERS), which implicit conversions use.
+QChar DecimalChar(Ctx &c)
 {
+    const QString v = c.s.nls.value(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    return v.size() == 2 ? v[0] : QLatin1Char('.');
+}
+
+QVariant ParseNumber(Ctx &c, const QString &text0)
+{
+    // Text with the session's decimal character; the SQL engine's own texts of numbers keep '.'.
+    const QChar dc = DecimalChar(c);
+    const QString text = dc != QLatin1Char('.') && text0.contains(dc) && !text0.contains(QLatin1Char('.'))
+        ? QString(text0).replace(dc, QLatin1Char('.'))
+        : text0;
     const QByteArray b = text.toUtf8();
     bool ok = false;
     const qlonglong i = text.toLongLong(&ok);
@@ -486,23 +498,36 @@ QString DateFormat(Session &s) { return s.nls.value(QStringLiteral("NLS_DATE_FOR
 
 QVariant LobContent(Ctx &c, const LobRef &l);
 
+// A number's text as SQL writes it (a '.' whatever the session's decimal character).
+QString PlainNumberText(const QVariant &v)
+{
+    if (IsDecimal(v))
+        return QString::fromStdString(dec::OraText(*static_cast<const dec::Decimal *>(v.constData())));
+    if (IsInt(v))
+        return QString::number(v.toLongLong());
+    return FormatOraNumber(v.toDouble());
+}
+
 QString ToText(Ctx &c, const QVariant &v)
 {
     if (IsNull(v))
         return QString();
+    if (v.typeId() == QMetaType::Double || IsDecimal(v)) {
+        // with the session's decimal character, as an implicit conversion writes it
+        const QChar dc = DecimalChar(c);
+        QString t = PlainNumberText(v);
+        return dc == QLatin1Char('.') ? t : t.replace(QLatin1Char('.'), dc);
+    }
     switch (v.typeId()) {
     case QMetaType::QString: return v.toString();
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Long: return QString::number(v.toLongLong());
-    case QMetaType::Double: return FormatOraNumber(v.toDouble());
     case QMetaType::QDateTime: return FormatDate(v.toDateTime(), DateFormat(c.s));
     case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toHex().toUpper());
     case QMetaType::Bool: FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     default: break;
     }
-    if (IsDecimal(v))
-        return QString::fromStdString(dec::OraText(*static_cast<const dec::Decimal *>(v.constData())));
     if (IsRecord(v) || IsCollection(v))
         FailCompile({c.frame().line, 1}, QStringLiteral("PLS-00306: wrong number or types of arguments in call"));
     if (IsLob(v)) // a locator used as text reads its content
@@ -571,11 +596,12 @@ QVariant ToDate(Ctx &c, const QVariant &v)
     Fail(c, err ? err : 1861, err ? QString() : QStringLiteral("literal does not match format string"));
 }
 
-RTypeP Scalar(const QString &name, int len = 0, int prec = -1, int scale = -1)
+RTypeP Scalar(const QString &name, int len = 0, int prec = -1, int scale = -1, bool charUnits = false)
 {
     auto t = std::make_shared<RType>();
     t->name = name;
     t->length = len;
+    t->charUnits = charUnits;
     t->precision = prec;
     t->scale = scale;
     return t;
@@ -737,10 +763,19 @@ QVariant Coerce(Ctx &c, const QVariant &v, const RTypeP &t)
         return ToDate(c, v);
     if (t->isText()) {
         QString s = ToText(c, v);
-        if (t->length > 0 && s.size() > t->length && t->name != QLatin1String("CLOB"))
-            FailValue(c, QStringLiteral("character string buffer too small"));
-        if ((t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR")) && s.size() < std::max(1, t->length))
-            s = s.leftJustified(std::max(1, t->length));
+        // A length in bytes counts the text's UTF-8 bytes, as the database character set's
+        // (a UTF-16 unit is at most three of them, which spares counting short texts).
+        const bool fixed = t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR");
+        if (t->length > 0 && t->name != QLatin1String("CLOB")
+            && (fixed || s.size() > t->length || (!t->charUnits && s.size() * 3 > t->length))) {
+            const qsizetype have = t->charUnits ? CharCount(s) : s.toUtf8().size();
+            if (have > t->length)
+                FailValue(c, QStringLiteral("character string buffer too small"));
+            if (fixed && have < t->length)
+                s += QString(int(t->length - have), QLatin1Char(' '));
+        } else if (fixed && s.isEmpty()) {
+            s = QStringLiteral(" ");
+        }
         return TextOrNull(s);
     }
     return v;
@@ -1234,8 +1269,9 @@ RTypeP Interp::columnType(const ColumnInfo &ci)
     QString n = ci.dataType.toUpper();
     if (n.startsWith(QLatin1String("TIMESTAMP")))
         n = QStringLiteral("TIMESTAMP");
-    const int len = ci.charLength > 0 ? ci.charLength : ci.length;
-    return Scalar(n, len, ci.precision, ci.scale);
+    const bool chars = ci.charUsed || n == QLatin1String("NVARCHAR2") || n == QLatin1String("NCHAR");
+    const int len = chars && ci.charLength > 0 ? ci.charLength : ci.length;
+    return Scalar(n, len, ci.precision, ci.scale, chars);
 }
 
 RTypeP Interp::rowType(const QStringList &parts, Pos p)
@@ -1262,11 +1298,14 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     switch (ts.kind) {
     case TypeSpec::Scalar: {
         QString n = ts.name;
+        const bool national = n == QLatin1String("NVARCHAR2") || n == QLatin1String("NCHAR");
         if (n == QLatin1String("VARCHAR") || n == QLatin1String("STRING") || n == QLatin1String("NVARCHAR2"))
             n = QStringLiteral("VARCHAR2");
         if ((n == QLatin1String("VARCHAR2") || n == QLatin1String("RAW")) && ts.length <= 0 && !unconstrained)
             FailCompile(p, QStringLiteral("PLS-00215: String length constraints must be in range (1 .. 32767)"));
-        out = Scalar(n, ts.length, ts.precision, ts.scale);
+        out = Scalar(n, ts.length, ts.precision, ts.scale,
+                     national || ts.units == 1
+                         || (ts.units == 0 && C.s.nls.value(QStringLiteral("NLS_LENGTH_SEMANTICS")) == QLatin1String("CHAR")));
         if (n == QLatin1String("SYS_REFCURSOR")) {
             auto t = std::make_shared<RType>(*out);
             t->kind = RType::RefCursor;
@@ -4061,7 +4100,7 @@ QVariant CollectionJson(Ctx &c, const QVariant &v, bool dates)
             items << QStringLiteral("null");
             return;
         }
-        const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : ToText(c, x);
+        const QString t = dates ? DateText(ToDate(c, x).toDateTime()) : IsNum(x) ? PlainNumberText(x) : ToText(c, x);
         items << JsonString(t);
     };
     for (const auto &[key, x] : col->items)

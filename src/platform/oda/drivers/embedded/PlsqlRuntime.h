@@ -66,6 +66,7 @@ struct RType
     QString name; // scalar: VARCHAR2, NUMBER, PLS_INTEGER, DATE, BOOLEAN, CLOB, ...
     int length = 0, precision = -1, scale = -1;
     bool notNull = false;
+    bool charUnits = false; // a text's length counts characters, not bytes
     // records
     std::vector<int> fieldSyms;
     QStringList fieldNames;

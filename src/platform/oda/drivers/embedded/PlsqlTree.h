@@ -33,6 +33,7 @@ struct TypeSpec
     QStringList ref;     // the parts before %TYPE / %ROWTYPE
     int length = 0, precision = -1, scale = -1;
     bool notNull = false;
+    unsigned char units = 0; // of a length: 1 CHAR, 2 BYTE, 0 as NLS_LENGTH_SEMANTICS says
 };
 
 struct Expr;
