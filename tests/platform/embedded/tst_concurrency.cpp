@@ -593,6 +593,10 @@ void tst_Concurrency::oneTableTwoWriters_data()
     QTest::newRow("a row inserted, another updated") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET V = 'b' WHERE ID = 2" << ok;
     QTest::newRow("a row inserted, another deleted") << "INSERT INTO T1 VALUES (100, 'a')" << "DELETE FROM T1 WHERE ID = 3" << ok;
     QTest::newRow("a row inserted, another for update") << "INSERT INTO T1 VALUES (100, 'a')" << "SELECT V FROM T1 WHERE ID = 1 FOR UPDATE NOWAIT" << ok;
+    QTest::newRow("a row inserted, another updated through a subquery") << "INSERT INTO T1 VALUES (100, 'a')"
+        << "UPDATE T1 SET V = V WHERE ID = (SELECT MIN(ID) FROM T1)" << ok;
+    QTest::newRow("a row inserted, rows updated by a condition") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET V = 'b' WHERE V LIKE 't%'" << ok;
+    QTest::newRow("a row inserted, every row updated") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET V = 'b'" << ok;
     QTest::newRow("a row inserted, another inserted") << "INSERT INTO T1 VALUES (100, 'a')" << "INSERT INTO T1 VALUES (101, 'b')" << kBusy;
     QTest::newRow("a row inserted, its key taken by an update") << "INSERT INTO T1 VALUES (100, 'a')" << "UPDATE T1 SET ID = 100 WHERE ID = 2" << kBusy;
     QTest::newRow("rows updated and inserted, an updated one")
