@@ -986,6 +986,24 @@ void tst_Oracle::semantics_data()
     QTest::newRow("composite unique, one part null")
         << L{"INSERT INTO U VALUES (1, NULL)"} << "INSERT INTO U VALUES (1, NULL)"
         << L{"ERR ORA-00001: unique constraint (SCOTT.U_UK) violated"};
+    // A table's constraint objects are its own: a name with _ or of another case is no pattern.
+    QTest::newRow("keys kept by a table named like it")
+        << L{"CREATE TABLE KAXB (ID NUMBER CONSTRAINT KAXB_PK PRIMARY KEY)", "CREATE TABLE KA_B (ID NUMBER PRIMARY KEY)",
+             "INSERT INTO KAXB VALUES (1)"}
+        << "INSERT INTO KAXB VALUES (1)" << L{"ERR ORA-00001: unique constraint (SCOTT.KAXB_PK) violated"};
+    QTest::newRow("checks kept when a table named like it goes")
+        << L{"CREATE TABLE KCXB (ID NUMBER CONSTRAINT KCXB_CK CHECK (ID > 0))", "CREATE TABLE KC_B (ID NUMBER CHECK (ID < 0))", "DROP TABLE KC_B"}
+        << "INSERT INTO KCXB VALUES (-1)" << L{"ERR ORA-02290: check constraint (SCOTT.KCXB_CK) violated"};
+    // SQLite's names ignore case: a quoted lower-case twin of a name is refused as a name in use.
+    const QString n955 = QStringLiteral("ERR ORA-00955: name is already used by an existing object");
+    QTest::newRow("a table's twin in lower case") << L{"CREATE TABLE KC (ID NUMBER)"} << "CREATE TABLE \"kc\" (ID NUMBER)" << L{n955};
+    QTest::newRow("a view's twin in lower case") << L{"CREATE TABLE KV (ID NUMBER)"} << "CREATE VIEW \"kv\" AS SELECT 1 X FROM DUAL" << L{n955};
+    QTest::newRow("a rename to a twin in lower case") << L{"CREATE TABLE KR (ID NUMBER)", "CREATE TABLE KD (ID NUMBER)"}
+                                                      << "RENAME KD TO \"kr\"" << L{n955};
+    QTest::newRow("an index's twin in lower case") << L{"CREATE INDEX KC_IX ON KC (ID)"}
+                                                   << "CREATE INDEX \"kc_ix\" ON KC (ID)" << L{n955};
+    QTest::newRow("a lower-case name of its own") << L{"CREATE TABLE \"kq\" (ID NUMBER)", "INSERT INTO \"kq\" VALUES (1)"}
+                                                  << "SELECT ID FROM \"kq\"" << L{"1"};
     QTest::newRow("composite unique, all null")
         << L{"INSERT INTO U VALUES (NULL, NULL)", "INSERT INTO U VALUES (NULL, NULL)"} << "SELECT COUNT(*) FROM U" << L{"2"};
     // LISTAGG

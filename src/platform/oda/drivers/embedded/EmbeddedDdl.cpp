@@ -246,6 +246,16 @@ private:
             Throw(1031, QStringLiteral("insufficient privileges"));
     }
 
+    // SQLite's names ignore the case of ASCII letters: a quoted "t" cannot sit beside T in one
+    // schema, and gets Oracle's error for a name in use instead of SQLite's.
+    static void refuseCaseTwin(Session &s, const QString &owner, const QString &name, const QString &kind = QString())
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?1) AND name <> ?1"));
+        q.bind(1, kind + owner + QLatin1Char('.') + name);
+        if (q.step())
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+    }
+
     static bool nameUsed(Session &s, const QString &owner, const QString &name)
     {
         SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?"
@@ -1093,6 +1103,7 @@ private:
             requireCreate(s, owner, QStringLiteral("TABLE"));
             if (nameUsed(s, owner, name))
                 Throw(955, QStringLiteral("name is already used by an existing object"));
+            refuseCaseTwin(s, owner, name);
             if (!asSelect.isEmpty()) {
                 auto t = TranslateStatement(s, asSelect);
                 if (!t->unnamedColumns.empty())
@@ -1535,6 +1546,7 @@ private:
             q.bind(1, owner).bind(2, name);
             if (q.step())
                 Throw(955, QStringLiteral("name is already used by an existing object"));
+            refuseCaseTwin(s, owner, name, QStringLiteral("I."));
             const std::vector<ColumnInfo> tc = s.columns(t.owner, t.name);
             for (const QString &c : cols) {
                 bool found = false;
@@ -1620,6 +1632,7 @@ private:
         ddl([=](Session &s) {
             requireCreate(s, owner, QStringLiteral("VIEW"));
             ResolvedObject existing;
+            refuseCaseTwin(s, owner, name);
             SqlStmt q(s.db(), QStringLiteral("SELECT object_type FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type NOT IN ('INDEX','TRIGGER','PACKAGE BODY')"));
             q.bind(1, owner).bind(2, name);
             if (q.step()) {
@@ -2220,8 +2233,9 @@ public:
                     parents.append({r.text(0), r.text(1)});
             }
             // SQLite triggers and indexes of the table go with the table.
-            SqlStmt tr(s.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ?"));
-            tr.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, name));
+            // By the exact prefix: LIKE would take _ as any character and ignore case.
+            SqlStmt tr(s.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, length(?1)) = ?1"));
+            tr.bind(1, QStringLiteral("C.%1.%2.").arg(owner, name));
             QStringList trig;
             while (tr.step())
                 trig << tr.text(0);
@@ -2361,6 +2375,7 @@ private:
             Throw(942, QStringLiteral("table or view does not exist"));
         if (nameUsed(s, owner, to))
             Throw(955, QStringLiteral("name is already used by an existing object"));
+        refuseCaseTwin(s, owner, to);
         Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(PhysicalName(owner, from), PhysicalName(owner, to)));
         for (const char *t : {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
                               "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
@@ -3190,8 +3205,11 @@ bool TranslateDdl(Session &s, const QString &sql, const std::vector<Token> &toks
 // The triggers and indexes that check a table's constraints.
 void DropConstraintObjects(sqlite3 *db, const QString &owner, const QString &table)
 {
-    SqlStmt old(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR type = 'index') AND name LIKE ?"));
-    old.bind(1, QStringLiteral("C.%1.%2.%").arg(owner, table));
+    // By the exact prefix: LIKE would take _ as any character and ignore case, and so drop the
+    // objects of KAXB with those of KA_B.
+    SqlStmt old(db, QStringLiteral("SELECT type, name FROM sqlite_master WHERE (type = 'trigger' OR type = 'index')"
+                                   " AND substr(name, 1, length(?1)) = ?1"));
+    old.bind(1, QStringLiteral("C.%1.%2.").arg(owner, table));
     QStringList drops;
     while (old.step())
         drops << QStringLiteral("DROP %1 IF EXISTS %2").arg(old.text(0).toUpper(), QuoteName(old.text(1)));
