@@ -994,6 +994,14 @@ void tst_Oracle::semantics_data()
     QTest::newRow("checks kept when a table named like it goes")
         << L{"CREATE TABLE KCXB (ID NUMBER CONSTRAINT KCXB_CK CHECK (ID > 0))", "CREATE TABLE KC_B (ID NUMBER CHECK (ID < 0))", "DROP TABLE KC_B"}
         << "INSERT INTO KCXB VALUES (-1)" << L{"ERR ORA-02290: check constraint (SCOTT.KCXB_CK) violated"};
+    QTest::newRow("a renamed table's old name taken again")
+        << L{"CREATE TABLE KF (ID NUMBER CONSTRAINT KF_PK PRIMARY KEY CONSTRAINT KF_CK CHECK (ID > 0))", "RENAME KF TO KG",
+             "CREATE TABLE KF (ID NUMBER CONSTRAINT KF2_PK PRIMARY KEY CONSTRAINT KF2_CK CHECK (ID > 0))", "INSERT INTO KG VALUES (1)",
+             "INSERT INTO KF VALUES (1)"}
+        << "SELECT (SELECT COUNT(*) FROM KG) || (SELECT COUNT(*) FROM KF) FROM DUAL" << L{"11"};
+    QTest::newRow("a renamed table keeps its key") << L{"INSERT INTO KG VALUES (1)"} << "INSERT INTO KG VALUES (1)"
+                                                   << L{"ERR ORA-00001: unique constraint (SCOTT.KF_PK) violated"};
+    QTest::newRow("a renamed table keeps its check") << L{} << "INSERT INTO KG VALUES (-1)" << L{"ERR ORA-02290: check constraint (SCOTT.KF_CK) violated"};
     // SQLite's names ignore case: a quoted lower-case twin of a name is refused as a name in use.
     const QString n955 = QStringLiteral("ERR ORA-00955: name is already used by an existing object");
     QTest::newRow("a table's twin in lower case") << L{"CREATE TABLE KC (ID NUMBER)"} << "CREATE TABLE \"kc\" (ID NUMBER)" << L{n955};

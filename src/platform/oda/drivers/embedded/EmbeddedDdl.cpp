@@ -2376,6 +2376,8 @@ private:
         if (nameUsed(s, owner, to))
             Throw(955, QStringLiteral("name is already used by an existing object"));
         refuseCaseTwin(s, owner, to);
+        // Its checks go under its new name: the old names would stop a new table of the old name.
+        DropConstraintObjects(s.db(), owner, from);
         Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(PhysicalName(owner, from), PhysicalName(owner, to)));
         for (const char *t : {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
                               "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
