@@ -66,6 +66,7 @@ private slots:
     void bulkCollectManyRows();
     void storedProcedureWithOutBinds();
     void packageStateAndOverloads();
+    void packageExceptions();
     void compileErrorsAreStored();
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes_data();
@@ -320,6 +321,10 @@ void tst_Plsql::programs_data()
         << "DECLARE TYPE t IS TABLE OF VARCHAR2(5); v t := t('a', 'b'); BEGIN v.EXTEND; v(3) := 'c'; v.EXTEND(2); "
            "DBMS_OUTPUT.PUT_LINE(v.COUNT || v(3)); v.TRIM(2); DBMS_OUTPUT.PUT_LINE(v.COUNT || v.LAST); END;"
         << "5c\n33";
+    QTest::newRow("a deleted element of a nested table takes a value again")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2, 3); BEGIN v.DELETE(2); v(2) := 20; "
+           "DBMS_OUTPUT.PUT_LINE(v.COUNT || ' ' || v(2)); END;"
+        << "3 20";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"
@@ -688,6 +693,18 @@ void tst_Plsql::errors_data()
     QTest::newRow("runaway recursion") << "DECLARE FUNCTION f(n NUMBER) RETURN NUMBER IS BEGIN RETURN f(n + 1); END; "
                                           "BEGIN DBMS_OUTPUT.PUT_LINE(f(1)); END;"
                                        << "ORA-06500: PL/SQL: storage error";
+    QTest::newRow("nested table index below one")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2); BEGIN DBMS_OUTPUT.PUT_LINE(v(0)); END;"
+        << "ORA-06532: Subscript outside of limit\nORA-06512: at line 1";
+    QTest::newRow("varray index past its limit")
+        << "DECLARE TYPE t IS VARRAY(3) OF NUMBER; v t := t(1, 2); BEGIN v(4) := 1; END;"
+        << "ORA-06532: Subscript outside of limit\nORA-06512: at line 1";
+    QTest::newRow("nested table index past the last")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2, 3); BEGIN v.DELETE(1, 2); DBMS_OUTPUT.PUT_LINE(v(4)); END;"
+        << "ORA-06533: Subscript beyond count\nORA-06512: at line 1";
+    QTest::newRow("deleted element of a nested table")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2, 3); BEGIN v.DELETE(1, 2); DBMS_OUTPUT.PUT_LINE(v(2)); END;"
+        << "ORA-01403: no data found\nORA-06512: at line 1";
     QTest::newRow("invalid cursor") << "DECLARE CURSOR c IS SELECT 1 FROM dual; n NUMBER; BEGIN FETCH c INTO n; END;"
                                     << "ORA-01001: invalid cursor\nORA-06512: at line 1";
     QTest::newRow("cursor already open")
@@ -865,6 +882,25 @@ void tst_Plsql::packageStateAndOverloads()
     // A private item is not reachable from outside.
     QCOMPARE(run("BEGIN DBMS_OUTPUT.PUT_LINE(counter.step); END;"),
              QStringLiteral("ERR ORA-06550: line 1, column 28:\nPLS-00302: component 'STEP' must be declared"));
+}
+
+// An exception a package declares is caught and raised by its qualified name from outside.
+void tst_Plsql::packageExceptions()
+{
+    exec(*m_c, "CREATE OR REPLACE PACKAGE errs AS\n  too_big EXCEPTION;\n  coded EXCEPTION;\n"
+               "  PRAGMA EXCEPTION_INIT(coded, -20123);\n  PROCEDURE check_it(n NUMBER);\nEND;");
+    exec(*m_c, "CREATE OR REPLACE PACKAGE BODY errs AS\n  PROCEDURE check_it(n NUMBER) IS\n  BEGIN\n"
+               "    IF n > 10 THEN\n      RAISE too_big;\n    END IF;\n  END;\nEND;");
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP PACKAGE errs"); });
+    QCOMPARE(run("BEGIN errs.check_it(11); EXCEPTION WHEN errs.too_big THEN DBMS_OUTPUT.PUT_LINE('caught ' || SQLCODE); END;"),
+             QStringLiteral("caught 1"));
+    QCOMPARE(run("BEGIN RAISE errs.too_big; EXCEPTION WHEN scott.errs.too_big THEN DBMS_OUTPUT.PUT_LINE(SQLERRM); END;"),
+             QStringLiteral("User-Defined Exception"));
+    QCOMPARE(run("BEGIN RAISE_APPLICATION_ERROR(-20123, 'coded'); EXCEPTION WHEN errs.coded THEN DBMS_OUTPUT.PUT_LINE(SQLERRM); END;"),
+             QStringLiteral("ORA-20123: coded"));
+    QCOMPARE(run("BEGIN\n  errs.check_it(11);\nEXCEPTION WHEN errs.coded THEN NULL;\nEND;"),
+             QStringLiteral("ERR ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at \"SCOTT.ERRS\", line 5\n"
+                            "ORA-06512: at line 2"));
 }
 
 void tst_Plsql::compileErrorsAreStored()

@@ -259,6 +259,16 @@ QString TraceLine(const Frame &f)
     Fail(c, 6502, QStringLiteral("PL/SQL: numeric or value error: ") + detail);
 }
 
+// An index of a nested table or varray that names no element: below 1 or past a varray's
+// limit is outside the limit, past the last element beyond the count.
+void SubscriptCheck(Ctx &c, const Collection &col, qint64 n)
+{
+    if (n < 1 || (col.type && col.type->limit > 0 && n > col.type->limit))
+        Fail(c, 6532);
+    if (col.items.empty() || n > col.items.rbegin()->first)
+        Fail(c, 6533);
+}
+
 // An error the compiler would have found: no handler catches it.
 [[noreturn]] void FailCompile(Pos p, const QString &text)
 {
@@ -1172,6 +1182,7 @@ private:
 
     QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit = QString());
     Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
+    Slot *exceptionSlot(Scope &sc, const QStringList &name, Pos p);
     Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
     QString loadSource(const QString &owner, const QString &name, const QString &type);
     void Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
@@ -1522,12 +1533,10 @@ bool Interp::matches(Scope &sc, const Handler &h, const PErr &e)
         return true;
     for (const QStringList &n : h.names) {
         const QString name = n.last();
-        if (n.size() == 1) {
-            if (Slot *s = sc.lookup(Sym(name)); s && s->kind == Slot::Exception) {
-                if (e.user == s->excId || (s->excCode && e.code == s->excCode))
-                    return true;
-                continue;
-            }
+        if (Slot *s = exceptionSlot(sc, n, {C.frame().line, 1})) {
+            if (e.user == s->excId || (s->excCode && e.code == s->excCode))
+                return true;
+            continue;
         }
         if (n.size() == 1 || (n.size() == 2 && n[0] == QLatin1String("STANDARD"))) {
             const int code = PredefinedCode(name);
@@ -1538,6 +1547,28 @@ bool Interp::matches(Scope &sc, const Handler &h, const PErr &e)
         }
     }
     return false;
+}
+
+// A declared exception: a name in scope, or a package's (PKG.E, OWNER.PKG.E).
+Slot *Interp::exceptionSlot(Scope &sc, const QStringList &name, Pos p)
+{
+    if (name.size() == 1) {
+        Slot *s = sc.lookup(Sym(name[0]));
+        return s && s->kind == Slot::Exception ? s : nullptr;
+    }
+    if (name[0] == QLatin1String("STANDARD"))
+        return nullptr;
+    std::vector<Seg> segs;
+    for (const QString &part : name) {
+        Seg g;
+        g.name = part;
+        g.sym = Sym(part);
+        segs.push_back(std::move(g));
+    }
+    size_t used = 0;
+    QString unit;
+    Slot *s = storedMember(segs, used, unit, p);
+    return s && used == segs.size() && s->kind == Slot::Exception ? s : nullptr;
 }
 
 Flow Interp::execBody(Scope &sc, const Body &body)
@@ -2041,8 +2072,8 @@ void Interp::raise(Scope &sc, const Stmt &st)
         throw e;
     }
     const QString name = st.raiseName.last();
-    if (st.raiseName.size() == 1) {
-        if (Slot *s = sc.lookup(Sym(name)); s && s->kind == Slot::Exception) {
+    {
+        if (Slot *s = exceptionSlot(sc, st.raiseName, st.pos)) {
             PErr e;
             e.user = s->excId;
             e.code = s->excCode;
@@ -2431,8 +2462,8 @@ QVariant Interp::applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Se
                     const qint64 n = ToNum(C, k).toLongLong();
                     auto it = col->items.find(n);
                     if (it == col->items.end()) {
-                        if (col->type && !col->type->assoc && (n < 1 || n > col->count()))
-                            Fail(C, 6533);
+                        if (col->type && !col->type->assoc)
+                            SubscriptCheck(C, *col, n);
                         Fail(C, 1403);
                     }
                     v = it->second;
@@ -2516,8 +2547,9 @@ Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
                 slot = &col->sitems[ToText(C, k)];
             } else {
                 const qint64 n = ToNum(C, k).toLongLong();
+                // A deleted element of a nested table takes a value again.
                 if (!r.type->assoc && col->items.find(n) == col->items.end())
-                    Fail(C, 6533);
+                    SubscriptCheck(C, *col, n);
                 slot = &col->items[n];
             }
             r.type = r.type->element;
