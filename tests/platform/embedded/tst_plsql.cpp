@@ -67,6 +67,7 @@ private slots:
     void storedProcedureWithOutBinds();
     void packageStateAndOverloads();
     void packageExceptions();
+    void packageTypesAndCursors();
     void compileErrorsAreStored();
     void storedErrorStack();
     void lobScriptRunsBackToTheSameBytes_data();
@@ -901,6 +902,33 @@ void tst_Plsql::packageExceptions()
     QCOMPARE(run("BEGIN\n  errs.check_it(11);\nEXCEPTION WHEN errs.coded THEN NULL;\nEND;"),
              QStringLiteral("ERR ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at \"SCOTT.ERRS\", line 5\n"
                             "ORA-06512: at line 2"));
+}
+
+// Types, cursors and variables a package declares, used by name from outside.
+void tst_Plsql::packageTypesAndCursors()
+{
+    exec(*m_c, "CREATE OR REPLACE PACKAGE kinds AS\n  TYPE num_tab IS TABLE OF NUMBER;\n"
+               "  TYPE pair IS RECORD (id NUMBER, name VARCHAR2(10));\n  g_name VARCHAR2(5) := 'abc';\n"
+               "  CURSOR by_dept(p NUMBER) IS SELECT ename FROM emp WHERE deptno = p ORDER BY ename;\n"
+               "  CURSOR depts IS SELECT deptno, dname FROM dept ORDER BY deptno;\n"
+               "  FUNCTION squares(n NUMBER) RETURN num_tab;\nEND;");
+    exec(*m_c, "CREATE OR REPLACE PACKAGE BODY kinds AS\n  FUNCTION squares(n NUMBER) RETURN num_tab IS\n"
+               "    r num_tab := num_tab();\n  BEGIN\n    FOR i IN 1 .. n LOOP r.EXTEND; r(i) := i * i; END LOOP;\n"
+               "    RETURN r;\n  END;\nEND;");
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP PACKAGE kinds"); });
+    QCOMPARE(run("DECLARE t kinds.num_tab; p scott.kinds.pair; v kinds.g_name%TYPE; d kinds.depts%ROWTYPE; BEGIN "
+                 "t := kinds.squares(4); p.id := 1; p.name := 'x'; v := kinds.g_name; "
+                 "DBMS_OUTPUT.PUT_LINE(t.COUNT || ' ' || t(4) || ' ' || p.id || p.name || ' ' || v); "
+                 "FOR r IN kinds.by_dept(20) LOOP DBMS_OUTPUT.PUT_LINE(r.ename); END LOOP; "
+                 "OPEN kinds.depts; FETCH kinds.depts INTO d; DBMS_OUTPUT.PUT_LINE(d.dname || ' ' || kinds.depts%ROWCOUNT); END;"),
+             QStringLiteral("4 16 1x abc\nJONES\nSMITH\nACCOUNTING 1"));
+    // The package's cursor stays open in the session; a %TYPE keeps the variable's length.
+    QCOMPARE(run("BEGIN IF kinds.depts%ISOPEN THEN CLOSE kinds.depts; DBMS_OUTPUT.PUT_LINE('closed'); END IF; END;"),
+             QStringLiteral("closed"));
+    QCOMPARE(run("DECLARE v kinds.g_name%TYPE; BEGIN v := 'abcdef'; END;"),
+             QStringLiteral("ERR ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 1"));
+    QCOMPARE(run("DECLARE t kinds.no_such; BEGIN NULL; END;").section(QLatin1Char('\n'), 1),
+             QStringLiteral("PLS-00302: component 'NO_SUCH' must be declared"));
 }
 
 void tst_Plsql::compileErrorsAreStored()

@@ -1333,7 +1333,15 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
             s.sym = Sym(part);
             segs.push_back(std::move(s));
         }
-        if (Slot *sl = resolveHead(sc, segs, i); sl && sl->kind == Slot::Var) {
+        Slot *head = resolveHead(sc, segs, i);
+        if (!head && segs.size() > 1) {
+            // a package's variable
+            QString unit;
+            head = storedMember(segs, i, unit, p);
+            if (head && head->kind != Slot::Var)
+                head = nullptr;
+        }
+        if (Slot *sl = head; sl && sl->kind == Slot::Var) {
             RTypeP t = sl->type;
             for (; i < segs.size() && t; ++i) {
                 const int f = t->kind == RType::Record ? t->field(segs[i].sym) : -1;
@@ -1354,8 +1362,24 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
         break;
     }
     case TypeSpec::PctRowType: {
-        if (ts.ref.size() == 1) {
-            if (Slot *sl = sc.lookup(Sym(ts.ref[0])); sl && sl->kind == Slot::Cursor) {
+        if (ts.ref.size() == 1 || (ts.ref.size() > 1 && !sc.lookup(Sym(ts.ref[0])))) {
+            Slot *sl = ts.ref.size() == 1 ? sc.lookup(Sym(ts.ref[0])) : nullptr;
+            if (ts.ref.size() > 1) {
+                // a package's cursor
+                std::vector<Seg> segs;
+                for (const QString &part : ts.ref) {
+                    Seg g;
+                    g.name = part;
+                    g.sym = Sym(part);
+                    segs.push_back(std::move(g));
+                }
+                size_t used = 0;
+                QString unit;
+                sl = storedMember(segs, used, unit, p);
+                if (used != segs.size())
+                    sl = nullptr;
+            }
+            if (sl && sl->kind == Slot::Cursor) {
                 // The row of a cursor: its query described without running it.
                 auto cur = openCursor(sc, sl, nullptr, {}, p);
                 out = cursorRowType(*cur);
@@ -1368,6 +1392,21 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     }
     case TypeSpec::Named: {
         Slot *sl = sc.lookup(Sym(ts.name));
+        if (!sl && ts.name.contains(QLatin1Char('.'))) {
+            // A type a package declares: PKG.T or OWNER.PKG.T.
+            std::vector<Seg> segs;
+            for (const QString &part : ts.name.split(QLatin1Char('.'))) {
+                Seg g;
+                g.name = part;
+                g.sym = Sym(part);
+                segs.push_back(std::move(g));
+            }
+            size_t used = 0;
+            QString unit;
+            sl = storedMember(segs, used, unit, p);
+            if (used != segs.size())
+                sl = nullptr;
+        }
         if (!sl || sl->kind != Slot::Type)
             FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(ts.name));
         out = sl->type;
@@ -4610,6 +4649,11 @@ Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variabl
     }
     size_t i = 0;
     Slot *s = resolveHead(sc, segs, i);
+    if (!s && segs.size() > 1) {
+        // a package's cursor or cursor variable
+        QString unit;
+        s = storedMember(segs, i, unit, p);
+    }
     if (!s || i != segs.size())
         FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
     if (variables && s->kind == Slot::Var && s->type && s->type->kind == RType::RefCursor)
