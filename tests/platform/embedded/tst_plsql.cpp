@@ -326,6 +326,11 @@ void tst_Plsql::programs_data()
         << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2, 3); BEGIN v.DELETE(2); v(2) := 20; "
            "DBMS_OUTPUT.PUT_LINE(v.COUNT || ' ' || v(2)); END;"
         << "3 20";
+    QTest::newRow("nested tables compare by their elements")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; a t := t(1, 2, 3); b t := t(3, 1, 2); c t := t(1, 2); n t; "
+           "FUNCTION s(v BOOLEAN) RETURN VARCHAR2 IS BEGIN RETURN CASE WHEN v THEN 'T' WHEN NOT v THEN 'F' ELSE 'N' END; END; "
+           "BEGIN DBMS_OUTPUT.PUT_LINE(s(a = b) || s(a <> b) || s(a = c) || s(a != c) || s(a = n) || s(t(1, NULL) = t(1, NULL))); END;"
+        << "TFFTNN";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"
@@ -706,6 +711,9 @@ void tst_Plsql::errors_data()
     QTest::newRow("deleted element of a nested table")
         << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(1, 2, 3); BEGIN v.DELETE(1, 2); DBMS_OUTPUT.PUT_LINE(v(2)); END;"
         << "ORA-01403: no data found\nORA-06512: at line 1";
+    QTest::newRow("delete of one element of a varray")
+        << "DECLARE TYPE t IS VARRAY(5) OF NUMBER; v t := t(1, 2); BEGIN v.DELETE(1); END;"
+        << "ORA-06550: line 1, column 62:\nPLS-00306: wrong number or types of arguments in call to 'DELETE'";
     QTest::newRow("invalid cursor") << "DECLARE CURSOR c IS SELECT 1 FROM dual; n NUMBER; BEGIN FETCH c INTO n; END;"
                                     << "ORA-01001: invalid cursor\nORA-06512: at line 1";
     QTest::newRow("cursor already open")

@@ -2139,6 +2139,9 @@ void Interp::collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p)
     if (!col->initialized)
         Fail(C, 6531);
     const size_t n = m.args.size();
+    // A varray's elements are deleted all at once or from the end (TRIM).
+    if (var.type && var.type->limit > 0 && m.name == QLatin1String("DELETE") && n > 0)
+        FailCompile(p, QStringLiteral("PLS-00306: wrong number or types of arguments in call to 'DELETE'"));
     if (m.name == QLatin1String("DELETE")) {
         if (n == 0) {
             col->items.clear();
@@ -2706,6 +2709,20 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
         if (op == OpCat) {
             const QString s = ToText(C, a) + ToText(C, b);
             return TextOrNull(s);
+        }
+        if ((op == OpEq || op == OpNe) && (IsCollection(a) || IsCollection(b))) {
+            // Nested tables are equal when they hold the same elements, in any order.
+            const CollectionP x = nestedTable(a, e.pos), y = nestedTable(b, e.pos);
+            if (!x->initialized || !y->initialized)
+                return {};
+            if (x->items.size() != y->items.size())
+                return op == OpNe;
+            for (const auto *c : {x.get(), y.get()})
+                for (const auto &item : c->items)
+                    if (IsNull(item.second))
+                        return {};
+            const bool same = multisetOp(OpSubmultiset, a, b, e.pos).toBool();
+            return op == OpEq ? same : !same;
         }
         if (op >= OpEq && op <= OpGe) {
             const auto r = Compare(C, a, b);
