@@ -70,6 +70,7 @@ private slots:
     void packageTypesAndCursors();
     void compileErrorsAreStored();
     void storedErrorStack();
+    void triggerErrorLines();
     void lobScriptRunsBackToTheSameBytes_data();
     void lobScriptRunsBackToTheSameBytes();
     void functionsInSql_data();
@@ -953,6 +954,23 @@ void tst_Plsql::compileErrorsAreStored()
     QCOMPARE(one(*m_c, "SELECT status FROM user_objects WHERE object_name = 'BROKEN'"), QStringLiteral("VALID"));
     QCOMPARE(one(*m_c, "SELECT count(*) FROM user_errors WHERE name = 'BROKEN'"), QStringLiteral("0"));
     QCOMPARE(one(*m_c, "SELECT count(*) FROM user_procedures WHERE object_name = 'BROKEN'"), QStringLiteral("1"));
+}
+
+// A trigger's errors count their lines from its DECLARE or BEGIN, as its error stack does.
+void tst_Plsql::triggerErrorLines()
+{
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE TRIGGER log_bi\n  BEFORE INSERT ON log\n  FOR EACH ROW\nDECLARE\n  n NUMBER;\n"
+                              "BEGIN\n  n := 1\nEND;"),
+             24344);
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP TRIGGER log_bi"); });
+    QCOMPARE(rows(*m_c, "SELECT line || ' ' || position || ' ' || substr(text, 1, 40) FROM user_errors WHERE name = 'LOG_BI'"),
+             QStringList{"5 1 PLS-00103: Encountered the symbol \"END\" "});
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE TRIGGER log_bi\n  BEFORE INSERT ON log\n  FOR EACH ROW\nBEGIN\n"
+                              "  IF :NEW.n < 0 THEN\n    RAISE_APPLICATION_ERROR(-20001, 'negative');\n  END IF;\nEND;"),
+             0);
+    QCOMPARE(error(*m_c, "INSERT INTO log VALUES (-1, 'x')"),
+             QStringLiteral("ORA-20001: negative\nORA-06512: at \"SCOTT.LOG_BI\", line 3\n"
+                            "ORA-04088: error during execution of trigger 'SCOTT.LOG_BI'"));
 }
 
 void tst_Plsql::storedErrorStack()

@@ -5402,7 +5402,23 @@ void RegisterPlsqlFunctions(sqlite3 *db, Session *s)
 
 bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, const QString &kind, const QString &source)
 {
-    const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(source, kind);
+    QString text = source;
+    if (kind == QLatin1String("TRIGGER")) {
+        // A trigger's lines and columns count from its body's DECLARE or BEGIN, as the server
+        // counts them in USER_ERRORS and in its error stacks.
+        for (const Token &t : Tokenize(source)) {
+            if (t.kind != TokenKind::Identifier)
+                continue;
+            const QStringView w = TokenText(source, t);
+            if (w.compare(QLatin1String("COMPOUND"), Qt::CaseInsensitive) == 0)
+                break;
+            if (w.compare(QLatin1String("DECLARE"), Qt::CaseInsensitive) == 0 || w.compare(QLatin1String("BEGIN"), Qt::CaseInsensitive) == 0) {
+                text = source.mid(t.pos);
+                break;
+            }
+        }
+    }
+    const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(text, kind);
     SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_errors WHERE owner = ? AND name = ? AND type = ?"));
     del.bind(1, owner).bind(2, name).bind(3, kind);
     del.step();
