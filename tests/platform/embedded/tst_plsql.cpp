@@ -332,6 +332,12 @@ void tst_Plsql::programs_data()
            "FUNCTION s(v BOOLEAN) RETURN VARCHAR2 IS BEGIN RETURN CASE WHEN v THEN 'T' WHEN NOT v THEN 'F' ELSE 'N' END; END; "
            "BEGIN DBMS_OUTPUT.PUT_LINE(s(a = b) || s(a <> b) || s(a = c) || s(a != c) || s(a = n) || s(t(1, NULL) = t(1, NULL))); END;"
         << "TFFTNN";
+    QTest::newRow("goto forward, backward, out of a loop and a handler")
+        << "DECLARE i NUMBER := 0; BEGIN <<again>> i := i + 1; IF i < 3 THEN GOTO again; END IF; "
+           "FOR j IN 1 .. 10 LOOP IF j = 2 THEN GOTO after_loop; END IF; DBMS_OUTPUT.PUT_LINE('j' || j); END LOOP; "
+           "<<after_loop>> DBMS_OUTPUT.PUT_LINE(i); BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN GOTO fin; END; "
+           "DBMS_OUTPUT.PUT_LINE('skipped'); <<fin>> NULL; END;"
+        << "j1\n3";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"
@@ -715,6 +721,9 @@ void tst_Plsql::errors_data()
     QTest::newRow("delete of one element of a varray")
         << "DECLARE TYPE t IS VARRAY(5) OF NUMBER; v t := t(1, 2); BEGIN v.DELETE(1); END;"
         << "ORA-06550: line 1, column 62:\nPLS-00306: wrong number or types of arguments in call to 'DELETE'";
+    QTest::newRow("goto into an if")
+        << "BEGIN\n  GOTO inside;\n  IF 1 = 1 THEN\n    <<inside>>\n    NULL;\n  END IF;\nEND;"
+        << "ORA-06550: line 2, column 3:\nPLS-00375: illegal GOTO statement; this GOTO cannot branch to label 'INSIDE'";
     QTest::newRow("invalid cursor") << "DECLARE CURSOR c IS SELECT 1 FROM dual; n NUMBER; BEGIN FETCH c INTO n; END;"
                                     << "ORA-01001: invalid cursor\nORA-06512: at line 1";
     QTest::newRow("cursor already open")

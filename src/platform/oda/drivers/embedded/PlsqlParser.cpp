@@ -842,8 +842,22 @@ public:
         Depth d(*this);
         QString label;
         labels(label);
+        const QString at = label;
+        StmtP s = labelledStatement(label);
+        s->at = at;
+        return s;
+    }
+    StmtP labelledStatement(QString &label)
+    {
         const Pos p = pos();
         const QString w = upperWord();
+        if (w == QLatin1String("GOTO")) {
+            ++m_i;
+            StmtP s = mkS(SK::Goto, p);
+            s->label = ident();
+            endStmt();
+            return s;
+        }
         if (w == QLatin1String("NULL")) {
             ++m_i;
             endStmt();

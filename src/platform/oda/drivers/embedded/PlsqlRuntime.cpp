@@ -151,7 +151,7 @@ namespace {
 constexpr int kMaxCallDepth = 100; // deeper recursion gives ORA-06500 instead of exhausting the stack
 const QString kCallSavepoint = QStringLiteral("PLSQL$CALL");
 
-enum class Flow : unsigned char { Normal, Exit, Continue, Return };
+enum class Flow : unsigned char { Normal, Exit, Continue, Return, Goto };
 
 QString OraText(int code)
 {
@@ -222,6 +222,7 @@ struct Ctx
     std::vector<Frame> frames;
     bool savepointSet = false;
     QString flowLabel;
+    Pos gotoPos; // of a GOTO in flight
     QVariant retVal;
     int sqlFound = -1;
     qint64 sqlRowcount = 0;
@@ -1612,8 +1613,18 @@ Slot *Interp::exceptionSlot(Scope &sc, const QStringList &name, Pos p)
 
 Flow Interp::execBody(Scope &sc, const Body &body)
 {
-    for (const StmtP &s : body) {
-        const Flow f = execStmt(sc, *s);
+    for (size_t k = 0; k < body.size(); ++k) {
+        const Flow f = execStmt(sc, *body[k]);
+        if (f == Flow::Goto) {
+            // a label of this sequence of statements, before or after the GOTO
+            const auto it = std::find_if(body.begin(), body.end(), [&](const StmtP &s) { return s->at == C.flowLabel; });
+            if (it == body.end())
+                return f;
+            C.flowLabel.clear();
+            k = size_t(it - body.begin()) - 1;
+            checkBreak();
+            continue;
+        }
         if (f != Flow::Normal)
             return f;
     }
@@ -1640,7 +1651,7 @@ Flow Interp::loopBody(Scope &sc, const Stmt &st, bool &stop)
         }
         return f;
     }
-    if (f == Flow::Return)
+    if (f == Flow::Return || f == Flow::Goto)
         return f;
     return Flow::Normal;
 }
@@ -1792,6 +1803,10 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         case SK::Return:
             C.retVal = st.value ? eval(sc, *st.value) : QVariant();
             return Flow::Return;
+        case SK::Goto:
+            C.flowLabel = st.label;
+            C.gotoPos = st.pos;
+            return Flow::Goto;
         case SK::Raise: raise(sc, st); return Flow::Normal;
         case SK::Sql: execSql(sc, *st.sql, st.pos); return Flow::Normal;
         case SK::Call: {
@@ -3252,6 +3267,8 @@ QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, P
             e.trace << TraceLine(C.frame());
         throw;
     }
+    if (f == Flow::Goto)
+        FailCompile(C.gotoPos, QStringLiteral("PLS-00375: illegal GOTO statement; this GOTO cannot branch to label '%1'").arg(C.flowLabel));
     QVariant result;
     if (function) {
         if (f != Flow::Return) {
@@ -5061,7 +5078,8 @@ void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
         }
     };
     try {
-        in.execBlock(global, *u.block);
+        if (in.execBlock(global, *u.block) == Flow::Goto)
+            FailCompile(c.gotoPos, QStringLiteral("PLS-00375: illegal GOTO statement; this GOTO cannot branch to label '%1'").arg(c.flowLabel));
     } catch (PErr &e) {
         undo();
         const int code = e.user && !e.code ? 6510 : e.code;

@@ -143,14 +143,15 @@ struct Subprogram
 
 enum class SK : unsigned char {
     Null, Assign, If, Case, Loop, While, ForNum, ForCursor, Exit, Continue, Return, Raise, Sql, Call,
-    Block, Open, Fetch, Close, ExecImmediate, Forall, Pipe
+    Block, Open, Fetch, Close, ExecImmediate, Forall, Pipe, Goto
 };
 
 struct Stmt
 {
     SK kind = SK::Null;
     Pos pos;
-    QString label;            // loop label, EXIT/CONTINUE target
+    QString label;            // loop label, EXIT/CONTINUE/GOTO target
+    QString at;               // the label in front of the statement (where a GOTO goes)
     ExprP target, value;      // Assign; Return value; Exit/Continue cond; Call expr; EXECUTE IMMEDIATE text
     std::vector<ExprP> conds; // If conditions / Case whens
     std::vector<Body> bodies; // If/Case bodies (one more for ELSE when hasElse)
