@@ -353,6 +353,15 @@ void tst_Plsql::programs_data()
            "OPEN c; LOOP FETCH c BULK COLLECT INTO v LIMIT 3; DBMS_OUTPUT.PUT_LINE(v.COUNT); EXIT WHEN v.COUNT < 3; END LOOP; "
            "CLOSE c; END;"
         << "3\n1";
+    // A bulk fetch that gets fewer rows than its LIMIT sets %NOTFOUND, with the rows it got.
+    QTest::newRow("fetch bulk collect of the last rows is notfound")
+        << "DECLARE CURSOR c IS SELECT ename FROM emp ORDER BY ename; TYPE nt IS TABLE OF VARCHAR2(10); v nt; BEGIN "
+           "OPEN c; LOOP FETCH c BULK COLLECT INTO v LIMIT 3; DBMS_OUTPUT.PUT_LINE(v.COUNT || ' ' || c%ROWCOUNT || ' ' || "
+           "CASE WHEN c%NOTFOUND THEN 'notfound' WHEN c%FOUND THEN 'found' END); EXIT WHEN c%NOTFOUND; END LOOP; CLOSE c; "
+           "OPEN c; FETCH c BULK COLLECT INTO v; DBMS_OUTPUT.PUT_LINE(v.COUNT || CASE WHEN c%NOTFOUND THEN ' notfound' END); "
+           "CLOSE c; OPEN c; FETCH c BULK COLLECT INTO v LIMIT 2; FETCH c BULK COLLECT INTO v LIMIT 2; "
+           "DBMS_OUTPUT.PUT_LINE(v.COUNT || CASE WHEN c%FOUND THEN ' found' END); CLOSE c; END;"
+        << "3 3 found\n1 4 notfound\n4 notfound\n2 found";
     QTest::newRow("execute immediate using and into")
         << "DECLARE n VARCHAR2(10); BEGIN EXECUTE IMMEDIATE 'SELECT ename FROM emp WHERE empno = :1' INTO n USING 7566; "
            "DBMS_OUTPUT.PUT_LINE(n); EXECUTE IMMEDIATE 'UPDATE emp SET sal = :s WHERE empno = :e' USING 1000, 7566; "

@@ -1883,7 +1883,8 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                         col->items[qint64(n + 1)] = Coerce(C, v, et);
                     }
                 }
-                cur.found = rows.empty() ? 0 : 1;
+                // A bulk fetch that got fewer rows than it asked for reached the end: %NOTFOUND.
+                cur.found = limit >= 0 && qint64(rows.size()) == limit && limit > 0 ? 1 : 0;
                 return Flow::Normal;
             }
             if (fetchRow(cur, *t, row))
