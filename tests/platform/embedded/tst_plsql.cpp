@@ -695,6 +695,8 @@ void tst_Plsql::errors_data()
                                      "ORA-06512: at line 1";
     QTest::newRow("case not found") << "BEGIN\n  CASE 1 WHEN 2 THEN NULL; END CASE;\nEND;"
                                     << "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 2";
+    QTest::newRow("natural below zero") << "DECLARE n NATURAL := 0; BEGIN n := -1; END;"
+                                        << "ORA-06502: PL/SQL: numeric or value error\nORA-06512: at line 1";
     QTest::newRow("not null variable") << "DECLARE n NUMBER NOT NULL := 1; BEGIN n := NULL; END;"
                                        << "ORA-06502: PL/SQL: numeric or value error: NULL value assigned to NOT NULL variable\n"
                                           "ORA-06512: at line 1";

@@ -257,7 +257,8 @@ QString TraceLine(const Frame &f)
 
 [[noreturn]] void FailValue(Ctx &c, const QString &detail)
 {
-    Fail(c, 6502, QStringLiteral("PL/SQL: numeric or value error: ") + detail);
+    // A range error (NATURAL, POSITIVE) has no detail and no colon after the text.
+    Fail(c, 6502, detail.isEmpty() ? QStringLiteral("PL/SQL: numeric or value error") : QStringLiteral("PL/SQL: numeric or value error: ") + detail);
 }
 
 // An index of a nested table or varray that names no element: below 1 or past a varray's
