@@ -338,6 +338,12 @@ void tst_Plsql::programs_data()
            "<<after_loop>> DBMS_OUTPUT.PUT_LINE(i); BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN OTHERS THEN GOTO fin; END; "
            "DBMS_OUTPUT.PUT_LINE('skipped'); <<fin>> NULL; END;"
         << "j1\n3";
+    // CHAR against CHAR or a literal is blank-padded; against a VARCHAR2 the blanks count.
+    QTest::newRow("char comparisons")
+        << "DECLARE c CHAR(5) := 'ab'; d CHAR(3) := 'ab'; v VARCHAR2(5) := 'ab'; "
+           "FUNCTION s(b BOOLEAN) RETURN VARCHAR2 IS BEGIN RETURN CASE WHEN b THEN 'T' WHEN NOT b THEN 'F' ELSE 'N' END; END; "
+           "BEGIN DBMS_OUTPUT.PUT_LINE(s(c = 'ab') || s(c = d) || s(c = v) || s(c > 'aa') || s('x ' = 'x') || s(c <> 'ab ') || s(c = NULL)); END;"
+        << "TTFTTFN";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"

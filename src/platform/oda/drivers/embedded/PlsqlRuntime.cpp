@@ -1175,6 +1175,7 @@ private:
     Slot *resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i);
     QVariant evalName(Scope &sc, const Expr &e);
     bool plsIntegerExpr(Scope &sc, const Expr &e);
+    bool charExpr(Scope &sc, const Expr &e);
     QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
     LRef lvalue(Scope &sc, const Expr &e);
     void assign(const LRef &r, const QVariant &v);
@@ -2357,6 +2358,28 @@ bool Interp::timestampExpr(Scope &sc, const Expr &e)
     return t && t->kind == RType::Scalar && t->name.startsWith(QLatin1String("TIMESTAMP"));
 }
 
+// A CHAR value: a text literal, or a variable or record field of type CHAR or NCHAR.
+bool Interp::charExpr(Scope &sc, const Expr &e)
+{
+    if (e.kind == EK::Lit)
+        return e.val.typeId() == QMetaType::QString;
+    if (e.kind != EK::Name)
+        return false;
+    for (const Seg &g : e.segs)
+        if (g.call)
+            return false;
+    size_t i = 0;
+    const Slot *s = resolveHead(sc, e.segs, i);
+    if (!s || s->kind != Slot::Var)
+        return false;
+    RTypeP t = s->type;
+    for (; t && i < e.segs.size(); ++i) {
+        const int f = t->kind == RType::Record ? t->field(e.segs[i].sym) : -1;
+        t = f < 0 ? RTypeP() : t->fieldTypes[size_t(f)];
+    }
+    return t && t->kind == RType::Scalar && (t->name == QLatin1String("CHAR") || t->name == QLatin1String("NCHAR"));
+}
+
 bool Interp::plsIntegerExpr(Scope &sc, const Expr &e)
 {
     switch (e.kind) {
@@ -2742,7 +2765,24 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             return op == OpEq ? same : !same;
         }
         if (op >= OpEq && op <= OpGe) {
-            const auto r = Compare(C, a, b);
+            if (e.padded < 0)
+                e.padded = charExpr(sc, *e.args[0]) && charExpr(sc, *e.args[1]);
+            std::optional<int> r;
+            if (e.padded && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+                // Two CHAR values compare blank-padded: trailing blanks do not count.
+                const auto unpadded = [](QString t) {
+                    while (t.endsWith(QLatin1Char(' ')))
+                        t.chop(1);
+                    return t;
+                };
+                const QString x = unpadded(a.toString()), y = unpadded(b.toString());
+                if (x.isEmpty() || y.isEmpty()) // all blanks: the least text, not NULL
+                    r = x.isEmpty() && y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
+                else
+                    r = Compare(C, x, y);
+            } else {
+                r = Compare(C, a, b);
+            }
             if (!r)
                 return {};
             switch (op) {

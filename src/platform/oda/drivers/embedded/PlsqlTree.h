@@ -78,6 +78,7 @@ struct Expr
     // What the runtime resolved the name to, kept for the next evaluation.
     mutable int rk = 0;
     mutable signed char plsInt = -1; // arithmetic of two PLS_INTEGER operands (-1: not worked out yet)
+    mutable signed char padded = -1; // a comparison of two CHAR operands, blank-padded (-1: not worked out yet)
     mutable int rgen = -1;
     mutable std::shared_ptr<void> rdata;
 };
