@@ -263,6 +263,10 @@ void tst_Plsql::programs_data()
         << "DECLARE n VARCHAR2(10); BEGIN SELECT ename INTO n FROM emp WHERE 1 = 0; EXCEPTION WHEN OTHERS THEN "
            "DBMS_OUTPUT.PUT_LINE(SQLCODE); DBMS_OUTPUT.PUT_LINE(SQLERRM); END;"
         << "100\nORA-01403: no data found";
+    QTest::newRow("sqlerrm is at most 512 bytes")
+        << "BEGIN RAISE_APPLICATION_ERROR(-20999, RPAD('x', 1000, 'x')); EXCEPTION WHEN OTHERS THEN "
+           "DBMS_OUTPUT.PUT_LINE(LENGTH(SQLERRM) || ' ' || LENGTH(DBMS_UTILITY.FORMAT_ERROR_STACK)); END;"
+        << "512 1012";
     QTest::newRow("user exception handled")
         << "DECLARE e EXCEPTION; BEGIN RAISE e; EXCEPTION WHEN e THEN DBMS_OUTPUT.PUT_LINE(SQLCODE || ': ' || SQLERRM); END;"
         << "1: User-Defined Exception";

@@ -2976,7 +2976,21 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
             return true;
         }
         const PErr *h = C.frame().handling;
-        r = h ? h->sqlerrm() : QStringLiteral("ORA-0000: normal, successful completion");
+        QString m = h ? h->sqlerrm() : QStringLiteral("ORA-0000: normal, successful completion");
+        // SQLERRM gives at most 512 bytes of the message (FORMAT_ERROR_STACK the whole of it).
+        if (m.size() > 128 && m.toUtf8().size() > 512) {
+            qsizetype bytes = 0, k = 0;
+            while (k < m.size()) {
+                const bool pair = m.at(k).isHighSurrogate() && k + 1 < m.size();
+                const qsizetype w = pair ? 4 : m.at(k).unicode() < 0x80 ? 1 : m.at(k).unicode() < 0x800 ? 2 : 3;
+                if (bytes + w > 512)
+                    break;
+                bytes += w;
+                k += pair ? 2 : 1;
+            }
+            m.truncate(k);
+        }
+        r = m;
         return true;
     }
     if (!seg.call)
