@@ -68,6 +68,7 @@ private slots:
     void packageStateAndOverloads();
     void packageExceptions();
     void packageTypesAndCursors();
+    void overloadsByType();
     void compileErrorsAreStored();
     void storedErrorStack();
     void triggerErrorLines();
@@ -705,6 +706,8 @@ void tst_Plsql::errors_data()
                                      "ORA-06512: at line 1";
     QTest::newRow("case not found") << "BEGIN\n  CASE 1 WHEN 2 THEN NULL; END CASE;\nEND;"
                                     << "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 2";
+    QTest::newRow("text that is no date") << "DECLARE d DATE; BEGIN d := 'abc'; END;"
+                                          << "ORA-01858: a non-numeric character was found where a numeric was expected\nORA-06512: at line 1";
     QTest::newRow("natural below zero") << "DECLARE n NATURAL := 0; BEGIN n := -1; END;"
                                         << "ORA-06502: PL/SQL: numeric or value error\nORA-06512: at line 1";
     QTest::newRow("not null variable") << "DECLARE n NUMBER NOT NULL := 1; BEGIN n := NULL; END;"
@@ -941,6 +944,26 @@ void tst_Plsql::packageExceptions()
     QCOMPARE(run("BEGIN\n  errs.check_it(11);\nEXCEPTION WHEN errs.coded THEN NULL;\nEND;"),
              QStringLiteral("ERR ORA-06510: PL/SQL: unhandled user-defined exception\nORA-06512: at \"SCOTT.ERRS\", line 5\n"
                             "ORA-06512: at line 2"));
+}
+
+// Overloads with as many parameters: the call takes the one whose types its arguments fit.
+void tst_Plsql::overloadsByType()
+{
+    exec(*m_c, "CREATE OR REPLACE PACKAGE show AS\n  FUNCTION it(x NUMBER) RETURN VARCHAR2;\n  FUNCTION it(x VARCHAR2) RETURN VARCHAR2;\n"
+               "  FUNCTION it(x DATE) RETURN VARCHAR2;\n  PROCEDURE put(x VARCHAR2, n NUMBER);\n  PROCEDURE put(n NUMBER, x VARCHAR2);\nEND;");
+    exec(*m_c, "CREATE OR REPLACE PACKAGE BODY show AS\n"
+               "  FUNCTION it(x NUMBER) RETURN VARCHAR2 IS BEGIN RETURN 'n' || x; END;\n"
+               "  FUNCTION it(x VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN 'v' || x; END;\n"
+               "  FUNCTION it(x DATE) RETURN VARCHAR2 IS BEGIN RETURN 'd' || TO_CHAR(x, 'YYYY'); END;\n"
+               "  PROCEDURE put(x VARCHAR2, n NUMBER) IS BEGIN DBMS_OUTPUT.PUT_LINE('text first ' || x || n); END;\n"
+               "  PROCEDURE put(n NUMBER, x VARCHAR2) IS BEGIN DBMS_OUTPUT.PUT_LINE('number first ' || n || x); END;\nEND;");
+    const auto cleanup = qScopeGuard([&] { exec(*m_c, "DROP PACKAGE show"); });
+    QCOMPARE(run("DECLARE s VARCHAR2(5) := 'abc'; n NUMBER := 7; d DATE := DATE '2021-05-01'; r emp%ROWTYPE; BEGIN "
+                 "SELECT * INTO r FROM emp WHERE empno = 7839; "
+                 "DBMS_OUTPUT.PUT_LINE(show.it(1) || ' ' || show.it('a') || ' ' || show.it(s) || ' ' || show.it(n * 2) || ' ' || "
+                 "show.it(d) || ' ' || show.it(s || 'x') || ' ' || show.it(r.ename) || ' ' || show.it(x => r.sal)); "
+                 "show.put('a', 1); show.put(2, 'b'); show.put(n => 3, x => 'c'); END;"),
+             QStringLiteral("n1 va vabc n14 d2021 vabcx vKING n5000\ntext first a1\nnumber first 2b\ntext first c3"));
 }
 
 // Types, cursors and variables a package declares, used by name from outside.

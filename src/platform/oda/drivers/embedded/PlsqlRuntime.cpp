@@ -167,6 +167,20 @@ QString OraText(int code)
     case 1422: return QStringLiteral("exact fetch returns more than requested number of rows");
     case 1476: return QStringLiteral("divisor is equal to zero");
     case 1722: return QStringLiteral("invalid number");
+    // what a text to DATE conversion finds wrong
+    case 1830: return QStringLiteral("date format picture ends before converting entire input string");
+    case 1839: return QStringLiteral("date not valid for month specified");
+    case 1840: return QStringLiteral("input value not long enough for date format");
+    case 1841: return QStringLiteral("(full) year must be between -4713 and +9999, and not be 0");
+    case 1843: return QStringLiteral("not a valid month");
+    case 1847: return QStringLiteral("day of month must be between 1 and last day of month");
+    case 1849: return QStringLiteral("hour must be between 1 and 12");
+    case 1850: return QStringLiteral("hour must be between 0 and 23");
+    case 1851: return QStringLiteral("minutes must be between 0 and 59");
+    case 1852: return QStringLiteral("seconds must be between 0 and 59");
+    case 1858: return QStringLiteral("a non-numeric character was found where a numeric was expected");
+    case 1861: return QStringLiteral("literal does not match format string");
+    case 1862: return QStringLiteral("the numeric value does not match the length of the format item");
     case 6500: return QStringLiteral("PL/SQL: storage error");
     case 6501: return QStringLiteral("PL/SQL: program error");
     case 6502: return QStringLiteral("PL/SQL: numeric or value error");
@@ -1176,6 +1190,8 @@ private:
     QVariant evalName(Scope &sc, const Expr &e);
     bool plsIntegerExpr(Scope &sc, const Expr &e);
     bool charExpr(Scope &sc, const Expr &e);
+    char valueFamily(Scope &sc, const Expr &e);
+    int overloadScore(Scope &sc, Slot &slot, const Subprogram &cand, const Seg &seg, size_t positional);
     QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
     LRef lvalue(Scope &sc, const Expr &e);
     void assign(const LRef &r, const QVariant &v);
@@ -2358,6 +2374,100 @@ bool Interp::timestampExpr(Scope &sc, const Expr &e)
     return t && t->kind == RType::Scalar && t->name.startsWith(QLatin1String("TIMESTAMP"));
 }
 
+// The kind of value an expression gives, as far as it shows without running it: 'N' number,
+// 'T' text, 'D' date, 'B' boolean, 0 unknown.
+char Interp::valueFamily(Scope &sc, const Expr &e)
+{
+    const auto ofType = [](const RTypeP &t) -> char {
+        if (!t || t->kind != RType::Scalar)
+            return 0;
+        const int cls = t->cls();
+        if (cls & 2)
+            return 'N';
+        if (cls & 4)
+            return 'T';
+        if (t->name == QLatin1String("DATE") || t->name.startsWith(QLatin1String("TIMESTAMP")))
+            return 'D';
+        return t->name == QLatin1String("BOOLEAN") ? 'B' : 0;
+    };
+    switch (e.kind) {
+    case EK::Lit:
+        if (IsNull(e.val))
+            return 0;
+        if (e.val.typeId() == QMetaType::QString)
+            return 'T';
+        if (e.val.typeId() == QMetaType::Bool)
+            return 'B';
+        if (e.val.typeId() == QMetaType::QDateTime)
+            return 'D';
+        return IsDecimal(e.val) || IsInt(e.val) || e.val.typeId() == QMetaType::Double ? 'N' : 0;
+    case EK::Name: {
+        for (const Seg &g : e.segs)
+            if (g.call)
+                return 0;
+        size_t i = 0;
+        const Slot *s = resolveHead(sc, e.segs, i);
+        if (!s || s->kind != Slot::Var)
+            return 0;
+        RTypeP t = s->type;
+        for (; t && i < e.segs.size(); ++i) {
+            const int f = t->kind == RType::Record ? t->field(e.segs[i].sym) : -1;
+            t = f < 0 ? RTypeP() : t->fieldTypes[size_t(f)];
+        }
+        return ofType(t);
+    }
+    case EK::Binary: {
+        const int op = e.rk ? e.rk : OpCode(e.op);
+        if (op == OpCat)
+            return 'T';
+        if (op >= OpEq && op <= OpOr)
+            return 'B';
+        if (op >= OpAdd && op <= OpPow) {
+            const char a = valueFamily(sc, *e.args[0]), b = valueFamily(sc, *e.args[1]);
+            return a == 'N' && b == 'N' ? 'N' : 0;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int Interp::overloadScore(Scope &sc, Slot &slot, const Subprogram &cand, const Seg &seg, size_t positional)
+{
+    Scope ps;
+    ps.parent = slot.declScope;
+    int score = 0;
+    for (size_t k = 0; k < seg.args.size(); ++k) {
+        const Param *pr = nullptr;
+        if (k < positional) {
+            pr = k < cand.params.size() ? &cand.params[k] : nullptr;
+        } else {
+            const int want = Sym(seg.argNames.value(int(k)));
+            for (const Param &q : cand.params)
+                if (q.sym == want)
+                    pr = &q;
+        }
+        const char have = pr ? valueFamily(sc, *seg.args[k]) : 0;
+        if (!have)
+            continue;
+        char want = 0;
+        try {
+            const RTypeP t = resolveType(ps, pr->type, {}, true);
+            if (t && t->kind == RType::Scalar) {
+                const int cls = t->cls();
+                want = (cls & 2) ? 'N' : (cls & 4) ? 'T'
+                     : (t->name == QLatin1String("DATE") || t->name.startsWith(QLatin1String("TIMESTAMP"))) ? 'D'
+                     : t->name == QLatin1String("BOOLEAN") ? 'B' : 0;
+            }
+        } catch (const PErr &) {
+        }
+        if (want)
+            score += want == have ? 1 : -1;
+    }
+    return score;
+}
+
 // A CHAR value: a text literal, or a variable or record field of type CHAR or NCHAR.
 bool Interp::charExpr(Scope &sc, const Expr &e)
 {
@@ -3247,6 +3357,7 @@ QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, P
     while (positional < seg.args.size() && seg.argNames.value(int(positional)).isEmpty())
         ++positional;
     const Subprogram *sub = nullptr;
+    int bestScore = std::numeric_limits<int>::min();
     for (const Subprogram *cand : slot.subs) {
         if (cand->function != function || positional > cand->params.size())
             continue;
@@ -3261,9 +3372,13 @@ QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, P
                                            [&](const QString &n) { return !n.isEmpty() && Sym(n) == pr.sym; });
             ok = named || pr.deflt;
         }
-        if (ok) {
+        if (!ok)
+            continue;
+        // Overloads of the same arity: the one whose parameter types the arguments fit.
+        const int score = slot.subs.size() > 1 ? overloadScore(sc, slot, *cand, seg, positional) : 0;
+        if (!sub || score > bestScore) {
             sub = cand;
-            break;
+            bestScore = score;
         }
     }
     if (!sub) {
@@ -5084,7 +5199,8 @@ Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg 
                                 continue;
                             bool same = true;
                             for (size_t k = 0; k < b->params.size() && same; ++k)
-                                same = b->params[k].sym == decl->params[k].sym;
+                                same = b->params[k].sym == decl->params[k].sym && b->params[k].type.kind == decl->params[k].type.kind
+                                    && b->params[k].type.name == decl->params[k].type.name;
                             if (same)
                                 decl = b;
                         }
