@@ -349,6 +349,11 @@ void tst_Plsql::programs_data()
            "FUNCTION s(b BOOLEAN) RETURN VARCHAR2 IS BEGIN RETURN CASE WHEN b THEN 'T' WHEN NOT b THEN 'F' ELSE 'N' END; END; "
            "BEGIN DBMS_OUTPUT.PUT_LINE(s(c = 'ab') || s(c = d) || s(c = v) || s(c > 'aa') || s('x ' = 'x') || s(c <> 'ab ') || s(c = NULL)); END;"
         << "TTFTTFN";
+    // A TIMESTAMP written as text takes NLS_TIMESTAMP_FORMAT, a DATE NLS_DATE_FORMAT.
+    QTest::newRow("timestamps as text")
+        << "DECLARE t TIMESTAMP := TIMESTAMP '2020-01-02 15:04:05.123'; d DATE := DATE '2020-01-02'; s VARCHAR2(40); BEGIN "
+           "DBMS_OUTPUT.PUT_LINE(t); DBMS_OUTPUT.PUT_LINE('at ' || t || ' ' || d); s := t; DBMS_OUTPUT.PUT_LINE(s); END;"
+        << "02-JAN-20 03.04.05.123000 PM\nat 02-JAN-20 03.04.05.123000 PM 02-JAN-20\n02-JAN-20 03.04.05.123000 PM";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"

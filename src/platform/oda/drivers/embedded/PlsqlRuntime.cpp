@@ -1190,6 +1190,7 @@ private:
     QVariant evalName(Scope &sc, const Expr &e);
     bool plsIntegerExpr(Scope &sc, const Expr &e);
     bool charExpr(Scope &sc, const Expr &e);
+    QString valueText(Scope &sc, const Expr &e, const QVariant &v);
     char valueFamily(Scope &sc, const Expr &e);
     int overloadScore(Scope &sc, Slot &slot, const Subprogram &cand, const Seg &seg, size_t positional);
     QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
@@ -1687,6 +1688,8 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                 // the common "v := expr" without building a reference
                 if (Slot *v = sc.lookup(tg.segs[0].sym); v && v->kind == Slot::Var && !v->constant) {
                     QVariant val = eval(sc, *st.value);
+                    if (val.typeId() == QMetaType::QDateTime && v->type && (v->type->cls() & 4))
+                        val = valueText(sc, *st.value, val); // a TIMESTAMP keeps its format as text
                     v->value = Coerce(C, val, v->type);
                     return Flow::Normal;
                 }
@@ -2374,6 +2377,27 @@ bool Interp::timestampExpr(Scope &sc, const Expr &e)
     return t && t->kind == RType::Scalar && t->name.startsWith(QLatin1String("TIMESTAMP"));
 }
 
+// The text of a value as an implicit conversion writes it: a TIMESTAMP variable (or
+// LOCALTIMESTAMP, TO_TIMESTAMP) in NLS_TIMESTAMP_FORMAT, anything else as ToText does.
+QString Interp::valueText(Scope &sc, const Expr &e, const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime && e.kind == EK::Name && !e.segs.empty()) {
+        size_t i = 0;
+        const Slot *s = resolveHead(sc, e.segs, i);
+        bool ts = false;
+        if (!s) {
+            const QString f = e.segs[0].name.toUpper();
+            ts = e.segs.size() == 1 && (f == QLatin1String("LOCALTIMESTAMP") || f == QLatin1String("TO_TIMESTAMP"));
+        } else if (s->kind == Slot::Var && !e.segs[i - 1].call) {
+            const RTypeP t = FieldType(s->type, e.segs, i, e.segs.size());
+            ts = t && t->kind == RType::Scalar && t->name == QLatin1String("TIMESTAMP");
+        }
+        if (ts)
+            return FormatDate(v.toDateTime(), C.s.nls.value(QStringLiteral("NLS_TIMESTAMP_FORMAT"), QStringLiteral("DD-MON-RR HH.MI.SSXFF AM")));
+    }
+    return ToText(C, v);
+}
+
 // The kind of value an expression gives, as far as it shows without running it: 'N' number,
 // 'T' text, 'D' date, 'B' boolean, 0 unknown.
 char Interp::valueFamily(Scope &sc, const Expr &e)
@@ -2857,7 +2881,7 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             }
         }
         if (op == OpCat) {
-            const QString s = ToText(C, a) + ToText(C, b);
+            const QString s = valueText(sc, *e.args[0], a) + valueText(sc, *e.args[1], b);
             return TextOrNull(s);
         }
         if ((op == OpEq || op == OpNe) && (IsCollection(a) || IsCollection(b))) {
@@ -3530,7 +3554,7 @@ bool Interp::callBuiltin(Scope &sc, const QStringList &nameIn, const Seg *seg, b
         if (fn == QLatin1String("PUT_LINE") || fn == QLatin1String("PUT")) {
             if (n != 1)
                 wrongArgs();
-            const QString text = ToText(C, arg(sc, a, 0));
+            const QString text = valueText(sc, *a.args[0], arg(sc, a, 0));
             if (!st.outputEnabled)
                 return true;
             if (fn == QLatin1String("PUT")) {
