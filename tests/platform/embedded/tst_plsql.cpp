@@ -750,6 +750,9 @@ void tst_Plsql::errors_data()
     QTest::newRow("delete of one element of a varray")
         << "DECLARE TYPE t IS VARRAY(5) OF NUMBER; v t := t(1, 2); BEGIN v.DELETE(1); END;"
         << "ORA-06550: line 1, column 62:\nPLS-00306: wrong number or types of arguments in call to 'DELETE'";
+    QTest::newRow("exit outside a loop")
+        << "BEGIN\n  IF 1 = 1 THEN\n    EXIT;\n  END IF;\nEND;"
+        << "ORA-06550: line 3, column 5:\nPLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop";
     QTest::newRow("goto into an if")
         << "BEGIN\n  GOTO inside;\n  IF 1 = 1 THEN\n    <<inside>>\n    NULL;\n  END IF;\nEND;"
         << "ORA-06550: line 2, column 3:\nPLS-00375: illegal GOTO statement; this GOTO cannot branch to label 'INSIDE'";

@@ -236,7 +236,7 @@ struct Ctx
     std::vector<Frame> frames;
     bool savepointSet = false;
     QString flowLabel;
-    Pos gotoPos; // of a GOTO in flight
+    Pos gotoPos; // of a GOTO, EXIT or CONTINUE in flight
     QVariant retVal;
     int sqlFound = -1;
     qint64 sqlRowcount = 0;
@@ -1819,6 +1819,7 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                     return Flow::Normal;
             }
             C.flowLabel = st.label.isEmpty() ? QString() : st.label;
+            C.gotoPos = st.pos;
             return st.kind == SK::Exit ? Flow::Exit : Flow::Continue;
         }
         case SK::Return:
@@ -3462,6 +3463,8 @@ QVariant Interp::callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, P
             e.trace << TraceLine(C.frame());
         throw;
     }
+    if (f == Flow::Exit || f == Flow::Continue)
+        FailCompile(C.gotoPos, QStringLiteral("PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop"));
     if (f == Flow::Goto)
         FailCompile(C.gotoPos, QStringLiteral("PLS-00375: illegal GOTO statement; this GOTO cannot branch to label '%1'").arg(C.flowLabel));
     QVariant result;
@@ -5274,7 +5277,10 @@ void RunBlock(Session &s, const Unit &u, std::vector<BindParam> &params)
         }
     };
     try {
-        if (in.execBlock(global, *u.block) == Flow::Goto)
+        const Flow f = in.execBlock(global, *u.block);
+        if (f == Flow::Exit || f == Flow::Continue)
+            FailCompile(c.gotoPos, QStringLiteral("PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop"));
+        if (f == Flow::Goto)
             FailCompile(c.gotoPos, QStringLiteral("PLS-00375: illegal GOTO statement; this GOTO cannot branch to label '%1'").arg(c.flowLabel));
     } catch (PErr &e) {
         undo();
