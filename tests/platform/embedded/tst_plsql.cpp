@@ -486,6 +486,11 @@ void tst_Plsql::numbers_data()
            "FORALL i IN 1 .. v.COUNT INSERT INTO EMP (EMPNO, ENAME) VALUES (v(i), 'x'); EXCEPTION WHEN OTHERS THEN "
            "SELECT COUNT(*) INTO n FROM EMP WHERE EMPNO > 9000; DBMS_OUTPUT.PUT_LINE(SQLCODE || ' ' || n); ROLLBACK; END;"
         << "-1400 1";
+    QTest::newRow("FORALL returning bulk collect gathers every execution's rows")
+        << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(7369, 1, 7499, 7566); ids t := t(5); BEGIN "
+           "FORALL i IN 1 .. v.COUNT UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = v(i) RETURNING EMPNO BULK COLLECT INTO ids; "
+           "DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT || ' ' || ids.COUNT || ' ' || ids(1) || ' ' || ids(3)); ROLLBACK; END;"
+        << "3 3 7369 7566";
     QTest::newRow("FORALL of dynamic SQL")
         << "DECLARE TYPE t IS TABLE OF NUMBER; v t := t(7369, 7499); BEGIN "
            "FORALL i IN 1 .. v.COUNT EXECUTE IMMEDIATE 'UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :1' USING v(i); "

@@ -236,6 +236,7 @@ struct Ctx
     std::vector<Frame> frames;
     bool savepointSet = false;
     QString flowLabel;
+    bool appendReturning = false; // a FORALL's later executions add to RETURNING BULK COLLECT
     Pos gotoPos; // of a GOTO, EXIT or CONTINUE in flight
     QVariant retVal;
     int sqlFound = -1;
@@ -2109,6 +2110,9 @@ void Interp::forall(Scope &sc, const Stmt &st)
         ++iteration;
         ls.names.back().value = qlonglong(value);
         int failed = 0;
+        // RETURNING ... BULK COLLECT INTO gathers the rows of every execution.
+        C.appendReturning = iteration > 1;
+        const auto noAppend = qScopeGuard([this] { C.appendReturning = false; });
         try {
             if (st.inner->kind == SK::ExecImmediate)
                 execImmediate(ls, *st.inner);
@@ -4611,10 +4615,12 @@ void Interp::assignReturning(Scope &sc, const std::vector<ExprP> &returningInto,
             if (r.isBind || !IsCollection(*r.v))
                 FailCompile({C.frame().line, 1}, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
             auto col = r.v->value<CollectionP>();
-            col->items.clear();
+            if (!C.appendReturning || !col->initialized)
+                col->items.clear();
             col->initialized = true;
+            const qint64 base = col->items.empty() ? 0 : col->items.rbegin()->first;
             for (size_t i = 0; i < rows.size(); ++i)
-                col->items[qint64(i + 1)] = Coerce(C, rows[i].at(k), col->type ? col->type->element : RTypeP());
+                col->items[base + qint64(i + 1)] = Coerce(C, rows[i].at(k), col->type ? col->type->element : RTypeP());
         }
         return;
     }
