@@ -354,6 +354,12 @@ void tst_Plsql::programs_data()
         << "DECLARE t TIMESTAMP := TIMESTAMP '2020-01-02 15:04:05.123'; d DATE := DATE '2020-01-02'; s VARCHAR2(40); BEGIN "
            "DBMS_OUTPUT.PUT_LINE(t); DBMS_OUTPUT.PUT_LINE('at ' || t || ' ' || d); s := t; DBMS_OUTPUT.PUT_LINE(s); END;"
         << "02-JAN-20 03.04.05.123000 PM\nat 02-JAN-20 03.04.05.123000 PM 02-JAN-20\n02-JAN-20 03.04.05.123000 PM";
+    QTest::newRow("methods of a collection inside a collection or a record")
+        << "DECLARE TYPE i_t IS TABLE OF NUMBER; TYPE o_t IS TABLE OF i_t; TYPE rec IS RECORD (n NUMBER, l i_t := i_t()); "
+           "o o_t := o_t(i_t(1, 2), i_t(3)); r rec; BEGIN o(2).EXTEND; o(2)(2) := 4; o(1).TRIM; "
+           "DBMS_OUTPUT.PUT_LINE(o.COUNT || ' ' || o(1).COUNT || ' ' || o(2).COUNT || ' ' || o(2)(2)); "
+           "r.l.EXTEND(2); r.l(2) := 5; DBMS_OUTPUT.PUT_LINE(r.l.COUNT || ' ' || r.l(2)); r.l.DELETE; DBMS_OUTPUT.PUT_LINE(r.l.COUNT); END;"
+        << "2 1 2 4\n2 5\n0";
     QTest::newRow("user record type")
         << "DECLARE TYPE pt IS RECORD (x NUMBER, y NUMBER := 7); p pt; q pt; BEGIN p.x := 1; q := p; q.x := 2; "
            "DBMS_OUTPUT.PUT_LINE(p.x || p.y || q.x); END;"

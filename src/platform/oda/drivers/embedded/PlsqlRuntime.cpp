@@ -1195,7 +1195,7 @@ private:
     char valueFamily(Scope &sc, const Expr &e);
     int overloadScore(Scope &sc, Slot &slot, const Subprogram &cand, const Seg &seg, size_t positional);
     QVariant applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Seg> &segs, size_t i, Pos p);
-    LRef lvalue(Scope &sc, const Expr &e);
+    LRef lvalue(Scope &sc, const Expr &e, size_t end = size_t(-1));
     void assign(const LRef &r, const QVariant &v);
     BindParam *findBind(const QString &name, Pos p);
     QVariant *triggerValue(const Expr &e, bool write, RTypeP *type);
@@ -1838,9 +1838,24 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             if (Slot *s = resolveHead(sc, e.segs, i); s && s->kind == Slot::Sub && i == e.segs.size()) {
                 callSub(sc, *s, e.segs[i - 1], false, e.pos);
                 return Flow::Normal;
-            } else if (s && s->kind == Slot::Var && i + 1 == e.segs.size() && s->type && s->type->kind == RType::Collection) {
+            } else if (s && s->kind == Slot::Var && i + 1 == e.segs.size() && !e.segs[i - 1].call && s->type
+                       && s->type->kind == RType::Collection) {
                 collectionMethod(sc, *s, e.segs[i], e.pos);
                 return Flow::Normal;
+            } else if (s && s->kind == Slot::Var && e.segs.size() >= 2 && !e.segs.back().name.isEmpty()
+                       && (e.segs.back().name == QLatin1String("EXTEND") || e.segs.back().name == QLatin1String("TRIM")
+                           || e.segs.back().name == QLatin1String("DELETE"))) {
+                // a method of a collection that is an element or a field: o(2).EXTEND, r.list.DELETE
+                const LRef r = lvalue(sc, e, e.segs.size() - 1);
+                if (r.v && r.type && r.type->kind == RType::Collection) {
+                    Slot tmp;
+                    tmp.value = *r.v;
+                    tmp.type = r.type;
+                    collectionMethod(sc, tmp, e.segs.back(), e.pos);
+                    *r.v = tmp.value;
+                    return Flow::Normal;
+                }
+                FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
             } else if (s) {
                 FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
             }
@@ -2719,7 +2734,8 @@ QVariant Interp::applySegs(Scope &sc, QVariant v, RTypeP t, const std::vector<Se
     return v;
 }
 
-Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
+// end: the number of the name's parts to take (a prefix of it), all by default.
+Interp::LRef Interp::lvalue(Scope &sc, const Expr &e, size_t end)
 {
     if (e.kind == EK::Bind && C.inTrigger) {
         LRef r;
@@ -2750,7 +2766,7 @@ Interp::LRef Interp::lvalue(Scope &sc, const Expr &e)
     r.type = s->type;
     if (e.segs[i - 1].call)
         --i; // v(i) := ...
-    for (; i < e.segs.size(); ++i) {
+    for (; i < e.segs.size() && i < end; ++i) {
         const Seg &sg = e.segs[i];
         if (r.type && r.type->kind == RType::Collection && sg.call && (sg.name.isEmpty() || &sg == &e.segs[0] || i + 1 <= e.segs.size())) {
             if (!IsCollection(*r.v))
