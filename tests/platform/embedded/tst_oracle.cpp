@@ -1741,6 +1741,17 @@ void tst_Oracle::functions_data()
         << L{"ab  ||  ab||ab|"};
     QTest::newRow("trim from nothing") << L{} << "SELECT TRIM(FROM ' a ') FROM DUAL"
                                        << L{"ERR ORA-30000: missing either trim specification or char expression in TRIM"};
+    // A query name of WITH has its query's columns and types, as a subquery in FROM has.
+    QTest::newRow("query name compared as a number")
+        << L{} << "WITH X AS (SELECT '10' S, DATE '2024-01-01' D FROM DUAL) SELECT S, D + 1 FROM X WHERE S = 10" << L{"10|2024-01-02"};
+    QTest::newRow("query name of no such column") << L{} << "WITH X AS (SELECT X FROM T) SELECT NOSUCH FROM X"
+                                                  << L{"ERR ORA-00904: \"NOSUCH\": invalid identifier"};
+    QTest::newRow("query name in a union of another type") << L{} << "WITH X (A) AS (SELECT 1 FROM DUAL) SELECT A FROM X UNION SELECT 'a' FROM DUAL"
+                                                           << L{"ERR ORA-01790: expression must have same datatype as corresponding expression"};
+    QTest::newRow("query name with a name twice") << L{} << "WITH X AS (SELECT 1 A, 2 A FROM DUAL) SELECT * FROM X"
+                                                  << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("query name shadowed inside")
+        << L{} << "WITH X AS (SELECT 1 A FROM DUAL) SELECT * FROM (WITH X AS (SELECT 'q' B FROM DUAL) SELECT B FROM X), X" << L{"q|1"};
 }
 
 void tst_Oracle::functions() { check(); }

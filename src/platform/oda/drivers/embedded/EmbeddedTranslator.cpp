@@ -342,6 +342,7 @@ private:
     RecCte *m_recBody = nullptr;  // the next query is the body of this element
     RecCte *m_recCore = nullptr;  // the next select core is a member of that body
     QString m_recAlias;           // the alias under which a member reads the element's own rows
+    QHash<QString, ScopeTable> m_cteShapes; // a query name's columns, where its query tells them
     QHash<QString, QString> m_ctePhysical; // a query name read under another SQLite name
     QStringList m_orderHeadings; // select-list aliases that ORDER BY may name
 
@@ -955,6 +956,9 @@ private:
         m_seqUsed = false;
         const auto restoreSeq = qScopeGuard([&] { m_seqUsed = seqUsedOuter; });
         QString with;
+        // Query names are known to this query only.
+        const QHash<QString, ScopeTable> cteShapesOuter = m_cteShapes;
+        const auto restoreShapes = qScopeGuard([&] { m_cteShapes = cteShapesOuter; });
         if (acceptW("WITH")) {
             QStringList parts;
             bool recursive = false;
@@ -1011,7 +1015,8 @@ private:
                     continue;
                 }
                 QStringList h;
-                const QString q = parseQuery(outer, &h, nullptr, false);
+                std::vector<OraType> ty;
+                const QString q = parseQuery(outer, &h, &ty, false);
                 if (!colNames.isEmpty() && !h.isEmpty() && h.size() != colNames.size())
                     fail(32039, QStringLiteral("number of WITH clause column names does not match number of elements in select list"),
                          nt.pos);
@@ -1019,6 +1024,18 @@ private:
                 if (atW("SEARCH") || atW("CYCLE"))
                     fail(32480, QStringLiteral("SEARCH and CYCLE clauses can only be specified for recursive WITH clause elements"));
                 m_ctes.insert(name);
+                // The query name reads like a subquery in FROM: its columns and their types.
+                if (!h.isEmpty()) {
+                    ScopeTable shape;
+                    shape.cols = colNames.isEmpty() ? h : colNames;
+                    shape.types = ty;
+                    for (int i = 0; i < shape.cols.size(); ++i)
+                        if (shape.cols.indexOf(shape.cols[i]) != i)
+                            shape.dupCols.insert(shape.cols[i]);
+                    m_cteShapes.insert(name, shape);
+                } else {
+                    m_cteShapes.remove(name);
+                }
                 parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
             } while (acceptS(","));
             with = (recursive ? QStringLiteral("WITH RECURSIVE ") : QStringLiteral("WITH ")) + parts.join(QStringLiteral(", "))
@@ -2752,6 +2769,10 @@ private:
             if (m_recActive && m_recActive->name == name) {
                 st.cols = m_recActive->cols;
                 m_recAlias = st.alias;
+            } else if (const auto it = m_cteShapes.constFind(name); it != m_cteShapes.constEnd()) {
+                st.cols = it->cols;
+                st.types = it->types;
+                st.dupCols = it->dupCols;
             }
         } else {
             if (!S.resolve(owner, name, st.obj))
