@@ -1752,6 +1752,16 @@ void tst_Oracle::functions_data()
                                                   << L{"ERR ORA-00918: column ambiguously defined"};
     QTest::newRow("query name shadowed inside")
         << L{} << "WITH X AS (SELECT 1 A FROM DUAL) SELECT * FROM (WITH X AS (SELECT 'q' B FROM DUAL) SELECT B FROM X), X" << L{"q|1"};
+    QTest::newRow("recursive query name read as its first member's types")
+        << L{} << "WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R WHERE N < 3) SELECT N FROM R WHERE N = '2'" << L{"2"};
+    QTest::newRow("recursive query name of no such column")
+        << L{} << "WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R WHERE N < 3) SELECT NOSUCH FROM R"
+        << L{"ERR ORA-00904: \"NOSUCH\": invalid identifier"};
+    // A number from a subquery against a text that reads as a number is compared as numbers.
+    QTest::newRow("subquery number against a number in text")
+        << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE 1 IN ('1')) FROM DUAL"
+        << L{"1|2|1"};
 }
 
 void tst_Oracle::functions() { check(); }

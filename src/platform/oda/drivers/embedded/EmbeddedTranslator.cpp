@@ -1004,13 +1004,31 @@ private:
                     m_recBody = rc.get();
                     RecCte *const outerActive = m_recActive;
                     m_recActive = rc.get();
-                    const QString q = parseQuery(outer, nullptr, nullptr, false);
+                    std::vector<OraType> ty;
+                    const QString q = parseQuery(outer, nullptr, &ty, false);
                     m_recActive = outerActive;
                     m_recBody = nullptr;
                     m_ctePhysical.remove(name);
                     expectS(")");
                     seek(after);
                     m_ctes.insert(name);
+                    // Read by the rest of the query, the element has the types of its first member.
+                    ScopeTable shape;
+                    shape.cols = rc->cols;
+                    shape.types = ty;
+                    shape.types.resize(size_t(shape.cols.size()), OraType::Unknown);
+                    if (rc->search) {
+                        shape.cols << rc->orderCol;
+                        shape.types.push_back(OraType::Number);
+                    }
+                    if (rc->cycleClause) {
+                        shape.cols << rc->markCol;
+                        shape.types.push_back(OraType::Varchar2);
+                    }
+                    for (int i = 0; i < shape.cols.size(); ++i)
+                        if (shape.cols.indexOf(shape.cols[i]) != i)
+                            shape.dupCols.insert(shape.cols[i]);
+                    m_cteShapes.insert(name, shape);
                     parts << recursiveElement(*rc, q);
                     continue;
                 }
@@ -4607,13 +4625,15 @@ private:
         dec::Decimal d;
         return dec::Parse(v.constData(), size_t(v.size()), d);
     }
+    // A table's column converts a plain number literal by its affinity; a subquery's has none.
+    static bool stored(const Ex &x) { return x.isColumn && x.table && x.table->base; }
     static void alignNumbers(Ex &l, Ex &r)
     {
         if (l.isNullLit || r.isNullLit)
             return;
-        if (l.type == OraType::Number && isText(r.type) && !(plainNumberLiteral(r) && l.isColumn))
+        if (l.type == OraType::Number && isText(r.type) && !(plainNumberLiteral(r) && stored(l)))
             r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
-        else if (r.type == OraType::Number && isText(l.type) && !(plainNumberLiteral(l) && r.isColumn))
+        else if (r.type == OraType::Number && isText(l.type) && !(plainNumberLiteral(l) && stored(r)))
             l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
         // A bind compared with a number is read as one, every digit of a text bind included.
         else if (l.type == OraType::Number && r.type == OraType::Unknown && isBind(r.sql))
@@ -4837,7 +4857,7 @@ private:
                     Ex v = parseExpr(sc);
                     comparable(l, v, vPos);
                     alignDates(l, v);
-                    if (l.type == OraType::Number && v.isStringLit && !plainNumberLiteral(v))
+                    if (l.type == OraType::Number && v.isStringLit && !(plainNumberLiteral(v) && stored(l)))
                         v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
                     Ex lc = l;
                     alignChars(lc, v);
