@@ -544,6 +544,21 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("TS")) { out += FormatDate(dt, QStringLiteral("HH:MI:SS AM"), nullptr, language, nanos); i += 2; continue; }
         // Only SYYYY and SCC sign a year before Christ.
         const int year = std::abs(date.year());
+        // The year spelled as it is said: NINETEEN EIGHTY, TWO THOUSAND NINE, TWENTY TWENTY-FOUR.
+        if (at("YEAR") || at("SYEAR")) {
+            const bool sign = at("SYEAR");
+            QString w;
+            if (year % 100 < 10 && year / 100 % 10 == 0)
+                w = SpelledNumber(year, false);
+            else
+                w = SpelledNumber(year / 100, false) + QLatin1Char(' ')
+                    + (year % 100 == 0 ? QStringLiteral("HUNDRED") : SpelledNumber(year % 100, false));
+            if (sign)
+                out += date.year() < 0 ? QStringLiteral("-") : QStringLiteral(" ");
+            out += WordsLike(w, f.mid(sign ? i + 1 : i, 2));
+            i += sign ? 5 : 4;
+            continue;
+        }
         if (at("Y,YYY")) {
             const int y = year;
             out += QString::number(y / 1000) + QLatin1Char(',') + QString::number(std::abs(y) % 1000).rightJustified(3, QLatin1Char('0'));
