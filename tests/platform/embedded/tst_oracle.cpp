@@ -1759,8 +1759,8 @@ void tst_Oracle::functions_data()
         << L{"ERR ORA-00904: \"NOSUCH\": invalid identifier"};
     QTest::newRow("year spelled")
         << L{} << "SELECT TO_CHAR(DATE '2024-03-10', 'YEAR'), TO_CHAR(DATE '1980-03-10', 'Year'), TO_CHAR(DATE '2009-03-10', 'year'),"
-                  " TO_CHAR(DATE '1900-01-01', 'YEAR'), TO_CHAR(DATE '2010-01-01', 'fmMonth YEAR') FROM DUAL"
-        << L{"TWENTY TWENTY-FOUR|Nineteen Eighty|two thousand nine|NINETEEN HUNDRED|January TWENTY TEN"};
+                  " TO_CHAR(DATE '1900-01-01', 'YEAR'), TO_CHAR(DATE '2010-01-01', 'fmDD YEAR') FROM DUAL"
+        << L{"TWENTY TWENTY-FOUR|Nineteen Eighty|two thousand nine|NINETEEN HUNDRED|1 TWENTY TEN"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"
