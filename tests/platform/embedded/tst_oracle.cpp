@@ -1761,6 +1761,21 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT TO_CHAR(DATE '2024-03-10', 'YEAR'), TO_CHAR(DATE '1980-03-10', 'Year'), TO_CHAR(DATE '2009-03-10', 'year'),"
                   " TO_CHAR(DATE '1900-01-01', 'YEAR'), TO_CHAR(DATE '2010-01-01', 'fmDD YEAR') FROM DUAL"
         << L{"TWENTY TWENTY-FOUR|Nineteen Eighty|two thousand nine|NINETEEN HUNDRED|1 TWENTY TEN"};
+    // The statistics of pairs count the rows where neither value is NULL.
+    QTest::newRow("covariance and regression of pairs")
+        << L{} << "SELECT COVAR_POP(Y, X), COVAR_SAMP(Y, X), CORR(Y, X), REGR_SLOPE(Y, X), REGR_INTERCEPT(Y, X), REGR_R2(Y, X), REGR_COUNT(Y, X),"
+                  " REGR_AVGX(Y, X), REGR_AVGY(Y, X), REGR_SXX(Y, X), REGR_SYY(Y, X), REGR_SXY(Y, X)"
+                  " FROM (SELECT 1 X, 2 Y FROM DUAL UNION ALL SELECT 2, 1 FROM DUAL UNION ALL SELECT 3, 4 FROM DUAL UNION ALL SELECT 4, 3 FROM DUAL"
+                  " UNION ALL SELECT NULL, 9 FROM DUAL UNION ALL SELECT 9, NULL FROM DUAL)"
+        << L{"0.75|1|0.6|0.6|1|0.36|4|2.5|2.5|5|5|3"};
+    QTest::newRow("pair statistics over no pairs, one pair, a window")
+        << L{} << "SELECT (SELECT REGR_COUNT(ID, GRP) || '/' || CORR(ID, GRP) || '/' || COVAR_SAMP(ID, GRP) FROM T WHERE ID > 99),"
+                  " (SELECT COVAR_SAMP(ID, GRP) || '/' || COVAR_POP(ID, GRP) || '/' || REGR_SLOPE(ID, GRP) FROM T WHERE ID = 1),"
+                  " (SELECT MAX(C) FROM (SELECT REGR_COUNT(ID, GRP) OVER (ORDER BY ID) C FROM T)) FROM DUAL"
+        << L{"0//|/0/|10"};
+    QTest::newRow("pair statistics of a date") << L{} << "SELECT CORR(DATE '2024-01-01', 1) FROM DUAL"
+                                               << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("pair statistics of one value") << L{} << "SELECT CORR(ID) FROM T" << L{"ERR ORA-00909: invalid number of arguments"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

@@ -3497,6 +3497,150 @@ void fnStddevValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::Stddev); }
 void fnStddevSampValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevSamp); }
 void fnStddevPopValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevPop); }
 
+// CORR, COVAR_POP, COVAR_SAMP and the REGR_ functions of pairs (y, x) over decimals: the sums of
+// the pairs where neither is NULL, their squares and products, with a count; a window takes
+// pairs out again.
+struct DecPairs
+{
+    dec::Decimal sx, sy, sxx, syy, sxy;
+    qint64 count = 0;
+};
+
+void PairsStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;
+    auto *st = AlignedState<DecPairs>(ctx, true);
+    if (!st)
+        return;
+    dec::Decimal y, x;
+    if (!ImplicitDecimal(ctx, argv[0], y) || !ImplicitDecimal(ctx, argv[1], x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    const auto addProduct = [&](const dec::Decimal &a, const dec::Decimal &b, dec::Decimal &sum) {
+        dec::Decimal p;
+        dec::Mul(a, b, p);
+        dec::Fit(p);
+        dec::Add(sum, p, sum, remove);
+    };
+    dec::Add(st->sx, x, st->sx, remove);
+    dec::Add(st->sy, y, st->sy, remove);
+    addProduct(x, x, st->sxx);
+    addProduct(y, y, st->syy);
+    addProduct(x, y, st->sxy);
+    st->count += remove ? -1 : 1;
+}
+void fnPairsStep(sqlite3_context *ctx, int, sqlite3_value **argv) { PairsStep(ctx, argv, false); }
+void fnPairsInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { PairsStep(ctx, argv, true); }
+
+const char *const kPairFunctions[] = {"CORR",    "COVAR_POP", "COVAR_SAMP", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT",
+                                      "REGR_R2", "REGR_AVGX", "REGR_AVGY",  "REGR_SXX",   "REGR_SYY",       "REGR_SXY"};
+
+void PairsValue(sqlite3_context *ctx, const QByteArray &k)
+{
+    auto *st = AlignedState<DecPairs>(ctx, false);
+    const qint64 n = st ? st->count : 0;
+    if (k == "REGR_COUNT") {
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    if (n == 0 || (n == 1 && k == "COVAR_SAMP")) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const dec::Decimal dn{n, 0};
+    // n * sum(ab) - sum(a) * sum(b): n times the sum of the products of the deviations, exact
+    // up to one rounding of each product.
+    const auto spread = [&](const dec::Decimal &sab, const dec::Decimal &sa, const dec::Decimal &sb) {
+        dec::Decimal l, r, out;
+        dec::Mul(dn, sab, l);
+        dec::Fit(l);
+        dec::Mul(sa, sb, r);
+        dec::Fit(r);
+        dec::Add(l, r, out, true);
+        return out;
+    };
+    const dec::Decimal cxy = spread(st->sxy, st->sx, st->sy);
+    dec::Decimal cxx = spread(st->sxx, st->sx, st->sx), cyy = spread(st->syy, st->sy, st->sy);
+    if (cxx.coef < 0)
+        cxx = dec::Decimal{};
+    if (cyy.coef < 0)
+        cyy = dec::Decimal{};
+    dec::Decimal v;
+    const auto div = [](const dec::Decimal &a, const dec::Decimal &b, dec::Decimal &out) {
+        if (b.coef == 0)
+            return false;
+        dec::Div(a, b, out);
+        return true;
+    };
+    const auto corr = [&](dec::Decimal &out) {
+        dec::Decimal prod, root;
+        dec::Mul(cxx, cyy, prod);
+        dec::Fit(prod);
+        return DecSqrt(prod, root) && div(cxy, root, out);
+    };
+    bool ok = true;
+    if (k == "COVAR_POP") {
+        dec::Decimal nn;
+        dec::Mul(dn, dn, nn);
+        ok = div(cxy, nn, v);
+    } else if (k == "COVAR_SAMP") {
+        ok = div(cxy, dec::Decimal{dec::i128(n) * (n - 1), 0}, v);
+    } else if (k == "CORR") {
+        ok = corr(v);
+    } else if (k == "REGR_SLOPE") {
+        ok = div(cxy, cxx, v);
+    } else if (k == "REGR_INTERCEPT") {
+        // (sum(y) - slope * sum(x)) / n
+        dec::Decimal slope, t, d;
+        ok = div(cxy, cxx, slope);
+        if (ok) {
+            dec::Mul(slope, st->sx, t);
+            dec::Fit(t);
+            dec::Add(st->sy, t, d, true);
+            dec::Div(d, dn, v);
+        }
+    } else if (k == "REGR_R2") {
+        if (cxx.coef == 0) {
+            ok = false;
+        } else if (cyy.coef == 0) {
+            v = dec::Decimal{1, 0};
+        } else {
+            // cxy^2 / (cxx * cyy)
+            dec::Decimal num, den;
+            dec::Mul(cxy, cxy, num);
+            dec::Fit(num);
+            dec::Mul(cxx, cyy, den);
+            dec::Fit(den);
+            ok = div(num, den, v);
+        }
+    } else if (k == "REGR_AVGX") {
+        dec::Div(st->sx, dn, v);
+    } else if (k == "REGR_AVGY") {
+        dec::Div(st->sy, dn, v);
+    } else if (k == "REGR_SXX") {
+        dec::Div(cxx, dn, v);
+    } else if (k == "REGR_SYY") {
+        dec::Div(cyy, dn, v);
+    } else { // REGR_SXY
+        dec::Div(cxy, dn, v);
+    }
+    if (!ok) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    DecResult(ctx, v);
+}
+template <int K> void fnPairsValue(sqlite3_context *ctx) { PairsValue(ctx, QByteArray(kPairFunctions[K])); }
+template <int... K> void RegisterPairs(sqlite3 *db, void *session, std::integer_sequence<int, K...>)
+{
+    (sqlite3_create_window_function(db, (QByteArray("ora_") + QByteArray(kPairFunctions[K]).toLower()).constData(), 2,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnPairsStep, fnPairsValue<K>, fnPairsValue<K>,
+                                    fnPairsInverse, nullptr),
+     ...);
+}
+
 // MEDIAN: the values kept in order; the middle one, or the mean of the middle two.
 struct DecLess
 {
@@ -4271,6 +4415,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     for (const auto &f : spreads)
         sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
+    RegisterPairs(db, session, std::make_integer_sequence<int, int(std::size(kPairFunctions))>{});
     sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, NthStep, fnNthFinal,
                                    fnNthValue, NthInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnPercentileStep,

@@ -133,6 +133,15 @@ struct Ex
     const struct ScopeTable *table = nullptr; // the table of a bare column
 };
 
+bool IsPairAggregate(const QString &fn)
+{
+    static const QSet<QString> pairs = {QStringLiteral("CORR"),      QStringLiteral("COVAR_POP"),      QStringLiteral("COVAR_SAMP"),
+                                        QStringLiteral("REGR_SLOPE"), QStringLiteral("REGR_INTERCEPT"), QStringLiteral("REGR_COUNT"),
+                                        QStringLiteral("REGR_R2"),    QStringLiteral("REGR_AVGX"),      QStringLiteral("REGR_AVGY"),
+                                        QStringLiteral("REGR_SXX"),   QStringLiteral("REGR_SYY"),       QStringLiteral("REGR_SXY")};
+    return pairs.contains(fn);
+}
+
 struct ScopeTable
 {
     QString alias;
@@ -5315,12 +5324,33 @@ private:
             const int argPos = curPos();
             Ex a = parseExpr(sc);
             refuseCondition(a);
+            // CORR, COVAR_ and REGR_ take a pair (y, x).
+            const bool pair = IsPairAggregate(fn);
+            Ex b;
+            int bPos = 0;
+            if (pair) {
+                if (!atS(","))
+                    fail(909, QStringLiteral("invalid number of arguments"));
+                next();
+                bPos = curPos();
+                b = parseExpr(sc);
+                refuseCondition(b);
+            }
             m_innerAggs = outerInner;
             --m_aggDepth;
             m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
             argNarrow = a.narrow;
+            if (pair) {
+                if (!distinct.isEmpty())
+                    fail(30482, QStringLiteral("DISTINCT option not allowed for this function"), argPos);
+                if (IsDateType(a.type) || IsIntervalType(a.type))
+                    inconsistent(OraType::Number, a.type, argPos);
+                if (IsDateType(b.type) || IsIntervalType(b.type))
+                    inconsistent(OraType::Number, b.type, bPos);
+                arg += QStringLiteral(", ") + b.sql;
+            }
             static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
                                                  QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
                                                  QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
@@ -5439,7 +5469,7 @@ private:
         static const QSet<QString> spread = {QStringLiteral("STDDEV"), QStringLiteral("STDDEV_SAMP"), QStringLiteral("STDDEV_POP"),
                                              QStringLiteral("VARIANCE"), QStringLiteral("VAR_SAMP"), QStringLiteral("VAR_POP"),
                                              QStringLiteral("MEDIAN")};
-        if (spread.contains(fn))
+        if (spread.contains(fn) || IsPairAggregate(fn))
             name = QStringLiteral("ORA_") + fn;
         // SUM and AVG add decimals exactly.
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
@@ -6617,7 +6647,7 @@ private:
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
             || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE") || fn == QLatin1String("STDDEV_SAMP")
             || fn == QLatin1String("STDDEV_POP") || fn == QLatin1String("VAR_SAMP") || fn == QLatin1String("VAR_POP")
-            || fn == QLatin1String("MEDIAN") || fn == QLatin1String("APPROX_COUNT_DISTINCT"))
+            || fn == QLatin1String("MEDIAN") || fn == QLatin1String("APPROX_COUNT_DISTINCT") || IsPairAggregate(fn))
             return parseAggregate(sc, fn);
         if (fn == QLatin1String("GROUPING")) {
             // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
