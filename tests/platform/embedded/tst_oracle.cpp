@@ -1776,6 +1776,13 @@ void tst_Oracle::functions_data()
     QTest::newRow("pair statistics of a date") << L{} << "SELECT CORR(DATE '2024-01-01', 1) FROM DUAL"
                                                << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
     QTest::newRow("pair statistics of one value") << L{} << "SELECT CORR(ID) FROM T" << L{"ERR ORA-00909: invalid number of arguments"};
+    // The ANSI number types are NUMBER(p,s): DECIMAL and NUMERIC of scale 0 unless given, SMALLINT NUMBER(38).
+    QTest::newRow("cast to the ANSI number types")
+        << L{} << "SELECT CAST(-12.5 AS SMALLINT), CAST(3.14159 AS DECIMAL(5,2)), CAST(3.7 AS DECIMAL), CAST(3.14159 AS NUMERIC(4,1)),"
+                  " CAST(5.5 AS DEC(3)), CAST('2.5' AS SMALLINT) + 1 FROM DUAL"
+        << L{"-13|3.14|4|3.1|6|4"};
+    QTest::newRow("cast to a DECIMAL too small") << L{} << "SELECT CAST(123456 AS DECIMAL(3)) FROM DUAL"
+                                                 << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

@@ -25,7 +25,7 @@ OraType TypeFromName(const QString &typeName)
         return OraType::NChar;
     if (t.startsWith(QLatin1String("CHAR")))
         return OraType::Char;
-    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("FLOAT"))
+    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("FLOAT")) || t == QLatin1String("SMALLINT")
         || t.startsWith(QLatin1String("DEC")) || t.startsWith(QLatin1String("NUMERIC")) || t == QLatin1String("REAL"))
         return OraType::Number;
     if (t.startsWith(QLatin1String("BINARY_FLOAT")))
@@ -6781,6 +6781,16 @@ private:
             }
             if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
                 typeArgs = {38, 0};
+            // DECIMAL and NUMERIC are NUMBER(p,s) whose scale is 0 unless given, 38 digits unless given.
+            const bool ansiDecimal = typeName == QLatin1String("DECIMAL") || typeName == QLatin1String("DEC") || typeName == QLatin1String("NUMERIC");
+            if (ansiDecimal) {
+                if (typeArgs.isEmpty())
+                    typeArgs = {38, 0};
+                if (typeArgs[0] != -1 && (typeArgs[0] < 1 || typeArgs[0] > 38))
+                    fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
+                if (typeArgs.size() == 1)
+                    typeArgs << 0;
+            }
             // A number and a datetime or an interval never convert into each other.
             const bool numberTo = ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat;
             if ((numberTo && (IsDateType(a.type) || IsIntervalType(a.type)))
@@ -6794,7 +6804,7 @@ private:
                 e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
             // NUMBER(p,s) rounds to its scale and TIMESTAMP(p) to its fraction, as a column does.
             const bool decimalType = typeName == QLatin1String("NUMBER") || typeName == QLatin1String("INTEGER")
-                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT");
+                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT") || ansiDecimal;
             if (ty == OraType::Number && decimalType && !typeArgs.isEmpty()
                 && (typeArgs[0] > 0 || (typeArgs[0] == -1 && typeArgs.size() > 1))) // NUMBER(*, s) too
                 e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",1,") + QString::number(std::max(0, typeArgs[0])) + QLatin1Char(',')
