@@ -1783,6 +1783,11 @@ void tst_Oracle::functions_data()
         << L{"-13|3.14|4|3.1|6|4"};
     QTest::newRow("cast to a DECIMAL too small") << L{} << "SELECT CAST(123456 AS DECIMAL(3)) FROM DUAL"
                                                  << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    // NUMBER rounds a half away from zero; BINARY_FLOAT and BINARY_DOUBLE to the even neighbour.
+    QTest::newRow("round of binary floating point to even")
+        << L{} << "SELECT ROUND(1.5F), ROUND(2.5F), ROUND(2.5D), ROUND(-2.5D), ROUND(3.5D), ROUND(0.125D, 2), ROUND(25D, -1), ROUND(2.5),"
+                  " DUMP(ROUND(2.5D)) FROM DUAL"
+        << L{"2|2|2|-2|4|0.12|20|3|Typ=101 Len=8: 192,0,0,0,0,0,0,0"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

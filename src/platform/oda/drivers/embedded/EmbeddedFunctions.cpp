@@ -1788,6 +1788,26 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
     DecResult(ctx, v);
 }
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
+// ROUND of a BINARY_DOUBLE or BINARY_FLOAT: to the nearest, a half to the even neighbour.
+void fnRoundEven(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    double v = 0, places = 0;
+    if (!NumArg(ctx, argv[0], v) || (argc > 1 && !NumArg(ctx, argv[1], places)))
+        return;
+    if (!std::isfinite(v)) {
+        sqlite3_result_double(ctx, v);
+        return;
+    }
+    const int d = int(std::max(-400.0, std::min(400.0, std::trunc(places))));
+    if (d == 0) {
+        sqlite3_result_double(ctx, std::nearbyint(v));
+        return;
+    }
+    const double scale = std::pow(10.0, std::abs(d));
+    const double r = d > 0 ? std::nearbyint(v * scale) / scale : std::nearbyint(v / scale) * scale;
+    sqlite3_result_double(ctx, std::isfinite(r) ? r : v);
+}
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
 
 void fnTruncSec(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -4473,6 +4493,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_replace", -1, fnReplace, true},
         {"ora_translate", 3, fnTranslate, true},
         {"ora_round", -1, fnRound, true},
+        {"ora_round_even", -1, fnRoundEven, true},
         {"ora_trunc", -1, fnTrunc, true},
         {"ora_trunc_sec", 1, fnTruncSec, true},
         {"ora_mod", 2, fnMod, true},

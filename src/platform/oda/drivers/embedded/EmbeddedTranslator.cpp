@@ -5289,6 +5289,12 @@ private:
                 e.type = ex[1].type;
             else if ((fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")))
                 e.type = IsDateType(ex[0].type) ? OraType::Date : OraType::Number;
+            // A BINARY_FLOAT or BINARY_DOUBLE rounds half to even, and stays of its type.
+            if (fn == QLatin1String("ROUND") && (ex[0].type == OraType::BinaryDouble || ex[0].type == OraType::BinaryFloat)
+                && e.sql.startsWith(QLatin1String("ora_round("))) {
+                e.sql.replace(0, int(strlen("ora_round(")), QStringLiteral("ora_round_even("));
+                e.type = ex[0].type;
+            }
         }
         return e;
     }
