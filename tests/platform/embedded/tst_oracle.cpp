@@ -1788,6 +1788,9 @@ void tst_Oracle::functions_data()
         << L{} << "SELECT ROUND(1.5F), ROUND(2.5F), ROUND(2.5D), ROUND(-2.5D), ROUND(3.5D), ROUND(0.125D, 2), ROUND(25D, -1), ROUND(2.5),"
                   " DUMP(ROUND(2.5D)) FROM DUAL"
         << L{"2|2|2|-2|4|0.12|20|3|Typ=101 Len=8: 192,0,0,0,0,0,0,0"};
+    QTest::newRow("a bare star beside another item") << L{} << "SELECT *, 1 FROM T"
+                                                     << L{"ERR ORA-00923: FROM keyword not found where expected"};
+    QTest::newRow("a qualified star beside other items") << L{} << "SELECT 0, T.*, 1 FROM T WHERE ID = 1" << L{"0|1|a|2|1"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

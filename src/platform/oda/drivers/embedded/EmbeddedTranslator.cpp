@@ -1693,6 +1693,9 @@ private:
         bool anyAggregate = false;
         do {
             if (atS("*")) {
+                // A bare * is the whole select list (PL/SQL's cursors put a ROWID before it).
+                if (atS(",", 1))
+                    fail(923, QStringLiteral("FROM keyword not found where expected"), tokens()[size_t(index() + 1)].pos);
                 for (const ScopeTable &t : sc.tables)
                     if (!t.dupCols.isEmpty())
                         fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
