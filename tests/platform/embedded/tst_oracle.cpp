@@ -1791,6 +1791,14 @@ void tst_Oracle::functions_data()
     QTest::newRow("a bare star beside another item") << L{} << "SELECT *, 1 FROM T"
                                                      << L{"ERR ORA-00923: FROM keyword not found where expected"};
     QTest::newRow("a qualified star beside other items") << L{} << "SELECT 0, T.*, 1 FROM T WHERE ID = 1" << L{"0|1|a|2|1"};
+    // An interval literal's leading field has two digits unless its precision says more.
+    QTest::newRow("interval literal past its leading precision") << L{} << "SELECT INTERVAL '100' DAY FROM DUAL"
+                                                                 << L{"ERR ORA-01873: the leading precision of the interval is too small"};
+    QTest::newRow("interval literal of hours past its leading precision") << L{} << "SELECT INTERVAL '123:30' HOUR TO MINUTE FROM DUAL"
+                                                                          << L{"ERR ORA-01873: the leading precision of the interval is too small"};
+    QTest::newRow("interval literals within their leading precision")
+        << L{} << "SELECT INTERVAL '100' DAY(3), INTERVAL '-99' DAY, INTERVAL '05' MINUTE, INTERVAL '100-1' YEAR(3) TO MONTH FROM DUAL"
+        << L{"+100 00:00:00.000000|-99 00:00:00.000000|+00 00:05:00.000000|+100-01"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

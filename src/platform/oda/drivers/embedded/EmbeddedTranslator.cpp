@@ -4996,6 +4996,7 @@ private:
         const int pos = tokens()[size_t(index() - 1)].pos;
         const QString lit = StringValue(text(), cur());
         next();
+        int precision = 2; // of the leading field
         const auto unit = [&] {
             const QString u = word();
             static const QStringList units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
@@ -5004,9 +5005,13 @@ private:
                 fail(905, QStringLiteral("missing keyword"));
             next();
             if (acceptS("(")) {
+                bool first = true;
                 do {
                     if (cur().kind != TokenKind::Number)
                         fail(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+                    if (first)
+                        precision = TokenText(text(), cur()).toInt();
+                    first = false;
                     next();
                 } while (acceptS(","));
                 expectS(")");
@@ -5014,11 +5019,25 @@ private:
             return u;
         };
         const QString leading = unit();
+        const int leadingPrecision = precision;
         const QString trailing = acceptW("TO") ? unit() : QString();
         bool ym = false;
         qint64 value = 0;
         if (!ParseIntervalLiteral(lit, leading, trailing, ym, value))
             fail(1867, QStringLiteral("the interval is invalid"), pos);
+        // The leading field has at most its precision's digits (2 unless given).
+        {
+            int k = 0;
+            while (k < lit.size() && (lit[k].isSpace() || lit[k] == QLatin1Char('+') || lit[k] == QLatin1Char('-')))
+                ++k;
+            int digits = 0;
+            while (k < lit.size() && lit[k] == QLatin1Char('0') && k + 1 < lit.size() && lit[k + 1].isDigit())
+                ++k;
+            while (k + digits < lit.size() && lit[k + digits].isDigit())
+                ++digits;
+            if (digits > leadingPrecision)
+                fail(1873, QStringLiteral("the leading precision of the interval is too small"), pos);
+        }
         Ex e;
         e.sql = QStringLiteral("(") + QString::number(value) + QLatin1Char(')');
         e.type = ym ? OraType::IntervalYM : OraType::IntervalDS;
