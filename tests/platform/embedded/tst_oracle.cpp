@@ -1799,6 +1799,12 @@ void tst_Oracle::functions_data()
     QTest::newRow("interval literals within their leading precision")
         << L{} << "SELECT INTERVAL '100' DAY(3), INTERVAL '-99' DAY, INTERVAL '05' MINUTE, INTERVAL '100-1' YEAR(3) TO MONTH FROM DUAL"
         << L{"+100 00:00:00.000000|-99 00:00:00.000000|+00 00:05:00.000000|+100-01"};
+    // A datetime literal with a field out of range names the field.
+    QTest::newRow("date literal of no such month") << L{} << "SELECT DATE '2024-13-01' FROM DUAL" << L{"ERR ORA-01843: not a valid month"};
+    QTest::newRow("timestamp literal of no such hour") << L{} << "SELECT TIMESTAMP '2024-01-01 25:00:00' FROM DUAL"
+                                                       << L{"ERR ORA-01850: hour must be between 0 and 23"};
+    QTest::newRow("date literal that is no date") << L{} << "SELECT DATE '2024/01/01x' FROM DUAL"
+                                                  << L{"ERR ORA-01861: literal does not match format string"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

@@ -2222,13 +2222,25 @@ void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(
 void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
 void fnToTimestampTzF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true, true); }
 
+// A datetime literal out of its field's range says which field; any other fault is ORA-01861.
+void LiteralError(sqlite3_context *ctx, int code)
+{
+    switch (code) {
+    case 1841: case 1843: case 1847: case 1839: case 1850: case 1851: case 1852:
+        DateError(ctx, code);
+        break;
+    default:
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+    }
+}
+
 void fnDateLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
     int code = 0;
     const QString t = Text(argv[0]);
     if (!ParseDate(t, t.contains(QLatin1Char(':')) ? QStringLiteral("YYYY-MM-DD HH24:MI:SS") : QStringLiteral("YYYY-MM-DD"), dt, code)) {
-        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        LiteralError(ctx, code);
         return;
     }
     ResultDate(ctx, dt);
@@ -2249,7 +2261,7 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (!ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
         && !ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
-        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        LiteralError(ctx, code);
         return;
     }
     if (!zone.isEmpty()) {
