@@ -1805,6 +1805,13 @@ void tst_Oracle::functions_data()
                                                        << L{"ERR ORA-01850: hour must be between 0 and 23"};
     QTest::newRow("date literal that is no date") << L{} << "SELECT DATE '2024/01/01x' FROM DUAL"
                                                   << L{"ERR ORA-01861: literal does not match format string"};
+    QTest::newRow("to_date with a fraction of a second") << L{} << "SELECT TO_DATE('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
+                                                         << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("to_date with a zone") << L{} << "SELECT TO_DATE('2024-01-01 +02:00', 'YYYY-MM-DD TZH:TZM') FROM DUAL"
+                                         << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("to_date with quoted FF, to_timestamp with FF")
+        << L{} << "SELECT TO_DATE('FF 2024-01-01', '\"FF\" YYYY-MM-DD'), TO_TIMESTAMP('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
+        << L{"2024-01-01|2024-01-01 10:00:00"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

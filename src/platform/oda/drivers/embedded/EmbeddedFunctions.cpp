@@ -2205,6 +2205,23 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, boo
         if (!l.isEmpty())
             language = l;
     }
+    // A DATE has no fraction of a second and no zone to read (quoted text aside).
+    if (!ts && argc > 1) {
+        const QString u = fmt.toUpper();
+        for (int i = 0; i < u.size(); ++i) {
+            if (u[i] == QLatin1Char('"')) {
+                const int e = u.indexOf(QLatin1Char('"'), i + 1);
+                if (e < 0)
+                    break;
+                i = e;
+                continue;
+            }
+            if (QStringView(u).mid(i).startsWith(QLatin1String("FF")) || QStringView(u).mid(i).startsWith(QLatin1String("TZ"))) {
+                ResultError(ctx, 1821, QStringLiteral("date format not recognized"));
+                return;
+            }
+        }
+    }
     int nanos = 0, zone = kNoZone;
     if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos, tz ? &zone : nullptr)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
