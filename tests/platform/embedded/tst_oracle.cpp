@@ -1812,6 +1812,14 @@ void tst_Oracle::functions_data()
     QTest::newRow("to_date with quoted FF, to_timestamp with FF")
         << L{} << "SELECT TO_DATE('FF 2024-01-01', '\"FF\" YYYY-MM-DD'), TO_TIMESTAMP('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
         << L{"2024-01-01|2024-01-01 10:00:00"};
+    // Text against a number in an IN list is read as a number, as in an equality.
+    QTest::newRow("text in a list of numbers")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '01')"}
+        << "SELECT (SELECT COUNT(*) FROM TY WHERE NAME IN (1, 2)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN (1, 2)),"
+           " (SELECT COUNT(*) FROM TY WHERE NAME IN ('01', 5)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN ('02', 5)) FROM DUAL"
+        << L{"1|0|1|1"};
+    QTest::newRow("text that is no number in a list of numbers") << L{} << "SELECT COUNT(*) FROM T WHERE X IN ('a', 1)"
+                                                                 << L{"ERR ORA-01722: invalid number"};
     // A number from a subquery against a text that reads as a number is compared as numbers.
     QTest::newRow("subquery number against a number in text")
         << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"

@@ -4863,6 +4863,7 @@ private:
                 inner = parseQuery(sc, nullptr, nullptr, false);
             } else {
                 QStringList vals;
+                std::vector<bool> numeric; // text on the left, a number here: compared as numbers
                 Ex left = l;
                 do {
                     const int vPos = curPos();
@@ -4871,13 +4872,31 @@ private:
                     alignDates(l, v);
                     if (l.type == OraType::Number && v.isStringLit && !(plainNumberLiteral(v) && stored(l)))
                         v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
+                    numeric.push_back(isText(l.type) && v.type == OraType::Number && !v.isNullLit);
                     Ex lc = l;
-                    alignChars(lc, v);
+                    if (!numeric.back())
+                        alignChars(lc, v);
                     if (lc.sql != l.sql)
                         left = lc;
                     vals << v.sql;
                 } while (acceptS(","));
-                l = left;
+                const bool allNumeric = std::all_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+                const bool anyNumeric = std::any_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+                if (anyNumeric && !allNumeric) {
+                    // Each value compared on its own terms: x IN (a, b) is x = a OR x = b.
+                    expectS(")");
+                    if (l.hasPlus)
+                        fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+                    QStringList ors;
+                    for (int k = 0; k < vals.size(); ++k)
+                        ors << (numeric[size_t(k)] ? QStringLiteral("ora_to_number(%1) = %2").arg(l.sql, vals[k])
+                                                   : QStringLiteral("%1 = %2").arg(left.sql, vals[k]));
+                    e.sql = QStringLiteral("(%1(%2))").arg(neg ? QStringLiteral("NOT ") : QString(), ors.join(QStringLiteral(" OR ")));
+                    return e;
+                }
+                l = allNumeric ? l : left;
+                if (allNumeric)
+                    l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
                 inner = vals.join(QStringLiteral(", "));
             }
             expectS(")");
