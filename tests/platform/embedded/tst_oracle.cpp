@@ -1818,6 +1818,13 @@ void tst_Oracle::functions_data()
         << "SELECT (SELECT COUNT(*) FROM TY WHERE NAME IN (1, 2)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN (1, 2)),"
            " (SELECT COUNT(*) FROM TY WHERE NAME IN ('01', 5)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN ('02', 5)) FROM DUAL"
         << L{"1|0|1|1"};
+    QTest::newRow("text between numbers and against any of numbers")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '01')"}
+        << "SELECT (SELECT COUNT(*) FROM TY WHERE NAME BETWEEN 0 AND '5'), (SELECT COUNT(*) FROM TY WHERE NAME BETWEEN 2 AND 5),"
+           " (SELECT COUNT(*) FROM TY WHERE NAME = ANY (1, 2)), (SELECT COUNT(*) FROM TY WHERE NAME > ALL (0, '0.5')) FROM DUAL"
+        << L{"1|0|1|1"};
+    QTest::newRow("text that is no number between numbers") << L{} << "SELECT COUNT(*) FROM T WHERE X BETWEEN 1 AND 2"
+                                                            << L{"ERR ORA-01722: invalid number"};
     QTest::newRow("text that is no number in a list of numbers") << L{} << "SELECT COUNT(*) FROM T WHERE X IN ('a', 1)"
                                                                  << L{"ERR ORA-01722: invalid number"};
     // A number from a subquery against a text that reads as a number is compared as numbers.

@@ -4723,6 +4723,7 @@ private:
             Ex v = parseAdd(sc);
             Ex left = l;
             alignDates(left, v);
+            alignNumbers(left, v);
             parts << QStringLiteral("(%1 %2 %3)").arg(left.sql, op, v.sql);
         } while (acceptS(","));
         expectS(")");
@@ -4916,6 +4917,15 @@ private:
             comparable(l, hi, hiPos);
             alignDates(l, lo);
             alignDates(l, hi);
+            // Text between numbers is read as a number.
+            if (isText(l.type) && !l.isNullLit && !l.isRownumRef && (lo.type == OraType::Number || hi.type == OraType::Number)) {
+                l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+                l.type = OraType::Number;
+                l.isColumn = false;
+                l.narrow = false;
+                alignNumbers(l, lo);
+                alignNumbers(l, hi);
+            }
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
             if (!l.isRownumRef && numericPair(l, lo) && numericPair(l, hi) && !(l.narrow && lo.narrow && hi.narrow))
                 e.sql = QStringLiteral("(%1(%2 AND %3))")
