@@ -1741,6 +1741,97 @@ void tst_Oracle::functions_data()
         << L{"ab  ||  ab||ab|"};
     QTest::newRow("trim from nothing") << L{} << "SELECT TRIM(FROM ' a ') FROM DUAL"
                                        << L{"ERR ORA-30000: missing either trim specification or char expression in TRIM"};
+    // A query name of WITH has its query's columns and types, as a subquery in FROM has.
+    QTest::newRow("query name compared as a number")
+        << L{} << "WITH X AS (SELECT '10' S, DATE '2024-01-01' D FROM DUAL) SELECT S, D + 1 FROM X WHERE S = 10" << L{"10|2024-01-02"};
+    QTest::newRow("query name of no such column") << L{} << "WITH X AS (SELECT X FROM T) SELECT NOSUCH FROM X"
+                                                  << L{"ERR ORA-00904: \"NOSUCH\": invalid identifier"};
+    QTest::newRow("query name in a union of another type") << L{} << "WITH X (A) AS (SELECT 1 FROM DUAL) SELECT A FROM X UNION SELECT 'a' FROM DUAL"
+                                                           << L{"ERR ORA-01790: expression must have same datatype as corresponding expression"};
+    QTest::newRow("query name with a name twice") << L{} << "WITH X AS (SELECT 1 A, 2 A FROM DUAL) SELECT * FROM X"
+                                                  << L{"ERR ORA-00918: column ambiguously defined"};
+    QTest::newRow("query name shadowed inside")
+        << L{} << "WITH X AS (SELECT 1 A FROM DUAL) SELECT * FROM (WITH X AS (SELECT 'q' B FROM DUAL) SELECT B FROM X), X" << L{"q|1"};
+    QTest::newRow("recursive query name read as its first member's types")
+        << L{} << "WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R WHERE N < 3) SELECT N FROM R WHERE N = '2'" << L{"2"};
+    QTest::newRow("recursive query name of no such column")
+        << L{} << "WITH R (N) AS (SELECT 1 FROM DUAL UNION ALL SELECT N + 1 FROM R WHERE N < 3) SELECT NOSUCH FROM R"
+        << L{"ERR ORA-00904: \"NOSUCH\": invalid identifier"};
+    QTest::newRow("year spelled")
+        << L{} << "SELECT TO_CHAR(DATE '2024-03-10', 'YEAR'), TO_CHAR(DATE '1980-03-10', 'Year'), TO_CHAR(DATE '2009-03-10', 'year'),"
+                  " TO_CHAR(DATE '1900-01-01', 'YEAR'), TO_CHAR(DATE '2010-01-01', 'fmDD YEAR') FROM DUAL"
+        << L{"TWENTY TWENTY-FOUR|Nineteen Eighty|two thousand nine|NINETEEN HUNDRED|1 TWENTY TEN"};
+    // The statistics of pairs count the rows where neither value is NULL.
+    QTest::newRow("covariance and regression of pairs")
+        << L{} << "SELECT COVAR_POP(Y, X), COVAR_SAMP(Y, X), CORR(Y, X), REGR_SLOPE(Y, X), REGR_INTERCEPT(Y, X), REGR_R2(Y, X), REGR_COUNT(Y, X),"
+                  " REGR_AVGX(Y, X), REGR_AVGY(Y, X), REGR_SXX(Y, X), REGR_SYY(Y, X), REGR_SXY(Y, X)"
+                  " FROM (SELECT 1 X, 2 Y FROM DUAL UNION ALL SELECT 2, 1 FROM DUAL UNION ALL SELECT 3, 4 FROM DUAL UNION ALL SELECT 4, 3 FROM DUAL"
+                  " UNION ALL SELECT NULL, 9 FROM DUAL UNION ALL SELECT 9, NULL FROM DUAL)"
+        << L{"0.75|1|0.6|0.6|1|0.36|4|2.5|2.5|5|5|3"};
+    QTest::newRow("pair statistics over no pairs, one pair, a window")
+        << L{} << "SELECT (SELECT REGR_COUNT(ID, GRP) || '/' || CORR(ID, GRP) || '/' || COVAR_SAMP(ID, GRP) FROM T WHERE ID > 99),"
+                  " (SELECT COVAR_SAMP(ID, GRP) || '/' || COVAR_POP(ID, GRP) || '/' || REGR_SLOPE(ID, GRP) FROM T WHERE ID = 1),"
+                  " (SELECT MAX(C) FROM (SELECT REGR_COUNT(ID, GRP) OVER (ORDER BY ID) C FROM T)) FROM DUAL"
+        << L{"0//|/0/|10"};
+    QTest::newRow("pair statistics of a date") << L{} << "SELECT CORR(DATE '2024-01-01', 1) FROM DUAL"
+                                               << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    QTest::newRow("pair statistics of one value") << L{} << "SELECT CORR(ID) FROM T" << L{"ERR ORA-00909: invalid number of arguments"};
+    // The ANSI number types are NUMBER(p,s): DECIMAL and NUMERIC of scale 0 unless given, SMALLINT NUMBER(38).
+    QTest::newRow("cast to the ANSI number types")
+        << L{} << "SELECT CAST(-12.5 AS SMALLINT), CAST(3.14159 AS DECIMAL(5,2)), CAST(3.7 AS DECIMAL), CAST(3.14159 AS NUMERIC(4,1)),"
+                  " CAST(5.5 AS DEC(3)), CAST('2.5' AS SMALLINT) + 1 FROM DUAL"
+        << L{"-13|3.14|4|3.1|6|4"};
+    QTest::newRow("cast to a DECIMAL too small") << L{} << "SELECT CAST(123456 AS DECIMAL(3)) FROM DUAL"
+                                                 << L{"ERR ORA-01438: value larger than specified precision allowed for this column"};
+    // NUMBER rounds a half away from zero; BINARY_FLOAT and BINARY_DOUBLE to the even neighbour.
+    QTest::newRow("round of binary floating point to even")
+        << L{} << "SELECT ROUND(1.5F), ROUND(2.5F), ROUND(2.5D), ROUND(-2.5D), ROUND(3.5D), ROUND(0.125D, 2), ROUND(25D, -1), ROUND(2.5),"
+                  " DUMP(ROUND(2.5D)) FROM DUAL"
+        << L{"2|2|2|-2|4|0.12|20|3|Typ=101 Len=8: 192,0,0,0,0,0,0,0"};
+    QTest::newRow("a bare star beside another item") << L{} << "SELECT *, 1 FROM T"
+                                                     << L{"ERR ORA-00923: FROM keyword not found where expected"};
+    QTest::newRow("a qualified star beside other items") << L{} << "SELECT 0, T.*, 1 FROM T WHERE ID = 1" << L{"0|1|a|2|1"};
+    // An interval literal's leading field has two digits unless its precision says more.
+    QTest::newRow("interval literal past its leading precision") << L{} << "SELECT INTERVAL '100' DAY FROM DUAL"
+                                                                 << L{"ERR ORA-01873: the leading precision of the interval is too small"};
+    QTest::newRow("interval literal of hours past its leading precision") << L{} << "SELECT INTERVAL '123:30' HOUR TO MINUTE FROM DUAL"
+                                                                          << L{"ERR ORA-01873: the leading precision of the interval is too small"};
+    QTest::newRow("interval literals within their leading precision")
+        << L{} << "SELECT INTERVAL '100' DAY(3), INTERVAL '-99' DAY, INTERVAL '05' MINUTE, INTERVAL '100-1' YEAR(3) TO MONTH FROM DUAL"
+        << L{"+100 00:00:00.000000|-99 00:00:00.000000|+00 00:05:00.000000|+100-01"};
+    // A datetime literal with a field out of range names the field.
+    QTest::newRow("date literal of no such month") << L{} << "SELECT DATE '2024-13-01' FROM DUAL" << L{"ERR ORA-01843: not a valid month"};
+    QTest::newRow("timestamp literal of no such hour") << L{} << "SELECT TIMESTAMP '2024-01-01 25:00:00' FROM DUAL"
+                                                       << L{"ERR ORA-01850: hour must be between 0 and 23"};
+    QTest::newRow("date literal that is no date") << L{} << "SELECT DATE '2024/01/01x' FROM DUAL"
+                                                  << L{"ERR ORA-01861: literal does not match format string"};
+    QTest::newRow("to_date with a fraction of a second") << L{} << "SELECT TO_DATE('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
+                                                         << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("to_date with a zone") << L{} << "SELECT TO_DATE('2024-01-01 +02:00', 'YYYY-MM-DD TZH:TZM') FROM DUAL"
+                                         << L{"ERR ORA-01821: date format not recognized"};
+    QTest::newRow("to_date with quoted FF, to_timestamp with FF")
+        << L{} << "SELECT TO_DATE('FF 2024-01-01', '\"FF\" YYYY-MM-DD'), TO_TIMESTAMP('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
+        << L{"2024-01-01|2024-01-01 10:00:00"};
+    // Text against a number in an IN list is read as a number, as in an equality.
+    QTest::newRow("text in a list of numbers")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '01')"}
+        << "SELECT (SELECT COUNT(*) FROM TY WHERE NAME IN (1, 2)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN (1, 2)),"
+           " (SELECT COUNT(*) FROM TY WHERE NAME IN ('01', 5)), (SELECT COUNT(*) FROM TY WHERE NAME NOT IN ('02', 5)) FROM DUAL"
+        << L{"1|0|1|1"};
+    QTest::newRow("text between numbers and against any of numbers")
+        << L{"INSERT INTO TY (ID, NAME) VALUES (1, '01')"}
+        << "SELECT (SELECT COUNT(*) FROM TY WHERE NAME BETWEEN 0 AND '5'), (SELECT COUNT(*) FROM TY WHERE NAME BETWEEN 2 AND 5),"
+           " (SELECT COUNT(*) FROM TY WHERE NAME = ANY (1, 2)), (SELECT COUNT(*) FROM TY WHERE NAME > ALL (0, '0.5')) FROM DUAL"
+        << L{"1|0|1|1"};
+    QTest::newRow("text that is no number between numbers") << L{} << "SELECT COUNT(*) FROM T WHERE X BETWEEN 1 AND 2"
+                                                            << L{"ERR ORA-01722: invalid number"};
+    QTest::newRow("text that is no number in a list of numbers") << L{} << "SELECT COUNT(*) FROM T WHERE X IN ('a', 1)"
+                                                                 << L{"ERR ORA-01722: invalid number"};
+    // A number from a subquery against a text that reads as a number is compared as numbers.
+    QTest::newRow("subquery number against a number in text")
+        << L{} << "SELECT (SELECT COUNT(*) FROM (SELECT 1 N FROM DUAL) WHERE N = '1'), (SELECT COUNT(*) FROM (SELECT ID N FROM T) WHERE N IN ('1', '2.0')),"
+                  " (SELECT COUNT(*) FROM DUAL WHERE 1 IN ('1')) FROM DUAL"
+        << L{"1|2|1"};
 }
 
 void tst_Oracle::functions() { check(); }

@@ -544,6 +544,21 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
         if (at("TS")) { out += FormatDate(dt, QStringLiteral("HH:MI:SS AM"), nullptr, language, nanos); i += 2; continue; }
         // Only SYYYY and SCC sign a year before Christ.
         const int year = std::abs(date.year());
+        // The year spelled as it is said: NINETEEN EIGHTY, TWO THOUSAND NINE, TWENTY TWENTY-FOUR.
+        if (at("YEAR") || at("SYEAR")) {
+            const bool sign = at("SYEAR");
+            QString w;
+            if (year % 100 < 10 && year / 100 % 10 == 0)
+                w = SpelledNumber(year, false);
+            else
+                w = SpelledNumber(year / 100, false) + QLatin1Char(' ')
+                    + (year % 100 == 0 ? QStringLiteral("HUNDRED") : SpelledNumber(year % 100, false));
+            if (sign)
+                out += date.year() < 0 ? QStringLiteral("-") : QStringLiteral(" ");
+            out += WordsLike(w, f.mid(sign ? i + 1 : i, 2));
+            i += sign ? 5 : 4;
+            continue;
+        }
         if (at("Y,YYY")) {
             const int y = year;
             out += QString::number(y / 1000) + QLatin1Char(',') + QString::number(std::abs(y) % 1000).rightJustified(3, QLatin1Char('0'));
@@ -1773,6 +1788,26 @@ void RoundTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool round
     DecResult(ctx, v);
 }
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, true); }
+// ROUND of a BINARY_DOUBLE or BINARY_FLOAT: to the nearest, a half to the even neighbour.
+void fnRoundEven(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
+    double v = 0, places = 0;
+    if (!NumArg(ctx, argv[0], v) || (argc > 1 && !NumArg(ctx, argv[1], places)))
+        return;
+    if (!std::isfinite(v)) {
+        sqlite3_result_double(ctx, v);
+        return;
+    }
+    const int d = int(std::max(-400.0, std::min(400.0, std::trunc(places))));
+    if (d == 0) {
+        sqlite3_result_double(ctx, std::nearbyint(v));
+        return;
+    }
+    const double scale = std::pow(10.0, std::abs(d));
+    const double r = d > 0 ? std::nearbyint(v * scale) / scale : std::nearbyint(v / scale) * scale;
+    sqlite3_result_double(ctx, std::isfinite(r) ? r : v);
+}
 void fnTrunc(sqlite3_context *ctx, int argc, sqlite3_value **argv) { RoundTrunc(ctx, argc, argv, false); }
 
 void fnTruncSec(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -2170,6 +2205,23 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, boo
         if (!l.isEmpty())
             language = l;
     }
+    // A DATE has no fraction of a second and no zone to read (quoted text aside).
+    if (!ts && argc > 1) {
+        const QString u = fmt.toUpper();
+        for (int i = 0; i < u.size(); ++i) {
+            if (u[i] == QLatin1Char('"')) {
+                const int e = u.indexOf(QLatin1Char('"'), i + 1);
+                if (e < 0)
+                    break;
+                i = e;
+                continue;
+            }
+            if (QStringView(u).mid(i).startsWith(QLatin1String("FF")) || QStringView(u).mid(i).startsWith(QLatin1String("TZ"))) {
+                ResultError(ctx, 1821, QStringLiteral("date format not recognized"));
+                return;
+            }
+        }
+    }
     int nanos = 0, zone = kNoZone;
     if (!ParseDate(ValueAsText(argv[0]), fmt, dt, code, language, &nanos, tz ? &zone : nullptr)) {
         if (argc == 1 && ValueIsDate(argv[0], dt)) { ResultDate(ctx, dt, ts); return; }
@@ -2187,13 +2239,25 @@ void fnToDateF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(
 void fnToTimestampF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true); }
 void fnToTimestampTzF(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnToDate(ctx, argc, argv, true, true); }
 
+// A datetime literal out of its field's range says which field; any other fault is ORA-01861.
+void LiteralError(sqlite3_context *ctx, int code)
+{
+    switch (code) {
+    case 1841: case 1843: case 1847: case 1839: case 1850: case 1851: case 1852:
+        DateError(ctx, code);
+        break;
+    default:
+        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+    }
+}
+
 void fnDateLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
     int code = 0;
     const QString t = Text(argv[0]);
     if (!ParseDate(t, t.contains(QLatin1Char(':')) ? QStringLiteral("YYYY-MM-DD HH24:MI:SS") : QStringLiteral("YYYY-MM-DD"), dt, code)) {
-        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        LiteralError(ctx, code);
         return;
     }
     ResultDate(ctx, dt);
@@ -2214,7 +2278,7 @@ void fnTsLiteral(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (!ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF"), dt, code, QString(), &nanos)
         && !ParseDate(t, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), dt, code, QString(), &nanos)) {
-        ResultError(ctx, 1861, QStringLiteral("literal does not match format string"));
+        LiteralError(ctx, code);
         return;
     }
     if (!zone.isEmpty()) {
@@ -3482,6 +3546,150 @@ void fnStddevValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::Stddev); }
 void fnStddevSampValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevSamp); }
 void fnStddevPopValue(sqlite3_context *ctx) { SpreadResult(ctx, Spread::StddevPop); }
 
+// CORR, COVAR_POP, COVAR_SAMP and the REGR_ functions of pairs (y, x) over decimals: the sums of
+// the pairs where neither is NULL, their squares and products, with a count; a window takes
+// pairs out again.
+struct DecPairs
+{
+    dec::Decimal sx, sy, sxx, syy, sxy;
+    qint64 count = 0;
+};
+
+void PairsStep(sqlite3_context *ctx, sqlite3_value **argv, bool remove)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;
+    auto *st = AlignedState<DecPairs>(ctx, true);
+    if (!st)
+        return;
+    dec::Decimal y, x;
+    if (!ImplicitDecimal(ctx, argv[0], y) || !ImplicitDecimal(ctx, argv[1], x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    const auto addProduct = [&](const dec::Decimal &a, const dec::Decimal &b, dec::Decimal &sum) {
+        dec::Decimal p;
+        dec::Mul(a, b, p);
+        dec::Fit(p);
+        dec::Add(sum, p, sum, remove);
+    };
+    dec::Add(st->sx, x, st->sx, remove);
+    dec::Add(st->sy, y, st->sy, remove);
+    addProduct(x, x, st->sxx);
+    addProduct(y, y, st->syy);
+    addProduct(x, y, st->sxy);
+    st->count += remove ? -1 : 1;
+}
+void fnPairsStep(sqlite3_context *ctx, int, sqlite3_value **argv) { PairsStep(ctx, argv, false); }
+void fnPairsInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { PairsStep(ctx, argv, true); }
+
+const char *const kPairFunctions[] = {"CORR",    "COVAR_POP", "COVAR_SAMP", "REGR_SLOPE", "REGR_INTERCEPT", "REGR_COUNT",
+                                      "REGR_R2", "REGR_AVGX", "REGR_AVGY",  "REGR_SXX",   "REGR_SYY",       "REGR_SXY"};
+
+void PairsValue(sqlite3_context *ctx, const QByteArray &k)
+{
+    auto *st = AlignedState<DecPairs>(ctx, false);
+    const qint64 n = st ? st->count : 0;
+    if (k == "REGR_COUNT") {
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    if (n == 0 || (n == 1 && k == "COVAR_SAMP")) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const dec::Decimal dn{n, 0};
+    // n * sum(ab) - sum(a) * sum(b): n times the sum of the products of the deviations, exact
+    // up to one rounding of each product.
+    const auto spread = [&](const dec::Decimal &sab, const dec::Decimal &sa, const dec::Decimal &sb) {
+        dec::Decimal l, r, out;
+        dec::Mul(dn, sab, l);
+        dec::Fit(l);
+        dec::Mul(sa, sb, r);
+        dec::Fit(r);
+        dec::Add(l, r, out, true);
+        return out;
+    };
+    const dec::Decimal cxy = spread(st->sxy, st->sx, st->sy);
+    dec::Decimal cxx = spread(st->sxx, st->sx, st->sx), cyy = spread(st->syy, st->sy, st->sy);
+    if (cxx.coef < 0)
+        cxx = dec::Decimal{};
+    if (cyy.coef < 0)
+        cyy = dec::Decimal{};
+    dec::Decimal v;
+    const auto div = [](const dec::Decimal &a, const dec::Decimal &b, dec::Decimal &out) {
+        if (b.coef == 0)
+            return false;
+        dec::Div(a, b, out);
+        return true;
+    };
+    const auto corr = [&](dec::Decimal &out) {
+        dec::Decimal prod, root;
+        dec::Mul(cxx, cyy, prod);
+        dec::Fit(prod);
+        return DecSqrt(prod, root) && div(cxy, root, out);
+    };
+    bool ok = true;
+    if (k == "COVAR_POP") {
+        dec::Decimal nn;
+        dec::Mul(dn, dn, nn);
+        ok = div(cxy, nn, v);
+    } else if (k == "COVAR_SAMP") {
+        ok = div(cxy, dec::Decimal{dec::i128(n) * (n - 1), 0}, v);
+    } else if (k == "CORR") {
+        ok = corr(v);
+    } else if (k == "REGR_SLOPE") {
+        ok = div(cxy, cxx, v);
+    } else if (k == "REGR_INTERCEPT") {
+        // (sum(y) - slope * sum(x)) / n
+        dec::Decimal slope, t, d;
+        ok = div(cxy, cxx, slope);
+        if (ok) {
+            dec::Mul(slope, st->sx, t);
+            dec::Fit(t);
+            dec::Add(st->sy, t, d, true);
+            dec::Div(d, dn, v);
+        }
+    } else if (k == "REGR_R2") {
+        if (cxx.coef == 0) {
+            ok = false;
+        } else if (cyy.coef == 0) {
+            v = dec::Decimal{1, 0};
+        } else {
+            // cxy^2 / (cxx * cyy)
+            dec::Decimal num, den;
+            dec::Mul(cxy, cxy, num);
+            dec::Fit(num);
+            dec::Mul(cxx, cyy, den);
+            dec::Fit(den);
+            ok = div(num, den, v);
+        }
+    } else if (k == "REGR_AVGX") {
+        dec::Div(st->sx, dn, v);
+    } else if (k == "REGR_AVGY") {
+        dec::Div(st->sy, dn, v);
+    } else if (k == "REGR_SXX") {
+        dec::Div(cxx, dn, v);
+    } else if (k == "REGR_SYY") {
+        dec::Div(cyy, dn, v);
+    } else { // REGR_SXY
+        dec::Div(cxy, dn, v);
+    }
+    if (!ok) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    DecResult(ctx, v);
+}
+template <int K> void fnPairsValue(sqlite3_context *ctx) { PairsValue(ctx, QByteArray(kPairFunctions[K])); }
+template <int... K> void RegisterPairs(sqlite3 *db, void *session, std::integer_sequence<int, K...>)
+{
+    (sqlite3_create_window_function(db, (QByteArray("ora_") + QByteArray(kPairFunctions[K]).toLower()).constData(), 2,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnPairsStep, fnPairsValue<K>, fnPairsValue<K>,
+                                    fnPairsInverse, nullptr),
+     ...);
+}
+
 // MEDIAN: the values kept in order; the middle one, or the mean of the middle two.
 struct DecLess
 {
@@ -4256,6 +4464,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
     for (const auto &f : spreads)
         sqlite3_create_window_function(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSpreadStep, f.value, f.value,
                                        fnSpreadInverse, nullptr);
+    RegisterPairs(db, session, std::make_integer_sequence<int, int(std::size(kPairFunctions))>{});
     sqlite3_create_window_function(db, "ora_nth_nn", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, NthStep, fnNthFinal,
                                    fnNthValue, NthInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_percentile", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnPercentileStep,
@@ -4313,6 +4522,7 @@ void RegisterFunctions(sqlite3 *db, Session *session)
         {"ora_replace", -1, fnReplace, true},
         {"ora_translate", 3, fnTranslate, true},
         {"ora_round", -1, fnRound, true},
+        {"ora_round_even", -1, fnRoundEven, true},
         {"ora_trunc", -1, fnTrunc, true},
         {"ora_trunc_sec", 1, fnTruncSec, true},
         {"ora_mod", 2, fnMod, true},

@@ -25,7 +25,7 @@ OraType TypeFromName(const QString &typeName)
         return OraType::NChar;
     if (t.startsWith(QLatin1String("CHAR")))
         return OraType::Char;
-    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("FLOAT"))
+    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("INT")) || t.startsWith(QLatin1String("FLOAT")) || t == QLatin1String("SMALLINT")
         || t.startsWith(QLatin1String("DEC")) || t.startsWith(QLatin1String("NUMERIC")) || t == QLatin1String("REAL"))
         return OraType::Number;
     if (t.startsWith(QLatin1String("BINARY_FLOAT")))
@@ -132,6 +132,15 @@ struct Ex
     std::vector<Ex> conj;     // the parts of a top-level AND
     const struct ScopeTable *table = nullptr; // the table of a bare column
 };
+
+bool IsPairAggregate(const QString &fn)
+{
+    static const QSet<QString> pairs = {QStringLiteral("CORR"),      QStringLiteral("COVAR_POP"),      QStringLiteral("COVAR_SAMP"),
+                                        QStringLiteral("REGR_SLOPE"), QStringLiteral("REGR_INTERCEPT"), QStringLiteral("REGR_COUNT"),
+                                        QStringLiteral("REGR_R2"),    QStringLiteral("REGR_AVGX"),      QStringLiteral("REGR_AVGY"),
+                                        QStringLiteral("REGR_SXX"),   QStringLiteral("REGR_SYY"),       QStringLiteral("REGR_SXY")};
+    return pairs.contains(fn);
+}
 
 struct ScopeTable
 {
@@ -342,6 +351,7 @@ private:
     RecCte *m_recBody = nullptr;  // the next query is the body of this element
     RecCte *m_recCore = nullptr;  // the next select core is a member of that body
     QString m_recAlias;           // the alias under which a member reads the element's own rows
+    QHash<QString, ScopeTable> m_cteShapes; // a query name's columns, where its query tells them
     QHash<QString, QString> m_ctePhysical; // a query name read under another SQLite name
     QStringList m_orderHeadings; // select-list aliases that ORDER BY may name
 
@@ -955,6 +965,9 @@ private:
         m_seqUsed = false;
         const auto restoreSeq = qScopeGuard([&] { m_seqUsed = seqUsedOuter; });
         QString with;
+        // Query names are known to this query only.
+        const QHash<QString, ScopeTable> cteShapesOuter = m_cteShapes;
+        const auto restoreShapes = qScopeGuard([&] { m_cteShapes = cteShapesOuter; });
         if (acceptW("WITH")) {
             QStringList parts;
             bool recursive = false;
@@ -1000,18 +1013,37 @@ private:
                     m_recBody = rc.get();
                     RecCte *const outerActive = m_recActive;
                     m_recActive = rc.get();
-                    const QString q = parseQuery(outer, nullptr, nullptr, false);
+                    std::vector<OraType> ty;
+                    const QString q = parseQuery(outer, nullptr, &ty, false);
                     m_recActive = outerActive;
                     m_recBody = nullptr;
                     m_ctePhysical.remove(name);
                     expectS(")");
                     seek(after);
                     m_ctes.insert(name);
+                    // Read by the rest of the query, the element has the types of its first member.
+                    ScopeTable shape;
+                    shape.cols = rc->cols;
+                    shape.types = ty;
+                    shape.types.resize(size_t(shape.cols.size()), OraType::Unknown);
+                    if (rc->search) {
+                        shape.cols << rc->orderCol;
+                        shape.types.push_back(OraType::Number);
+                    }
+                    if (rc->cycleClause) {
+                        shape.cols << rc->markCol;
+                        shape.types.push_back(OraType::Varchar2);
+                    }
+                    for (int i = 0; i < shape.cols.size(); ++i)
+                        if (shape.cols.indexOf(shape.cols[i]) != i)
+                            shape.dupCols.insert(shape.cols[i]);
+                    m_cteShapes.insert(name, shape);
                     parts << recursiveElement(*rc, q);
                     continue;
                 }
                 QStringList h;
-                const QString q = parseQuery(outer, &h, nullptr, false);
+                std::vector<OraType> ty;
+                const QString q = parseQuery(outer, &h, &ty, false);
                 if (!colNames.isEmpty() && !h.isEmpty() && h.size() != colNames.size())
                     fail(32039, QStringLiteral("number of WITH clause column names does not match number of elements in select list"),
                          nt.pos);
@@ -1019,6 +1051,18 @@ private:
                 if (atW("SEARCH") || atW("CYCLE"))
                     fail(32480, QStringLiteral("SEARCH and CYCLE clauses can only be specified for recursive WITH clause elements"));
                 m_ctes.insert(name);
+                // The query name reads like a subquery in FROM: its columns and their types.
+                if (!h.isEmpty()) {
+                    ScopeTable shape;
+                    shape.cols = colNames.isEmpty() ? h : colNames;
+                    shape.types = ty;
+                    for (int i = 0; i < shape.cols.size(); ++i)
+                        if (shape.cols.indexOf(shape.cols[i]) != i)
+                            shape.dupCols.insert(shape.cols[i]);
+                    m_cteShapes.insert(name, shape);
+                } else {
+                    m_cteShapes.remove(name);
+                }
                 parts << QuoteName(name) + colList + QStringLiteral(" AS (") + q + QLatin1Char(')');
             } while (acceptS(","));
             with = (recursive ? QStringLiteral("WITH RECURSIVE ") : QStringLiteral("WITH ")) + parts.join(QStringLiteral(", "))
@@ -1649,6 +1693,9 @@ private:
         bool anyAggregate = false;
         do {
             if (atS("*")) {
+                // A bare * is the whole select list (PL/SQL's cursors put a ROWID before it).
+                if (atS(",", 1))
+                    fail(923, QStringLiteral("FROM keyword not found where expected"), tokens()[size_t(index() + 1)].pos);
                 for (const ScopeTable &t : sc.tables)
                     if (!t.dupCols.isEmpty())
                         fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
@@ -2752,6 +2799,10 @@ private:
             if (m_recActive && m_recActive->name == name) {
                 st.cols = m_recActive->cols;
                 m_recAlias = st.alias;
+            } else if (const auto it = m_cteShapes.constFind(name); it != m_cteShapes.constEnd()) {
+                st.cols = it->cols;
+                st.types = it->types;
+                st.dupCols = it->dupCols;
             }
         } else {
             if (!S.resolve(owner, name, st.obj))
@@ -4586,13 +4637,15 @@ private:
         dec::Decimal d;
         return dec::Parse(v.constData(), size_t(v.size()), d);
     }
+    // A table's column converts a plain number literal by its affinity; a subquery's has none.
+    static bool stored(const Ex &x) { return x.isColumn && x.table && x.table->base; }
     static void alignNumbers(Ex &l, Ex &r)
     {
         if (l.isNullLit || r.isNullLit)
             return;
-        if (l.type == OraType::Number && isText(r.type) && !(plainNumberLiteral(r) && l.isColumn))
+        if (l.type == OraType::Number && isText(r.type) && !(plainNumberLiteral(r) && stored(l)))
             r.sql = QStringLiteral("ora_to_number(") + r.sql + QLatin1Char(')');
-        else if (r.type == OraType::Number && isText(l.type) && !(plainNumberLiteral(l) && r.isColumn))
+        else if (r.type == OraType::Number && isText(l.type) && !(plainNumberLiteral(l) && stored(r)))
             l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
         // A bind compared with a number is read as one, every digit of a text bind included.
         else if (l.type == OraType::Number && r.type == OraType::Unknown && isBind(r.sql))
@@ -4670,6 +4723,7 @@ private:
             Ex v = parseAdd(sc);
             Ex left = l;
             alignDates(left, v);
+            alignNumbers(left, v);
             parts << QStringLiteral("(%1 %2 %3)").arg(left.sql, op, v.sql);
         } while (acceptS(","));
         expectS(")");
@@ -4810,21 +4864,40 @@ private:
                 inner = parseQuery(sc, nullptr, nullptr, false);
             } else {
                 QStringList vals;
+                std::vector<bool> numeric; // text on the left, a number here: compared as numbers
                 Ex left = l;
                 do {
                     const int vPos = curPos();
                     Ex v = parseExpr(sc);
                     comparable(l, v, vPos);
                     alignDates(l, v);
-                    if (l.type == OraType::Number && v.isStringLit && !plainNumberLiteral(v))
+                    if (l.type == OraType::Number && v.isStringLit && !(plainNumberLiteral(v) && stored(l)))
                         v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
+                    numeric.push_back(isText(l.type) && v.type == OraType::Number && !v.isNullLit);
                     Ex lc = l;
-                    alignChars(lc, v);
+                    if (!numeric.back())
+                        alignChars(lc, v);
                     if (lc.sql != l.sql)
                         left = lc;
                     vals << v.sql;
                 } while (acceptS(","));
-                l = left;
+                const bool allNumeric = std::all_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+                const bool anyNumeric = std::any_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+                if (anyNumeric && !allNumeric) {
+                    // Each value compared on its own terms: x IN (a, b) is x = a OR x = b.
+                    expectS(")");
+                    if (l.hasPlus)
+                        fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+                    QStringList ors;
+                    for (int k = 0; k < vals.size(); ++k)
+                        ors << (numeric[size_t(k)] ? QStringLiteral("ora_to_number(%1) = %2").arg(l.sql, vals[k])
+                                                   : QStringLiteral("%1 = %2").arg(left.sql, vals[k]));
+                    e.sql = QStringLiteral("(%1(%2))").arg(neg ? QStringLiteral("NOT ") : QString(), ors.join(QStringLiteral(" OR ")));
+                    return e;
+                }
+                l = allNumeric ? l : left;
+                if (allNumeric)
+                    l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
                 inner = vals.join(QStringLiteral(", "));
             }
             expectS(")");
@@ -4844,6 +4917,15 @@ private:
             comparable(l, hi, hiPos);
             alignDates(l, lo);
             alignDates(l, hi);
+            // Text between numbers is read as a number.
+            if (isText(l.type) && !l.isNullLit && !l.isRownumRef && (lo.type == OraType::Number || hi.type == OraType::Number)) {
+                l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+                l.type = OraType::Number;
+                l.isColumn = false;
+                l.narrow = false;
+                alignNumbers(l, lo);
+                alignNumbers(l, hi);
+            }
             e.sql = QStringLiteral("(%1 %2BETWEEN %3 AND %4)").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), lo.sql, hi.sql);
             if (!l.isRownumRef && numericPair(l, lo) && numericPair(l, hi) && !(l.narrow && lo.narrow && hi.narrow))
                 e.sql = QStringLiteral("(%1(%2 AND %3))")
@@ -4943,6 +5025,7 @@ private:
         const int pos = tokens()[size_t(index() - 1)].pos;
         const QString lit = StringValue(text(), cur());
         next();
+        int precision = 2; // of the leading field
         const auto unit = [&] {
             const QString u = word();
             static const QStringList units = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
@@ -4951,9 +5034,13 @@ private:
                 fail(905, QStringLiteral("missing keyword"));
             next();
             if (acceptS("(")) {
+                bool first = true;
                 do {
                     if (cur().kind != TokenKind::Number)
                         fail(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+                    if (first)
+                        precision = TokenText(text(), cur()).toInt();
+                    first = false;
                     next();
                 } while (acceptS(","));
                 expectS(")");
@@ -4961,11 +5048,25 @@ private:
             return u;
         };
         const QString leading = unit();
+        const int leadingPrecision = precision;
         const QString trailing = acceptW("TO") ? unit() : QString();
         bool ym = false;
         qint64 value = 0;
         if (!ParseIntervalLiteral(lit, leading, trailing, ym, value))
             fail(1867, QStringLiteral("the interval is invalid"), pos);
+        // The leading field has at most its precision's digits (2 unless given).
+        {
+            int k = 0;
+            while (k < lit.size() && (lit[k].isSpace() || lit[k] == QLatin1Char('+') || lit[k] == QLatin1Char('-')))
+                ++k;
+            int digits = 0;
+            while (k < lit.size() && lit[k] == QLatin1Char('0') && k + 1 < lit.size() && lit[k + 1].isDigit())
+                ++k;
+            while (k + digits < lit.size() && lit[k + digits].isDigit())
+                ++digits;
+            if (digits > leadingPrecision)
+                fail(1873, QStringLiteral("the leading precision of the interval is too small"), pos);
+        }
         Ex e;
         e.sql = QStringLiteral("(") + QString::number(value) + QLatin1Char(')');
         e.type = ym ? OraType::IntervalYM : OraType::IntervalDS;
@@ -5239,6 +5340,12 @@ private:
                 e.type = ex[1].type;
             else if ((fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")))
                 e.type = IsDateType(ex[0].type) ? OraType::Date : OraType::Number;
+            // A BINARY_FLOAT or BINARY_DOUBLE rounds half to even, and stays of its type.
+            if (fn == QLatin1String("ROUND") && (ex[0].type == OraType::BinaryDouble || ex[0].type == OraType::BinaryFloat)
+                && e.sql.startsWith(QLatin1String("ora_round("))) {
+                e.sql.replace(0, int(strlen("ora_round(")), QStringLiteral("ora_round_even("));
+                e.type = ex[0].type;
+            }
         }
         return e;
     }
@@ -5274,12 +5381,33 @@ private:
             const int argPos = curPos();
             Ex a = parseExpr(sc);
             refuseCondition(a);
+            // CORR, COVAR_ and REGR_ take a pair (y, x).
+            const bool pair = IsPairAggregate(fn);
+            Ex b;
+            int bPos = 0;
+            if (pair) {
+                if (!atS(","))
+                    fail(909, QStringLiteral("invalid number of arguments"));
+                next();
+                bPos = curPos();
+                b = parseExpr(sc);
+                refuseCondition(b);
+            }
             m_innerAggs = outerInner;
             --m_aggDepth;
             m_inWhere = savedWhere;
             arg = a.sql;
             argType = a.type;
             argNarrow = a.narrow;
+            if (pair) {
+                if (!distinct.isEmpty())
+                    fail(30482, QStringLiteral("DISTINCT option not allowed for this function"), argPos);
+                if (IsDateType(a.type) || IsIntervalType(a.type))
+                    inconsistent(OraType::Number, a.type, argPos);
+                if (IsDateType(b.type) || IsIntervalType(b.type))
+                    inconsistent(OraType::Number, b.type, bPos);
+                arg += QStringLiteral(", ") + b.sql;
+            }
             static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
                                                  QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
                                                  QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
@@ -5398,7 +5526,7 @@ private:
         static const QSet<QString> spread = {QStringLiteral("STDDEV"), QStringLiteral("STDDEV_SAMP"), QStringLiteral("STDDEV_POP"),
                                              QStringLiteral("VARIANCE"), QStringLiteral("VAR_SAMP"), QStringLiteral("VAR_POP"),
                                              QStringLiteral("MEDIAN")};
-        if (spread.contains(fn))
+        if (spread.contains(fn) || IsPairAggregate(fn))
             name = QStringLiteral("ORA_") + fn;
         // SUM and AVG add decimals exactly.
         if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG"))
@@ -6576,7 +6704,7 @@ private:
             || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
             || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE") || fn == QLatin1String("STDDEV_SAMP")
             || fn == QLatin1String("STDDEV_POP") || fn == QLatin1String("VAR_SAMP") || fn == QLatin1String("VAR_POP")
-            || fn == QLatin1String("MEDIAN") || fn == QLatin1String("APPROX_COUNT_DISTINCT"))
+            || fn == QLatin1String("MEDIAN") || fn == QLatin1String("APPROX_COUNT_DISTINCT") || IsPairAggregate(fn))
             return parseAggregate(sc, fn);
         if (fn == QLatin1String("GROUPING")) {
             // Resolved when the block's GROUP BY is read: 1 where the key is rolled up.
@@ -6710,6 +6838,16 @@ private:
             }
             if (typeName == QLatin1String("INTEGER") || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT"))
                 typeArgs = {38, 0};
+            // DECIMAL and NUMERIC are NUMBER(p,s) whose scale is 0 unless given, 38 digits unless given.
+            const bool ansiDecimal = typeName == QLatin1String("DECIMAL") || typeName == QLatin1String("DEC") || typeName == QLatin1String("NUMERIC");
+            if (ansiDecimal) {
+                if (typeArgs.isEmpty())
+                    typeArgs = {38, 0};
+                if (typeArgs[0] != -1 && (typeArgs[0] < 1 || typeArgs[0] > 38))
+                    fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"), typePos);
+                if (typeArgs.size() == 1)
+                    typeArgs << 0;
+            }
             // A number and a datetime or an interval never convert into each other.
             const bool numberTo = ty == OraType::Number || ty == OraType::BinaryDouble || ty == OraType::BinaryFloat;
             if ((numberTo && (IsDateType(a.type) || IsIntervalType(a.type)))
@@ -6723,7 +6861,7 @@ private:
                 e.sql = IsDateType(a.type) ? a.sql : QStringLiteral("ora_to_timestamp(%1)").arg(a.sql);
             // NUMBER(p,s) rounds to its scale and TIMESTAMP(p) to its fraction, as a column does.
             const bool decimalType = typeName == QLatin1String("NUMBER") || typeName == QLatin1String("INTEGER")
-                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT");
+                || typeName == QLatin1String("INT") || typeName == QLatin1String("SMALLINT") || ansiDecimal;
             if (ty == OraType::Number && decimalType && !typeArgs.isEmpty()
                 && (typeArgs[0] > 0 || (typeArgs[0] == -1 && typeArgs.size() > 1))) // NUMBER(*, s) too
                 e.sql = QStringLiteral("ora_cv(") + e.sql + QStringLiteral(",1,") + QString::number(std::max(0, typeArgs[0])) + QLatin1Char(',')
