@@ -1393,6 +1393,35 @@ void tst_Oracle::semantics_data()
                                          << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
     QTest::newRow("number divided by a date") << L{} << "SELECT 2 / SYSDATE FROM DUAL"
                                               << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    // A renamed column keeps its checks: their conditions name it by its new name.
+    QTest::newRow("rename column rewrites its checks")
+        << L{"CREATE TABLE RC1 (ID NUMBER, AMT NUMBER NOT NULL CONSTRAINT RC1_CK CHECK (AMT > 0))", "ALTER TABLE RC1 RENAME COLUMN AMT TO AMOUNT"}
+        << "SELECT SEARCH_CONDITION FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'RC1' ORDER BY 1" << L{"\"AMOUNT\" > 0", "\"AMOUNT\" IS NOT NULL"};
+    QTest::newRow("renamed column's check is enforced")
+        << L{"CREATE TABLE RC2 (ID NUMBER, AMT NUMBER CONSTRAINT RC2_CK CHECK (AMT > 0))", "ALTER TABLE RC2 RENAME COLUMN AMT TO AMOUNT"}
+        << "INSERT INTO RC2 (ID, AMOUNT) VALUES (1, -1)" << L{"ERR ORA-02290: check constraint (SCOTT.RC2_CK) violated"};
+    QTest::newRow("check constraint's columns")
+        << L{"CREATE TABLE RC3 (A NUMBER, B NUMBER, CONSTRAINT RC3_CK CHECK (A < B AND ABS(A) < 10))"}
+        << "SELECT COLUMN_NAME, NVL(TO_CHAR(POSITION), '-') FROM USER_CONS_COLUMNS WHERE CONSTRAINT_NAME = 'RC3_CK' ORDER BY 1" << L{"A|-", "B|-"};
+    // DROP COLUMN takes the column's own constraints with it; one on other columns too, or a key
+    // that foreign keys reference, needs CASCADE CONSTRAINTS.
+    QTest::newRow("drop column with a check of its own")
+        << L{"CREATE TABLE DC1 (A NUMBER CONSTRAINT DC1_CK CHECK (A > 0), B NUMBER)", "ALTER TABLE DC1 DROP COLUMN A"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'DC1'" << L{"0"};
+    QTest::newRow("drop column of a multi-column check")
+        << L{"CREATE TABLE DC2 (A NUMBER, B NUMBER, C NUMBER, CONSTRAINT DC2_CK CHECK (A < B))"} << "ALTER TABLE DC2 DROP COLUMN A"
+        << L{"ERR ORA-12991: column is referenced in a multi-column constraint"};
+    QTest::newRow("drop column cascade constraints")
+        << L{"CREATE TABLE DC3 (A NUMBER, B NUMBER, C NUMBER, CONSTRAINT DC3_CK CHECK (A < B))", "ALTER TABLE DC3 DROP (A) CASCADE CONSTRAINTS",
+             "INSERT INTO DC3 VALUES (2, 1)"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'DC3'" << L{"0"};
+    QTest::newRow("drop a parent key column")
+        << L{"CREATE TABLE DC4 (ID NUMBER PRIMARY KEY, X NUMBER)", "CREATE TABLE DC5 (P NUMBER REFERENCES DC4)"}
+        << "ALTER TABLE DC4 DROP COLUMN ID" << L{"ERR ORA-12992: cannot drop parent key column"};
+    QTest::newRow("drop primary key cascade")
+        << L{"CREATE TABLE DC6 (ID NUMBER PRIMARY KEY, X NUMBER)", "CREATE TABLE DC7 (P NUMBER REFERENCES DC6)",
+             "ALTER TABLE DC6 DROP PRIMARY KEY CASCADE", "INSERT INTO DC7 VALUES (5)"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME IN ('DC6', 'DC7')" << L{"0"};
 }
 
 void tst_Oracle::semantics()

@@ -38,6 +38,55 @@ struct ConstraintDef
     bool generated = false;
 };
 
+// A name in a check condition that stands for a column: not a function's name, not a qualifier.
+bool ColumnMention(const QString &cond, const std::vector<Token> &toks, size_t i)
+{
+    const Token &t = toks[i];
+    if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier)
+        return false;
+    if (i + 1 < toks.size() && toks[i + 1].kind == TokenKind::Symbol) {
+        const QStringView nx = TokenText(cond, toks[i + 1]);
+        if (nx == u"(" || nx == u".")
+            return false;
+    }
+    return true;
+}
+
+std::vector<Token> ConditionTokens(const QString &cond)
+{
+    TokenizerOptions o;
+    o.keepComments = false;
+    return Tokenize(cond, o);
+}
+
+// The table's columns that a check condition names, in the order it first names them.
+QStringList ConditionColumns(const QString &cond, const std::vector<ColumnInfo> &cols)
+{
+    QStringList out;
+    const std::vector<Token> toks = ConditionTokens(cond);
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (!ColumnMention(cond, toks, i))
+            continue;
+        const QString v = IdentifierValue(cond, toks[i]);
+        for (const ColumnInfo &c : cols)
+            if (c.name == v && !out.contains(v))
+                out << v;
+    }
+    return out;
+}
+
+// The condition with each mention of a renamed column written as its new name, quoted as the
+// server writes it.
+QString RenameInCondition(const QString &cond, const QString &from, const QString &to)
+{
+    const std::vector<Token> toks = ConditionTokens(cond);
+    QString out = cond;
+    for (size_t i = toks.size(); i-- > 0;)
+        if (ColumnMention(cond, toks, i) && IdentifierValue(cond, toks[i]) == from)
+            out.replace(toks[i].pos, toks[i].len, QuoteName(to));
+    return out;
+}
+
 class Ddl : public Parser
 {
 public:
@@ -1398,6 +1447,9 @@ private:
         for (const QString &col : c.columns)
             if (!hasCol(col))
                 Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
+        // A check lists the columns it reads, as the server's ALL_CONS_COLUMNS does.
+        if (c.type == QLatin1String("C") && c.columns.isEmpty())
+            c.columns = ConditionColumns(c.condition, cols);
         if (c.type == QLatin1String("P")) {
             SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
             q.bind(1, owner).bind(2, table);
@@ -2567,27 +2619,28 @@ private:
         } else if (acceptW("DROP")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
-                acceptW("CASCADE");
-                ops.push_back([cn](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                ops.push_back([cn, cascade](Session &s, const ResolvedObject &o) {
                     SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
                     q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
                     const bool found = q.step();
                     q.reset();
                     if (!found)
                         Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
-                    dropConstraint(s, o, cn);
+                    dropConstraint(s, o, cn, cascade);
                 });
             } else if (atW("PRIMARY")) {
                 next();
                 expectW("KEY");
-                ops.push_back([](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                ops.push_back([cascade](Session &s, const ResolvedObject &o) {
                     SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
                     q.bind(1, o.owner).bind(2, o.name);
                     if (!q.step())
                         Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
                     const QString pk = q.text(0);
                     q.reset();
-                    dropConstraint(s, o, pk);
+                    dropConstraint(s, o, pk, cascade);
                 });
             } else {
                 QStringList cols;
@@ -2600,9 +2653,10 @@ private:
                     } while (acceptS(","));
                     expectS(")");
                 }
-                acceptW("CASCADE");
-                acceptW("CONSTRAINTS");
-                ops.push_back([cols](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                if (cascade)
+                    expectW("CONSTRAINTS");
+                ops.push_back([cols, cascade](Session &s, const ResolvedObject &o) {
                     int left = int(s.columns(o.owner, o.name).size());
                     for (const QString &c : cols) {
                         bool found = false;
@@ -2612,13 +2666,31 @@ private:
                             Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
                         if (--left == 0)
                             Throw(12983, QStringLiteral("cannot drop all columns in a table"));
-                        SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT constraint_name FROM ora_cons_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        q.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        // The constraints on the column go with it; one on other columns too, or
+                        // a key that foreign keys reference, only with CASCADE CONSTRAINTS.
+                        const std::vector<ColumnInfo> tableCols = s.columns(o.owner, o.name);
+                        SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name, constraint_type, search_condition,"
+                                                         " (SELECT group_concat(column_name, char(1)) FROM ora_cons_columns cc"
+                                                         " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name),"
+                                                         " (SELECT count(*) FROM ora_constraints r WHERE r.r_owner = k.owner"
+                                                         " AND r.r_constraint_name = k.constraint_name AND r.constraint_type = 'R')"
+                                                         " FROM ora_constraints k WHERE owner = ? AND table_name = ?"));
+                        q.bind(1, o.owner).bind(2, o.name);
                         QStringList cn;
-                        while (q.step())
+                        while (q.step()) {
+                            const QStringList on = q.text(1) == QLatin1String("C") ? ConditionColumns(q.text(2), tableCols)
+                                                                                    : q.text(3).split(QChar(1), Qt::SkipEmptyParts);
+                            if (!on.contains(c))
+                                continue;
+                            if (!cascade && on.size() > 1)
+                                Throw(12991, QStringLiteral("column is referenced in a multi-column constraint"));
+                            if (!cascade && q.integer(4) > 0)
+                                Throw(12992, QStringLiteral("cannot drop parent key column"));
                             cn << q.text(0);
+                        }
+                        q.reset();
                         for (const QString &n : cn)
-                            dropConstraint(s, o, n);
+                            dropConstraint(s, o, n, true);
                         SqlStmt ix(s.db(), QStringLiteral("SELECT DISTINCT index_owner, index_name FROM ora_ind_columns WHERE table_owner = ? AND table_name = ? AND column_name = ?"));
                         ix.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         QList<QPair<QString, QString>> idx;
@@ -2668,6 +2740,22 @@ private:
                                           "UPDATE ora_ind_columns SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND column_name = ?3"}) {
                         SqlStmt u(s.db(), QString::fromLatin1(t));
                         u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);
+                        u.step();
+                    }
+                    // Check conditions name the column by its new name, as the server rewrites them.
+                    SqlStmt ck(s.db(), QStringLiteral("SELECT constraint_name, search_condition FROM ora_constraints"
+                                                      " WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"));
+                    ck.bind(1, o.owner).bind(2, o.name);
+                    QList<QPair<QString, QString>> conds;
+                    while (ck.step()) {
+                        const QString now = RenameInCondition(ck.text(1), from, to);
+                        if (now != ck.text(1))
+                            conds.append({ck.text(0), now});
+                    }
+                    ck.reset();
+                    for (const auto &c : conds) {
+                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET search_condition = ? WHERE owner = ? AND constraint_name = ?"));
+                        u.bind(1, c.second).bind(2, o.owner).bind(3, c.first);
                         u.step();
                     }
                 });
@@ -2720,13 +2808,26 @@ private:
         return true;
     }
 
-    static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn)
+    // cascade: the foreign keys that reference the key go first.
+    static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn, bool cascade = false)
     {
         {
-            SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE r_owner = ? AND r_constraint_name = ?"));
+            SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name, constraint_name FROM ora_constraints"
+                                               " WHERE r_owner = ? AND r_constraint_name = ? AND constraint_type = 'R'"));
             ref.bind(1, o.owner).bind(2, cn);
-            if (ref.step())
-                Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+            std::vector<std::pair<ResolvedObject, QString>> refs;
+            while (ref.step()) {
+                if (!cascade)
+                    Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+                ResolvedObject child = o;
+                child.owner = ref.text(0);
+                child.name = ref.text(1);
+                child.physical = PhysicalName(child.owner, child.name);
+                refs.push_back({child, ref.text(2)});
+            }
+            ref.reset();
+            for (const auto &r : refs)
+                dropConstraint(s, r.first, r.second);
         }
         QString parentOwner, parentTable;
         // The look-ups end before the rebuild: SQLite refuses to drop an index or trigger
@@ -2738,7 +2839,8 @@ private:
             if (ty.text(0) == QLatin1String("C") && ty.text(1).endsWith(QLatin1String(" IS NOT NULL"))) {
                 SqlStmt cc(s.db(), QStringLiteral("SELECT column_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
                 cc.bind(1, o.owner).bind(2, cn);
-                if (cc.step()) {
+                // Only a column's NOT NULL makes it mandatory; a check of its own does not.
+                if (cc.step() && ty.text(1) == QuoteName(cc.text(0)) + QStringLiteral(" IS NOT NULL")) {
                     SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                     u.bind(1, o.owner).bind(2, o.name).bind(3, cc.text(0));
                     u.step();
@@ -3289,8 +3391,15 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     // Check constraints (NOT NULL is checked where the values are written).
     for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type = 'C'"), {owner, table})) {
-        if (c.cond.endsWith(QLatin1String(" IS NOT NULL")) && c.cols.size() == 1 && c.cond.startsWith(QuoteName(c.cols[0])))
-            continue;
+        // A column's NOT NULL is checked where the values are written; a check that only reads
+        // like one still gets its trigger when the column itself is nullable.
+        if (c.cols.size() == 1 && c.cond == QuoteName(c.cols[0]) + QStringLiteral(" IS NOT NULL")) {
+            bool mandatory = false;
+            for (const ColumnInfo &ci : cols)
+                mandatory = mandatory || (ci.name == c.cols[0] && !ci.nullable);
+            if (mandatory)
+                continue;
+        }
         const QString cond = TranslateCondition(s, c.cond, owner, table);
         for (const char *ev : {"INSERT", "UPDATE"}) {
             Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, %4) FROM (SELECT %5) WHERE NOT ifnull((%6), 1); END")
