@@ -1422,6 +1422,23 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE DC6 (ID NUMBER PRIMARY KEY, X NUMBER)", "CREATE TABLE DC7 (P NUMBER REFERENCES DC6)",
              "ALTER TABLE DC6 DROP PRIMARY KEY CASCADE", "INSERT INTO DC7 VALUES (5)"}
         << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME IN ('DC6', 'DC7')" << L{"0"};
+    // ALTER SEQUENCE changes every option but the start; the next number follows the last one.
+    QTest::newRow("alter sequence maxvalue of a used-up sequence")
+        << L{"CREATE SEQUENCE SQA1 MAXVALUE 2", "SELECT SQA1.NEXTVAL FROM DUAL", "SELECT SQA1.NEXTVAL FROM DUAL", "ALTER SEQUENCE SQA1 MAXVALUE 10"}
+        << "SELECT SQA1.NEXTVAL FROM DUAL" << L{"3"};
+    QTest::newRow("alter sequence increment")
+        << L{"CREATE SEQUENCE SQA2 START WITH 10 INCREMENT BY 5", "SELECT SQA2.NEXTVAL FROM DUAL", "ALTER SEQUENCE SQA2 INCREMENT BY -1"}
+        << "SELECT SQA2.NEXTVAL FROM DUAL" << L{"9"};
+    QTest::newRow("alter sequence options")
+        << L{"CREATE SEQUENCE SQA3", "ALTER SEQUENCE SQA3 MAXVALUE 60 MINVALUE 0 CYCLE NOCACHE"}
+        << "SELECT MIN_VALUE, MAX_VALUE, CYCLE_FLAG, CACHE_SIZE FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'SQA3'" << L{"0|60|Y|0"};
+    QTest::newRow("alter sequence start") << L{"CREATE SEQUENCE SQA4"} << "ALTER SEQUENCE SQA4 START WITH 5"
+                                          << L{"ERR ORA-02283: cannot alter starting sequence number"};
+    QTest::newRow("alter sequence maxvalue below the current value")
+        << L{"CREATE SEQUENCE SQA5 START WITH 10", "SELECT SQA5.NEXTVAL FROM DUAL"} << "ALTER SEQUENCE SQA5 MAXVALUE 5"
+        << L{"ERR ORA-04009: MAXVALUE cannot be made to be less than the current value"};
+    QTest::newRow("create sequence starting below its minvalue") << L{} << "CREATE SEQUENCE SQA6 START WITH 5 MINVALUE 10"
+                                                                << L{"ERR ORA-04006: START WITH cannot be less than MINVALUE"};
 }
 
 void tst_Oracle::semantics()

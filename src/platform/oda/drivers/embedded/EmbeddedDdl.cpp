@@ -4,6 +4,7 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
+#include <cmath>
 #include <optional>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -1798,6 +1799,14 @@ private:
         } else if (!startSet) {
             start = minv;
         }
+        if (minv >= maxv)
+            fail(4004, QStringLiteral("MINVALUE must be less than MAXVALUE"));
+        if (start < minv)
+            fail(4006, QStringLiteral("START WITH cannot be less than MINVALUE"));
+        if (start > maxv)
+            fail(4008, QStringLiteral("START WITH cannot be more than MAXVALUE"));
+        if (cache == 1)
+            fail(4010, QStringLiteral("the number of values to CACHE must be greater than 1"));
         ddl([=](Session &s) {
             requireCreate(s, owner, QStringLiteral("SEQUENCE"));
             if (nameUsed(s, owner, name))
@@ -2944,6 +2953,95 @@ private:
         }
     }
 
+    // ALTER SEQUENCE: every option but START WITH; the next number follows the last one given
+    // out by the new increment.
+    bool alterSequence(const QString &owner, const QString &name)
+    {
+        std::optional<double> inc, minv, maxv;
+        std::optional<bool> cycle;
+        std::optional<int> cache;
+        bool restart = false, any = false;
+        std::optional<double> restartWith;
+        auto number = [&]() {
+            const bool neg = acceptS("-");
+            const Token &t = cur();
+            if (t.kind != TokenKind::Number)
+                fail(1722, QStringLiteral("invalid number"));
+            next();
+            return TokenText(text(), t).toDouble() * (neg ? -1 : 1);
+        };
+        const double noMax = 9999999999999999999999999999.0;
+        while (!atEnd()) {
+            any = true;
+            if (acceptW("INCREMENT")) { expectW("BY"); inc = number(); }
+            else if (acceptW("MINVALUE")) minv = number();
+            else if (acceptW("MAXVALUE")) maxv = number();
+            else if (acceptW("NOMINVALUE")) minv = std::nan("");
+            else if (acceptW("NOMAXVALUE")) maxv = std::nan("");
+            else if (acceptW("CYCLE")) cycle = true;
+            else if (acceptW("NOCYCLE")) cycle = false;
+            else if (acceptW("CACHE")) cache = int(number());
+            else if (acceptW("NOCACHE")) cache = 0;
+            else if (acceptW("ORDER") || acceptW("NOORDER")) {}
+            else if (acceptW("RESTART")) {
+                restart = true;
+                if (acceptW("START")) { expectW("WITH"); restartWith = number(); }
+            } else if (atW("START") && atW("WITH", 1))
+                fail(2283, QStringLiteral("cannot alter starting sequence number"));
+            else fail(933, QStringLiteral("SQL command not properly ended"));
+        }
+        if (!any)
+            fail(2286, QStringLiteral("no options specified for ALTER SEQUENCE"));
+        if (inc && *inc == 0)
+            fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
+        if (cache && *cache == 1)
+            fail(4010, QStringLiteral("the number of values to CACHE must be greater than 1"));
+        ddl([=](Session &s) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT last_number, increment_by, min_value, max_value, cycle_flag, cache_size FROM ora_sequences"
+                                             " WHERE owner = ? AND sequence_name = ?"));
+            q.bind(1, owner).bind(2, name);
+            if (!q.step())
+                Throw(2289, QStringLiteral("sequence does not exist"));
+            if (owner != s.user() && !s.isAdmin() && !s.hasSysPriv(QStringLiteral("ALTER ANY SEQUENCE"))
+                && !s.canAccess(owner, name, QStringLiteral("ALTER")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            const double oldInc = q.value(1).toDouble();
+            double next = q.value(0).toDouble();
+            const double current = next - oldInc; // the last number given out
+            const double newInc = inc.value_or(oldInc);
+            double lo = q.value(2).toDouble(), hi = q.value(3).toDouble();
+            if (minv)
+                lo = std::isnan(*minv) ? (newInc > 0 ? 1 : -999999999999999999999999999.0) : *minv;
+            if (maxv)
+                hi = std::isnan(*maxv) ? (newInc > 0 ? noMax : -1) : *maxv;
+            const QString cyc = cycle ? (*cycle ? QStringLiteral("Y") : QStringLiteral("N")) : q.text(4);
+            const int cacheSize = cache.value_or(q.value(5).toInt());
+            q.reset();
+            if (lo >= hi)
+                Throw(4004, QStringLiteral("MINVALUE must be less than MAXVALUE"));
+            if (restart) {
+                next = restartWith.value_or(newInc > 0 ? lo : hi);
+                if (next < lo)
+                    Throw(4006, QStringLiteral("START WITH cannot be less than MINVALUE"));
+                if (next > hi)
+                    Throw(4008, QStringLiteral("START WITH cannot be more than MAXVALUE"));
+            } else {
+                // A sequence not yet used has no current value: its first number counts.
+                if (maxv && hi < (newInc > 0 ? current : next))
+                    Throw(4009, QStringLiteral("MAXVALUE cannot be made to be less than the current value"));
+                if (minv && lo > (newInc > 0 ? next : current))
+                    Throw(4007, QStringLiteral("MINVALUE cannot be made to exceed the current value"));
+                next = current + newInc;
+            }
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_sequences SET last_number = ?, increment_by = ?, min_value = ?, max_value = ?,"
+                                             " cycle_flag = ?, cache_size = ? WHERE owner = ? AND sequence_name = ?"));
+            u.bind(1, qlonglong(next)).bind(2, newInc).bind(3, lo).bind(4, hi).bind(5, cyc).bind(6, cacheSize).bind(7, owner).bind(8, name);
+            u.step();
+            s.bumpDdl(owner, name, QStringLiteral("SEQUENCE"));
+        });
+        return true;
+    }
+
     bool alterOther()
     {
         next();
@@ -3002,30 +3100,8 @@ private:
             });
             return true;
         }
-        if (kind == QLatin1String("SEQUENCE")) {
-            double inc = 0;
-            bool incSet = false;
-            while (!atEnd()) {
-                if (acceptW("INCREMENT")) {
-                    expectW("BY");
-                    const bool neg = acceptS("-");
-                    inc = TokenText(text(), cur()).toDouble() * (neg ? -1 : 1);
-                    next();
-                    incSet = true;
-                } else {
-                    next();
-                }
-            }
-            ddl([=](Session &s) {
-                if (incSet) {
-                    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_sequences SET increment_by = ? WHERE owner = ? AND sequence_name = ?"));
-                    u.bind(1, inc).bind(2, owner).bind(3, name);
-                    u.step();
-                }
-                s.bumpDdl(owner, name, QStringLiteral("SEQUENCE"));
-            });
-            return true;
-        }
+        if (kind == QLatin1String("SEQUENCE"))
+            return alterSequence(owner, name);
         while (!atEnd())
             next();
         ddl([=](Session &s) { s.bumpDdl(owner, name); });
