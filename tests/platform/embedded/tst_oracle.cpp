@@ -1439,6 +1439,21 @@ void tst_Oracle::semantics_data()
         << L{"ERR ORA-04009: MAXVALUE cannot be made to be less than the current value"};
     QTest::newRow("create sequence starting below its minvalue") << L{} << "CREATE SEQUENCE SQA6 START WITH 5 MINVALUE 10"
                                                                 << L{"ERR ORA-04006: START WITH cannot be less than MINVALUE"};
+    // ALTER INDEX ... RENAME renames the index and what it reports; a key's index stays while its key does.
+    QTest::newRow("renamed index reports its new name")
+        << L{"CREATE TABLE IR1 (ID NUMBER)", "CREATE UNIQUE INDEX IR1_UX ON IR1 (ID)", "ALTER INDEX IR1_UX RENAME TO IR1_UK", "INSERT INTO IR1 VALUES (1)"}
+        << "INSERT INTO IR1 VALUES (1)" << L{"ERR ORA-00001: unique constraint (SCOTT.IR1_UK) violated"};
+    QTest::newRow("renamed index in the dictionary")
+        << L{"CREATE TABLE IR2 (ID NUMBER)", "CREATE INDEX IR2_A ON IR2 (ID)", "ALTER INDEX IR2_A RENAME TO IR2_B"}
+        << "SELECT INDEX_NAME FROM USER_INDEXES WHERE TABLE_NAME = 'IR2' UNION ALL SELECT INDEX_NAME FROM USER_IND_COLUMNS WHERE TABLE_NAME = 'IR2'"
+           " UNION ALL SELECT OBJECT_NAME FROM USER_OBJECTS WHERE OBJECT_TYPE = 'INDEX' AND OBJECT_NAME LIKE 'IR2%'"
+        << L{"IR2_B", "IR2_B", "IR2_B"};
+    QTest::newRow("drop a key's index") << L{"CREATE TABLE IR3 (ID NUMBER CONSTRAINT IR3_PK PRIMARY KEY)"} << "DROP INDEX IR3_PK"
+                                        << L{"ERR ORA-02429: cannot drop index used for enforcement of unique/primary key"};
+    QTest::newRow("drop a renamed key")
+        << L{"CREATE TABLE IR4 (ID NUMBER CONSTRAINT IR4_PK PRIMARY KEY)", "ALTER TABLE IR4 RENAME CONSTRAINT IR4_PK TO IR4_KEY",
+             "ALTER TABLE IR4 DROP CONSTRAINT IR4_KEY"}
+        << "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'IR4'" << L{"0"};
 }
 
 void tst_Oracle::semantics()

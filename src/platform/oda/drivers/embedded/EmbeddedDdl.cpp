@@ -2231,8 +2231,13 @@ private:
                     Throw(942, QStringLiteral("table or view does not exist"));
                 if (kind == QLatin1String("SEQUENCE"))
                     Throw(2289, QStringLiteral("sequence does not exist"));
-                if (kind == QLatin1String("INDEX"))
+                if (kind == QLatin1String("INDEX")) {
+                    SqlStmt k(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND index_name = ?"));
+                    k.bind(1, owner).bind(2, name);
+                    if (k.step())
+                        Throw(2429, QStringLiteral("cannot drop index used for enforcement of unique/primary key"));
                     Throw(1418, QStringLiteral("specified index does not exist"));
+                }
                 if (kind == QLatin1String("SYNONYM"))
                     Throw(1434, QStringLiteral("private synonym to be dropped does not exist"));
                 if (kind == QLatin1String("TRIGGER"))
@@ -2865,12 +2870,24 @@ private:
             }
         }
         }
+        // The key's index goes by its own name: a renamed constraint or index keeps the other's.
+        QString indexName = cn;
+        {
+            SqlStmt ix(s.db(), QStringLiteral("SELECT index_name FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND index_name IS NOT NULL"));
+            ix.bind(1, o.owner).bind(2, cn);
+            if (ix.step())
+                indexName = ix.text(0);
+        }
         for (const char *t : {"DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?",
-                              "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?",
-                              "DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
-                              "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
+                              "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"}) {
             SqlStmt d(s.db(), QString::fromLatin1(t));
             d.bind(1, o.owner).bind(2, cn);
+            d.step();
+        }
+        for (const char *t : {"DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
+                              "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
+            SqlStmt d(s.db(), QString::fromLatin1(t));
+            d.bind(1, o.owner).bind(2, indexName);
             d.step();
         }
         RebuildConstraintObjects(s, o.owner, o.name);
@@ -3042,6 +3059,51 @@ private:
         return true;
     }
 
+    static void renameIndex(Session &s, const QString &owner, const QString &from, const QString &to)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT table_owner, table_name FROM ora_indexes WHERE owner = ? AND index_name = ?"));
+        q.bind(1, owner).bind(2, from);
+        if (!q.step())
+            Throw(1418, QStringLiteral("specified index does not exist"));
+        const QString tOwner = q.text(0), table = q.text(1);
+        q.reset();
+        if (owner != s.user() && !s.isAdmin() && !s.hasSysPriv(QStringLiteral("ALTER ANY INDEX")))
+            Throw(1031, QStringLiteral("insufficient privileges"));
+        SqlStmt used(s.db(), QStringLiteral("SELECT 1 FROM ora_indexes WHERE owner = ? AND index_name = ?"));
+        used.bind(1, owner).bind(2, to);
+        if (used.step())
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+        used.reset();
+        refuseCaseTwin(s, owner, to, QStringLiteral("I."));
+        // SQLite renames no index: the one behind a plain index is made again under the new name.
+        const QString oldPhys = QStringLiteral("I.") + owner + QLatin1Char('.') + from;
+        const QString newPhys = QStringLiteral("I.") + owner + QLatin1Char('.') + to;
+        SqlStmt m(s.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        m.bind(1, oldPhys);
+        QString sql;
+        if (m.step())
+            sql = m.text(0);
+        m.reset();
+        if (!sql.isEmpty()) {
+            const int at = sql.indexOf(QuoteName(oldPhys));
+            if (at < 0)
+                Throw(600, QStringLiteral("internal error code, arguments: [embedded], [index %1]").arg(from));
+            sql.replace(at, QuoteName(oldPhys).size(), QuoteName(newPhys));
+            Exec(s.db(), QStringLiteral("DROP INDEX ") + QuoteName(oldPhys));
+            Exec(s.db(), sql);
+        }
+        for (const char *t : {"UPDATE ora_indexes SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2",
+                              "UPDATE ora_ind_columns SET index_name = ?3 WHERE index_owner = ?1 AND index_name = ?2",
+                              "UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'INDEX'",
+                              "UPDATE ora_constraints SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2"}) {
+            SqlStmt u(s.db(), QString::fromLatin1(t));
+            u.bind(1, owner).bind(2, from).bind(3, to);
+            u.step();
+        }
+        s.bumpDdl(owner, to, QStringLiteral("INDEX"));
+        s.bumpDdl(tOwner, table, QStringLiteral("TABLE"));
+    }
+
     bool alterOther()
     {
         next();
@@ -3102,6 +3164,12 @@ private:
         }
         if (kind == QLatin1String("SEQUENCE"))
             return alterSequence(owner, name);
+        if (kind == QLatin1String("INDEX") && acceptW("RENAME")) {
+            expectW("TO");
+            const QString to = ident();
+            ddl([=](Session &s) { renameIndex(s, owner, name, to); });
+            return true;
+        }
         while (!atEnd())
             next();
         ddl([=](Session &s) { s.bumpDdl(owner, name); });
