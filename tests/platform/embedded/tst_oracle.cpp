@@ -1454,6 +1454,16 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE IR4 (ID NUMBER CONSTRAINT IR4_PK PRIMARY KEY)", "ALTER TABLE IR4 RENAME CONSTRAINT IR4_PK TO IR4_KEY",
              "ALTER TABLE IR4 DROP CONSTRAINT IR4_KEY"}
         << "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'IR4'" << L{"0"};
+    // MODIFY to NOT NULL or NULL changes a column that is not so already, and never a primary key's.
+    QTest::newRow("modify not null twice") << L{"CREATE TABLE MN1 (A NUMBER)", "ALTER TABLE MN1 MODIFY A NOT NULL"} << "ALTER TABLE MN1 MODIFY A NOT NULL"
+                                           << L{"ERR ORA-01442: column to be modified to NOT NULL is already NOT NULL"};
+    QTest::newRow("modify null of a nullable column") << L{"CREATE TABLE MN2 (A NUMBER)"} << "ALTER TABLE MN2 MODIFY A NULL"
+                                                      << L{"ERR ORA-01451: column to be modified to NULL cannot be modified to NULL"};
+    QTest::newRow("modify null of a primary key column") << L{"CREATE TABLE MN3 (A NUMBER PRIMARY KEY)"} << "ALTER TABLE MN3 MODIFY (A NULL)"
+                                                         << L{"ERR ORA-01451: column to be modified to NULL cannot be modified to NULL"};
+    QTest::newRow("modify type and null")
+        << L{"CREATE TABLE MN4 (A NUMBER NOT NULL)", "ALTER TABLE MN4 MODIFY (A NUMBER(5) NULL)", "INSERT INTO MN4 VALUES (NULL)"}
+        << "SELECT NULLABLE, DATA_PRECISION, (SELECT COUNT(*) FROM MN4) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'MN4'" << L{"Y|5|1"};
 }
 
 void tst_Oracle::semantics()

@@ -23,6 +23,7 @@ struct ColumnDef
     QString virtualExpr;
     int pos = 0;
     bool notNull = false; // CREATE TABLE AS: the column that it copies has a NOT NULL constraint
+    bool explicitNull = false; // written NULL: MODIFY drops the NOT NULL
 };
 
 struct ConstraintDef
@@ -1036,8 +1037,10 @@ private:
                 cons.push_back(c);
                 continue;
             }
-            if (acceptW("NULL"))
+            if (acceptW("NULL")) {
+                d.explicitNull = true;
                 continue;
+            }
             if (acceptW("PRIMARY")) {
                 expectW("KEY");
                 ConstraintDef c;
@@ -2573,6 +2576,9 @@ private:
                     }
                     for (ConstraintDef &c : cons) {
                         if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
+                            for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                                if (ci.name == c.columns.value(0) && !ci.nullable)
+                                    Throw(1442, QStringLiteral("column to be modified to NOT NULL is already NOT NULL"));
                             SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
                             n.step();
                             if (n.integer(0) > 0) {
@@ -2591,13 +2597,19 @@ private:
                 // "MODIFY (c NULL)" drops the NOT NULL.
                 for (const ColumnDef &d : cols) {
                     const QString cname = d.info.name;
-                    bool mentionsNull = false;
-                    for (int i = 0; i < int(tokens().size()) - 1; ++i)
-                        if (IdentifierValue(text(), tokens()[size_t(i)]) == cname && i + 1 < int(tokens().size())
-                            && TokenText(text(), tokens()[size_t(i + 1)]).compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-                            mentionsNull = true;
-                    if (mentionsNull)
+                    if (d.explicitNull)
                         ops.push_back([cname](Session &s, const ResolvedObject &o) {
+                            // A column already nullable, or one of the primary key, cannot be made so.
+                            SqlStmt pk(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints k JOIN ora_cons_columns c ON c.owner = k.owner"
+                                                              " AND c.constraint_name = k.constraint_name WHERE k.owner = ? AND k.table_name = ?"
+                                                              " AND k.constraint_type = 'P' AND c.column_name = ?"));
+                            pk.bind(1, o.owner).bind(2, o.name).bind(3, cname);
+                            bool refuse = pk.step();
+                            pk.reset();
+                            for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                                refuse = refuse || (ci.name == cname && ci.nullable);
+                            if (refuse)
+                                Throw(1451, QStringLiteral("column to be modified to NULL cannot be modified to NULL"));
                             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                             u.bind(1, o.owner).bind(2, o.name).bind(3, cname);
                             u.step();
