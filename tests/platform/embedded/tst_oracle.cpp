@@ -51,6 +51,7 @@ COMMENT ON TABLE SCOTT.G IS 'Groups';
 COMMENT ON COLUMN SCOTT.G.NAME IS 'Group name';
 CREATE VIEW SCOTT.GV AS SELECT GRP, NAME FROM SCOTT.G WITH READ ONLY;
 CREATE TABLE SCOTT.IV (ID NUMBER, D INTERVAL DAY TO SECOND, Y INTERVAL YEAR(3) TO MONTH);
+CREATE ROLE R_GRANTS;
 )";
 
 } // namespace
@@ -1464,6 +1465,18 @@ void tst_Oracle::semantics_data()
     QTest::newRow("modify type and null")
         << L{"CREATE TABLE MN4 (A NUMBER NOT NULL)", "ALTER TABLE MN4 MODIFY (A NUMBER(5) NULL)", "INSERT INTO MN4 VALUES (NULL)"}
         << "SELECT NULLABLE, DATA_PRECISION, (SELECT COUNT(*) FROM MN4) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'MN4'" << L{"Y|5|1"};
+    // Object grants: to users and roles that exist; ALL is each privilege, revoked one by one
+    // (R_GRANTS is granted to nobody, so that no user sees more).
+    QTest::newRow("grant to no such user") << L{"CREATE TABLE GA1 (ID NUMBER)"} << "GRANT SELECT ON GA1 TO NOBODY"
+                                           << L{"ERR ORA-01917: user or role 'NOBODY' does not exist"};
+    QTest::newRow("grant to oneself") << L{"CREATE TABLE GA2 (ID NUMBER)"} << "GRANT SELECT ON GA2 TO SCOTT"
+                                      << L{"ERR ORA-01749: you may not GRANT/REVOKE privileges to/from yourself"};
+    QTest::newRow("revoke one privilege of all")
+        << L{"CREATE TABLE GA3 (ID NUMBER)", "GRANT ALL ON GA3 TO R_GRANTS", "REVOKE SELECT ON GA3 FROM R_GRANTS"}
+        << "SELECT PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'GA3' AND PRIVILEGE IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'ALTER') ORDER BY 1"
+        << L{"ALTER", "DELETE", "INSERT", "UPDATE"};
+    QTest::newRow("revoke what was not granted") << L{"CREATE TABLE GA4 (ID NUMBER)", "GRANT SELECT ON GA4 TO R_GRANTS"}
+                                                 << "REVOKE DELETE ON GA4 FROM R_GRANTS" << L{"ERR ORA-01927: cannot REVOKE privileges you did not grant"};
 }
 
 void tst_Oracle::semantics()

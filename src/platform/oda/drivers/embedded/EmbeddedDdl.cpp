@@ -2131,17 +2131,56 @@ private:
                     return;
                 if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
                     Throw(1031, QStringLiteral("insufficient privileges"));
-                for (const QString &g : grantees)
-                    for (QString p : privs) {
-                        if (p == QLatin1String("ALL PRIVILEGES"))
-                            p = QStringLiteral("ALL");
-                        SqlStmt q(s.db(), revoke ? QStringLiteral("DELETE FROM ora_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND privilege = ?")
-                                                 : QStringLiteral("INSERT OR IGNORE INTO ora_tab_privs VALUES (?,?,?,?,?)"));
-                        q.bind(1, g).bind(2, o.owner).bind(3, o.name).bind(4, p);
-                        if (!revoke)
-                            q.bind(5, s.user());
-                        q.step();
+                // ALL stands for each privilege of the object's kind, granted and revoked one by one.
+                const QStringList all = o.type == QLatin1String("TABLE")
+                    ? QStringList{QStringLiteral("ALTER"), QStringLiteral("DELETE"), QStringLiteral("INDEX"), QStringLiteral("INSERT"),
+                                  QStringLiteral("SELECT"), QStringLiteral("UPDATE"), QStringLiteral("REFERENCES"),
+                                  QStringLiteral("ON COMMIT REFRESH"), QStringLiteral("QUERY REWRITE"), QStringLiteral("DEBUG"),
+                                  QStringLiteral("FLASHBACK"), QStringLiteral("READ")}
+                    : o.type == QLatin1String("VIEW")
+                    ? QStringList{QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("REFERENCES"), QStringLiteral("ON COMMIT REFRESH"), QStringLiteral("QUERY REWRITE"),
+                                  QStringLiteral("DEBUG"), QStringLiteral("FLASHBACK"), QStringLiteral("MERGE VIEW"), QStringLiteral("READ"),
+                                  QStringLiteral("UNDER")}
+                    : o.type == QLatin1String("SEQUENCE") ? QStringList{QStringLiteral("ALTER"), QStringLiteral("SELECT")}
+                                                          : QStringList{QStringLiteral("EXECUTE"), QStringLiteral("DEBUG")};
+                auto exec = [&](const QString &sql, const QString &g, const QString &p) {
+                    SqlStmt q(s.db(), sql);
+                    q.bind(1, g).bind(2, o.owner).bind(3, o.name).bind(4, p);
+                    if (sql.startsWith(QLatin1String("INSERT")))
+                        q.bind(5, s.user());
+                    q.step();
+                    return sqlite3_changes(s.db());
+                };
+                const QString ins = QStringLiteral("INSERT OR IGNORE INTO ora_tab_privs VALUES (?,?,?,?,?)");
+                const QString del = QStringLiteral("DELETE FROM ora_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND privilege = ?");
+                for (const QString &g : grantees) {
+                    if (g == s.user())
+                        Throw(1749, QStringLiteral("you may not GRANT/REVOKE privileges to/from yourself"));
+                    if (!revoke && g != QLatin1String("PUBLIC") && !s.userExists(g)) {
+                        SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_roles WHERE role = ?"));
+                        r.bind(1, g);
+                        if (!r.step())
+                            Throw(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
                     }
+                    // A grant of ALL kept as one row is taken as its privileges before a revoke.
+                    if (revoke && exec(del, g, QStringLiteral("ALL")) > 0)
+                        for (const QString &p : all)
+                            exec(ins, g, p);
+                    for (QString p : privs) {
+                        const bool isAll = p == QLatin1String("ALL PRIVILEGES") || p == QLatin1String("ALL");
+                        if (!revoke) {
+                            for (const QString &one : isAll ? all : QStringList{p})
+                                exec(ins, g, one);
+                            continue;
+                        }
+                        int gone = 0;
+                        for (const QString &one : isAll ? all : QStringList{p})
+                            gone += exec(del, g, one);
+                        if (gone == 0)
+                            Throw(1927, QStringLiteral("cannot REVOKE privileges you did not grant"));
+                    }
+                }
                 return;
             }
             if (!s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
