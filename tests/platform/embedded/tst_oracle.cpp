@@ -1477,6 +1477,11 @@ void tst_Oracle::semantics_data()
         << L{"ALTER", "DELETE", "INSERT", "UPDATE"};
     QTest::newRow("revoke what was not granted") << L{"CREATE TABLE GA4 (ID NUMBER)", "GRANT SELECT ON GA4 TO R_GRANTS"}
                                                  << "REVOKE DELETE ON GA4 FROM R_GRANTS" << L{"ERR ORA-01927: cannot REVOKE privileges you did not grant"};
+    const QString n2261 = QStringLiteral("ERR ORA-02261: such unique or primary key already exists in the table");
+    QTest::newRow("unique key on the primary key's columns") << L{"CREATE TABLE UK1 (A NUMBER PRIMARY KEY, B NUMBER)"}
+                                                             << "ALTER TABLE UK1 ADD CONSTRAINT UK1_U UNIQUE (A)" << L{n2261};
+    QTest::newRow("second unique key on the same columns")
+        << L{"CREATE TABLE UK2 (A NUMBER, B NUMBER, CONSTRAINT UK2_U UNIQUE (A, B))"} << "ALTER TABLE UK2 ADD UNIQUE (A, B)" << L{n2261};
 }
 
 void tst_Oracle::semantics()

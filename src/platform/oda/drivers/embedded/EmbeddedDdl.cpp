@@ -1451,6 +1451,16 @@ private:
         for (const QString &col : c.columns)
             if (!hasCol(col))
                 Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
+        if (c.type == QLatin1String("P") || c.type == QLatin1String("U")) {
+            // One key per column list.
+            SqlStmt q(s.db(), QStringLiteral("SELECT (SELECT group_concat(column_name, char(1)) FROM (SELECT column_name FROM ora_cons_columns cc"
+                                             " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name ORDER BY position))"
+                                             " FROM ora_constraints k WHERE owner = ? AND table_name = ? AND constraint_type IN ('P','U')"));
+            q.bind(1, owner).bind(2, table);
+            while (q.step())
+                if (q.text(0) == c.columns.join(QChar(1)))
+                    Throw(2261, QStringLiteral("such unique or primary key already exists in the table"));
+        }
         // A check lists the columns it reads, as the server's ALL_CONS_COLUMNS does.
         if (c.type == QLatin1String("C") && c.columns.isEmpty())
             c.columns = ConditionColumns(c.condition, cols);
