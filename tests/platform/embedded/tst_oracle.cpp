@@ -1482,6 +1482,17 @@ void tst_Oracle::semantics_data()
                                                              << "ALTER TABLE UK1 ADD CONSTRAINT UK1_U UNIQUE (A)" << L{n2261};
     QTest::newRow("second unique key on the same columns")
         << L{"CREATE TABLE UK2 (A NUMBER, B NUMBER, CONSTRAINT UK2_U UNIQUE (A, B))"} << "ALTER TABLE UK2 ADD UNIQUE (A, B)" << L{n2261};
+    // A view whose table is dropped is INVALID, and so are the views on it, until the table is back.
+    QTest::newRow("view of a dropped table")
+        << L{"CREATE TABLE VD1 (ID NUMBER)", "CREATE VIEW VD1V AS SELECT ID FROM VD1", "DROP TABLE VD1"} << "SELECT * FROM VD1V"
+        << L{"ERR ORA-04063: view \"SCOTT.VD1V\" has errors"};
+    QTest::newRow("views of a dropped table are invalid")
+        << L{"CREATE TABLE VD2 (ID NUMBER)", "CREATE VIEW VD2V AS SELECT ID FROM SCOTT.VD2", "CREATE VIEW VD2W AS SELECT ID FROM VD2V", "DROP TABLE VD2"}
+        << "SELECT OBJECT_NAME, STATUS FROM USER_OBJECTS WHERE OBJECT_NAME LIKE 'VD2%' ORDER BY 1" << L{"VD2V|INVALID", "VD2W|INVALID"};
+    QTest::newRow("view valid again with its table back")
+        << L{"CREATE TABLE VD3 (ID NUMBER)", "CREATE VIEW VD3V AS SELECT ID FROM VD3", "DROP TABLE VD3", "CREATE TABLE VD3 (ID NUMBER)",
+             "INSERT INTO VD3 VALUES (7)"}
+        << "SELECT V.ID, O.STATUS FROM VD3V V, USER_OBJECTS O WHERE O.OBJECT_NAME = 'VD3V'" << L{"7|VALID"};
 }
 
 void tst_Oracle::semantics()

@@ -4,6 +4,7 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <QElapsedTimer>
@@ -87,6 +88,64 @@ QString RenameInCondition(const QString &cond, const QString &from, const QStrin
         if (ColumnMention(cond, toks, i) && IdentifierValue(cond, toks[i]) == from)
             out.replace(toks[i].pos, toks[i].len, QuoteName(to));
     return out;
+}
+
+// A dropped table or view leaves the views that read it INVALID, and those that read them.
+void InvalidateViewsOn(Session &s, const QString &owner, const QString &name)
+{
+    QStringList todo{owner + QChar(1) + name};
+    QSet<QString> done;
+    std::vector<std::array<QString, 3>> views;
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner, view_name, text FROM ora_views"));
+        while (q.step())
+            views.push_back({q.text(0), q.text(1), q.text(2)});
+    }
+    while (!todo.isEmpty()) {
+        const QString cur = todo.takeFirst();
+        if (done.contains(cur))
+            continue;
+        done.insert(cur);
+        const QString o = cur.section(QChar(1), 0, 0), n = cur.section(QChar(1), 1);
+        for (const auto &v : views) {
+            const std::vector<Token> toks = ConditionTokens(v[2]);
+            bool reads = false;
+            for (size_t i = 0; i < toks.size() && !reads; ++i) {
+                if ((toks[i].kind != TokenKind::Identifier && toks[i].kind != TokenKind::QuotedIdentifier) || IdentifierValue(v[2], toks[i]) != n)
+                    continue;
+                const bool qualified = i >= 2 && TokenText(v[2], toks[i - 1]) == u".";
+                reads = qualified ? IdentifierValue(v[2], toks[i - 2]) == o : v[0] == o;
+            }
+            if (!reads)
+                continue;
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'INVALID' WHERE owner = ? AND object_name = ? AND object_type = 'VIEW'"));
+            u.bind(1, v[0]).bind(2, v[1]);
+            u.step();
+            todo << v[0] + QChar(1) + v[1];
+        }
+    }
+}
+
+// An INVALID view whose query runs again (its tables are back) is VALID again.
+void RevalidateViews(Session &s)
+{
+    QList<QPair<QString, QString>> invalid;
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner, object_name FROM ora_objects WHERE object_type = 'VIEW' AND status = 'INVALID'"));
+        while (q.step())
+            invalid.append({q.text(0), q.text(1)});
+    }
+    for (const auto &v : invalid) {
+        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + PhysicalName(v.first, v.second) + QStringLiteral(" LIMIT 0")).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const bool ok = sqlite3_prepare_v2(s.db(), sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        if (!ok)
+            continue;
+        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'VALID' WHERE owner = ? AND object_name = ? AND object_type = 'VIEW'"));
+        u.bind(1, v.first).bind(2, v.second);
+        u.step();
+    }
 }
 
 class Ddl : public Parser
@@ -1229,6 +1288,7 @@ private:
                 const QString copy = s.temporaryCopy(owner, name);
                 Exec(s.db(), QStringLiteral("INSERT INTO ") + copy + QStringLiteral(" ") + t->sql);
             }
+            RevalidateViews(s);
         });
         return true;
     }
@@ -1763,6 +1823,8 @@ private:
             SqlStmt v(s.db(), QStringLiteral("INSERT INTO ora_views VALUES (?, ?, ?, ?)"));
             v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : checkOption ? QStringLiteral("C") : QStringLiteral("N"));
             v.step();
+            v.reset();
+            RevalidateViews(s);
         });
         return true;
     }
@@ -2308,6 +2370,8 @@ private:
                     Throw(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
             }
             dropObject(s, owner, name, kind, cascade);
+            if (kind == QLatin1String("TABLE") || kind == QLatin1String("VIEW"))
+                InvalidateViewsOn(s, owner, name);
         });
         return true;
     }
