@@ -1493,6 +1493,18 @@ void tst_Oracle::semantics_data()
         << L{"CREATE TABLE VD3 (ID NUMBER)", "CREATE VIEW VD3V AS SELECT ID FROM VD3", "DROP TABLE VD3", "CREATE TABLE VD3 (ID NUMBER)",
              "INSERT INTO VD3 VALUES (7)"}
         << "SELECT V.ID, O.STATUS FROM VD3V V, USER_OBJECTS O WHERE O.OBJECT_NAME = 'VD3V'" << L{"7|VALID"};
+    // A disabled NOT NULL lets NULLs in; enabling it again reads the rows.
+    QTest::newRow("disabled not null")
+        << L{"CREATE TABLE DN1 (A NUMBER CONSTRAINT DN1_NN NOT NULL)", "ALTER TABLE DN1 DISABLE CONSTRAINT DN1_NN", "INSERT INTO DN1 VALUES (NULL)"}
+        << "SELECT NULLABLE, (SELECT COUNT(*) FROM DN1) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'DN1'" << L{"Y|1"};
+    QTest::newRow("enable not null over nulls")
+        << L{"CREATE TABLE DN2 (A NUMBER CONSTRAINT DN2_NN NOT NULL, B NUMBER)", "ALTER TABLE DN2 MODIFY CONSTRAINT DN2_NN DISABLE",
+             "INSERT INTO DN2 VALUES (NULL, 1)", "COMMIT"}
+        << "ALTER TABLE DN2 ENABLE CONSTRAINT DN2_NN" << L{"ERR ORA-02296: cannot enable (SCOTT.DN2_NN) - null values found"};
+    QTest::newRow("modify constraint validate")
+        << L{"CREATE TABLE DN3 (A NUMBER CONSTRAINT DN3_CK CHECK (A > 0))", "ALTER TABLE DN3 DISABLE CONSTRAINT DN3_CK",
+             "INSERT INTO DN3 VALUES (-1)", "COMMIT", "ALTER TABLE DN3 MODIFY CONSTRAINT DN3_CK ENABLE NOVALIDATE"}
+        << "ALTER TABLE DN3 MODIFY CONSTRAINT DN3_CK VALIDATE" << L{"ERR ORA-02293: cannot validate (SCOTT.DN3_CK) - check constraint violated"};
 }
 
 void tst_Oracle::semantics()

@@ -2635,12 +2635,26 @@ private:
         } else if (acceptW("MODIFY")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
-                const bool enable = atW("ENABLE");
-                if (!acceptW("ENABLE"))
-                    expectW("DISABLE");
+                // Without ENABLE or DISABLE the constraint keeps its state; VALIDATE checks the rows.
+                std::optional<bool> enable;
+                if (acceptW("ENABLE"))
+                    enable = true;
+                else if (acceptW("DISABLE"))
+                    enable = false;
                 const bool validate = !acceptW("NOVALIDATE");
-                acceptW("VALIDATE");
-                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
+                if (!enable && validate)
+                    expectW("VALIDATE");
+                else
+                    acceptW("VALIDATE");
+                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) {
+                    bool on = true;
+                    if (!enable) {
+                        SqlStmt st(s.db(), QStringLiteral("SELECT status FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+                        st.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+                        on = !st.step() || st.text(0) == QLatin1String("ENABLED");
+                    }
+                    setConstraintState(s, o, cn, enable.value_or(on), validate);
+                });
             } else {
                 std::vector<ColumnDef> cols;
                 std::vector<ConstraintDef> cons;
@@ -3076,7 +3090,29 @@ private:
             Throw(2430, QStringLiteral("cannot enable constraint (%1) - no such constraint").arg(cn));
         const QString type = q.text(0), rOwner = q.text(1), rName = q.text(2);
         q.reset(); // a statement left reading the catalog would make SQLite refuse the DDL below
-        if (enable && validate)
+        // A column's NOT NULL is its NULLABLE flag: a disabled one lets NULLs in.
+        QString notNullCol;
+        {
+            SqlStmt nn(s.db(), QStringLiteral("SELECT cc.column_name FROM ora_constraints k JOIN ora_cons_columns cc ON cc.owner = k.owner"
+                                              " AND cc.constraint_name = k.constraint_name WHERE k.owner = ? AND k.constraint_name = ?"
+                                              " AND k.constraint_type = 'C' AND k.search_condition = '\"' || replace(cc.column_name, '\"', '\"\"') || '\" IS NOT NULL'"
+                                              " AND NOT EXISTS (SELECT 1 FROM ora_constraints p JOIN ora_cons_columns pc ON pc.owner = p.owner"
+                                              " AND pc.constraint_name = p.constraint_name WHERE p.owner = k.owner AND p.table_name = k.table_name"
+                                              " AND p.constraint_type = 'P' AND pc.column_name = cc.column_name)"));
+            nn.bind(1, o.owner).bind(2, cn);
+            if (nn.step())
+                notNullCol = nn.text(0);
+        }
+        if (!notNullCol.isEmpty()) {
+            if (enable && validate) {
+                SqlStmt n(s.db(), QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(o.physical, QuoteName(notNullCol)));
+                if (n.step())
+                    Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, cn));
+            }
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+            u.bind(1, enable ? QStringLiteral("N") : QStringLiteral("Y")).bind(2, o.owner).bind(3, o.name).bind(4, notNullCol);
+            u.step();
+        } else if (enable && validate)
             validateConstraint(s, o, cn);
         SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
         u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
