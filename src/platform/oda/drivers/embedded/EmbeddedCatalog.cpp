@@ -203,7 +203,8 @@ const DictView kViews[] = {
                         " c.search_condition AS SEARCH_CONDITION, c.r_owner AS R_OWNER,"
                         " c.r_constraint_name AS R_CONSTRAINT_NAME, c.delete_rule AS DELETE_RULE, c.status AS STATUS,"
                         " 'NOT DEFERRABLE' AS DEFERRABLE, 'IMMEDIATE' AS DEFERRED,"
-                        " CASE c.status WHEN 'ENABLED' THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED,"
+                        " CASE WHEN c.status = 'ENABLED' AND NOT EXISTS (SELECT 1 FROM ora_props p"
+                        " WHERE p.name = 'novalidate:' || c.owner || '.' || c.constraint_name) THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED,"
                         " c.generated AS GENERATED, c.last_change AS LAST_CHANGE, c.owner AS INDEX_OWNER,"
                         " c.index_name AS INDEX_NAME"
                         " FROM ora_constraints c WHERE ora_visible(c.owner, c.table_name)"},

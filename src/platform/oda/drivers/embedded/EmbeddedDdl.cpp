@@ -1489,6 +1489,15 @@ private:
             Throw(1439, QStringLiteral("column to be modified must be empty to change datatype"));
     }
 
+    // ENABLE NOVALIDATE: kept beside the constraint, which the dictionary reports NOT VALIDATED.
+    static void setNoValidate(Session &s, const QString &owner, const QString &cn, bool on)
+    {
+        SqlStmt q(s.db(), on ? QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES ('novalidate:' || ? || '.' || ?, 'Y')")
+                             : QStringLiteral("DELETE FROM ora_props WHERE name = 'novalidate:' || ? || '.' || ?"));
+        q.bind(1, owner).bind(2, cn);
+        q.step();
+    }
+
     static void addConstraint(Session &s, const QString &owner, const QString &table, ConstraintDef &c)
     {
         if (c.name.isEmpty()) {
@@ -1578,6 +1587,7 @@ private:
         q.bind(11, NowText());
         q.bind(12, (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.name) : QVariant());
         q.step();
+        setNoValidate(s, owner, c.name, c.enabled && !c.validate);
         int pos = 1;
         for (const QString &col : c.columns) {
             SqlStmt cc(s.db(), QStringLiteral("INSERT INTO ora_cons_columns VALUES (?,?,?,?,?)"));
@@ -2399,6 +2409,7 @@ public:
                     SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
                     d2.bind(1, r.text(0)).bind(2, r.text(1));
                     d2.step();
+                    setNoValidate(s, r.text(0), r.text(1), false);
                     children.append({r.text(0), r.text(2)});
                 }
             }
@@ -2428,6 +2439,8 @@ public:
             del("DELETE FROM ora_props WHERE name = 'iot:' || ? || '.' || ?");
             del("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_cons_columns WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_props WHERE name IN (SELECT 'novalidate:' || owner || '.' || constraint_name FROM ora_constraints"
+                " WHERE owner = ? AND table_name = ?)");
             del("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_comments WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_default_on_null WHERE owner = ? AND table_name = ?");
@@ -2917,7 +2930,8 @@ private:
                 expectW("TO");
                 const QString to = ident();
                 ops.push_back([from, to](Session &s, const ResolvedObject &o) {
-                    for (const char *t : {"UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                    for (const char *t : {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
+                                          "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
                                           "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
                                           "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"}) {
                         SqlStmt u(s.db(), QString::fromLatin1(t));
@@ -3023,6 +3037,7 @@ private:
             d.bind(1, o.owner).bind(2, cn);
             d.step();
         }
+        setNoValidate(s, o.owner, cn, false);
         for (const char *t : {"DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
                               "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
             SqlStmt d(s.db(), QString::fromLatin1(t));
@@ -3117,6 +3132,7 @@ private:
         SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
         u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
         u.step();
+        setNoValidate(s, o.owner, cn, enable && !validate);
         if (type == QLatin1String("R")) {
             SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
             p.bind(1, rOwner).bind(2, rName);
