@@ -51,6 +51,7 @@ COMMENT ON TABLE SCOTT.G IS 'Groups';
 COMMENT ON COLUMN SCOTT.G.NAME IS 'Group name';
 CREATE VIEW SCOTT.GV AS SELECT GRP, NAME FROM SCOTT.G WITH READ ONLY;
 CREATE TABLE SCOTT.IV (ID NUMBER, D INTERVAL DAY TO SECOND, Y INTERVAL YEAR(3) TO MONTH);
+CREATE ROLE R_GRANTS;
 )";
 
 } // namespace
@@ -1393,6 +1394,127 @@ void tst_Oracle::semantics_data()
                                          << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
     QTest::newRow("number divided by a date") << L{} << "SELECT 2 / SYSDATE FROM DUAL"
                                               << L{"ERR ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+    // A renamed column keeps its checks: their conditions name it by its new name.
+    QTest::newRow("rename column rewrites its checks")
+        << L{"CREATE TABLE RC1 (ID NUMBER, AMT NUMBER NOT NULL CONSTRAINT RC1_CK CHECK (AMT > 0))", "ALTER TABLE RC1 RENAME COLUMN AMT TO AMOUNT"}
+        << "SELECT SEARCH_CONDITION FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'RC1' ORDER BY 1" << L{"\"AMOUNT\" > 0", "\"AMOUNT\" IS NOT NULL"};
+    QTest::newRow("renamed column's check is enforced")
+        << L{"CREATE TABLE RC2 (ID NUMBER, AMT NUMBER CONSTRAINT RC2_CK CHECK (AMT > 0))", "ALTER TABLE RC2 RENAME COLUMN AMT TO AMOUNT"}
+        << "INSERT INTO RC2 (ID, AMOUNT) VALUES (1, -1)" << L{"ERR ORA-02290: check constraint (SCOTT.RC2_CK) violated"};
+    QTest::newRow("check constraint's columns")
+        << L{"CREATE TABLE RC3 (A NUMBER, B NUMBER, CONSTRAINT RC3_CK CHECK (A < B AND ABS(A) < 10))"}
+        << "SELECT COLUMN_NAME, NVL(TO_CHAR(POSITION), '-') FROM USER_CONS_COLUMNS WHERE CONSTRAINT_NAME = 'RC3_CK' ORDER BY 1" << L{"A|-", "B|-"};
+    // DROP COLUMN takes the column's own constraints with it; one on other columns too, or a key
+    // that foreign keys reference, needs CASCADE CONSTRAINTS.
+    QTest::newRow("drop column with a check of its own")
+        << L{"CREATE TABLE DC1 (A NUMBER CONSTRAINT DC1_CK CHECK (A > 0), B NUMBER)", "ALTER TABLE DC1 DROP COLUMN A"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'DC1'" << L{"0"};
+    QTest::newRow("drop column of a multi-column check")
+        << L{"CREATE TABLE DC2 (A NUMBER, B NUMBER, C NUMBER, CONSTRAINT DC2_CK CHECK (A < B))"} << "ALTER TABLE DC2 DROP COLUMN A"
+        << L{"ERR ORA-12991: column is referenced in a multi-column constraint"};
+    QTest::newRow("drop column cascade constraints")
+        << L{"CREATE TABLE DC3 (A NUMBER, B NUMBER, C NUMBER, CONSTRAINT DC3_CK CHECK (A < B))", "ALTER TABLE DC3 DROP (A) CASCADE CONSTRAINTS",
+             "INSERT INTO DC3 VALUES (2, 1)"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'DC3'" << L{"0"};
+    QTest::newRow("drop a parent key column")
+        << L{"CREATE TABLE DC4 (ID NUMBER PRIMARY KEY, X NUMBER)", "CREATE TABLE DC5 (P NUMBER REFERENCES DC4)"}
+        << "ALTER TABLE DC4 DROP COLUMN ID" << L{"ERR ORA-12992: cannot drop parent key column"};
+    QTest::newRow("drop primary key cascade")
+        << L{"CREATE TABLE DC6 (ID NUMBER PRIMARY KEY, X NUMBER)", "CREATE TABLE DC7 (P NUMBER REFERENCES DC6)",
+             "ALTER TABLE DC6 DROP PRIMARY KEY CASCADE", "INSERT INTO DC7 VALUES (5)"}
+        << "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME IN ('DC6', 'DC7')" << L{"0"};
+    // ALTER SEQUENCE changes every option but the start; the next number follows the last one.
+    QTest::newRow("alter sequence maxvalue of a used-up sequence")
+        << L{"CREATE SEQUENCE SQA1 MAXVALUE 2", "SELECT SQA1.NEXTVAL FROM DUAL", "SELECT SQA1.NEXTVAL FROM DUAL", "ALTER SEQUENCE SQA1 MAXVALUE 10"}
+        << "SELECT SQA1.NEXTVAL FROM DUAL" << L{"3"};
+    QTest::newRow("alter sequence increment")
+        << L{"CREATE SEQUENCE SQA2 START WITH 10 INCREMENT BY 5", "SELECT SQA2.NEXTVAL FROM DUAL", "ALTER SEQUENCE SQA2 INCREMENT BY -1"}
+        << "SELECT SQA2.NEXTVAL FROM DUAL" << L{"9"};
+    QTest::newRow("alter sequence options")
+        << L{"CREATE SEQUENCE SQA3", "ALTER SEQUENCE SQA3 MAXVALUE 60 MINVALUE 0 CYCLE NOCACHE"}
+        << "SELECT MIN_VALUE, MAX_VALUE, CYCLE_FLAG, CACHE_SIZE FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'SQA3'" << L{"0|60|Y|0"};
+    QTest::newRow("alter sequence start") << L{"CREATE SEQUENCE SQA4"} << "ALTER SEQUENCE SQA4 START WITH 5"
+                                          << L{"ERR ORA-02283: cannot alter starting sequence number"};
+    QTest::newRow("alter sequence maxvalue below the current value")
+        << L{"CREATE SEQUENCE SQA5 START WITH 10", "SELECT SQA5.NEXTVAL FROM DUAL"} << "ALTER SEQUENCE SQA5 MAXVALUE 5"
+        << L{"ERR ORA-04009: MAXVALUE cannot be made to be less than the current value"};
+    QTest::newRow("create sequence starting below its minvalue") << L{} << "CREATE SEQUENCE SQA6 START WITH 5 MINVALUE 10"
+                                                                << L{"ERR ORA-04006: START WITH cannot be less than MINVALUE"};
+    // ALTER INDEX ... RENAME renames the index and what it reports; a key's index stays while its key does.
+    QTest::newRow("renamed index reports its new name")
+        << L{"CREATE TABLE IR1 (ID NUMBER)", "CREATE UNIQUE INDEX IR1_UX ON IR1 (ID)", "ALTER INDEX IR1_UX RENAME TO IR1_UK", "INSERT INTO IR1 VALUES (1)"}
+        << "INSERT INTO IR1 VALUES (1)" << L{"ERR ORA-00001: unique constraint (SCOTT.IR1_UK) violated"};
+    QTest::newRow("renamed index in the dictionary")
+        << L{"CREATE TABLE IR2 (ID NUMBER)", "CREATE INDEX IR2_A ON IR2 (ID)", "ALTER INDEX IR2_A RENAME TO IR2_B"}
+        << "SELECT INDEX_NAME FROM USER_INDEXES WHERE TABLE_NAME = 'IR2' UNION ALL SELECT INDEX_NAME FROM USER_IND_COLUMNS WHERE TABLE_NAME = 'IR2'"
+           " UNION ALL SELECT OBJECT_NAME FROM USER_OBJECTS WHERE OBJECT_TYPE = 'INDEX' AND OBJECT_NAME LIKE 'IR2%'"
+        << L{"IR2_B", "IR2_B", "IR2_B"};
+    QTest::newRow("drop a key's index") << L{"CREATE TABLE IR3 (ID NUMBER CONSTRAINT IR3_PK PRIMARY KEY)"} << "DROP INDEX IR3_PK"
+                                        << L{"ERR ORA-02429: cannot drop index used for enforcement of unique/primary key"};
+    QTest::newRow("drop a renamed key")
+        << L{"CREATE TABLE IR4 (ID NUMBER CONSTRAINT IR4_PK PRIMARY KEY)", "ALTER TABLE IR4 RENAME CONSTRAINT IR4_PK TO IR4_KEY",
+             "ALTER TABLE IR4 DROP CONSTRAINT IR4_KEY"}
+        << "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'IR4'" << L{"0"};
+    // MODIFY to NOT NULL or NULL changes a column that is not so already, and never a primary key's.
+    QTest::newRow("modify not null twice") << L{"CREATE TABLE MN1 (A NUMBER)", "ALTER TABLE MN1 MODIFY A NOT NULL"} << "ALTER TABLE MN1 MODIFY A NOT NULL"
+                                           << L{"ERR ORA-01442: column to be modified to NOT NULL is already NOT NULL"};
+    QTest::newRow("modify null of a nullable column") << L{"CREATE TABLE MN2 (A NUMBER)"} << "ALTER TABLE MN2 MODIFY A NULL"
+                                                      << L{"ERR ORA-01451: column to be modified to NULL cannot be modified to NULL"};
+    QTest::newRow("modify null of a primary key column") << L{"CREATE TABLE MN3 (A NUMBER PRIMARY KEY)"} << "ALTER TABLE MN3 MODIFY (A NULL)"
+                                                         << L{"ERR ORA-01451: column to be modified to NULL cannot be modified to NULL"};
+    QTest::newRow("modify type and null")
+        << L{"CREATE TABLE MN4 (A NUMBER NOT NULL)", "ALTER TABLE MN4 MODIFY (A NUMBER(5) NULL)", "INSERT INTO MN4 VALUES (NULL)"}
+        << "SELECT NULLABLE, DATA_PRECISION, (SELECT COUNT(*) FROM MN4) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'MN4'" << L{"Y|5|1"};
+    // Object grants: to users and roles that exist; ALL is each privilege, revoked one by one
+    // (R_GRANTS is granted to nobody, so that no user sees more).
+    QTest::newRow("grant to no such user") << L{"CREATE TABLE GA1 (ID NUMBER)"} << "GRANT SELECT ON GA1 TO NOBODY"
+                                           << L{"ERR ORA-01917: user or role 'NOBODY' does not exist"};
+    QTest::newRow("grant to oneself") << L{"CREATE TABLE GA2 (ID NUMBER)"} << "GRANT SELECT ON GA2 TO SCOTT"
+                                      << L{"ERR ORA-01749: you may not GRANT/REVOKE privileges to/from yourself"};
+    QTest::newRow("revoke one privilege of all")
+        << L{"CREATE TABLE GA3 (ID NUMBER)", "GRANT ALL ON GA3 TO R_GRANTS", "REVOKE SELECT ON GA3 FROM R_GRANTS"}
+        << "SELECT PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'GA3' AND PRIVILEGE IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'ALTER') ORDER BY 1"
+        << L{"ALTER", "DELETE", "INSERT", "UPDATE"};
+    QTest::newRow("revoke what was not granted") << L{"CREATE TABLE GA4 (ID NUMBER)", "GRANT SELECT ON GA4 TO R_GRANTS"}
+                                                 << "REVOKE DELETE ON GA4 FROM R_GRANTS" << L{"ERR ORA-01927: cannot REVOKE privileges you did not grant"};
+    const QString n2261 = QStringLiteral("ERR ORA-02261: such unique or primary key already exists in the table");
+    QTest::newRow("unique key on the primary key's columns") << L{"CREATE TABLE UK1 (A NUMBER PRIMARY KEY, B NUMBER)"}
+                                                             << "ALTER TABLE UK1 ADD CONSTRAINT UK1_U UNIQUE (A)" << L{n2261};
+    QTest::newRow("second unique key on the same columns")
+        << L{"CREATE TABLE UK2 (A NUMBER, B NUMBER, CONSTRAINT UK2_U UNIQUE (A, B))"} << "ALTER TABLE UK2 ADD UNIQUE (A, B)" << L{n2261};
+    // A view whose table is dropped is INVALID, and so are the views on it, until the table is back.
+    QTest::newRow("view of a dropped table")
+        << L{"CREATE TABLE VD1 (ID NUMBER)", "CREATE VIEW VD1V AS SELECT ID FROM VD1", "DROP TABLE VD1"} << "SELECT * FROM VD1V"
+        << L{"ERR ORA-04063: view \"SCOTT.VD1V\" has errors"};
+    QTest::newRow("views of a dropped table are invalid")
+        << L{"CREATE TABLE VD2 (ID NUMBER)", "CREATE VIEW VD2V AS SELECT ID FROM SCOTT.VD2", "CREATE VIEW VD2W AS SELECT ID FROM VD2V", "DROP TABLE VD2"}
+        << "SELECT OBJECT_NAME, STATUS FROM USER_OBJECTS WHERE OBJECT_NAME LIKE 'VD2%' ORDER BY 1" << L{"VD2V|INVALID", "VD2W|INVALID"};
+    QTest::newRow("view valid again with its table back")
+        << L{"CREATE TABLE VD3 (ID NUMBER)", "CREATE VIEW VD3V AS SELECT ID FROM VD3", "DROP TABLE VD3", "CREATE TABLE VD3 (ID NUMBER)",
+             "INSERT INTO VD3 VALUES (7)"}
+        << "SELECT V.ID, O.STATUS FROM VD3V V, USER_OBJECTS O WHERE O.OBJECT_NAME = 'VD3V'" << L{"7|VALID"};
+    // A disabled NOT NULL lets NULLs in; enabling it again reads the rows.
+    QTest::newRow("disabled not null")
+        << L{"CREATE TABLE DN1 (A NUMBER CONSTRAINT DN1_NN NOT NULL)", "ALTER TABLE DN1 DISABLE CONSTRAINT DN1_NN", "INSERT INTO DN1 VALUES (NULL)"}
+        << "SELECT NULLABLE, (SELECT COUNT(*) FROM DN1) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'DN1'" << L{"Y|1"};
+    QTest::newRow("enable not null over nulls")
+        << L{"CREATE TABLE DN2 (A NUMBER CONSTRAINT DN2_NN NOT NULL, B NUMBER)", "ALTER TABLE DN2 MODIFY CONSTRAINT DN2_NN DISABLE",
+             "INSERT INTO DN2 VALUES (NULL, 1)", "COMMIT"}
+        << "ALTER TABLE DN2 ENABLE CONSTRAINT DN2_NN" << L{"ERR ORA-02296: cannot enable (SCOTT.DN2_NN) - null values found"};
+    QTest::newRow("modify constraint validate")
+        << L{"CREATE TABLE DN3 (A NUMBER CONSTRAINT DN3_CK CHECK (A > 0))", "ALTER TABLE DN3 DISABLE CONSTRAINT DN3_CK",
+             "INSERT INTO DN3 VALUES (-1)", "COMMIT", "ALTER TABLE DN3 MODIFY CONSTRAINT DN3_CK ENABLE NOVALIDATE"}
+        << "ALTER TABLE DN3 MODIFY CONSTRAINT DN3_CK VALIDATE" << L{"ERR ORA-02293: cannot validate (SCOTT.DN3_CK) - check constraint violated"};
+    QTest::newRow("constraints enabled without validating")
+        << L{"CREATE TABLE DN4 (A NUMBER CONSTRAINT DN4_A CHECK (A > 0), B NUMBER CONSTRAINT DN4_B CHECK (B > 0))",
+             "ALTER TABLE DN4 MODIFY CONSTRAINT DN4_A ENABLE NOVALIDATE", "ALTER TABLE DN4 ADD CONSTRAINT DN4_C CHECK (A < 5) NOVALIDATE",
+             "ALTER TABLE DN4 RENAME CONSTRAINT DN4_A TO DN4_A2"}
+        << "SELECT CONSTRAINT_NAME, STATUS, VALIDATED FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'DN4' ORDER BY 1"
+        << L{"DN4_A2|ENABLED|NOT VALIDATED", "DN4_B|ENABLED|VALIDATED", "DN4_C|ENABLED|NOT VALIDATED"};
+    QTest::newRow("index types and generated names")
+        << L{"CREATE TABLE IX5 (ID NUMBER PRIMARY KEY, A VARCHAR2(10) CONSTRAINT IX5_UK UNIQUE)", "CREATE INDEX IX5_F ON IX5 (UPPER(A))"}
+        << "SELECT INDEX_TYPE, UNIQUENESS, GENERATED FROM USER_INDEXES WHERE TABLE_NAME = 'IX5' ORDER BY GENERATED, INDEX_NAME"
+        << L{"FUNCTION-BASED NORMAL|NONUNIQUE|N", "NORMAL|UNIQUE|N", "NORMAL|UNIQUE|Y"};
 }
 
 void tst_Oracle::semantics()

@@ -203,7 +203,8 @@ const DictView kViews[] = {
                         " c.search_condition AS SEARCH_CONDITION, c.r_owner AS R_OWNER,"
                         " c.r_constraint_name AS R_CONSTRAINT_NAME, c.delete_rule AS DELETE_RULE, c.status AS STATUS,"
                         " 'NOT DEFERRABLE' AS DEFERRABLE, 'IMMEDIATE' AS DEFERRED,"
-                        " CASE c.status WHEN 'ENABLED' THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED,"
+                        " CASE WHEN c.status = 'ENABLED' AND NOT EXISTS (SELECT 1 FROM ora_props p"
+                        " WHERE p.name = 'novalidate:' || c.owner || '.' || c.constraint_name) THEN 'VALIDATED' ELSE 'NOT VALIDATED' END AS VALIDATED,"
                         " c.generated AS GENERATED, c.last_change AS LAST_CHANGE, c.owner AS INDEX_OWNER,"
                         " c.index_name AS INDEX_NAME"
                         " FROM ora_constraints c WHERE ora_visible(c.owner, c.table_name)"},
@@ -211,9 +212,14 @@ const DictView kViews[] = {
                          " c.column_name AS COLUMN_NAME, CASE WHEN k.constraint_type IN ('P','U','R') THEN c.position END AS POSITION"
                          " FROM ora_cons_columns c JOIN ora_constraints k ON k.owner = c.owner"
                          " AND k.constraint_name = c.constraint_name WHERE ora_visible(c.owner, c.table_name)"},
-    {"ALL_INDEXES", "SELECT i.owner AS OWNER, i.index_name AS INDEX_NAME, 'NORMAL' AS INDEX_TYPE,"
+    {"ALL_INDEXES", "SELECT i.owner AS OWNER, i.index_name AS INDEX_NAME,"
+                    " CASE WHEN EXISTS (SELECT 1 FROM ora_ind_columns ic WHERE ic.index_owner = i.owner AND ic.index_name = i.index_name"
+                    " AND NOT EXISTS (SELECT 1 FROM ora_columns c WHERE c.owner = ic.table_owner AND c.table_name = ic.table_name"
+                    " AND c.column_name = ic.column_name)) THEN 'FUNCTION-BASED NORMAL' ELSE 'NORMAL' END AS INDEX_TYPE,"
                     " i.table_owner AS TABLE_OWNER, i.table_name AS TABLE_NAME, 'TABLE' AS TABLE_TYPE,"
-                    " i.uniqueness AS UNIQUENESS, i.status AS STATUS FROM ora_indexes i"
+                    " i.uniqueness AS UNIQUENESS, i.status AS STATUS,"
+                    " CASE WHEN EXISTS (SELECT 1 FROM ora_constraints k WHERE k.owner = i.owner AND k.index_name = i.index_name"
+                    " AND k.generated = 'GENERATED NAME') THEN 'Y' ELSE 'N' END AS GENERATED FROM ora_indexes i"
                     " WHERE ora_visible(i.table_owner, i.table_name)"},
     {"ALL_IND_COLUMNS", "SELECT c.index_owner AS INDEX_OWNER, c.index_name AS INDEX_NAME, c.table_owner AS TABLE_OWNER,"
                         " c.table_name AS TABLE_NAME, c.column_name AS COLUMN_NAME, c.column_position AS COLUMN_POSITION,"

@@ -4,6 +4,8 @@
 #include "platform/oda/drivers/embedded/PlsqlEngine.h"
 #include "platform/oda/drivers/embedded/EmbeddedParser.h"
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -22,6 +24,7 @@ struct ColumnDef
     QString virtualExpr;
     int pos = 0;
     bool notNull = false; // CREATE TABLE AS: the column that it copies has a NOT NULL constraint
+    bool explicitNull = false; // written NULL: MODIFY drops the NOT NULL
 };
 
 struct ConstraintDef
@@ -37,6 +40,113 @@ struct ConstraintDef
     bool validate = true; // NOVALIDATE: the rows already there are not checked
     bool generated = false;
 };
+
+// A name in a check condition that stands for a column: not a function's name, not a qualifier.
+bool ColumnMention(const QString &cond, const std::vector<Token> &toks, size_t i)
+{
+    const Token &t = toks[i];
+    if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier)
+        return false;
+    if (i + 1 < toks.size() && toks[i + 1].kind == TokenKind::Symbol) {
+        const QStringView nx = TokenText(cond, toks[i + 1]);
+        if (nx == u"(" || nx == u".")
+            return false;
+    }
+    return true;
+}
+
+std::vector<Token> ConditionTokens(const QString &cond)
+{
+    TokenizerOptions o;
+    o.keepComments = false;
+    return Tokenize(cond, o);
+}
+
+// The table's columns that a check condition names, in the order it first names them.
+QStringList ConditionColumns(const QString &cond, const std::vector<ColumnInfo> &cols)
+{
+    QStringList out;
+    const std::vector<Token> toks = ConditionTokens(cond);
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (!ColumnMention(cond, toks, i))
+            continue;
+        const QString v = IdentifierValue(cond, toks[i]);
+        for (const ColumnInfo &c : cols)
+            if (c.name == v && !out.contains(v))
+                out << v;
+    }
+    return out;
+}
+
+// The condition with each mention of a renamed column written as its new name, quoted as the
+// server writes it.
+QString RenameInCondition(const QString &cond, const QString &from, const QString &to)
+{
+    const std::vector<Token> toks = ConditionTokens(cond);
+    QString out = cond;
+    for (size_t i = toks.size(); i-- > 0;)
+        if (ColumnMention(cond, toks, i) && IdentifierValue(cond, toks[i]) == from)
+            out.replace(toks[i].pos, toks[i].len, QuoteName(to));
+    return out;
+}
+
+// A dropped table or view leaves the views that read it INVALID, and those that read them.
+void InvalidateViewsOn(Session &s, const QString &owner, const QString &name)
+{
+    QStringList todo{owner + QChar(1) + name};
+    QSet<QString> done;
+    std::vector<std::array<QString, 3>> views;
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner, view_name, text FROM ora_views"));
+        while (q.step())
+            views.push_back({q.text(0), q.text(1), q.text(2)});
+    }
+    while (!todo.isEmpty()) {
+        const QString cur = todo.takeFirst();
+        if (done.contains(cur))
+            continue;
+        done.insert(cur);
+        const QString o = cur.section(QChar(1), 0, 0), n = cur.section(QChar(1), 1);
+        for (const auto &v : views) {
+            const std::vector<Token> toks = ConditionTokens(v[2]);
+            bool reads = false;
+            for (size_t i = 0; i < toks.size() && !reads; ++i) {
+                if ((toks[i].kind != TokenKind::Identifier && toks[i].kind != TokenKind::QuotedIdentifier) || IdentifierValue(v[2], toks[i]) != n)
+                    continue;
+                const bool qualified = i >= 2 && TokenText(v[2], toks[i - 1]) == u".";
+                reads = qualified ? IdentifierValue(v[2], toks[i - 2]) == o : v[0] == o;
+            }
+            if (!reads)
+                continue;
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'INVALID' WHERE owner = ? AND object_name = ? AND object_type = 'VIEW'"));
+            u.bind(1, v[0]).bind(2, v[1]);
+            u.step();
+            todo << v[0] + QChar(1) + v[1];
+        }
+    }
+}
+
+// An INVALID view whose query runs again (its tables are back) is VALID again.
+void RevalidateViews(Session &s)
+{
+    QList<QPair<QString, QString>> invalid;
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT owner, object_name FROM ora_objects WHERE object_type = 'VIEW' AND status = 'INVALID'"));
+        while (q.step())
+            invalid.append({q.text(0), q.text(1)});
+    }
+    for (const auto &v : invalid) {
+        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + PhysicalName(v.first, v.second) + QStringLiteral(" LIMIT 0")).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const bool ok = sqlite3_prepare_v2(s.db(), sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        if (!ok)
+            continue;
+        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_objects SET status = 'VALID' WHERE owner = ? AND object_name = ? AND object_type = 'VIEW'"));
+        u.bind(1, v.first).bind(2, v.second);
+        u.step();
+    }
+}
 
 class Ddl : public Parser
 {
@@ -986,8 +1096,10 @@ private:
                 cons.push_back(c);
                 continue;
             }
-            if (acceptW("NULL"))
+            if (acceptW("NULL")) {
+                d.explicitNull = true;
                 continue;
+            }
             if (acceptW("PRIMARY")) {
                 expectW("KEY");
                 ConstraintDef c;
@@ -1176,6 +1288,7 @@ private:
                 const QString copy = s.temporaryCopy(owner, name);
                 Exec(s.db(), QStringLiteral("INSERT INTO ") + copy + QStringLiteral(" ") + t->sql);
             }
+            RevalidateViews(s);
         });
         return true;
     }
@@ -1376,6 +1489,15 @@ private:
             Throw(1439, QStringLiteral("column to be modified must be empty to change datatype"));
     }
 
+    // ENABLE NOVALIDATE: kept beside the constraint, which the dictionary reports NOT VALIDATED.
+    static void setNoValidate(Session &s, const QString &owner, const QString &cn, bool on)
+    {
+        SqlStmt q(s.db(), on ? QStringLiteral("INSERT OR REPLACE INTO ora_props VALUES ('novalidate:' || ? || '.' || ?, 'Y')")
+                             : QStringLiteral("DELETE FROM ora_props WHERE name = 'novalidate:' || ? || '.' || ?"));
+        q.bind(1, owner).bind(2, cn);
+        q.step();
+    }
+
     static void addConstraint(Session &s, const QString &owner, const QString &table, ConstraintDef &c)
     {
         if (c.name.isEmpty()) {
@@ -1398,6 +1520,19 @@ private:
         for (const QString &col : c.columns)
             if (!hasCol(col))
                 Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(col));
+        if (c.type == QLatin1String("P") || c.type == QLatin1String("U")) {
+            // One key per column list.
+            SqlStmt q(s.db(), QStringLiteral("SELECT (SELECT group_concat(column_name, char(1)) FROM (SELECT column_name FROM ora_cons_columns cc"
+                                             " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name ORDER BY position))"
+                                             " FROM ora_constraints k WHERE owner = ? AND table_name = ? AND constraint_type IN ('P','U')"));
+            q.bind(1, owner).bind(2, table);
+            while (q.step())
+                if (q.text(0) == c.columns.join(QChar(1)))
+                    Throw(2261, QStringLiteral("such unique or primary key already exists in the table"));
+        }
+        // A check lists the columns it reads, as the server's ALL_CONS_COLUMNS does.
+        if (c.type == QLatin1String("C") && c.columns.isEmpty())
+            c.columns = ConditionColumns(c.condition, cols);
         if (c.type == QLatin1String("P")) {
             SqlStmt q(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
             q.bind(1, owner).bind(2, table);
@@ -1452,6 +1587,7 @@ private:
         q.bind(11, NowText());
         q.bind(12, (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.name) : QVariant());
         q.step();
+        setNoValidate(s, owner, c.name, c.enabled && !c.validate);
         int pos = 1;
         for (const QString &col : c.columns) {
             SqlStmt cc(s.db(), QStringLiteral("INSERT INTO ora_cons_columns VALUES (?,?,?,?,?)"));
@@ -1697,6 +1833,8 @@ private:
             SqlStmt v(s.db(), QStringLiteral("INSERT INTO ora_views VALUES (?, ?, ?, ?)"));
             v.bind(1, owner).bind(2, name).bind(3, query).bind(4, readOnly ? QStringLiteral("Y") : checkOption ? QStringLiteral("C") : QStringLiteral("N"));
             v.step();
+            v.reset();
+            RevalidateViews(s);
         });
         return true;
     }
@@ -1746,6 +1884,14 @@ private:
         } else if (!startSet) {
             start = minv;
         }
+        if (minv >= maxv)
+            fail(4004, QStringLiteral("MINVALUE must be less than MAXVALUE"));
+        if (start < minv)
+            fail(4006, QStringLiteral("START WITH cannot be less than MINVALUE"));
+        if (start > maxv)
+            fail(4008, QStringLiteral("START WITH cannot be more than MAXVALUE"));
+        if (cache == 1)
+            fail(4010, QStringLiteral("the number of values to CACHE must be greater than 1"));
         ddl([=](Session &s) {
             requireCreate(s, owner, QStringLiteral("SEQUENCE"));
             if (nameUsed(s, owner, name))
@@ -2067,17 +2213,56 @@ private:
                     return;
                 if (o.owner != s.user() && !s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
                     Throw(1031, QStringLiteral("insufficient privileges"));
-                for (const QString &g : grantees)
-                    for (QString p : privs) {
-                        if (p == QLatin1String("ALL PRIVILEGES"))
-                            p = QStringLiteral("ALL");
-                        SqlStmt q(s.db(), revoke ? QStringLiteral("DELETE FROM ora_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND privilege = ?")
-                                                 : QStringLiteral("INSERT OR IGNORE INTO ora_tab_privs VALUES (?,?,?,?,?)"));
-                        q.bind(1, g).bind(2, o.owner).bind(3, o.name).bind(4, p);
-                        if (!revoke)
-                            q.bind(5, s.user());
-                        q.step();
+                // ALL stands for each privilege of the object's kind, granted and revoked one by one.
+                const QStringList all = o.type == QLatin1String("TABLE")
+                    ? QStringList{QStringLiteral("ALTER"), QStringLiteral("DELETE"), QStringLiteral("INDEX"), QStringLiteral("INSERT"),
+                                  QStringLiteral("SELECT"), QStringLiteral("UPDATE"), QStringLiteral("REFERENCES"),
+                                  QStringLiteral("ON COMMIT REFRESH"), QStringLiteral("QUERY REWRITE"), QStringLiteral("DEBUG"),
+                                  QStringLiteral("FLASHBACK"), QStringLiteral("READ")}
+                    : o.type == QLatin1String("VIEW")
+                    ? QStringList{QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("SELECT"), QStringLiteral("UPDATE"),
+                                  QStringLiteral("REFERENCES"), QStringLiteral("ON COMMIT REFRESH"), QStringLiteral("QUERY REWRITE"),
+                                  QStringLiteral("DEBUG"), QStringLiteral("FLASHBACK"), QStringLiteral("MERGE VIEW"), QStringLiteral("READ"),
+                                  QStringLiteral("UNDER")}
+                    : o.type == QLatin1String("SEQUENCE") ? QStringList{QStringLiteral("ALTER"), QStringLiteral("SELECT")}
+                                                          : QStringList{QStringLiteral("EXECUTE"), QStringLiteral("DEBUG")};
+                auto exec = [&](const QString &sql, const QString &g, const QString &p) {
+                    SqlStmt q(s.db(), sql);
+                    q.bind(1, g).bind(2, o.owner).bind(3, o.name).bind(4, p);
+                    if (sql.startsWith(QLatin1String("INSERT")))
+                        q.bind(5, s.user());
+                    q.step();
+                    return sqlite3_changes(s.db());
+                };
+                const QString ins = QStringLiteral("INSERT OR IGNORE INTO ora_tab_privs VALUES (?,?,?,?,?)");
+                const QString del = QStringLiteral("DELETE FROM ora_tab_privs WHERE grantee = ? AND owner = ? AND table_name = ? AND privilege = ?");
+                for (const QString &g : grantees) {
+                    if (g == s.user())
+                        Throw(1749, QStringLiteral("you may not GRANT/REVOKE privileges to/from yourself"));
+                    if (!revoke && g != QLatin1String("PUBLIC") && !s.userExists(g)) {
+                        SqlStmt r(s.db(), QStringLiteral("SELECT 1 FROM ora_roles WHERE role = ?"));
+                        r.bind(1, g);
+                        if (!r.step())
+                            Throw(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
                     }
+                    // A grant of ALL kept as one row is taken as its privileges before a revoke.
+                    if (revoke && exec(del, g, QStringLiteral("ALL")) > 0)
+                        for (const QString &p : all)
+                            exec(ins, g, p);
+                    for (QString p : privs) {
+                        const bool isAll = p == QLatin1String("ALL PRIVILEGES") || p == QLatin1String("ALL");
+                        if (!revoke) {
+                            for (const QString &one : isAll ? all : QStringList{p})
+                                exec(ins, g, one);
+                            continue;
+                        }
+                        int gone = 0;
+                        for (const QString &one : isAll ? all : QStringList{p})
+                            gone += exec(del, g, one);
+                        if (gone == 0)
+                            Throw(1927, QStringLiteral("cannot REVOKE privileges you did not grant"));
+                    }
+                }
                 return;
             }
             if (!s.hasSysPriv(QStringLiteral("GRANT ANY PRIVILEGE")))
@@ -2170,8 +2355,13 @@ private:
                     Throw(942, QStringLiteral("table or view does not exist"));
                 if (kind == QLatin1String("SEQUENCE"))
                     Throw(2289, QStringLiteral("sequence does not exist"));
-                if (kind == QLatin1String("INDEX"))
+                if (kind == QLatin1String("INDEX")) {
+                    SqlStmt k(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints WHERE owner = ? AND index_name = ?"));
+                    k.bind(1, owner).bind(2, name);
+                    if (k.step())
+                        Throw(2429, QStringLiteral("cannot drop index used for enforcement of unique/primary key"));
                     Throw(1418, QStringLiteral("specified index does not exist"));
+                }
                 if (kind == QLatin1String("SYNONYM"))
                     Throw(1434, QStringLiteral("private synonym to be dropped does not exist"));
                 if (kind == QLatin1String("TRIGGER"))
@@ -2190,6 +2380,8 @@ private:
                     Throw(2449, QStringLiteral("unique/primary keys in table referenced by foreign keys"));
             }
             dropObject(s, owner, name, kind, cascade);
+            if (kind == QLatin1String("TABLE") || kind == QLatin1String("VIEW"))
+                InvalidateViewsOn(s, owner, name);
         });
         return true;
     }
@@ -2217,6 +2409,7 @@ public:
                     SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
                     d2.bind(1, r.text(0)).bind(2, r.text(1));
                     d2.step();
+                    setNoValidate(s, r.text(0), r.text(1), false);
                     children.append({r.text(0), r.text(2)});
                 }
             }
@@ -2246,6 +2439,8 @@ public:
             del("DELETE FROM ora_props WHERE name = 'iot:' || ? || '.' || ?");
             del("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_cons_columns WHERE owner = ? AND table_name = ?");
+            del("DELETE FROM ora_props WHERE name IN (SELECT 'novalidate:' || owner || '.' || constraint_name FROM ora_constraints"
+                " WHERE owner = ? AND table_name = ?)");
             del("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_comments WHERE owner = ? AND table_name = ?");
             del("DELETE FROM ora_default_on_null WHERE owner = ? AND table_name = ?");
@@ -2453,12 +2648,26 @@ private:
         } else if (acceptW("MODIFY")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
-                const bool enable = atW("ENABLE");
-                if (!acceptW("ENABLE"))
-                    expectW("DISABLE");
+                // Without ENABLE or DISABLE the constraint keeps its state; VALIDATE checks the rows.
+                std::optional<bool> enable;
+                if (acceptW("ENABLE"))
+                    enable = true;
+                else if (acceptW("DISABLE"))
+                    enable = false;
                 const bool validate = !acceptW("NOVALIDATE");
-                acceptW("VALIDATE");
-                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
+                if (!enable && validate)
+                    expectW("VALIDATE");
+                else
+                    acceptW("VALIDATE");
+                ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) {
+                    bool on = true;
+                    if (!enable) {
+                        SqlStmt st(s.db(), QStringLiteral("SELECT status FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+                        st.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+                        on = !st.step() || st.text(0) == QLatin1String("ENABLED");
+                    }
+                    setConstraintState(s, o, cn, enable.value_or(on), validate);
+                });
             } else {
                 std::vector<ColumnDef> cols;
                 std::vector<ConstraintDef> cons;
@@ -2507,6 +2716,9 @@ private:
                     }
                     for (ConstraintDef &c : cons) {
                         if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
+                            for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                                if (ci.name == c.columns.value(0) && !ci.nullable)
+                                    Throw(1442, QStringLiteral("column to be modified to NOT NULL is already NOT NULL"));
                             SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
                             n.step();
                             if (n.integer(0) > 0) {
@@ -2525,13 +2737,19 @@ private:
                 // "MODIFY (c NULL)" drops the NOT NULL.
                 for (const ColumnDef &d : cols) {
                     const QString cname = d.info.name;
-                    bool mentionsNull = false;
-                    for (int i = 0; i < int(tokens().size()) - 1; ++i)
-                        if (IdentifierValue(text(), tokens()[size_t(i)]) == cname && i + 1 < int(tokens().size())
-                            && TokenText(text(), tokens()[size_t(i + 1)]).compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-                            mentionsNull = true;
-                    if (mentionsNull)
+                    if (d.explicitNull)
                         ops.push_back([cname](Session &s, const ResolvedObject &o) {
+                            // A column already nullable, or one of the primary key, cannot be made so.
+                            SqlStmt pk(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints k JOIN ora_cons_columns c ON c.owner = k.owner"
+                                                              " AND c.constraint_name = k.constraint_name WHERE k.owner = ? AND k.table_name = ?"
+                                                              " AND k.constraint_type = 'P' AND c.column_name = ?"));
+                            pk.bind(1, o.owner).bind(2, o.name).bind(3, cname);
+                            bool refuse = pk.step();
+                            pk.reset();
+                            for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                                refuse = refuse || (ci.name == cname && ci.nullable);
+                            if (refuse)
+                                Throw(1451, QStringLiteral("column to be modified to NULL cannot be modified to NULL"));
                             SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                             u.bind(1, o.owner).bind(2, o.name).bind(3, cname);
                             u.step();
@@ -2567,27 +2785,28 @@ private:
         } else if (acceptW("DROP")) {
             if (acceptW("CONSTRAINT")) {
                 const QString cn = ident();
-                acceptW("CASCADE");
-                ops.push_back([cn](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                ops.push_back([cn, cascade](Session &s, const ResolvedObject &o) {
                     SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
                     q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
                     const bool found = q.step();
                     q.reset();
                     if (!found)
                         Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
-                    dropConstraint(s, o, cn);
+                    dropConstraint(s, o, cn, cascade);
                 });
             } else if (atW("PRIMARY")) {
                 next();
                 expectW("KEY");
-                ops.push_back([](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                ops.push_back([cascade](Session &s, const ResolvedObject &o) {
                     SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
                     q.bind(1, o.owner).bind(2, o.name);
                     if (!q.step())
                         Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
                     const QString pk = q.text(0);
                     q.reset();
-                    dropConstraint(s, o, pk);
+                    dropConstraint(s, o, pk, cascade);
                 });
             } else {
                 QStringList cols;
@@ -2600,9 +2819,10 @@ private:
                     } while (acceptS(","));
                     expectS(")");
                 }
-                acceptW("CASCADE");
-                acceptW("CONSTRAINTS");
-                ops.push_back([cols](Session &s, const ResolvedObject &o) {
+                const bool cascade = acceptW("CASCADE");
+                if (cascade)
+                    expectW("CONSTRAINTS");
+                ops.push_back([cols, cascade](Session &s, const ResolvedObject &o) {
                     int left = int(s.columns(o.owner, o.name).size());
                     for (const QString &c : cols) {
                         bool found = false;
@@ -2612,13 +2832,31 @@ private:
                             Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
                         if (--left == 0)
                             Throw(12983, QStringLiteral("cannot drop all columns in a table"));
-                        SqlStmt q(s.db(), QStringLiteral("SELECT DISTINCT constraint_name FROM ora_cons_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        q.bind(1, o.owner).bind(2, o.name).bind(3, c);
+                        // The constraints on the column go with it; one on other columns too, or
+                        // a key that foreign keys reference, only with CASCADE CONSTRAINTS.
+                        const std::vector<ColumnInfo> tableCols = s.columns(o.owner, o.name);
+                        SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name, constraint_type, search_condition,"
+                                                         " (SELECT group_concat(column_name, char(1)) FROM ora_cons_columns cc"
+                                                         " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name),"
+                                                         " (SELECT count(*) FROM ora_constraints r WHERE r.r_owner = k.owner"
+                                                         " AND r.r_constraint_name = k.constraint_name AND r.constraint_type = 'R')"
+                                                         " FROM ora_constraints k WHERE owner = ? AND table_name = ?"));
+                        q.bind(1, o.owner).bind(2, o.name);
                         QStringList cn;
-                        while (q.step())
+                        while (q.step()) {
+                            const QStringList on = q.text(1) == QLatin1String("C") ? ConditionColumns(q.text(2), tableCols)
+                                                                                    : q.text(3).split(QChar(1), Qt::SkipEmptyParts);
+                            if (!on.contains(c))
+                                continue;
+                            if (!cascade && on.size() > 1)
+                                Throw(12991, QStringLiteral("column is referenced in a multi-column constraint"));
+                            if (!cascade && q.integer(4) > 0)
+                                Throw(12992, QStringLiteral("cannot drop parent key column"));
                             cn << q.text(0);
+                        }
+                        q.reset();
                         for (const QString &n : cn)
-                            dropConstraint(s, o, n);
+                            dropConstraint(s, o, n, true);
                         SqlStmt ix(s.db(), QStringLiteral("SELECT DISTINCT index_owner, index_name FROM ora_ind_columns WHERE table_owner = ? AND table_name = ? AND column_name = ?"));
                         ix.bind(1, o.owner).bind(2, o.name).bind(3, c);
                         QList<QPair<QString, QString>> idx;
@@ -2670,13 +2908,30 @@ private:
                         u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);
                         u.step();
                     }
+                    // Check conditions name the column by its new name, as the server rewrites them.
+                    SqlStmt ck(s.db(), QStringLiteral("SELECT constraint_name, search_condition FROM ora_constraints"
+                                                      " WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"));
+                    ck.bind(1, o.owner).bind(2, o.name);
+                    QList<QPair<QString, QString>> conds;
+                    while (ck.step()) {
+                        const QString now = RenameInCondition(ck.text(1), from, to);
+                        if (now != ck.text(1))
+                            conds.append({ck.text(0), now});
+                    }
+                    ck.reset();
+                    for (const auto &c : conds) {
+                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET search_condition = ? WHERE owner = ? AND constraint_name = ?"));
+                        u.bind(1, c.second).bind(2, o.owner).bind(3, c.first);
+                        u.step();
+                    }
                 });
             } else if (acceptW("CONSTRAINT")) {
                 const QString from = ident();
                 expectW("TO");
                 const QString to = ident();
                 ops.push_back([from, to](Session &s, const ResolvedObject &o) {
-                    for (const char *t : {"UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                    for (const char *t : {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
+                                          "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
                                           "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
                                           "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"}) {
                         SqlStmt u(s.db(), QString::fromLatin1(t));
@@ -2720,13 +2975,26 @@ private:
         return true;
     }
 
-    static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn)
+    // cascade: the foreign keys that reference the key go first.
+    static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn, bool cascade = false)
     {
         {
-            SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE r_owner = ? AND r_constraint_name = ?"));
+            SqlStmt ref(s.db(), QStringLiteral("SELECT owner, table_name, constraint_name FROM ora_constraints"
+                                               " WHERE r_owner = ? AND r_constraint_name = ? AND constraint_type = 'R'"));
             ref.bind(1, o.owner).bind(2, cn);
-            if (ref.step())
-                Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+            std::vector<std::pair<ResolvedObject, QString>> refs;
+            while (ref.step()) {
+                if (!cascade)
+                    Throw(2273, QStringLiteral("this unique/primary key is referenced by some foreign keys"));
+                ResolvedObject child = o;
+                child.owner = ref.text(0);
+                child.name = ref.text(1);
+                child.physical = PhysicalName(child.owner, child.name);
+                refs.push_back({child, ref.text(2)});
+            }
+            ref.reset();
+            for (const auto &r : refs)
+                dropConstraint(s, r.first, r.second);
         }
         QString parentOwner, parentTable;
         // The look-ups end before the rebuild: SQLite refuses to drop an index or trigger
@@ -2738,7 +3006,8 @@ private:
             if (ty.text(0) == QLatin1String("C") && ty.text(1).endsWith(QLatin1String(" IS NOT NULL"))) {
                 SqlStmt cc(s.db(), QStringLiteral("SELECT column_name FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
                 cc.bind(1, o.owner).bind(2, cn);
-                if (cc.step()) {
+                // Only a column's NOT NULL makes it mandatory; a check of its own does not.
+                if (cc.step() && ty.text(1) == QuoteName(cc.text(0)) + QStringLiteral(" IS NOT NULL")) {
                     SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
                     u.bind(1, o.owner).bind(2, o.name).bind(3, cc.text(0));
                     u.step();
@@ -2754,12 +3023,25 @@ private:
             }
         }
         }
+        // The key's index goes by its own name: a renamed constraint or index keeps the other's.
+        QString indexName = cn;
+        {
+            SqlStmt ix(s.db(), QStringLiteral("SELECT index_name FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND index_name IS NOT NULL"));
+            ix.bind(1, o.owner).bind(2, cn);
+            if (ix.step())
+                indexName = ix.text(0);
+        }
         for (const char *t : {"DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?",
-                              "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?",
-                              "DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
-                              "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
+                              "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"}) {
             SqlStmt d(s.db(), QString::fromLatin1(t));
             d.bind(1, o.owner).bind(2, cn);
+            d.step();
+        }
+        setNoValidate(s, o.owner, cn, false);
+        for (const char *t : {"DELETE FROM ora_ind_columns WHERE index_owner = ? AND index_name = ?",
+                              "DELETE FROM ora_indexes WHERE owner = ? AND index_name = ?"}) {
+            SqlStmt d(s.db(), QString::fromLatin1(t));
+            d.bind(1, o.owner).bind(2, indexName);
             d.step();
         }
         RebuildConstraintObjects(s, o.owner, o.name);
@@ -2823,11 +3105,34 @@ private:
             Throw(2430, QStringLiteral("cannot enable constraint (%1) - no such constraint").arg(cn));
         const QString type = q.text(0), rOwner = q.text(1), rName = q.text(2);
         q.reset(); // a statement left reading the catalog would make SQLite refuse the DDL below
-        if (enable && validate)
+        // A column's NOT NULL is its NULLABLE flag: a disabled one lets NULLs in.
+        QString notNullCol;
+        {
+            SqlStmt nn(s.db(), QStringLiteral("SELECT cc.column_name FROM ora_constraints k JOIN ora_cons_columns cc ON cc.owner = k.owner"
+                                              " AND cc.constraint_name = k.constraint_name WHERE k.owner = ? AND k.constraint_name = ?"
+                                              " AND k.constraint_type = 'C' AND k.search_condition = '\"' || replace(cc.column_name, '\"', '\"\"') || '\" IS NOT NULL'"
+                                              " AND NOT EXISTS (SELECT 1 FROM ora_constraints p JOIN ora_cons_columns pc ON pc.owner = p.owner"
+                                              " AND pc.constraint_name = p.constraint_name WHERE p.owner = k.owner AND p.table_name = k.table_name"
+                                              " AND p.constraint_type = 'P' AND pc.column_name = cc.column_name)"));
+            nn.bind(1, o.owner).bind(2, cn);
+            if (nn.step())
+                notNullCol = nn.text(0);
+        }
+        if (!notNullCol.isEmpty()) {
+            if (enable && validate) {
+                SqlStmt n(s.db(), QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(o.physical, QuoteName(notNullCol)));
+                if (n.step())
+                    Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, cn));
+            }
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+            u.bind(1, enable ? QStringLiteral("N") : QStringLiteral("Y")).bind(2, o.owner).bind(3, o.name).bind(4, notNullCol);
+            u.step();
+        } else if (enable && validate)
             validateConstraint(s, o, cn);
         SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET status = ?, last_change = ? WHERE owner = ? AND constraint_name = ?"));
         u.bind(1, enable ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, NowText()).bind(3, o.owner).bind(4, cn);
         u.step();
+        setNoValidate(s, o.owner, cn, enable && !validate);
         if (type == QLatin1String("R")) {
             SqlStmt p(s.db(), QStringLiteral("SELECT owner, table_name FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
             p.bind(1, rOwner).bind(2, rName);
@@ -2840,6 +3145,140 @@ private:
             if (!pTable.isEmpty())
                 RebuildConstraintObjects(s, pOwner, pTable);
         }
+    }
+
+    // ALTER SEQUENCE: every option but START WITH; the next number follows the last one given
+    // out by the new increment.
+    bool alterSequence(const QString &owner, const QString &name)
+    {
+        std::optional<double> inc, minv, maxv;
+        std::optional<bool> cycle;
+        std::optional<int> cache;
+        bool restart = false, any = false;
+        std::optional<double> restartWith;
+        auto number = [&]() {
+            const bool neg = acceptS("-");
+            const Token &t = cur();
+            if (t.kind != TokenKind::Number)
+                fail(1722, QStringLiteral("invalid number"));
+            next();
+            return TokenText(text(), t).toDouble() * (neg ? -1 : 1);
+        };
+        const double noMax = 9999999999999999999999999999.0;
+        while (!atEnd()) {
+            any = true;
+            if (acceptW("INCREMENT")) { expectW("BY"); inc = number(); }
+            else if (acceptW("MINVALUE")) minv = number();
+            else if (acceptW("MAXVALUE")) maxv = number();
+            else if (acceptW("NOMINVALUE")) minv = std::nan("");
+            else if (acceptW("NOMAXVALUE")) maxv = std::nan("");
+            else if (acceptW("CYCLE")) cycle = true;
+            else if (acceptW("NOCYCLE")) cycle = false;
+            else if (acceptW("CACHE")) cache = int(number());
+            else if (acceptW("NOCACHE")) cache = 0;
+            else if (acceptW("ORDER") || acceptW("NOORDER")) {}
+            else if (acceptW("RESTART")) {
+                restart = true;
+                if (acceptW("START")) { expectW("WITH"); restartWith = number(); }
+            } else if (atW("START") && atW("WITH", 1))
+                fail(2283, QStringLiteral("cannot alter starting sequence number"));
+            else fail(933, QStringLiteral("SQL command not properly ended"));
+        }
+        if (!any)
+            fail(2286, QStringLiteral("no options specified for ALTER SEQUENCE"));
+        if (inc && *inc == 0)
+            fail(4002, QStringLiteral("INCREMENT must be a non-zero integer"));
+        if (cache && *cache == 1)
+            fail(4010, QStringLiteral("the number of values to CACHE must be greater than 1"));
+        ddl([=](Session &s) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT last_number, increment_by, min_value, max_value, cycle_flag, cache_size FROM ora_sequences"
+                                             " WHERE owner = ? AND sequence_name = ?"));
+            q.bind(1, owner).bind(2, name);
+            if (!q.step())
+                Throw(2289, QStringLiteral("sequence does not exist"));
+            if (owner != s.user() && !s.isAdmin() && !s.hasSysPriv(QStringLiteral("ALTER ANY SEQUENCE"))
+                && !s.canAccess(owner, name, QStringLiteral("ALTER")))
+                Throw(1031, QStringLiteral("insufficient privileges"));
+            const double oldInc = q.value(1).toDouble();
+            double next = q.value(0).toDouble();
+            const double current = next - oldInc; // the last number given out
+            const double newInc = inc.value_or(oldInc);
+            double lo = q.value(2).toDouble(), hi = q.value(3).toDouble();
+            if (minv)
+                lo = std::isnan(*minv) ? (newInc > 0 ? 1 : -999999999999999999999999999.0) : *minv;
+            if (maxv)
+                hi = std::isnan(*maxv) ? (newInc > 0 ? noMax : -1) : *maxv;
+            const QString cyc = cycle ? (*cycle ? QStringLiteral("Y") : QStringLiteral("N")) : q.text(4);
+            const int cacheSize = cache.value_or(q.value(5).toInt());
+            q.reset();
+            if (lo >= hi)
+                Throw(4004, QStringLiteral("MINVALUE must be less than MAXVALUE"));
+            if (restart) {
+                next = restartWith.value_or(newInc > 0 ? lo : hi);
+                if (next < lo)
+                    Throw(4006, QStringLiteral("START WITH cannot be less than MINVALUE"));
+                if (next > hi)
+                    Throw(4008, QStringLiteral("START WITH cannot be more than MAXVALUE"));
+            } else {
+                // A sequence not yet used has no current value: its first number counts.
+                if (maxv && hi < (newInc > 0 ? current : next))
+                    Throw(4009, QStringLiteral("MAXVALUE cannot be made to be less than the current value"));
+                if (minv && lo > (newInc > 0 ? next : current))
+                    Throw(4007, QStringLiteral("MINVALUE cannot be made to exceed the current value"));
+                next = current + newInc;
+            }
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_sequences SET last_number = ?, increment_by = ?, min_value = ?, max_value = ?,"
+                                             " cycle_flag = ?, cache_size = ? WHERE owner = ? AND sequence_name = ?"));
+            u.bind(1, qlonglong(next)).bind(2, newInc).bind(3, lo).bind(4, hi).bind(5, cyc).bind(6, cacheSize).bind(7, owner).bind(8, name);
+            u.step();
+            s.bumpDdl(owner, name, QStringLiteral("SEQUENCE"));
+        });
+        return true;
+    }
+
+    static void renameIndex(Session &s, const QString &owner, const QString &from, const QString &to)
+    {
+        SqlStmt q(s.db(), QStringLiteral("SELECT table_owner, table_name FROM ora_indexes WHERE owner = ? AND index_name = ?"));
+        q.bind(1, owner).bind(2, from);
+        if (!q.step())
+            Throw(1418, QStringLiteral("specified index does not exist"));
+        const QString tOwner = q.text(0), table = q.text(1);
+        q.reset();
+        if (owner != s.user() && !s.isAdmin() && !s.hasSysPriv(QStringLiteral("ALTER ANY INDEX")))
+            Throw(1031, QStringLiteral("insufficient privileges"));
+        SqlStmt used(s.db(), QStringLiteral("SELECT 1 FROM ora_indexes WHERE owner = ? AND index_name = ?"));
+        used.bind(1, owner).bind(2, to);
+        if (used.step())
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+        used.reset();
+        refuseCaseTwin(s, owner, to, QStringLiteral("I."));
+        // SQLite renames no index: the one behind a plain index is made again under the new name.
+        const QString oldPhys = QStringLiteral("I.") + owner + QLatin1Char('.') + from;
+        const QString newPhys = QStringLiteral("I.") + owner + QLatin1Char('.') + to;
+        SqlStmt m(s.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        m.bind(1, oldPhys);
+        QString sql;
+        if (m.step())
+            sql = m.text(0);
+        m.reset();
+        if (!sql.isEmpty()) {
+            const int at = sql.indexOf(QuoteName(oldPhys));
+            if (at < 0)
+                Throw(600, QStringLiteral("internal error code, arguments: [embedded], [index %1]").arg(from));
+            sql.replace(at, QuoteName(oldPhys).size(), QuoteName(newPhys));
+            Exec(s.db(), QStringLiteral("DROP INDEX ") + QuoteName(oldPhys));
+            Exec(s.db(), sql);
+        }
+        for (const char *t : {"UPDATE ora_indexes SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2",
+                              "UPDATE ora_ind_columns SET index_name = ?3 WHERE index_owner = ?1 AND index_name = ?2",
+                              "UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'INDEX'",
+                              "UPDATE ora_constraints SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2"}) {
+            SqlStmt u(s.db(), QString::fromLatin1(t));
+            u.bind(1, owner).bind(2, from).bind(3, to);
+            u.step();
+        }
+        s.bumpDdl(owner, to, QStringLiteral("INDEX"));
+        s.bumpDdl(tOwner, table, QStringLiteral("TABLE"));
     }
 
     bool alterOther()
@@ -2900,28 +3339,12 @@ private:
             });
             return true;
         }
-        if (kind == QLatin1String("SEQUENCE")) {
-            double inc = 0;
-            bool incSet = false;
-            while (!atEnd()) {
-                if (acceptW("INCREMENT")) {
-                    expectW("BY");
-                    const bool neg = acceptS("-");
-                    inc = TokenText(text(), cur()).toDouble() * (neg ? -1 : 1);
-                    next();
-                    incSet = true;
-                } else {
-                    next();
-                }
-            }
-            ddl([=](Session &s) {
-                if (incSet) {
-                    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_sequences SET increment_by = ? WHERE owner = ? AND sequence_name = ?"));
-                    u.bind(1, inc).bind(2, owner).bind(3, name);
-                    u.step();
-                }
-                s.bumpDdl(owner, name, QStringLiteral("SEQUENCE"));
-            });
+        if (kind == QLatin1String("SEQUENCE"))
+            return alterSequence(owner, name);
+        if (kind == QLatin1String("INDEX") && acceptW("RENAME")) {
+            expectW("TO");
+            const QString to = ident();
+            ddl([=](Session &s) { renameIndex(s, owner, name, to); });
             return true;
         }
         while (!atEnd())
@@ -3289,8 +3712,15 @@ void RebuildConstraintObjects(Session &s, const QString &owner, const QString &t
     }
     // Check constraints (NOT NULL is checked where the values are written).
     for (const Cons &c : load(QStringLiteral("owner = ? AND table_name = ? AND constraint_type = 'C'"), {owner, table})) {
-        if (c.cond.endsWith(QLatin1String(" IS NOT NULL")) && c.cols.size() == 1 && c.cond.startsWith(QuoteName(c.cols[0])))
-            continue;
+        // A column's NOT NULL is checked where the values are written; a check that only reads
+        // like one still gets its trigger when the column itself is nullable.
+        if (c.cols.size() == 1 && c.cond == QuoteName(c.cols[0]) + QStringLiteral(" IS NOT NULL")) {
+            bool mandatory = false;
+            for (const ColumnInfo &ci : cols)
+                mandatory = mandatory || (ci.name == c.cols[0] && !ci.nullable);
+            if (mandatory)
+                continue;
+        }
         const QString cond = TranslateCondition(s, c.cond, owner, table);
         for (const char *ev : {"INSERT", "UPDATE"}) {
             Exec(db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, %4) FROM (SELECT %5) WHERE NOT ifnull((%6), 1); END")

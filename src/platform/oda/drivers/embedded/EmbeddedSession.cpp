@@ -1713,6 +1713,16 @@ void ThrowMapped(Session &s, int rc, const QString &sql, const QString &original
             p = QLatin1Char('"') + p + QLatin1Char('"');
         Throw(904, QStringLiteral("%1: invalid identifier").arg(parts.join(QLatin1Char('.'))), offsetOf(c));
     }
+    if (msg.startsWith(QLatin1String("no such table: "))) {
+        // A view whose table was dropped: the server reports the view, not its table.
+        SqlStmt v(s.db(), QStringLiteral("SELECT owner, object_name FROM ora_objects WHERE object_type = 'VIEW' AND status = 'INVALID'"));
+        while (v.step()) {
+            const int at = offsetOf(v.text(1));
+            if (at >= 0)
+                Throw(4063, QStringLiteral("view \"%1.%2\" has errors").arg(v.text(0), v.text(1)), at);
+        }
+        Throw(942, QStringLiteral("table or view does not exist"));
+    }
     if (msg.startsWith(QLatin1String("ambiguous column name: "))) {
         Throw(918, QStringLiteral("column ambiguously defined"), offsetOf(msg.mid(23)));
     }
