@@ -389,6 +389,14 @@ void tst_Basics::privilegesLimitViews()
     QCOMPARE(one(*a, "SELECT count(*) FROM SCOTT.DEPT"), QStringLiteral("4"));
     QCOMPARE(error(*a, "DELETE FROM SCOTT.DEPT"), QStringLiteral("ORA-01031: insufficient privileges"));
     QCOMPARE(rows(*a, "SELECT * FROM SESSION_PRIVS"), QStringList{"CREATE SESSION"});
+    // Another privilege than SELECT lets her write a table, not read it.
+    exec(*m_c, "GRANT INSERT ON SCOTT.EMP TO ALICE");
+    QCOMPARE(error(*a, "SELECT * FROM SCOTT.EMP"), QStringLiteral("ORA-01031: insufficient privileges"));
+    QCOMPARE(error(*a, "SELECT count(*) FROM SCOTT.DEPT WHERE DEPTNO IN (SELECT DEPTNO FROM SCOTT.EMP)"),
+             QStringLiteral("ORA-01031: insufficient privileges"));
+    QCOMPARE(error(*a, "INSERT INTO SCOTT.EMP (EMPNO) VALUES (9999)"), QStringLiteral("ok"));
+    a->rollback();
+    exec(*m_c, "REVOKE INSERT ON SCOTT.EMP FROM ALICE");
     auto boss = m_db->connect("boss", "boss");
     QCOMPARE(one(*boss, "SELECT count(*) FROM ALL_TABLES WHERE OWNER = 'SCOTT'"), QStringLiteral("4"));
     QCOMPARE(rows(*boss, "SELECT * FROM SESSION_ROLES ORDER BY 1"), (QStringList{"CONNECT", "DBA"}));

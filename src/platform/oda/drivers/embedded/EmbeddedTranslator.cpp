@@ -2809,6 +2809,10 @@ private:
                 fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
             if (st.obj.type == QLatin1String("SEQUENCE"))
                 fail(2201, QStringLiteral("sequence not allowed here"), nameTok.pos);
+            // Another privilege on it makes it known, not readable.
+            if ((st.obj.type == QLatin1String("TABLE") || st.obj.type == QLatin1String("VIEW"))
+                && !S.canAccess(st.obj.owner, st.obj.name, QStringLiteral("SELECT")))
+                fail(1031, QStringLiteral("insufficient privileges"), nameTok.pos);
             physical = st.obj.physical;
             st.base = st.obj.type == QLatin1String("TABLE");
             if (st.obj.type == QLatin1String("DICT")) {
