@@ -3365,6 +3365,24 @@ private:
     }
 
     // The columns of an INSERT's list, after its "(", up to and with the ")".
+    // A column that an INSERT or UPDATE writes: it is there, and it takes a value.
+    const ColumnInfo *writtenColumn(const Target &t, const Token &ct, const QString &c, bool insert)
+    {
+        const ColumnInfo *ci = nullptr;
+        for (const ColumnInfo &x : t.cols)
+            if (x.name == c)
+                ci = &x;
+        if (!ci)
+            fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
+        if (ci->virtualCol)
+            fail(insert ? 54013 : 54017, insert ? QStringLiteral("INSERT operation disallowed on virtual columns")
+                                                : QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
+        if (ci->identityAlways)
+            fail(insert ? 32795 : 32796, insert ? QStringLiteral("cannot insert into a generated always identity column")
+                                                : QStringLiteral("cannot update a generated always identity column"), ct.pos);
+        return ci;
+    }
+
     std::vector<const ColumnInfo *> insertColumnList(const Target &t)
     {
         std::vector<const ColumnInfo *> listed;
@@ -3373,16 +3391,7 @@ private:
             QString c = ident();
             if (acceptS(".")) // alias.column
                 c = ident();
-            const ColumnInfo *ci = nullptr;
-            for (const ColumnInfo &x : t.cols)
-                if (x.name == c)
-                    ci = &x;
-            if (!ci)
-                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-            if (ci->virtualCol)
-                fail(54013, QStringLiteral("INSERT operation disallowed on virtual columns"), ct.pos);
-            if (ci->identityAlways)
-                fail(32795, QStringLiteral("cannot insert into a generated always identity column"), ct.pos);
+            const ColumnInfo *ci = writtenColumn(t, ct, c, true);
             if (std::find(listed.begin(), listed.end(), ci) != listed.end())
                 fail(957, QStringLiteral("duplicate column name"), ct.pos);
             listed.push_back(ci);
@@ -3887,16 +3896,7 @@ private:
         std::map<const ColumnInfo *, QString> newValue;
         QStringList updated;
         auto column = [&](const Token &ct, const QString &c) {
-            const ColumnInfo *ci = nullptr;
-            for (const ColumnInfo &x : t.cols)
-                if (x.name == c)
-                    ci = &x;
-            if (!ci)
-                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-            if (ci->virtualCol)
-                fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
-            if (ci->identityAlways)
-                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+            const ColumnInfo *ci = writtenColumn(t, ct, c, false);
             if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())
                 fail(1733, QStringLiteral("virtual column not allowed here"), ct.pos);
             if (updated.contains(ci->name))
@@ -3973,16 +3973,7 @@ private:
         QStringList sets;
         QSet<const ColumnInfo *> seen;
         const auto column = [&](const Token &ct, const QString &c) {
-            const ColumnInfo *ci = nullptr;
-            for (const ColumnInfo &x : t.cols)
-                if (x.name == c)
-                    ci = &x;
-            if (!ci)
-                fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-            if (ci->virtualCol)
-                fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
-            if (ci->identityAlways)
-                fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+            const ColumnInfo *ci = writtenColumn(t, ct, c, false);
             if (seen.contains(ci))
                 fail(957, QStringLiteral("duplicate column name"), ct.pos);
             seen.insert(ci);
@@ -4097,16 +4088,7 @@ private:
                     QString c = ident();
                     if (acceptS("."))
                         c = ident();
-                    const ColumnInfo *ci = nullptr;
-                    for (const ColumnInfo &x : t.cols)
-                        if (x.name == c)
-                            ci = &x;
-                    if (!ci)
-                        fail(904, QStringLiteral("\"%1\": invalid identifier").arg(c), ct.pos);
-                    if (ci->virtualCol)
-                        fail(54017, QStringLiteral("UPDATE operation disallowed on virtual columns"), ct.pos);
-                    if (ci->identityAlways)
-                        fail(32796, QStringLiteral("cannot update a generated always identity column"), ct.pos);
+                    const ColumnInfo *ci = writtenColumn(t, ct, c, false);
                     if (updatedCols.contains(ci->name))
                         fail(957, QStringLiteral("duplicate column name"), ct.pos);
                     const QString qc = QuoteName(ci->name);
