@@ -151,6 +151,19 @@ namespace {
 constexpr int kMaxCallDepth = 100; // deeper recursion gives ORA-06500 instead of exhausting the stack
 const QString kCallSavepoint = QStringLiteral("PLSQL$CALL");
 
+// The segments of a dotted name of plain parts.
+std::vector<Seg> SegsOf(const QStringList &name)
+{
+    std::vector<Seg> segs;
+    for (const QString &part : name) {
+        Seg g;
+        g.name = part;
+        g.sym = Sym(part);
+        segs.push_back(std::move(g));
+    }
+    return segs;
+}
+
 enum class Flow : unsigned char { Normal, Exit, Continue, Return, Goto };
 
 QString OraText(int code)
@@ -1203,6 +1216,7 @@ private:
 
     QVariant callSub(Scope &sc, Slot &slot, const Seg &seg, bool function, Pos p, const QString &unit = QString());
     Slot *storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p);
+    Slot *wholeStoredMember(const QStringList &name, Pos p);
     Slot *exceptionSlot(Scope &sc, const QStringList &name, Pos p);
     Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
     QString loadSource(const QString &owner, const QString &name, const QString &type);
@@ -1347,13 +1361,7 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     }
     case TypeSpec::PctType: {
         size_t i = 0;
-        std::vector<Seg> segs;
-        for (const QString &part : ts.ref) {
-            Seg s;
-            s.name = part;
-            s.sym = Sym(part);
-            segs.push_back(std::move(s));
-        }
+        std::vector<Seg> segs = SegsOf(ts.ref);
         Slot *head = resolveHead(sc, segs, i);
         if (!head && segs.size() > 1) {
             // a package's variable
@@ -1385,21 +1393,8 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     case TypeSpec::PctRowType: {
         if (ts.ref.size() == 1 || (ts.ref.size() > 1 && !sc.lookup(Sym(ts.ref[0])))) {
             Slot *sl = ts.ref.size() == 1 ? sc.lookup(Sym(ts.ref[0])) : nullptr;
-            if (ts.ref.size() > 1) {
-                // a package's cursor
-                std::vector<Seg> segs;
-                for (const QString &part : ts.ref) {
-                    Seg g;
-                    g.name = part;
-                    g.sym = Sym(part);
-                    segs.push_back(std::move(g));
-                }
-                size_t used = 0;
-                QString unit;
-                sl = storedMember(segs, used, unit, p);
-                if (used != segs.size())
-                    sl = nullptr;
-            }
+            if (ts.ref.size() > 1)
+                sl = wholeStoredMember(ts.ref, p); // a package's cursor
             if (sl && sl->kind == Slot::Cursor) {
                 // The row of a cursor: its query described without running it.
                 auto cur = openCursor(sc, sl, nullptr, {}, p);
@@ -1413,21 +1408,8 @@ RTypeP Interp::resolveType(Scope &sc, const TypeSpec &ts, Pos p, bool unconstrai
     }
     case TypeSpec::Named: {
         Slot *sl = sc.lookup(Sym(ts.name));
-        if (!sl && ts.name.contains(QLatin1Char('.'))) {
-            // A type a package declares: PKG.T or OWNER.PKG.T.
-            std::vector<Seg> segs;
-            for (const QString &part : ts.name.split(QLatin1Char('.'))) {
-                Seg g;
-                g.name = part;
-                g.sym = Sym(part);
-                segs.push_back(std::move(g));
-            }
-            size_t used = 0;
-            QString unit;
-            sl = storedMember(segs, used, unit, p);
-            if (used != segs.size())
-                sl = nullptr;
-        }
+        if (!sl && ts.name.contains(QLatin1Char('.')))
+            sl = wholeStoredMember(ts.name.split(QLatin1Char('.')), p); // a package's type: PKG.T, OWNER.PKG.T
         if (!sl || sl->kind != Slot::Type)
             FailCompile(p, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(ts.name));
         out = sl->type;
@@ -1618,17 +1600,8 @@ Slot *Interp::exceptionSlot(Scope &sc, const QStringList &name, Pos p)
     }
     if (name[0] == QLatin1String("STANDARD"))
         return nullptr;
-    std::vector<Seg> segs;
-    for (const QString &part : name) {
-        Seg g;
-        g.name = part;
-        g.sym = Sym(part);
-        segs.push_back(std::move(g));
-    }
-    size_t used = 0;
-    QString unit;
-    Slot *s = storedMember(segs, used, unit, p);
-    return s && used == segs.size() && s->kind == Slot::Exception ? s : nullptr;
+    Slot *s = wholeStoredMember(name, p);
+    return s && s->kind == Slot::Exception ? s : nullptr;
 }
 
 Flow Interp::execBody(Scope &sc, const Body &body)
@@ -4894,13 +4867,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
 
 Slot *Interp::cursorSlot(Scope &sc, const QStringList &name, Pos p, bool variables)
 {
-    std::vector<Seg> segs;
-    for (const QString &n : name) {
-        Seg s;
-        s.name = n;
-        s.sym = Sym(n);
-        segs.push_back(std::move(s));
-    }
+    std::vector<Seg> segs = SegsOf(name);
     size_t i = 0;
     Slot *s = resolveHead(sc, segs, i);
     if (!s && segs.size() > 1) {
@@ -5133,6 +5100,16 @@ void Interp::Revalidate(const QString &owner, const QString &name, const QString
 }
 
 // A procedure, a function or a package member that segs name; used: how many parts it took.
+// A member of a stored unit that the dotted name names as a whole (PKG.X, OWNER.PKG.X).
+Slot *Interp::wholeStoredMember(const QStringList &name, Pos p)
+{
+    const std::vector<Seg> segs = SegsOf(name);
+    size_t used = 0;
+    QString unit;
+    Slot *s = storedMember(segs, used, unit, p);
+    return used == segs.size() ? s : nullptr;
+}
+
 Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &unit, Pos p)
 {
     auto typeOf = [&](const QString &owner, const QString &name) {
@@ -5470,12 +5447,7 @@ QVariant CallFromSql(Session &s, const QStringList &name, const std::vector<QVar
     Scope global;
     Expr e;
     e.kind = EK::Name;
-    for (const QString &n : name) {
-        Seg sg;
-        sg.name = n;
-        sg.sym = Sym(n);
-        e.segs.push_back(std::move(sg));
-    }
+    e.segs = SegsOf(name);
     Seg &call = e.segs.back();
     call.call = true;
     for (size_t i = 0; i < args.size(); ++i) {
