@@ -73,6 +73,17 @@ inline oda::embedded::DatabaseOptions fastOptions()
     return o;
 }
 
+// A session of a database of the current database folder (also from a child process).
+inline std::unique_ptr<oda::IConnection> ConnectTo(const QString &database, const QString &user, const QString &password)
+{
+    auto drv = oda::CreateDriver(QStringLiteral("embedded"));
+    oda::ConnectParams p;
+    p.server = database;
+    p.userName = user;
+    p.password = password;
+    return drv->connect(p);
+}
+
 // One database per test program, made in a scratch folder.
 class Db
 {
@@ -91,12 +102,7 @@ public:
                                               const QString &password = QStringLiteral("tiger"),
                                               oda::LogonInfo *info = nullptr) const
     {
-        auto drv = oda::CreateDriver(QStringLiteral("embedded"));
-        oda::ConnectParams p;
-        p.server = m_name;
-        p.userName = user;
-        p.password = password;
-        auto c = drv->connect(p);
+        auto c = ConnectTo(m_name, user, password);
         if (info)
             *info = c->logonInfo();
         return c;

@@ -36,15 +36,7 @@ END;
 
 const QString kBusy = QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired");
 
-std::unique_ptr<oda::IConnection> ConnectW(const QString &name)
-{
-    auto drv = oda::CreateDriver(QStringLiteral("embedded"));
-    oda::ConnectParams p;
-    p.server = name;
-    p.userName = QStringLiteral("w");
-    p.password = QStringLiteral("w");
-    return drv->connect(p);
-}
+std::unique_ptr<oda::IConnection> ConnectW(const QString &name) { return ConnectTo(name, QStringLiteral("w"), QStringLiteral("w")); }
 
 // A count read straight from the file (the engine's own lock rows are no Oracle table).
 int RawCount(const QString &file, const char *sql)

@@ -20,15 +20,7 @@ CREATE TABLE W.LOG_ROWS (ID NUMBER CONSTRAINT PK_LOG_ROWS PRIMARY KEY, TAG VARCH
 CREATE SEQUENCE W.LOG_SEQ;
 )";
 
-std::unique_ptr<oda::IConnection> ConnectW(const QString &name)
-{
-    auto drv = oda::CreateDriver(QStringLiteral("embedded"));
-    oda::ConnectParams p;
-    p.server = name;
-    p.userName = QStringLiteral("w");
-    p.password = QStringLiteral("w");
-    return drv->connect(p);
-}
+std::unique_ptr<oda::IConnection> ConnectW(const QString &name) { return ConnectTo(name, QStringLiteral("w"), QStringLiteral("w")); }
 
 void InsertRow(oda::IStatement &st, const QString &tag, int n, int padBytes)
 {
