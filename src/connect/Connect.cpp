@@ -743,6 +743,22 @@ void TdlgConnect::FormCreate()
     cmbUser->setCurrentIndex(-1);
     cmbUser->setEditText(QString());
 
+    // The home panel starts hidden; EnsureSized measures the dialog with it first.
+    plAdvanced->setVisible(false);
+    FAdvancedShown = false;
+    FillHomesList();
+    FCreatedSize = size();
+}
+
+void TdlgConnect::EnsureSized()
+{
+    if (FSized)
+        return;
+    FSized = true;
+    // A size given before the dialog was first laid out is kept, as it was over the one made here.
+    const QSize given = size();
+    const bool keepGiven = given != FCreatedSize;
+    plAdvanced->setVisible(true);
     adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         if (screen->geometry().width() >= 1.1 * width())
@@ -751,8 +767,16 @@ void TdlgConnect::FormCreate()
     PlAdvancedFullHeight = plAdvanced->sizeHint().height();
     FReducedHeight = FFullHeight - PlAdvancedFullHeight;
     FAdvancedShown = true;
-    btnAdvancedClick();
-    FillHomesList();
+    ToggleAdvanced();
+    if (keepGiven)
+        resize(given);
+}
+
+void TdlgConnect::setVisible(bool visible)
+{
+    if (visible)
+        EnsureSized();
+    TdlgAnyModal::setVisible(visible);
 }
 
 void TdlgConnect::showEvent(QShowEvent *e)
@@ -1248,6 +1272,13 @@ void TdlgConnect::btnExploreXMLClick()
 // ---- the Oracle home panel ---------------------------------------------------------------------
 
 void TdlgConnect::btnAdvancedClick()
+{
+    // Sizing leaves the panel hidden, as after creation; the click then shows it.
+    EnsureSized();
+    ToggleAdvanced();
+}
+
+void TdlgConnect::ToggleAdvanced()
 {
     // The dialog grows and shrinks by what the panel takes, so the recent grid keeps its height.
     const int gridBefore = GridRecent->height();

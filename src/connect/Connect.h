@@ -176,12 +176,18 @@ public:
     void btnLogoFileNameClick();
     void edBackgroundBitmapChange();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void FormCreate();
+    // The dialog's size, taken before it first shows or the home panel first toggles: a logon
+    // from the command line never shows the dialog and so never lays it out.
+    void EnsureSized();
+    void ToggleAdvanced();
     void FormShow();
     void FillRecentGrid();
     void FillRecentRows(const QList<TRecentConnection> &ARows);
@@ -200,6 +206,8 @@ private:
     qint32 FReducedHeight = 0;
     qint32 PlAdvancedFullHeight = 0;
     bool FAdvancedShown = true;
+    bool FSized = false;
+    QSize FCreatedSize;
     vgrid::MemoryDataSource *FRecentSource = nullptr;
     QList<TRecentConnection> *FRecentRows = nullptr;
     bool FUpdatingFocus = false;

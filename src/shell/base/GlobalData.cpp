@@ -1,6 +1,7 @@
 #include "shell/base/GlobalData.h"
 
 #include "platform/oda/OraSession.h"
+#include "platform/os/FileLock.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
-#include <QLockFile>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -187,19 +187,22 @@ public:
     explicit TProjectsLock(const QString &fileName) : FLock(fileName + QStringLiteral(".lock"))
     {
         os::MakePrivatePath(QFileInfo(fileName).path());
-        FLock.setStaleLockTime(30000);
-        if (FLock.tryLock(20000))
+        switch (FLock.Lock(20000)) {
+        case os::FileLock::Result::Locked:
             return;
-        if (FLock.error() == QLockFile::LockFailedError)
+        case os::FileLock::Result::Busy:
             throw EErrorMessage(
                 QStringLiteral("The saved-connections file \"%1\" is locked by another program.").arg(fileName));
+        case os::FileLock::Result::Failed:
+            break;
+        }
         throw EErrorMessage(QStringLiteral("The saved-connections file \"%1\" cannot be locked: the folder is "
                                            "not writable.")
                                 .arg(fileName));
     }
 
 private:
-    QLockFile FLock;
+    os::FileLock FLock;
 };
 
 void setOwnerOnly(const QString &path, bool folder)

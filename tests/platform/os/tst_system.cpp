@@ -1,5 +1,6 @@
 // Operating-system services: folders, processes with argument lists, desktop editor commands,
 // remote sessions, the machine-wide administrator values and the in-memory secret store.
+#include "platform/os/FileLock.h"
 #include "platform/os/Folders.h"
 #include "platform/os/MachineSettings.h"
 #include "platform/os/SecretStore.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -18,6 +21,35 @@ class TestSystem : public QObject
     Q_OBJECT
 
 private slots:
+    // One holder at a time; a waiter gets the lock when the holder lets go, and the lock file
+    // is gone after the last one.
+    void fileLock()
+    {
+        vorntest::ScratchDir dir;
+        const QString path = dir.path() + "/data.xml.lock";
+        os::FileLock a(path), b(path);
+        QCOMPARE(a.Lock(1000), os::FileLock::Result::Locked);
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QCOMPARE(b.Lock(50), os::FileLock::Result::Busy);
+        QVERIFY(!b.IsLocked());
+
+        os::FileLock::Result waited = os::FileLock::Result::Failed;
+        std::unique_ptr<QThread> waiter(QThread::create([&] { waited = b.Lock(10000); }));
+        waiter->start();
+        QThread::msleep(100);
+        a.Unlock();
+        QVERIFY(waiter->wait(10000));
+        QCOMPARE(waited, os::FileLock::Result::Locked);
+        QCOMPARE(a.Lock(50), os::FileLock::Result::Busy);
+        b.Unlock();
+        QVERIFY(!QFileInfo::exists(path));
+
+        os::FileLock nowhere(dir.path() + "/missing/data.xml.lock");
+        QCOMPARE(nowhere.Lock(50), os::FileLock::Result::Failed);
+    }
+
     void privateTempFolder()
     {
         vorntest::ScratchDir dir;
