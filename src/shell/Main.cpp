@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "platform/os/SettingsStore.h"
 #include "shell/base/StyleIcons.h"
 #include "shell/base/ToolBarStyle.h"
 #include "platform/oda/OraSession.h"
@@ -738,6 +739,8 @@ void TfrmMain::showEvent(QShowEvent *e)
 
 void TfrmMain::FirstShow()
 {
+    // The first start stores every toggle and option: one rewrite of the settings file for all.
+    os::SettingsStore::WriteBatch batch;
     auto restore = [this](QAction *a, void (TfrmMain::*fn)()) {
         a->setChecked(ReadBoolParFromReg(kForm, kMenus, a->objectName(), a->isChecked()));
         if (fn)

@@ -1,4 +1,6 @@
 #include "shell/Settings.h"
+#include "platform/os/OsError.h"
+#include "platform/os/SettingsStore.h"
 #include "connect/UtilsOracle.h"
 
 #include "platform/os/Folders.h"
@@ -450,6 +452,8 @@ bool TdlgSettings::StoreDirectory(QLineEdit *edit, const QString &name, const QS
 
 void TdlgSettings::ApplyAll(bool onScreen)
 {
+    // Every option is written; the file is rewritten once, at the end.
+    os::SettingsStore::WriteBatch batch;
     WriteStringParToReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Name"), cmbStartupWindow->currentText());
     WriteStringParToReg(kOwn, QStringLiteral("Additional Startup Window"), QStringLiteral("Name"),
                         cmbAdditionalStartupWindow->currentText());
@@ -499,6 +503,9 @@ void TdlgSettings::ApplyAll(bool onScreen)
     if (frmMain)
         frmMain->SetHightlightLastDDL(cbHightlightLastDDL->isChecked());
 
+    if (!batch.Commit())
+        throw os::ERegistryException(QStringLiteral("Failed to set data for '%1'")
+                                         .arg(QDir::toNativeSeparators(os::SettingsStore().FileName())));
     // A missing folder keeps the dialog open with what the user typed.
     if (onScreen && (!templatesOk || !excelOk))
         return;

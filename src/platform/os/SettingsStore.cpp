@@ -165,6 +165,23 @@ struct Reader
 QMutex g_readersMutex;
 std::vector<Reader> g_readers;
 
+// An open write batch of one store: its writer holds the pending values until the last one ends.
+struct Batch
+{
+    QString application;
+    int depth = 0;
+    std::unique_ptr<QSettings> settings; // made at the first write
+    bool dirty = false;
+};
+std::vector<Batch> g_batches; // guarded by g_readersMutex
+
+Batch *batchOf(const QString &application)
+{
+    auto it = std::find_if(g_batches.begin(), g_batches.end(),
+                           [&](const Batch &b) { return b.application == application; });
+    return it == g_batches.end() ? nullptr : &*it;
+}
+
 void dropReaders()
 {
     const QMutexLocker lock(&g_readersMutex);
@@ -175,6 +192,8 @@ void dropReaders()
 template <class Fn> auto withReader(const QString &application, Fn &&fn)
 {
     const QMutexLocker lock(&g_readersMutex);
+    if (Batch *b = batchOf(application); b && b->settings)
+        return fn(*b->settings);
     auto it = std::find_if(g_readers.begin(), g_readers.end(),
                            [&](const Reader &r) { return r.application == application; });
     if (it == g_readers.end()) {
@@ -284,7 +303,7 @@ bool preparePrivateFile(const QString &fileName)
     return true;
 }
 
-bool syncPrivate(QSettings &s)
+bool syncNow(QSettings &s)
 {
     s.sync();
     dropReaders();
@@ -303,7 +322,7 @@ bool fileParses(const QString &fileName)
     return readJson(f, map);
 }
 
-std::unique_ptr<QSettings> openForWrite(const QString &application)
+std::unique_ptr<QSettings> openFileForWrite(const QString &application)
 {
     QString fileName;
     {
@@ -320,6 +339,44 @@ std::unique_ptr<QSettings> openForWrite(const QString &application)
         return nullptr;
     return s;
 }
+
+// The store's writer: the open batch's, or one of its own that syncs at once.
+class Writer
+{
+public:
+    explicit Writer(const QString &application) : m_application(application)
+    {
+        const QMutexLocker lock(&g_readersMutex);
+        if (Batch *b = batchOf(application)) {
+            if (!b->settings)
+                b->settings = openFileForWrite(application);
+            m_batched = true;
+            m_settings = b->settings.get();
+            return;
+        }
+        m_own = openFileForWrite(application);
+        m_settings = m_own.get();
+    }
+    explicit operator bool() const { return m_settings != nullptr; }
+    QSettings &operator*() const { return *m_settings; }
+    QSettings *operator->() const { return m_settings; }
+    // The change is on its way: at once, or when the batch ends.
+    bool Sync()
+    {
+        if (!m_batched)
+            return syncNow(*m_settings);
+        const QMutexLocker lock(&g_readersMutex);
+        if (Batch *b = batchOf(m_application))
+            b->dirty = true;
+        return m_settings->status() == QSettings::NoError;
+    }
+
+private:
+    QString m_application;
+    std::unique_ptr<QSettings> m_own;
+    QSettings *m_settings = nullptr;
+    bool m_batched = false;
+};
 
 void createMarkers(QSettings &s, const QString &path)
 {
@@ -388,11 +445,11 @@ bool SettingsStore::CreateKey(const QStringList &key)
         return true;
     if (KeyExists(key))
         return true;
-    auto s = openForWrite(m_application);
+    Writer s(m_application);
     if (!s)
         return false;
     createMarkers(*s, keyPathForWrite(*s, key));
-    return syncPrivate(*s);
+    return s.Sync();
 }
 
 bool SettingsStore::DeleteKey(const QStringList &key)
@@ -400,7 +457,7 @@ bool SettingsStore::DeleteKey(const QStringList &key)
     const auto path = withReader(m_application, [&](QSettings &s) { return resolveKey(s, key); });
     if (!path)
         return true;
-    auto s = openForWrite(m_application);
+    Writer s(m_application);
     if (!s)
         return false;
     if (key.isEmpty()) {
@@ -408,7 +465,7 @@ bool SettingsStore::DeleteKey(const QStringList &key)
     } else {
         s->remove(*path);
     }
-    return syncPrivate(*s);
+    return s.Sync();
 }
 
 bool SettingsStore::ValueExists(const QStringList &key, const QString &name) const
@@ -469,14 +526,14 @@ void SettingsStore::writeValue(const QStringList &key, const QString &name, cons
     });
     if (same)
         return;
-    auto s = openForWrite(m_application);
+    Writer s(m_application);
     if (!s)
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
     const QString path = keyPathForWrite(*s, key);
     createMarkers(*s, path);
     const QString full = resolveValue(*s, path, name).value_or(path + QLatin1Char('/') + encodeName(name));
     s->setValue(full, value);
-    if (!syncPrivate(*s))
+    if (!s.Sync())
         throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
 }
 
@@ -503,11 +560,11 @@ bool SettingsStore::DeleteValue(const QStringList &key, const QString &name)
         return false;
     if (!full)
         return true;
-    auto s = openForWrite(m_application);
+    Writer s(m_application);
     if (!s)
         return false;
     s->remove(*full);
-    return syncPrivate(*s);
+    return s.Sync();
 }
 
 QStringList SettingsStore::ValueNames(const QStringList &key) const
@@ -541,6 +598,43 @@ QStringList SettingsStore::KeyNames(const QStringList &key) const
             names << decodeName(g);
         return names;
     });
+}
+
+SettingsStore::WriteBatch::WriteBatch(const QString &application) : m_application(application)
+{
+    const QMutexLocker lock(&g_readersMutex);
+    if (Batch *b = batchOf(application)) {
+        ++b->depth;
+        return;
+    }
+    g_batches.push_back(Batch{application, 1, nullptr, false});
+}
+
+SettingsStore::WriteBatch::~WriteBatch()
+{
+    Commit();
+}
+
+bool SettingsStore::WriteBatch::Commit()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    std::unique_ptr<QSettings> settings;
+    bool dirty = false;
+    {
+        const QMutexLocker lock(&g_readersMutex);
+        auto it = std::find_if(g_batches.begin(), g_batches.end(),
+                               [&](const Batch &b) { return b.application == m_application; });
+        if (it == g_batches.end())
+            return true;
+        if (--it->depth > 0)
+            return true;
+        settings = std::move(it->settings);
+        dirty = it->dirty;
+        g_batches.erase(it);
+    }
+    return !settings || !dirty || syncNow(*settings);
 }
 
 } // namespace os

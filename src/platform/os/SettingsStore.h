@@ -52,6 +52,23 @@ public:
     QStringList ValueNames(const QStringList &key) const;
     QStringList KeyNames(const QStringList &key) const;
 
+    // Writes made while a batch lives reach the file together when the outermost batch ends:
+    // one rewrite (and one sync) instead of one per value. Reads in between see the pending
+    // values. Commit ends the batch early; false when the file could not be written.
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch(const QString &application = QStringLiteral("12"));
+        ~WriteBatch();
+        WriteBatch(const WriteBatch &) = delete;
+        WriteBatch &operator=(const WriteBatch &) = delete;
+        bool Commit();
+
+    private:
+        QString m_application;
+        bool m_open = true;
+    };
+
 private:
     void writeValue(const QStringList &key, const QString &name, const QVariant &value);
     QString m_application;

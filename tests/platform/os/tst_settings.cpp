@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -158,6 +159,81 @@ private slots:
             QCOMPARE(s.ReadInteger(key, name).value(), value.toInt());
         else
             QVERIFY(s.KeyExists(key));
+    }
+
+    // A batch writes the file once, at its outermost end; reads in between see the pending
+    // values; another program's change made meanwhile survives; a batch of same values writes
+    // nothing.
+    void batchWritesOnce()
+    {
+        const QStringList key{"Forms", "dlgSettings", "Session"};
+        os::SettingsStore().WriteInteger(key, "IPversion", 0);
+        const QString file = os::SettingsStore().FileName();
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        auto age = [&] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        };
+        auto untouched = [&] { return QFileInfo(file).fileTime(QFileDevice::FileModificationTime) == old; };
+        age();
+        {
+            os::SettingsStore::WriteBatch batch;
+            os::SettingsStore s;
+            s.WriteInteger(key, "IPversion", 0);
+            {
+                os::SettingsStore::WriteBatch inner;
+                s.WriteInteger(key, "Autorefresh Rate", 10);
+                s.WriteString({"Forms", "dlgSettings", "Startup Window"}, "Name", "SQL");
+                QVERIFY(inner.Commit());
+            }
+            QVERIFY(untouched());
+            QCOMPARE(s.ReadInteger(key, "autorefresh rate").value(), 10);
+            QVERIFY(s.KeyExists({"forms", "dlgsettings", "startup window"}));
+            // Another instance writes meanwhile (another process: not through this one's QSettings).
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            f.close();
+            const int brace = int(text.indexOf('{'));
+            QVERIFY(brace >= 0);
+            text.insert(brace + 1, "\n    \"Forms/frmMain/@\": true,\n    \"Forms/frmMain/Width\": 800,");
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+            f.close();
+            age();
+        }
+        QVERIFY(!untouched());
+        os::SettingsStore s;
+        QCOMPARE(s.ReadInteger(key, "Autorefresh Rate").value(), 10);
+        QCOMPARE(s.ReadString({"Forms", "dlgSettings", "Startup Window"}, "Name").value(), QString("SQL"));
+        QCOMPARE(s.ReadInteger({"Forms", "frmMain"}, "Width").value(), 800);
+        QCOMPARE(s.ReadInteger(key, "IPversion").value(), 0);
+
+        age();
+        {
+            os::SettingsStore::WriteBatch batch;
+            s.WriteInteger(key, "Autorefresh Rate", 10);
+            QVERIFY(batch.Commit());
+        }
+        QVERIFY(untouched());
+    }
+
+    // A file that does not parse is not replaced by a batch either.
+    void batchKeepsDamagedFile()
+    {
+        const QString file = os::SettingsStore().FileName();
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+        f.close();
+        {
+            os::SettingsStore::WriteBatch batch;
+            QVERIFY_THROWS_EXCEPTION(os::ERegistryException, os::SettingsStore().WriteInteger({"K"}, "v", 1));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{ not json"));
     }
 
     // The store keeps its reader between reads: a change made by another program (another
