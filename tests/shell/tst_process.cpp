@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QtTest/QtTest>
 #include <iostream>
+#include <sys/stat.h>
 
 // The second instance: a minimised main window that answers requests and prints its own list
 // when asked on stdin.
@@ -147,6 +148,26 @@ private slots:
         const QFileInfo folder(os::InstanceServer::SocketFolder());
         QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+        QVERIFY(os::InstanceServer::IsPrivateFolder(folder.filePath()));
+    }
+
+    // A socket without rights of its own is only made in a folder others cannot enter.
+    void privateFolderCheck()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/f";
+        QVERIFY(QDir().mkdir(path));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(::chmod(name.constData(), 0700) == 0);
+        QVERIFY(os::InstanceServer::IsPrivateFolder(path));
+        for (const mode_t mode : {0750, 0705, 0770, 0777}) {
+            QVERIFY(::chmod(name.constData(), mode) == 0);
+            QVERIFY2(!os::InstanceServer::IsPrivateFolder(path), qPrintable(QString::number(mode, 8)));
+        }
+        QVERIFY(::chmod(name.constData(), 0700) == 0);
+        QVERIFY(QFile::link(path, dir.path() + "/link"));
+        QVERIFY(!os::InstanceServer::IsPrivateFolder(dir.path() + "/link"));
+        QVERIFY(!os::InstanceServer::IsPrivateFolder(dir.path() + "/missing"));
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
@@ -42,14 +43,25 @@ QStringList InstanceServer::InstanceSockets()
     return list;
 }
 
+bool InstanceServer::IsPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 bool InstanceServer::Start()
 {
     if (m_server)
         return true;
-    m_path = SocketFolder() + QStringLiteral("/vorn-%1.sock").arg(QCoreApplication::applicationPid());
+    const QString folder = SocketFolder();
+    m_path = folder + QStringLiteral("/vorn-%1.sock").arg(QCoreApplication::applicationPid());
     QLocalServer::removeServer(m_path);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No one else can enter a folder of ours with owner-only rights, so its socket needs no
+    // rights of its own; QLocalServer gives them through a temporary folder made, renamed into
+    // place and removed, which costs more than the rest of the start of the server.
+    m_server->setSocketOptions(IsPrivateFolder(folder) ? QLocalServer::NoOptions : QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
         delete m_server;
         m_server = nullptr;

@@ -28,6 +28,8 @@ public:
 
     // The folder holding every instance's socket (0700, created on demand).
     static QString SocketFolder();
+    // A folder of this user that no one else may enter (owner-only rights, not a link).
+    static bool IsPrivateFolder(const QString &folder);
     // Sockets of all instances, this one included.
     static QStringList InstanceSockets();
     // Sends one request to the instance at path and returns its answer line; empty on failure.
