@@ -373,7 +373,17 @@ TfrmSqlQuery::TfrmSqlQuery(QWidget *AParent) : QWidget(AParent)
     srcSqlQuery = new vgrid::OdaGridSource(SqlQuery, this);
     srcSqlQuery->setObjectName(QStringLiteral("srcSqlQuery"));
     BuildActions();
-    BuildControls();
+    // The grids, pages and bars wait for the first statement or the first show (BuildViews).
+    connect(srcSqlQuery, &vgrid::OdaGridSource::errorOccurred, this, [this](const QString &message) {
+        HandleApplicationException(std::make_exception_ptr(os::Exception(message)));
+    });
+    // Read now, as when the grids came with the frame: a later change waits for the next start.
+    FOwnGridHints = !ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowLookupTooltips"), true);
+    OpenWith = [](const QString &AFileName) { ShowOpenWithDialog(AFileName); };
+    AskFileName = [this](bool ASave, QString &AFileName) {
+        AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
+        return !AFileName.isEmpty();
+    };
 
     // Exceptions never leave a signal: the handlers keep the first one, and OpenQuery raises it
     // once the data set has returned.
@@ -428,16 +438,17 @@ TfrmSqlQuery::~TfrmSqlQuery()
         SqlQuery->BreakExec();
         SqlQuery->WaitForWorker();
     }
-    if (pcView)
+    if (FViewsBuilt) {
         pcView->tabBar()->removeEventFilter(this);
-    for (const QPointer<QWidget> &w : FHintWatched)
-        if (w)
-            w->removeEventFilter(this);
-    FHintWatched.clear();
-    delete pcView;
-    pcView = nullptr;
-    GridSqlResult = nullptr;
-    VerticalGrid = nullptr;
+        for (const QPointer<QWidget> &w : FHintWatched)
+            if (w)
+                w->removeEventFilter(this);
+        FHintWatched.clear();
+        delete pcView.FWidget;
+        pcView = nullptr;
+        GridSqlResult = nullptr;
+        VerticalGrid = nullptr;
+    }
     fraEditorTextView = nullptr;
     delete srcSqlQuery;
     srcSqlQuery = nullptr;
@@ -496,6 +507,26 @@ TfraEditor *TfrmSqlQuery::TextViewEditor()
     return fraEditorTextView;
 }
 
+void TfrmSqlQuery::BuildViews()
+{
+    // Set first: the widgets are read while they are made.
+    FViewsBuilt = true;
+    BuildControls();
+    ApplyViewState(FActionState);
+    // Made as the frame shows: its panels show with it, laid out first as on any show.
+    if (isVisible()) {
+        layout()->activate();
+        plUpdating->show();
+        pcView->show();
+    }
+}
+
+void TfrmSqlQuery::showEvent(QShowEvent *AEvent)
+{
+    EnsureViews();
+    QWidget::showEvent(AEvent);
+}
+
 void TfrmSqlQuery::BuildControls()
 {
     auto *lay = new QVBoxLayout(this);
@@ -508,7 +539,7 @@ void TfrmSqlQuery::BuildControls()
     auto *bar = new QHBoxLayout(plUpdating);
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(1);
-    auto button = [&](QToolButton *&b, const char *name, QAction *action, QStyle::StandardPixmap icon) {
+    auto button = [&](TFrameView<QToolButton> &b, const char *name, QAction *action, QStyle::StandardPixmap icon) {
         b = new QToolButton(plUpdating);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoRaise(true);
@@ -597,9 +628,6 @@ void TfrmSqlQuery::BuildControls()
     connect(GridSqlResult, &vgrid::DataGrid::errorOccurred, this, [this](const QString &message) {
         HandleApplicationException(std::make_exception_ptr(os::Exception(message)));
     });
-    connect(srcSqlQuery, &vgrid::OdaGridSource::errorOccurred, this, [this](const QString &message) {
-        HandleApplicationException(std::make_exception_ptr(os::Exception(message)));
-    });
 
     VerticalGrid = new vgrid::RecordView(tsRecordView);
     VerticalGrid->setObjectName(QStringLiteral("VerticalGrid"));
@@ -659,12 +687,6 @@ void TfrmSqlQuery::BuildControls()
             [this] { Guarded([this] { BlobSetNull(); }); });
 
     BuildHints();
-
-    OpenWith = [](const QString &AFileName) { ShowOpenWithDialog(AFileName); };
-    AskFileName = [this](bool ASave, QString &AFileName) {
-        AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
-        return !AFileName.isEmpty();
-    };
 }
 
 bool TfrmSqlQuery::eventFilter(QObject *AObject, QEvent *AEvent)
@@ -726,6 +748,7 @@ void TfrmSqlQuery::SetNonBlockingFromSettings()
 void TfrmSqlQuery::ShowToSql(const QString &ASql, int &AErrorOffset, int &AErrorEolLength, int AUserRange,
                              TSyntaxMemo *ASyntaxMemo)
 {
+    EnsureViews();
     FShowToDescribe = false;
     FUserRange = AUserRange;
     FSyntaxMemo = ASyntaxMemo;
@@ -915,6 +938,8 @@ void TfrmSqlQuery::FillUpdatingTables()
 
 void TfrmSqlQuery::SqlQueryBeforeOpen()
 {
+    // The grid is on the source before the rows come, however the query was opened.
+    EnsureViews();
     FFkChecked.clear();
     StatusMessage(QStringLiteral("Preparing"));
     pcView->setCurrentWidget(tsGridView);
@@ -1023,9 +1048,28 @@ void TfrmSqlQuery::SqlQueryAfterExecute(bool ASuccess)
         MarkExecError();
 }
 
+// Until the pages exist, the grid's is the one that will show first.
 bool TfrmSqlQuery::RecordPageActive() const
 {
-    return pcView->currentWidget() == tsGridView || pcView->currentWidget() == tsRecordView;
+    return !FViewsBuilt || pcView->currentWidget() == tsGridView || pcView->currentWidget() == tsRecordView;
+}
+
+bool TfrmSqlQuery::GridPageActive() const
+{
+    return !FViewsBuilt || pcView->currentWidget() == tsGridView;
+}
+
+void TfrmSqlQuery::ApplyViewState(const TResultActionState &AState)
+{
+    btnReport->setEnabled(AState.Report);
+    btnExcel->setEnabled(AState.Excel);
+    vgrid::GridOptions &o = GridSqlResult->options();
+    const bool editable = AState.Edit || AState.Post;
+    if (o.filterRowVisible != AState.FilterRow || o.allowEdit != editable) {
+        o.filterRowVisible = AState.FilterRow;
+        o.allowEdit = editable;
+        GridSqlResult->applyOptions();
+    }
 }
 
 void TfrmSqlQuery::srcSqlQueryDataChange()
@@ -1037,7 +1081,7 @@ void TfrmSqlQuery::srcSqlQueryDataChange()
     in.Eof = SqlQuery->Eof();
     in.Editing = SqlQuery->State() == oda::TDataSetState::Edit || SqlQuery->State() == oda::TDataSetState::Insert;
     in.RecordPage = RecordPageActive();
-    in.GridPage = pcView->currentWidget() == tsGridView;
+    in.GridPage = GridPageActive();
     in.Modifiable = SqlQuery->CanModify();
     const TResultActionState s = ResultActionState(in);
     actFirst->setEnabled(s.First);
@@ -1049,17 +1093,12 @@ void TfrmSqlQuery::srcSqlQueryDataChange()
     actEdit->setEnabled(s.Edit);
     actPost->setEnabled(s.Post);
     actCancel->setEnabled(s.Cancel);
-    btnReport->setEnabled(s.Report);
-    btnExcel->setEnabled(s.Excel);
     actReport->setEnabled(s.Report);
     actExcel->setEnabled(s.Excel);
-    vgrid::GridOptions &o = GridSqlResult->options();
-    const bool editable = s.Edit || s.Post;
-    if (o.filterRowVisible != s.FilterRow || o.allowEdit != editable) {
-        o.filterRowVisible = s.FilterRow;
-        o.allowEdit = editable;
-        GridSqlResult->applyOptions();
-    }
+    FActionState = s;
+    // The views get the state when they are made.
+    if (FViewsBuilt)
+        ApplyViewState(s);
     if (TfrmMain *m = MainWindow()) {
         m->SetStatusEditorMdified(false);
         m->SetStatusEncodingInfo(QString());
@@ -1514,6 +1553,7 @@ const char *kSqlTypeExpr =
 
 void TfrmSqlQuery::ShowToDescribe(const TOracleObjectDesc &AObjectDesc)
 {
+    EnsureViews();
     if (MainWindow())
         MainWindow()->ShowSqlQueryWindow(true);
     QString link;
@@ -1653,7 +1693,7 @@ void TfrmSqlQuery::BuildHints()
     cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
 
     // The frame's hints stand in for the grids' own tooltips.
-    if (ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowLookupTooltips"), true)) {
+    if (!FOwnGridHints) {
         GridSqlResult->options().builtInHints = false;
         GridSqlResult->applyOptions();
         VerticalGrid->recordModel()->setBuiltInHints(false);
@@ -1845,7 +1885,7 @@ void TfrmSqlQuery::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARe
     if (!FieldTableColumn(AField, owner, table, column))
         return;
     const TLookupHint h = LookupHint(owner, table, srcSqlQuery->field(AField).name, *srcSqlQuery, FHintRecordIndex,
-                                     ARecordView ? VerticalGrid : nullptr, [this](const QString &AOwner) {
+                                     ARecordView ? VerticalGrid.get() : nullptr, [this](const QString &AOwner) {
                                          return MainWindow() ? MainWindow()->SchemaPrefix(AOwner) : QString();
                                      });
     ShowHintAt(h.Caption, h.Text, AGlobalPos);

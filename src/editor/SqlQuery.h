@@ -25,8 +25,10 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class QShowEvent;
 class TdlgBreakExec;
 class TfraEditor;
+class TfrmSqlQuery;
 class TSyntaxMemo;
 
 namespace vgrid {
@@ -83,6 +85,31 @@ TResultActionState ResultActionState(const TResultActionInput &AIn);
 
 // ---- the frame -------------------------------------------------------------------------------
 
+// One of the frame's widgets. They are made together when first needed (the frame waits hidden
+// on the main window from the start): reading one makes them all.
+template <class T>
+class TFrameView
+{
+public:
+    explicit TFrameView(TfrmSqlQuery *AFrame) : FFrame(AFrame) {}
+    TFrameView(const TFrameView &) = delete;
+    TFrameView &operator=(const TFrameView &) = delete;
+    T *get() const;
+    T *operator->() const { return get(); }
+    T &operator*() const { return *get(); }
+    operator T *() const { return get(); }
+
+private:
+    friend class TfrmSqlQuery;
+    TFrameView &operator=(T *AWidget)
+    {
+        FWidget = AWidget;
+        return *this;
+    }
+    TfrmSqlQuery *FFrame;
+    T *FWidget = nullptr;
+};
+
 class TfrmSqlQuery : public QWidget
 {
     Q_OBJECT
@@ -127,31 +154,38 @@ public:
 
     oda::TSmartQuery *SqlQuery = nullptr;
     vgrid::OdaGridSource *srcSqlQuery = nullptr;
-    QWidget *plUpdating = nullptr;
-    QToolButton *btnFirst = nullptr, *btnPrior = nullptr, *btnNext = nullptr, *btnLast = nullptr,
-                *btnIsnert = nullptr, *btnDelete = nullptr, *btnEdit = nullptr, *btnPost = nullptr,
-                *btnCancel = nullptr, *btnReport = nullptr, *btnExcel = nullptr;
-    QComboBox *cmbUpdatingTable = nullptr;
-    QComboBox *cmbKeyFields = nullptr;
-    QPushButton *btnReQuery = nullptr;
-    QTabWidget *pcView = nullptr;
-    QWidget *tsGridView = nullptr, *tsRecordView = nullptr, *tsTextView = nullptr;
-    vgrid::DataGrid *GridSqlResult = nullptr;
-    vgrid::RecordView *VerticalGrid = nullptr;
+    TFrameView<QWidget> plUpdating{this};
+    TFrameView<QToolButton> btnFirst{this}, btnPrior{this}, btnNext{this}, btnLast{this}, btnIsnert{this},
+        btnDelete{this}, btnEdit{this}, btnPost{this}, btnCancel{this}, btnReport{this}, btnExcel{this};
+    TFrameView<QComboBox> cmbUpdatingTable{this};
+    TFrameView<QComboBox> cmbKeyFields{this};
+    TFrameView<QPushButton> btnReQuery{this};
+    TFrameView<QTabWidget> pcView{this};
+    TFrameView<QWidget> tsGridView{this}, tsRecordView{this}, tsTextView{this};
+    TFrameView<vgrid::DataGrid> GridSqlResult{this};
+    TFrameView<vgrid::RecordView> VerticalGrid{this};
     TfraEditor *fraEditorTextView = nullptr; // made when the text view is first shown
     TfraEditor *TextViewEditor();
-    QCheckBox *cbInMemory = nullptr;
+    TFrameView<QCheckBox> cbInMemory{this};
     QAction *actFirst = nullptr, *actPrior = nullptr, *actNext = nullptr, *actLast = nullptr,
             *actInsertBlank = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
             *actCancel = nullptr, *actReport = nullptr, *actExcel = nullptr;
-    QMenu *pMenuResultset = nullptr;
-    QMenu *pMenuBlob = nullptr;
+    TFrameView<QMenu> pMenuResultset{this};
+    TFrameView<QMenu> pMenuBlob{this};
+
+    // Makes the widgets above (the actions, the query and its source exist from the start).
+    void EnsureViews()
+    {
+        if (!FViewsBuilt)
+            BuildViews();
+    }
+    bool ViewsBuilt() const { return FViewsBuilt; }
 
     // Hover hints: the referenced row of a foreign-key cell, a column's origin, type and comment,
     // the instant view of a record. Shown after the mouse rests on a new target, hidden later.
-    QTimer *TimerShowHint = nullptr;
-    QTimer *TimerHideHint = nullptr;
-    vgrid::HintWindow *cxHintStyleController = nullptr;
+    TFrameView<QTimer> TimerShowHint{this};
+    TFrameView<QTimer> TimerHideHint{this};
+    TFrameView<vgrid::HintWindow> cxHintStyleController{this};
     // Positions are in VerticalGrid's viewport coordinates.
     void GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit);
     void GridSqlResultDBTableViewTopMouseLeave();
@@ -175,8 +209,10 @@ public:
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    void BuildViews();
     void BuildControls();
     void BuildActions();
     void StyleFrame();
@@ -192,6 +228,10 @@ private:
     void ShowLobMenu(const QPoint &AGlobalPos);
     oda::TOraField *FocusedField() const;
     bool RecordPageActive() const;
+    bool GridPageActive() const;
+    // The navigation and edit state that is not the actions' own: the report and export
+    // buttons, the grid's filter row and editing.
+    void ApplyViewState(const TResultActionState &AState);
     void ApplyLiveKey();
     void MarkExecError();
     QString RowsProcessedStatus() const;
@@ -238,7 +278,17 @@ private:
     QPoint FHintVGridPos; // the record view's position at the target
     std::vector<QPointer<QWidget>> FHintWatched;
     QSet<int> FFkChecked; // fields of the result already tested for a foreign key
+    bool FViewsBuilt = false;
+    bool FOwnGridHints = true; // the grids' own tooltips, as the settings were at start
+    TResultActionState FActionState; // as last given to the actions
 };
+
+template <class T>
+T *TFrameView<T>::get() const
+{
+    FFrame->EnsureViews();
+    return FWidget;
+}
 
 // The one result frame; created by CreateSqlQueryFrame, cleared when the program ends.
 extern QPointer<TfrmSqlQuery> frmSqlQuery;

@@ -218,6 +218,125 @@ private slots:
         QCOMPARE(frame(), before);
     }
 
+    // ---- widgets made when first needed -----------------------------------------------------
+
+    // The frame's widgets by name, with what each is.
+    static QList<QPair<QString, QString>> viewNames()
+    {
+        return {{"plUpdating", "QWidget"},         {"btnFirst", "QToolButton"},
+                {"btnExcel", "QToolButton"},       {"cmbUpdatingTable", "QComboBox"},
+                {"cmbKeyFields", "QComboBox"},     {"btnReQuery", "QPushButton"},
+                {"cbInMemory", "QCheckBox"},       {"pcView", "QTabWidget"},
+                {"tsGridView", "QWidget"},         {"tsRecordView", "QWidget"},
+                {"tsTextView", "QWidget"},         {"GridSqlResult", "vgrid::DataGrid"},
+                {"VerticalGrid", "vgrid::RecordView"}, {"pMenuResultset", "QMenu"},
+                {"pMenuBlob", "QMenu"},            {"TimerShowHint", "QTimer"},
+                {"TimerHideHint", "QTimer"},       {"cxHintStyleController", "vgrid::HintWindow"}};
+    }
+
+    void viewsWaitForTheFirstStatement()
+    {
+        // As at start-up: on a dock that stays hidden.
+        QDockWidget dock;
+        auto *f = new TfrmSqlQuery(&dock);
+        dock.setWidget(f);
+        QCoreApplication::processEvents();
+        QVERIFY(!f->ViewsBuilt());
+        QVERIFY(f->findChildren<QWidget *>().isEmpty());
+        for (const auto &[name, kind] : viewNames())
+            QVERIFY2(!f->findChild<QObject *>(name), qPrintable(name));
+        // What the rest of the program reaches from the start is there.
+        QCOMPARE(f->objectName(), QStringLiteral("frmSqlQuery"));
+        QCOMPARE(f->findChild<oda::TSmartQuery *>(QStringLiteral("SqlQuery")), f->SqlQuery);
+        QCOMPARE(f->findChild<vgrid::OdaGridSource *>(QStringLiteral("srcSqlQuery")), f->srcSqlQuery);
+        QCOMPARE(f->findChild<QAction *>(QStringLiteral("actExcel")), f->actExcel);
+        QVERIFY(f->actions().contains(f->actExcel));
+        QVERIFY(!f->actFirst->isEnabled());
+        QVERIFY(!f->actInsertBlank->isEnabled());
+        QVERIFY(f->actReport->isEnabled());
+        QVERIFY(f->OpenWith && f->AskFileName);
+
+        int off = -1, eol = -1;
+        f->ShowToSql(QStringLiteral("SELECT EMPNO, ENAME FROM SCOTT.EMP ORDER BY EMPNO"), off, eol, 0, nullptr);
+        QVERIFY(f->ViewsBuilt());
+        for (const auto &[name, kind] : viewNames()) {
+            QObject *o = f->findChild<QObject *>(name);
+            QVERIFY2(o, qPrintable(name));
+            QCOMPARE(QString::fromLatin1(o->metaObject()->className()), kind);
+        }
+        QCOMPARE(f->findChild<QObject *>(QStringLiteral("GridSqlResult")), static_cast<QObject *>(f->GridSqlResult));
+        QCOMPARE(f->findChild<QObject *>(QStringLiteral("pcView")), static_cast<QObject *>(f->pcView));
+        QCOMPARE(f->GridSqlResult->model()->rowCount(), 4);
+        QCOMPARE(f->GridSqlResult->column(1).caption, QStringLiteral("ENAME"));
+        QCOMPARE(f->GridSqlResult->model()->index(0, 1).data().toString(), QStringLiteral("SMITH"));
+        QCOMPARE(f->pcView->currentWidget(), static_cast<QWidget *>(f->tsGridView));
+        QCOMPARE(f->pcView->count(), 3);
+        QCOMPARE(f->pcView->tabText(1), QStringLiteral("Record View"));
+        QCOMPARE(f->btnReQuery->text(), QStringLiteral("Apply && request live result set"));
+        QVERIFY(f->btnReQuery->isEnabled());
+        QCOMPARE(f->cmbUpdatingTable->currentText(), QStringLiteral("SCOTT.EMP"));
+        QVERIFY(f->GridSqlResult->options().filterRowVisible);
+        QVERIFY(!f->GridSqlResult->options().builtInHints);
+        QVERIFY(f->actNext->isEnabled());
+        QVERIFY(f->btnExcel->isEnabled());
+        QVERIFY(!f->fraEditorTextView);
+    }
+
+    void viewsMadeOnShowAsBeforeIt()
+    {
+        // One frame shows before anything else reads it, the other has its widgets by then.
+        QDockWidget early, late;
+        auto *shown = new TfrmSqlQuery(&early);
+        early.setWidget(shown);
+        auto *made = new TfrmSqlQuery(&late);
+        late.setWidget(made);
+        made->EnsureViews();
+        QVERIFY(!shown->ViewsBuilt());
+        for (QDockWidget *d : {&early, &late}) {
+            d->resize(900, 400);
+            d->show();
+        }
+        QVERIFY(shown->ViewsBuilt());
+        // Visible at once, as children that existed before the show.
+        QVERIFY(shown->plUpdating->isVisible());
+        QVERIFY(shown->GridSqlResult->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        QVERIFY(QTest::qWaitForWindowExposed(&late));
+        QCoreApplication::processEvents();
+        const QList<QWidget *> a = shown->findChildren<QWidget *>(), b = made->findChildren<QWidget *>();
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            const QString what = a[i]->objectName() + QLatin1Char(' ') + QString::fromLatin1(a[i]->metaObject()->className());
+            QCOMPARE(what, b[i]->objectName() + QLatin1Char(' ') + QString::fromLatin1(b[i]->metaObject()->className()));
+            QVERIFY2(a[i]->isVisible() == b[i]->isVisible(), qPrintable(what));
+            QVERIFY2(a[i]->isEnabled() == b[i]->isEnabled(), qPrintable(what));
+            // Hidden parts (the tab bar's scroll buttons) keep whatever a hidden layout gave them.
+            if (a[i]->isVisible())
+                QVERIFY2(a[i]->geometry() == b[i]->geometry(), qPrintable(what));
+        }
+    }
+
+    void gridHintsFollowTheSettingAtStart_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("frame's hints") << true;
+        QTest::newRow("grid's own tooltips") << false;
+    }
+    void gridHintsFollowTheSettingAtStart()
+    {
+        QFETCH(bool, atStart);
+        const QString dc = QStringLiteral("Data Contents"), key = QStringLiteral("ShowLookupTooltips");
+        WriteBoolParToReg(QStringLiteral("Shared"), dc, key, atStart);
+        auto f = std::make_unique<TfrmSqlQuery>();
+        // A change after the frame was made waits for the next start, as when the grids came
+        // with the frame.
+        WriteBoolParToReg(QStringLiteral("Shared"), dc, key, !atStart);
+        f->EnsureViews();
+        WriteBoolParToReg(QStringLiteral("Shared"), dc, key, true);
+        QCOMPARE(f->GridSqlResult->options().builtInHints, !atStart);
+        QCOMPARE(f->VerticalGrid->recordModel()->builtInHints(), !atStart);
+    }
+
     // ---- status texts -----------------------------------------------------------------------
 
     void rowsProcessedText_data()
