@@ -758,6 +758,7 @@ void TdlgConnect::EnsureSized()
     // A size given before the dialog was first laid out is kept, as it was over the one made here.
     const QSize given = size();
     const bool keepGiven = given != FCreatedSize;
+    FitRecentColumns();
     plAdvanced->setVisible(true);
     adjustSize();
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -774,9 +775,19 @@ void TdlgConnect::EnsureSized()
 
 void TdlgConnect::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
         EnsureSized();
+        FitRecentColumns();
+    }
     TdlgAnyModal::setVisible(visible);
+}
+
+void TdlgConnect::FitRecentColumns()
+{
+    if (!FBestFitPending)
+        return;
+    FBestFitPending = false;
+    GridRecent->bestFitAll();
 }
 
 void TdlgConnect::showEvent(QShowEvent *e)
@@ -1177,7 +1188,12 @@ void TdlgConnect::tcSortChange()
         GridRecent->sortBy({{rfTimestamp, SortOrder::Descending}});
         break;
     }
-    GridRecent->bestFitAll();
+    // Widths fit what the grid shows; a hidden grid (a logon from the command line) is fitted
+    // when the dialog first shows.
+    if (isVisible())
+        GridRecent->bestFitAll();
+    else
+        FBestFitPending = true;
     if (groupField >= 0) {
         GridRecent->model()->setGroupTextColumn(groupField);
         GridRecent->setGroupIndex(groupField, 0);

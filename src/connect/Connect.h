@@ -188,6 +188,7 @@ private:
     // from the command line never shows the dialog and so never lays it out.
     void EnsureSized();
     void ToggleAdvanced();
+    void FitRecentColumns();
     void FormShow();
     void FillRecentGrid();
     void FillRecentRows(const QList<TRecentConnection> &ARows);
@@ -207,6 +208,7 @@ private:
     qint32 PlAdvancedFullHeight = 0;
     bool FAdvancedShown = true;
     bool FSized = false;
+    bool FBestFitPending = false;
     QSize FCreatedSize;
     vgrid::MemoryDataSource *FRecentSource = nullptr;
     QList<TRecentConnection> *FRecentRows = nullptr;
