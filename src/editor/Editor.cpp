@@ -360,7 +360,7 @@ void TfraEditor::OnCreate()
 {
     if (!frmEditorTemplate)
         return;
-    if (!frmEditorTemplate->SyntaxMemo)
+    if (!frmEditorTemplate->TemplateMemo())
         Abort();
     frmEditorTemplate->PropsManager1.Register(SyntaxMemo);
     FRegistered = true;
@@ -1015,7 +1015,7 @@ void TfraEditor::EditorOptions()
     if (!ExecDialog(d))
         return;
     t->PropsManager1.ApplyAll();
-    t->PropsManager1.Options.applyTo(t->SyntaxMemo);
+    t->PropsManager1.Options.applyTo(t->TemplateMemo());
     if (!FRegistered)
         t->PropsManager1.Options.applyTo(SyntaxMemo);
     t->SavePropsManager1();

@@ -371,10 +371,7 @@ TfrmEditorTemplate::TfrmEditorTemplate(QWidget *parent, const QString &ASettings
       FProgramFolder(AProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : AProgramFolder)
 {
     QDir().mkpath(FSettingsFolder);
-    SyntaxMemo = new TSyntaxMemo(this);
-    SyntaxMemo->hide();
-    // The template's own control is new: its keys are the shipped map.
-    SyntKeyMapping1 = new TSyntKeyMapping(*SyntaxMemo, this);
+    SyntKeyMapping1 = new TSyntKeyMapping(this); // the shipped map
     SyntAutoReplace1 = new TSyntAutoReplace(this);
     SyntAutoReplace1->setLines({QStringLiteral("ad=add"), QStringLiteral("thsi=this"), QStringLiteral("gte=get")});
     SyntAutoReplace1->setCaseConsistency(false);
@@ -493,7 +490,6 @@ void TfrmEditorTemplate::FormCreate()
         for (const QString &k : ini.keys(QStringLiteral("PropsManager2")))
             PropsManager2.setValue(QStringLiteral("PropsManager2"), k, ini.value(QStringLiteral("PropsManager2"), k));
     });
-    PropsManager1.Options.applyTo(SyntaxMemo);
     LoadStep(kLexLib, SettingsOrExeFile(kLexLib), true, [this](const QByteArray &b) { SyntaxManager1.load(b); });
     LoadStep(kSyntStyles, SettingsOrExeFile(kSyntStyles), true,
              [this](const QByteArray &b) { SyntStyles1 = StyleSetFromBytes(b); });
@@ -726,6 +722,17 @@ void TEditorOptionsDialog::accept()
     o.WordWrap = cbWordWrap->isChecked();
     FOptions = o;
     QDialog::accept();
+}
+
+TSyntaxMemo *TfrmEditorTemplate::TemplateMemo()
+{
+    if (!FTemplateMemo) {
+        // An editor control costs its fonts and gutter: the start makes none.
+        FTemplateMemo = new TSyntaxMemo(this);
+        FTemplateMemo->hide();
+        PropsManager1.Options.applyTo(FTemplateMemo);
+    }
+    return FTemplateMemo;
 }
 
 TSyntFindDialog *TfrmEditorTemplate::SyntFindDialog()

@@ -177,7 +177,8 @@ public:
     // Where load failures of the library and style sets are reported.
     static std::function<void(const QString &)> &LoadErrorHandler();
 
-    TSyntaxMemo *SyntaxMemo = nullptr;
+    // The template's own editor control, with the options applied; made when first asked for.
+    TSyntaxMemo *TemplateMemo();
     TPropsManager PropsManager1;
     TIniText PropsManager2; // manages nothing; its section is kept as read
     TSyntaxManager SyntaxManager1;
@@ -236,6 +237,7 @@ private:
     TSyntFindDialog *FSyntFindDialog = nullptr;
     TSyntReplaceDialog *FSyntReplaceDialog = nullptr;
     QPointer<TSyntaxMemo> FSearchEditor;
+    TSyntaxMemo *FTemplateMemo = nullptr;
     QString FSettingsFolder;
     QString FProgramFolder;
     QSet<QString> FFailed;

@@ -31,8 +31,10 @@ bool parseKey(const QString &text, int &key)
 
 TSyntKeyMapping::TSyntKeyMapping(QObject *parent) : QObject(parent)
 {
-    // The shipped map is the one a new editor control carries.
-    TSyntaxMemo probe;
+    // The shipped map is the one a new editor control carries: a bare control with the frame's
+    // keys released reads the same, without an editor's fonts and gutter to set up.
+    QsciScintilla probe;
+    TSyntaxMemo::ReleaseFrameKeys(probe);
     readFrom(probe);
 }
 

@@ -101,15 +101,7 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
     defineUserStyle(QStringLiteral("ExecOK"), fromBgr(15466475), true);
     defineUserStyle(QStringLiteral("ExecErr"), fromBgr(15461375), false);
 
-    // Keys the editor frame owns: no duplicate line, no redo or cut line on them.
-    for (const int key : {(Qt::CTRL | Qt::Key_D).toCombined(), (Qt::CTRL | Qt::Key_Y).toCombined(), (Qt::CTRL | Qt::Key_L).toCombined()}) {
-        if (QsciCommand *cmd = standardCommands()->boundTo(key)) {
-            if (cmd->key() == key)
-                cmd->setKey(0);
-            if (cmd->alternateKey() == key)
-                cmd->setAlternateKey(0);
-        }
-    }
+    ReleaseFrameKeys(*this);
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int type, const char *, int, int, int, int, int, int, int) { onModified(type); });
@@ -132,6 +124,19 @@ TSyntaxMemo::TSyntaxMemo(QWidget *parent) : QsciScintilla(parent)
 }
 
 TSyntaxMemo::~TSyntaxMemo() = default;
+
+void TSyntaxMemo::ReleaseFrameKeys(QsciScintilla &editor)
+{
+    // Keys the editor frame owns: no duplicate line, no redo or cut line on them.
+    for (const int key : {(Qt::CTRL | Qt::Key_D).toCombined(), (Qt::CTRL | Qt::Key_Y).toCombined(), (Qt::CTRL | Qt::Key_L).toCombined()}) {
+        if (QsciCommand *cmd = editor.standardCommands()->boundTo(key)) {
+            if (cmd->key() == key)
+                cmd->setKey(0);
+            if (cmd->alternateKey() == key)
+                cmd->setAlternateKey(0);
+        }
+    }
+}
 
 // ---- positions ---------------------------------------------------------------------------------
 

@@ -32,6 +32,10 @@ public:
     explicit TSyntaxMemo(QWidget *parent = nullptr);
     ~TSyntaxMemo() override;
 
+    // Unbinds the keys the editor frame owns (Ctrl+D, Ctrl+Y, Ctrl+L) from the control's commands,
+    // as every new editor control has them.
+    static void ReleaseFrameKeys(QsciScintilla &editor);
+
     // Fonts sized in pixels are handed on in points (see ScintillaFont).
     void setFont(const QFont &f);
     void setMarginsFont(const QFont &f) override;

@@ -602,6 +602,11 @@ private Q_SLOTS:
         TSyntKeyMapping map;
         const QString shipped = map.text();
         QVERIFY(shipped.contains(u'='));
+        // The shipped map is what a new editor control carries, with the frame's keys free.
+        TSyntaxMemo fresh;
+        QCOMPARE(shipped, TSyntKeyMapping(fresh).text());
+        QVERIFY(!shipped.contains(QStringLiteral("=Ctrl+D|")));
+        QVERIFY(!shipped.contains(QStringLiteral("|Ctrl+D\n")));
         QVERIFY(!map.setText(QStringLiteral("garbage line")));
         QCOMPARE(map.text(), shipped);
         const int cmd = map.bindings().first().command;
