@@ -12,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -198,6 +199,9 @@ class Session
 {
 public:
     Session(const QString &dbName, const QString &file);
+    // Opened for a logon of that user (logon() follows): the password check starts as soon as
+    // the file's users can be read, and runs while the connection sets itself up.
+    Session(const QString &dbName, const QString &file, const QString &user, const QString &password);
     ~Session();
     sqlite3 *db() const { return m_db; }
 
@@ -395,7 +399,18 @@ private:
     int m_retiredCopies = 0;
     void keepSequenceNumbers();
     QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
-    void openFile(const QString &file);
+    void openFile(const QString &file, const QString *user = nullptr, const QString *password = nullptr);
+    // A logon's account row and its password check, running on a thread of its own.
+    struct PendingLogon
+    {
+        QString user, password;
+        bool found = false; // a user that logs on with a password
+        QByteArray salt, hash;
+        QString status, expiry;
+        std::future<bool> verified; // not valid when no thread was to be had
+    };
+    std::unique_ptr<PendingLogon> m_logon; // started while the file was opened
+    std::unique_ptr<PendingLogon> startLogon(const QString &user, const QString &password);
     // Sharing the write lock (EmbeddedLocks.cpp).
     friend class LockFile;
     void openLocks(const QString &file);

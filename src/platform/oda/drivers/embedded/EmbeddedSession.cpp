@@ -435,6 +435,12 @@ Session::Session(const QString &dbName, const QString &file)
     openFile(file);
 }
 
+Session::Session(const QString &dbName, const QString &file, const QString &user, const QString &password)
+    : m_dbName(dbName)
+{
+    openFile(file, &user, &password);
+}
+
 Session::~Session()
 {
     const std::lock_guard<std::recursive_mutex> gate(m_gate); // no other thread hands its lock over now
@@ -459,7 +465,7 @@ Session::~Session()
     }
 }
 
-void Session::openFile(const QString &file)
+void Session::openFile(const QString &file, const QString *user, const QString *password)
 {
     const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -480,6 +486,8 @@ void Session::openFile(const QString &file)
             Exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
         }
     }
+    if (user && password)
+        m_logon = startLogon(*user, *password);
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
@@ -797,31 +805,56 @@ void Session::logonAsAdmin()
     createSessionObjects();
 }
 
+namespace {
+QString LogonName(const QString &userIn)
+{
+    const QString user = userIn.trimmed();
+    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
+        return user.mid(1, user.size() - 2);
+    return user.toUpper();
+}
+} // namespace
+
+std::unique_ptr<Session::PendingLogon> Session::startLogon(const QString &userIn, const QString &password)
+{
+    auto p = std::make_unique<PendingLogon>();
+    p->user = LogonName(userIn);
+    p->password = password;
+    SqlStmt q(m_db, QStringLiteral("SELECT salt, hash, account_status, expiry_date, external FROM ora_users WHERE username = ?"));
+    q.bind(1, p->user);
+    if (!q.step() || q.isNull(1) || q.integer(4) != 0)
+        return p;
+    p->found = true;
+    p->salt = q.value(0).toByteArray();
+    p->hash = q.value(1).toByteArray();
+    p->status = q.text(2);
+    p->expiry = q.text(3);
+    // The hash check keeps its full cost, on a thread of its own.
+    try {
+        p->verified = std::async(std::launch::async, [password, salt = p->salt, hash = p->hash] { return VerifyPassword(password, salt, hash); });
+    } catch (const std::system_error &) {
+        // No thread to be had: logon() checks it.
+    }
+    return p;
+}
+
 LogonInfo Session::logon(const QString &userIn, const QString &password, const QString *newPassword)
 {
-    QString user = userIn.trimmed();
-    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
-        user = user.mid(1, user.size() - 2);
-    else
-        user = user.toUpper();
-    SqlStmt q(m_db, QStringLiteral("SELECT salt, hash, account_status, expiry_date, external FROM ora_users WHERE username = ?"));
-    q.bind(1, user);
-    bool maySession = false;
-    if (!q.step() || q.isNull(1) || q.integer(4) != 0)
+    const QString user = LogonName(userIn);
+    std::unique_ptr<PendingLogon> p = std::move(m_logon);
+    if (!p || p->user != user || p->password != password) {
+        if (p && p->verified.valid())
+            p->verified.wait();
+        p = startLogon(userIn, password);
+    }
+    if (!p->found)
         Throw(1017, QStringLiteral("invalid username/password; logon denied"));
-    const QByteArray salt = q.value(0).toByteArray(), hash = q.value(1).toByteArray();
+    bool maySession = false;
     {
-        // The hash check keeps its full cost, on a thread of its own, while the connection makes its
-        // temporary tables and dictionary views (a file of an older release gets two catalog tables
-        // there, as opening it gets others), writes its own rows there and reads whether the user
-        // may log on; all else waits for a correct password. The connection of a wrong one goes
-        // with what it made.
-        std::future<bool> verified;
-        try {
-            verified = std::async(std::launch::async, [password, salt, hash] { return VerifyPassword(password, salt, hash); });
-        } catch (const std::system_error &) {
-            // No thread to be had: checked here, after the views.
-        }
+        // While the hash is checked, the connection makes its temporary tables and dictionary
+        // views (a file of an older release gets two catalog tables there, as opening it gets
+        // others), writes its own rows there and reads whether the user may log on; all else
+        // waits for a correct password. The connection of a wrong one goes with what it made.
         try {
             createSessionViews();
             m_user = m_schema = user;
@@ -829,15 +862,15 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
             writeInstanceRows();
             maySession = hasSysPriv(QStringLiteral("CREATE SESSION"));
         } catch (...) {
-            if (verified.valid())
-                verified.wait();
+            if (p->verified.valid())
+                p->verified.wait();
             throw;
         }
-        if (!(verified.valid() ? verified.get() : VerifyPassword(password, salt, hash)))
+        if (!(p->verified.valid() ? p->verified.get() : VerifyPassword(password, p->salt, p->hash)))
             Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     }
-    QString status = q.text(2);
-    const QString expiry = q.text(3);
+    QString status = p->status;
+    const QString expiry = p->expiry;
     if (status.contains(QLatin1String("LOCKED")))
         Throw(28000, QStringLiteral("the account is locked"));
     LogonInfo info;
