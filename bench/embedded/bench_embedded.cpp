@@ -1,5 +1,7 @@
 // The embedded engine against raw SQLite on the same file: a 1,000,000-row scan, 100,000
-// single-row INSERTs in one transaction, and the grid frame's column query on 2,000 tables.
+// single-row INSERTs in one transaction, and the grid frame's column query on 2,000 tables;
+// and a logon with the statements the program runs after it ("bench_embedded logon" runs
+// that figure alone, for a profile).
 #include <cstdio>
 #include <cstdlib>
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
@@ -44,6 +46,49 @@ int main(int argc, char **argv)
     cp.password = "b";
     auto c = drv->connect(cp);
     const QByteArray file = embedded::DatabaseFile("BENCH").toUtf8();
+
+    // ---- logon: a new connection and the program's set-up and first queries on it. The
+    // password check (PBKDF2 at the database's cost) is part of it, as it is of every logon.
+    {
+        const bool alone = argc > 1 && qstrcmp(argv[1], "logon") == 0;
+        int failures = 0;
+        auto fetchOne = [&](IConnection &lc, const QString &sql, std::vector<BindParam> &p) {
+            auto st = lc.createStatement();
+            st->prepare(sql);
+            st->execute(p);
+            RowBlock rb;
+            st->fetch(rb, 10);
+            return rb.rowCount() ? rb.at(0, 0).toString() : QString();
+        };
+        const auto logon = [&] {
+            auto lc = drv->connect(cp);
+            run(*lc, "alter session set plscope_settings='identifiers:all'");
+            fetchOne(*lc, "SELECT ROUND(EXPIRY_DATE-SYSDATE) FROM USER_USERS WHERE USERNAME = USER AND ACCOUNT_STATUS LIKE 'EXPIRED%GRACE%'", none);
+            std::vector<BindParam> module(2);
+            module[0].name = "MODULE";
+            module[0].value = "bench 1.0";
+            module[1].name = "ACTION";
+            module[1].value = "main window";
+            run(*lc, "BEGIN dbms_application_info.set_module(:MODULE, :ACTION); END;", module);
+            run(*lc, "ALTER SESSION SET CURRENT_SCHEMA = \"B\"");
+            const QString sid = fetchOne(*lc, "select 'SID: ' || to_char(sid) || ':' || to_char(serial#) || '; ' || to_char(audsid)"
+                                              " from sys.v_$session where audsid = userenv('SESSIONID')", none);
+            fetchOne(*lc, "SELECT * FROM SESSION_PRIVS WHERE PRIVILEGE IN ('SELECT ANY DICTIONARY', 'SELECT ANY TABLE')"
+                          " UNION SELECT * FROM SESSION_ROLES WHERE ROLE IN ('DBA')", none);
+            fetchOne(*lc, "select Dbms_transaction.LOCAL_TRANSACTION_ID from dual", none);
+            const QString module2 = fetchOne(*lc, "SELECT MODULE FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')", none);
+            if (!sid.startsWith(QLatin1String("SID: ")) || module2 != QLatin1String("bench 1.0"))
+                ++failures;
+        };
+        const double secs = vornbench::bestSeconds(alone ? 300 : 30, logon);
+        if (failures) {
+            std::fprintf(stderr, "bench: engine.logon_ms: the session's rows were not as set (%d runs)\n", failures);
+            return 1;
+        }
+        vornbench::report("engine.logon_ms", secs * 1000.0, "ms", vornbench::Op::Less, 20.0);
+        if (alone)
+            return vornbench::exitCode();
+    }
 
     // ---- scan
     // Every row's date is its own, so that no cache of parsed dates in the engine can shortcut the scan.

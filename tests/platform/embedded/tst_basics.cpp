@@ -35,6 +35,8 @@ private slots:
     void ddlTimesAdvance();
     void logon_data();
     void logon();
+    void sessionRows_data();
+    void sessionRows();
     void alterUserReplace();
     void privilegesLimitViews();
     void anonymousBlocks();
@@ -320,6 +322,127 @@ void tst_Basics::ddlTimesAdvance()
     exec(*m_c, "ALTER TABLE EMP ENABLE CONSTRAINT CK_EMP_SAL");
     QVERIFY(error(*m_c, "UPDATE EMP SET SAL = -5 WHERE EMPNO = 7369").startsWith("ORA-02290"));
     m_c->rollback();
+}
+
+// The session's own rows of the dictionary (V$SESSION, V$NLS_PARAMETERS, V$PARAMETER and the
+// like) after each kind of change, on a new session: they must match its settings.
+void tst_Basics::sessionRows_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    const QString nls = QStringLiteral("SELECT (SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
+                                       " (SELECT VALUE FROM V$NLS_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
+                                       " (SELECT VALUE FROM V$PARAMETER WHERE NAME = 'nls_date_format'),"
+                                       " (SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_SORT'),"
+                                       " (SELECT VALUE FROM V$PARAMETER WHERE NAME = 'nls_sort') FROM DUAL");
+    const QString territory = QStringLiteral("SELECT PARAMETER, VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER IN"
+                                             " ('NLS_TERRITORY', 'NLS_CURRENCY', 'NLS_NUMERIC_CHARACTERS', 'NLS_DATE_FORMAT',"
+                                             " 'NLS_LANGUAGE', 'NLS_DATE_LANGUAGE') ORDER BY PARAMETER");
+    const QString session = QStringLiteral("SELECT USERNAME, SCHEMANAME, MODULE, ACTION, CLIENT_INFO, NVL2(TADDR, 'T', 'N'),"
+                                           " SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA'), SYS_CONTEXT('USERENV', 'MODULE'),"
+                                           " SYS_CONTEXT('USERENV', 'ACTION'), SYS_CONTEXT('USERENV', 'CLIENT_INFO')"
+                                           " FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')");
+    const QString params = QStringLiteral("SELECT NUM, NAME, VALUE FROM V$PARAMETER WHERE NAME IN"
+                                          " ('optimizer_mode', 'plscope_settings', 'statistics_level', 'sql_trace') ORDER BY NUM");
+    const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM V$SESSION), (SELECT COUNT(*) FROM V$NLS_PARAMETERS),"
+                                          " (SELECT COUNT(*) FROM V$PARAMETER), (SELECT COUNT(DISTINCT NUM) FROM V$PARAMETER),"
+                                          " (SELECT COUNT(*) FROM V$VERSION) FROM DUAL");
+    const QString setModule = QStringLiteral("BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M1', 'A1'); END;");
+    const QString insert = QStringLiteral("INSERT INTO DEPT VALUES (90, 'TEMP', 'X')");
+
+    QTest::newRow("nls: as logged on") << QStringList{} << nls << QStringList{"DD-MON-RR|DD-MON-RR|DD-MON-RR|BINARY|BINARY"};
+    QTest::newRow("nls: date format") << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'"} << nls
+                                      << QStringList{"YYYY-MM-DD|YYYY-MM-DD|YYYY-MM-DD|BINARY|BINARY"};
+    QTest::newRow("nls: two in one statement")
+        << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY' NLS_SORT = binary_ci"} << nls
+        << QStringList{"DD.MM.YYYY|DD.MM.YYYY|DD.MM.YYYY|BINARY_CI|BINARY_CI"};
+    QTest::newRow("nls: changed and back")
+        << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ALTER SESSION SET NLS_SORT = BINARY_CI",
+                       "ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-RR'", "ALTER SESSION SET NLS_SORT = BINARY"}
+        << nls << QStringList{"DD-MON-RR|DD-MON-RR|DD-MON-RR|BINARY|BINARY"};
+    QTest::newRow("nls: other settings between")
+        << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", setModule, "ALTER SESSION SET CURRENT_SCHEMA = ALICE",
+                       "ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS"}
+        << nls << QStringList{"YYYY|YYYY|YYYY|BINARY|BINARY"};
+    QTest::newRow("nls: territory") << QStringList{"ALTER SESSION SET NLS_TERRITORY = GERMANY"} << territory
+                                    << QStringList{"NLS_CURRENCY|€", "NLS_DATE_FORMAT|DD.MM.RR", "NLS_DATE_LANGUAGE|AMERICAN",
+                                                   "NLS_LANGUAGE|AMERICAN", "NLS_NUMERIC_CHARACTERS|,.", "NLS_TERRITORY|GERMANY"};
+    QTest::newRow("nls: language") << QStringList{"ALTER SESSION SET NLS_LANGUAGE = german"} << territory
+                                   << QStringList{"NLS_CURRENCY|$", "NLS_DATE_FORMAT|DD-MON-RR", "NLS_DATE_LANGUAGE|GERMAN",
+                                                  "NLS_LANGUAGE|GERMAN", "NLS_NUMERIC_CHARACTERS|.,", "NLS_TERRITORY|AMERICA"};
+    QTest::newRow("nls: failed statement keeps the rows")
+        << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ALTER SESSION SET NLS_DATE_FORMAT = 'NOT A FORMAT'"} << nls
+        << QStringList{"YYYY|YYYY|YYYY|BINARY|BINARY"};
+
+    QTest::newRow("session: as logged on") << QStringList{} << session << QStringList{"SCOTT|SCOTT|~|~|~|N|SCOTT|~|~|~"};
+    QTest::newRow("session: module") << QStringList{setModule} << session << QStringList{"SCOTT|SCOTT|M1|A1|~|N|SCOTT|M1|A1|~"};
+    QTest::newRow("session: action and client info")
+        << QStringList{setModule, "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('A2'); END;",
+                       "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"}
+        << session << QStringList{"SCOTT|SCOTT|M1|A2|C1|N|SCOTT|M1|A2|C1"};
+    QTest::newRow("session: module back to null")
+        << QStringList{setModule, "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(NULL, NULL); END;"} << session
+        << QStringList{"SCOTT|SCOTT|~|~|~|N|SCOTT|~|~|~"};
+    QTest::newRow("session: current schema") << QStringList{"ALTER SESSION SET CURRENT_SCHEMA = ALICE"} << session
+                                             << QStringList{"SCOTT|ALICE|~|~|~|N|ALICE|~|~|~"};
+    QTest::newRow("session: current schema and back")
+        << QStringList{"ALTER SESSION SET CURRENT_SCHEMA = ALICE", setModule, "ALTER SESSION SET CURRENT_SCHEMA = SCOTT"} << session
+        << QStringList{"SCOTT|SCOTT|M1|A1|~|N|SCOTT|M1|A1|~"};
+    QTest::newRow("session: in a transaction") << QStringList{insert, setModule} << session
+                                               << QStringList{"SCOTT|SCOTT|M1|A1|~|T|SCOTT|M1|A1|~"};
+    QTest::newRow("session: after the transaction")
+        << QStringList{insert, setModule, "DELETE FROM DEPT WHERE DEPTNO = 90", "COMMIT",
+                       "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('A2'); END;"}
+        << session << QStringList{"SCOTT|SCOTT|M1|A2|~|N|SCOTT|M1|A2|~"};
+    // A rollback takes back what the transaction wrote, the session's rows too: the next change
+    // writes them all again.
+    QTest::newRow("session: change after a rollback")
+        << QStringList{insert, setModule, "ROLLBACK", "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('A2'); END;"} << session
+        << QStringList{"SCOTT|SCOTT|M1|A2|~|N|SCOTT|M1|A2|~"};
+    QTest::newRow("nls: change after a rollback")
+        << QStringList{insert, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ROLLBACK", "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << nls << QStringList{"YYYY|YYYY|YYYY|BINARY_CI|BINARY_CI"};
+    QTest::newRow("nls: change after a rollback to a savepoint")
+        << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ROLLBACK TO SAVEPOINT S1",
+                       "ALTER SESSION SET NLS_SORT = BINARY_CI"}
+        << nls << QStringList{"YYYY|YYYY|YYYY|BINARY_CI|BINARY_CI"};
+    QTest::newRow("session: change after a failed block")
+        << QStringList{"BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M1', 'A1'); RAISE NO_DATA_FOUND; END;",
+                       "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"}
+        << session << QStringList{"SCOTT|SCOTT|M1|A1|C1|N|SCOTT|M1|A1|C1"};
+
+    QTest::newRow("parameters: as logged on") << QStringList{} << params
+                                              << QStringList{"22|optimizer_mode|ALL_ROWS", "23|plscope_settings|IDENTIFIERS:NONE"};
+    QTest::newRow("parameters: set")
+        << QStringList{"ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS_10", "alter session set plscope_settings='identifiers:all'"}
+        << params << QStringList{"22|optimizer_mode|FIRST_ROWS_10", "23|plscope_settings|IDENTIFIERS:ALL"};
+    QTest::newRow("parameters: new ones number them again")
+        << QStringList{"alter session set plscope_settings='identifiers:all'", "ALTER SESSION SET STATISTICS_LEVEL = ALL",
+                       "ALTER SESSION SET SQL_TRACE = FALSE", "ALTER SESSION SET OPTIMIZER_MODE = FIRST_ROWS"}
+        << params
+        << QStringList{"22|optimizer_mode|FIRST_ROWS", "23|plscope_settings|IDENTIFIERS:ALL", "24|sql_trace|FALSE",
+                       "25|statistics_level|ALL"};
+    QTest::newRow("counts: as logged on") << QStringList{} << counts << QStringList{"1|19|23|23|1"};
+    QTest::newRow("counts: after every kind of change")
+        << QStringList{"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", setModule, insert, "ALTER SESSION SET CURRENT_SCHEMA = ALICE",
+                       "ROLLBACK", "ALTER SESSION SET STATISTICS_LEVEL = ALL", "ALTER SESSION SET NLS_TERRITORY = GERMANY"}
+        << counts << QStringList{"1|19|24|24|1"};
+}
+
+void tst_Basics::sessionRows()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    auto c = m_db->connect();
+    for (const QString &sql : steps)
+        error(*c, sql); // a step may fail on purpose
+    QCOMPARE(rows(*c, query), expected);
+    // The rows also hold after the next statement that changes nothing of them.
+    exec(*c, "ALTER SESSION SET OPTIMIZER_MODE = " + one(*c, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'optimizer_mode'"));
+    QCOMPARE(rows(*c, query), expected);
+    c->rollback();
 }
 
 void tst_Basics::logon_data()

@@ -106,6 +106,8 @@ private slots:
     void cleanup();
     void otherTablesDoNotWait();
     void holderStateKept();
+    void sessionRowsAfterHandOver_data();
+    void sessionRowsAfterHandOver();
     void otherRowsDoNotWait();
     void sameRowWaits_data();
     void sameRowWaits();
@@ -199,6 +201,59 @@ void tst_Concurrency::holderStateKept()
     QVERIFY(one(*m_a, "SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL") != QStringLiteral("~"));
     m_a->commit();
     QCOMPARE(one(*m_b, "SELECT V FROM T1 WHERE ID = 1"), QStringLiteral("a"));
+}
+
+void tst_Concurrency::sessionRowsAfterHandOver_data()
+{
+    // A's session setting, made before its transaction or in it; B's write takes the write lock
+    // over (which takes back what A's transaction wrote, its session rows too); then A changes
+    // another setting. Its rows of V$SESSION and the NLS views follow at each point.
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("afterHandOver");
+    QTest::addColumn<QString>("afterNext");
+    QTest::newRow("nls") << true << "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"
+                         << "BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M2', 'A2'); END;"
+                         << "~|~|~|W|T|YYYY/MM/DD|YYYY/MM/DD" << "M2|A2|~|W|T|YYYY/MM/DD|YYYY/MM/DD";
+    QTest::newRow("module") << true << "BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M1', 'A1'); END;"
+                            << "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'" << "M1|A1|~|W|T|DD-MON-RR|DD-MON-RR"
+                            << "M1|A1|~|W|T|YYYY|YYYY";
+    QTest::newRow("schema") << true << "ALTER SESSION SET CURRENT_SCHEMA = SYS"
+                            << "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C2'); END;" << "~|~|~|SYS|T|DD-MON-RR|DD-MON-RR"
+                            << "~|~|C2|SYS|T|DD-MON-RR|DD-MON-RR";
+    QTest::newRow("client info") << true << "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"
+                                 << "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('A3'); END;" << "~|~|C1|W|T|DD-MON-RR|DD-MON-RR"
+                                 << "~|A3|C1|W|T|DD-MON-RR|DD-MON-RR";
+    // Rows written before the transaction are no part of it; the hand-over leaves them as they are.
+    QTest::newRow("before the transaction") << false << "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"
+                                            << "BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M2', 'A2'); END;"
+                                            << "~|~|~|W|N|YYYY/MM/DD|YYYY/MM/DD" << "M2|A2|~|W|T|YYYY/MM/DD|YYYY/MM/DD";
+}
+
+void tst_Concurrency::sessionRowsAfterHandOver()
+{
+    QFETCH(bool, inTransaction);
+    QFETCH(QString, change);
+    QFETCH(QString, next);
+    QFETCH(QString, afterHandOver);
+    QFETCH(QString, afterNext);
+    const QString query = QStringLiteral("SELECT MODULE, ACTION, CLIENT_INFO, SCHEMANAME, NVL2(TADDR, 'T', 'N'),"
+                                         " (SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'),"
+                                         " (SELECT VALUE FROM V$PARAMETER WHERE NAME = 'nls_date_format')"
+                                         " FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')");
+    if (!inTransaction)
+        QCOMPARE(error(*m_a, change), QStringLiteral("ok"));
+    QCOMPARE(exec(*m_a, "UPDATE T1 SET V = 'a' WHERE ID = 1"), 1);
+    if (inTransaction)
+        QCOMPARE(error(*m_a, change), QStringLiteral("ok"));
+    QCOMPARE(exec(*m_b, "INSERT INTO T2 VALUES (11, 'b')"), 1);
+    m_b->commit();
+    QCOMPARE(one(*m_a, query), afterHandOver);
+    QCOMPARE(error(*m_a, next), QStringLiteral("ok"));
+    QCOMPARE(one(*m_a, query), afterNext);
+    QCOMPARE(one(*m_a, "SELECT V FROM W.T1 WHERE ID = 1"), QStringLiteral("a"));
+    m_a->commit();
 }
 
 void tst_Concurrency::otherRowsDoNotWait()

@@ -1148,7 +1148,7 @@ private:
         if (params.mode != ConnectMode::Normal)
             Throw(1031, QStringLiteral("insufficient privileges"));
         auto state = std::make_shared<ConnState>();
-        state->session = std::make_unique<Session>(dbName, DatabaseFile(dbName));
+        state->session = std::make_unique<Session>(dbName, DatabaseFile(dbName), params.userName, params.password);
         const LogonInfo info = state->session->logon(params.userName, params.password, newPassword);
         return std::make_unique<EmbeddedConnection>(state, info);
     }

@@ -12,9 +12,11 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <sqlite3.h>
 
 // A NUMBER of the PL/SQL engine that is no 64-bit integer travels in a QVariant as exact decimal;
@@ -31,11 +33,17 @@ inline bool IsDecimal(const QVariant &v) { return v.metaType() == QMetaType::fro
 constexpr int kMaxSqlNesting = 100;
 [[noreturn]] void ThrowTooDeep(int offset = -1);
 
+class Session;
+
 // A prepared SQLite statement with small conveniences; throws EOraError on failure.
 class SqlStmt
 {
 public:
     SqlStmt(sqlite3 *db, const QString &sql);
+    // One of the statements a session keeps prepared, for those it runs often on the catalog
+    // and its own rows: sql is a string literal, whose address is its key. Handed back reset
+    // and unbound; a use while the kept one is open gets a statement of its own.
+    SqlStmt(Session &s, const char *sql);
     ~SqlStmt();
     SqlStmt(const SqlStmt &) = delete;
     SqlStmt &operator=(const SqlStmt &) = delete;
@@ -51,6 +59,7 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    bool *m_keptInUse = nullptr; // the mark of the session's kept statement this one is
 };
 
 void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v);
@@ -102,7 +111,6 @@ struct ColumnInfo
     QString defaultText;
 };
 
-class Session;
 struct PlsqlState;
 class LockFile;
 
@@ -191,6 +199,9 @@ class Session
 {
 public:
     Session(const QString &dbName, const QString &file);
+    // Opened for a logon of that user (logon() follows): the password check starts as soon as
+    // the file's users can be read, and runs while the connection sets itself up.
+    Session(const QString &dbName, const QString &file, const QString &user, const QString &password);
     ~Session();
     sqlite3 *db() const { return m_db; }
 
@@ -365,6 +376,8 @@ public:
 
     QString prop(const QString &name);
     void setProp(const QString &name, const QString &value);
+    // The kept statement of that text, marked in use; null when it is in use already.
+    sqlite3_stmt *keptStatement(const char *sql, bool *&inUse);
 
     // The PL/SQL engine's state of this session (made on first use, freed before the connection).
     std::shared_ptr<PlsqlState> plsql;
@@ -386,7 +399,18 @@ private:
     int m_retiredCopies = 0;
     void keepSequenceNumbers();
     QHash<std::pair<QString, QString>, qint64> m_seqAdvanced; // last_number written in this transaction
-    void openFile(const QString &file);
+    void openFile(const QString &file, const QString *user = nullptr, const QString *password = nullptr);
+    // A logon's account row and its password check, running on a thread of its own.
+    struct PendingLogon
+    {
+        QString user, password;
+        bool found = false; // a user that logs on with a password
+        QByteArray salt, hash;
+        QString status, expiry;
+        std::future<bool> verified; // not valid when no thread was to be had
+    };
+    std::unique_ptr<PendingLogon> m_logon; // started while the file was opened
+    std::unique_ptr<PendingLogon> startLogon(const QString &user, const QString &password);
     // Sharing the write lock (EmbeddedLocks.cpp).
     friend class LockFile;
     void openLocks(const QString &file);
@@ -447,6 +471,24 @@ private:
     void createSessionViews();   // temporary tables and dictionary views only
     void finishSessionObjects(); // the rest, once the logon is known to be good
     void finishLogon(const QString &user);
+    void writeInstanceRows();    // the session's rows of the instance's settings
+    struct KeptStatement
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    std::unordered_map<const char *, KeptStatement> m_kept;
+    // What refreshSessionRow last wrote to the session's dictionary rows. The session row holds
+    // its mark: a rollback that took writes back leaves an older mark, and all is written again.
+    struct SessionRows
+    {
+        qint64 mark = 0; // 0: nothing known, all is written
+        QMap<QString, QString> nls, parameters;
+        QString version;
+    } m_rows;
+    qint64 m_rowsMarks = 0;
+    void writeSessionRows(const QString &version, const QMap<QString, QString> &all, qint64 mark);
+    QVariant transactionAddress() const; // V$SESSION.TADDR
 
     QString m_dbName;
     sqlite3 *m_db = nullptr;

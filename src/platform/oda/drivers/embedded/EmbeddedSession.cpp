@@ -170,7 +170,27 @@ SqlStmt::SqlStmt(sqlite3 *db, const QString &sql)
         ThrowSqlite(db, rc, sql);
 }
 
-SqlStmt::~SqlStmt() { sqlite3_finalize(m_stmt); }
+SqlStmt::SqlStmt(Session &s, const char *sql)
+    : m_db(s.db())
+{
+    m_stmt = s.keptStatement(sql, m_keptInUse);
+    if (m_stmt)
+        return;
+    const int rc = sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(m_db, rc, QString::fromUtf8(sql));
+}
+
+SqlStmt::~SqlStmt()
+{
+    if (!m_keptInUse) {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    *m_keptInUse = false;
+}
 
 SqlStmt &SqlStmt::bind(int i, const QVariant &v)
 {
@@ -415,11 +435,20 @@ Session::Session(const QString &dbName, const QString &file)
     openFile(file);
 }
 
+Session::Session(const QString &dbName, const QString &file, const QString &user, const QString &password)
+    : m_dbName(dbName)
+{
+    openFile(file, &user, &password);
+}
+
 Session::~Session()
 {
     const std::lock_guard<std::recursive_mutex> gate(m_gate); // no other thread hands its lock over now
     m_writeHeld = false;
     plsql.reset(); // its prepared statements go before the connection
+    for (auto &kv : m_kept)
+        sqlite3_finalize(kv.second.stmt);
+    m_kept.clear();
     if (m_db) {
         sqlite3_finalize(m_rowScnLookup);
         if (m_inTxn && !m_deflated)
@@ -436,7 +465,7 @@ Session::~Session()
     }
 }
 
-void Session::openFile(const QString &file)
+void Session::openFile(const QString &file, const QString *user, const QString *password)
 {
     const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -457,6 +486,8 @@ void Session::openFile(const QString &file)
             Exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
         }
     }
+    if (user && password)
+        m_logon = startLogon(*user, *password);
     Exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                               " PRAGMA recursive_triggers=ON; PRAGMA temp_store=MEMORY"));
     RegisterFunctions(m_db, this);
@@ -543,7 +574,7 @@ void Session::createSessionViews()
         "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
         " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
         " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
-        " client_info VARCHAR2(64), logon_time DATE);"
+        " client_info VARCHAR2(64), logon_time DATE, refreshed INTEGER);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
     // The dictionary views themselves are made when a statement first reads them.
     CreateDictionaryTables(m_db);
@@ -591,71 +622,147 @@ void Session::finishSessionObjects()
     } catch (const EOraError &) {
         // a database another program holds locked gets them at a later logon
     }
-    {
-        // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
-        const QString sem = prop(QStringLiteral("nls_length_semantics"));
-        if (!sem.isEmpty()) {
-            nls[QStringLiteral("NLS_LENGTH_SEMANTICS")] = sem;
-            parameters[QStringLiteral("nls_length_semantics")] = sem;
-        }
-        SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
-        const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
-                                  QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
-                                  QStringLiteral("NLS_COMP"), QStringLiteral("NLS_SORT")};
-        for (const QString &p : inst) {
-            ins.bind(1, p).bind(2, nls.value(p));
-            ins.step();
-            ins.reset();
-        }
-        SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_parameter_valid VALUES (?, 'optimizer_mode', ?, ?, ?)"));
-        const QStringList modes = {QStringLiteral("FIRST_ROWS_1"), QStringLiteral("FIRST_ROWS_10"),
-                                   QStringLiteral("FIRST_ROWS_100"), QStringLiteral("FIRST_ROWS_1000"),
-                                   QStringLiteral("FIRST_ROWS"), QStringLiteral("ALL_ROWS")};
-        for (int i = 0; i < modes.size(); ++i) {
-            v.bind(1, 1).bind(2, i + 1).bind(3, modes[i]).bind(4, modes[i] == QLatin1String("ALL_ROWS") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-            v.step();
-            v.reset();
-        }
+    writeInstanceRows();
+}
+
+void Session::writeInstanceRows()
+{
+    // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
+    const QString sem = prop(QStringLiteral("nls_length_semantics"));
+    if (!sem.isEmpty()) {
+        nls[QStringLiteral("NLS_LENGTH_SEMANTICS")] = sem;
+        parameters[QStringLiteral("nls_length_semantics")] = sem;
+    }
+    SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+    const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
+                              QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
+                              QStringLiteral("NLS_COMP"), QStringLiteral("NLS_SORT")};
+    for (const QString &p : inst) {
+        ins.bind(1, p).bind(2, nls.value(p));
+        ins.step();
+        ins.reset();
+    }
+    SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_parameter_valid VALUES (?, 'optimizer_mode', ?, ?, ?)"));
+    const QStringList modes = {QStringLiteral("FIRST_ROWS_1"), QStringLiteral("FIRST_ROWS_10"),
+                               QStringLiteral("FIRST_ROWS_100"), QStringLiteral("FIRST_ROWS_1000"),
+                               QStringLiteral("FIRST_ROWS"), QStringLiteral("ALL_ROWS")};
+    for (int i = 0; i < modes.size(); ++i) {
+        v.bind(1, 1).bind(2, i + 1).bind(3, modes[i]).bind(4, modes[i] == QLatin1String("ALL_ROWS") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        v.step();
+        v.reset();
     }
     refreshSessionRow();
 }
 
 void Session::refreshSessionRow()
 {
+    const QString ver = serverVersion();
+    parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
+    QMap<QString, QString> all = parameters;
+    for (auto it = nls.cbegin(); it != nls.cend(); ++it)
+        all.insert(it.key().toLower(), it.value());
+    // Whatever fails on the way leaves the rows unknown, to be written whole next time.
+    const qint64 known = std::exchange(m_rows.mark, 0);
+    const qint64 mark = ++m_rowsMarks;
+    // The session row changes at every refresh (its time); it carries the new mark where the
+    // rows hold what was last written.
+    bool same = false;
+    if (known) {
+        SqlStmt s(*this, "UPDATE temp.ora_session SET taddr = ?, username = ?, schemaname = ?, module = ?, action = ?,"
+                         " client_info = ?, logon_time = ?, refreshed = ? WHERE refreshed = ?");
+        s.bind(1, transactionAddress()).bind(2, m_user).bind(3, m_schema).bind(4, module).bind(5, action).bind(6, clientInfo);
+        s.bind(7, NowText()).bind(8, mark).bind(9, known);
+        s.step();
+        same = sqlite3_changes(m_db) == 1;
+    }
+    if (!same || !std::equal(m_rows.nls.keyBegin(), m_rows.nls.keyEnd(), nls.keyBegin(), nls.keyEnd())
+        || !std::equal(m_rows.parameters.keyBegin(), m_rows.parameters.keyEnd(), all.keyBegin(), all.keyEnd())) {
+        writeSessionRows(ver, all, mark);
+    } else {
+        // Only the values that changed; the parameters keep their numbers and their order.
+        SqlStmt n(*this, "UPDATE temp.ora_nls SET value = ? WHERE parameter = ?");
+        for (auto it = nls.cbegin(), was = m_rows.nls.cbegin(); it != nls.cend(); ++it, ++was) {
+            if (it.value() == was.value())
+                continue;
+            n.bind(1, it.value()).bind(2, it.key());
+            n.step();
+            n.reset();
+        }
+        SqlStmt p(*this, "UPDATE temp.ora_parameter SET value = ? WHERE name = ?");
+        for (auto it = all.cbegin(), was = m_rows.parameters.cbegin(); it != all.cend(); ++it, ++was) {
+            if (it.value() == was.value())
+                continue;
+            p.bind(1, it.value()).bind(2, it.key());
+            p.step();
+            p.reset();
+        }
+        if (ver != m_rows.version) {
+            SqlStmt v(*this, "UPDATE temp.ora_version SET banner = ?, version = ?");
+            v.bind(1, VersionBanner(ver)).bind(2, ver);
+            v.step();
+        }
+    }
+    m_rows.nls = nls;
+    m_rows.parameters = all;
+    m_rows.version = ver;
+    m_rows.mark = mark;
+}
+
+QVariant Session::transactionAddress() const
+{
+    return m_inTxn ? QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0'))) : QVariant();
+}
+
+void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> &all, qint64 mark)
+{
     Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
                               " DELETE FROM temp.ora_version"));
-    SqlStmt n(m_db, QStringLiteral("INSERT INTO temp.ora_nls VALUES (?, ?)"));
+    SqlStmt n(*this, "INSERT INTO temp.ora_nls VALUES (?, ?)");
     for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
         n.bind(1, it.key()).bind(2, it.value());
         n.step();
         n.reset();
     }
-    const QString ver = serverVersion();
-    parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
-    SqlStmt p(m_db, QStringLiteral("INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)"));
+    SqlStmt p(*this, "INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)");
     int num = 1;
-    QMap<QString, QString> all = parameters;
-    for (auto it = nls.cbegin(); it != nls.cend(); ++it)
-        all.insert(it.key().toLower(), it.value());
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
         p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
         p.step();
         p.reset();
     }
-    SqlStmt s(m_db, QStringLiteral("INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?)"));
+    SqlStmt s(*this, "INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, m_sessionId).bind(2, 1).bind(3, m_sessionId);
-    s.bind(4, m_inTxn ? QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0'))) : QVariant());
-    s.bind(5, m_user).bind(6, m_schema).bind(7, qEnvironmentVariable("USER")).bind(8, QSysInfo::machineHostName());
+    s.bind(4, transactionAddress()).bind(5, m_user).bind(6, m_schema).bind(7, qEnvironmentVariable("USER")).bind(8, QSysInfo::machineHostName());
     s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, NowText());
+    s.bind(14, mark);
     s.step();
-    SqlStmt v(m_db, QStringLiteral("INSERT INTO temp.ora_version VALUES (?, ?)"));
+    SqlStmt v(*this, "INSERT INTO temp.ora_version VALUES (?, ?)");
     v.bind(1, VersionBanner(ver)).bind(2, ver);
     v.step();
 }
 
+sqlite3_stmt *Session::keptStatement(const char *sql, bool *&inUse)
+{
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        sqlite3_stmt *st = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            ThrowSqlite(m_db, rc, QString::fromUtf8(sql));
+        }
+        it = m_kept.emplace(sql, KeptStatement{st, false}).first;
+    }
+    if (it->second.inUse)
+        return nullptr;
+    it->second.inUse = true;
+    inUse = &it->second.inUse;
+    return it->second.stmt;
+}
+
 QString Session::prop(const QString &name)
 {
-    SqlStmt q(m_db, QStringLiteral("SELECT value FROM ora_props WHERE name = ?"));
+    SqlStmt q(*this, "SELECT value FROM ora_props WHERE name = ?");
     q.bind(1, name);
     return q.step() ? q.text(0) : QString();
 }
@@ -698,40 +805,72 @@ void Session::logonAsAdmin()
     createSessionObjects();
 }
 
+namespace {
+QString LogonName(const QString &userIn)
+{
+    const QString user = userIn.trimmed();
+    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
+        return user.mid(1, user.size() - 2);
+    return user.toUpper();
+}
+} // namespace
+
+std::unique_ptr<Session::PendingLogon> Session::startLogon(const QString &userIn, const QString &password)
+{
+    auto p = std::make_unique<PendingLogon>();
+    p->user = LogonName(userIn);
+    p->password = password;
+    SqlStmt q(m_db, QStringLiteral("SELECT salt, hash, account_status, expiry_date, external FROM ora_users WHERE username = ?"));
+    q.bind(1, p->user);
+    if (!q.step() || q.isNull(1) || q.integer(4) != 0)
+        return p;
+    p->found = true;
+    p->salt = q.value(0).toByteArray();
+    p->hash = q.value(1).toByteArray();
+    p->status = q.text(2);
+    p->expiry = q.text(3);
+    // The hash check keeps its full cost, on a thread of its own.
+    try {
+        p->verified = std::async(std::launch::async, [password, salt = p->salt, hash = p->hash] { return VerifyPassword(password, salt, hash); });
+    } catch (const std::system_error &) {
+        // No thread to be had: logon() checks it.
+    }
+    return p;
+}
+
 LogonInfo Session::logon(const QString &userIn, const QString &password, const QString *newPassword)
 {
-    QString user = userIn.trimmed();
-    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
-        user = user.mid(1, user.size() - 2);
-    else
-        user = user.toUpper();
-    SqlStmt q(m_db, QStringLiteral("SELECT salt, hash, account_status, expiry_date, external FROM ora_users WHERE username = ?"));
-    q.bind(1, user);
-    if (!q.step() || q.isNull(1) || q.integer(4) != 0)
+    const QString user = LogonName(userIn);
+    std::unique_ptr<PendingLogon> p = std::move(m_logon);
+    if (!p || p->user != user || p->password != password) {
+        if (p && p->verified.valid())
+            p->verified.wait();
+        p = startLogon(userIn, password);
+    }
+    if (!p->found)
         Throw(1017, QStringLiteral("invalid username/password; logon denied"));
-    const QByteArray salt = q.value(0).toByteArray(), hash = q.value(1).toByteArray();
+    bool maySession = false;
     {
-        // The hash check keeps its full cost, on a thread of its own, while the connection makes its
-        // temporary tables and dictionary views (a file of an older release gets two catalog tables
-        // there, as opening it gets others); all else waits for a correct password.
-        std::future<bool> verified;
-        try {
-            verified = std::async(std::launch::async, [password, salt, hash] { return VerifyPassword(password, salt, hash); });
-        } catch (const std::system_error &) {
-            // No thread to be had: checked here, after the views.
-        }
+        // While the hash is checked, the connection makes its temporary tables and dictionary
+        // views (a file of an older release gets two catalog tables there, as opening it gets
+        // others), writes its own rows there and reads whether the user may log on; all else
+        // waits for a correct password. The connection of a wrong one goes with what it made.
         try {
             createSessionViews();
+            m_user = m_schema = user;
+            m_admin = false;
+            writeInstanceRows();
+            maySession = hasSysPriv(QStringLiteral("CREATE SESSION"));
         } catch (...) {
-            if (verified.valid())
-                verified.wait();
+            if (p->verified.valid())
+                p->verified.wait();
             throw;
         }
-        if (!(verified.valid() ? verified.get() : VerifyPassword(password, salt, hash)))
+        if (!(p->verified.valid() ? p->verified.get() : VerifyPassword(password, p->salt, p->hash)))
             Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     }
-    QString status = q.text(2);
-    const QString expiry = q.text(3);
+    QString status = p->status;
+    const QString expiry = p->expiry;
     if (status.contains(QLatin1String("LOCKED")))
         Throw(28000, QStringLiteral("the account is locked"));
     LogonInfo info;
@@ -763,10 +902,12 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
         info.warningCode = 28002;
         info.warningMessage = EOraError::Format(28002, QStringLiteral("the password will expire within %1 days").arg(days));
     }
-    m_user = m_schema = user;
-    m_admin = false;
-    finishSessionObjects();
-    if (!hasSysPriv(QStringLiteral("CREATE SESSION")))
+    try {
+        EnsureStandardArguments(m_db);
+    } catch (const EOraError &) {
+        // a database another program holds locked gets them at a later logon
+    }
+    if (!maySession)
         Throw(1045, QStringLiteral("user %1 lacks CREATE SESSION privilege; logon denied").arg(user));
     return info;
 }
@@ -781,7 +922,7 @@ void Session::setSchema(const QString &s)
 
 bool Session::userExists(const QString &user)
 {
-    SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM ora_users WHERE username = ?"));
+    SqlStmt q(*this, "SELECT 1 FROM ora_users WHERE username = ?");
     q.bind(1, user);
     return q.step();
 }
@@ -790,9 +931,9 @@ bool Session::hasSysPriv(const QString &priv)
 {
     if (m_admin)
         return true;
-    SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+    SqlStmt q(*this, "WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
                                    " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
-                                   " SELECT 1 FROM ora_sys_privs s JOIN r ON s.grantee = r.role WHERE s.privilege = ?"));
+                                   " SELECT 1 FROM ora_sys_privs s JOIN r ON s.grantee = r.role WHERE s.privilege = ?");
     q.bind(1, m_user).bind(2, priv);
     return q.step();
 }
@@ -801,10 +942,10 @@ bool Session::canAccess(const QString &owner, const QString &name, const QString
 {
     if (m_admin || owner == m_user)
         return true;
-    SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+    SqlStmt q(*this, "WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
                                    " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                                    " SELECT 1 FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
-                                   " WHERE t.owner = ? AND t.table_name = ? AND (t.privilege = ? OR t.privilege = 'ALL')"));
+                                   " WHERE t.owner = ? AND t.table_name = ? AND (t.privilege = ? OR t.privilege = 'ALL')");
     q.bind(1, m_user).bind(2, owner).bind(3, name).bind(4, priv);
     if (q.step())
         return true;
@@ -824,10 +965,10 @@ bool Session::visible(const QString &owner, const QString &name)
         v.all = hasSysPriv(QStringLiteral("SELECT ANY DICTIONARY")) || hasSysPriv(QStringLiteral("SELECT ANY TABLE"));
         v.allButSys = hasSysPriv(QStringLiteral("INSERT ANY TABLE")) || hasSysPriv(QStringLiteral("UPDATE ANY TABLE"))
             || hasSysPriv(QStringLiteral("DELETE ANY TABLE")) || hasSysPriv(QStringLiteral("EXECUTE ANY TABLE"));
-        SqlStmt q(m_db, QStringLiteral("WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
+        SqlStmt q(*this, "WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
                                        " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                                        " SELECT DISTINCT t.owner, t.table_name FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
-                                       " WHERE t.privilege IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'ALL')"));
+                                       " WHERE t.privilege IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE', 'ALL')");
         q.bind(1, m_user);
         while (q.step())
             v.granted.insert(q.text(0) + QLatin1Char('.') + q.text(1));
@@ -844,7 +985,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
         // The owner's own object of that name comes first.
         bool own = false;
         if (ownerIn.isEmpty()) {
-            SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?"));
+            SqlStmt q(*this, "SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?");
             q.bind(1, m_schema).bind(2, name);
             own = q.step();
         }
@@ -859,15 +1000,15 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
         }
     }
     const QString owner = ownerIn.isEmpty() ? m_schema : ownerIn;
-    SqlStmt q(m_db, QStringLiteral("SELECT object_id, object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
-                                   " AND object_type IN ('TABLE','VIEW','SEQUENCE','SYNONYM')"));
+    SqlStmt q(*this, "SELECT object_id, object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
+                                   " AND object_type IN ('TABLE','VIEW','SEQUENCE','SYNONYM')");
     q.bind(1, owner).bind(2, name);
     if (q.step()) {
         const QString type = q.text(1);
         if (type == QLatin1String("SYNONYM")) {
             if (!followSynonyms)
                 return false;
-            SqlStmt s(m_db, QStringLiteral("SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?"));
+            SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?");
             s.bind(1, owner).bind(2, name);
             if (!s.step())
                 return false;
@@ -897,7 +1038,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
     if (!ownerIn.isEmpty() || !followSynonyms)
         return false;
     // Public synonyms come last.
-    SqlStmt s(m_db, QStringLiteral("SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?"));
+    SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?");
     s.bind(1, name);
     if (!s.step())
         return false;
@@ -927,11 +1068,11 @@ bool Session::followSynonym(const QString &owner, const QString &name, ResolvedO
 std::vector<ColumnInfo> Session::columns(const QString &owner, const QString &table)
 {
     std::vector<ColumnInfo> out;
-    SqlStmt q(m_db, QStringLiteral("SELECT column_name, data_type, data_length, data_precision, data_scale, char_length,"
+    SqlStmt q(*this, "SELECT column_name, data_type, data_length, data_precision, data_scale, char_length,"
                                    " char_used, nullable, data_default, virtual_column, identity_column,"
                                    " EXISTS(SELECT 1 FROM ora_default_on_null d WHERE d.owner = ora_columns.owner"
                                    " AND d.table_name = ora_columns.table_name AND d.column_name = ora_columns.column_name)"
-                                   " FROM ora_columns WHERE owner = ? AND table_name = ? ORDER BY column_id"));
+                                   " FROM ora_columns WHERE owner = ? AND table_name = ? ORDER BY column_id");
     q.bind(1, owner).bind(2, table);
     while (q.step()) {
         ColumnInfo c;
@@ -1312,8 +1453,8 @@ QString Session::temporaryCopy(const QString &owner, const QString &name)
 {
     const QString physical = owner + QLatin1Char('.') + name;
     auto it = m_tempCopies.find(physical);
-    SqlStmt t(m_db, QStringLiteral("SELECT t.temporary, d.duration FROM ora_tables t LEFT JOIN ora_temp_tables d"
-                                   " ON d.owner = t.owner AND d.table_name = t.table_name WHERE t.owner = ? AND t.table_name = ?"));
+    SqlStmt t(*this, "SELECT t.temporary, d.duration FROM ora_tables t LEFT JOIN ora_temp_tables d"
+                                   " ON d.owner = t.owner AND d.table_name = t.table_name WHERE t.owner = ? AND t.table_name = ?");
     t.bind(1, owner).bind(2, name);
     const bool temporary = t.step() && t.text(0) == QLatin1String("Y");
     const bool deleteOnCommit = temporary && t.text(1) != QLatin1String("SYS$SESSION");
