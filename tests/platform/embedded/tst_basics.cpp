@@ -407,6 +407,18 @@ void tst_Basics::sessionRows_data()
         << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ROLLBACK TO SAVEPOINT S1",
                        "ALTER SESSION SET NLS_SORT = BINARY_CI"}
         << nls << QStringList{"YYYY|YYYY|YYYY|BINARY_CI|BINARY_CI"};
+    // Session settings are no part of a transaction: its rollback leaves them, and the rows show them.
+    QTest::newRow("nls: set in a transaction, rolled back")
+        << QStringList{insert, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ROLLBACK"} << nls
+        << QStringList{"YYYY|YYYY|YYYY|BINARY|BINARY"};
+    QTest::newRow("nls: set after a savepoint, rolled back to it")
+        << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'", "ROLLBACK TO SAVEPOINT S1"}
+        << nls << QStringList{"YYYY|YYYY|YYYY|BINARY|BINARY"};
+    QTest::newRow("session: module set in a transaction, rolled back")
+        << QStringList{insert, setModule, "ROLLBACK"} << session << QStringList{"SCOTT|SCOTT|M1|A1|~|N|SCOTT|M1|A1|~"};
+    QTest::newRow("session: schema set after a savepoint, rolled back to it")
+        << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET CURRENT_SCHEMA = ALICE", setModule, "ROLLBACK TO S1"}
+        << session << QStringList{"SCOTT|ALICE|M1|A1|~|T|ALICE|M1|A1|~"};
     QTest::newRow("session: change after a failed block")
         << QStringList{"BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M1', 'A1'); RAISE NO_DATA_FOUND; END;",
                        "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"}

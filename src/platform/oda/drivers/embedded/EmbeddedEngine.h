@@ -43,7 +43,7 @@ public:
     // One of the statements a session keeps prepared, for those it runs often on the catalog
     // and its own rows: sql is a string literal, whose address is its key. Handed back reset
     // and unbound; a use while the kept one is open gets a statement of its own.
-    SqlStmt(Session &s, const char *sql);
+    template <size_t N> SqlStmt(Session &s, const char (&sql)[N]) : SqlStmt(s, sql, Kept{}) {}
     ~SqlStmt();
     SqlStmt(const SqlStmt &) = delete;
     SqlStmt &operator=(const SqlStmt &) = delete;
@@ -57,6 +57,10 @@ public:
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
+    struct Kept
+    {
+    };
+    SqlStmt(Session &s, const char *sql, Kept);
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
     bool *m_keptInUse = nullptr; // the mark of the session's kept statement this one is
@@ -485,7 +489,9 @@ private:
         qint64 mark = 0; // 0: nothing known, all is written
         QMap<QString, QString> nls, parameters;
         QString version;
+        bool inTransaction = false; // written since the transaction began: a rollback may take them back
     } m_rows;
+    void restoreSessionRows(); // after a rollback
     qint64 m_rowsMarks = 0;
     void writeSessionRows(const QString &version, const QMap<QString, QString> &all, qint64 mark);
     QVariant transactionAddress() const; // V$SESSION.TADDR

@@ -170,7 +170,7 @@ SqlStmt::SqlStmt(sqlite3 *db, const QString &sql)
         ThrowSqlite(db, rc, sql);
 }
 
-SqlStmt::SqlStmt(Session &s, const char *sql)
+SqlStmt::SqlStmt(Session &s, const char *sql, Kept)
     : m_db(s.db())
 {
     m_stmt = s.keptStatement(sql, m_keptInUse);
@@ -706,6 +706,19 @@ void Session::refreshSessionRow()
     m_rows.parameters = all;
     m_rows.version = ver;
     m_rows.mark = mark;
+    m_rows.inTransaction = m_rows.inTransaction || m_inTxn;
+}
+
+void Session::restoreSessionRows()
+{
+    // Settings are no part of the transaction; the rows it took back show them again.
+    if (!std::exchange(m_rows.inTransaction, m_inTxn))
+        return;
+    try {
+        refreshSessionRow();
+    } catch (const EOraError &) {
+        m_rows.mark = 0; // written whole at the next refresh
+    }
 }
 
 QVariant Session::transactionAddress() const
@@ -1370,6 +1383,7 @@ void Session::commit()
         ThrowSqlite(m_db, rc);
     m_txnDictViews.clear();
     m_inTxn = false;
+    m_rows.inTransaction = false;
     m_savepoints.clear();
     m_seqAdvanced.clear();
     endLocks();
@@ -1592,6 +1606,7 @@ void Session::rollback()
     if (!m_tempCopies.isEmpty())
         restoreTemporaryCopies(true);
     restoreDictionaryViews();
+    restoreSessionRows();
 }
 
 void Session::savepoint(const QString &name)
@@ -1610,6 +1625,7 @@ void Session::rollbackTo(const QString &name)
         inflate();
     Exec(m_db, QStringLiteral("ROLLBACK TO ") + QuoteName(name));
     restoreDictionaryViews();
+    restoreSessionRows();
     keepSequenceNumbers();
     if (!m_tempCopies.isEmpty())
         restoreTemporaryCopies(false);
