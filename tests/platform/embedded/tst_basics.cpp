@@ -419,6 +419,10 @@ void tst_Basics::sessionRows_data()
     QTest::newRow("session: schema set after a savepoint, rolled back to it")
         << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET CURRENT_SCHEMA = ALICE", setModule, "ROLLBACK TO S1"}
         << session << QStringList{"SCOTT|ALICE|M1|A1|~|T|ALICE|M1|A1|~"};
+    QTest::newRow("session: logon time kept")
+        << QStringList{"BEGIN DBMS_LOCK.SLEEP(1.1); END;", setModule, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'"}
+        << "SELECT COUNT(*) FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID') AND LOGON_TIME <= SYSDATE - 1 / 86400"
+        << QStringList{"1"};
     QTest::newRow("session: change after a failed block")
         << QStringList{"BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M1', 'A1'); RAISE NO_DATA_FOUND; END;",
                        "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"}

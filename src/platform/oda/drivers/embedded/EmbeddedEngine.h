@@ -495,6 +495,8 @@ private:
     qint64 m_rowsMarks = 0;
     void writeSessionRows(const QString &version, const QMap<QString, QString> &all, qint64 mark);
     QVariant transactionAddress() const; // V$SESSION.TADDR
+    QString logonTime(); // V$SESSION.LOGON_TIME: the first time the row is written
+    QString m_logonTime;
 
     QString m_dbName;
     sqlite3 *m_db = nullptr;

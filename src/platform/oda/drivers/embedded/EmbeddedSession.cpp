@@ -671,7 +671,7 @@ void Session::refreshSessionRow()
         SqlStmt s(*this, "UPDATE temp.ora_session SET taddr = ?, username = ?, schemaname = ?, module = ?, action = ?,"
                          " client_info = ?, logon_time = ?, refreshed = ? WHERE refreshed = ?");
         s.bind(1, transactionAddress()).bind(2, m_user).bind(3, m_schema).bind(4, module).bind(5, action).bind(6, clientInfo);
-        s.bind(7, NowText()).bind(8, mark).bind(9, known);
+        s.bind(7, logonTime()).bind(8, mark).bind(9, known);
         s.step();
         same = sqlite3_changes(m_db) == 1;
     }
@@ -721,6 +721,13 @@ void Session::restoreSessionRows()
     }
 }
 
+QString Session::logonTime()
+{
+    if (m_logonTime.isEmpty())
+        m_logonTime = NowText();
+    return m_logonTime;
+}
+
 QVariant Session::transactionAddress() const
 {
     return m_inTxn ? QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0'))) : QVariant();
@@ -746,7 +753,7 @@ void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> 
     SqlStmt s(*this, "INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, m_sessionId).bind(2, 1).bind(3, m_sessionId);
     s.bind(4, transactionAddress()).bind(5, m_user).bind(6, m_schema).bind(7, qEnvironmentVariable("USER")).bind(8, QSysInfo::machineHostName());
-    s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, NowText());
+    s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, logonTime());
     s.bind(14, mark);
     s.step();
     SqlStmt v(*this, "INSERT INTO temp.ora_version VALUES (?, ?)");
