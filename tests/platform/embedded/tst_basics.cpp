@@ -419,6 +419,11 @@ void tst_Basics::sessionRows_data()
     QTest::newRow("session: schema set after a savepoint, rolled back to it")
         << QStringList{insert, "SAVEPOINT S1", "ALTER SESSION SET CURRENT_SCHEMA = ALICE", setModule, "ROLLBACK TO S1"}
         << session << QStringList{"SCOTT|ALICE|M1|A1|~|T|ALICE|M1|A1|~"};
+    QTest::newRow("session: a transaction begun by DML alone") << QStringList{insert} << session
+                                                               << QStringList{"SCOTT|SCOTT|~|~|~|T|SCOTT|~|~|~"};
+    QTest::newRow("session: a transaction ended by commit alone")
+        << QStringList{setModule, insert, "DELETE FROM DEPT WHERE DEPTNO = 90", "COMMIT"} << session
+        << QStringList{"SCOTT|SCOTT|M1|A1|~|N|SCOTT|M1|A1|~"};
     QTest::newRow("session: logon time kept")
         << QStringList{"BEGIN DBMS_LOCK.SLEEP(1.1); END;", setModule, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'"}
         << "SELECT COUNT(*) FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID') AND LOGON_TIME <= SYSDATE - 1 / 86400"

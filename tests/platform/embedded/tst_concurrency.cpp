@@ -225,10 +225,11 @@ void tst_Concurrency::sessionRowsAfterHandOver_data()
     QTest::newRow("client info") << true << "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO('C1'); END;"
                                  << "BEGIN DBMS_APPLICATION_INFO.SET_ACTION('A3'); END;" << "~|~|C1|W|T|DD-MON-RR|DD-MON-RR"
                                  << "~|A3|C1|W|T|DD-MON-RR|DD-MON-RR";
-    // Rows written before the transaction are no part of it; the hand-over leaves them as they are.
+    // Rows written before the transaction are no part of it; the hand-over leaves them as they are
+    // (TADDR shows the transaction the UPDATE began).
     QTest::newRow("before the transaction") << false << "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'"
                                             << "BEGIN DBMS_APPLICATION_INFO.SET_MODULE('M2', 'A2'); END;"
-                                            << "~|~|~|W|N|YYYY/MM/DD|YYYY/MM/DD" << "M2|A2|~|W|T|YYYY/MM/DD|YYYY/MM/DD";
+                                            << "~|~|~|W|T|YYYY/MM/DD|YYYY/MM/DD" << "M2|A2|~|W|T|YYYY/MM/DD|YYYY/MM/DD";
 }
 
 void tst_Concurrency::sessionRowsAfterHandOver()

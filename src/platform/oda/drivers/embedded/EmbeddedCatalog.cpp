@@ -352,7 +352,9 @@ const DictView kViews[] = {
                      " FROM temp.ora_parameter"},
     {"V_$PARAMETER_VALID_VALUES", "SELECT num AS NUM, name AS NAME, ordinal AS ORDINAL, value AS VALUE,"
                                   " isdefault AS ISDEFAULT FROM temp.ora_parameter_valid"},
-    {"V_$SESSION", "SELECT sid AS SID, serial AS \"SERIAL#\", audsid AS AUDSID, taddr AS TADDR,"
+    // The row keeps the session's transaction address; it shows while a transaction is open.
+    {"V_$SESSION", "SELECT sid AS SID, serial AS \"SERIAL#\", audsid AS AUDSID,"
+                   " CASE WHEN ora_local_txid() IS NULL THEN NULL ELSE taddr END AS TADDR,"
                    " username AS USERNAME, schemaname AS SCHEMANAME, status AS STATUS, osuser AS OSUSER,"
                    " machine AS MACHINE, program AS PROGRAM, module AS MODULE, action AS ACTION,"
                    " client_info AS CLIENT_INFO, logon_time AS LOGON_TIME FROM temp.ora_session"},

@@ -494,7 +494,7 @@ private:
     void restoreSessionRows(); // after a rollback
     qint64 m_rowsMarks = 0;
     void writeSessionRows(const QString &version, const QMap<QString, QString> &all, qint64 mark);
-    QVariant transactionAddress() const; // V$SESSION.TADDR
+    QVariant transactionAddress() const; // V$SESSION.TADDR while a transaction is open
     QString logonTime(); // V$SESSION.LOGON_TIME: the first time the row is written
     QString m_logonTime;
 

@@ -730,7 +730,7 @@ QString Session::logonTime()
 
 QVariant Session::transactionAddress() const
 {
-    return m_inTxn ? QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0'))) : QVariant();
+    return QVariant(QByteArray::fromHex(QByteArray::number(m_sessionId, 16).rightJustified(16, '0')));
 }
 
 void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> &all, qint64 mark)
