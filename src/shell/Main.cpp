@@ -867,8 +867,8 @@ void TfrmMain::ConnectRequest()
 
     StatusMessage(QStringLiteral("Initializing startup window"));
     if (dlgSettings) {
-        openStartWindow(dlgSettings->cmbAdditionalStartupWindow->currentIndex());
-        openStartWindow(dlgSettings->cmbStartupWindow->currentIndex());
+        openStartWindow(dlgSettings->AdditionalStartupWindowIndex());
+        openStartWindow(dlgSettings->StartupWindowIndex());
     }
 }
 

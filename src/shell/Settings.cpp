@@ -56,11 +56,116 @@ static int askUser(TShellServices::MsgKind kind, const QString &caption, const Q
     return ShellServices().MessageBox(kind, caption, text, QMessageBox::Ok);
 }
 
+// The largest text a QLineEdit holds by default: longer stored text is cut there.
+static constexpr int kEditMaxLength = 32767;
+
+static QString editText(const QString &text)
+{
+    return text.left(kEditMaxLength);
+}
+
+// A combo box's current text once it was set by text: the item when there is one, else none.
+static QString itemText(const QStringList &items, const QString &text)
+{
+    return items.contains(text) ? text : QString();
+}
+
+// The steps of loading: the fixed controls, then one per option, then the optimizer mode.
+enum { kStepStartupWindow, kStepAdditionalStartupWindow, kStepWindowState, kStepInstantClientPath,
+       kStepTemplatesDir, kStepExcelExportDir, kStepOptions };
+
 TdlgSettings::TdlgSettings(QWidget *parent) : TdlgAnyModal(parent)
 {
     setObjectName(kOwn);
     setWindowTitle(QStringLiteral("Settings"));
+    DefineOptions();
+    LoadOptions(false);
+    AddFolderToPath(InstantClientPathText().trimmed());
+    const char *greys[] = {"FFFFFF", "F6F6F6", "F0F0F0", "E0E0E0", "D0D0D0", "C0C0C0", "B0B0B0", "A0A0A0",
+                           "707070", "606060", "505050", "404040", "303030", "202020", "101010", "000000"};
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, QColor(QLatin1Char('#') + QLatin1String(greys[i])));
+}
+
+void TdlgSettings::DefineOptions()
+{
+    auto check = [this](const QString &form, const QString &section, const char *name, bool def) {
+        FOptions.append({form, section, QString::fromLatin1(name), def, Option::Check, 0, 1});
+    };
+    auto spin = [this](const QString &form, const QString &section, const char *name, int def, int lo, int hi) {
+        FOptions.append({form, section, QString::fromLatin1(name), def, Option::Spin, lo, hi});
+    };
+    auto combo = [this](const QString &form, const QString &section, const char *name, int items) {
+        FOptions.append({form, section, QString::fromLatin1(name), 0, Option::ComboIndex, 0, items - 1});
+    };
+    const QString sql = QStringLiteral("SQL"), editor = QStringLiteral("Editor"), beh = QStringLiteral("Behavior"),
+                  dc = QStringLiteral("Data Contents");
+    check(kShared, sql, "Hide Period Prefixed Files", true);
+    check(kShared, sql, "Show Dlg Transende", true);
+    check(kShared, sql, "Elapsed Time To Output", true);
+    check(kShared, editor, "Auto Completion", false);
+    check(kShared, editor, "Save Before Execution", true);
+    check(kShared, editor, "RetainScrollPos", true);
+    check(kShared, editor, "EscToClose", true);
+    combo(kShared, editor, "DefaultEncoding", 4);
+    check(kShared, QStringLiteral("SwitchToUnicodeQuestion"), "ShowChoiceDialog", true);
+    check(kShared, beh, "Disable Windows Process Ghosting", false);
+    check(kShared, beh, "Filter Case Sensitive", false);
+    spin(kShared, beh, "Filter Max Value List Count", 70, 0, 100000);
+    spin(kShared, beh, "ArrayFetchSize", 70, 1, 10000);
+    spin(kShared, beh, "BestFitBands", 5, 0, 99);
+    check(kShared, beh, "AllowCommentEditing", true);
+    check(kShared, beh, "DisableInMemoryGrids", false);
+    check(kShared, beh, "UnlimitedBestFitColumnWidth", false);
+    check(kShared, QStringLiteral("Other"), "HightlightLastDDL", true);
+    check(kShared, dc, "Order By Pk", false);
+    check(kShared, dc, "AutoCommit", true);
+    check(kShared, dc, "Breakable", true);
+    check(kShared, dc, "Trailing Blanks", false);
+    check(kShared, dc, "LongNumbersAsString", false);
+    check(kShared, dc, "FilterListImmediateDropdown", true);
+    check(kShared, dc, "QueryRecordCount", false);
+    check(kShared, dc, "ShowClobContent", false);
+    check(kShared, dc, "ShowLookupTooltips", true);
+    check(kShared, dc, "ShowColumnNamesInToolTips", true);
+    check(kShared, dc, "Multi column record view", false);
+    check(kShared, dc, "Excel97 export", false);
+    check(kShared, dc, "Use DmlRefresh", true);
+    check(kShared, dc, "Check Mode", false);
+    spin(kShared, dc, "Header Height", 3, 1, 9);
+    spin(kShared, dc, "Cell Text Max Line Count", 5, 1, 9);
+    spin(kShared, dc, "ArrayFetchSize", 250, 1, 10000);
+    // The dialog's own options (stored under its form name).
+    spin(kOwn, QStringLiteral("Settings"), "Autorefresh Rate", 10, 1, 86400);
+    check(kOwn, QStringLiteral("Settings"), "No Foreign Triggers", true);
+    combo(kOwn, QStringLiteral("Session"), "IPversion", 3);
+    check(kOwn, QStringLiteral("Session"), "Use Statment Cache", true);
+    for (const Option &o : std::as_const(FOptions))
+        FLoaded.options.append(o.defaultValue);
+}
+
+void TdlgSettings::BuildPages()
+{
+    if (FPagesBuilt)
+        return;
+    FPagesBuilt = true;
     FormCreate();
+    for (int step = 0; step <= kStepOptions + FOptions.size(); ++step)
+        ShowLoaded(step);
+}
+
+void TdlgSettings::setVisible(bool visible)
+{
+    // Before the dialog takes its size.
+    if (visible)
+        BuildPages();
+    TdlgAnyModal::setVisible(visible);
+}
+
+const QList<TdlgSettings::Option> &TdlgSettings::Options() const
+{
+    const_cast<TdlgSettings *>(this)->BuildPages();
+    return FOptions;
 }
 
 void TdlgSettings::FormCreate()
@@ -85,6 +190,15 @@ void TdlgSettings::FormCreate()
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
+    // The option's control; the option itself is in the table.
+    auto attach = [this](QWidget *w, const QString &form, const QString &section, const QString &value) -> Option & {
+        for (Option &o : FOptions)
+            if (o.form == form && o.section == section && o.name == value) {
+                o.control = w;
+                return o;
+            }
+        Q_UNREACHABLE();
+    };
     auto check = [&](const char *name, const QString &caption, const QString &form, const QString &section,
                      const QString &value, bool def, const QString &note = QString()) {
         auto *cb = new QCheckBox(caption, page);
@@ -96,7 +210,8 @@ void TdlgSettings::FormCreate()
             l->setIndent(20);
             pageLay->addWidget(l);
         }
-        FOptions.append({form, section, value, def, cb});
+        [[maybe_unused]] const Option &o = attach(cb, form, section, value);
+        Q_ASSERT(o.kind == Option::Check && o.defaultValue == QVariant(def));
         return cb;
     };
     auto spin = [&](const char *name, const QString &caption, const QString &form, const QString &section,
@@ -107,6 +222,8 @@ void TdlgSettings::FormCreate()
         auto *l = new QLabel(caption, row);
         auto *sp = new QSpinBox(row);
         named(sp, name);
+        [[maybe_unused]] const Option &o = attach(sp, form, section, value);
+        Q_ASSERT(o.kind == Option::Spin && o.defaultValue == QVariant(def) && o.minimum == lo && o.maximum == hi);
         sp->setRange(lo, hi);
         sp->setValue(def);
         l->setBuddy(sp);
@@ -114,7 +231,6 @@ void TdlgSettings::FormCreate()
         h->addWidget(sp);
         h->addStretch(1);
         pageLay->addWidget(row);
-        FOptions.append({form, section, value, def, sp});
         return sp;
     };
     auto combo = [&](const char *name, const QString &caption, const QStringList &items) {
@@ -201,7 +317,7 @@ void TdlgSettings::FormCreate()
     cbDefaultEncoding = combo("cbDefaultEncoding", QStringLiteral("Default Encoding"),
                               {QStringLiteral("ANSI"), QStringLiteral("Unicode"), QStringLiteral("Swapped Unicode"),
                                QStringLiteral("UTF-8")});
-    FOptions.append({kShared, QStringLiteral("Editor"), QStringLiteral("DefaultEncoding"), 0, cbDefaultEncoding});
+    attach(cbDefaultEncoding, kShared, QStringLiteral("Editor"), QStringLiteral("DefaultEncoding"));
     cbAskForUnicodeEncoding = check("cbAskForUnicodeEncoding", QStringLiteral("Ask for changing to Unicode"), kShared,
                                     QStringLiteral("SwitchToUnicodeQuestion"), QStringLiteral("ShowChoiceDialog"), true);
     pageLay->addStretch(1);
@@ -322,17 +438,10 @@ void TdlgSettings::FormCreate()
     pageLay->addStretch(1);
 
     // The dialog's own options (stored under its form name).
-    FOptions.append({kOwn, QStringLiteral("Settings"), QStringLiteral("Autorefresh Rate"), 10, edAutorefreshRate});
-    FOptions.append({kOwn, QStringLiteral("Settings"), QStringLiteral("No Foreign Triggers"), true, cbNoForeignTriggers});
-    FOptions.append({kOwn, QStringLiteral("Session"), QStringLiteral("IPversion"), 0, cmbIPVersion});
-    FOptions.append({kOwn, QStringLiteral("Session"), QStringLiteral("Use Statment Cache"), true, cbStatementCache});
-
-    LoadOptions(false);
-    AddFolderToPath(edInstantClientPath->text().trimmed());
-    const char *greys[] = {"FFFFFF", "F6F6F6", "F0F0F0", "E0E0E0", "D0D0D0", "C0C0C0", "B0B0B0", "A0A0A0",
-                           "707070", "606060", "505050", "404040", "303030", "202020", "101010", "000000"};
-    for (int i = 0; i < 16; ++i)
-        QColorDialog::setCustomColor(i, QColor(QLatin1Char('#') + QLatin1String(greys[i])));
+    attach(edAutorefreshRate, kOwn, QStringLiteral("Settings"), QStringLiteral("Autorefresh Rate"));
+    attach(cbNoForeignTriggers, kOwn, QStringLiteral("Settings"), QStringLiteral("No Foreign Triggers"));
+    attach(cmbIPVersion, kOwn, QStringLiteral("Session"), QStringLiteral("IPversion"));
+    attach(cbStatementCache, kOwn, QStringLiteral("Session"), QStringLiteral("Use Statment Cache"));
 }
 
 static void setComboByText(QComboBox *c, const QString &text)
@@ -342,33 +451,41 @@ static void setComboByText(QComboBox *c, const QString &text)
 
 void TdlgSettings::LoadOptions(bool atShow)
 {
-    setComboByText(cmbStartupWindow,
-                   ReadStringParFromReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Name"), QStringLiteral("Tables")));
-    setComboByText(cmbAdditionalStartupWindow,
-                   ReadStringParFromReg(kOwn, QStringLiteral("Additional Startup Window"), QStringLiteral("Name"), QString()));
-    const int state = ReadIntegerParFromReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Window State"), 0);
-    (state == 1 ? rgWindowStateNormal : rgWindowStateMaximized)->setChecked(true);
-    {
-        const QSignalBlocker b(edInstantClientPath);
-        edInstantClientPath->setText(StoredInstantClientPath());
-    }
-    edInstantClientPathPropertiesChange();
-    edTemplatesDir->setText(
-        ReadStringParFromReg(kOwn, QStringLiteral("Directories"), QStringLiteral("Templates2"), templatesDefault()));
-    edExcelExportDir->setText(
-        ReadStringParFromReg(kOwn, QStringLiteral("Directories"), QStringLiteral("ExcelExport"), tempFolder()));
+    // With the pages built each control takes its value as soon as it is read, so that a damaged
+    // value stops the load with the controls before it loaded.
+    const bool toControls = FPagesBuilt;
+    auto loaded = [&](int step) {
+        if (toControls)
+            ShowLoaded(step);
+    };
+    FLoaded.startupWindow =
+        ReadStringParFromReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Name"), QStringLiteral("Tables"));
+    loaded(kStepStartupWindow);
+    FLoaded.additionalStartupWindow =
+        ReadStringParFromReg(kOwn, QStringLiteral("Additional Startup Window"), QStringLiteral("Name"), QString());
+    loaded(kStepAdditionalStartupWindow);
+    FLoaded.windowState = ReadIntegerParFromReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Window State"), 0);
+    loaded(kStepWindowState);
+    FLoaded.instantClientPath = StoredInstantClientPath();
+    loaded(kStepInstantClientPath);
+    FLoaded.templatesDir =
+        ReadStringParFromReg(kOwn, QStringLiteral("Directories"), QStringLiteral("Templates2"), templatesDefault());
+    loaded(kStepTemplatesDir);
+    FLoaded.excelExportDir =
+        ReadStringParFromReg(kOwn, QStringLiteral("Directories"), QStringLiteral("ExcelExport"), tempFolder());
+    loaded(kStepExcelExportDir);
 
-    for (const Option &o : std::as_const(FOptions)) {
+    for (qsizetype i = 0; i < FOptions.size(); ++i) {
+        const Option &o = FOptions[i];
         QVariant def = o.defaultValue;
         // By the time the dialog is shown the start-up step has stored it.
         if (atShow && o.name == QLatin1String("AutoCommit"))
             def = false;
-        if (auto *cb = qobject_cast<QCheckBox *>(o.control))
-            cb->setChecked(ReadBoolParFromReg(o.form, o.section, o.name, def.toBool()));
-        else if (auto *sp = qobject_cast<QSpinBox *>(o.control))
-            sp->setValue(ReadIntegerParFromReg(o.form, o.section, o.name, def.toInt()));
-        else if (auto *c = qobject_cast<QComboBox *>(o.control))
-            c->setCurrentIndex(ReadIntegerParFromReg(o.form, o.section, o.name, def.toInt()));
+        if (o.kind == Option::Check)
+            FLoaded.options[i] = ReadBoolParFromReg(o.form, o.section, o.name, def.toBool());
+        else
+            FLoaded.options[i] = ReadIntegerParFromReg(o.form, o.section, o.name, def.toInt());
+        loaded(int(kStepOptions + i));
     }
 
     IMainSession *session = frmMain ? frmMain->CurrentOraSession() : nullptr;
@@ -389,8 +506,106 @@ void TdlgSettings::LoadOptions(bool atShow)
         } catch (...) {
         }
     }
-    setComboByText(cmbOptimizerMode,
-                   ReadStringParFromReg(kOwn, QStringLiteral("Session"), QStringLiteral("Optimizer Mode"), def));
+    FLoaded.optimizerMode = ReadStringParFromReg(kOwn, QStringLiteral("Session"), QStringLiteral("Optimizer Mode"), def);
+    loaded(int(kStepOptions + FOptions.size()));
+}
+
+// Gives one control (see LoadOptions for the steps) the value last read.
+void TdlgSettings::ShowLoaded(int step)
+{
+    switch (step) {
+    case kStepStartupWindow:
+        setComboByText(cmbStartupWindow, FLoaded.startupWindow);
+        return;
+    case kStepAdditionalStartupWindow:
+        setComboByText(cmbAdditionalStartupWindow, FLoaded.additionalStartupWindow);
+        return;
+    case kStepWindowState:
+        (FLoaded.windowState == 1 ? rgWindowStateNormal : rgWindowStateMaximized)->setChecked(true);
+        return;
+    case kStepInstantClientPath:
+        {
+            const QSignalBlocker b(edInstantClientPath);
+            edInstantClientPath->setText(FLoaded.instantClientPath);
+        }
+        edInstantClientPathPropertiesChange();
+        return;
+    case kStepTemplatesDir:
+        edTemplatesDir->setText(FLoaded.templatesDir);
+        return;
+    case kStepExcelExportDir:
+        edExcelExportDir->setText(FLoaded.excelExportDir);
+        return;
+    default:
+        break;
+    }
+    const qsizetype i = step - kStepOptions;
+    if (i == FOptions.size()) {
+        setComboByText(cmbOptimizerMode, FLoaded.optimizerMode);
+        return;
+    }
+    const Option &o = FOptions[i];
+    const QVariant &v = FLoaded.options[i];
+    if (auto *cb = qobject_cast<QCheckBox *>(o.control))
+        cb->setChecked(v.toBool());
+    else if (auto *sp = qobject_cast<QSpinBox *>(o.control))
+        sp->setValue(v.toInt());
+    else if (auto *c = qobject_cast<QComboBox *>(o.control))
+        c->setCurrentIndex(v.toInt());
+}
+
+// What the option's control holds, or would hold: a spin box keeps to its range, a combo box
+// has no current item for an index it does not have.
+QVariant TdlgSettings::OptionValue(qsizetype i) const
+{
+    const Option &o = FOptions[i];
+    if (FPagesBuilt) {
+        if (auto *cb = qobject_cast<QCheckBox *>(o.control))
+            return cb->isChecked();
+        if (auto *sp = qobject_cast<QSpinBox *>(o.control))
+            return sp->value();
+        return qobject_cast<QComboBox *>(o.control)->currentIndex();
+    }
+    const QVariant &v = FLoaded.options[i];
+    switch (o.kind) {
+    case Option::Check:
+        return v.toBool();
+    case Option::Spin:
+        return qBound(o.minimum, v.toInt(), o.maximum);
+    case Option::ComboIndex:
+        break;
+    }
+    const int index = v.toInt();
+    return index >= o.minimum && index <= o.maximum ? index : -1;
+}
+
+QString TdlgSettings::StartupWindowText(bool additional) const
+{
+    if (FPagesBuilt)
+        return (additional ? cmbAdditionalStartupWindow : cmbStartupWindow)->currentText();
+    return itemText(kStartWindows, additional ? FLoaded.additionalStartupWindow : FLoaded.startupWindow);
+}
+
+int TdlgSettings::StartupWindowIndex() const
+{
+    return FPagesBuilt ? cmbStartupWindow->currentIndex() : int(kStartWindows.indexOf(FLoaded.startupWindow));
+}
+
+int TdlgSettings::AdditionalStartupWindowIndex() const
+{
+    return FPagesBuilt ? cmbAdditionalStartupWindow->currentIndex()
+                       : int(kStartWindows.indexOf(FLoaded.additionalStartupWindow));
+}
+
+QString TdlgSettings::InstantClientPathText() const
+{
+    return FPagesBuilt ? edInstantClientPath->text() : editText(FLoaded.instantClientPath);
+}
+
+// Until the dialog is shown the combo box has the built-in modes.
+QString TdlgSettings::OptimizerModeText() const
+{
+    return FPagesBuilt ? cmbOptimizerMode->currentText() : itemText(kOptimizerModes, FLoaded.optimizerMode);
 }
 
 QString TdlgSettings::StoredInstantClientPath() const
@@ -417,6 +632,8 @@ void TdlgSettings::ShowIt()
 
 int TdlgSettings::rgWindowStateIndex() const
 {
+    if (!FPagesBuilt)
+        return FLoaded.windowState == 1 ? 1 : 0;
     return rgWindowState->checkedId() < 0 ? 0 : rgWindowState->checkedId();
 }
 
@@ -425,10 +642,10 @@ void TdlgSettings::btnOkClick()
     ApplyAll(isVisible());
 }
 
-bool TdlgSettings::StoreDirectory(QLineEdit *edit, const QString &name, const QString &label, const QString &fallback,
-                                  bool create, bool onScreen)
+bool TdlgSettings::StoreDirectory(TSettingsControl<QLineEdit> &edit, QString &loaded, const QString &name,
+                                  const QString &label, const QString &fallback, bool create, bool onScreen)
 {
-    const QString folder = edit->text().trimmed();
+    const QString folder = (FPagesBuilt ? edit->text() : editText(loaded)).trimmed();
     if (create && !folder.isEmpty())
         QDir().mkpath(folder); // a failure shows up as a missing folder below
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
@@ -444,7 +661,10 @@ bool TdlgSettings::StoreDirectory(QLineEdit *edit, const QString &name, const QS
     }
     // Unseen start-up step: nothing is stored in place of what the user chose.
     if (!fallback.isEmpty() && create) {
-        edit->setText(fallback);
+        if (FPagesBuilt)
+            edit->setText(fallback);
+        else
+            loaded = fallback;
         QDir().mkpath(fallback);
     }
     return true;
@@ -452,14 +672,25 @@ bool TdlgSettings::StoreDirectory(QLineEdit *edit, const QString &name, const QS
 
 void TdlgSettings::ApplyAll(bool onScreen)
 {
+    // Unseen, the values come from the model: the pages need not exist.
+    if (onScreen)
+        BuildPages();
+    auto write = [this](qsizetype i) {
+        const Option &o = FOptions[i];
+        const QVariant v = OptionValue(i);
+        if (o.kind == Option::Check)
+            WriteBoolParToReg(o.form, o.section, o.name, v.toBool());
+        else
+            WriteIntegerParToReg(o.form, o.section, o.name, v.toInt());
+    };
     // Every option is written; the file is rewritten once, at the end.
     os::SettingsStore::WriteBatch batch;
-    WriteStringParToReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Name"), cmbStartupWindow->currentText());
+    WriteStringParToReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Name"), StartupWindowText(false));
     WriteStringParToReg(kOwn, QStringLiteral("Additional Startup Window"), QStringLiteral("Name"),
-                        cmbAdditionalStartupWindow->currentText());
+                        StartupWindowText(true));
     WriteIntegerParToReg(kOwn, QStringLiteral("Startup Window"), QStringLiteral("Window State"), rgWindowStateIndex());
 
-    const QString path = edInstantClientPath->text().trimmed();
+    const QString path = InstantClientPathText().trimmed();
     if (path != StoredInstantClientPath()) {
         WriteStringParToReg(kOwn, QStringLiteral("Instant Client"), QStringLiteral("Search Path"), path);
         askUser(TShellServices::MsgInformation, QStringLiteral("Information"),
@@ -467,41 +698,35 @@ void TdlgSettings::ApplyAll(bool onScreen)
     }
     AddFolderToPath(path);
 
-    for (const Option &o : std::as_const(FOptions)) {
+    for (qsizetype i = 0; i < FOptions.size(); ++i) {
+        const Option &o = FOptions[i];
         if (o.form != kOwn)
             continue;
-        if (auto *cb = qobject_cast<QCheckBox *>(o.control))
-            WriteBoolParToReg(o.form, o.section, o.name, cb->isChecked());
-        else if (auto *sp = qobject_cast<QSpinBox *>(o.control))
-            WriteIntegerParToReg(o.form, o.section, o.name, sp->value());
-        else if (auto *c = qobject_cast<QComboBox *>(o.control))
-            WriteIntegerParToReg(o.form, o.section, o.name, c->currentIndex());
+        write(i);
         if (o.name == QLatin1String("Autorefresh Rate") && frmMain)
-            frmMain->TimerAutorefresh.setInterval(edAutorefreshRate->value() * 1000);
+            frmMain->TimerAutorefresh.setInterval(OptionValue(i).toInt() * 1000);
         if (o.name == QLatin1String("No Foreign Triggers")) {
-            WriteStringParToReg(kOwn, QStringLiteral("Session"), QStringLiteral("Optimizer Mode"),
-                                cmbOptimizerMode->currentText());
+            WriteStringParToReg(kOwn, QStringLiteral("Session"), QStringLiteral("Optimizer Mode"), OptimizerModeText());
             SetOptimizerMode(false);
         }
     }
 
-    const bool templatesOk = StoreDirectory(edTemplatesDir, QStringLiteral("Templates2"),
+    const bool templatesOk = StoreDirectory(edTemplatesDir, FLoaded.templatesDir, QStringLiteral("Templates2"),
                                             QStringLiteral("Templates directory "), templatesDefault(), true, onScreen);
-    const bool excelOk = StoreDirectory(edExcelExportDir, QStringLiteral("ExcelExport"),
+    const bool excelOk = StoreDirectory(edExcelExportDir, FLoaded.excelExportDir, QStringLiteral("ExcelExport"),
                                         QStringLiteral("Excel export directory "), QString(), false, onScreen);
 
-    for (const Option &o : std::as_const(FOptions)) {
+    bool highlightLastDdl = true;
+    for (qsizetype i = 0; i < FOptions.size(); ++i) {
+        const Option &o = FOptions[i];
         if (o.form != kShared)
             continue;
-        if (auto *cb = qobject_cast<QCheckBox *>(o.control))
-            WriteBoolParToReg(o.form, o.section, o.name, cb->isChecked());
-        else if (auto *sp = qobject_cast<QSpinBox *>(o.control))
-            WriteIntegerParToReg(o.form, o.section, o.name, sp->value());
-        else if (auto *c = qobject_cast<QComboBox *>(o.control))
-            WriteIntegerParToReg(o.form, o.section, o.name, c->currentIndex());
+        write(i);
+        if (o.name == QLatin1String("HightlightLastDDL"))
+            highlightLastDdl = OptionValue(i).toBool();
     }
     if (frmMain)
-        frmMain->SetHightlightLastDDL(cbHightlightLastDDL->isChecked());
+        frmMain->SetHightlightLastDDL(highlightLastDdl);
 
     if (!batch.Commit())
         throw os::ERegistryException(QStringLiteral("Failed to set data for '%1'")
@@ -515,7 +740,7 @@ void TdlgSettings::ApplyAll(bool onScreen)
 
 void TdlgSettings::SetOptimizerMode(bool)
 {
-    const QString text = cmbOptimizerMode->currentText().trimmed();
+    const QString text = OptimizerModeText().trimmed();
     IMainSession *session = frmMain ? frmMain->CurrentOraSession() : nullptr;
     auto &s = ShellServices();
     if (!session || !session->Connected() || !s.IsOra8() || text.isEmpty() ||
@@ -528,8 +753,12 @@ void TdlgSettings::SetOptimizerMode(bool)
         // The value is written into the statement: only a plain word the server offers.
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
         bool known = false;
-        for (int i = 0; i < cmbOptimizerMode->count(); ++i)
-            known = known || cmbOptimizerMode->itemText(i).compare(text, Qt::CaseInsensitive) == 0;
+        if (FPagesBuilt)
+            for (int i = 0; i < cmbOptimizerMode->count(); ++i)
+                known = known || cmbOptimizerMode->itemText(i).compare(text, Qt::CaseInsensitive) == 0;
+        else
+            for (const QString &item : kOptimizerModes)
+                known = known || item.compare(text, Qt::CaseInsensitive) == 0;
         if (!plain.match(text).hasMatch() || !known)
             return;
         session->ExecSql(QStringLiteral("alter session set optimizer_mode = ") + text);

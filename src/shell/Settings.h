@@ -1,5 +1,6 @@
 // The settings dialog: every option of the program on six pages, loaded from the settings store,
-// written back and applied on OK (also once, unseen, at every start).
+// written back and applied on OK (also once, unseen, at every start). The options are read into a
+// model of their own when the dialog is made; the pages are built the first time they are needed.
 #pragma once
 #include "shell/base/AnyModal.h"
 
@@ -14,6 +15,31 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+class TdlgSettings;
+
+// A control on the settings pages: any use builds the pages first.
+template <class T>
+class TSettingsControl
+{
+public:
+    explicit TSettingsControl(TdlgSettings *AOwner) : FOwner(AOwner) {}
+    TSettingsControl(const TSettingsControl &) = delete;
+    TSettingsControl &operator=(const TSettingsControl &) = delete;
+    T *get() const;
+    T *operator->() const { return get(); }
+    T &operator*() const { return *get(); }
+    operator T *() const { return get(); }
+
+private:
+    friend class TdlgSettings;
+    TSettingsControl &operator=(T *AWidget)
+    {
+        FWidget = AWidget;
+        return *this;
+    }
+    TdlgSettings *FOwner;
+    T *FWidget = nullptr;
+};
 
 class TdlgSettings : public TdlgAnyModal
 {
@@ -28,36 +54,48 @@ public:
     void ApplyAll(bool onScreen);
     void SetOptimizerMode(bool initial);
     int rgWindowStateIndex() const;
+    // The start windows' items (0 none, 1 SQL, 2 data contents browser; -1 when nothing stored
+    // matches), from the model while the pages are not built.
+    int StartupWindowIndex() const;
+    int AdditionalStartupWindowIndex() const;
 
-    // One option: where it is stored, its default and its control.
+    // Builds the six pages once and gives the controls the values the model holds.
+    void BuildPages();
+    bool PagesBuilt() const { return FPagesBuilt; }
+    void setVisible(bool visible) override;
+
+    // One option: where it is stored, its kind, its default and its control (null until the
+    // pages are built). A spin box's values are minimum..maximum, a combo box's indexes too.
     struct Option
     {
+        enum Kind { Check, Spin, ComboIndex };
         QString form, section, name;
-        QVariant defaultValue; // bool, int or QString
+        QVariant defaultValue; // bool or int
+        Kind kind = Check;
+        int minimum = 0, maximum = 0;
         QWidget *control = nullptr;
     };
-    const QList<Option> &Options() const { return FOptions; }
+    // With the pages built, so that every option has its control.
+    const QList<Option> &Options() const;
 
-    QTabWidget *PageControl = nullptr;
-    QComboBox *cmbStartupWindow = nullptr, *cmbAdditionalStartupWindow = nullptr, *cmbOptimizerMode = nullptr,
-              *cmbIPVersion = nullptr, *cbDefaultEncoding = nullptr;
-    QRadioButton *rgWindowStateMaximized = nullptr, *rgWindowStateNormal = nullptr;
-    QButtonGroup *rgWindowState = nullptr;
-    QLineEdit *edInstantClientPath = nullptr, *edTemplatesDir = nullptr, *edExcelExportDir = nullptr;
-    QSpinBox *edAutorefreshRate = nullptr, *edFilterMaxValueListCount = nullptr,
-             *edArrayFetchSizeOverviewGrids = nullptr, *edBestFitBands = nullptr, *edHeaderHeight = nullptr,
-             *edCellTextMaxLineCount = nullptr, *edArrayFetchSizeDataContents = nullptr;
-    QCheckBox *cbNoForeignTriggers = nullptr, *cbStatementCache = nullptr, *cbHidePeriodPrefixedFiles = nullptr,
-              *cbShowDlgTransende = nullptr, *cbElapsedTimeToOutput = nullptr, *cbAutoCompletion = nullptr,
-              *cbSaveBeforeExecution = nullptr, *cbRetainScrollPos = nullptr, *cbEscToClose = nullptr,
-              *cbAskForUnicodeEncoding = nullptr, *cbDisableWindowsProcessGhosting = nullptr,
-              *cbFilterCaseSensitive = nullptr, *cbAllowCommentEditing = nullptr, *cbDisableInMemoryGrids = nullptr,
-              *cbUnlimitedBestFitColumnWidth = nullptr, *cbHightlightLastDDL = nullptr, *cbOrderByPk = nullptr,
-              *cbAutoCommit = nullptr, *cbAbortable = nullptr, *cbTrailingBlanks = nullptr,
-              *cbLongNumbersAsString = nullptr, *cbFilterListImmediateDropdown = nullptr,
-              *cbQueryRecordCount = nullptr, *cbShowClobContent = nullptr, *cbShowLookupTooltips = nullptr,
-              *cbColumnNamesInTooltips = nullptr, *cbRecordViewMultiColumn = nullptr, *cbExcel97Export = nullptr,
-              *cbUseDmlRefresh = nullptr, *cbCheckMode = nullptr;
+    TSettingsControl<QTabWidget> PageControl{this};
+    TSettingsControl<QComboBox> cmbStartupWindow{this}, cmbAdditionalStartupWindow{this}, cmbOptimizerMode{this},
+        cmbIPVersion{this}, cbDefaultEncoding{this};
+    TSettingsControl<QRadioButton> rgWindowStateMaximized{this}, rgWindowStateNormal{this};
+    TSettingsControl<QButtonGroup> rgWindowState{this};
+    TSettingsControl<QLineEdit> edInstantClientPath{this}, edTemplatesDir{this}, edExcelExportDir{this};
+    TSettingsControl<QSpinBox> edAutorefreshRate{this}, edFilterMaxValueListCount{this},
+        edArrayFetchSizeOverviewGrids{this}, edBestFitBands{this}, edHeaderHeight{this}, edCellTextMaxLineCount{this},
+        edArrayFetchSizeDataContents{this};
+    TSettingsControl<QCheckBox> cbNoForeignTriggers{this}, cbStatementCache{this}, cbHidePeriodPrefixedFiles{this},
+        cbShowDlgTransende{this}, cbElapsedTimeToOutput{this}, cbAutoCompletion{this}, cbSaveBeforeExecution{this},
+        cbRetainScrollPos{this}, cbEscToClose{this}, cbAskForUnicodeEncoding{this},
+        cbDisableWindowsProcessGhosting{this}, cbFilterCaseSensitive{this}, cbAllowCommentEditing{this},
+        cbDisableInMemoryGrids{this}, cbUnlimitedBestFitColumnWidth{this}, cbHightlightLastDDL{this},
+        cbOrderByPk{this}, cbAutoCommit{this}, cbAbortable{this}, cbTrailingBlanks{this},
+        cbLongNumbersAsString{this}, cbFilterListImmediateDropdown{this}, cbQueryRecordCount{this},
+        cbShowClobContent{this}, cbShowLookupTooltips{this}, cbColumnNamesInTooltips{this},
+        cbRecordViewMultiColumn{this}, cbExcel97Export{this}, cbUseDmlRefresh{this}, cbCheckMode{this};
 
     // Folder chooser shared with the SQL repository.
     static QString BrowseForFolder(QWidget *parent, const QString &title, const QString &start);
@@ -71,13 +109,35 @@ protected:
     void edInstantClientPathPropertiesChange();
 
 private:
+    // What the store held when last read (the values as read, before a control's own limits);
+    // while the pages are not built it is the dialog's state.
+    struct Loaded
+    {
+        QString startupWindow, additionalStartupWindow;
+        int windowState = 0;
+        QString instantClientPath, templatesDir, excelExportDir, optimizerMode;
+        QList<QVariant> options; // by FOptions
+    };
+    void DefineOptions();
     void LoadOptions(bool atShow);
-    void StoreSharedOptions();
-    bool StoreDirectory(QLineEdit *edit, const QString &name, const QString &label, const QString &fallback,
-                        bool create, bool onScreen);
+    void ShowLoaded(int step);
+    QVariant OptionValue(qsizetype i) const;
+    QString StartupWindowText(bool additional) const;
+    QString InstantClientPathText() const;
+    QString OptimizerModeText() const;
+    bool StoreDirectory(TSettingsControl<QLineEdit> &edit, QString &loaded, const QString &name, const QString &label,
+                        const QString &fallback, bool create, bool onScreen);
     QString StoredInstantClientPath() const;
     QList<Option> FOptions;
-    QString FStoredOptimizerMode;
+    Loaded FLoaded;
+    bool FPagesBuilt = false;
 };
+
+template <class T>
+T *TSettingsControl<T>::get() const
+{
+    FOwner->BuildPages();
+    return FWidget;
+}
 
 extern TdlgSettings *dlgSettings;
