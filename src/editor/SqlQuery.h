@@ -6,6 +6,7 @@
 #include "platform/grid/GridFilter.h"
 #include "platform/grid/RecordView.h"
 #include "platform/oda/OraQuery.h"
+#include "shell/base/DeferredWidget.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QDateTime>
@@ -86,29 +87,9 @@ TResultActionState ResultActionState(const TResultActionInput &AIn);
 // ---- the frame -------------------------------------------------------------------------------
 
 // One of the frame's widgets. They are made together when first needed (the frame waits hidden
-// on the main window from the start): reading one makes them all.
+// on the main window from the start).
 template <class T>
-class TFrameView
-{
-public:
-    explicit TFrameView(TfrmSqlQuery *AFrame) : FFrame(AFrame) {}
-    TFrameView(const TFrameView &) = delete;
-    TFrameView &operator=(const TFrameView &) = delete;
-    T *get() const;
-    T *operator->() const { return get(); }
-    T &operator*() const { return *get(); }
-    operator T *() const { return get(); }
-
-private:
-    friend class TfrmSqlQuery;
-    TFrameView &operator=(T *AWidget)
-    {
-        FWidget = AWidget;
-        return *this;
-    }
-    TfrmSqlQuery *FFrame;
-    T *FWidget = nullptr;
-};
+using TFrameView = TDeferredWidget<T, TfrmSqlQuery>;
 
 class TfrmSqlQuery : public QWidget
 {
@@ -179,6 +160,7 @@ public:
         if (!FViewsBuilt)
             BuildViews();
     }
+    void EnsureWidgets() { EnsureViews(); }
     bool ViewsBuilt() const { return FViewsBuilt; }
 
     // Hover hints: the referenced row of a foreign-key cell, a column's origin, type and comment,
@@ -283,12 +265,6 @@ private:
     TResultActionState FActionState; // as last given to the actions
 };
 
-template <class T>
-T *TFrameView<T>::get() const
-{
-    FFrame->EnsureViews();
-    return FWidget;
-}
 
 // The one result frame; created by CreateSqlQueryFrame, cleared when the program ends.
 extern QPointer<TfrmSqlQuery> frmSqlQuery;

@@ -3,6 +3,7 @@
 // model of their own when the dialog is made; the pages are built the first time they are needed.
 #pragma once
 #include "shell/base/AnyModal.h"
+#include "shell/base/DeferredWidget.h"
 
 #include <QList>
 #include <QVariant>
@@ -19,27 +20,7 @@ class TdlgSettings;
 
 // A control on the settings pages: any use builds the pages first.
 template <class T>
-class TSettingsControl
-{
-public:
-    explicit TSettingsControl(TdlgSettings *AOwner) : FOwner(AOwner) {}
-    TSettingsControl(const TSettingsControl &) = delete;
-    TSettingsControl &operator=(const TSettingsControl &) = delete;
-    T *get() const;
-    T *operator->() const { return get(); }
-    T &operator*() const { return *get(); }
-    operator T *() const { return get(); }
-
-private:
-    friend class TdlgSettings;
-    TSettingsControl &operator=(T *AWidget)
-    {
-        FWidget = AWidget;
-        return *this;
-    }
-    TdlgSettings *FOwner;
-    T *FWidget = nullptr;
-};
+using TSettingsControl = TDeferredWidget<T, TdlgSettings>;
 
 class TdlgSettings : public TdlgAnyModal
 {
@@ -61,6 +42,7 @@ public:
 
     // Builds the six pages once and gives the controls the values the model holds.
     void BuildPages();
+    void EnsureWidgets() { BuildPages(); }
     bool PagesBuilt() const { return FPagesBuilt; }
     void setVisible(bool visible) override;
 
@@ -133,11 +115,5 @@ private:
     bool FPagesBuilt = false;
 };
 
-template <class T>
-T *TSettingsControl<T>::get() const
-{
-    FOwner->BuildPages();
-    return FWidget;
-}
 
 extern TdlgSettings *dlgSettings;
