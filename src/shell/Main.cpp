@@ -761,6 +761,8 @@ void TfrmMain::FirstShow()
     restore(mnuWindowList, &TfrmMain::mnuWindowListClick);
     if (dlgSettings)
         dlgSettings->ApplyAll(false);
+    // A file that cannot be written stops here, as each write on its own did.
+    batch.Commit();
     ArrangeContextBars();
     PostWindowMessage(this, WM_CONNECT_REQUEST);
 }

@@ -728,9 +728,7 @@ void TdlgSettings::ApplyAll(bool onScreen)
     if (frmMain)
         frmMain->SetHightlightLastDDL(highlightLastDdl);
 
-    if (!batch.Commit())
-        throw os::ERegistryException(QStringLiteral("Failed to set data for '%1'")
-                                         .arg(QDir::toNativeSeparators(os::SettingsStore().FileName())));
+    batch.Commit();
     // A missing folder keeps the dialog open with what the user typed.
     if (onScreen && (!templatesOk || !excelOk))
         return;

@@ -612,13 +612,17 @@ SettingsStore::WriteBatch::WriteBatch(const QString &application) : m_applicatio
 
 SettingsStore::WriteBatch::~WriteBatch()
 {
-    Commit();
+    try {
+        Commit();
+    } catch (const ERegistryException &) {
+        // left by an exception already on its way, or by a caller that does not ask
+    }
 }
 
-bool SettingsStore::WriteBatch::Commit()
+void SettingsStore::WriteBatch::Commit()
 {
     if (!m_open)
-        return true;
+        return;
     m_open = false;
     std::unique_ptr<QSettings> settings;
     bool dirty = false;
@@ -627,14 +631,15 @@ bool SettingsStore::WriteBatch::Commit()
         auto it = std::find_if(g_batches.begin(), g_batches.end(),
                                [&](const Batch &b) { return b.application == m_application; });
         if (it == g_batches.end())
-            return true;
+            return;
         if (--it->depth > 0)
-            return true;
+            return;
         settings = std::move(it->settings);
         dirty = it->dirty;
         g_batches.erase(it);
     }
-    return !settings || !dirty || syncNow(*settings);
+    if (settings && dirty && !syncNow(*settings))
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(settings->fileName()));
 }
 
 } // namespace os

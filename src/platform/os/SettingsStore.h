@@ -54,7 +54,8 @@ public:
 
     // Writes made while a batch lives reach the file together when the outermost batch ends:
     // one rewrite (and one sync) instead of one per value. Reads in between see the pending
-    // values. Commit ends the batch early; false when the file could not be written.
+    // values. Commit ends the batch; ERegistryException "Failed to set data for '<file>'" when the
+    // file could not be written (the destructor commits too, without a word).
     class WriteBatch
     {
     public:
@@ -62,7 +63,7 @@ public:
         ~WriteBatch();
         WriteBatch(const WriteBatch &) = delete;
         WriteBatch &operator=(const WriteBatch &) = delete;
-        bool Commit();
+        void Commit();
 
     private:
         QString m_application;

@@ -185,7 +185,7 @@ private slots:
                 os::SettingsStore::WriteBatch inner;
                 s.WriteInteger(key, "Autorefresh Rate", 10);
                 s.WriteString({"Forms", "dlgSettings", "Startup Window"}, "Name", "SQL");
-                QVERIFY(inner.Commit());
+                QVERIFY_THROWS_NO_EXCEPTION(inner.Commit());
             }
             QVERIFY(untouched());
             QCOMPARE(s.ReadInteger(key, "autorefresh rate").value(), 10);
@@ -214,9 +214,26 @@ private slots:
         {
             os::SettingsStore::WriteBatch batch;
             s.WriteInteger(key, "Autorefresh Rate", 10);
-            QVERIFY(batch.Commit());
+            QVERIFY_THROWS_NO_EXCEPTION(batch.Commit());
         }
         QVERIFY(untouched());
+    }
+
+    // A batch whose file cannot be written says so when it ends.
+    void batchReportsFailedWrite()
+    {
+        const QString file = os::SettingsStore().FileName();
+        os::SettingsStore().WriteInteger({"K"}, "v", 1);
+        os::SettingsStore::WriteBatch batch;
+        os::SettingsStore().WriteInteger({"K"}, "v", 2);
+        // The folder goes and a file takes its name: nothing can be saved there now.
+        const QString folder = QFileInfo(file).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(os::ERegistryException, batch.Commit());
+        QVERIFY(QFile::remove(folder));
     }
 
     // A file that does not parse is not replaced by a batch either.
