@@ -18,6 +18,17 @@ namespace {
 
 using Action = std::function<void(Session &, std::vector<BindParam> &)>;
 
+// Runs catalog updates that rename one thing: ?1 its owner, ?2 its old name, ?3 its new one.
+void RenameInCatalog(Session &s, std::initializer_list<const char *> updates, const QString &owner,
+                     const QString &from, const QString &to)
+{
+    for (const char *t : updates) {
+        SqlStmt u(s.db(), QString::fromLatin1(t));
+        u.bind(1, owner).bind(2, from).bind(3, to);
+        u.step();
+    }
+}
+
 struct ColumnDef
 {
     ColumnInfo info;
@@ -2574,22 +2585,19 @@ private:
         // Its checks go under its new name: the old names would stop a new table of the old name.
         DropConstraintObjects(s.db(), owner, from);
         Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(PhysicalName(owner, from), PhysicalName(owner, to)));
-        for (const char *t : {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
-                              "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_props SET name = 'iot:' || ?1 || '.' || ?3 WHERE name = 'iot:' || ?1 || '.' || ?2",
-                              "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_comments SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_default_on_null SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_ind_columns SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_tab_privs SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
-                              "UPDATE ora_triggers SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2"}) {
-            SqlStmt u(s.db(), QString::fromLatin1(t));
-            u.bind(1, owner).bind(2, from).bind(3, to);
-            u.step();
-        }
+        RenameInCatalog(s, {"UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'TABLE'",
+                            "UPDATE ora_tables SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_props SET name = 'iot:' || ?1 || '.' || ?3 WHERE name = 'iot:' || ?1 || '.' || ?2",
+                            "UPDATE ora_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_constraints SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_cons_columns SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_comments SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_default_on_null SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_indexes SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_ind_columns SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_tab_privs SET table_name = ?3 WHERE owner = ?1 AND table_name = ?2",
+                            "UPDATE ora_triggers SET table_name = ?3 WHERE table_owner = ?1 AND table_name = ?2"},
+                        owner, from, to);
         RebuildConstraintObjects(s, owner, to);
         s.bumpDdl(owner, to, QStringLiteral("TABLE"));
     }
@@ -2930,14 +2938,11 @@ private:
                 expectW("TO");
                 const QString to = ident();
                 ops.push_back([from, to](Session &s, const ResolvedObject &o) {
-                    for (const char *t : {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
-                                          "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
-                                          "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
-                                          "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"}) {
-                        SqlStmt u(s.db(), QString::fromLatin1(t));
-                        u.bind(1, o.owner).bind(2, from).bind(3, to);
-                        u.step();
-                    }
+                    RenameInCatalog(s, {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
+                                        "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                        "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                        "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"},
+                                    o.owner, from, to);
                 });
             } else {
                 expectW("TO");
@@ -3269,14 +3274,11 @@ private:
             Exec(s.db(), QStringLiteral("DROP INDEX ") + QuoteName(oldPhys));
             Exec(s.db(), sql);
         }
-        for (const char *t : {"UPDATE ora_indexes SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2",
-                              "UPDATE ora_ind_columns SET index_name = ?3 WHERE index_owner = ?1 AND index_name = ?2",
-                              "UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'INDEX'",
-                              "UPDATE ora_constraints SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2"}) {
-            SqlStmt u(s.db(), QString::fromLatin1(t));
-            u.bind(1, owner).bind(2, from).bind(3, to);
-            u.step();
-        }
+        RenameInCatalog(s, {"UPDATE ora_indexes SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2",
+                            "UPDATE ora_ind_columns SET index_name = ?3 WHERE index_owner = ?1 AND index_name = ?2",
+                            "UPDATE ora_objects SET object_name = ?3 WHERE owner = ?1 AND object_name = ?2 AND object_type = 'INDEX'",
+                            "UPDATE ora_constraints SET index_name = ?3 WHERE owner = ?1 AND index_name = ?2"},
+                        owner, from, to);
         s.bumpDdl(owner, to, QStringLiteral("INDEX"));
         s.bumpDdl(tOwner, table, QStringLiteral("TABLE"));
     }

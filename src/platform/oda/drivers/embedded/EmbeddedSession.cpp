@@ -679,23 +679,21 @@ void Session::refreshSessionRow()
         || !std::equal(m_rows.parameters.keyBegin(), m_rows.parameters.keyEnd(), all.keyBegin(), all.keyEnd())) {
         writeSessionRows(ver, all, mark);
     } else {
-        // Only the values that changed; the parameters keep their numbers and their order.
+        // Only the values that changed (the names are the same); the parameters keep their
+        // numbers and their order.
+        const auto changed = [](SqlStmt &update, const QMap<QString, QString> &now, const QMap<QString, QString> &was) {
+            for (auto it = now.cbegin(), old = was.cbegin(); it != now.cend(); ++it, ++old) {
+                if (it.value() == old.value())
+                    continue;
+                update.bind(1, it.value()).bind(2, it.key());
+                update.step();
+                update.reset();
+            }
+        };
         SqlStmt n(*this, "UPDATE temp.ora_nls SET value = ? WHERE parameter = ?");
-        for (auto it = nls.cbegin(), was = m_rows.nls.cbegin(); it != nls.cend(); ++it, ++was) {
-            if (it.value() == was.value())
-                continue;
-            n.bind(1, it.value()).bind(2, it.key());
-            n.step();
-            n.reset();
-        }
+        changed(n, nls, m_rows.nls);
         SqlStmt p(*this, "UPDATE temp.ora_parameter SET value = ? WHERE name = ?");
-        for (auto it = all.cbegin(), was = m_rows.parameters.cbegin(); it != all.cend(); ++it, ++was) {
-            if (it.value() == was.value())
-                continue;
-            p.bind(1, it.value()).bind(2, it.key());
-            p.step();
-            p.reset();
-        }
+        changed(p, all, m_rows.parameters);
         if (ver != m_rows.version) {
             SqlStmt v(*this, "UPDATE temp.ora_version SET banner = ?, version = ?");
             v.bind(1, VersionBanner(ver)).bind(2, ver);
