@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QResource>
 #include <QScreen>
+#include <QtEndian>
+#include <cstring>
 
 TfrmAnySplash::TfrmAnySplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -25,30 +28,39 @@ TfrmAnySplash::TfrmAnySplash(QWidget *parent)
     lblBits->setGeometry(24, 190, 200, 20);
 }
 
+namespace {
+
+// The picture's frame, logo and title, as the 32-bit little-endian pixels of a 400 x 220 image,
+// stored without compression: drawing the title's large bold text would load a font of its own
+// and render its glyphs, and decoding a compressed picture costs more than the rest of the
+// window, on every start.
+QImage SplashPicture()
+{
+    const QResource res(QStringLiteral(":/icons/splash.rgb32"));
+    QImage image(400, 220, QImage::Format_RGB32);
+    if (!res.isValid() || res.compressionAlgorithm() != QResource::NoCompression ||
+        res.size() != qint64(image.sizeInBytes()) || image.bytesPerLine() != image.width() * 4)
+        return {};
+    std::memcpy(image.bits(), res.data(), size_t(res.size()));
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        auto *px = reinterpret_cast<quint32 *>(image.bits());
+        for (qsizetype i = 0, n = image.sizeInBytes() / 4; i < n; ++i)
+            px[i] = qbswap(px[i]);
+    }
+    return image;
+}
+
+} // namespace
+
 void TfrmAnySplash::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xFF, 0xF8, 0xE1));
-    p.setPen(QColor(0x25, 0x58, 0xA2));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (FLogo.isNull()) {
-        // Scaled once: the splash paints again while the windows behind it are made.
-        const QPixmap logo(QStringLiteral(":/icons/vorn.png"));
-        if (!logo.isNull())
-            FLogo = logo.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    if (!FLogo.isNull())
-        p.drawPixmap(24, 24, FLogo);
-    QFont f = font();
-    f.setPointSize(22);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(100, 30, 290, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vorn Free 12"));
-    f.setPointSize(10);
-    f.setBold(false);
-    p.setFont(f);
-    p.drawText(QRect(100, 80, 290, 30), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Handy Tool for Oracle Databases"));
+    if (FPicture.isNull())
+        FPicture = SplashPicture();
+    if (FPicture.isNull())
+        p.fillRect(rect(), QColor(0xFF, 0xF8, 0xE1));
+    else
+        p.drawImage(0, 0, FPicture);
 }
 
 TfrmSplash::TfrmSplash(QWidget *parent) : TfrmAnySplash(parent)

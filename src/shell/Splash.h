@@ -1,6 +1,6 @@
 // The splash window shown while the program creates its windows.
 #pragma once
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -17,7 +17,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    QPixmap FLogo;
+    QImage FPicture;
 };
 
 class TfrmSplash : public TfrmAnySplash

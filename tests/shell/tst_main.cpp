@@ -176,6 +176,14 @@ private slots:
         const QImage image = splash.grab().toImage();
         // Cream background where nothing else is drawn.
         QCOMPARE(image.pixelColor(390, 110), QColor(0xFF, 0xF8, 0xE1));
+        // The picture is there: the blue frame, and the title's text in the title's box.
+        QCOMPARE(image.pixelColor(0, 0), QColor(0x25, 0x58, 0xA2));
+        QCOMPARE(image.pixelColor(399, 219), QColor(0x25, 0x58, 0xA2));
+        int titleInk = 0;
+        for (int y = 30; y < 80; ++y)
+            for (int x = 100; x < 390; ++x)
+                titleInk += image.pixelColor(x, y) == QColor(0x25, 0x58, 0xA2);
+        QVERIFY2(titleInk > 200, qPrintable(QString::number(titleInk)));
         const QString shot = qEnvironmentVariable("VORN_SPLASH_SCREENSHOT");
         if (!shot.isEmpty())
             QVERIFY(image.save(shot));
