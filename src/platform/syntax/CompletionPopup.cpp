@@ -100,7 +100,7 @@ public:
                 x = option.rect.left() + kTextMargin + m_popup->columnStart(++column);
             }
             const TCompletionStyle *st = m_popup->styleOf(s.style);
-            const QFont f = st ? st->font : m_popup->m_list->font();
+            const QFont f = st ? st->font : m_popup->list()->font();
             painter->setFont(f);
             QColor color = st && st->color.isValid() ? st->color : option.palette.text().color();
             if (selected)
@@ -122,20 +122,32 @@ TAutoCompletePopup::TAutoCompletePopup(QWidget *parent) : QWidget(parent, Qt::Po
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListWidget(this);
+    resize(355, 155);
+    m_autoTimer.setSingleShot(true);
+    connect(&m_autoTimer, &QTimer::timeout, this, &TAutoCompletePopup::onAutoTimer);
+}
+
+// The list is made with the first items: the program makes its pop-ups at start, and most
+// sessions never open one.
+QListWidget *TAutoCompletePopup::list() const
+{
+    if (m_list)
+        return m_list;
+    auto *self = const_cast<TAutoCompletePopup *>(this);
+    m_list = new QListWidget(self);
     m_list->setUniformItemSizes(true);
-    m_list->setItemDelegate(new TCompletionDelegate(this));
+    m_list->setItemDelegate(new TCompletionDelegate(self));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The list is sized to its rows, below the scroll area's usual minimum too.
     m_list->setMinimumSize(1, 1);
-    layout->addWidget(m_list);
-    resize(355, 155);
-    m_list->installEventFilter(this);
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        choose(m_list->row(item));
+    if (m_listFont)
+        m_list->setFont(*m_listFont);
+    self->layout()->addWidget(m_list);
+    m_list->installEventFilter(self);
+    connect(m_list, &QListWidget::itemActivated, self, [self](QListWidgetItem *item) {
+        self->choose(self->m_list->row(item));
     });
-    m_autoTimer.setSingleShot(true);
-    connect(&m_autoTimer, &QTimer::timeout, this, &TAutoCompletePopup::onAutoTimer);
+    return m_list;
 }
 
 void TAutoCompletePopup::setEditor(TSyntaxMemo *editor)
@@ -162,7 +174,9 @@ void TAutoCompletePopup::setItemHeight(int pixels)
 
 void TAutoCompletePopup::setListFont(const QFont &f)
 {
-    m_list->setFont(f);
+    m_listFont = f;
+    if (m_list)
+        m_list->setFont(f);
 }
 
 void TAutoCompletePopup::setStartExpression(const QString &pattern, int delayMs)
@@ -204,7 +218,7 @@ QStringList TAutoCompletePopup::visibleItems() const
 
 int TAutoCompletePopup::currentRow() const
 {
-    return m_list->currentRow();
+    return m_list ? m_list->currentRow() : -1;
 }
 
 const TCompletionStyle *TAutoCompletePopup::styleOf(int n) const
@@ -222,24 +236,27 @@ int TAutoCompletePopup::columnStart(int column) const
 
 void TAutoCompletePopup::refilter()
 {
-    const QString p = matchText(prefix());
     m_rows.clear();
-    m_list->clear();
     m_columnWidths.clear();
+    if (!m_list && m_display.isEmpty())
+        return;
+    const QString p = matchText(prefix());
+    QListWidget *const lw = list();
+    lw->clear();
     for (int i = 0; i < m_display.size(); ++i) {
         if (!p.isEmpty() && !matchText(insertText(i)).startsWith(p, Qt::CaseInsensitive))
             continue;
         m_rows << i;
         auto *item = new QListWidgetItem(DisplayLineText(m_display[i]));
         item->setData(Qt::UserRole, m_display[i]);
-        m_list->addItem(item);
+        lw->addItem(item);
         // Column widths follow the widest text of each column.
         QList<int> widths;
         for (const TDisplaySegment &s : ParseDisplayLine(m_display[i])) {
             while (widths.size() <= s.column)
                 widths << 0;
             const TCompletionStyle *st = styleOf(s.style);
-            widths[s.column] += QFontMetrics(st ? st->font : m_list->font()).horizontalAdvance(s.text);
+            widths[s.column] += QFontMetrics(st ? st->font : lw->font()).horizontalAdvance(s.text);
         }
         for (int c = 0; c < widths.size(); ++c) {
             if (c >= m_columnWidths.size())
@@ -248,16 +265,17 @@ void TAutoCompletePopup::refilter()
         }
     }
     if (!m_rows.isEmpty())
-        m_list->setCurrentRow(0);
+        lw->setCurrentRow(0);
 }
 
 QSize TAutoCompletePopup::contentSize() const
 {
-    int w = 2 * kTextMargin + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    const QListWidget *const lw = list();
+    int w = 2 * kTextMargin + 2 * lw->frameWidth() + lw->verticalScrollBar()->sizeHint().width();
     if (!m_columnWidths.isEmpty())
         w += columnStart(int(m_columnWidths.size()) - 1) + m_columnWidths.last();
-    const int h = int(m_rows.size()) * m_itemHeight + 2 * m_list->frameWidth();
-    return QSize(qMax(m_minWidth, w), qMax(m_itemHeight + 2 * m_list->frameWidth(), qMin(m_maxHeight, h)));
+    const int h = int(m_rows.size()) * m_itemHeight + 2 * lw->frameWidth();
+    return QSize(qMax(m_minWidth, w), qMax(m_itemHeight + 2 * lw->frameWidth(), qMin(m_maxHeight, h)));
 }
 
 qint64 InsightClockMs()
@@ -326,7 +344,7 @@ bool TAutoCompletePopup::showAtCaret()
     move(m_editor->viewport()->mapToGlobal(QPoint(x, y + h)));
     resize(contentSize());
     show();
-    m_list->setFocus();
+    list()->setFocus();
     return true;
 }
 

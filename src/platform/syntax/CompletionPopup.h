@@ -1,6 +1,7 @@
 // The completion pop-ups that code insight fills: a list of items under the caret whose
 // chosen item replaces the word being typed, and a parameter hint.
 #pragma once
+#include <optional>
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -139,7 +140,9 @@ private:
     int columnStart(int column) const; // x of a column from the text's left edge
     QPointer<TSyntaxMemo> m_editor;
     QMetaObject::Connection m_charConnection;
-    QListWidget *m_list = nullptr;
+    QListWidget *list() const;
+    mutable QListWidget *m_list = nullptr;
+    std::optional<QFont> m_listFont;
     QStringList m_display;
     QStringList m_insert;
     QList<int> m_rows; // visible row -> item index
