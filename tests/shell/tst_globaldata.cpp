@@ -153,6 +153,7 @@ private slots:
     void propertyForUnknownUserCreatesEntry();
     void propertyTagRejected();
     void userDefaults();
+    void readsFollowTheFile();
     void deleteEntry_data();
     void deleteEntry();
     void migration();
@@ -467,6 +468,52 @@ void TestGlobalData::userDefaults()
     QCOMPARE(color, QString());
     QCOMPARE(bitmap, QString());
     QCOMPARE(descr, QStringLiteral("keep"));
+}
+
+// Reads share one parse of the file while it stays the same; any change of it shows at the next read.
+void TestGlobalData::readsFollowTheFile()
+{
+    Fixture f;
+    f.save(session(QStringLiteral("ORCL"), QStringLiteral("SCOTT")));
+    const TProjSession scott = session(QStringLiteral("ORCL"), QStringLiteral("SCOTT"));
+    const QString tag = QStringLiteral("current_schema");
+    f.dm->ProjSaveStringProperty(scott, tag, QStringLiteral("AAAA"), false);
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QStringLiteral("AAAA"));
+
+    const QString file = f.dm->ProjectsFileName();
+    const auto rewrite = [&](const QByteArray &from, const QByteArray &to, bool inPlace) {
+        QByteArray bytes = readAll(file);
+        QVERIFY(bytes.contains(from));
+        bytes.replace(from, to);
+        const QDateTime before = QFileInfo(file).lastModified();
+        if (!inPlace)
+            QVERIFY(QFile::remove(file));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(bytes), bytes.size());
+        out.close();
+        // Whatever the clock's step, the time differs from the one read before.
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QVERIFY(out.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime));
+    };
+    // Another program edits the file in place without changing its size...
+    rewrite("AAAA", "BBBB", true);
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QStringLiteral("BBBB"));
+    // ...or writes a new one.
+    rewrite("BBBB", "CCCCC", false);
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QStringLiteral("CCCCC"));
+
+    // A property save works on its own copy: what it compares and refuses leaves the reads alone.
+    f.dm->ProjSaveStringProperty(scott, QStringLiteral("ColorSchema"), QStringLiteral("Red"), false);
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QStringLiteral("CCCCC"));
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, QStringLiteral("ColorSchema"), false, false), QStringLiteral("Red"));
+    f.dm->ProjSaveStringProperty(scott, tag, QStringLiteral("CCCCC"), false); // the same value: no write
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QStringLiteral("CCCCC"));
+    QCOMPARE(readAll(file).count("CCCCC"), 1);
+
+    // A file gone since the last read is not read from memory.
+    QVERIFY(QFile::remove(file));
+    QCOMPARE(f.dm->ProjGetStringProperty(scott, tag, false, false), QString());
 }
 
 void TestGlobalData::deleteEntry_data()

@@ -26,6 +26,8 @@
 
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -242,6 +244,21 @@ void SetDmGlobal(TdmGlobal *AModule)
     g_dmGlobal = AModule;
 }
 
+// The last document read, with the stamp of the file it came from: a logon asks the file for
+// several values in a row, and parsing it again each time cost more than all the rest.
+struct TdmGlobal::TReadCache
+{
+    struct stat Stamp {};
+    QDomDocument Doc;
+
+    static bool Same(const struct stat &a, const struct stat &b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    }
+};
+
 TdmGlobal::TdmGlobal(os::ISecretStore *ASecretStore, const QString &AAppDataFolder)
     : FSecretStore(ASecretStore ? ASecretStore : &os::SecretStore())
 {
@@ -357,22 +374,36 @@ void TdmGlobal::LoadDocument(QDomDocument &ADoc)
 
 void TdmGlobal::ReadDocument(QDomDocument &ADoc)
 {
+    const QString fileName = ProjectsFileName();
+    const QByteArray encoded = QFile::encodeName(fileName);
+    struct stat now {};
+    if (FReadCache && ::stat(encoded.constData(), &now) == 0 && TReadCache::Same(now, FReadCache->Stamp)) {
+        ADoc = FReadCache->Doc;
+        return;
+    }
+    FReadCache.reset();
     // Saves replace the file in one step, so a reader always sees one whole version; only a
     // missing or damaged file goes the locked way, which creates the folder or sets the file aside.
-    QFile f(ProjectsFileName());
+    QFile f(fileName);
     if (f.open(QIODevice::ReadOnly)) {
+        struct stat opened {};
+        const bool stamped = ::fstat(f.handle(), &opened) == 0;
         const QByteArray bytes = f.readAll();
         f.close();
         ADoc = QDomDocument();
-        if (f.error() == QFileDevice::NoError && ADoc.setContent(bytes) && !ADoc.documentElement().isNull())
+        if (f.error() == QFileDevice::NoError && ADoc.setContent(bytes) && !ADoc.documentElement().isNull()) {
+            if (stamped)
+                FReadCache.reset(new TReadCache{opened, ADoc});
             return;
+        }
     }
-    TProjectsLock lock(ProjectsFileName());
+    TProjectsLock lock(fileName);
     LoadDocument(ADoc);
 }
 
 void TdmGlobal::SaveDocument(QDomDocument &ADoc)
 {
+    FReadCache.reset();
     MigrateLegacyPasswords(ADoc);
     if (!ADoc.firstChild().isProcessingInstruction())
         ADoc.insertBefore(ADoc.createProcessingInstruction(QStringLiteral("xml"),
@@ -637,9 +668,10 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
     };
     {
         // The value the file already holds (the schema of every logon) needs neither lock nor write.
-        QDomDocument doc;
-        ReadDocument(doc);
-        const QByteArray before = doc.toByteArray(2);
+        QDomDocument shared;
+        ReadDocument(shared);
+        const QByteArray before = shared.toByteArray(2);
+        QDomDocument doc = shared.cloneNode(true).toDocument();
         apply(doc);
         if (doc.toByteArray(2) == before)
             return;

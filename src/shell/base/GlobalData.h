@@ -145,7 +145,8 @@ public:
 
 private:
     void LoadDocument(QDomDocument &ADoc);
-    // LoadDocument for operations that only read: without the lock while the file is sound.
+    // LoadDocument for operations that only read: without the lock while the file is sound. The
+    // document is shared with the next reads while the file stays the same: never change it.
     void ReadDocument(QDomDocument &ADoc);
     void SaveDocument(QDomDocument &ADoc);
     void MigrateLegacyPasswords(QDomDocument &ADoc);
@@ -157,6 +158,8 @@ private:
     QString FFolder;
     QList<TGridStyle> FStyles;
     mutable QHash<int, QIcon> FSpeedBarCache;
+    struct TReadCache;
+    std::unique_ptr<TReadCache> FReadCache;
 };
 
 // The one global data module of the program; null before start-up creates it.
