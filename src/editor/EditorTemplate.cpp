@@ -510,7 +510,7 @@ void TfrmEditorTemplate::FormCreate()
     LoadStep(kKeyMapping, SettingsFile(kKeyMapping), false, [this](const QByteArray &b) {
         TSaveStream stream(b);
         const QString text = stream.ReadString();
-        if (!text.isEmpty() && text != SyntKeyMapping1->text() && !SyntKeyMapping1->setText(text))
+        if (!text.isEmpty() && !SyntKeyMapping1->setText(text))
             throw std::runtime_error("malformed key map");
     });
 }

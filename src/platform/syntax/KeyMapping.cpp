@@ -29,21 +29,30 @@ bool parseKey(const QString &text, int &key)
 
 } // namespace
 
-TSyntKeyMapping::TSyntKeyMapping(QObject *parent) : QObject(parent)
+TSyntKeyMapping::TSyntKeyMapping(QObject *parent) : QObject(parent) {}
+
+TSyntKeyMapping::TSyntKeyMapping(QsciScintilla &source, QObject *parent) : QObject(parent)
 {
+    readFrom(source);
+    m_loaded = true;
+}
+
+void TSyntKeyMapping::ensureLoaded() const
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
     // The shipped map is the one a new editor control carries: a bare control with the frame's
     // keys released reads the same, without an editor's fonts and gutter to set up.
     QsciScintilla probe;
     TSyntaxMemo::ReleaseFrameKeys(probe);
     readFrom(probe);
+    for (const QList<Entry> &entries : std::as_const(m_pending))
+        apply(m_bindings, entries);
+    m_pending.clear();
 }
 
-TSyntKeyMapping::TSyntKeyMapping(QsciScintilla &source, QObject *parent) : QObject(parent)
-{
-    readFrom(source);
-}
-
-void TSyntKeyMapping::readFrom(QsciScintilla &source)
+void TSyntKeyMapping::readFrom(QsciScintilla &source) const
 {
     for (QsciCommand *cmd : source.standardCommands()->commands())
         m_bindings.append({int(cmd->command()), cmd->description(), cmd->key(), cmd->alternateKey()});
@@ -51,6 +60,7 @@ void TSyntKeyMapping::readFrom(QsciScintilla &source)
 
 void TSyntKeyMapping::setBinding(int command, int key, int alternateKey)
 {
+    ensureLoaded();
     for (Binding &b : m_bindings) {
         if (b.command == command) {
             b.key = key;
@@ -63,15 +73,15 @@ void TSyntKeyMapping::setBinding(int command, int key, int alternateKey)
 
 QString TSyntKeyMapping::text() const
 {
+    ensureLoaded();
     QString out;
     for (const Binding &b : m_bindings)
         out += QString::number(b.command) + u'=' + keyText(b.key) + u'|' + keyText(b.alternateKey) + u'\n';
     return out;
 }
 
-bool TSyntKeyMapping::setText(const QString &text)
+bool TSyntKeyMapping::parseText(const QString &text, QList<Entry> &entries)
 {
-    QList<Binding> next = m_bindings;
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
@@ -80,18 +90,36 @@ bool TSyntKeyMapping::setText(const QString &text)
         if (eq <= 0 || bar < eq)
             return false;
         bool ok = false;
-        const int command = line.left(eq).toInt(&ok);
-        int key = 0, alt = 0;
-        if (!ok || !parseKey(line.mid(eq + 1, bar - eq - 1), key) || !parseKey(line.mid(bar + 1), alt))
+        Entry e;
+        e.command = line.left(eq).toInt(&ok);
+        if (!ok || !parseKey(line.mid(eq + 1, bar - eq - 1), e.key) || !parseKey(line.mid(bar + 1), e.alternateKey))
             return false;
-        for (Binding &b : next) {
-            if (b.command == command) {
-                b.key = key;
-                b.alternateKey = alt;
+        entries.append(e);
+    }
+    return true;
+}
+
+void TSyntKeyMapping::apply(QList<Binding> &bindings, const QList<Entry> &entries)
+{
+    for (const Entry &e : entries) {
+        for (Binding &b : bindings) {
+            if (b.command == e.command) {
+                b.key = e.key;
+                b.alternateKey = e.alternateKey;
             }
         }
     }
-    m_bindings = next;
+}
+
+bool TSyntKeyMapping::setText(const QString &text)
+{
+    QList<Entry> entries;
+    if (!parseText(text, entries))
+        return false;
+    if (m_loaded)
+        apply(m_bindings, entries);
+    else
+        m_pending.append(entries);
     Q_EMIT changed();
     return true;
 }
@@ -100,6 +128,7 @@ void TSyntKeyMapping::applyTo(QsciScintilla *editor) const
 {
     if (!editor)
         return;
+    ensureLoaded();
     QsciCommandSet *set = editor->standardCommands();
     // Clear first, so that a key moved from one command to another is not bound twice.
     for (QsciCommand *cmd : set->commands()) {

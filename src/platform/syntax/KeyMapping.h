@@ -22,7 +22,11 @@ public:
         int key = 0;
         int alternateKey = 0;
     };
-    const QList<Binding> &bindings() const { return m_bindings; }
+    const QList<Binding> &bindings() const
+    {
+        ensureLoaded();
+        return m_bindings;
+    }
     void setBinding(int command, int key, int alternateKey);
 
     // One line per command: "<command>=<key>|<alternate key>" in portable key text.
@@ -36,6 +40,19 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void readFrom(QsciScintilla &source);
-    QList<Binding> m_bindings;
+    struct Entry
+    {
+        int command = 0;
+        int key = 0;
+        int alternateKey = 0;
+    };
+    static bool parseText(const QString &text, QList<Entry> &entries);
+    static void apply(QList<Binding> &bindings, const QList<Entry> &entries);
+    void readFrom(QsciScintilla &source) const;
+    // The shipped map is read from an editor control when first used: the program makes its map
+    // at start, and reading it costs a control of its own.
+    void ensureLoaded() const;
+    mutable QList<Binding> m_bindings;
+    mutable bool m_loaded = false;
+    mutable QList<QList<Entry>> m_pending; // texts set before the shipped map was read, in order
 };

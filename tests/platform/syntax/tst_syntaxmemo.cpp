@@ -621,6 +621,41 @@ private Q_SLOTS:
         QCOMPARE(other.text(), map.text());
     }
 
+    // Texts given before the shipped map is first read land as if given after it, in order;
+    // a malformed one is refused either way and changes nothing.
+    void keyMapTextBeforeFirstUse_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<bool>>("accepted");
+        const QString cmd = QString::number(TSyntKeyMapping().bindings().first().command);
+        const QString second = QString::number(TSyntKeyMapping().bindings().at(1).command);
+        QTest::newRow("one key") << QStringList{cmd + "=Ctrl+Shift+K|"} << QList<bool>{true};
+        QTest::newRow("later text wins") << QStringList{cmd + "=Ctrl+Shift+K|", cmd + "=Ctrl+Shift+J|Alt+J"}
+                                         << QList<bool>{true, true};
+        QTest::newRow("two commands") << QStringList{cmd + "=Ctrl+Shift+K|\n" + second + "=|"} << QList<bool>{true};
+        QTest::newRow("malformed refused whole")
+            << QStringList{cmd + "=Ctrl+Shift+K|\ngarbage"} << QList<bool>{false};
+        QTest::newRow("malformed after good") << QStringList{cmd + "=Ctrl+Shift+K|", "x=Nope|"}
+                                              << QList<bool>{true, false};
+    }
+    void keyMapTextBeforeFirstUse()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<bool>, accepted);
+        TSyntKeyMapping early, late;
+        const QString shipped = late.text(); // read now: the texts below apply to a read map
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(early.setText(texts[i]), accepted[i]);
+            QCOMPARE(late.setText(texts[i]), accepted[i]);
+        }
+        QCOMPARE(early.text(), late.text());
+        QCOMPARE(early.text() == shipped, !accepted.contains(true));
+        TSyntaxMemo a, b;
+        early.applyTo(&a);
+        late.applyTo(&b);
+        QCOMPARE(TSyntKeyMapping(a).text(), TSyntKeyMapping(b).text());
+    }
+
     void extensionMap_data()
     {
         QTest::addColumn<QString>("file");
