@@ -29,43 +29,71 @@ TdlgHistory::TdlgHistory(QWidget *parent) : TdlgAnyModal(parent)
     setWindowTitle(QStringLiteral("recall sql statement from command history"));
     setSizeGripEnabled(true);
     resize(900, 500);
+}
+
+namespace {
+
+// One line of the list per statement; the editor shows the whole text.
+void SetRow(QListWidgetItem *AItem, const QString &ASQL)
+{
+    AItem->setData(Qt::UserRole, ASQL);
+    QString shown = ASQL;
+    shown.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    AItem->setText(shown);
+    AItem->setToolTip(QString());
+}
+
+} // namespace
+
+void TdlgHistory::EnsureWidgets()
+{
+    if (Splitter.FWidget)
+        return;
     auto *lay = new QVBoxLayout(ClientArea());
     lay->setContentsMargins(0, 0, 0, 0);
     Splitter = new QSplitter(Qt::Horizontal, ClientArea());
-    lay->addWidget(Splitter);
+    lay->addWidget(Splitter.FWidget);
 
-    auto *left = new QWidget(Splitter);
+    auto *left = new QWidget(Splitter.FWidget);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(new QLabel(QStringLiteral("command history"), left));
-    grdSql = new QListWidget(left);
-    grdSql->setObjectName(QStringLiteral("grdSql"));
-    grdSql->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdSql->setUniformItemSizes(true);
-    grdSql->setTextElideMode(Qt::ElideRight);
-    grdSql->setWordWrap(false);
-    ll->addWidget(grdSql);
+    auto *list = new QListWidget(left);
+    grdSql = list;
+    list->setObjectName(QStringLiteral("grdSql"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setWordWrap(false);
+    ll->addWidget(list);
     left->resize(320, left->height());
 
-    auto *right = new QWidget(Splitter);
+    auto *right = new QWidget(Splitter.FWidget);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->addWidget(new QLabel(QStringLiteral("detail view of selected command"), right));
     FEditorPane = right;
-    Splitter->setSizes({320, 580});
+    Splitter.FWidget->setSizes({320, 580});
 
-    // A fresh list holds one empty row, which the first statement fills.
-    auto *first = new QListWidgetItem(QString(), grdSql);
-    first->setSizeHint(QSize(0, 15));
-    connect(grdSql, &QListWidget::itemClicked, this, [this] { Guarded([this] { ShowSelectedRow(); }); });
+    for (const QString &sql : std::as_const(FEntries)) {
+        auto *item = new QListWidgetItem(list);
+        item->setSizeHint(QSize(0, 15));
+        if (!sql.isEmpty())
+            SetRow(item, sql);
+    }
+    connect(list, &QListWidget::itemClicked, this, [this] { Guarded([this] { ShowSelectedRow(); }); });
+}
+
+void TdlgHistory::setVisible(bool visible)
+{
+    if (visible)
+        EnsureWidgets();
+    TdlgAnyModal::setVisible(visible);
 }
 
 QStringList TdlgHistory::Entries() const
 {
-    QStringList out;
-    for (int i = 0; i < grdSql->count(); ++i)
-        out << grdSql->item(i)->data(Qt::UserRole).toString();
-    return out;
+    return FEntries;
 }
 
 void TdlgHistory::AddSql(const QString &ASQL)
@@ -73,29 +101,34 @@ void TdlgHistory::AddSql(const QString &ASQL)
     // Kept in memory and shown to anyone at the screen: no passwords.
     if (StatementHoldsPassword(ASQL))
         return;
-    QListWidgetItem *top = grdSql->item(0);
-    const QString first = top->data(Qt::UserRole).toString();
+    const QString first = FEntries.first();
     if (first == ASQL)
         return;
-    if (!first.isEmpty()) {
-        top = new QListWidgetItem();
-        top->setSizeHint(QSize(0, 15));
-        grdSql->insertItem(0, top);
-        while (grdSql->count() > MaxEntries)
-            delete grdSql->takeItem(grdSql->count() - 1);
+    QListWidget *const list = grdSql.FWidget;
+    QListWidgetItem *top = list ? list->item(0) : nullptr;
+    if (first.isEmpty()) {
+        FEntries.first() = ASQL;
+    } else {
+        FEntries.prepend(ASQL);
+        while (FEntries.size() > MaxEntries)
+            FEntries.removeLast();
+        if (list) {
+            top = new QListWidgetItem();
+            top->setSizeHint(QSize(0, 15));
+            list->insertItem(0, top);
+            while (list->count() > MaxEntries)
+                delete list->takeItem(list->count() - 1);
+        }
     }
-    top->setData(Qt::UserRole, ASQL);
-    // One line of the list per statement; the editor shows the whole text.
-    QString shown = ASQL;
-    shown.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    top->setText(shown);
-    top->setToolTip(QString());
+    if (top)
+        SetRow(top, ASQL);
 }
 
 // The detail editor is a whole editor frame: it is made for the first look at the history, not
 // at start-up.
 IEditorFrame *TdlgHistory::Editor()
 {
+    EnsureWidgets();
     if (!fraEditor) {
         fraEditor = ShellServices().CreateEditorFrame(FEditorPane);
         fraEditor->FrameWidget()->setObjectName(QStringLiteral("fraEditor"));

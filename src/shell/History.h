@@ -2,6 +2,7 @@
 // first, from which the user recalls one (possibly edited) into the editor. Memory only.
 #pragma once
 #include "shell/base/AnyModal.h"
+#include "shell/base/DeferredWidget.h"
 
 #include <QStringList>
 
@@ -27,9 +28,14 @@ public:
     // The rows, newest first (a fresh list holds one empty row).
     QStringList Entries() const;
 
-    QListWidget *grdSql = nullptr;
-    QSplitter *Splitter = nullptr;
+    // Made when the dialog first shows or one of them is first used; the statements are kept
+    // apart until then.
+    TDeferredWidget<QListWidget, TdlgHistory> grdSql{this};
+    TDeferredWidget<QSplitter, TdlgHistory> Splitter{this};
     IEditorFrame *fraEditor = nullptr; // made when the dialog first shows a statement
+
+    void EnsureWidgets();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -38,6 +44,7 @@ private:
     void ShowSelectedRow();
     IEditorFrame *Editor();
     QWidget *FEditorPane = nullptr;
+    QStringList FEntries{QString()}; // newest first; a fresh list holds one empty row
 };
 
 extern TdlgHistory *dlgHistory;

@@ -63,11 +63,23 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, added);
         QFETCH(QStringList, rows);
-        fresh();
-        for (const QString &s : added)
-            dlgHistory->AddSql(s);
-        QCOMPARE(dlgHistory->Entries(), rows);
-        QCOMPARE(dlgHistory->grdSql->count(), rows.size());
+        // The list is made when first shown or used; statements added before land the same.
+        for (const bool builtFirst : {false, true}) {
+            fresh();
+            QVERIFY(!dlgHistory->findChild<QListWidget *>());
+            if (builtFirst)
+                QCOMPARE(dlgHistory->grdSql->count(), 1);
+            for (const QString &s : added)
+                dlgHistory->AddSql(s);
+            QCOMPARE(dlgHistory->Entries(), rows);
+            QCOMPARE(dlgHistory->grdSql->count(), rows.size());
+            for (int i = 0; i < rows.size(); ++i) {
+                const QListWidgetItem *item = dlgHistory->grdSql->item(i);
+                QCOMPARE(item->data(Qt::UserRole).toString(), rows[i]);
+                QCOMPARE(item->text(), QString(rows[i]).replace(u'\n', u' '));
+                QCOMPARE(item->sizeHint(), QSize(0, 15));
+            }
+        }
     }
 
     void limitOf1001()
@@ -84,6 +96,13 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1001);
         QCOMPARE(rows.first(), QStringLiteral("S1002"));
         QCOMPARE(rows.last(), QStringLiteral("S2"));
+        // Made after the statements: the list holds the same rows.
+        QCOMPARE(dlgHistory->grdSql->count(), 1001);
+        QCOMPARE(dlgHistory->grdSql->item(1000)->data(Qt::UserRole).toString(), QStringLiteral("S2"));
+        dlgHistory->AddSql(QStringLiteral("S1003"));
+        QCOMPARE(dlgHistory->grdSql->count(), 1001);
+        QCOMPARE(dlgHistory->Entries().last(), QStringLiteral("S3"));
+        QCOMPARE(dlgHistory->grdSql->item(1000)->data(Qt::UserRole).toString(), QStringLiteral("S3"));
     }
 
     void showItReturnsTheEditedText_data()
