@@ -510,11 +510,9 @@ std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const Q
     return v.toInt();
 }
 
-void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
+bool SettingsStore::Holds(const QStringList &key, const QString &name, const QVariant &value) const
 {
-    // Writing what the store already holds changes nothing: the file is left as it is, so
-    // that a start and close with no change touch no file.
-    const bool same = withReader(m_application, [&](QSettings &r) {
+    return withReader(m_application, [&](QSettings &r) {
         if (r.status() != QSettings::NoError)
             return false;
         const auto path = resolveKey(r, key);
@@ -524,7 +522,13 @@ void SettingsStore::writeValue(const QStringList &key, const QString &name, cons
         const QVariant old = r.value(*full);
         return old.typeId() == value.typeId() && old == value;
     });
-    if (same)
+}
+
+void SettingsStore::writeValue(const QStringList &key, const QString &name, const QVariant &value)
+{
+    // Writing what the store already holds changes nothing: the file is left as it is, so
+    // that a start and close with no change touch no file.
+    if (Holds(key, name, value))
         return;
     Writer s(m_application);
     if (!s)

@@ -45,6 +45,8 @@ public:
     // when the store cannot be written.
     void WriteString(const QStringList &key, const QString &name, const QString &value);
     void WriteInteger(const QStringList &key, const QString &name, qint32 value);
+    // True when the key holds the value already, with that type: a write of it would change nothing.
+    bool Holds(const QStringList &key, const QString &name, const QVariant &value) const;
     // Deletes one value; false when the key does not exist or the store cannot be written.
     bool DeleteValue(const QStringList &key, const QString &name);
 

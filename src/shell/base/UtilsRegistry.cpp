@@ -98,6 +98,9 @@ void WriteStringParToReg(const QString &AForm, const QString &ASection, const QS
     if (!usableName(AName))
         return;
     os::SettingsStore store(kStore12);
+    // The value already there needs no key made: a start writes back most of what it read.
+    if (store.Holds(keyOf(AForm, ASection), AName, QVariant(AValue)))
+        return;
     openForWrite(store, AForm, ASection);
     store.WriteString(keyOf(AForm, ASection), AName, AValue);
 }
@@ -119,6 +122,8 @@ void WriteIntegerParToReg(const QString &AForm, const QString &ASection, const Q
     if (!usableName(AName))
         return;
     os::SettingsStore store(kStore12);
+    if (store.Holds(keyOf(AForm, ASection), AName, QVariant(AValue)))
+        return;
     openForWrite(store, AForm, ASection);
     store.WriteInteger(keyOf(AForm, ASection), AName, AValue);
 }

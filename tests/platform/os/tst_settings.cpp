@@ -145,6 +145,11 @@ private slots:
         QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
         f.close();
         os::SettingsStore s;
+        // A write changes the file exactly when the store does not hold the value yet.
+        if (second == "s")
+            QCOMPARE(s.Holds(key, name, QVariant(value)), !written);
+        else if (second == "i")
+            QCOMPARE(s.Holds(key, name, QVariant(value.toInt())), !written);
         if (second == "s")
             s.WriteString(key, name, value);
         else if (second == "i")
