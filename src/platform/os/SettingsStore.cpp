@@ -285,6 +285,17 @@ std::optional<QString> resolveValue(QSettings &s, const QString &group, const QS
     return std::nullopt;
 }
 
+// The value of a name in a group, matched without regard to case; invalid when missing. The
+// name is mostly asked for in the case it was written in: one lookup then.
+QVariant valueOf(QSettings &s, const QString &group, const QString &name)
+{
+    const QVariant exact = s.value(group + QLatin1Char('/') + encodeName(name));
+    if (exact.isValid())
+        return exact;
+    const auto full = resolveValue(s, group, name);
+    return full ? s.value(*full) : QVariant();
+}
+
 // The store file and its folder are private to the user: 0700 folder, 0600 file.
 bool preparePrivateFile(const QString &fileName)
 {
@@ -482,10 +493,7 @@ QVariant readValue(const QString &application, const QStringList &key, const QSt
 {
     return withReader(application, [&](QSettings &s) {
         const auto path = resolveKey(s, key);
-        if (!path)
-            return QVariant();
-        const auto full = resolveValue(s, *path, name);
-        return full ? s.value(*full) : QVariant();
+        return path ? valueOf(s, *path, name) : QVariant();
     });
 }
 } // namespace
@@ -516,11 +524,8 @@ bool SettingsStore::Holds(const QStringList &key, const QString &name, const QVa
         if (r.status() != QSettings::NoError)
             return false;
         const auto path = resolveKey(r, key);
-        const auto full = path ? resolveValue(r, *path, name) : std::nullopt;
-        if (!full)
-            return false;
-        const QVariant old = r.value(*full);
-        return old.typeId() == value.typeId() && old == value;
+        const QVariant old = path ? valueOf(r, *path, name) : QVariant();
+        return old.isValid() && old.typeId() == value.typeId() && old == value;
     });
 }
 
