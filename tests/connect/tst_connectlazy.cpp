@@ -253,6 +253,10 @@ void TestConnectLazy::seed(const QString &scenario)
         save(QStringLiteral("TESTDB"), QStringLiteral("SCOTT"), kNow.addSecs(-600), QStringLiteral("Red"), logo,
              QStringLiteral("the test base"), QStringLiteral("lab"), oda::TOraHomes::EmbeddedHomeName(), false, QString());
     }
+    // A logon without server and user: its defaults apply while the user box is filled at creation.
+    if (scenario.contains(QLatin1String("local")))
+        save(QString(), QString(), kNow.addDays(-1), QStringLiteral("Blue"), m_logo, QStringLiteral("local base"),
+             QStringLiteral("here"), QString(), false, QString());
     // Later logons store their own time.
     dm->Now = [] { return kNow; };
 }
@@ -313,7 +317,7 @@ TRun TestConnectLazy::run(const QString &scenario, bool buildNow)
                              .arg(category, description);
             r.results << QStringLiteral("logo pixels %1").arg(logo == ScaleLogo(LoadLogoPicture(m_logo)));
         };
-        if (scenario != QLatin1String("created"))
+        if (!scenario.startsWith(QLatin1String("created")))
             connect();
         if (scenario.startsWith(QLatin1String("second connect"))) {
             session.Disconnect();
@@ -427,6 +431,8 @@ void TestConnectLazy::lateEqualsAtOnce_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("builtByConnect"); // the late dialog's controls exist after the connect
     QTest::newRow("created") << "created" << false;
+    QTest::newRow("created, local connection saved") << "created local" << false;
+    QTest::newRow("command line, local connection saved") << "command line local" << false;
     QTest::newRow("command line") << "command line" << false;
     QTest::newRow("command line, saved defaults") << "command line saved" << false;
     QTest::newRow("command line, saved defaults, bad logo") << "command line saved bad logo" << false;
