@@ -449,6 +449,16 @@ void FreeConnectDialog()
 
 TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
 {
+    Init(false);
+}
+
+TdlgConnect::TdlgConnect(QWidget *parent, bool ABuildNow) : TdlgAnyModal(parent)
+{
+    Init(ABuildNow);
+}
+
+void TdlgConnect::Init(bool ABuildNow)
+{
     setObjectName(kForm);
     FRecentRows = new QList<TRecentConnection>;
     CommandLineParams = [] {
@@ -481,6 +491,9 @@ TdlgConnect::TdlgConnect(QWidget *parent) : TdlgAnyModal(parent)
                                      QStringLiteral("IPversion"), 0) == 1 ? 6 : 4;
     };
     FormCreate();
+    if (ABuildNow)
+        EnsureWidgets();
+    FormCreateSteps();
 }
 
 TdlgConnect::~TdlgConnect()
@@ -495,6 +508,47 @@ void TdlgConnect::FormCreate()
         description = QStringLiteral("Vorn Free 12");
     setWindowTitle(QStringLiteral("Connect to Oracle RDBMS - ") + description);
 
+    // The recent connections' rows: the logon fills them whether or not the grid exists.
+    FRecentSource = new vgrid::MemoryDataSource(this);
+    FRecentSource->setReadOnly(true);
+    auto field = [](const char *name, const char *caption, vgrid::FieldKind kind = vgrid::FieldKind::String) {
+        vgrid::GridField f;
+        f.name = QString::fromLatin1(name);
+        f.caption = QString::fromLatin1(caption);
+        f.kind = kind;
+        f.readOnly = true;
+        return f;
+    };
+    // No password column: saved passwords stay in the secret store until a row is chosen.
+    FRecentSource->setFields({field("Server", "Server"), field("User", "User"),
+                              field("ConnectMode", "Connect mode"),
+                              field("Timestamp", "Timestamp", vgrid::FieldKind::DateTime),
+                              field("CustomIdentifier", "Custom Category"), field("ColorSchema", "Color"),
+                              field("BackgroundBitmap", "Logo File Name"),
+                              field("ShortDescription", "Short Description"), field("OracleHome", "OCI DLL"),
+                              field("OracleVersion", "Oracle Version"), field("UseUnicode", "Unicode")});
+
+    // Until the controls exist their fields call the handlers the controls' signals call.
+    auto guarded = [this](void (TdlgConnect::*fn)()) { return [this, fn] { Guarded([this, fn] { (this->*fn)(); }); }; };
+    FUserBox.OnEditTextChanged = guarded(&TdlgConnect::cmbUserChange);
+    FServiceBox.OnEditTextChanged = guarded(&TdlgConnect::cmbConnectChange);
+    FLogo.OnTextChanged = guarded(&TdlgConnect::edBackgroundBitmapChange);
+    FSortTabs.OnCurrentChanged = guarded(&TdlgConnect::tcSortChange);
+    FHomesBox.OnCurrentIndexChanged = guarded(&TdlgConnect::cmbHomesPropertiesChange);
+    FModeBox.addItems(kConnectModes);
+    FSchemaBox.addItems(kColorSchemas);
+}
+
+void TdlgConnect::EnsureWidgets()
+{
+    if (!FBuilt)
+        BuildControls();
+}
+
+void TdlgConnect::BuildControls()
+{
+    // Set first: the controls are used through their members while they are made.
+    FBuilt = true;
     auto *outer = new QVBoxLayout(ClientArea());
     auto *top = new QHBoxLayout;
     outer->addLayout(top, 1);
@@ -538,11 +592,9 @@ void TdlgConnect::FormCreate()
     lf->addWidget(new QLabel(QStringLiteral("Connect mode"), plLogin), r, 0);
     cmbConnectMode = new QComboBox(plLogin);
     cmbConnectMode->setObjectName(QStringLiteral("cmbConnectMode"));
-    cmbConnectMode->addItems(kConnectModes);
     lf->addWidget(cmbConnectMode, r++, 1, 1, 2);
     cbUseUnicode = new QCheckBox(QStringLiteral("Enable Unicode"), plLogin);
     cbUseUnicode->setObjectName(QStringLiteral("cbUseUnicode"));
-    cbUseUnicode->setChecked(true);
     lf->addWidget(cbUseUnicode, r++, 1, 1, 2);
     left->addWidget(plLogin);
 
@@ -565,7 +617,6 @@ void TdlgConnect::FormCreate()
     of->addWidget(new QLabel(QStringLiteral("Color Scheme"), plOptional), r, 0);
     cmbColorSchema = new QComboBox(plOptional);
     cmbColorSchema->setObjectName(QStringLiteral("cmbColorSchema"));
-    cmbColorSchema->addItems(kColorSchemas);
     cmbColorSchema->setItemDelegate(new TColorSchemaDelegate(cmbColorSchema));
     of->addWidget(cmbColorSchema, r++, 1, 1, 2);
     of->addWidget(new QLabel(QStringLiteral("Logo file name"), plOptional), r, 0);
@@ -587,24 +638,6 @@ void TdlgConnect::FormCreate()
     right->addWidget(new QLabel(QStringLiteral("  Recent Connections"), ClientArea()));
     GridRecent = new vgrid::DataGrid(ClientArea());
     GridRecent->setObjectName(QStringLiteral("GridRecent"));
-    FRecentSource = new vgrid::MemoryDataSource(this);
-    FRecentSource->setReadOnly(true);
-    auto field = [](const char *name, const char *caption, vgrid::FieldKind kind = vgrid::FieldKind::String) {
-        vgrid::GridField f;
-        f.name = QString::fromLatin1(name);
-        f.caption = QString::fromLatin1(caption);
-        f.kind = kind;
-        f.readOnly = true;
-        return f;
-    };
-    // No password column: saved passwords stay in the secret store until a row is chosen.
-    FRecentSource->setFields({field("Server", "Server"), field("User", "User"),
-                              field("ConnectMode", "Connect mode"),
-                              field("Timestamp", "Timestamp", vgrid::FieldKind::DateTime),
-                              field("CustomIdentifier", "Custom Category"), field("ColorSchema", "Color"),
-                              field("BackgroundBitmap", "Logo File Name"),
-                              field("ShortDescription", "Short Description"), field("OracleHome", "OCI DLL"),
-                              field("OracleVersion", "Oracle Version"), field("UseUnicode", "Unicode")});
     auto &opt = GridRecent->options();
     opt.allowEdit = false;
     opt.allowInsert = false;
@@ -649,7 +682,7 @@ void TdlgConnect::FormCreate()
                                 QStringLiteral("XML"));
     btnExploreXML = MakeToolButton(ClientArea(), QStringLiteral("btnExploreXML"), QStringLiteral("Explore XML path"),
                                    QStringLiteral("Folder"));
-    for (QToolButton *b : {btnPrint, btnExcel, btnEditXML, btnExploreXML}) {
+    for (QToolButton *b : std::initializer_list<QToolButton *>{btnPrint, btnExcel, btnEditXML, btnExploreXML}) {
         if (TdmGlobal *dm = dmGlobal()) {
             // printer, spreadsheet, page with a pencil, folder
             const int image = b == btnPrint ? 4 : b == btnExcel ? 5 : b == btnEditXML ? 6 : 7;
@@ -735,16 +768,45 @@ void TdlgConnect::FormCreate()
     connect(btnExplorer, &QToolButton::clicked, this, guarded(&TdlgConnect::btnExplorerClick));
     connect(btnTnsNames, &QToolButton::clicked, this, guarded(&TdlgConnect::btnTnsNamesClick));
 
-    // --- creation steps
-    tcSort->setCurrentIndex(0);
-    tcSortChange();
-    cmbUser->clear();
-    cmbUser->addItem(GetLoginUserName().toUpper());
-    cmbUser->setCurrentIndex(-1);
-    cmbUser->setEditText(QString());
-
+    // --- the values the controls' fields held so far
+    FUserBox.Attach(cmbUser);
+    FPassword.Attach(edPassword);
+    FSavePassword.Attach(cbSavePassword);
+    FServiceBox.Attach(cmbConnect);
+    FModeBox.Attach(cmbConnectMode);
+    FUseUnicode.Attach(cbUseUnicode);
+    FCategoryBox.Attach(cmbCustomIdentifier);
+    FDescription.Attach(edShortDescription);
+    FSchemaBox.Attach(cmbColorSchema);
+    FLogo.Attach(edBackgroundBitmap);
+    if (FLogoTextColor.isValid()) {
+        QPalette p = edBackgroundBitmap->palette();
+        p.setColor(QPalette::Text, FLogoTextColor);
+        edBackgroundBitmap->setPalette(p);
+    }
+    if (!FLogoPreview.isNull())
+        imBackgroundBitmap->setPixmap(QPixmap::fromImage(FLogoPreview));
+    FLogoPreview = QImage();
+    FSortTabs.Attach(tcSort);
+    FHomesBox.Attach(cmbHomes);
     // The home panel starts hidden; EnsureSized measures the dialog with it first.
     plAdvanced->setVisible(false);
+    // The grid takes the order of the tab chosen while it did not exist.
+    if (FSortPending) {
+        FSortPending = false;
+        tcSortChange();
+    }
+}
+
+void TdlgConnect::FormCreateSteps()
+{
+    FSortTabs.setCurrentIndex(0);
+    tcSortChange();
+    FUserBox.clear();
+    FUserBox.addItem(GetLoginUserName().toUpper());
+    FUserBox.setCurrentIndex(-1);
+    FUserBox.setEditText(QString());
+
     FAdvancedShown = false;
     FillHomesList();
     FCreatedSize = size();
@@ -754,6 +816,7 @@ void TdlgConnect::EnsureSized()
 {
     if (FSized)
         return;
+    EnsureWidgets();
     FSized = true;
     // A size given before the dialog was first laid out is kept, as it was over the one made here.
     const QSize given = size();
@@ -776,6 +839,7 @@ void TdlgConnect::EnsureSized()
 void TdlgConnect::setVisible(bool visible)
 {
     if (visible) {
+        EnsureWidgets();
         EnsureSized();
         FitRecentColumns();
     }
@@ -808,13 +872,13 @@ bool TdlgConnect::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (o == cmbHomes && k->key() == Qt::Key_Delete) {
-            cmbHomes->setCurrentIndex(-1);
+        if (o && o == FHomesBox.Box() && k->key() == Qt::Key_Delete) {
+            FHomesBox.setCurrentIndex(-1);
             return true;
         }
     }
-    if (o == edBackgroundBitmap && e->type() == QEvent::MouseButtonRelease)
-        edBackgroundBitmap->selectAll();
+    if (o && o == FLogo.Edit() && e->type() == QEvent::MouseButtonRelease)
+        FLogo.Edit()->selectAll();
     return TdlgAnyModal::eventFilter(o, e);
 }
 
@@ -842,11 +906,14 @@ void TdlgConnect::FillRecentRows(const QList<TRecentConnection> &ARows)
                                   c.ColorSchema, c.BackgroundBitmap, c.ShortDescription, c.OracleHome,
                                   c.OracleVersion,
                                   TextToBool(c.UseUnicode) ? QStringLiteral("Enabled") : QStringLiteral("Disabled")});
-    GridRecent->setDataSource(FRecentSource);
-    GridRecent->setInMemory(true);
-    for (int f : {int(rfConnectMode), int(rfCustomIdentifier), int(rfColorSchema), int(rfBackgroundBitmap),
-                  int(rfShortDescription), int(rfOracleHome), int(rfOracleVersion)})
-        GridRecent->setColumnVisible(f, false);
+    // A grid made later binds the rows then.
+    if (FBuilt) {
+        GridRecent->setDataSource(FRecentSource);
+        GridRecent->setInMemory(true);
+        for (int f : {int(rfConnectMode), int(rfCustomIdentifier), int(rfColorSchema), int(rfBackgroundBitmap),
+                      int(rfShortDescription), int(rfOracleHome), int(rfOracleVersion)})
+            GridRecent->setColumnVisible(f, false);
+    }
     FUpdatingFocus = false;
 }
 
@@ -856,10 +923,10 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
     FSession = ASession;
     if (!FSessionList.contains(QPointer<oda::TOraSession>(ASession)))
         FSessionList.append(ASession);
-    cmbConnectMode->setCurrentIndex(0);
-    cmbColorSchema->setCurrentIndex(0);
+    FModeBox.setCurrentIndex(0);
+    FSchemaBox.setCurrentIndex(0);
     FillRecentGrid();
-    tcSort->setCurrentIndex(0);
+    FSortTabs.setCurrentIndex(0);
     tcSortChange();
 
     TCommandLineLogon logon;
@@ -869,14 +936,14 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
         if (!logon.Password.isEmpty() && WipeCommandLine)
             WipeCommandLine();
         SetUserText(logon.User);
-        edPassword->setText(logon.Password);
-        cbSavePassword->setChecked(!logon.Password.isEmpty());
+        FPassword.setText(logon.Password);
+        FSavePassword.setChecked(!logon.Password.isEmpty());
         cmbConnectPropertiesInitPopup();
         SetConnectText(logon.Service);
-        cmbConnectMode->setCurrentIndex(logon.ConnectMode);
-        edBackgroundBitmap->clear();
-        edShortDescription->clear();
-        cmbCustomIdentifier->setEditText(QString());
+        FModeBox.setCurrentIndex(logon.ConnectMode);
+        FLogo.clear();
+        FDescription.clear();
+        FCategoryBox.setEditText(QString());
         ApplyUserDefaults();
         FFirstShow = false;
         if (!logon.Password.isEmpty())
@@ -884,6 +951,8 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
         else if (ExecDialog(*this) != mrOk)
             Abort();
     } else {
+        // The dialog shows: its controls are needed now.
+        EnsureWidgets();
         FFirstShow = false;
         if (FRecentSource->rowCount() > 0) {
             GridRecent->gotoFirst();
@@ -899,9 +968,9 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
     }
 
     // Results for the main window.
-    AColorSchema = quint8(qMax(0, int(kColorSchemas.indexOf(cmbColorSchema->currentText()))));
+    AColorSchema = quint8(qMax(0, int(kColorSchemas.indexOf(FSchemaBox.currentText()))));
     ABackgroundBitmap = QImage();
-    const QString logo = edBackgroundBitmap->text();
+    const QString logo = FLogo.text();
     QImage picture;
     if (QFileInfo(logo).isFile()) {
         LoadLogoPreview();
@@ -911,11 +980,11 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
         ABackgroundBitmap = ScaleLogo(picture);
     if (ABackgroundBitmap.isNull()) {
         SetLogoTextColor(false);
-        imBackgroundBitmap->clear();
+        SetLogoPreview(QImage());
     }
-    AShortDescription = edShortDescription->text().trimmed();
-    ACustomIdentifier = cmbCustomIdentifier->currentText().trimmed();
-    WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"), tcSort->currentIndex());
+    AShortDescription = FDescription.text().trimmed();
+    ACustomIdentifier = FCategoryBox.currentText().trimmed();
+    WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"), FSortTabs.currentIndex());
 
     // The version record of this logon is known now; setting it here lets the first logon of a
     // run set module and action too (the post-connect check stores the same record again).
@@ -952,7 +1021,7 @@ QStringList LogonSessionStatements(const oda::TOraSession &ASession)
 
 void TdlgConnect::Logon()
 {
-    if (cmbUser->currentText() == QLatin1String("INTERNAL"))
+    if (FUserBox.currentText() == QLatin1String("INTERNAL"))
         throw EErrorMessage(QStringLiteral("Cannot connect INTERNAL, please connect as SYS as SYSDBA"));
     if (isVisible()) {
         edPassword->setFocus();
@@ -969,7 +1038,7 @@ void TdlgConnect::Logon()
             (s->Options().Direct ? otherDirect : otherClient) = true;
     session->Disconnect();
 
-    const bool direct = IsDirectService(cmbConnect->currentText());
+    const bool direct = IsDirectService(FServiceBox.currentText());
     if (direct && otherClient)
         throw os::Exception(QStringLiteral("Please connect using SQL*Net, because both sessions must share the connection mode."));
     if (!direct && otherDirect)
@@ -984,15 +1053,15 @@ void TdlgConnect::Logon()
         if (!nls.CharacterSet.isEmpty())
             o.Charset = nls.CharacterSet;
     }
-    session->SetConnectMode(oda::ConnectMode(qMax(0, cmbConnectMode->currentIndex())));
-    o.UseUnicode = cbUseUnicode->isChecked();
-    session->SetHomeName(cmbHomes->currentText());
+    session->SetConnectMode(oda::ConnectMode(qMax(0, FModeBox.currentIndex())));
+    o.UseUnicode = FUseUnicode.isChecked();
+    session->SetHomeName(FHomesBox.currentText());
     o.StatementCache = direct ? false
                               : ReadBoolParFromReg(QStringLiteral("dlgSettings"), QStringLiteral("Session"),
                                                    QStringLiteral("Use Statment Cache"), true);
-    session->SetServer(cmbConnect->currentText().trimmed());
-    session->SetUsername(NormalizeUserName(cmbUser->currentText()));
-    session->SetPassword(edPassword->text());
+    session->SetServer(FServiceBox.currentText().trimmed());
+    session->SetUsername(NormalizeUserName(FUserBox.currentText()));
+    session->SetPassword(FPassword.text());
 
     {
         TWaitCursor cursor;
@@ -1049,15 +1118,15 @@ void TdlgConnect::Logon()
         }
     }
     // After a change the box holds what the session now logs on with.
-    if (edPassword->text() != session->Password())
-        edPassword->setText(session->Password());
+    if (FPassword.text() != session->Password())
+        FPassword.setText(session->Password());
 
     WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("User name"), session->Username());
     WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("Server name"), session->Server());
     if (TdmGlobal *dm = dmGlobal())
-        dm->ProjSaveConnection(ProjSessionOf(*session), cmbColorSchema->currentText(), edBackgroundBitmap->text(),
-                               edShortDescription->text(), cmbCustomIdentifier->currentText(), cmbHomes->currentText(),
-                               cbUseUnicode->isChecked(), cbSavePassword->isChecked());
+        dm->ProjSaveConnection(ProjSessionOf(*session), FSchemaBox.currentText(), FLogo.text(), FDescription.text(),
+                               FCategoryBox.currentText(), FHomesBox.currentText(), FUseUnicode.isChecked(),
+                               FSavePassword.isChecked());
 }
 
 void TdlgConnect::ApplyUserDefaults()
@@ -1067,43 +1136,60 @@ void TdlgConnect::ApplyUserDefaults()
         return;
     QString scheme, logo, description, category, home;
     bool unicode = true;
-    if (!dm->ProjGetUserDefaults(cmbConnect->currentText(), cmbUser->currentText(), scheme, logo, description, category,
-                                 home, unicode))
+    if (!dm->ProjGetUserDefaults(FServiceBox.currentText(), FUserBox.currentText(), scheme, logo, description,
+                                 category, home, unicode))
         return;
     SetColorSchemaText(scheme);
-    edBackgroundBitmap->setText(logo);
+    FLogo.setText(logo);
     LoadLogoPreview();
-    edShortDescription->setText(description);
-    cmbCustomIdentifier->setEditText(category);
-    cmbHomes->setCurrentIndex(cmbHomes->findText(home));
-    const QString service = cmbConnect->currentText();
+    FDescription.setText(description);
+    FCategoryBox.setEditText(category);
+    FHomesBox.setCurrentIndex(FHomesBox.findText(home));
+    const QString service = FServiceBox.currentText();
     cmbConnectPropertiesInitPopup();
     SetConnectText(service);
-    cbUseUnicode->setChecked(unicode);
+    FUseUnicode.setChecked(unicode);
 }
 
 void TdlgConnect::SetColorSchemaText(const QString &AName)
 {
-    cmbColorSchema->setCurrentIndex(qMax(0, int(kColorSchemas.indexOf(AName))));
+    FSchemaBox.setCurrentIndex(qMax(0, int(kColorSchemas.indexOf(AName))));
 }
 
 void TdlgConnect::SetLogoTextColor(bool AOk)
 {
+    const QColor color = AOk ? palette().color(QPalette::WindowText) : QColor(Qt::red);
+    if (!FBuilt) {
+        FLogoTextColor = color;
+        return;
+    }
     QPalette p = edBackgroundBitmap->palette();
-    p.setColor(QPalette::Text, AOk ? palette().color(QPalette::WindowText) : QColor(Qt::red));
+    p.setColor(QPalette::Text, color);
     edBackgroundBitmap->setPalette(p);
+}
+
+void TdlgConnect::SetLogoPreview(const QImage &AImage)
+{
+    if (!FBuilt) {
+        FLogoPreview = AImage;
+        return;
+    }
+    if (AImage.isNull())
+        imBackgroundBitmap->clear();
+    else
+        imBackgroundBitmap->setPixmap(QPixmap::fromImage(AImage));
 }
 
 void TdlgConnect::LoadLogoPreview()
 {
-    const QImage img = LoadLogoPicture(edBackgroundBitmap->text());
+    const QImage img = LoadLogoPicture(FLogo.text());
     if (img.isNull()) {
         SetLogoTextColor(false);
-        imBackgroundBitmap->clear();
+        SetLogoPreview(QImage());
         return;
     }
     SetLogoTextColor(true);
-    imBackgroundBitmap->setPixmap(QPixmap::fromImage(ScaleLogo(img)));
+    SetLogoPreview(ScaleLogo(img));
 }
 
 void TdlgConnect::edBackgroundBitmapChange()
@@ -1117,25 +1203,25 @@ void TdlgConnect::btnLogoFileNameClick()
                                                       QStringLiteral("Bitmaps (*.bmp);;JPEGs (*.jpg)"));
     if (file.isEmpty())
         return;
-    edBackgroundBitmap->setText(file);
+    FLogo.setText(file);
     LoadLogoPreview();
 }
 
 void TdlgConnect::SetConnectText(const QString &AText)
 {
-    if (cmbConnect->currentText() != AText)
-        cmbConnect->setEditText(AText);
+    if (FServiceBox.currentText() != AText)
+        FServiceBox.setEditText(AText);
 }
 
 void TdlgConnect::SetUserText(const QString &AText)
 {
-    if (cmbUser->currentText() != AText)
-        cmbUser->setEditText(AText);
+    if (FUserBox.currentText() != AText)
+        FUserBox.setEditText(AText);
 }
 
 void TdlgConnect::cmbUserChange()
 {
-    cmbConnectMode->setCurrentIndex(cmbUser->currentText() == QLatin1String("SYS") ? 2 : 0);
+    FModeBox.setCurrentIndex(FUserBox.currentText() == QLatin1String("SYS") ? 2 : 0);
     ApplyUserDefaults();
 }
 
@@ -1147,13 +1233,18 @@ void TdlgConnect::cmbConnectChange()
 
 void TdlgConnect::btnDefaultPasswordClick()
 {
-    edPassword->setText(cmbUser->currentText());
+    FPassword.setText(FUserBox.currentText());
 }
 
 // ---- recent connections ------------------------------------------------------------------------
 
 void TdlgConnect::tcSortChange()
 {
+    // A grid made later takes the order then.
+    if (!FBuilt) {
+        FSortPending = true;
+        return;
+    }
     const int keep = GridRecent->currentSourceRow();
     FUpdatingFocus = true;
     GridRecent->setGroupIndex(rfServer, -1);
@@ -1218,21 +1309,21 @@ void TdlgConnect::GridRecentTableView1FocusedRecordChanged()
         return;
     const QString server = FRecentSource->value(row, rfServer).toString();
     SetUserText(user == kOsIdentified ? QString() : user);
-    cmbConnectMode->setCurrentIndex(ConnectModeIndexOfText(FRecentSource->value(row, rfConnectMode).toString()));
+    FModeBox.setCurrentIndex(ConnectModeIndexOfText(FRecentSource->value(row, rfConnectMode).toString()));
     // Read from the secret store only now, for this one connection.
     QString password;
     if (TdmGlobal *dm = dmGlobal())
         if (row < FRecentRows->size() && (*FRecentRows)[row].HasSavedPassword)
             password = dm->ProjGetSavedPassword(server, user);
-    edPassword->setText(password);
-    cbSavePassword->setChecked(!password.isEmpty());
+    FPassword.setText(password);
+    FSavePassword.setChecked(!password.isEmpty());
     SetConnectText(server == kLocal ? QString() : server);
     SetColorSchemaText(FRecentSource->value(row, rfColorSchema).toString());
-    edBackgroundBitmap->setText(FRecentSource->value(row, rfBackgroundBitmap).toString());
+    FLogo.setText(FRecentSource->value(row, rfBackgroundBitmap).toString());
     LoadLogoPreview();
-    edShortDescription->setText(FRecentSource->value(row, rfShortDescription).toString());
-    cmbHomes->setCurrentIndex(cmbHomes->findText(FRecentSource->value(row, rfOracleHome).toString()));
-    cbUseUnicode->setChecked(FRecentSource->value(row, rfUseUnicode).toString() == QLatin1String("Enabled"));
+    FDescription.setText(FRecentSource->value(row, rfShortDescription).toString());
+    FHomesBox.setCurrentIndex(FHomesBox.findText(FRecentSource->value(row, rfOracleHome).toString()));
+    FUseUnicode.setChecked(FRecentSource->value(row, rfUseUnicode).toString() == QLatin1String("Enabled"));
     cmbHomesPropertiesChange();
 }
 
@@ -1325,23 +1416,23 @@ void TdlgConnect::ToggleAdvanced()
 
 void TdlgConnect::FillHomesList()
 {
-    cmbHomes->clear();
+    FHomesBox.clear();
     for (const oda::TOraHome &h : oda::TOraHomes::Homes())
         if (h.Name != QLatin1String("Default"))
-            cmbHomes->addItem(h.Name);
-    cmbHomes->setCurrentIndex(-1);
+            FHomesBox.addItem(h.Name);
+    FHomesBox.setCurrentIndex(-1);
 }
 
 QString TdlgConnect::SelectedHomeName() const
 {
-    return cmbHomes->currentIndex() < 0 ? QString() : cmbHomes->currentText();
+    return FHomesBox.currentIndex() < 0 ? QString() : FHomesBox.currentText();
 }
 
 void TdlgConnect::cmbHomesPropertiesChange()
 {
     if (!FAdvancedShown)
         return;
-    if (IsDirectService(cmbConnect->currentText())) {
+    if (IsDirectService(FServiceBox.currentText())) {
         edOciVersion->setText(QStringLiteral("Direct TCP/IP"));
         edOciPath->clear();
         return;
@@ -1364,7 +1455,7 @@ void TdlgConnect::cmbHomesPropertiesChange()
 
 void TdlgConnect::btnClearHomeClick()
 {
-    cmbHomes->setCurrentIndex(-1);
+    FHomesBox.setCurrentIndex(-1);
 }
 
 void TdlgConnect::btnExplorerClick()
@@ -1423,17 +1514,18 @@ void TdlgConnect::cmbConnectPropertiesInitPopup()
     QStringList list;
     try {
         oda::TOraServerEnumerator e;
-        e.SetDirect(IsDirectService(cmbConnect->currentText()));
-        e.SetHomeName(cmbHomes->currentText());
+        e.SetDirect(IsDirectService(FServiceBox.currentText()));
+        e.SetHomeName(FHomesBox.currentText());
         list = e.GetServerList();
     } catch (const std::exception &) {
         // The list stays as far as it got.
     }
-    const QString text = cmbConnect->currentText();
-    const QSignalBlocker block(cmbConnect);
-    cmbConnect->clear();
-    cmbConnect->addItems(list);
-    cmbConnect->setCurrentIndex(-1);
-    cmbConnect->setEditText(text);
+    const QString text = FServiceBox.currentText();
+    const bool blocked = FServiceBox.blockSignals(true);
+    FServiceBox.clear();
+    FServiceBox.addItems(list);
+    FServiceBox.setCurrentIndex(-1);
+    FServiceBox.setEditText(text);
+    FServiceBox.blockSignals(blocked);
 }
 

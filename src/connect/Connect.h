@@ -6,6 +6,8 @@
 #include "shell/base/ShellServices.h"
 #include "platform/oda/OraSession.h"
 #include "shell/base/AnyModal.h"
+#include "shell/base/DeferredWidget.h"
+#include "connect/ConnectFields.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -94,11 +96,19 @@ QStringList LogonSessionStatements(const oda::TOraSession &ASession);
 
 // ---- the dialog ------------------------------------------------------------------------------
 
+class TdlgConnect;
+// A control of the connect dialog: made with all the others when the dialog first shows or any
+// of them is first used, so a logon from the command line makes none.
+template <class T>
+using TConnectControl = TDeferredWidget<T, TdlgConnect>;
+
 class TdlgConnect : public TdlgAnyModal
 {
     Q_OBJECT
 public:
     explicit TdlgConnect(QWidget *parent = nullptr);
+    // ABuildNow makes the controls with the dialog (what a deferred one must equal once made).
+    TdlgConnect(QWidget *parent, bool ABuildNow);
     ~TdlgConnect() override;
 
     // Returns after a successful logon; raises the silent abort on Cancel, the logon error otherwise.
@@ -118,32 +128,36 @@ public:
     std::function<QDateTime()> Now;
     std::function<int()> IPVersion;                     // 4 or 6
 
+    // Makes the controls once and gives them the values held so far.
+    void EnsureWidgets();
+    bool ControlsBuilt() const { return FBuilt; }
+
     // ---- controls (form dlgConnect)
-    QComboBox *cmbUser = nullptr;
-    QLineEdit *edPassword = nullptr;
-    QToolButton *btnDefaultPassword = nullptr;
-    QCheckBox *cbSavePassword = nullptr;
-    QComboBox *cmbConnect = nullptr;
-    QComboBox *cmbConnectMode = nullptr;
-    QCheckBox *cbUseUnicode = nullptr;
-    QComboBox *cmbCustomIdentifier = nullptr;
-    QLineEdit *edShortDescription = nullptr;
-    QComboBox *cmbColorSchema = nullptr;
-    QLineEdit *edBackgroundBitmap = nullptr;
-    QToolButton *btnLogoFileName = nullptr;
-    QLabel *imBackgroundBitmap = nullptr;
-    vgrid::DataGrid *GridRecent = nullptr;
-    QTabBar *tcSort = nullptr;
-    QToolButton *btnPrint = nullptr, *btnExcel = nullptr, *btnEditXML = nullptr, *btnExploreXML = nullptr;
-    QMenu *pmRecent = nullptr;
-    QAction *mnuRemove = nullptr;
-    QFrame *plAdvanced = nullptr;
-    QLabel *lblHomes = nullptr;
-    QComboBox *cmbHomes = nullptr;
-    QToolButton *btnExplorer = nullptr, *btnTnsNames = nullptr, *btnClearHome = nullptr;
-    QLineEdit *edOciPath = nullptr;
-    QLineEdit *edOciVersion = nullptr;
-    QPushButton *btnAdvanced = nullptr;
+    TConnectControl<QComboBox> cmbUser{this};
+    TConnectControl<QLineEdit> edPassword{this};
+    TConnectControl<QToolButton> btnDefaultPassword{this};
+    TConnectControl<QCheckBox> cbSavePassword{this};
+    TConnectControl<QComboBox> cmbConnect{this};
+    TConnectControl<QComboBox> cmbConnectMode{this};
+    TConnectControl<QCheckBox> cbUseUnicode{this};
+    TConnectControl<QComboBox> cmbCustomIdentifier{this};
+    TConnectControl<QLineEdit> edShortDescription{this};
+    TConnectControl<QComboBox> cmbColorSchema{this};
+    TConnectControl<QLineEdit> edBackgroundBitmap{this};
+    TConnectControl<QToolButton> btnLogoFileName{this};
+    TConnectControl<QLabel> imBackgroundBitmap{this};
+    TConnectControl<vgrid::DataGrid> GridRecent{this};
+    TConnectControl<QTabBar> tcSort{this};
+    TConnectControl<QToolButton> btnPrint{this}, btnExcel{this}, btnEditXML{this}, btnExploreXML{this};
+    TConnectControl<QMenu> pmRecent{this};
+    TConnectControl<QAction> mnuRemove{this};
+    TConnectControl<QFrame> plAdvanced{this};
+    TConnectControl<QLabel> lblHomes{this};
+    TConnectControl<QComboBox> cmbHomes{this};
+    TConnectControl<QToolButton> btnExplorer{this}, btnTnsNames{this}, btnClearHome{this};
+    TConnectControl<QLineEdit> edOciPath{this};
+    TConnectControl<QLineEdit> edOciVersion{this};
+    TConnectControl<QPushButton> btnAdvanced{this};
 
     // Fields of the recent grid's data source.
     enum RecentField {
@@ -183,7 +197,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void Init(bool ABuildNow);
+    // The controls, their connections and the recent grid's set-up.
+    void BuildControls();
     void FormCreate();
+    void FormCreateSteps();
     // The dialog's size, taken before it first shows or the home panel first toggles: a logon
     // from the command line never shows the dialog and so never lays it out.
     void EnsureSized();
@@ -195,6 +213,7 @@ private:
     void LoadLogoPreview();
     void SetColorSchemaText(const QString &AName);
     void SetLogoTextColor(bool AOk);
+    void SetLogoPreview(const QImage &AImage);
     void SetConnectText(const QString &AText);
     void SetUserText(const QString &AText);
     // The selected home, null for the default home; AFound false when a name is selected but unknown.
@@ -213,6 +232,24 @@ private:
     vgrid::MemoryDataSource *FRecentSource = nullptr;
     QList<TRecentConnection> *FRecentRows = nullptr;
     bool FUpdatingFocus = false;
+
+    // What the controls hold; the controls themselves once they are made.
+    bool FBuilt = false;
+    bool FSortPending = false;
+    TComboField FUserBox{true};
+    TLineField FPassword;
+    TCheckField FSavePassword;
+    TComboField FServiceBox{true};
+    TComboField FModeBox;
+    TCheckField FUseUnicode{true};
+    TComboField FCategoryBox{true};
+    TLineField FDescription;
+    TComboField FSchemaBox;
+    TLineField FLogo;
+    QColor FLogoTextColor;  // invalid until the logo's text is first coloured
+    QImage FLogoPreview;
+    TTabField FSortTabs{3};
+    TComboField FHomesBox;
 };
 
 TdlgConnect *dlgConnect();

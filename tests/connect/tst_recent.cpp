@@ -483,7 +483,7 @@ void TestRecent::pictureButtonsShowTheirPictures()
 {
     TdlgConnect *d = dlgConnect();
     QSet<qint64> seen;
-    for (QToolButton *b : {d->btnPrint, d->btnExcel, d->btnEditXML, d->btnExploreXML}) {
+    for (QToolButton *b : std::initializer_list<QToolButton *>{d->btnPrint, d->btnExcel, d->btnEditXML, d->btnExploreXML}) {
         QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
         QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
         seen.insert(b->icon().cacheKey());
