@@ -131,6 +131,8 @@ public:
     // Makes the controls once and gives them the values held so far.
     void EnsureWidgets();
     bool ControlsBuilt() const { return FBuilt; }
+    // The logo file name as the dialog holds it, built or not.
+    QString LogoFileName() const { return FLogo.text(); }
 
     // ---- controls (form dlgConnect)
     TConnectControl<QComboBox> cmbUser{this};

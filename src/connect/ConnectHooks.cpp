@@ -39,7 +39,7 @@ void InstallConnectHooks()
         QString category, description;
         dlg->DoConnect(session, scheme, logo, category, description);
         AResult.colorSchema = scheme;
-        AResult.backgroundPicture = logo.isNull() ? QString() : dlg->edBackgroundBitmap->text();
+        AResult.backgroundPicture = logo.isNull() ? QString() : dlg->LogoFileName();
         AResult.logo = logo;
         AResult.shortDescription = description;
         return true;

@@ -402,6 +402,23 @@ void TestConnectLazy::commandLineLogonMakesNoControls()
     // The logon's own connection is saved and listed at the next connect.
     QCOMPARE(dm.ProjGetSavedPassword(QStringLiteral("TESTDB"), QStringLiteral("SCOTT")), QStringLiteral("tiger"));
     session.Disconnect();
+
+    // A saved logo: the main window gets its file name from the dialog without controls made.
+    TProjSession saved;
+    saved.Server = QStringLiteral("TESTDB");
+    saved.Username = QStringLiteral("SCOTT");
+    saved.Connected = true;
+    dm.ProjSaveConnection(saved, QStringLiteral("Red"), m_logo, QString(), QString(), QString(), false, false);
+    TdlgConnect withLogo;
+    withLogo.CommandLineParams = [] { return QStringList{QStringLiteral("scott/tiger@TESTDB")}; };
+    withLogo.WipeCommandLine = [] {};
+    withLogo.DoConnect(&session, scheme, logo, category, description);
+    QVERIFY(session.Connected());
+    QVERIFY(!logo.isNull());
+    QCOMPARE(withLogo.LogoFileName(), m_logo);
+    QVERIFY(!withLogo.ControlsBuilt());
+    QCOMPARE(withLogo.edBackgroundBitmap->text(), m_logo);
+    session.Disconnect();
 }
 
 void TestConnectLazy::anyControlMakesThemAll()
