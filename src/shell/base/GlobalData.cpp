@@ -120,6 +120,23 @@ QDomElement findOrAddServer(QDomElement root, const QString &key)
     return s;
 }
 
+// True when the user's entry of the server already holds the text as setText writes it: the
+// keys as written, the element there with that one text node (none for an empty text).
+bool userHoldsText(const QDomElement &root, const QString &server, const QString &user, const QString &name,
+                   const QString &text)
+{
+    const QDomElement s = findServer(root, server);
+    if (s.isNull() || s.attribute(QStringLiteral("ConnectString")) != server)
+        return false;
+    const QDomElement e = findUser(s, user).firstChildElement(name);
+    if (e.isNull())
+        return false;
+    const QDomNode first = e.firstChild();
+    if (text.isEmpty())
+        return first.isNull();
+    return first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull() && first.toText().data() == text;
+}
+
 QDomElement findOrAddUser(QDomElement server, const QString &key)
 {
     QDomElement u = findUser(server, key);
@@ -639,6 +656,11 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
         // The value the file already holds (the schema of every logon) needs neither lock nor write.
         QDomDocument doc;
         ReadDocument(doc);
+        // Every logon saves the schema its entry mostly holds already: seen without writing the document out twice.
+        if (!ASaveAsDefault
+            && userHoldsText(doc.documentElement(), serverKey(ASession.Server), userKey(ASession.Username), AXmlTag,
+                             value))
+            return;
         const QByteArray before = doc.toByteArray(2);
         apply(doc);
         if (doc.toByteArray(2) == before)
