@@ -446,19 +446,20 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged_data()
     QTest::addColumn<QString>("entry"); // the server element of the file as it is
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("rewritten");
-    const QString user = QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"Scott\">%1</User>"
-                                        "</Users></Server>");
+    const QString user =
+        QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"Scott\">%1</User>"
+                       "</Users></Server>");
     QTest::newRow("held") << user.arg(QStringLiteral("<current_schema>HR</current_schema>")) << "HR" << false;
     QTest::newRow("held among others")
-        << user.arg(QStringLiteral("<ColorSchema>1</ColorSchema><current_schema>HR</current_schema><x/>")) << "HR"
-        << false;
+        << user.arg(QStringLiteral("<ColorSchema>1</ColorSchema><current_schema>HR</current_schema><x/>"))
+        << "HR" << false;
     QTest::newRow("held, encoded") << user.arg(QStringLiteral("<current_schema>A&amp;#38;B</current_schema>"))
                                    << "A&B" << false;
     QTest::newRow("empty held") << user.arg(QStringLiteral("<current_schema/>")) << "" << false;
     QTest::newRow("other value") << user.arg(QStringLiteral("<current_schema>SYS</current_schema>")) << "HR"
                                  << true;
-    QTest::newRow("value in other case") << user.arg(QStringLiteral("<current_schema>hr</current_schema>")) << "HR"
-                                         << true;
+    QTest::newRow("value in other case")
+        << user.arg(QStringLiteral("<current_schema>hr</current_schema>")) << "HR" << true;
     QTest::newRow("emptied") << user.arg(QStringLiteral("<current_schema>HR</current_schema>")) << "" << true;
     QTest::newRow("no element") << user.arg(QString()) << "HR" << true;
     QTest::newRow("empty, no element") << user.arg(QString()) << "" << true;
@@ -486,21 +487,22 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged()
     Fixture f;
     const QString file = f.dm->ProjectsFileName();
     QDir().mkpath(QFileInfo(file).path());
-    const QByteArray before = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Projects><Servers>%1"
-                                             "</Servers></Projects>\n")
-                                  .arg(entry)
-                                  .toUtf8();
+    const QByteArray before =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Projects><Servers>%1"
+                       "</Servers></Projects>\n")
+            .arg(entry)
+            .toUtf8();
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(before);
     }
-    struct stat st0{};
+    struct stat st0 = {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st0), 0);
     const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
     f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), value, false);
     QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), value);
-    struct stat st1{};
+    struct stat st1 = {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st1), 0);
     // A save replaces the file by a new one; an unchanged entry leaves the very file alone.
     QCOMPARE(st1.st_ino != st0.st_ino, rewritten);

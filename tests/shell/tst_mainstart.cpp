@@ -79,7 +79,8 @@ private slots:
         {
             QToolButton *button;
             QStyle::StandardPixmap pixmap;
-        } buttons[] = {{maxButton, QStyle::SP_TitleBarMaxButton}, {closeButton, QStyle::SP_TitleBarCloseButton}};
+        } buttons[] = {{maxButton, QStyle::SP_TitleBarMaxButton},
+                       {closeButton, QStyle::SP_TitleBarCloseButton}};
         for (const auto &b : buttons) {
             const QIcon direct = style.QProxyStyle::standardIcon(b.pixmap);
             QCOMPARE(b.button->icon().availableSizes(), direct.availableSizes());

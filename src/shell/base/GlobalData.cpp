@@ -134,7 +134,8 @@ bool userHoldsText(const QDomElement &root, const QString &server, const QString
     const QDomNode first = e.firstChild();
     if (text.isEmpty())
         return first.isNull();
-    return first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull() && first.toText().data() == text;
+    return first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull()
+           && first.toText().data() == text;
 }
 
 QDomElement findOrAddUser(QDomElement server, const QString &key)
@@ -656,10 +657,9 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
         // The value the file already holds (the schema of every logon) needs neither lock nor write.
         QDomDocument doc;
         ReadDocument(doc);
-        // Every logon saves the schema its entry mostly holds already: seen without writing the document out twice.
-        if (!ASaveAsDefault
-            && userHoldsText(doc.documentElement(), serverKey(ASession.Server), userKey(ASession.Username), AXmlTag,
-                             value))
+        // Every logon saves the schema its entry mostly holds: seen without writing the document out twice.
+        if (!ASaveAsDefault && userHoldsText(doc.documentElement(), serverKey(ASession.Server),
+                                             userKey(ASession.Username), AXmlTag, value))
             return;
         const QByteArray before = doc.toByteArray(2);
         apply(doc);
