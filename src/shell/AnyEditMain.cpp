@@ -1,6 +1,7 @@
 #include "shell/AnyEditMain.h"
 
 #include "shell/AnyMdiChild.h"
+#include "shell/base/StyleIcons.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -84,11 +85,12 @@ QDockWidget *TfrmAnyEditMain::DockPanelSqlQuery()
         auto *maxButton = new QToolButton(title);
         maxButton->setObjectName(QStringLiteral("btnMaximize"));
         maxButton->setAutoRaise(true);
-        maxButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+        // The panel is made at start-up but shown later, if ever: its pictures wait for their first drawing.
+        maxButton->setIcon(DeferredStandardIcon(style(), QStyle::SP_TitleBarMaxButton));
         auto *closeButton = new QToolButton(title);
         closeButton->setObjectName(QStringLiteral("btnClose"));
         closeButton->setAutoRaise(true);
-        closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        closeButton->setIcon(DeferredStandardIcon(style(), QStyle::SP_TitleBarCloseButton));
         lay->addWidget(maxButton);
         lay->addWidget(closeButton);
         dock->setTitleBarWidget(title);

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,8 @@ private slots:
     void precedence();
     void propertyForUnknownUserCreatesEntry();
     void propertyTagRejected();
+    void propertyRewrittenOnlyWhenChanged_data();
+    void propertyRewrittenOnlyWhenChanged();
     void userDefaults();
     void readsFollowTheFile();
     void deleteEntry_data();
@@ -437,6 +440,76 @@ void TestGlobalData::propertyTagRejected()
         QVERIFY_THROWS_EXCEPTION(EErrorMessage,
                                  f.dm->ProjSaveStringProperty(s, QString::fromLatin1(tag), QStringLiteral("v"), true));
     QVERIFY(!QFileInfo::exists(f.dm->ProjectsFileName()));
+}
+
+void TestGlobalData::propertyRewrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("entry"); // the server element of the file as it is
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("rewritten");
+    const QString user =
+        QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"Scott\">%1</User>"
+                       "</Users></Server>");
+    QTest::newRow("held") << user.arg(QStringLiteral("<current_schema>HR</current_schema>")) << "HR" << false;
+    QTest::newRow("held among others")
+        << user.arg(QStringLiteral("<ColorSchema>1</ColorSchema><current_schema>HR</current_schema><x/>"))
+        << "HR" << false;
+    QTest::newRow("held, encoded") << user.arg(QStringLiteral("<current_schema>A&amp;#38;B</current_schema>"))
+                                   << "A&B" << false;
+    QTest::newRow("empty held") << user.arg(QStringLiteral("<current_schema/>")) << "" << false;
+    QTest::newRow("other value") << user.arg(QStringLiteral("<current_schema>SYS</current_schema>")) << "HR"
+                                 << true;
+    QTest::newRow("value in other case")
+        << user.arg(QStringLiteral("<current_schema>hr</current_schema>")) << "HR" << true;
+    QTest::newRow("emptied") << user.arg(QStringLiteral("<current_schema>HR</current_schema>")) << "" << true;
+    QTest::newRow("no element") << user.arg(QString()) << "HR" << true;
+    QTest::newRow("empty, no element") << user.arg(QString()) << "" << true;
+    QTest::newRow("as CDATA") << user.arg(QStringLiteral("<current_schema><![CDATA[HR]]></current_schema>"))
+                              << "HR" << true;
+    QTest::newRow("text and element")
+        << user.arg(QStringLiteral("<current_schema>HR<b/></current_schema>")) << "HR" << true;
+    QTest::newRow("server key in lower case")
+        << QStringLiteral("<Server ConnectString=\"orcl\"><Users><User UserName=\"Scott\"><current_schema>HR"
+                          "</current_schema></User></Users></Server>")
+        << "HR" << true;
+    QTest::newRow("user of other case")
+        << QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"SCOTT\"><current_schema>HR"
+                          "</current_schema></User></Users></Server>")
+        << "HR" << true;
+    QTest::newRow("no user") << QStringLiteral("<Server ConnectString=\"ORCL\"/>") << "HR" << true;
+    QTest::newRow("no server") << QString() << "HR" << true;
+}
+
+void TestGlobalData::propertyRewrittenOnlyWhenChanged()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, value);
+    QFETCH(bool, rewritten);
+    Fixture f;
+    const QString file = f.dm->ProjectsFileName();
+    QDir().mkpath(QFileInfo(file).path());
+    const QByteArray before =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Projects><Servers>%1"
+                       "</Servers></Projects>\n")
+            .arg(entry)
+            .toUtf8();
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(before);
+    }
+    struct stat st0 = {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st0), 0);
+    const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
+    f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), value, false);
+    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), value);
+    struct stat st1 = {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st1), 0);
+    // A save replaces the file by a new one; an unchanged entry leaves the very file alone.
+    QCOMPARE(st1.st_ino != st0.st_ino, rewritten);
+    if (!rewritten)
+        QCOMPARE(readAll(file), before);
+    QVERIFY(f.messages.isEmpty());
 }
 
 void TestGlobalData::userDefaults()

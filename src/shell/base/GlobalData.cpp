@@ -122,6 +122,24 @@ QDomElement findOrAddServer(QDomElement root, const QString &key)
     return s;
 }
 
+// True when the user's entry of the server already holds the text as setText writes it: the
+// keys as written, the element there with that one text node (none for an empty text).
+bool userHoldsText(const QDomElement &root, const QString &server, const QString &user, const QString &name,
+                   const QString &text)
+{
+    const QDomElement s = findServer(root, server);
+    if (s.isNull() || s.attribute(QStringLiteral("ConnectString")) != server)
+        return false;
+    const QDomElement e = findUser(s, user).firstChildElement(name);
+    if (e.isNull())
+        return false;
+    const QDomNode first = e.firstChild();
+    if (text.isEmpty())
+        return first.isNull();
+    return first.nodeType() == QDomNode::TextNode && first.nextSibling().isNull()
+           && first.toText().data() == text;
+}
+
 QDomElement findOrAddUser(QDomElement server, const QString &key)
 {
     QDomElement u = findUser(server, key);
@@ -670,6 +688,10 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
         // The value the file already holds (the schema of every logon) needs neither lock nor write.
         QDomDocument shared;
         ReadDocument(shared);
+        // Every logon saves the schema its entry mostly holds: seen without writing the document out twice.
+        if (!ASaveAsDefault && userHoldsText(shared.documentElement(), serverKey(ASession.Server),
+                                             userKey(ASession.Username), AXmlTag, value))
+            return;
         const QByteArray before = shared.toByteArray(2);
         QDomDocument doc = shared.cloneNode(true).toDocument();
         apply(doc);
