@@ -426,16 +426,45 @@ QString DictionaryListSql()
 }
 } // namespace
 
+// Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords:
+// each " AS NAME" of an upper-case name becomes " AS \"NAME\"" (a scan, cheaper than a pattern
+// for every view a session makes).
+QString QuoteAliases(const QString &sql)
+{
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    const auto nameChar = [&](QChar c) {
+        return upper(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('#')
+            || c == QLatin1Char('$');
+    };
+    QString out;
+    out.reserve(sql.size() + sql.size() / 8);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 4 < n && sql[i] == QLatin1Char(' ') && sql[i + 1] == QLatin1Char('A') && sql[i + 2] == QLatin1Char('S')
+            && sql[i + 3] == QLatin1Char(' ') && upper(sql[i + 4])) {
+            qsizetype j = i + 5;
+            while (j < n && nameChar(sql[j]))
+                ++j;
+            out += QLatin1String(" AS \"");
+            out += QStringView(sql).mid(i + 4, j - i - 4);
+            out += QLatin1Char('"');
+            i = j;
+            continue;
+        }
+        out += sql[i];
+        ++i;
+    }
+    return out;
+}
+
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
 {
     const QByteArray name = canonical.toLatin1();
     for (const DictView &v : kViews) {
         if (qstrcmp(v.name, name.constData()) != 0)
             continue;
-        // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
-        static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
-        QString sql = v.sql ? QString::fromUtf8(v.sql) : DictionaryListSql();
-        sql.replace(alias, QStringLiteral(" AS \"\\1\""));
+        const QString sql = QuoteAliases(v.sql ? QString::fromUtf8(v.sql) : DictionaryListSql());
         Exec(db, QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"SYS.") + canonical + QStringLiteral("\" AS ") + sql);
         return {canonical};
     }

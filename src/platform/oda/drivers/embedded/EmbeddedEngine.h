@@ -550,6 +550,7 @@ void CreateCatalog(sqlite3 *db);
 void CreateDictionaryTables(sqlite3 *db);
 // Makes the dictionary view (and the one it is made from) unless it exists; the names it ensured.
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical);
+QString QuoteAliases(const QString &sql); // " AS NAME" -> " AS \"NAME\"" in a view's text
 bool IsDictionaryView(const QString &name, QString &canonical);
 // Password hashes carry their PBKDF2 cost; a database's own cost (ora_props password_hash_cost)
 // applies to hashes made from now on.

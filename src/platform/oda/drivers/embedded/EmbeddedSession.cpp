@@ -625,8 +625,59 @@ void Session::finishSessionObjects()
     writeInstanceRows();
 }
 
+namespace {
+// No transaction open and no statement running (one that calls back into the session).
+bool ConnectionIdle(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    return true;
+}
+
+// The session's own rows are many small writes of the temporary schema; outside a transaction
+// each would be a transaction of its own. One around them all costs less, and an error takes
+// back what they wrote (the rows are then written whole next time, as after a partial write).
+// Inside a transaction, or under a running statement, they are written as before.
+class RowBatch
+{
+public:
+    explicit RowBatch(sqlite3 *db)
+        : m_db(ConnectionIdle(db) ? db : nullptr)
+    {
+        if (m_db)
+            Exec(m_db, QStringLiteral("BEGIN"));
+    }
+    ~RowBatch()
+    {
+        if (m_db)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        sqlite3 *db = std::exchange(m_db, nullptr);
+        if (!db)
+            return;
+        try {
+            Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // no transaction stays open
+            throw;
+        }
+    }
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+} // namespace
+
 void Session::writeInstanceRows()
 {
+    RowBatch batch(m_db);
     // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
     const QString sem = prop(QStringLiteral("nls_length_semantics"));
     if (!sem.isEmpty()) {
@@ -652,10 +703,12 @@ void Session::writeInstanceRows()
         v.reset();
     }
     refreshSessionRow();
+    batch.commit();
 }
 
 void Session::refreshSessionRow()
 {
+    RowBatch batch(m_db);
     const QString ver = serverVersion();
     parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
     QMap<QString, QString> all = parameters;
@@ -703,6 +756,7 @@ void Session::refreshSessionRow()
     m_rows.nls = nls;
     m_rows.parameters = all;
     m_rows.version = ver;
+    batch.commit();
     m_rows.mark = mark;
     m_rows.inTransaction = m_rows.inTransaction || m_inTxn;
 }
@@ -960,6 +1014,14 @@ bool Session::canAccess(const QString &owner, const QString &name, const QString
 {
     if (m_admin || owner == m_user)
         return true;
+    {
+        // A grant to the user or to PUBLIC needs no walk through the roles (both head it).
+        SqlStmt direct(*this, "SELECT 1 FROM ora_tab_privs t WHERE t.grantee IN (?, 'PUBLIC')"
+                                    " AND t.owner = ? AND t.table_name = ? AND (t.privilege = ? OR t.privilege = 'ALL')");
+        direct.bind(1, m_user).bind(2, owner).bind(3, name).bind(4, priv);
+        if (direct.step())
+            return true;
+    }
     SqlStmt q(*this, "WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
                                    " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                                    " SELECT 1 FROM ora_tab_privs t JOIN r ON t.grantee = r.role"

@@ -1,0 +1,176 @@
+// The session's cheaper ways on the logon path give what the longer ones gave: table access by
+// a grant to the user, to PUBLIC, through roles or not at all; the session's own rows written at
+// logon, from settings changed under an open cursor, inside a transaction and after its
+// rollback; and the quoting of the dictionary views' column aliases.
+#include "EngineFixture.h"
+#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+
+#include <QRegularExpression>
+
+using namespace enginetest;
+
+namespace {
+
+const char *kSchema = R"(
+CREATE USER SCOTT IDENTIFIED BY tiger;
+GRANT CONNECT, RESOURCE TO SCOTT;
+CREATE USER ALICE IDENTIFIED BY alice;
+GRANT CONNECT TO ALICE;
+CREATE ROLE READER;
+CREATE ROLE OUTER_READER;
+GRANT READER TO OUTER_READER;
+GRANT OUTER_READER TO ALICE;
+CREATE TABLE SCOTT.DIRECT_T (N NUMBER);
+CREATE TABLE SCOTT.PUBLIC_T (N NUMBER);
+CREATE TABLE SCOTT.ROLE_T (N NUMBER);
+CREATE TABLE SCOTT.NESTED_T (N NUMBER);
+CREATE TABLE SCOTT.ALL_T (N NUMBER);
+CREATE TABLE SCOTT.INSERT_T (N NUMBER);
+CREATE TABLE SCOTT.NONE_T (N NUMBER);
+INSERT INTO SCOTT.DIRECT_T VALUES (1);
+INSERT INTO SCOTT.PUBLIC_T VALUES (2);
+INSERT INTO SCOTT.ROLE_T VALUES (3);
+INSERT INTO SCOTT.NESTED_T VALUES (4);
+INSERT INTO SCOTT.ALL_T VALUES (5);
+INSERT INTO SCOTT.INSERT_T VALUES (6);
+INSERT INTO SCOTT.NONE_T VALUES (7);
+GRANT SELECT ON SCOTT.DIRECT_T TO ALICE;
+GRANT SELECT ON SCOTT.PUBLIC_T TO PUBLIC;
+GRANT SELECT ON SCOTT.ROLE_T TO OUTER_READER;
+GRANT SELECT ON SCOTT.NESTED_T TO READER;
+GRANT ALL ON SCOTT.ALL_T TO ALICE;
+GRANT INSERT ON SCOTT.INSERT_T TO ALICE;
+)";
+
+} // namespace
+
+class tst_LogonPath : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Db> m_db;
+
+private slots:
+    void initTestCase() { m_db = std::make_unique<Db>(kSchema); }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void tableAccess_data();
+    void tableAccess();
+    void sessionRowsAtLogon();
+    void settingUnderAnOpenCursor();
+    void settingInsideATransaction();
+    void aliasQuoting_data();
+    void aliasQuoting();
+};
+
+void tst_LogonPath::tableAccess_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString missing = QStringLiteral("ERR ORA-00942: table or view does not exist");
+    QTest::newRow("granted to the user") << "SELECT N FROM SCOTT.DIRECT_T" << "1";
+    QTest::newRow("granted to PUBLIC") << "SELECT N FROM SCOTT.PUBLIC_T" << "2";
+    QTest::newRow("granted to a role of the user") << "SELECT N FROM SCOTT.ROLE_T" << "3";
+    QTest::newRow("granted to a role of a role") << "SELECT N FROM SCOTT.NESTED_T" << "4";
+    QTest::newRow("ALL granted") << "SELECT N FROM SCOTT.ALL_T" << "5";
+    QTest::newRow("only INSERT granted") << "SELECT COUNT(*) FROM SCOTT.INSERT_T" << "ERR ORA-01031: insufficient privileges";
+    QTest::newRow("nothing granted") << "SELECT N FROM SCOTT.NONE_T" << missing;
+    QTest::newRow("DUAL through its public synonym") << "SELECT DUMMY FROM DUAL" << "X";
+}
+
+void tst_LogonPath::tableAccess()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    auto c = m_db->connect(QStringLiteral("alice"), QStringLiteral("alice"));
+    const QStringList got = rows(*c, sql);
+    QCOMPARE(got.join(QLatin1Char(',')), expected);
+}
+
+void tst_LogonPath::sessionRowsAtLogon()
+{
+    auto c = m_db->connect();
+    QCOMPARE(one(*c, "SELECT USERNAME || '/' || SCHEMANAME || '/' || STATUS FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"),
+             QStringLiteral("SCOTT/SCOTT/ACTIVE"));
+    QCOMPARE(one(*c, "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'"), QStringLiteral("DD-MON-RR"));
+    QCOMPARE(one(*c, "SELECT VALUE FROM NLS_INSTANCE_PARAMETERS WHERE PARAMETER = 'NLS_LANGUAGE'"), QStringLiteral("AMERICAN"));
+    QCOMPARE(one(*c, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'optimizer_mode'"), QStringLiteral("ALL_ROWS"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM V$PARAMETER_VALID_VALUES WHERE NAME = 'optimizer_mode'"), QStringLiteral("6"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM V$SESSION"), QStringLiteral("1"));
+    // A second session has rows of its own.
+    auto d = m_db->connect(QStringLiteral("alice"), QStringLiteral("alice"));
+    QCOMPARE(one(*d, "SELECT USERNAME FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("ALICE"));
+    QCOMPARE(one(*c, "SELECT USERNAME FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("SCOTT"));
+}
+
+void tst_LogonPath::settingUnderAnOpenCursor()
+{
+    auto c = m_db->connect();
+    exec(*c, "CREATE TABLE MANY (N NUMBER)");
+    for (int i = 1; i <= 250; ++i)
+        exec(*c, "INSERT INTO MANY VALUES (:N)", {{QStringLiteral("N"), i}});
+    exec(*c, "COMMIT");
+    auto cur = c->createStatement();
+    cur->prepare(QStringLiteral("SELECT N FROM MANY ORDER BY N"));
+    std::vector<oda::BindParam> none;
+    cur->execute(none);
+    oda::RowBlock first;
+    QCOMPARE(cur->fetch(first, 10), 10);
+    exec(*c, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'");
+    QCOMPARE(one(*c, "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'"), QStringLiteral("YYYY-MM-DD"));
+    oda::RowBlock rest;
+    int n = 0;
+    while (int got = cur->fetch(rest, 100))
+        n += got;
+    QCOMPARE(n, 240);
+    QCOMPARE(rest.at(rest.rowCount() - 1, 0).toString(), QStringLiteral("250"));
+    exec(*c, "DROP TABLE MANY");
+}
+
+void tst_LogonPath::settingInsideATransaction()
+{
+    auto c = m_db->connect();
+    exec(*c, "CREATE TABLE TXN_T (N NUMBER)");
+    exec(*c, "INSERT INTO TXN_T VALUES (1)");
+    exec(*c, "ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'");
+    exec(*c, "BEGIN dbms_application_info.set_module('m1', 'a1'); END;");
+    QCOMPARE(one(*c, "SELECT MODULE || '/' || ACTION FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("m1/a1"));
+    exec(*c, "ROLLBACK");
+    // The row is gone, the settings stay.
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM TXN_T"), QStringLiteral("0"));
+    QCOMPARE(one(*c, "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'"), QStringLiteral("DD.MM.YYYY"));
+    QCOMPARE(one(*c, "SELECT MODULE || '/' || ACTION FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("m1/a1"));
+    // Outside a transaction the same.
+    exec(*c, "BEGIN dbms_application_info.set_module('m2', NULL); END;");
+    QCOMPARE(one(*c, "SELECT MODULE || '/' || NVL(ACTION, '-') FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("m2/-"));
+    QCOMPARE(one(*c, "SELECT COUNT(*) FROM V$SESSION"), QStringLiteral("1"));
+    exec(*c, "DROP TABLE TXN_T");
+}
+
+void tst_LogonPath::aliasQuoting_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("plain") << "SELECT a AS OWNER, b AS TABLE_NAME FROM t";
+    QTest::newRow("keyword alias") << "SELECT d AS DEFERRABLE, t AS TEMPORARY FROM x";
+    QTest::newRow("name chars") << "SELECT s AS SERIAL#, x AS V$X, y AS A_1, z AS Z9 FROM q";
+    QTest::newRow("quoted already") << "SELECT a AS \"OWNER\" FROM t";
+    QTest::newRow("lower case") << "SELECT a AS owner, b as NAME FROM t";
+    QTest::newRow("cast") << "SELECT CAST(x AS NUMBER) AS N FROM t";
+    QTest::newRow("at the end") << "SELECT a AS B";
+    QTest::newRow("AS at the end") << "SELECT a AS ";
+    QTest::newRow("digit first") << "SELECT a AS 1X FROM t";
+    QTest::newRow("no space before") << "SELECT (a)AS X, b  AS Y FROM t";
+    QTest::newRow("in a literal") << "SELECT 'x AS Y' AS Z FROM t";
+    QTest::newRow("empty") << "";
+}
+
+void tst_LogonPath::aliasQuoting()
+{
+    QFETCH(QString, sql);
+    // The pattern the views were quoted with before.
+    QString expected = sql;
+    expected.replace(QRegularExpression(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)")), QStringLiteral(" AS \"\\1\""));
+    QCOMPARE(oda::embedded::QuoteAliases(sql), expected);
+}
+
+QTEST_GUILESS_MAIN(tst_LogonPath)
+#include "tst_logonpath.moc"
