@@ -1,7 +1,9 @@
 // The session's cheaper ways on the logon path give what the longer ones gave: table access by
 // a grant to the user, to PUBLIC, through roles or not at all; the session's own rows written at
 // logon, from settings changed under an open cursor, inside a transaction and after its
-// rollback; and the quoting of the dictionary views' column aliases.
+// rollback; the tables of the settings' views made at their first read show what a session that
+// read them at once shows, also when that read is inside a transaction that is rolled back; and
+// the quoting of the dictionary views' column aliases.
 #include "EngineFixture.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
@@ -40,7 +42,24 @@ GRANT SELECT ON SCOTT.ROLE_T TO OUTER_READER;
 GRANT SELECT ON SCOTT.NESTED_T TO READER;
 GRANT ALL ON SCOTT.ALL_T TO ALICE;
 GRANT INSERT ON SCOTT.INSERT_T TO ALICE;
+CREATE TABLE SCOTT.LOG_T (N NUMBER);
+CREATE TABLE SCOTT.PK_T (N NUMBER PRIMARY KEY);
+INSERT INTO SCOTT.PK_T VALUES (1);
 )";
+
+// What a session shows of its settings.
+const char *const kSettingsQueries[] = {
+    "SELECT PARAMETER || '=' || VALUE FROM NLS_SESSION_PARAMETERS ORDER BY 1",
+    "SELECT PARAMETER || '=' || VALUE || '/' || CON_ID FROM V$NLS_PARAMETERS ORDER BY 1",
+    "SELECT PARAMETER || '=' || VALUE FROM NLS_INSTANCE_PARAMETERS ORDER BY 1",
+    "SELECT PARAMETER || '=' || VALUE FROM NLS_DATABASE_PARAMETERS ORDER BY 1",
+    "SELECT NUM || ':' || NAME || '=' || VALUE || '/' || ISDEFAULT FROM V$PARAMETER ORDER BY NUM",
+    "SELECT NUM || ':' || NAME || ':' || ORDINAL || '=' || VALUE || '/' || ISDEFAULT FROM V$PARAMETER_VALID_VALUES ORDER BY ORDINAL",
+    "SELECT BANNER FROM V$VERSION",
+    "SELECT VERSION || '/' || STATUS FROM V$INSTANCE",
+    "SELECT USERNAME || '/' || SCHEMANAME || '/' || MODULE || '/' || ACTION FROM V$SESSION",
+    "SELECT COUNT(*) FROM SCOTT.LOG_T",
+};
 
 } // namespace
 
@@ -58,6 +77,8 @@ private slots:
     void sessionRowsAtLogon();
     void settingUnderAnOpenCursor();
     void settingInsideATransaction();
+    void settingsAtFirstRead_data();
+    void settingsAtFirstRead();
     void aliasQuoting_data();
     void aliasQuoting();
 };
@@ -144,6 +165,58 @@ void tst_LogonPath::settingInsideATransaction()
     QCOMPARE(one(*c, "SELECT MODULE || '/' || NVL(ACTION, '-') FROM V$SESSION WHERE AUDSID = USERENV('SESSIONID')"), QStringLiteral("m2/-"));
     QCOMPARE(one(*c, "SELECT COUNT(*) FROM V$SESSION"), QStringLiteral("1"));
     exec(*c, "DROP TABLE TXN_T");
+}
+
+void tst_LogonPath::settingsAtFirstRead_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("nothing changed") << QStringList{};
+    QTest::newRow("settings changed") << QStringList{
+        "ALTER SESSION SET NLS_SORT = 'BINARY_CI'", "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'",
+        "BEGIN dbms_application_info.set_module('m', 'a'); END;"};
+    QTest::newRow("changed inside an open transaction") << QStringList{
+        "INSERT INTO SCOTT.LOG_T VALUES (1)", "ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"};
+    QTest::newRow("read inside a transaction rolled back") << QStringList{
+        "INSERT INTO SCOTT.LOG_T VALUES (1)", "SELECT COUNT(*) FROM NLS_SESSION_PARAMETERS",
+        "ALTER SESSION SET NLS_COMP = 'LINGUISTIC'", "SELECT COUNT(*) FROM V$VERSION", "ROLLBACK"};
+    QTest::newRow("read after a savepoint rolled back to") << QStringList{
+        "INSERT INTO SCOTT.LOG_T VALUES (1)", "SAVEPOINT S1", "SELECT COUNT(*) FROM V$PARAMETER",
+        "ALTER SESSION SET NLS_SORT = 'BINARY_CI'", "INSERT INTO SCOTT.LOG_T VALUES (2)", "ROLLBACK TO S1"};
+    QTest::newRow("failed statement after the read") << QStringList{
+        "INSERT INTO SCOTT.LOG_T VALUES (1)", "SELECT COUNT(*) FROM NLS_INSTANCE_PARAMETERS",
+        "INSERT INTO SCOTT.PK_T VALUES (1)", "SELECT COUNT(*) FROM V$PARAMETER_VALID_VALUES"};
+    QTest::newRow("read, then commit") << QStringList{
+        "INSERT INTO SCOTT.LOG_T VALUES (1)", "SELECT COUNT(*) FROM V$NLS_PARAMETERS", "COMMIT",
+        "DELETE FROM SCOTT.LOG_T", "COMMIT", "ALTER SESSION SET NLS_DATE_FORMAT = 'RR-MM-DD'"};
+}
+
+void tst_LogonPath::settingsAtFirstRead()
+{
+    QFETCH(QStringList, script);
+    // The first session reads every view of its settings right after its logon, the second
+    // only where the script does.
+    const auto run = [&](bool readFirst) {
+        auto c = m_db->connect();
+        QStringList out;
+        if (readFirst)
+            for (const char *q : kSettingsQueries)
+                rows(*c, QString::fromLatin1(q));
+        for (const QString &st : script)
+            out << st + QStringLiteral(" -> ") + rows(*c, st).join(QLatin1Char(','));
+        for (const char *q : kSettingsQueries)
+            out << rows(*c, QString::fromLatin1(q));
+        exec(*c, "ROLLBACK");
+        for (const char *q : kSettingsQueries)
+            out << rows(*c, QString::fromLatin1(q));
+        return out;
+    };
+    const QStringList atOnce = run(true);
+    const QStringList later = run(false);
+    QCOMPARE(later, atOnce);
+    QVERIFY(atOnce.filter(QStringLiteral("NLS_DATE_FORMAT=")).size() >= 4);
+    // Only the duplicate key fails.
+    const qsizetype failing = script.contains(QStringLiteral("INSERT INTO SCOTT.PK_T VALUES (1)")) ? 1 : 0;
+    QCOMPARE(atOnce.filter(QStringLiteral("ERR ")).size(), failing);
 }
 
 void tst_LogonPath::aliasQuoting_data()

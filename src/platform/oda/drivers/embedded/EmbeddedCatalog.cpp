@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -425,6 +426,20 @@ QString DictionaryListSql()
         + QStringLiteral(") ORDER BY 1");
 }
 } // namespace
+
+bool ReadsSessionSettings(const QString &canonical)
+{
+    const QByteArray name = canonical.toLatin1();
+    for (const DictView &v : kViews) {
+        if (qstrcmp(v.name, name.constData()) != 0)
+            continue;
+        return v.sql && (std::strstr(v.sql, "temp.ora_nls") || std::strstr(v.sql, "temp.ora_parameter") || std::strstr(v.sql, "temp.ora_version"));
+    }
+    for (const UserView &u : kUserViews)
+        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
+            return ReadsSessionSettings(QString::fromLatin1(u.from));
+    return false;
+}
 
 // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords:
 // each " AS NAME" of an upper-case name becomes " AS \"NAME\"" (a scan, cheaper than a pattern

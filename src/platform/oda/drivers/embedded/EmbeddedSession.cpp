@@ -565,28 +565,61 @@ void Session::createSessionObjects()
 void Session::createSessionViews()
 {
     Exec(m_db, QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
+        " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
+        " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
+        " client_info VARCHAR2(64), logon_time DATE, refreshed INTEGER);"));
+    // The dictionary views themselves are made when a statement first reads them, and so are
+    // the tables of the session's settings (ensureSettingsTables).
+    CreateDictionaryTables(m_db);
+}
+
+void Session::ensureSettingsTables()
+{
+    if (m_settingsTables)
+        return;
+    // Each table is one more schema change for SQLite; most sessions never read them.
+    Exec(m_db, QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls(parameter VARCHAR2(30), value VARCHAR2(64));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls_instance(parameter VARCHAR2(30), value VARCHAR2(64));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_parameter(num NUMBER, name VARCHAR2(80), type NUMBER, value VARCHAR2(4000),"
         " isdefault VARCHAR2(9), description VARCHAR2(255));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_parameter_valid(num NUMBER, name VARCHAR2(64), ordinal NUMBER,"
         " value VARCHAR2(255), isdefault VARCHAR2(64));"
-        "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
-        " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
-        " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
-        " client_info VARCHAR2(64), logon_time DATE, refreshed INTEGER);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
-    // The dictionary views themselves are made when a statement first reads them.
-    CreateDictionaryTables(m_db);
+    m_settingsTables = true;
+    m_settingsInTxn = !sqlite3_get_autocommit(m_db);
+    try {
+        for (const auto &rows : m_instanceRows)
+            writeInstanceTables(rows);
+        m_rows.mark = 0; // the settings' rows are written whole
+        refreshSessionRow();
+    } catch (...) {
+        // Made again, whole, at the next use.
+        m_settingsTables = false;
+        sqlite3_exec(m_db, "DROP TABLE IF EXISTS temp.ora_nls; DROP TABLE IF EXISTS temp.ora_nls_instance;"
+                           " DROP TABLE IF EXISTS temp.ora_parameter; DROP TABLE IF EXISTS temp.ora_parameter_valid;"
+                           " DROP TABLE IF EXISTS temp.ora_version",
+                     nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool Session::settingsTablesLost()
+{
+    SqlStmt q(*this, "SELECT 1 FROM temp.sqlite_master WHERE name = 'ora_nls'");
+    return !q.step();
 }
 
 void Session::ensureDictionaryView(const QString &canonical)
 {
     // A transaction that ended without us (SQLite rolls back on some errors) took its views along.
-    if (!m_txnDictViews.isEmpty() && sqlite3_get_autocommit(m_db))
+    if ((!m_txnDictViews.isEmpty() || m_settingsInTxn) && sqlite3_get_autocommit(m_db))
         restoreDictionaryViews();
     if (m_dictViews.contains(canonical))
         return;
+    if (ReadsSessionSettings(canonical))
+        ensureSettingsTables();
     const bool inTxn = !sqlite3_get_autocommit(m_db);
     for (const QString &v : CreateDictionaryView(m_db, canonical)) {
         m_dictViews.insert(v);
@@ -597,6 +630,28 @@ void Session::ensureDictionaryView(const QString &canonical)
 
 void Session::restoreDictionaryViews() noexcept
 {
+    if (m_settingsInTxn) {
+        // Tables of the settings made inside the transaction went with it: they are made again,
+        // or else their views are, with them, at their next use.
+        try {
+            if (settingsTablesLost()) {
+                m_settingsTables = false;
+                ensureSettingsTables();
+            }
+        } catch (...) {
+            m_settingsTables = false;
+            for (auto it = m_dictViews.begin(); it != m_dictViews.end();) {
+                if (ReadsSessionSettings(*it)) {
+                    m_txnDictViews.removeAll(*it);
+                    it = m_dictViews.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (sqlite3_get_autocommit(m_db))
+            m_settingsInTxn = false;
+    }
     if (m_txnDictViews.isEmpty())
         return;
     // Never throws: it runs while an error unwinds. A view that cannot be made again now is made
@@ -684,12 +739,25 @@ void Session::writeInstanceRows()
         nls[QStringLiteral("NLS_LENGTH_SEMANTICS")] = sem;
         parameters[QStringLiteral("nls_length_semantics")] = sem;
     }
-    SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+    // The instance's rows show the settings of the logon; the tables are made when first read.
     const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
                               QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
                               QStringLiteral("NLS_COMP"), QStringLiteral("NLS_SORT")};
-    for (const QString &p : inst) {
-        ins.bind(1, p).bind(2, nls.value(p));
+    std::vector<std::pair<QString, QString>> rows;
+    for (const QString &p : inst)
+        rows.emplace_back(p, nls.value(p));
+    m_instanceRows.push_back(rows);
+    if (m_settingsTables)
+        writeInstanceTables(rows);
+    refreshSessionRow();
+    batch.commit();
+}
+
+void Session::writeInstanceTables(const std::vector<std::pair<QString, QString>> &rows)
+{
+    SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+    for (const auto &[p, value] : rows) {
+        ins.bind(1, p).bind(2, value);
         ins.step();
         ins.reset();
     }
@@ -702,8 +770,6 @@ void Session::writeInstanceRows()
         v.step();
         v.reset();
     }
-    refreshSessionRow();
-    batch.commit();
 }
 
 void Session::refreshSessionRow()
@@ -731,7 +797,7 @@ void Session::refreshSessionRow()
     if (!same || !std::equal(m_rows.nls.keyBegin(), m_rows.nls.keyEnd(), nls.keyBegin(), nls.keyEnd())
         || !std::equal(m_rows.parameters.keyBegin(), m_rows.parameters.keyEnd(), all.keyBegin(), all.keyEnd())) {
         writeSessionRows(ver, all, mark);
-    } else {
+    } else if (m_settingsTables) {
         // Only the values that changed (the names are the same); the parameters keep their
         // numbers and their order.
         const auto changed = [](SqlStmt &update, const QMap<QString, QString> &now, const QMap<QString, QString> &was) {
@@ -787,20 +853,24 @@ QVariant Session::transactionAddress() const
 
 void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> &all, qint64 mark)
 {
-    Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
-                              " DELETE FROM temp.ora_version"));
-    SqlStmt n(*this, "INSERT INTO temp.ora_nls VALUES (?, ?)");
-    for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
-        n.bind(1, it.key()).bind(2, it.value());
-        n.step();
-        n.reset();
-    }
-    SqlStmt p(*this, "INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)");
-    int num = 1;
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
-        p.step();
-        p.reset();
+    if (m_settingsTables) {
+        Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
+                                  " DELETE FROM temp.ora_version"));
+        SqlStmt n(*this, "INSERT INTO temp.ora_nls VALUES (?, ?)");
+        for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
+            n.bind(1, it.key()).bind(2, it.value());
+            n.step();
+            n.reset();
+        }
+        SqlStmt p(*this, "INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)");
+        int num = 1;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
+            p.step();
+            p.reset();
+        }
+    } else {
+        Exec(m_db, QStringLiteral("DELETE FROM temp.ora_session"));
     }
     SqlStmt s(*this, "INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, m_sessionId).bind(2, 1).bind(3, m_sessionId);
@@ -808,6 +878,8 @@ void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> 
     s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, logonTime());
     s.bind(14, mark);
     s.step();
+    if (!m_settingsTables)
+        return;
     SqlStmt v(*this, "INSERT INTO temp.ora_version VALUES (?, ?)");
     v.bind(1, VersionBanner(ver)).bind(2, ver);
     v.step();
@@ -1449,6 +1521,7 @@ void Session::commit()
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
     m_txnDictViews.clear();
+    m_settingsInTxn = false;
     m_inTxn = false;
     m_rows.inTransaction = false;
     m_savepoints.clear();
