@@ -79,6 +79,7 @@ private slots:
     void settingInsideATransaction();
     void settingsAtFirstRead_data();
     void settingsAtFirstRead();
+    void dictionaryColumns();
     void aliasQuoting_data();
     void aliasQuoting();
 };
@@ -217,6 +218,41 @@ void tst_LogonPath::settingsAtFirstRead()
     // Only the duplicate key fails.
     const qsizetype failing = script.contains(QStringLiteral("INSERT INTO SCOTT.PK_T VALUES (1)")) ? 1 : 0;
     QCOMPARE(atOnce.filter(QStringLiteral("ERR ")).size(), failing);
+}
+
+void tst_LogonPath::dictionaryColumns()
+{
+    // The columns and declared types the session takes for each dictionary view are those a
+    // query of all its columns shows.
+    auto c = m_db->connect();
+    QStringList names = rows(*c, "SELECT TABLE_NAME FROM DICTIONARY");
+    QVERIFY(names.size() > 50);
+    names << QStringLiteral("V_$SESSION") << QStringLiteral("V_$PARAMETER");
+    oda::embedded::Session s(m_db->name(), oda::embedded::DatabaseFile(m_db->name()), QStringLiteral("SCOTT"),
+                             QStringLiteral("tiger"));
+    s.logon(QStringLiteral("SCOTT"), QStringLiteral("tiger"), nullptr);
+    int compared = 0;
+    for (const QString &name : std::as_const(names)) {
+        QString canonical;
+        if (!oda::embedded::IsDictionaryView(name, canonical))
+            continue;
+        std::vector<QString> types;
+        const QStringList cols = s.dictColumns(canonical, &types);
+        oda::embedded::SqlStmt q(s.db(), QStringLiteral("SELECT * FROM temp.") + oda::embedded::PhysicalName(QStringLiteral("SYS"), canonical)
+                                             + QStringLiteral(" LIMIT 0"));
+        QStringList wantCols;
+        std::vector<QString> wantTypes;
+        for (int i = 0; i < sqlite3_column_count(q.handle()); ++i) {
+            wantCols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
+            const char *d = sqlite3_column_decltype(q.handle(), i);
+            wantTypes.push_back(d ? QString::fromUtf8(d) : QString());
+        }
+        QVERIFY2(cols == wantCols, qPrintable(canonical));
+        QVERIFY2(types == wantTypes, qPrintable(canonical + QStringLiteral(": ") + QStringList(types.begin(), types.end()).join(QLatin1Char(','))
+                                                + QStringLiteral(" / ") + QStringList(wantTypes.begin(), wantTypes.end()).join(QLatin1Char(','))));
+        ++compared;
+    }
+    QVERIFY(compared > 50);
 }
 
 void tst_LogonPath::aliasQuoting_data()

@@ -441,6 +441,40 @@ bool ReadsSessionSettings(const QString &canonical)
     return false;
 }
 
+bool DictionaryViewIsCompound(const QString &canonical)
+{
+    const QByteArray name = canonical.toLatin1();
+    for (const DictView &v : kViews) {
+        if (qstrcmp(v.name, name.constData()) != 0)
+            continue;
+        if (!v.sql)
+            return false; // one SELECT of a VALUES list
+        // A part of the view's own SELECT, outside parentheses (a WITH's UNION is inside them).
+        int depth = 0;
+        char quote = 0;
+        for (const char *c = v.sql; *c; ++c) {
+            if (quote) {
+                if (*c == quote)
+                    quote = 0;
+            } else if (*c == '\'' || *c == '"') {
+                quote = *c;
+            } else if (*c == '(') {
+                ++depth;
+            } else if (*c == ')') {
+                --depth;
+            } else if (depth == 0 && *c == ' '
+                       && (qstrncmp(c, " UNION ", 7) == 0 || qstrncmp(c, " INTERSECT ", 11) == 0 || qstrncmp(c, " EXCEPT ", 8) == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const UserView &u : kUserViews)
+        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
+            return DictionaryViewIsCompound(QString::fromLatin1(u.from));
+    return true; // not known: taken as one
+}
+
 // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords:
 // each " AS NAME" of an upper-case name becomes " AS \"NAME\"" (a scan, cheaper than a pattern
 // for every view a session makes).

@@ -558,6 +558,9 @@ void CreateCatalog(sqlite3 *db);
 void CreateDictionaryTables(sqlite3 *db);
 // Makes the dictionary view (and the one it is made from) unless it exists; the names it ensured.
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical);
+// Whether a dictionary view's SELECT is of parts (UNION, INTERSECT, EXCEPT): SQLite's column list
+// of such a view takes its declared types from the first part, a query of it from the last.
+bool DictionaryViewIsCompound(const QString &canonical);
 bool ReadsSessionSettings(const QString &canonical); // a view of the tables of ensureSettingsTables
 QString QuoteAliases(const QString &sql); // " AS NAME" -> " AS \"NAME\"" in a view's text
 bool IsDictionaryView(const QString &name, QString &canonical);

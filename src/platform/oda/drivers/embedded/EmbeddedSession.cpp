@@ -1251,14 +1251,32 @@ QStringList Session::dictColumns(const QString &view, std::vector<QString> *type
     auto it = m_dictCols.constFind(view);
     if (it == m_dictCols.constEnd()) {
         ensureDictionaryView(view);
-        SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
         QStringList cols;
         std::vector<QString> ty;
-        const int n = sqlite3_column_count(q.handle());
-        for (int i = 0; i < n; ++i) {
-            cols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
-            const char *d = sqlite3_column_decltype(q.handle(), i);
-            ty.push_back(d ? QString::fromUtf8(d) : QString());
+        // The view's own column list: SQLite works it out without compiling a query of it. Its
+        // types are a query's but for views of several parts.
+        if (!DictionaryViewIsCompound(view)) {
+            const QByteArray info = QStringLiteral("PRAGMA temp.table_info(%1)").arg(PhysicalName(QStringLiteral("SYS"), view)).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(m_db, info.constData(), int(info.size()), &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+                    const char *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
+                    ty.push_back(d && *d ? QString::fromUtf8(d) : QString());
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        if (cols.isEmpty()) {
+            // A view SQLite cannot work out: the query of it gives the error.
+            SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
+            ty.clear();
+            const int n = sqlite3_column_count(q.handle());
+            for (int i = 0; i < n; ++i) {
+                cols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
+                const char *d = sqlite3_column_decltype(q.handle(), i);
+                ty.push_back(d ? QString::fromUtf8(d) : QString());
+            }
         }
         m_dictCols.insert(view, cols);
         m_dictTypes.insert(view, ty);
