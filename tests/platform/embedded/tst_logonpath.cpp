@@ -80,6 +80,8 @@ private slots:
     void settingsAtFirstRead_data();
     void settingsAtFirstRead();
     void dictionaryColumns();
+    void olderDatabaseCompleted_data();
+    void olderDatabaseCompleted();
     void aliasQuoting_data();
     void aliasQuoting();
 };
@@ -253,6 +255,59 @@ void tst_LogonPath::dictionaryColumns()
         ++compared;
     }
     QVERIFY(compared > 50);
+}
+
+void tst_LogonPath::olderDatabaseCompleted_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("column-order index") << QStringList{"ora_columns_id"};
+    QTest::newRow("temporary tables' durations") << QStringList{"ora_temp_tables"};
+    QTest::newRow("rows' SCNs") << QStringList{"ora_rowscn"};
+    QTest::newRow("all three") << QStringList{"ora_columns_id", "ora_temp_tables", "ora_rowscn"};
+}
+
+void tst_LogonPath::olderDatabaseCompleted()
+{
+    QFETCH(QStringList, dropped);
+    const QByteArray file = oda::embedded::DatabaseFile(m_db->name()).toUtf8();
+    const auto schemaHas = [&](const QString &name) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        const bool has = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return has;
+    };
+    {
+        // As a file of an older release has it.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        for (const QString &d : std::as_const(dropped)) {
+            const QByteArray sql = (d == QLatin1String("ora_columns_id") ? QStringLiteral("DROP INDEX ") : QStringLiteral("DROP TABLE ")).toUtf8() + d.toUtf8();
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    for (const QString &d : std::as_const(dropped))
+        QVERIFY(!schemaHas(d));
+    {
+        auto c = m_db->connect();
+        QCOMPARE(one(*c, "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'LOG_T'"), QStringLiteral("1"));
+        exec(*c, "CREATE GLOBAL TEMPORARY TABLE GTT_T (N NUMBER) ON COMMIT PRESERVE ROWS");
+        QCOMPARE(one(*c, "SELECT DURATION FROM USER_TABLES WHERE TABLE_NAME = 'GTT_T'"), QStringLiteral("SYS$SESSION"));
+        exec(*c, "DROP TABLE GTT_T");
+        exec(*c, "INSERT INTO LOG_T VALUES (42)");
+        exec(*c, "COMMIT");
+        QCOMPARE(one(*c, "SELECT CASE WHEN ORA_ROWSCN > 0 THEN 'scn' END FROM LOG_T WHERE N = 42"), QStringLiteral("scn"));
+        exec(*c, "DELETE FROM LOG_T");
+        exec(*c, "COMMIT");
+    }
+    for (const QString &d : std::as_const(dropped))
+        QVERIFY2(schemaHas(d), qPrintable(d));
 }
 
 void tst_LogonPath::aliasQuoting_data()

@@ -482,6 +482,7 @@ private:
     bool settingsTablesLost();
     void writeInstanceTables(const std::vector<std::pair<QString, QString>> &rows);
     bool m_settingsTables = false;
+    QHash<QString, QString> m_lowerNames; // the settings' names as V$PARAMETER has them
     bool m_settingsInTxn = false; // made inside the open transaction
     std::vector<std::vector<std::pair<QString, QString>>> m_instanceRows; // of each logon, in order
     struct KeptStatement

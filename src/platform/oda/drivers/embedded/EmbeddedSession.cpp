@@ -495,34 +495,28 @@ void Session::openFile(const QString &file, const QString *user, const QString *
     RegisterViewFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
-    // Databases made before the column-order index get it on first use.
+    // Databases made before the column-order index, before global temporary tables kept their
+    // duration or before rows carried their SCN get them on first use (one look at the schema).
+    bool needColumnsId, needTempTables, needRowScn;
     {
         SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns'),"
-                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns_id')"));
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns_id'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_tables'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_temp_tables'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn')"));
         has.step();
-        const bool need = !has.isNull(0) && has.isNull(1);
-        has.reset();
-        if (need)
-            Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+        needColumnsId = !has.isNull(0) && has.isNull(1);
+        needTempTables = !has.isNull(2) && has.isNull(3);
+        needRowScn = has.isNull(4);
     }
-    // Databases made before global temporary tables kept their duration get the table on first use.
-    {
-        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_tables'),"
-                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_temp_tables')"));
-        has.step();
-        const bool need = !has.isNull(0) && has.isNull(1);
-        has.reset();
-        if (need)
-            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128),"
-                                      " duration VARCHAR2(15), PRIMARY KEY(owner, table_name))"));
-    }
-    // Databases made before rows carried their SCN get the table on first use.
-    {
-        SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn'"));
-        if (!has.step())
-            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_rowscn(tab TEXT, lo INTEGER, hi INTEGER, scn INTEGER,"
-                                      " PRIMARY KEY(tab, lo)) WITHOUT ROWID"));
-    }
+    if (needColumnsId)
+        Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+    if (needTempTables)
+        Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128),"
+                                  " duration VARCHAR2(15), PRIMARY KEY(owner, table_name))"));
+    if (needRowScn)
+        Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_rowscn(tab TEXT, lo INTEGER, hi INTEGER, scn INTEGER,"
+                                  " PRIMARY KEY(tab, lo)) WITHOUT ROWID"));
     sqlite3_update_hook(m_db, &Session::updateHook, this);
     m_sessionId = g_nextSessionId++;
     openLocks(QString::fromUtf8(path));
@@ -555,6 +549,56 @@ void Session::openFile(const QString &file, const QString *user, const QString *
         {QStringLiteral("o7_dictionary_accessibility"), QStringLiteral("FALSE")},
     };
 }
+
+namespace {
+// No transaction open and no statement running (one that calls back into the session).
+bool ConnectionIdle(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    return true;
+}
+
+// The session's own rows are many small writes of the temporary schema; outside a transaction
+// each would be a transaction of its own. One around them all costs less, and an error takes
+// back what they wrote (the rows are then written whole next time, as after a partial write).
+// Inside a transaction, or under a running statement, they are written as before.
+class RowBatch
+{
+public:
+    explicit RowBatch(sqlite3 *db)
+        : m_db(ConnectionIdle(db) ? db : nullptr)
+    {
+        if (m_db)
+            Exec(m_db, QStringLiteral("BEGIN"));
+    }
+    ~RowBatch()
+    {
+        if (m_db)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        sqlite3 *db = std::exchange(m_db, nullptr);
+        if (!db)
+            return;
+        try {
+            Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // no transaction stays open
+            throw;
+        }
+    }
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+} // namespace
 
 void Session::createSessionObjects()
 {
@@ -590,10 +634,12 @@ void Session::ensureSettingsTables()
     m_settingsTables = true;
     m_settingsInTxn = !sqlite3_get_autocommit(m_db);
     try {
+        RowBatch batch(m_db);
         for (const auto &rows : m_instanceRows)
             writeInstanceTables(rows);
         m_rows.mark = 0; // the settings' rows are written whole
         refreshSessionRow();
+        batch.commit();
     } catch (...) {
         // Made again, whole, at the next use.
         m_settingsTables = false;
@@ -680,59 +726,8 @@ void Session::finishSessionObjects()
     writeInstanceRows();
 }
 
-namespace {
-// No transaction open and no statement running (one that calls back into the session).
-bool ConnectionIdle(sqlite3 *db)
-{
-    if (!sqlite3_get_autocommit(db))
-        return false;
-    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
-        if (sqlite3_stmt_busy(st))
-            return false;
-    return true;
-}
-
-// The session's own rows are many small writes of the temporary schema; outside a transaction
-// each would be a transaction of its own. One around them all costs less, and an error takes
-// back what they wrote (the rows are then written whole next time, as after a partial write).
-// Inside a transaction, or under a running statement, they are written as before.
-class RowBatch
-{
-public:
-    explicit RowBatch(sqlite3 *db)
-        : m_db(ConnectionIdle(db) ? db : nullptr)
-    {
-        if (m_db)
-            Exec(m_db, QStringLiteral("BEGIN"));
-    }
-    ~RowBatch()
-    {
-        if (m_db)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit()
-    {
-        sqlite3 *db = std::exchange(m_db, nullptr);
-        if (!db)
-            return;
-        try {
-            Exec(db, QStringLiteral("COMMIT"));
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // no transaction stays open
-            throw;
-        }
-    }
-    RowBatch(const RowBatch &) = delete;
-    RowBatch &operator=(const RowBatch &) = delete;
-
-private:
-    sqlite3 *m_db;
-};
-} // namespace
-
 void Session::writeInstanceRows()
 {
-    RowBatch batch(m_db);
     // A session starts with the instance's length semantics (ALTER SYSTEM keeps it in the database).
     const QString sem = prop(QStringLiteral("nls_length_semantics"));
     if (!sem.isEmpty()) {
@@ -750,7 +745,6 @@ void Session::writeInstanceRows()
     if (m_settingsTables)
         writeInstanceTables(rows);
     refreshSessionRow();
-    batch.commit();
 }
 
 void Session::writeInstanceTables(const std::vector<std::pair<QString, QString>> &rows)
@@ -774,12 +768,16 @@ void Session::writeInstanceTables(const std::vector<std::pair<QString, QString>>
 
 void Session::refreshSessionRow()
 {
-    RowBatch batch(m_db);
     const QString ver = serverVersion();
     parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
     QMap<QString, QString> all = parameters;
-    for (auto it = nls.cbegin(); it != nls.cend(); ++it)
-        all.insert(it.key().toLower(), it.value());
+    for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
+        // The same few names at every refresh.
+        auto lower = m_lowerNames.constFind(it.key());
+        if (lower == m_lowerNames.constEnd())
+            lower = m_lowerNames.insert(it.key(), it.key().toLower());
+        all.insert(*lower, it.value());
+    }
     // Whatever fails on the way leaves the rows unknown, to be written whole next time.
     const qint64 known = std::exchange(m_rows.mark, 0);
     const qint64 mark = ++m_rowsMarks;
@@ -796,7 +794,9 @@ void Session::refreshSessionRow()
     }
     if (!same || !std::equal(m_rows.nls.keyBegin(), m_rows.nls.keyEnd(), nls.keyBegin(), nls.keyEnd())
         || !std::equal(m_rows.parameters.keyBegin(), m_rows.parameters.keyEnd(), all.keyBegin(), all.keyEnd())) {
+        RowBatch batch(m_db);
         writeSessionRows(ver, all, mark);
+        batch.commit();
     } else if (m_settingsTables) {
         // Only the values that changed (the names are the same); the parameters keep their
         // numbers and their order.
@@ -822,7 +822,6 @@ void Session::refreshSessionRow()
     m_rows.nls = nls;
     m_rows.parameters = all;
     m_rows.version = ver;
-    batch.commit();
     m_rows.mark = mark;
     m_rows.inTransaction = m_rows.inTransaction || m_inTxn;
 }
