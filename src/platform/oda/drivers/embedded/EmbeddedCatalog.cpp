@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cstring>
 
 namespace oda::embedded {
 
@@ -426,16 +427,93 @@ QString DictionaryListSql()
 }
 } // namespace
 
+bool ReadsSessionSettings(const QString &canonical)
+{
+    const QByteArray name = canonical.toLatin1();
+    for (const DictView &v : kViews) {
+        if (qstrcmp(v.name, name.constData()) != 0)
+            continue;
+        return v.sql && (std::strstr(v.sql, "temp.ora_nls") || std::strstr(v.sql, "temp.ora_parameter") || std::strstr(v.sql, "temp.ora_version"));
+    }
+    for (const UserView &u : kUserViews)
+        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
+            return ReadsSessionSettings(QString::fromLatin1(u.from));
+    return false;
+}
+
+bool DictionaryViewIsCompound(const QString &canonical)
+{
+    const QByteArray name = canonical.toLatin1();
+    for (const DictView &v : kViews) {
+        if (qstrcmp(v.name, name.constData()) != 0)
+            continue;
+        if (!v.sql)
+            return false; // one SELECT of a VALUES list
+        // A part of the view's own SELECT, outside parentheses (a WITH's UNION is inside them).
+        int depth = 0;
+        char quote = 0;
+        for (const char *c = v.sql; *c; ++c) {
+            if (quote) {
+                if (*c == quote)
+                    quote = 0;
+            } else if (*c == '\'' || *c == '"') {
+                quote = *c;
+            } else if (*c == '(') {
+                ++depth;
+            } else if (*c == ')') {
+                --depth;
+            } else if (depth == 0 && *c == ' '
+                       && (qstrncmp(c, " UNION ", 7) == 0 || qstrncmp(c, " INTERSECT ", 11) == 0 || qstrncmp(c, " EXCEPT ", 8) == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (const UserView &u : kUserViews)
+        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
+            return DictionaryViewIsCompound(QString::fromLatin1(u.from));
+    return true; // not known: taken as one
+}
+
+// Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords:
+// each " AS NAME" of an upper-case name becomes " AS \"NAME\"" (a scan, cheaper than a pattern
+// for every view a session makes).
+QString QuoteAliases(const QString &sql)
+{
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    const auto nameChar = [&](QChar c) {
+        return upper(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('#')
+            || c == QLatin1Char('$');
+    };
+    QString out;
+    out.reserve(sql.size() + sql.size() / 8);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 4 < n && sql[i] == QLatin1Char(' ') && sql[i + 1] == QLatin1Char('A') && sql[i + 2] == QLatin1Char('S')
+            && sql[i + 3] == QLatin1Char(' ') && upper(sql[i + 4])) {
+            qsizetype j = i + 5;
+            while (j < n && nameChar(sql[j]))
+                ++j;
+            out += QLatin1String(" AS \"");
+            out += QStringView(sql).mid(i + 4, j - i - 4);
+            out += QLatin1Char('"');
+            i = j;
+            continue;
+        }
+        out += sql[i];
+        ++i;
+    }
+    return out;
+}
+
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical)
 {
     const QByteArray name = canonical.toLatin1();
     for (const DictView &v : kViews) {
         if (qstrcmp(v.name, name.constData()) != 0)
             continue;
-        // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords.
-        static const QRegularExpression alias(QStringLiteral(" AS ([A-Z][A-Z0-9_#$]*)"));
-        QString sql = v.sql ? QString::fromUtf8(v.sql) : DictionaryListSql();
-        sql.replace(alias, QStringLiteral(" AS \"\\1\""));
+        const QString sql = QuoteAliases(v.sql ? QString::fromUtf8(v.sql) : DictionaryListSql());
         Exec(db, QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"SYS.") + canonical + QStringLiteral("\" AS ") + sql);
         return {canonical};
     }

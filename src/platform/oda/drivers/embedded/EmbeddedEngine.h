@@ -476,6 +476,15 @@ private:
     void finishSessionObjects(); // the rest, once the logon is known to be good
     void finishLogon(const QString &user);
     void writeInstanceRows();    // the session's rows of the instance's settings
+    // The tables of the session's and the instance's settings (V$NLS_PARAMETERS, V$PARAMETER,
+    // V$VERSION and the like), made with their rows when a view of them is first made.
+    void ensureSettingsTables();
+    bool settingsTablesLost();
+    void writeInstanceTables(const std::vector<std::pair<QString, QString>> &rows);
+    bool m_settingsTables = false;
+    QHash<QString, QString> m_lowerNames; // the settings' names as V$PARAMETER has them
+    bool m_settingsInTxn = false; // made inside the open transaction
+    std::vector<std::vector<std::pair<QString, QString>>> m_instanceRows; // of each logon, in order
     struct KeptStatement
     {
         sqlite3_stmt *stmt = nullptr;
@@ -550,6 +559,11 @@ void CreateCatalog(sqlite3 *db);
 void CreateDictionaryTables(sqlite3 *db);
 // Makes the dictionary view (and the one it is made from) unless it exists; the names it ensured.
 QStringList CreateDictionaryView(sqlite3 *db, const QString &canonical);
+// Whether a dictionary view's SELECT is of parts (UNION, INTERSECT, EXCEPT): SQLite's column list
+// of such a view takes its declared types from the first part, a query of it from the last.
+bool DictionaryViewIsCompound(const QString &canonical);
+bool ReadsSessionSettings(const QString &canonical); // a view of the tables of ensureSettingsTables
+QString QuoteAliases(const QString &sql); // " AS NAME" -> " AS \"NAME\"" in a view's text
 bool IsDictionaryView(const QString &name, QString &canonical);
 // Password hashes carry their PBKDF2 cost; a database's own cost (ora_props password_hash_cost)
 // applies to hashes made from now on.

@@ -495,34 +495,28 @@ void Session::openFile(const QString &file, const QString *user, const QString *
     RegisterViewFunctions(m_db, this);
     // Consumes the break, so that it stops only the statement that runs now.
     sqlite3_progress_handler(m_db, 200, [](void *self) { return static_cast<Session *>(self)->m_break.exchange(false) ? 1 : 0; }, this);
-    // Databases made before the column-order index get it on first use.
+    // Databases made before the column-order index, before global temporary tables kept their
+    // duration or before rows carried their SCN get them on first use (one look at the schema).
+    bool needColumnsId, needTempTables, needRowScn;
     {
         SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns'),"
-                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns_id')"));
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_columns_id'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_tables'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_temp_tables'),"
+                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn')"));
         has.step();
-        const bool need = !has.isNull(0) && has.isNull(1);
-        has.reset();
-        if (need)
-            Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+        needColumnsId = !has.isNull(0) && has.isNull(1);
+        needTempTables = !has.isNull(2) && has.isNull(3);
+        needRowScn = has.isNull(4);
     }
-    // Databases made before global temporary tables kept their duration get the table on first use.
-    {
-        SqlStmt has(m_db, QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE name = 'ora_tables'),"
-                                         " (SELECT 1 FROM sqlite_master WHERE name = 'ora_temp_tables')"));
-        has.step();
-        const bool need = !has.isNull(0) && has.isNull(1);
-        has.reset();
-        if (need)
-            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128),"
-                                      " duration VARCHAR2(15), PRIMARY KEY(owner, table_name))"));
-    }
-    // Databases made before rows carried their SCN get the table on first use.
-    {
-        SqlStmt has(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'ora_rowscn'"));
-        if (!has.step())
-            Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_rowscn(tab TEXT, lo INTEGER, hi INTEGER, scn INTEGER,"
-                                      " PRIMARY KEY(tab, lo)) WITHOUT ROWID"));
-    }
+    if (needColumnsId)
+        Exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS ora_columns_id ON ora_columns(owner, table_name, column_id)"));
+    if (needTempTables)
+        Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_temp_tables(owner VARCHAR2(128), table_name VARCHAR2(128),"
+                                  " duration VARCHAR2(15), PRIMARY KEY(owner, table_name))"));
+    if (needRowScn)
+        Exec(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS ora_rowscn(tab TEXT, lo INTEGER, hi INTEGER, scn INTEGER,"
+                                  " PRIMARY KEY(tab, lo)) WITHOUT ROWID"));
     sqlite3_update_hook(m_db, &Session::updateHook, this);
     m_sessionId = g_nextSessionId++;
     openLocks(QString::fromUtf8(path));
@@ -556,6 +550,56 @@ void Session::openFile(const QString &file, const QString *user, const QString *
     };
 }
 
+namespace {
+// No transaction open and no statement running (one that calls back into the session).
+bool ConnectionIdle(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    return true;
+}
+
+// The session's own rows are many small writes of the temporary schema; outside a transaction
+// each would be a transaction of its own. One around them all costs less, and an error takes
+// back what they wrote (the rows are then written whole next time, as after a partial write).
+// Inside a transaction, or under a running statement, they are written as before.
+class RowBatch
+{
+public:
+    explicit RowBatch(sqlite3 *db)
+        : m_db(ConnectionIdle(db) ? db : nullptr)
+    {
+        if (m_db)
+            Exec(m_db, QStringLiteral("BEGIN"));
+    }
+    ~RowBatch()
+    {
+        if (m_db)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        sqlite3 *db = std::exchange(m_db, nullptr);
+        if (!db)
+            return;
+        try {
+            Exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); // no transaction stays open
+            throw;
+        }
+    }
+    RowBatch(const RowBatch &) = delete;
+    RowBatch &operator=(const RowBatch &) = delete;
+
+private:
+    sqlite3 *m_db;
+};
+} // namespace
+
 void Session::createSessionObjects()
 {
     createSessionViews();
@@ -565,28 +609,63 @@ void Session::createSessionObjects()
 void Session::createSessionViews()
 {
     Exec(m_db, QStringLiteral(
+        "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
+        " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
+        " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
+        " client_info VARCHAR2(64), logon_time DATE, refreshed INTEGER);"));
+    // The dictionary views themselves are made when a statement first reads them, and so are
+    // the tables of the session's settings (ensureSettingsTables).
+    CreateDictionaryTables(m_db);
+}
+
+void Session::ensureSettingsTables()
+{
+    if (m_settingsTables)
+        return;
+    // Each table is one more schema change for SQLite; most sessions never read them.
+    Exec(m_db, QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls(parameter VARCHAR2(30), value VARCHAR2(64));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_nls_instance(parameter VARCHAR2(30), value VARCHAR2(64));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_parameter(num NUMBER, name VARCHAR2(80), type NUMBER, value VARCHAR2(4000),"
         " isdefault VARCHAR2(9), description VARCHAR2(255));"
         "CREATE TEMP TABLE IF NOT EXISTS ora_parameter_valid(num NUMBER, name VARCHAR2(64), ordinal NUMBER,"
         " value VARCHAR2(255), isdefault VARCHAR2(64));"
-        "CREATE TEMP TABLE IF NOT EXISTS ora_session(sid NUMBER, serial NUMBER, audsid NUMBER, taddr RAW(8),"
-        " username VARCHAR2(128), schemaname VARCHAR2(128), status VARCHAR2(8), osuser VARCHAR2(128),"
-        " machine VARCHAR2(64), program VARCHAR2(48), module VARCHAR2(64), action VARCHAR2(64),"
-        " client_info VARCHAR2(64), logon_time DATE, refreshed INTEGER);"
         "CREATE TEMP TABLE IF NOT EXISTS ora_version(banner VARCHAR2(80), version VARCHAR2(17));"));
-    // The dictionary views themselves are made when a statement first reads them.
-    CreateDictionaryTables(m_db);
+    m_settingsTables = true;
+    m_settingsInTxn = !sqlite3_get_autocommit(m_db);
+    try {
+        RowBatch batch(m_db);
+        for (const auto &rows : m_instanceRows)
+            writeInstanceTables(rows);
+        m_rows.mark = 0; // the settings' rows are written whole
+        refreshSessionRow();
+        batch.commit();
+    } catch (...) {
+        // Made again, whole, at the next use.
+        m_settingsTables = false;
+        sqlite3_exec(m_db, "DROP TABLE IF EXISTS temp.ora_nls; DROP TABLE IF EXISTS temp.ora_nls_instance;"
+                           " DROP TABLE IF EXISTS temp.ora_parameter; DROP TABLE IF EXISTS temp.ora_parameter_valid;"
+                           " DROP TABLE IF EXISTS temp.ora_version",
+                     nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool Session::settingsTablesLost()
+{
+    SqlStmt q(*this, "SELECT 1 FROM temp.sqlite_master WHERE name = 'ora_nls'");
+    return !q.step();
 }
 
 void Session::ensureDictionaryView(const QString &canonical)
 {
     // A transaction that ended without us (SQLite rolls back on some errors) took its views along.
-    if (!m_txnDictViews.isEmpty() && sqlite3_get_autocommit(m_db))
+    if ((!m_txnDictViews.isEmpty() || m_settingsInTxn) && sqlite3_get_autocommit(m_db))
         restoreDictionaryViews();
     if (m_dictViews.contains(canonical))
         return;
+    if (ReadsSessionSettings(canonical))
+        ensureSettingsTables();
     const bool inTxn = !sqlite3_get_autocommit(m_db);
     for (const QString &v : CreateDictionaryView(m_db, canonical)) {
         m_dictViews.insert(v);
@@ -597,6 +676,28 @@ void Session::ensureDictionaryView(const QString &canonical)
 
 void Session::restoreDictionaryViews() noexcept
 {
+    if (m_settingsInTxn) {
+        // Tables of the settings made inside the transaction went with it: they are made again,
+        // or else their views are, with them, at their next use.
+        try {
+            if (settingsTablesLost()) {
+                m_settingsTables = false;
+                ensureSettingsTables();
+            }
+        } catch (...) {
+            m_settingsTables = false;
+            for (auto it = m_dictViews.begin(); it != m_dictViews.end();) {
+                if (ReadsSessionSettings(*it)) {
+                    m_txnDictViews.removeAll(*it);
+                    it = m_dictViews.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (sqlite3_get_autocommit(m_db))
+            m_settingsInTxn = false;
+    }
     if (m_txnDictViews.isEmpty())
         return;
     // Never throws: it runs while an error unwinds. A view that cannot be made again now is made
@@ -633,12 +734,24 @@ void Session::writeInstanceRows()
         nls[QStringLiteral("NLS_LENGTH_SEMANTICS")] = sem;
         parameters[QStringLiteral("nls_length_semantics")] = sem;
     }
-    SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+    // The instance's rows show the settings of the logon; the tables are made when first read.
     const QStringList inst = {QStringLiteral("NLS_LANGUAGE"), QStringLiteral("NLS_TERRITORY"),
                               QStringLiteral("NLS_LENGTH_SEMANTICS"), QStringLiteral("NLS_NCHAR_CONV_EXCP"),
                               QStringLiteral("NLS_COMP"), QStringLiteral("NLS_SORT")};
-    for (const QString &p : inst) {
-        ins.bind(1, p).bind(2, nls.value(p));
+    std::vector<std::pair<QString, QString>> rows;
+    for (const QString &p : inst)
+        rows.emplace_back(p, nls.value(p));
+    m_instanceRows.push_back(rows);
+    if (m_settingsTables)
+        writeInstanceTables(rows);
+    refreshSessionRow();
+}
+
+void Session::writeInstanceTables(const std::vector<std::pair<QString, QString>> &rows)
+{
+    SqlStmt ins(m_db, QStringLiteral("INSERT INTO temp.ora_nls_instance VALUES (?, ?)"));
+    for (const auto &[p, value] : rows) {
+        ins.bind(1, p).bind(2, value);
         ins.step();
         ins.reset();
     }
@@ -651,7 +764,6 @@ void Session::writeInstanceRows()
         v.step();
         v.reset();
     }
-    refreshSessionRow();
 }
 
 void Session::refreshSessionRow()
@@ -659,8 +771,13 @@ void Session::refreshSessionRow()
     const QString ver = serverVersion();
     parameters.insert(QStringLiteral("compatible"), ver.section(QLatin1Char('.'), 0, 2));
     QMap<QString, QString> all = parameters;
-    for (auto it = nls.cbegin(); it != nls.cend(); ++it)
-        all.insert(it.key().toLower(), it.value());
+    for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
+        // The same few names at every refresh.
+        auto lower = m_lowerNames.constFind(it.key());
+        if (lower == m_lowerNames.constEnd())
+            lower = m_lowerNames.insert(it.key(), it.key().toLower());
+        all.insert(*lower, it.value());
+    }
     // Whatever fails on the way leaves the rows unknown, to be written whole next time.
     const qint64 known = std::exchange(m_rows.mark, 0);
     const qint64 mark = ++m_rowsMarks;
@@ -677,8 +794,10 @@ void Session::refreshSessionRow()
     }
     if (!same || !std::equal(m_rows.nls.keyBegin(), m_rows.nls.keyEnd(), nls.keyBegin(), nls.keyEnd())
         || !std::equal(m_rows.parameters.keyBegin(), m_rows.parameters.keyEnd(), all.keyBegin(), all.keyEnd())) {
+        RowBatch batch(m_db);
         writeSessionRows(ver, all, mark);
-    } else {
+        batch.commit();
+    } else if (m_settingsTables) {
         // Only the values that changed (the names are the same); the parameters keep their
         // numbers and their order.
         const auto changed = [](SqlStmt &update, const QMap<QString, QString> &now, const QMap<QString, QString> &was) {
@@ -733,20 +852,24 @@ QVariant Session::transactionAddress() const
 
 void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> &all, qint64 mark)
 {
-    Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
-                              " DELETE FROM temp.ora_version"));
-    SqlStmt n(*this, "INSERT INTO temp.ora_nls VALUES (?, ?)");
-    for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
-        n.bind(1, it.key()).bind(2, it.value());
-        n.step();
-        n.reset();
-    }
-    SqlStmt p(*this, "INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)");
-    int num = 1;
-    for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
-        p.step();
-        p.reset();
+    if (m_settingsTables) {
+        Exec(m_db, QStringLiteral("DELETE FROM temp.ora_nls; DELETE FROM temp.ora_parameter; DELETE FROM temp.ora_session;"
+                                  " DELETE FROM temp.ora_version"));
+        SqlStmt n(*this, "INSERT INTO temp.ora_nls VALUES (?, ?)");
+        for (auto it = nls.cbegin(); it != nls.cend(); ++it) {
+            n.bind(1, it.key()).bind(2, it.value());
+            n.step();
+            n.reset();
+        }
+        SqlStmt p(*this, "INSERT INTO temp.ora_parameter VALUES (?, ?, 2, ?, ?, NULL)");
+        int num = 1;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            p.bind(1, num++).bind(2, it.key()).bind(3, it.value()).bind(4, QStringLiteral("FALSE"));
+            p.step();
+            p.reset();
+        }
+    } else {
+        Exec(m_db, QStringLiteral("DELETE FROM temp.ora_session"));
     }
     SqlStmt s(*this, "INSERT INTO temp.ora_session VALUES (?, ?, ?, ?, ?, ?, 'ACTIVE', ?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, m_sessionId).bind(2, 1).bind(3, m_sessionId);
@@ -754,6 +877,8 @@ void Session::writeSessionRows(const QString &ver, const QMap<QString, QString> 
     s.bind(9, QStringLiteral("vornfree")).bind(10, module).bind(11, action).bind(12, clientInfo).bind(13, logonTime());
     s.bind(14, mark);
     s.step();
+    if (!m_settingsTables)
+        return;
     SqlStmt v(*this, "INSERT INTO temp.ora_version VALUES (?, ?)");
     v.bind(1, VersionBanner(ver)).bind(2, ver);
     v.step();
@@ -960,6 +1085,14 @@ bool Session::canAccess(const QString &owner, const QString &name, const QString
 {
     if (m_admin || owner == m_user)
         return true;
+    {
+        // A grant to the user or to PUBLIC needs no walk through the roles (both head it).
+        SqlStmt direct(*this, "SELECT 1 FROM ora_tab_privs t WHERE t.grantee IN (?, 'PUBLIC')"
+                                    " AND t.owner = ? AND t.table_name = ? AND (t.privilege = ? OR t.privilege = 'ALL')");
+        direct.bind(1, m_user).bind(2, owner).bind(3, name).bind(4, priv);
+        if (direct.step())
+            return true;
+    }
     SqlStmt q(*this, "WITH RECURSIVE r(role) AS (SELECT ? UNION SELECT 'PUBLIC' UNION SELECT p.granted_role"
                                    " FROM ora_role_privs p JOIN r ON p.grantee = r.role)"
                                    " SELECT 1 FROM ora_tab_privs t JOIN r ON t.grantee = r.role"
@@ -1117,14 +1250,32 @@ QStringList Session::dictColumns(const QString &view, std::vector<QString> *type
     auto it = m_dictCols.constFind(view);
     if (it == m_dictCols.constEnd()) {
         ensureDictionaryView(view);
-        SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
         QStringList cols;
         std::vector<QString> ty;
-        const int n = sqlite3_column_count(q.handle());
-        for (int i = 0; i < n; ++i) {
-            cols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
-            const char *d = sqlite3_column_decltype(q.handle(), i);
-            ty.push_back(d ? QString::fromUtf8(d) : QString());
+        // The view's own column list: SQLite works it out without compiling a query of it. Its
+        // types are a query's but for views of several parts.
+        if (!DictionaryViewIsCompound(view)) {
+            const QByteArray info = QStringLiteral("PRAGMA temp.table_info(%1)").arg(PhysicalName(QStringLiteral("SYS"), view)).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(m_db, info.constData(), int(info.size()), &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    cols << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+                    const char *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
+                    ty.push_back(d && *d ? QString::fromUtf8(d) : QString());
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        if (cols.isEmpty()) {
+            // A view SQLite cannot work out: the query of it gives the error.
+            SqlStmt q(m_db, QStringLiteral("SELECT * FROM temp.") + PhysicalName(QStringLiteral("SYS"), view) + QStringLiteral(" LIMIT 0"));
+            ty.clear();
+            const int n = sqlite3_column_count(q.handle());
+            for (int i = 0; i < n; ++i) {
+                cols << QString::fromUtf8(sqlite3_column_name(q.handle(), i));
+                const char *d = sqlite3_column_decltype(q.handle(), i);
+                ty.push_back(d ? QString::fromUtf8(d) : QString());
+            }
         }
         m_dictCols.insert(view, cols);
         m_dictTypes.insert(view, ty);
@@ -1387,6 +1538,7 @@ void Session::commit()
     if (rc != SQLITE_OK)
         ThrowSqlite(m_db, rc);
     m_txnDictViews.clear();
+    m_settingsInTxn = false;
     m_inTxn = false;
     m_rows.inTransaction = false;
     m_savepoints.clear();
