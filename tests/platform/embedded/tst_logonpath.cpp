@@ -1,9 +1,10 @@
 // The session's cheaper ways on the logon path give what the longer ones gave: table access by
-// a grant to the user, to PUBLIC, through roles or not at all; the session's own rows written at
-// logon, from settings changed under an open cursor, inside a transaction and after its
-// rollback; the tables of the settings' views made at their first read show what a session that
-// read them at once shows, also when that read is inside a transaction that is rolled back; and
-// the quoting of the dictionary views' column aliases.
+// a grant to the user, to PUBLIC, through roles or not at all, of tables, views and synonyms read
+// in a FROM clause; the session's own rows written at logon, from settings changed under an open
+// cursor, inside a transaction and after its rollback; the tables of the settings' views made at
+// their first read show what a session that read them at once shows, also when that read is
+// inside a transaction that is rolled back; and the quoting of the dictionary views' column
+// aliases.
 #include "EngineFixture.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
@@ -42,6 +43,20 @@ GRANT SELECT ON SCOTT.ROLE_T TO OUTER_READER;
 GRANT SELECT ON SCOTT.NESTED_T TO READER;
 GRANT ALL ON SCOTT.ALL_T TO ALICE;
 GRANT INSERT ON SCOTT.INSERT_T TO ALICE;
+CREATE VIEW SCOTT.DIRECT_V AS SELECT N FROM SCOTT.DIRECT_T;
+CREATE VIEW SCOTT.INSERT_V AS SELECT N FROM SCOTT.INSERT_T;
+GRANT SELECT ON SCOTT.DIRECT_V TO ALICE;
+GRANT INSERT ON SCOTT.INSERT_V TO ALICE;
+CREATE SYNONYM ALICE.DIRECT_S FOR SCOTT.DIRECT_T;
+CREATE SYNONYM ALICE.INSERT_S FOR SCOTT.INSERT_T;
+CREATE SYNONYM ALICE.NONE_S FOR SCOTT.NONE_T;
+CREATE PUBLIC SYNONYM PUBLIC_S FOR SCOTT.PUBLIC_T;
+CREATE PUBLIC SYNONYM INSERT_PS FOR SCOTT.INSERT_T;
+CREATE SYNONYM ALICE.CHAIN_S FOR ALICE.DIRECT_S;
+CREATE PUBLIC SYNONYM DICT_PS FOR SYS.USER_USERS;
+CREATE TABLE ALICE.ALL_USERS (N NUMBER);
+INSERT INTO ALICE.ALL_USERS VALUES (8);
+CREATE SEQUENCE ALICE.ALL_TABLES;
 CREATE TABLE SCOTT.LOG_T (N NUMBER);
 CREATE TABLE SCOTT.PK_T (N NUMBER PRIMARY KEY);
 INSERT INTO SCOTT.PK_T VALUES (1);
@@ -99,6 +114,34 @@ void tst_LogonPath::tableAccess_data()
     QTest::newRow("only INSERT granted") << "SELECT COUNT(*) FROM SCOTT.INSERT_T" << "ERR ORA-01031: insufficient privileges";
     QTest::newRow("nothing granted") << "SELECT N FROM SCOTT.NONE_T" << missing;
     QTest::newRow("DUAL through its public synonym") << "SELECT DUMMY FROM DUAL" << "X";
+    // A FROM item read once it is resolved: the privilege resolving it found is the one read.
+    const QString denied = QStringLiteral("ERR ORA-01031: insufficient privileges");
+    QTest::newRow("view, SELECT granted") << "SELECT N FROM SCOTT.DIRECT_V" << "1";
+    QTest::newRow("view, only INSERT granted") << "SELECT N FROM SCOTT.INSERT_V" << denied;
+    QTest::newRow("own synonym, SELECT granted") << "SELECT N FROM DIRECT_S" << "1";
+    QTest::newRow("own synonym, only INSERT granted") << "SELECT N FROM INSERT_S" << denied;
+    QTest::newRow("own synonym, nothing granted") << "SELECT N FROM NONE_S" << missing;
+    QTest::newRow("public synonym, SELECT granted") << "SELECT N FROM PUBLIC_S" << "2";
+    QTest::newRow("public synonym, only INSERT granted") << "SELECT N FROM INSERT_PS" << denied;
+    QTest::newRow("chain of own synonyms") << "SELECT N FROM CHAIN_S" << "1";
+    QTest::newRow("public synonym of a dictionary view") << "SELECT USERNAME FROM DICT_PS" << "ALICE";
+    QTest::newRow("own table named as a dictionary view") << "SELECT N FROM ALL_USERS" << "8";
+    QTest::newRow("the dictionary view by its owner")
+        << "SELECT USERNAME FROM SYS.ALL_USERS WHERE USERNAME = 'ALICE'" << "ALICE";
+    QTest::newRow("own sequence named as a dictionary view")
+        << "SELECT COUNT(*) FROM ALL_TABLES" << "ERR ORA-02201: sequence not allowed here";
+    QTest::newRow("readable, then only INSERT")
+        << "SELECT d.N FROM SCOTT.DIRECT_T d, SCOTT.INSERT_T i" << denied;
+    QTest::newRow("only INSERT, then readable")
+        << "SELECT d.N FROM SCOTT.INSERT_T i, SCOTT.DIRECT_T d" << denied;
+    QTest::newRow("both readable")
+        << "SELECT d.N + p.N FROM SCOTT.DIRECT_T d JOIN SCOTT.PUBLIC_T p ON 1 = 1" << "3";
+    QTest::newRow("subquery, only INSERT granted")
+        << "SELECT N FROM SCOTT.DIRECT_T WHERE N IN (SELECT N FROM SCOTT.INSERT_T)" << denied;
+    QTest::newRow("INSERT where only INSERT granted")
+        << "INSERT INTO SCOTT.INSERT_T SELECT N FROM SCOTT.DIRECT_T WHERE 1 = 0" << "";
+    QTest::newRow("INSERT reading a table only inserted into")
+        << "INSERT INTO SCOTT.INSERT_T SELECT N FROM SCOTT.INSERT_T WHERE 1 = 0" << denied;
 }
 
 void tst_LogonPath::tableAccess()

@@ -487,23 +487,27 @@ QString QuoteAliases(const QString &sql)
     };
     QString out;
     out.reserve(sql.size() + sql.size() / 8);
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (i + 4 < n && sql[i] == QLatin1Char(' ') && sql[i + 1] == QLatin1Char('A') && sql[i + 2] == QLatin1Char('S')
-            && sql[i + 3] == QLatin1Char(' ') && upper(sql[i + 4])) {
-            qsizetype j = i + 5;
-            while (j < n && nameChar(sql[j]))
-                ++j;
-            out += QLatin1String(" AS \"");
-            out += QStringView(sql).mid(i + 4, j - i - 4);
-            out += QLatin1Char('"');
-            i = j;
+    const QStringView text(sql);
+    const qsizetype n = text.size();
+    qsizetype copied = 0; // the text before this is in out
+    qsizetype i = text.indexOf(QLatin1String(" AS "));
+    while (i >= 0 && i + 4 < n) {
+        if (!upper(text[i + 4])) {
+            i = text.indexOf(QLatin1String(" AS "), i + 1);
             continue;
         }
-        out += sql[i];
-        ++i;
+        qsizetype j = i + 5;
+        while (j < n && nameChar(text[j]))
+            ++j;
+        // The text up to the alias goes in whole, not a character at a time.
+        out += text.mid(copied, i - copied);
+        out += QLatin1String(" AS \"");
+        out += text.mid(i + 4, j - i - 4);
+        out += QLatin1Char('"');
+        copied = j;
+        i = text.indexOf(QLatin1String(" AS "), j);
     }
+    out += text.mid(copied);
     return out;
 }
 

@@ -102,6 +102,7 @@ struct ResolvedObject
     QString owner, name, type; // type: TABLE, VIEW, SEQUENCE, DICT (a dictionary view)
     qint64 objectId = 0;
     QString physical;          // the SQLite table or view
+    bool readable = false;     // resolving it found the SELECT privilege on it
 };
 
 struct ColumnInfo

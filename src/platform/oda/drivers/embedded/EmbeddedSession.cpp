@@ -1131,32 +1131,64 @@ bool Session::visible(const QString &owner, const QString &name)
 
 bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObject &out, bool followSynonyms)
 {
-    QString canonical;
-    if ((ownerIn.isEmpty() || ownerIn == QLatin1String("SYS") || ownerIn == QLatin1String("PUBLIC")) && IsDictionaryView(name, canonical)) {
-        // The owner's own object of that name comes first.
-        bool own = false;
-        if (ownerIn.isEmpty()) {
-            SqlStmt q(*this, "SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ?");
-            q.bind(1, m_schema).bind(2, name);
-            own = q.step();
+    out.readable = false;
+    const QString owner = ownerIn.isEmpty() ? m_schema : ownerIn;
+    QString to, tn; // the synonym's object, looked up once the statements here are free for it
+    {
+        // The owner's objects of that name, of any type: one statement for both lookups below.
+        SqlStmt q(*this, "SELECT object_id, object_type FROM ora_objects WHERE owner = ? AND object_name = ?");
+        bool onRow = false; // q is on the first of them
+        QString canonical;
+        if ((ownerIn.isEmpty() || ownerIn == QLatin1String("SYS") || ownerIn == QLatin1String("PUBLIC"))
+            && IsDictionaryView(name, canonical)) {
+            // The owner's own object of that name comes first.
+            if (ownerIn.isEmpty()) {
+                q.bind(1, m_schema).bind(2, name);
+                onRow = q.step();
+            }
+            if (!onRow) {
+                q.reset(); // none pending while the view is made
+                ensureDictionaryView(canonical);
+                out.owner = QStringLiteral("SYS");
+                out.name = canonical;
+                out.type = QStringLiteral("DICT");
+                out.objectId = 0;
+                out.physical = QStringLiteral("temp.") + PhysicalName(QStringLiteral("SYS"), canonical);
+                return true;
+            }
         }
-        if (!own) {
-            ensureDictionaryView(canonical);
-            out.owner = QStringLiteral("SYS");
-            out.name = canonical;
-            out.type = QStringLiteral("DICT");
-            out.objectId = 0;
-            out.physical = QStringLiteral("temp.") + PhysicalName(QStringLiteral("SYS"), canonical);
+        if (!onRow) {
+            q.bind(1, owner).bind(2, name);
+            onRow = q.step();
+        }
+        // The first of the types a statement reads, in the unique index's order (by type).
+        QString type;
+        for (; onRow; onRow = q.step()) {
+            type = q.text(1);
+            if (type == QLatin1String("TABLE") || type == QLatin1String("VIEW")
+                || type == QLatin1String("SEQUENCE") || type == QLatin1String("SYNONYM"))
+                break;
+        }
+        if (onRow && type != QLatin1String("SYNONYM")) {
+            out.owner = owner;
+            out.name = name;
+            out.type = type;
+            out.objectId = q.integer(0);
+            out.physical = PhysicalName(owner, name);
+            if (type == QLatin1String("TABLE")) {
+                const QString copy = temporaryCopy(owner, name);
+                if (!copy.isEmpty())
+                    out.physical = copy;
+            }
+            const bool sequence = type == QLatin1String("SEQUENCE");
+            out.readable = !sequence && canAccess(owner, name, QStringLiteral("SELECT"));
+            if (!sequence && !out.readable && !canAccess(owner, name, QStringLiteral("INSERT"))
+                && !canAccess(owner, name, QStringLiteral("UPDATE"))
+                && !canAccess(owner, name, QStringLiteral("DELETE")))
+                return false;
             return true;
         }
-    }
-    const QString owner = ownerIn.isEmpty() ? m_schema : ownerIn;
-    SqlStmt q(*this, "SELECT object_id, object_type FROM ora_objects WHERE owner = ? AND object_name = ?"
-                                   " AND object_type IN ('TABLE','VIEW','SEQUENCE','SYNONYM')");
-    q.bind(1, owner).bind(2, name);
-    if (q.step()) {
-        const QString type = q.text(1);
-        if (type == QLatin1String("SYNONYM")) {
+        if (onRow) {
             if (!followSynonyms)
                 return false;
             SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?");
@@ -1165,39 +1197,27 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
                 return false;
             if (!s.isNull(2))
                 Throw(2019, QStringLiteral("connection description for remote database not found"));
-            const QString to = s.text(0), tn = s.text(1);
+            to = s.text(0);
+            tn = s.text(1);
             if (to == owner && tn == name)
                 return false;
-            return followSynonym(to, tn, out);
+        } else {
+            if (!ownerIn.isEmpty() || !followSynonyms)
+                return false;
+            // Public synonyms come last.
+            SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?");
+            s.bind(1, name);
+            if (!s.step())
+                return false;
+            if (!s.isNull(2))
+                Throw(2019, QStringLiteral("connection description for remote database not found"));
+            to = s.text(0);
+            tn = s.text(1);
+            if (to == QLatin1String("PUBLIC"))
+                return false;
         }
-        out.owner = owner;
-        out.name = name;
-        out.type = type;
-        out.objectId = q.integer(0);
-        out.physical = PhysicalName(owner, name);
-        if (type == QLatin1String("TABLE")) {
-            const QString copy = temporaryCopy(owner, name);
-            if (!copy.isEmpty())
-                out.physical = copy;
-        }
-        if (type != QLatin1String("SEQUENCE") && !canAccess(owner, name, QStringLiteral("SELECT"))
-            && !canAccess(owner, name, QStringLiteral("INSERT")) && !canAccess(owner, name, QStringLiteral("UPDATE"))
-            && !canAccess(owner, name, QStringLiteral("DELETE")))
-            return false;
-        return true;
     }
-    if (!ownerIn.isEmpty() || !followSynonyms)
-        return false;
-    // Public synonyms come last.
-    SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?");
-    s.bind(1, name);
-    if (!s.step())
-        return false;
-    if (!s.isNull(2))
-        Throw(2019, QStringLiteral("connection description for remote database not found"));
-    const QString to = s.text(0), tn = s.text(1);
-    if (to == QLatin1String("PUBLIC"))
-        return false;
+    // The statements above are free again: the next object's lookup takes the kept ones.
     return followSynonym(to, tn, out);
 }
 

@@ -2809,9 +2809,9 @@ private:
                 fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
             if (st.obj.type == QLatin1String("SEQUENCE"))
                 fail(2201, QStringLiteral("sequence not allowed here"), nameTok.pos);
-            // Another privilege on it makes it known, not readable.
+            // Another privilege on it makes it known, not readable (resolving it may have seen the grant).
             if ((st.obj.type == QLatin1String("TABLE") || st.obj.type == QLatin1String("VIEW"))
-                && !S.canAccess(st.obj.owner, st.obj.name, QStringLiteral("SELECT")))
+                && !st.obj.readable && !S.canAccess(st.obj.owner, st.obj.name, QStringLiteral("SELECT")))
                 fail(1031, QStringLiteral("insufficient privileges"), nameTok.pos);
             physical = st.obj.physical;
             st.base = st.obj.type == QLatin1String("TABLE");
