@@ -1188,18 +1188,22 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
                 return false;
             return true;
         }
-        if (onRow) {
-            if (!followSynonyms)
-                return false;
-            SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?");
-            s.bind(1, owner).bind(2, name);
+        // The synonym's object into to and tn; false when there is no such synonym.
+        const auto readSynonym = [&](SqlStmt &s) {
             if (!s.step())
                 return false;
             if (!s.isNull(2))
                 Throw(2019, QStringLiteral("connection description for remote database not found"));
             to = s.text(0);
             tn = s.text(1);
-            if (to == owner && tn == name)
+            return true;
+        };
+        if (onRow) {
+            if (!followSynonyms)
+                return false;
+            SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = ? AND synonym_name = ?");
+            s.bind(1, owner).bind(2, name);
+            if (!readSynonym(s) || (to == owner && tn == name))
                 return false;
         } else {
             if (!ownerIn.isEmpty() || !followSynonyms)
@@ -1207,13 +1211,7 @@ bool Session::resolve(const QString &ownerIn, const QString &name, ResolvedObjec
             // Public synonyms come last.
             SqlStmt s(*this, "SELECT table_owner, table_name, db_link FROM ora_synonyms WHERE owner = 'PUBLIC' AND synonym_name = ?");
             s.bind(1, name);
-            if (!s.step())
-                return false;
-            if (!s.isNull(2))
-                Throw(2019, QStringLiteral("connection description for remote database not found"));
-            to = s.text(0);
-            tn = s.text(1);
-            if (to == QLatin1String("PUBLIC"))
+            if (!readSynonym(s) || to == QLatin1String("PUBLIC"))
                 return false;
         }
     }
