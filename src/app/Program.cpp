@@ -96,6 +96,8 @@ void TProgram::Start()
     QApplication::setApplicationName(QStringLiteral("Vorn Free - Handy Tool for Oracle Databases"));
     QApplication::setApplicationVersion(os::ProgramVersion());
 
+    // The windows read the settings as they are now, with one look at the file.
+    const os::SettingsStore::ReadSnapshot settingsSnapshot;
     {
         // Freed on every path out of this block, also when a creation throws.
         auto splash = std::make_unique<TfrmSplash>();

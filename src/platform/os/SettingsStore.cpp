@@ -160,10 +160,12 @@ struct Reader
     QByteArray fileName;
     FileStamp stamp;
     std::unique_ptr<QSettings> settings;
+    bool seenInSnapshot = false; // the stamp was checked while the current snapshot lives
 };
 
 QMutex g_readersMutex;
 std::vector<Reader> g_readers;
+int g_snapshots = 0; // live read snapshots; guarded by g_readersMutex
 
 // An open write batch of one store: its writer holds the pending values until the last one ends.
 struct Batch
@@ -203,7 +205,10 @@ template <class Fn> auto withReader(const QString &application, Fn &&fn)
         g_readers.push_back(std::move(r));
         it = g_readers.end() - 1;
     }
+    if (g_snapshots > 0 && it->settings && it->seenInSnapshot)
+        return fn(*it->settings);
     const FileStamp now = FileStamp::of(it->fileName);
+    it->seenInSnapshot = g_snapshots > 0;
     if (!it->settings || !(now == it->stamp)) {
         // The old reader lets go of its parse first; the stamp is taken before the new one reads,
         // so that a change in between shows at the next use.
@@ -607,6 +612,20 @@ QStringList SettingsStore::KeyNames(const QStringList &key) const
             names << decodeName(g);
         return names;
     });
+}
+
+SettingsStore::ReadSnapshot::ReadSnapshot()
+{
+    const QMutexLocker lock(&g_readersMutex);
+    ++g_snapshots;
+}
+
+SettingsStore::ReadSnapshot::~ReadSnapshot()
+{
+    const QMutexLocker lock(&g_readersMutex);
+    if (--g_snapshots == 0)
+        for (Reader &r : g_readers)
+            r.seenInSnapshot = false;
 }
 
 SettingsStore::WriteBatch::WriteBatch(const QString &application) : m_application(application)

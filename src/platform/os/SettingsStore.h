@@ -72,6 +72,19 @@ public:
         bool m_open = true;
     };
 
+    // Reads made while a snapshot lives see the file as the first of them found it: one look at
+    // the file instead of one per read (the start reads hundreds of values). A change by another
+    // process shows at the first read after the outermost snapshot ends; the store's own writes
+    // show at once.
+    class ReadSnapshot
+    {
+    public:
+        ReadSnapshot();
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+    };
+
 private:
     void writeValue(const QStringList &key, const QString &name, const QVariant &value);
     QString m_application;

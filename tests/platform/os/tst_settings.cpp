@@ -224,6 +224,43 @@ private slots:
         QVERIFY(untouched());
     }
 
+    // Inside a snapshot the file is looked at once: another process's change shows when the
+    // outermost snapshot ends, the store's own writes show at once.
+    void readSnapshot()
+    {
+        os::SettingsStore s;
+        s.WriteInteger({"K"}, "v", 1);
+        const QString file = s.FileName();
+        auto writeOutside = [&](const QByteArray &from, const QByteArray &to) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            f.close();
+            QVERIFY(text.contains(from));
+            text.replace(from, to);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        };
+        {
+            const os::SettingsStore::ReadSnapshot outer;
+            QCOMPARE(s.ReadInteger({"K"}, "v").value(), 1);
+            writeOutside("\"K/v\": 1", "\"K/v\": 22");
+            QCOMPARE(s.ReadInteger({"K"}, "v").value(), 1);
+            {
+                const os::SettingsStore::ReadSnapshot inner;
+                QCOMPARE(s.ReadInteger({"k"}, "V").value(), 1);
+            }
+            QCOMPARE(s.ReadInteger({"K"}, "v").value(), 1);
+        }
+        QCOMPARE(s.ReadInteger({"K"}, "v").value(), 22);
+
+        const os::SettingsStore::ReadSnapshot snapshot;
+        QCOMPARE(s.ReadInteger({"K"}, "v").value(), 22);
+        s.WriteString({"K"}, "w", "mine");
+        QCOMPARE(s.ReadString({"K"}, "w").value(), QString("mine"));
+        QVERIFY(s.KeyExists({"K"}));
+    }
+
     // A batch whose file cannot be written says so when it ends.
     void batchReportsFailedWrite()
     {

@@ -416,6 +416,7 @@ private:
     };
     std::unique_ptr<PendingLogon> m_logon; // started while the file was opened
     std::unique_ptr<PendingLogon> startLogon(const QString &user, const QString &password);
+    void makeLogonViewsWhile(const std::future<bool> &check);
     // Sharing the write lock (EmbeddedLocks.cpp).
     friend class LockFile;
     void openLocks(const QString &file);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -674,6 +675,23 @@ void Session::ensureDictionaryView(const QString &canonical)
     }
 }
 
+void Session::makeLogonViewsWhile(const std::future<bool> &check)
+{
+    // What a client asks right after its logon: its user, its session, its privileges and roles.
+    // Their views are made here only while the password check still runs, so that the logon
+    // never waits longer for them; one not made here is made at its first use, as any other.
+    static const char *const views[] = {"USER_USERS", "V_$SESSION", "SESSION_PRIVS", "SESSION_ROLES"};
+    for (const char *view : views) {
+        if (!check.valid() || check.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return;
+        try {
+            ensureDictionaryView(QString::fromLatin1(view));
+        } catch (...) {
+            return;
+        }
+    }
+}
+
 void Session::restoreDictionaryViews() noexcept
 {
     if (m_settingsInTxn) {
@@ -1009,6 +1027,7 @@ LogonInfo Session::logon(const QString &userIn, const QString &password, const Q
                 p->verified.wait();
             throw;
         }
+        makeLogonViewsWhile(p->verified);
         if (!(p->verified.valid() ? p->verified.get() : VerifyPassword(password, p->salt, p->hash)))
             Throw(1017, QStringLiteral("invalid username/password; logon denied"));
     }
