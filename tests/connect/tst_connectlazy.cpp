@@ -202,13 +202,8 @@ void TestConnectLazy::initTestCase()
     oda::embedded::RegisterEmbeddedDriver();
     oda::embedded::CreateDatabase(QStringLiteral("TESTDB"), QString::fromUtf8(kScript));
     // A home, so that the home box has items and a saved connection can name one.
-    m_homeDir = m_dir->path() + QStringLiteral("/oracle/home19");
-    const QString src = vorntest::testDataPath(QStringLiteral("connect/home19"));
-    for (const QString &rel : {QStringLiteral("lib/libclntsh.so.19.1"), QStringLiteral("network/admin/tnsnames.ora")}) {
-        QFile f(src + QLatin1Char('/') + rel);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        m_dir->write(QStringLiteral("oracle/home19/") + rel, f.readAll());
-    }
+    m_homeDir = m_dir->copyTestData(QStringLiteral("connect/home19"), QStringLiteral("oracle/home19"),
+                                    {QStringLiteral("lib/libclntsh.so.19.1"), QStringLiteral("network/admin/tnsnames.ora")});
     oda::TOraHomeSources homes;
     homes.oratabPath.clear();
     homes.instantClientRoots.clear();

@@ -85,13 +85,8 @@ void TestRecent::initTestCase()
     oda::embedded::SetDatabaseFolder(m_dir->path() + QStringLiteral("/dbs"));
     oda::embedded::RegisterEmbeddedDriver();
     // A home copied from the fixture, so that a test may take its library away.
-    m_homeDir = m_dir->path() + QStringLiteral("/oracle/home19");
-    const QString src = vorntest::testDataPath(QStringLiteral("connect/home19"));
-    for (const QString &rel : {QStringLiteral("lib/libclntsh.so.19.1"), QStringLiteral("network/admin/tnsnames.ora")}) {
-        QFile f(src + QLatin1Char('/') + rel);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        m_dir->write(QStringLiteral("oracle/home19/") + rel, f.readAll());
-    }
+    m_homeDir = m_dir->copyTestData(QStringLiteral("connect/home19"), QStringLiteral("oracle/home19"),
+                                    {QStringLiteral("lib/libclntsh.so.19.1"), QStringLiteral("network/admin/tnsnames.ora")});
     qunsetenv("TNS_ADMIN");
 }
 

@@ -23,6 +23,18 @@ QString ScratchDir::write(const QString &name, const QByteArray &bytes) const
     return p;
 }
 
+QString ScratchDir::copyTestData(const QString &from, const QString &to, const QStringList &files) const
+{
+    const QString src = testDataPath(from);
+    for (const QString &rel : files) {
+        QFile f(src + QLatin1Char('/') + rel);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(f.fileName()));
+        write(to + QLatin1Char('/') + rel, f.readAll());
+    }
+    return file(to);
+}
+
 QString testDataPath(const QString &relative)
 {
     QString base = qEnvironmentVariable("VORN_TEST_DATA");
