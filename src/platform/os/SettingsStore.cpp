@@ -1,4 +1,5 @@
 #include "SettingsStore.h"
+#include "FileStamp.h"
 #include "OsError.h"
 
 #include <QDateTime>
@@ -117,39 +118,6 @@ std::unique_ptr<QSettings> open(const QString &application)
     s->setFallbacksEnabled(false);
     return s;
 }
-
-// What identifies one version of a file: a rewrite (a new file renamed over it), an edit in
-// place or a removal changes it.
-struct FileStamp
-{
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileStamp of(const QByteArray &path)
-    {
-        FileStamp f;
-        struct stat st;
-        if (::stat(path.constData(), &st) != 0)
-            return f;
-        f.exists = true;
-        f.device = st.st_dev;
-        f.inode = st.st_ino;
-        f.size = st.st_size;
-        f.modified = st.st_mtim;
-        f.changed = st.st_ctim;
-        return f;
-    }
-    bool operator==(const FileStamp &o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
 
 // One reader per store, kept while its file stays the same. Opening a QSettings costs several
 // file checks and time-zone conversions, and the start reads hundreds of values; one stat

@@ -2,6 +2,7 @@
 
 #include "platform/oda/OraSession.h"
 #include "platform/os/FileLock.h"
+#include "platform/os/FileStamp.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
@@ -26,7 +27,6 @@
 
 #include <xlsxwriter.h>
 
-#include <sys/stat.h>
 
 
 namespace {
@@ -266,15 +266,8 @@ void SetDmGlobal(TdmGlobal *AModule)
 // several values in a row, and parsing it again each time cost more than all the rest.
 struct TdmGlobal::TReadCache
 {
-    struct stat Stamp {};
+    os::FileStamp Stamp;
     QDomDocument Doc;
-
-    static bool Same(const struct stat &a, const struct stat &b)
-    {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    }
 };
 
 TdmGlobal::TdmGlobal(os::ISecretStore *ASecretStore, const QString &AAppDataFolder)
@@ -393,9 +386,7 @@ void TdmGlobal::LoadDocument(QDomDocument &ADoc)
 void TdmGlobal::ReadDocument(QDomDocument &ADoc)
 {
     const QString fileName = ProjectsFileName();
-    const QByteArray encoded = QFile::encodeName(fileName);
-    struct stat now {};
-    if (FReadCache && ::stat(encoded.constData(), &now) == 0 && TReadCache::Same(now, FReadCache->Stamp)) {
+    if (FReadCache && os::FileStamp::of(QFile::encodeName(fileName)) == FReadCache->Stamp) {
         ADoc = FReadCache->Doc;
         return;
     }
@@ -404,13 +395,12 @@ void TdmGlobal::ReadDocument(QDomDocument &ADoc)
     // missing or damaged file goes the locked way, which creates the folder or sets the file aside.
     QFile f(fileName);
     if (f.open(QIODevice::ReadOnly)) {
-        struct stat opened {};
-        const bool stamped = ::fstat(f.handle(), &opened) == 0;
+        const os::FileStamp opened = os::FileStamp::ofOpen(f.handle());
         const QByteArray bytes = f.readAll();
         f.close();
         ADoc = QDomDocument();
         if (f.error() == QFileDevice::NoError && ADoc.setContent(bytes) && !ADoc.documentElement().isNull()) {
-            if (stamped)
+            if (opened.exists)
                 FReadCache.reset(new TReadCache{opened, ADoc});
             return;
         }
