@@ -427,52 +427,53 @@ QString DictionaryListSql()
 }
 } // namespace
 
+namespace {
+// The view's own entry, or for a session's USER_ view the one of the ALL_ view it is made from.
+const DictView *SourceView(const char *name)
+{
+    for (const DictView &v : kViews)
+        if (qstrcmp(v.name, name) == 0)
+            return &v;
+    for (const UserView &u : kUserViews)
+        if (qstrcmp(u.name, name) == 0 && !HasView(u.name) && HasView(u.from))
+            return SourceView(u.from);
+    return nullptr;
+}
+} // namespace
+
 bool ReadsSessionSettings(const QString &canonical)
 {
-    const QByteArray name = canonical.toLatin1();
-    for (const DictView &v : kViews) {
-        if (qstrcmp(v.name, name.constData()) != 0)
-            continue;
-        return v.sql && (std::strstr(v.sql, "temp.ora_nls") || std::strstr(v.sql, "temp.ora_parameter") || std::strstr(v.sql, "temp.ora_version"));
-    }
-    for (const UserView &u : kUserViews)
-        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
-            return ReadsSessionSettings(QString::fromLatin1(u.from));
-    return false;
+    const DictView *v = SourceView(canonical.toLatin1().constData());
+    return v && v->sql
+        && (std::strstr(v->sql, "temp.ora_nls") || std::strstr(v->sql, "temp.ora_parameter") || std::strstr(v->sql, "temp.ora_version"));
 }
 
 bool DictionaryViewIsCompound(const QString &canonical)
 {
-    const QByteArray name = canonical.toLatin1();
-    for (const DictView &v : kViews) {
-        if (qstrcmp(v.name, name.constData()) != 0)
-            continue;
-        if (!v.sql)
-            return false; // one SELECT of a VALUES list
-        // A part of the view's own SELECT, outside parentheses (a WITH's UNION is inside them).
-        int depth = 0;
-        char quote = 0;
-        for (const char *c = v.sql; *c; ++c) {
-            if (quote) {
-                if (*c == quote)
-                    quote = 0;
-            } else if (*c == '\'' || *c == '"') {
-                quote = *c;
-            } else if (*c == '(') {
-                ++depth;
-            } else if (*c == ')') {
-                --depth;
-            } else if (depth == 0 && *c == ' '
-                       && (qstrncmp(c, " UNION ", 7) == 0 || qstrncmp(c, " INTERSECT ", 11) == 0 || qstrncmp(c, " EXCEPT ", 8) == 0)) {
-                return true;
-            }
+    const DictView *v = SourceView(canonical.toLatin1().constData());
+    if (!v)
+        return true; // not known: taken as one
+    if (!v->sql)
+        return false; // one SELECT of a VALUES list
+    // A part of the view's own SELECT, outside parentheses (a WITH's UNION is inside them).
+    int depth = 0;
+    char quote = 0;
+    for (const char *c = v->sql; *c; ++c) {
+        if (quote) {
+            if (*c == quote)
+                quote = 0;
+        } else if (*c == '\'' || *c == '"') {
+            quote = *c;
+        } else if (*c == '(') {
+            ++depth;
+        } else if (*c == ')') {
+            --depth;
+        } else if (depth == 0 && *c == ' '
+                   && (qstrncmp(c, " UNION ", 7) == 0 || qstrncmp(c, " INTERSECT ", 11) == 0 || qstrncmp(c, " EXCEPT ", 8) == 0)) {
+            return true;
         }
-        return false;
     }
-    for (const UserView &u : kUserViews)
-        if (qstrcmp(u.name, name.constData()) == 0 && !HasView(u.name) && HasView(u.from))
-            return DictionaryViewIsCompound(QString::fromLatin1(u.from));
-    return true; // not known: taken as one
+    return false;
 }
 
 // Column aliases are quoted since some of them (DEFERRABLE, TEMPORARY, ...) are SQLite keywords:
