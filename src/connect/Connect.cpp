@@ -529,14 +529,18 @@ void TdlgConnect::FormCreate()
                               field("OracleVersion", "Oracle Version"), field("UseUnicode", "Unicode")});
 
     // Until the controls exist their fields call the handlers the controls' signals call.
-    auto guarded = [this](void (TdlgConnect::*fn)()) { return [this, fn] { Guarded([this, fn] { (this->*fn)(); }); }; };
-    FUserBox.OnEditTextChanged = guarded(&TdlgConnect::cmbUserChange);
-    FServiceBox.OnEditTextChanged = guarded(&TdlgConnect::cmbConnectChange);
-    FLogo.OnTextChanged = guarded(&TdlgConnect::edBackgroundBitmapChange);
-    FSortTabs.OnCurrentChanged = guarded(&TdlgConnect::tcSortChange);
-    FHomesBox.OnCurrentIndexChanged = guarded(&TdlgConnect::cmbHomesPropertiesChange);
+    FUserBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbUserChange);
+    FServiceBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbConnectChange);
+    FLogo.OnTextChanged = GuardedHandler(&TdlgConnect::edBackgroundBitmapChange);
+    FSortTabs.OnCurrentChanged = GuardedHandler(&TdlgConnect::tcSortChange);
+    FHomesBox.OnCurrentIndexChanged = GuardedHandler(&TdlgConnect::cmbHomesPropertiesChange);
     FModeBox.addItems(kConnectModes);
     FSchemaBox.addItems(kColorSchemas);
+}
+
+std::function<void()> TdlgConnect::GuardedHandler(void (TdlgConnect::*AHandler)())
+{
+    return [this, AHandler] { Guarded([this, AHandler] { (this->*AHandler)(); }); };
 }
 
 void TdlgConnect::EnsureWidgets()
@@ -738,9 +742,8 @@ void TdlgConnect::BuildControls()
         bar->insertWidget(0, btnAdvanced);
 
     // --- events
-    auto guarded = [this](void (TdlgConnect::*fn)()) { return [this, fn] { Guarded([this, fn] { (this->*fn)(); }); }; };
-    connect(cmbUser, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbUserChange));
-    connect(cmbConnect, &QComboBox::editTextChanged, this, guarded(&TdlgConnect::cmbConnectChange));
+    connect(cmbUser, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbUserChange));
+    connect(cmbConnect, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbConnectChange));
     // A saved password is given up only when the user types another user or password; Enter,
     // Tab and the arrow keys leave it, so that choosing a recent connection and pressing Enter
     // keeps it saved.
@@ -748,25 +751,25 @@ void TdlgConnect::BuildControls()
     if (cmbUser->lineEdit())
         connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, unsave);
     connect(edPassword, &QLineEdit::textEdited, this, unsave);
-    connect(btnDefaultPassword, &QToolButton::clicked, this, guarded(&TdlgConnect::btnDefaultPasswordClick));
-    connect(edBackgroundBitmap, &QLineEdit::textChanged, this, guarded(&TdlgConnect::edBackgroundBitmapChange));
+    connect(btnDefaultPassword, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnDefaultPasswordClick));
+    connect(edBackgroundBitmap, &QLineEdit::textChanged, this, GuardedHandler(&TdlgConnect::edBackgroundBitmapChange));
     edBackgroundBitmap->installEventFilter(this);
-    connect(btnLogoFileName, &QToolButton::clicked, this, guarded(&TdlgConnect::btnLogoFileNameClick));
-    connect(tcSort, &QTabBar::currentChanged, this, guarded(&TdlgConnect::tcSortChange));
+    connect(btnLogoFileName, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnLogoFileNameClick));
+    connect(tcSort, &QTabBar::currentChanged, this, GuardedHandler(&TdlgConnect::tcSortChange));
     connect(GridRecent, &vgrid::DataGrid::currentRecordChanged, this,
-            guarded(&TdlgConnect::GridRecentTableView1FocusedRecordChanged));
+            GuardedHandler(&TdlgConnect::GridRecentTableView1FocusedRecordChanged));
     connect(GridRecent->view(), &QAbstractItemView::doubleClicked, this,
-            guarded(&TdlgConnect::GridRecentTableView1CellDblClick));
-    connect(mnuRemove, &QAction::triggered, this, guarded(&TdlgConnect::mnuRemoveClick));
-    connect(btnPrint, &QToolButton::clicked, this, guarded(&TdlgConnect::btnPrintClick));
-    connect(btnExcel, &QToolButton::clicked, this, guarded(&TdlgConnect::btnExcelClick));
-    connect(btnEditXML, &QToolButton::clicked, this, guarded(&TdlgConnect::btnEditXMLClick));
-    connect(btnExploreXML, &QToolButton::clicked, this, guarded(&TdlgConnect::btnExploreXMLClick));
-    connect(btnAdvanced, &QPushButton::clicked, this, guarded(&TdlgConnect::btnAdvancedClick));
-    connect(cmbHomes, &QComboBox::currentIndexChanged, this, guarded(&TdlgConnect::cmbHomesPropertiesChange));
-    connect(btnClearHome, &QToolButton::clicked, this, guarded(&TdlgConnect::btnClearHomeClick));
-    connect(btnExplorer, &QToolButton::clicked, this, guarded(&TdlgConnect::btnExplorerClick));
-    connect(btnTnsNames, &QToolButton::clicked, this, guarded(&TdlgConnect::btnTnsNamesClick));
+            GuardedHandler(&TdlgConnect::GridRecentTableView1CellDblClick));
+    connect(mnuRemove, &QAction::triggered, this, GuardedHandler(&TdlgConnect::mnuRemoveClick));
+    connect(btnPrint, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnPrintClick));
+    connect(btnExcel, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExcelClick));
+    connect(btnEditXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnEditXMLClick));
+    connect(btnExploreXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExploreXMLClick));
+    connect(btnAdvanced, &QPushButton::clicked, this, GuardedHandler(&TdlgConnect::btnAdvancedClick));
+    connect(cmbHomes, &QComboBox::currentIndexChanged, this, GuardedHandler(&TdlgConnect::cmbHomesPropertiesChange));
+    connect(btnClearHome, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnClearHomeClick));
+    connect(btnExplorer, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExplorerClick));
+    connect(btnTnsNames, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnTnsNamesClick));
 
     // --- the values the controls' fields held so far
     FUserBox.Attach(cmbUser);

@@ -202,6 +202,8 @@ private:
     void Init(bool ABuildNow);
     // The controls, their connections and the recent grid's set-up.
     void BuildControls();
+    // A handler for a signal or a field's callback, its errors shown as the program shows them.
+    std::function<void()> GuardedHandler(void (TdlgConnect::*AHandler)());
     void FormCreate();
     void FormCreateSteps();
     // The dialog's size, taken before it first shows or the home panel first toggles: a logon
