@@ -2,7 +2,6 @@
 // modification time. The first start may create files; the check is on the start after it.
 #include "support/ProgramFixture.h"
 
-#include "platform/os/SettingsStore.h"
 #include "shell/Main.h"
 
 #include <QApplication>
@@ -17,7 +16,7 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("(settings store)");
+const QString kSettings = QStringLiteral(".config/Brinvale/12.json");
 
 struct FileState
 {
@@ -38,11 +37,6 @@ QMap<QString, FileState> snapshot(const QString &home)
         files.insert(QDir(home).relativeFilePath(path),
                      {f.readAll(), QFileInfo(path).fileTime(QFileDevice::FileModificationTime)});
     }
-    // The settings store keeps the folder it found first in the process, which may be another home.
-    const QString settings = os::SettingsStore().FileName();
-    QFile f(settings);
-    if (f.open(QIODevice::ReadOnly))
-        files.insert(kSettings, {f.readAll(), QFileInfo(settings).fileTime(QFileDevice::FileModificationTime)});
     return files;
 }
 

@@ -1,11 +1,14 @@
 #include "support/ProgramFixture.h"
 
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/os/SettingsStore.h"
 #include "shell/Main.h"
+#include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +32,11 @@ ProgramFixture::ProgramFixture(const QStringList &arguments, const QString &home
         QDir().mkpath(dirs[i]);
         qputenv(kEnv[i], dirs[i].toLocal8Bit());
     }
+    // QSettings reads the configuration folder once per process, and the program's folders stay in
+    // globals after it stops: a later program or test would otherwise write into this removed home.
+    m_savedSettingsPath = QFileInfo(QFileInfo(os::SettingsStore().FileName()).absolutePath()).absolutePath();
+    m_savedFolders = {AppDataFolder, CommonAppDataFolder, LocalAppDataFolder};
+    os::SettingsStore::SetUserPath(dirs[1]);
     m_savedDatabaseFolder = oda::embedded::DatabaseFolder();
     oda::embedded::SetDatabaseFolder(home + QStringLiteral("/.local/share/Brinvale12/Databases"));
     m_program = std::make_unique<TProgram>(arguments);
@@ -43,6 +51,10 @@ ProgramFixture::~ProgramFixture()
     oda::embedded::SetDatabaseFolder(m_savedDatabaseFolder);
     for (const auto &[name, value] : m_savedEnv)
         qputenv(name.constData(), value);
+    os::SettingsStore::SetUserPath(m_savedSettingsPath);
+    AppDataFolder = m_savedFolders[0];
+    CommonAppDataFolder = m_savedFolders[1];
+    LocalAppDataFolder = m_savedFolders[2];
 }
 
 void ProgramFixture::closeModalDialogs()

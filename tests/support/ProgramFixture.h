@@ -47,6 +47,8 @@ private:
     QString m_homePath;
     QList<QPair<QByteArray, QByteArray>> m_savedEnv;
     QString m_savedDatabaseFolder;
+    QString m_savedSettingsPath;
+    QStringList m_savedFolders;
     std::unique_ptr<TProgram> m_program;
     QStringList m_closedDialogs;
 };
