@@ -717,9 +717,9 @@ private Q_SLOTS:
             check(emp, QStringLiteral("LAST_NAME"));
             dlg()->SetRowText(0, TdlgQueryBld::gcWhere, QStringLiteral("= 'Sales'"));
             QTest::mouseClick(dlg()->btnOk, Qt::LeftButton);
-            QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 5000);
+            const bool accepted = QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 5000);
             d.hide();
-            return d.result();
+            return accepted ? d.result() : int(QDialog::Rejected);
         };
         QTest::keyClick(e->SyntaxMemo, Qt::Key_B, Qt::ControlModifier);
         QCOMPARE(e->Text().replace(u'\r', QString()), statement);
