@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <xlsxwriter.h>
+#include "platform/report/XlsxApi.h"
 
 namespace vreport {
 
@@ -323,6 +323,10 @@ void exportRtf(const PreparedReport &r, const QString &file, const ExportOptions
 // renamed over it, so that a failure never leaves half a workbook under the target's name.
 void exportXlsx(const PreparedReport &r, const QString &file, const ExportOptions &o)
 {
+    QString libError;
+    const XlsxApi *x = LoadXlsxApi(&libError);
+    if (!x)
+        throw ReportError(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(file), libError));
     const QFileInfo fi(file);
     QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
     if (!tmp.open())
@@ -331,15 +335,15 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
     const QString tmpName = tmp.fileName();
     tmp.close();
     const QByteArray path = QFile::encodeName(tmpName);
-    lxw_workbook *wb = workbook_new(path.constData());
+    lxw_workbook *wb = x->workbook_new(path.constData());
     if (!wb)
         throw ReportError(QStringLiteral("Cannot write \"%1\"").arg(QDir::toNativeSeparators(file)));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_worksheet *ws = x->workbook_add_worksheet(wb, nullptr);
     if (!o.title.isEmpty()) {
         const QByteArray t = o.title.toUtf8();
         lxw_doc_properties props{};
         props.title = const_cast<char *>(t.constData());
-        workbook_set_properties(wb, &props);
+        x->workbook_set_properties(wb, &props);
     }
     // Columns: the left edges of text items, over the whole report, so that pages line up.
     std::set<int> lefts;
@@ -359,7 +363,7 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
             }
     auto setWidths = [&](lxw_worksheet *sheet) {
         for (const auto &[c, w] : colWidth)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(4.0, w / 7.0), nullptr);
+            x->worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(4.0, w / 7.0), nullptr);
     };
     setWidths(ws);
     std::vector<lxw_format *> formats(r.styles.size(), nullptr);
@@ -367,29 +371,29 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
         lxw_format *&fmt = formats[size_t(style)];
         if (!fmt) {
             const ReportObject &s = r.styles[size_t(style)];
-            fmt = workbook_add_format(wb);
+            fmt = x->workbook_add_format(wb);
             if (s.font.bold())
-                format_set_bold(fmt);
+                x->format_set_bold(fmt);
             if (s.font.italic())
-                format_set_italic(fmt);
+                x->format_set_italic(fmt);
             if (s.hAlign == HAlign::Right)
-                format_set_align(fmt, LXW_ALIGN_RIGHT);
+                x->format_set_align(fmt, LXW_ALIGN_RIGHT);
             else if (s.hAlign == HAlign::Center)
-                format_set_align(fmt, LXW_ALIGN_CENTER);
+                x->format_set_align(fmt, LXW_ALIGN_CENTER);
             if (s.fill.alpha() > 0)
-                format_set_bg_color(fmt, s.fill.rgb() & 0xFFFFFF);
+                x->format_set_bg_color(fmt, s.fill.rgb() & 0xFFFFFF);
             if (s.fontColor != Qt::black)
-                format_set_font_color(fmt, s.fontColor.rgb() & 0xFFFFFF);
+                x->format_set_font_color(fmt, s.fontColor.rgb() & 0xFFFFFF);
             if (s.frame.sides & FrameLeft)
-                format_set_left(fmt, LXW_BORDER_THIN);
+                x->format_set_left(fmt, LXW_BORDER_THIN);
             if (s.frame.sides & FrameRight)
-                format_set_right(fmt, LXW_BORDER_THIN);
+                x->format_set_right(fmt, LXW_BORDER_THIN);
             if (s.frame.sides & FrameTop)
-                format_set_top(fmt, LXW_BORDER_THIN);
+                x->format_set_top(fmt, LXW_BORDER_THIN);
             if (s.frame.sides & FrameBottom)
-                format_set_bottom(fmt, LXW_BORDER_THIN);
+                x->format_set_bottom(fmt, LXW_BORDER_THIN);
             if (s.wordWrap)
-                format_set_text_wrap(fmt);
+                x->format_set_text_wrap(fmt);
         }
         return fmt;
     };
@@ -409,12 +413,12 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
                                     t == QMetaType::LongLong || t == QMetaType::UInt ||
                                     t == QMetaType::ULongLong || t == QMetaType::Float;
                 if (number)
-                    err = worksheet_write_number(ws, row, lxw_col_t(c), it->value.toDouble(), fmt);
+                    err = x->worksheet_write_number(ws, row, lxw_col_t(c), it->value.toDouble(), fmt);
                 else {
                     // A cell holds at most 32,767 characters.
                     const QByteArray text =
                         (it->text.size() > 32767 ? it->text.left(32767) : it->text).toUtf8();
-                    err = worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), fmt);
+                    err = x->worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), fmt);
                 }
                 if (err != LXW_NO_ERROR)
                     break;
@@ -422,7 +426,7 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
             if (err != LXW_NO_ERROR)
                 break;
             if (++row >= LXW_ROW_MAX) { // a full sheet: the rest goes on the next one
-                ws = workbook_add_worksheet(wb, nullptr);
+                ws = x->workbook_add_worksheet(wb, nullptr);
                 setWidths(ws);
                 row = 0;
             }
@@ -430,12 +434,12 @@ void exportXlsx(const PreparedReport &r, const QString &file, const ExportOption
         if (err != LXW_NO_ERROR)
             break;
     }
-    const lxw_error closeErr = workbook_close(wb);
+    const lxw_error closeErr = x->workbook_close(wb);
     if (err != LXW_NO_ERROR || closeErr != LXW_NO_ERROR) {
         QFile::remove(tmpName);
         throw ReportError(QStringLiteral("Cannot write \"%1\": %2")
                               .arg(QDir::toNativeSeparators(file),
-                                   QString::fromUtf8(lxw_strerror(err != LXW_NO_ERROR ? err : closeErr))));
+                                   QString::fromUtf8(x->lxw_strerror(err != LXW_NO_ERROR ? err : closeErr))));
     }
     QFile::setPermissions(tmpName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                        QFileDevice::ReadOther);

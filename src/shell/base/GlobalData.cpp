@@ -25,7 +25,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <xlsxwriter.h>
+#include "platform/report/XlsxApi.h"
 
 
 
@@ -853,10 +853,10 @@ lxw_datetime toLxw(const QDateTime &d)
     return r;
 }
 
-void check(lxw_error e, const QString &fileName)
+void check(const vreport::XlsxApi *x, lxw_error e, const QString &fileName)
 {
     if (e != LXW_NO_ERROR)
-        throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromUtf8(lxw_strerror(e))),
+        throw os::EInOutError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, QString::fromUtf8(x->lxw_strerror(e))),
                               29);
 }
 
@@ -892,20 +892,24 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
         throw EErrorMessage(QStringLiteral("The grid has %1 rows; a spreadsheet holds at most 1048575 below its "
                                            "header.")
                                 .arg(rows));
+    QString libError;
+    const vreport::XlsxApi *x = vreport::LoadXlsxApi(&libError);
+    if (!x)
+        throw os::EInOutError(QStringLiteral("Cannot create \"%1\": %2").arg(AFileName, libError), 5);
     const QByteArray path = QFile::encodeName(AFileName);
-    lxw_workbook *wb = workbook_new(path.constData());
+    lxw_workbook *wb = x->workbook_new(path.constData());
     if (!wb)
         throw os::EInOutError(QStringLiteral("Cannot create \"%1\".").arg(AFileName), 5);
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format *bold = workbook_add_format(wb);
-    format_set_bold(bold);
-    lxw_format *dateFmt = workbook_add_format(wb);
-    format_set_num_format(dateFmt, "yyyy-mm-dd");
-    lxw_format *dateTimeFmt = workbook_add_format(wb);
-    format_set_num_format(dateTimeFmt, "yyyy-mm-dd hh:mm:ss");
+    lxw_worksheet *ws = x->workbook_add_worksheet(wb, nullptr);
+    lxw_format *bold = x->workbook_add_format(wb);
+    x->format_set_bold(bold);
+    lxw_format *dateFmt = x->workbook_add_format(wb);
+    x->format_set_num_format(dateFmt, "yyyy-mm-dd");
+    lxw_format *dateTimeFmt = x->workbook_add_format(wb);
+    x->format_set_num_format(dateTimeFmt, "yyyy-mm-dd hh:mm:ss");
     auto text = [](const QString &s) { return s.toUtf8(); };
     for (int c = 0; c < columns.size(); ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c),
+        x->worksheet_write_string(ws, 0, lxw_col_t(c),
                                text(model->headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString()).constData(),
                                bold);
     for (int r = 0; r < rows; ++r) {
@@ -920,7 +924,7 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
             const auto col = lxw_col_t(c);
             switch (v.typeId()) {
             case QMetaType::Bool:
-                worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
+                x->worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
                 break;
             case QMetaType::Int:
             case QMetaType::LongLong:
@@ -929,9 +933,9 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
                 const qlonglong n = v.toLongLong();
                 // A spreadsheet keeps 15 significant digits; longer numbers stay exact as text.
                 if (significantDigits(qulonglong(n < 0 ? -n : n)) > 15)
-                    worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
+                    x->worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
                 else
-                    worksheet_write_number(ws, row, col, double(n), nullptr);
+                    x->worksheet_write_number(ws, row, col, double(n), nullptr);
                 break;
             }
             case QMetaType::UInt:
@@ -940,38 +944,38 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
             case QMetaType::ULong: {
                 const qulonglong n = v.toULongLong();
                 if (significantDigits(n) > 15)
-                    worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
+                    x->worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr);
                 else
-                    worksheet_write_number(ws, row, col, double(n), nullptr);
+                    x->worksheet_write_number(ws, row, col, double(n), nullptr);
                 break;
             }
             case QMetaType::Double:
             case QMetaType::Float:
-                worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+                x->worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
                 break;
             case QMetaType::QDate: {
                 lxw_datetime d = toLxw(QDateTime(v.toDate(), QTime(0, 0)));
-                worksheet_write_datetime(ws, row, col, &d, dateFmt);
+                x->worksheet_write_datetime(ws, row, col, &d, dateFmt);
                 break;
             }
             case QMetaType::QDateTime: {
                 lxw_datetime d = toLxw(v.toDateTime());
-                worksheet_write_datetime(ws, row, col, &d, dateTimeFmt);
+                x->worksheet_write_datetime(ws, row, col, &d, dateTimeFmt);
                 break;
             }
             case QMetaType::QByteArray:
-                worksheet_write_string(ws, row, col, v.toByteArray().toHex().constData(), nullptr);
+                x->worksheet_write_string(ws, row, col, v.toByteArray().toHex().constData(), nullptr);
                 break;
             default: {
                 const QByteArray s = text(v.toString());
                 if (!s.isEmpty())
-                    worksheet_write_string(ws, row, col, s.constData(), nullptr);
+                    x->worksheet_write_string(ws, row, col, s.constData(), nullptr);
                 break;
             }
             }
         }
     }
-    check(workbook_close(wb), AFileName);
+    check(x, x->workbook_close(wb), AFileName);
     setOwnerOnly(AFileName, false);
 }
 

@@ -4,6 +4,7 @@
 #include "ZipReader.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportSources.h"
+#include "platform/report/XlsxApi.h"
 #include "support/TestSupport.h"
 
 #include <QImageReader>
@@ -85,6 +86,8 @@ private slots:
     void pdf();
     void xlsx();
     void xlsxLongText();
+    void xlsxLibrary_data();
+    void xlsxLibrary();
     void html();
     void rtf();
     void images_data();
@@ -328,6 +331,34 @@ void TestReportExport::failureLeavesNoFile()
         QVERIFY(!QFileInfo::exists(name));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+}
+
+// The writer is loaded at the first export; a library that cannot be loaded, or lacks one of
+// the functions, is refused with its name and keeps nothing half resolved.
+void TestReportExport::xlsxLibrary_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("the one built against") << XlsxLibraryName().toLocal8Bit() << QString();
+    QTest::newRow("missing") << QByteArrayLiteral("libvorn-no-such-writer.so.9") << QStringLiteral("cannot be loaded");
+    QTest::newRow("another library") << QByteArrayLiteral("libz.so.1") << QStringLiteral("lacks the function workbook_new");
+}
+
+void TestReportExport::xlsxLibrary()
+{
+    QFETCH(QByteArray, library);
+    QFETCH(QString, error);
+    const XlsxLoad l = LoadXlsxApiFrom(library);
+    QCOMPARE(l.ok, error.isEmpty());
+    if (error.isEmpty()) {
+        QVERIFY(l.api.workbook_new && l.api.lxw_strerror);
+        QString why;
+        QVERIFY(LoadXlsxApi(&why));
+        QVERIFY(why.isEmpty());
+    } else {
+        QVERIFY2(l.error.contains(error) && l.error.contains(QString::fromLocal8Bit(library)), qPrintable(l.error));
+        QVERIFY(!l.api.workbook_new);
+    }
 }
 
 QTEST_MAIN(TestReportExport)
