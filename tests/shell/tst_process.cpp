@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QtTest/QtTest>
 #include <iostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The second instance: a minimised main window that answers requests and prints its own list
 // when asked on stdin.
@@ -149,6 +152,30 @@ private slots:
         QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(os::InstanceServer::IsPrivateFolder(folder.filePath()));
+    }
+
+    // The socket of an instance that ended without tidying up is removed by the first request;
+    // a path that is no socket at all is left alone.
+    void staleSocketRemoved()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/vorn-1.sock";
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+        ::close(fd); // bound, never listened: nobody answers there
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(os::InstanceServer::Request(path, "describe", 200), QByteArray());
+        QVERIFY(!QFileInfo::exists(path));
+
+        QFile plain(dir.path() + "/vorn-2.sock");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(os::InstanceServer::Request(plain.fileName(), "describe", 200), QByteArray());
+        QVERIFY(plain.exists());
     }
 
     // A socket without rights of its own is only made in a folder others cannot enter.

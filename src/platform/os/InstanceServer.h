@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace os {
 
@@ -37,7 +37,8 @@ public:
 
 private:
     void onConnection();
-    QLocalServer *m_server = nullptr;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
     QString m_path;
 };
 
