@@ -79,7 +79,11 @@ public:
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
     }
-    ~Connection() override { ::close(m_fd); }
+    ~Connection() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_fd);
+    }
 
 private:
     void onReadable()
@@ -225,11 +229,13 @@ QByteArray InstanceServer::Request(const QString &path, const QByteArray &reques
     if (fd < 0)
         return {};
     bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
-    if (!connected && (errno == EAGAIN || errno == EINPROGRESS) && waitFor(fd, POLLOUT, timeoutMs)) {
+    const int connectError = connected ? 0 : errno;
+    if (connectError == EAGAIN || connectError == EINPROGRESS) {
         int error = 0;
         socklen_t len = sizeof error;
-        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
-    } else if (!connected && errno == ECONNREFUSED) {
+        connected = waitFor(fd, POLLOUT, timeoutMs) &&
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+    } else if (connectError == ECONNREFUSED) {
         // Nobody listens there any more: the instance ended without tidying up.
         const QByteArray name = QFile::encodeName(path);
         struct stat st {};
