@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,6 +35,14 @@ bool socketAddress(const QString &path, sockaddr_un &addr)
         return false;
     std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
     return true;
+}
+
+// Removes the socket file at path, never another kind of file that has its name.
+void removeSocketFile(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(path.constData());
 }
 
 // Waits until fd is ready for events or the time is up; false on time-out or error.
@@ -172,9 +179,7 @@ bool InstanceServer::Start()
         return false;
     // A socket of an earlier process that had this number.
     const QByteArray name = QFile::encodeName(m_path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-        ::unlink(name.constData());
+    removeSocketFile(name);
     // No one else can enter a folder of ours with owner-only rights; in any other the socket is
     // made with owner-only rights of its own.
     const bool privateFolder = IsPrivateFolder(folder);
@@ -237,10 +242,7 @@ QByteArray InstanceServer::Request(const QString &path, const QByteArray &reques
                     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
     } else if (connectError == ECONNREFUSED) {
         // Nobody listens there any more: the instance ended without tidying up.
-        const QByteArray name = QFile::encodeName(path);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink(name.constData());
+        removeSocketFile(QFile::encodeName(path));
     }
     QByteArray answer;
     if (connected && sendAll(fd, request + '\n', timeoutMs)) {

@@ -1,4 +1,5 @@
 #include "platform/report/ReportExport.h"
+#include "platform/report/XlsxApi.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include "platform/report/XlsxApi.h"
 
 namespace vreport {
 

@@ -6,6 +6,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "platform/os/System.h"
+#include "platform/report/XlsxApi.h"
 #include "shell/base/UtilsBasics.h"
 #include "shell/base/UtilsRegistry.h"
 
@@ -24,10 +25,6 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSaveFile>
-
-#include "platform/report/XlsxApi.h"
-
-
 
 namespace {
 
@@ -910,8 +907,8 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
     auto text = [](const QString &s) { return s.toUtf8(); };
     for (int c = 0; c < columns.size(); ++c)
         x->worksheet_write_string(ws, 0, lxw_col_t(c),
-                               text(model->headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString()).constData(),
-                               bold);
+                                  text(model->headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString()).constData(),
+                                  bold);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const QModelIndex idx = model->index(r, columns[c]);
