@@ -1251,6 +1251,11 @@ void RunScript(Session &s, const QString &script)
 
 void RegisterEmbeddedDriver()
 {
+    // Nothing reads SQLite's memory statistics; keeping them takes a global lock at every
+    // allocation, which sessions on other threads then wait for. Set before SQLite starts up;
+    // later calls are refused and change nothing.
+    static const int memstatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memstatus);
     RegisterDriver(QStringLiteral("embedded"), [] { return std::make_unique<EmbeddedDriver>(); });
 }
 
