@@ -5,7 +5,8 @@
 // few times after one untimed run (which makes the program's files and the demo database, as a
 // first start does), the two sides taking turns; the figure is the ratio of the medians. Both
 // clocks stop the same way: the window is exposed and one more turn of the event loop has
-// painted it.
+// painted it. Beside the figure it prints the program's time until the routine returns with the
+// main window shown, so that the creation order and the logon can be told apart.
 #include "app/Program.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "shell/AnyMain.h"
@@ -57,6 +58,9 @@ double threadCpu()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 double g_cpu = 0;
+// Seconds from the program routine's start until it returns with the main window shown, before
+// the logon that the shown window asks for: what the creation order costs on its own.
+double g_shown = 0;
 
 // Seconds from the program routine's start to the logged-on main window with its caption;
 // negative when it did not get there.
@@ -70,6 +74,7 @@ double startProgram(int &argc, char **argv)
         TVornApplication app(argc, argv);
         auto program = std::make_unique<TProgram>(QStringList{QStringLiteral("demo/demo@DEMO")});
         program->Start();
+        g_shown = double(t.nsecsElapsed()) / 1e9;
         const bool ok = spinUntil([&] {
             TfrmMain *w = program->MainWindow();
             return exposed(w) && w->CurrentOraSession() && w->CurrentOraSession()->Connected() &&
@@ -139,12 +144,13 @@ int main(int argc, char **argv)
         return 1;
     }
     constexpr int kRuns = 9;
-    std::vector<double> program, minimal, programCpu, minimalCpu;
+    std::vector<double> program, minimal, programCpu, minimalCpu, programShown;
     for (int i = 0; i < kRuns; ++i) {
         minimal.push_back(startMinimal(argc, argv));
         minimalCpu.push_back(g_cpu);
         program.push_back(startProgram(argc, argv));
         programCpu.push_back(g_cpu);
+        programShown.push_back(g_shown);
         if (program.back() < 0 || minimal.back() < 0) {
             std::fprintf(stderr, "bench: app.startup_vs_minimal_qt: a start did not finish\n");
             return 1;
@@ -159,6 +165,10 @@ int main(int argc, char **argv)
     std::printf("bench: app.startup_cpu_ms = %.1f ms, minimal window %.2f ms (medians of the main thread's "
                 "CPU time)\n",
                 median(programCpu) * 1000, median(minimalCpu) * 1000);
+    const double shown = median(programShown);
+    std::printf("bench: app.startup_shown_ms = %.1f ms to the shown main window before the logon (%.2f x the "
+                "minimal window), %.1f ms for the logon and the logged-on window's first paint\n",
+                shown * 1000, shown / m, (p - shown) * 1000);
     vornbench::report(QStringLiteral("app.startup_vs_minimal_qt"), p / m, QStringLiteral("x"),
                       vornbench::Op::LessEqual, 2.0);
     return vornbench::exitCode();
