@@ -1,8 +1,8 @@
 // Internals of the PL/SQL runtime shared by its units: values, types, scopes, errors in flight and
 // the per-session state.
 #pragma once
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
-#include "platform/oda/drivers/embedded/PlsqlTree.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlTree.h"
 
 #include <deque>
 #include <map>

@@ -1,7 +1,7 @@
 // Triggers of the embedded database: which triggers a table or view has, and the row-by-row run
 // of a DML statement that fires them in Oracle's order (BEFORE statement, then per row BEFORE row,
 // the write, AFTER row, then AFTER statement), inside one statement-level savepoint.
-#include "platform/oda/drivers/embedded/PlsqlRuntime.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlRuntime.h"
 
 #include <QDateTime>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 // The PL/SQL interpreter: walks the program tree of a block with its scopes, runs the embedded SQL
 // through the SQL translator with the PL/SQL names turned into binds, and carries exceptions with
 // their ORA-06512 lines. A top-level call is atomic: an unhandled error undoes its own changes.
-#include "platform/oda/drivers/embedded/PlsqlRuntime.h"
-#include "platform/oda/drivers/embedded/EmbeddedMath.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlRuntime.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedMath.h"
 
 #include <QDateTime>
 #include <optional>

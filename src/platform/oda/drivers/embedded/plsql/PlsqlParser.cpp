@@ -1,6 +1,6 @@
 // The PL/SQL parser: tokens of the layer's tokenizer into the program tree. A syntax error stops
 // the parse with one compile error (line, column, PLS text) as the server reports it.
-#include "platform/oda/drivers/embedded/PlsqlTree.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlTree.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/OraTokenizer.h"
 
