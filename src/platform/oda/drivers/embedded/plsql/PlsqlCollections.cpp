@@ -176,4 +176,46 @@ void Interp::collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p)
     FailCompile(p, QStringLiteral("PLS-00302: component '%1' must be declared").arg(m.name));
 }
 
+// = and <> of nested tables: equal when they hold the same elements, in any order.
+QVariant Interp::collectionsEqual(int op, const QVariant &a, const QVariant &b, Pos p)
+{
+    const CollectionP x = nestedTable(a, p), y = nestedTable(b, p);
+    if (!x->initialized || !y->initialized)
+        return {};
+    if (x->items.size() != y->items.size())
+        return op == OpNe;
+    for (const auto *c : {x.get(), y.get()})
+        for (const auto &item : c->items)
+            if (IsNull(item.second))
+                return {};
+    const bool same = multisetOp(OpSubmultiset, a, b, p).toBool();
+    return op == OpEq ? same : !same;
+}
+
+// CARDINALITY and SET of a nested table.
+bool Interp::collectionFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r, Pos p)
+{
+    const size_t n = seg.args.size();
+    if ((name == QLatin1String("CARDINALITY") || name == QLatin1String("SET")) && n == 1) {
+        const QVariant v = arg(sc, seg, 0);
+        if (IsCollection(v)) {
+            const CollectionP c = nestedTable(v, p);
+            if (name == QLatin1String("CARDINALITY")) {
+                r = c->initialized ? QVariant(c->count()) : QVariant();
+                return true;
+            }
+            auto d = std::make_shared<Collection>();
+            d->type = c->type;
+            d->initialized = c->initialized;
+            qint64 k = 0;
+            if (c->initialized)
+                for (const QVariant &x : distinctElements(*c))
+                    d->items[++k] = x;
+            r = QVariant::fromValue(d);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace oda::embedded::plsql

@@ -280,4 +280,177 @@ RTypeP Interp::cursorRowType(CursorRt &cur)
     return t;
 }
 
+// CLOSE of a declared cursor or a cursor variable.
+Flow Interp::closeStatement(Scope &sc, const Stmt &st)
+{
+    LRef var;
+    Slot *slot = cursorTarget(sc, st, var);
+    if (!slot) {
+        const CursorP held = heldCursor(var);
+        if (!held->open)
+            Fail(C, 1001);
+        held->close(); // every copy of the variable sees it closed
+        return Flow::Normal;
+    }
+    if (!slot->cursor->open)
+        Fail(C, 1001);
+    // %ROWCOUNT and the rest are gone with the cursor.
+    slot->cursor = std::make_shared<CursorRt>();
+    return Flow::Normal;
+}
+
+// FETCH [BULK COLLECT] INTO [LIMIT]: the next row or rows of a declared cursor or a cursor variable.
+Flow Interp::fetchStatement(Scope &sc, const Stmt &st)
+{
+    LRef var;
+    Slot *slot = cursorTarget(sc, st, var);
+    const CursorP held = slot ? slot->cursor : heldCursor(var);
+    CursorRt &cur = *held;
+    if (!cur.open)
+        Fail(C, 1001);
+    const std::shared_ptr<Translation> t = cur.t;
+    std::vector<QVariant> row;
+    if (st.bulk) {
+        const qint64 limit = st.limit ? ToNum(C, eval(sc, *st.limit)).toLongLong() : -1;
+        std::vector<std::vector<QVariant>> rows;
+        while ((limit < 0 || qint64(rows.size()) < limit) && fetchRow(cur, *t, row))
+            rows.push_back(row);
+        // BULK COLLECT replaces the collections' contents.
+        for (size_t k = 0; k < st.into.size(); ++k) {
+            const LRef r = lvalue(sc, *st.into[k]);
+            if (!r.v || !IsCollection(*r.v))
+                FailCompile(st.pos, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
+            auto col = r.v->value<CollectionP>();
+            col->items.clear();
+            col->initialized = true;
+            const RTypeP et = col->type ? col->type->element : RTypeP();
+            for (size_t n = 0; n < rows.size(); ++n) {
+                QVariant v = st.into.size() == 1 && et && et->kind == RType::Record ? rowRecord(et, rows[n]) : rows[n].at(k);
+                col->items[qint64(n + 1)] = Coerce(C, v, et);
+            }
+        }
+        // A bulk fetch that got fewer rows than it asked for reached the end: %NOTFOUND.
+        cur.found = limit >= 0 && qint64(rows.size()) == limit && limit > 0 ? 1 : 0;
+        return Flow::Normal;
+    }
+    if (fetchRow(cur, *t, row))
+        intoTargets(sc, st.into, row);
+    return Flow::Normal;
+}
+
+// OPEN of a declared cursor, or OPEN FOR of a cursor variable (a query, or a text with USING).
+Flow Interp::openStatement(Scope &sc, const Stmt &st)
+{
+    LRef var;
+    Slot *slot = cursorTarget(sc, st, var);
+    if (!slot) {
+        // A cursor variable opened again closes its query first.
+        const QVariant old = var.isBind ? var.bind->value : *var.v;
+        if (IsCursor(old))
+            old.value<CursorP>()->close();
+        CursorP cur = st.sql ? openCursor(sc, nullptr, st.sql.get(), {}, st.pos) : openDynamic(sc, st);
+        assign(var, QVariant::fromValue(cur));
+        return Flow::Normal;
+    }
+    if (slot->cursor && slot->cursor->open)
+        Fail(C, 6511);
+    slot->cursor = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
+    return Flow::Normal;
+}
+
+// FOR r IN cursor | (query) LOOP: the rows as records, the cursor closed however the loop ends.
+Flow Interp::forCursorLoop(Scope &sc, const Stmt &st)
+{
+    Slot *slot = st.sql ? nullptr : cursorSlot(sc, st.cursor, st.pos);
+    auto cur = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
+    if (slot) // its attributes and CURRENT OF read it while the loop runs
+        slot->cursor = cur;
+    const auto closer = qScopeGuard([&] {
+        cur->close();
+        if (slot)
+            slot->cursor = std::make_shared<CursorRt>();
+    });
+    const std::shared_ptr<Translation> t = cur->t;
+    const RTypeP rt = cursorRowType(*cur);
+    Scope ls;
+    ls.parent = &sc;
+    ls.labelSym = st.label.isEmpty() ? 0 : Sym(st.label);
+    Slot v;
+    v.sym = st.varSym;
+    v.type = rt;
+    ls.names.push_back(std::move(v));
+    std::vector<QVariant> row;
+    while (fetchRow(*cur, *t, row)) {
+        ls.names.back().value = rowRecord(rt, row);
+        if (Flow f = Flow::Normal; !nextPass(ls, st, f))
+            return f;
+    }
+    return Flow::Normal;
+}
+
+// A cursor's or SQL's attribute: %FOUND, %NOTFOUND, %ROWCOUNT, %ISOPEN, SQL%BULK_ROWCOUNT(i),
+// SQL%BULK_EXCEPTIONS, and the ROWID of WHERE CURRENT OF.
+QVariant Interp::attribute(Scope &sc, const Expr &e)
+{
+    if (e.parts.isEmpty()) { // SQL%...
+        if (e.attr == QLatin1String("ROWCOUNT"))
+            return C.sqlFound < 0 ? QVariant() : QVariant(qlonglong(C.sqlRowcount));
+        if (e.attr == QLatin1String("FOUND"))
+            return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound > 0);
+        if (e.attr == QLatin1String("NOTFOUND"))
+            return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound == 0);
+        if (e.attr == QLatin1String("ISOPEN"))
+            return false;
+        if (e.attr == QLatin1String("BULK_ROWCOUNT") && e.args.size() == 1) {
+            const QVariant k = ToNum(C, eval(sc, *e.args[0]));
+            const auto it = IsNull(k) ? C.bulkRowcount.end() : C.bulkRowcount.find(k.toLongLong());
+            return it == C.bulkRowcount.end() ? QVariant() : QVariant(qlonglong(it->second));
+        }
+        if (e.attr == QLatin1String("BULK_EXCEPTIONS.COUNT"))
+            return qlonglong(C.bulkErrors.size());
+        if (e.attr.startsWith(QLatin1String("BULK_EXCEPTIONS.")) && e.args.size() == 1) {
+            const QVariant j = ToNum(C, eval(sc, *e.args[0]));
+            const qint64 n = IsNull(j) ? 0 : j.toLongLong();
+            if (n < 1 || n > qint64(C.bulkErrors.size()))
+                return {};
+            const auto &[iteration, code] = C.bulkErrors[size_t(n - 1)];
+            return e.attr.endsWith(QLatin1String("ERROR_INDEX")) ? qlonglong(iteration) : qlonglong(code);
+        }
+        FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
+    }
+    CursorP held;
+    if (Slot *slot = cursorSlot(sc, e.parts, e.pos, true); slot->kind == Slot::Cursor) {
+        held = slot->cursor;
+    } else {
+        if (!IsCursor(slot->value)) {
+            if (e.attr == QLatin1String("ISOPEN"))
+                return false;
+            Fail(C, 1001);
+        }
+        held = slot->value.value<CursorP>();
+    }
+    const CursorRt &cur = *held;
+    if (e.attr == QLatin1String("ISOPEN"))
+        return cur.open;
+    if (!cur.open)
+        Fail(C, 1001);
+    if (e.attr == QLatin1String("ROWID$")) { // WHERE CURRENT OF
+        if (!cur.hidden)
+            FailCompile(e.pos, QStringLiteral("PLS-00404: cursor '%1' must be declared with FOR UPDATE to use with CURRENT OF")
+                                   .arg(e.parts.join(QLatin1Char('.'))));
+        if (cur.found <= 0)
+            Fail(C, 1410, QStringLiteral("invalid ROWID"));
+        return cur.rowid;
+    }
+    if (e.attr == QLatin1String("ROWCOUNT"))
+        return qlonglong(cur.rowcount);
+    if (cur.found < 0)
+        return {};
+    if (e.attr == QLatin1String("FOUND"))
+        return cur.found > 0;
+    if (e.attr == QLatin1String("NOTFOUND"))
+        return cur.found == 0;
+    FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
+}
+
 } // namespace oda::embedded::plsql

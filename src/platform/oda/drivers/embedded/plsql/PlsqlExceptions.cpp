@@ -191,4 +191,49 @@ void Interp::raise(Scope &sc, const Stmt &st)
     Fail(C, code);
 }
 
+// SQLCODE and SQLERRM: the error whose handler runs, or the text of a code.
+bool Interp::errorFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r)
+{
+    const size_t n = seg.args.size();
+    if (name == QLatin1String("SQLCODE") && !seg.call) {
+        const PErr *h = C.frame().handling;
+        r = qlonglong(h ? h->sqlcode() : 0);
+        return true;
+    }
+    if (name == QLatin1String("SQLERRM")) {
+        if (n == 1) {
+            const qint64 code = ToNum(C, arg(sc, seg, 0)).toLongLong();
+            if (code == 0)
+                r = QStringLiteral("ORA-0000: normal, successful completion");
+            else if (code == 1)
+                r = QStringLiteral("User-Defined Exception");
+            else if (code == 100)
+                r = EOraError::Format(1403, OraText(1403));
+            else if (code > 0)
+                r = QStringLiteral("-%1: non-ORACLE exception ").arg(code);
+            else
+                r = EOraError::Format(int(-code), OraText(int(-code)));
+            return true;
+        }
+        const PErr *h = C.frame().handling;
+        QString m = h ? h->sqlerrm() : QStringLiteral("ORA-0000: normal, successful completion");
+        // SQLERRM gives at most 512 bytes of the message (FORMAT_ERROR_STACK the whole of it).
+        if (m.size() > 128 && m.toUtf8().size() > 512) {
+            qsizetype bytes = 0, k = 0;
+            while (k < m.size()) {
+                const bool pair = m.at(k).isHighSurrogate() && k + 1 < m.size();
+                const qsizetype w = pair ? 4 : m.at(k).unicode() < 0x80 ? 1 : m.at(k).unicode() < 0x800 ? 2 : 3;
+                if (bytes + w > 512)
+                    break;
+                bytes += w;
+                k += pair ? 2 : 1;
+            }
+            m.truncate(k);
+        }
+        r = m;
+        return true;
+    }
+    return false;
+}
+
 } // namespace oda::embedded::plsql

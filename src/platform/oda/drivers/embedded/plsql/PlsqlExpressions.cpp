@@ -521,6 +521,24 @@ void Interp::assign(const LRef &r, const QVariant &v)
 
 // ---- expressions
 
+namespace {
+
+// Two CHAR values compare blank-padded: trailing blanks do not count.
+std::optional<int> PaddedCompare(Ctx &c, QString x, QString y)
+{
+    const auto unpad = [](QString &t) {
+        while (t.endsWith(QLatin1Char(' ')))
+            t.chop(1);
+    };
+    unpad(x);
+    unpad(y);
+    if (x.isEmpty() || y.isEmpty()) // all blanks: the least text, not NULL
+        return x.isEmpty() && y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
+    return Compare(c, x, y);
+}
+
+} // namespace
+
 QVariant Interp::eval(Scope &sc, const Expr &e)
 {
     switch (e.kind) {
@@ -590,39 +608,16 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             const QString s = valueText(sc, *e.args[0], a) + valueText(sc, *e.args[1], b);
             return TextOrNull(s);
         }
-        if ((op == OpEq || op == OpNe) && (IsCollection(a) || IsCollection(b))) {
-            // Nested tables are equal when they hold the same elements, in any order.
-            const CollectionP x = nestedTable(a, e.pos), y = nestedTable(b, e.pos);
-            if (!x->initialized || !y->initialized)
-                return {};
-            if (x->items.size() != y->items.size())
-                return op == OpNe;
-            for (const auto *c : {x.get(), y.get()})
-                for (const auto &item : c->items)
-                    if (IsNull(item.second))
-                        return {};
-            const bool same = multisetOp(OpSubmultiset, a, b, e.pos).toBool();
-            return op == OpEq ? same : !same;
-        }
+        if ((op == OpEq || op == OpNe) && (IsCollection(a) || IsCollection(b)))
+            return collectionsEqual(op, a, b, e.pos);
         if (op >= OpEq && op <= OpGe) {
             if (e.padded < 0)
                 e.padded = charExpr(sc, *e.args[0]) && charExpr(sc, *e.args[1]);
             std::optional<int> r;
-            if (e.padded && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-                // Two CHAR values compare blank-padded: trailing blanks do not count.
-                const auto unpadded = [](QString t) {
-                    while (t.endsWith(QLatin1Char(' ')))
-                        t.chop(1);
-                    return t;
-                };
-                const QString x = unpadded(a.toString()), y = unpadded(b.toString());
-                if (x.isEmpty() || y.isEmpty()) // all blanks: the least text, not NULL
-                    r = x.isEmpty() && y.isEmpty() ? 0 : x.isEmpty() ? -1 : 1;
-                else
-                    r = Compare(C, x, y);
-            } else {
+            if (e.padded && a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+                r = PaddedCompare(C, a.toString(), b.toString());
+            else
                 r = Compare(C, a, b);
-            }
             if (!r)
                 return {};
             switch (op) {
@@ -656,45 +651,8 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
             n = !a.value<CollectionP>()->initialized;
         return e.neg ? !n : n;
     }
-    case EK::Like: {
-        const QVariant a = eval(sc, *e.args[0]), pat = eval(sc, *e.args[1]);
-        const QVariant esc = e.args.size() > 2 ? eval(sc, *e.args[2]) : QVariant();
-        if (IsNull(a) || IsNull(pat))
-            return {};
-        const QString s = ToText(C, a), pt = ToText(C, pat);
-        const QChar ec = IsNull(esc) ? QChar() : ToText(C, esc).at(0);
-        QString rx;
-        for (int k = 0; k < pt.size(); ++k) {
-            const QChar ch = pt[k];
-            if (!ec.isNull() && ch == ec && k + 1 < pt.size()) {
-                rx += QRegularExpression::escape(QString(pt[++k]));
-                continue;
-            }
-            if (ch == QLatin1Char('%'))
-                rx += QStringLiteral(".*");
-            else if (ch == QLatin1Char('_'))
-                rx += QLatin1Char('.');
-            else
-                rx += QRegularExpression::escape(QString(ch));
-        }
-        const bool m = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(rx), QRegularExpression::DotMatchesEverythingOption)
-                           .match(s).hasMatch();
-        return e.neg ? !m : m;
-    }
-    case EK::Between: {
-        const QVariant a = eval(sc, *e.args[0]), lo = eval(sc, *e.args[1]), hi = eval(sc, *e.args[2]);
-        const auto x = Compare(C, a, lo), y = Compare(C, a, hi);
-        std::optional<bool> r1 = x ? std::optional<bool>(*x >= 0) : std::nullopt;
-        std::optional<bool> r2 = y ? std::optional<bool>(*y <= 0) : std::nullopt;
-        std::optional<bool> r;
-        if ((r1 && !*r1) || (r2 && !*r2))
-            r = false;
-        else if (r1 && r2)
-            r = true;
-        if (r && e.neg)
-            r = !*r;
-        return Truth(r);
-    }
+    case EK::Like: return likeExpr(sc, e);
+    case EK::Between: return betweenExpr(sc, e);
     case EK::In: {
         const QVariant a = eval(sc, *e.args[0]);
         bool sawNull = false;
@@ -711,85 +669,60 @@ QVariant Interp::eval(Scope &sc, const Expr &e)
     }
     case EK::Case: {
         const QVariant sel = e.hasSelector ? eval(sc, *e.args[0]) : QVariant();
-        for (size_t k = 1; k + 1 < e.args.size(); k += 2) {
-            const QVariant w = eval(sc, *e.args[k]);
-            bool hit = false;
-            if (e.hasSelector) {
-                const auto r = Compare(C, sel, w);
-                hit = r && *r == 0;
-            } else {
-                const auto b = AsBool(C, w, e.args[k]->pos);
-                hit = b && *b;
-            }
-            if (hit)
+        for (size_t k = 1; k + 1 < e.args.size(); k += 2)
+            if (WhenMatches(C, e.hasSelector, sel, eval(sc, *e.args[k]), e.args[k]->pos))
                 return eval(sc, *e.args[k + 1]);
-        }
         return e.elseExpr ? eval(sc, *e.elseExpr) : QVariant();
     }
-    case EK::Attr: {
-        if (e.parts.isEmpty()) { // SQL%...
-            if (e.attr == QLatin1String("ROWCOUNT"))
-                return C.sqlFound < 0 ? QVariant() : QVariant(qlonglong(C.sqlRowcount));
-            if (e.attr == QLatin1String("FOUND"))
-                return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound > 0);
-            if (e.attr == QLatin1String("NOTFOUND"))
-                return C.sqlFound < 0 ? QVariant() : QVariant(C.sqlFound == 0);
-            if (e.attr == QLatin1String("ISOPEN"))
-                return false;
-            if (e.attr == QLatin1String("BULK_ROWCOUNT") && e.args.size() == 1) {
-                const QVariant k = ToNum(C, eval(sc, *e.args[0]));
-                const auto it = IsNull(k) ? C.bulkRowcount.end() : C.bulkRowcount.find(k.toLongLong());
-                return it == C.bulkRowcount.end() ? QVariant() : QVariant(qlonglong(it->second));
-            }
-            if (e.attr == QLatin1String("BULK_EXCEPTIONS.COUNT"))
-                return qlonglong(C.bulkErrors.size());
-            if (e.attr.startsWith(QLatin1String("BULK_EXCEPTIONS.")) && e.args.size() == 1) {
-                const QVariant j = ToNum(C, eval(sc, *e.args[0]));
-                const qint64 n = IsNull(j) ? 0 : j.toLongLong();
-                if (n < 1 || n > qint64(C.bulkErrors.size()))
-                    return {};
-                const auto &[iteration, code] = C.bulkErrors[size_t(n - 1)];
-                return e.attr.endsWith(QLatin1String("ERROR_INDEX")) ? qlonglong(iteration) : qlonglong(code);
-            }
-            FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
-        }
-        CursorP held;
-        if (Slot *slot = cursorSlot(sc, e.parts, e.pos, true); slot->kind == Slot::Cursor) {
-            held = slot->cursor;
-        } else {
-            if (!IsCursor(slot->value)) {
-                if (e.attr == QLatin1String("ISOPEN"))
-                    return false;
-                Fail(C, 1001);
-            }
-            held = slot->value.value<CursorP>();
-        }
-        const CursorRt &cur = *held;
-        if (e.attr == QLatin1String("ISOPEN"))
-            return cur.open;
-        if (!cur.open)
-            Fail(C, 1001);
-        if (e.attr == QLatin1String("ROWID$")) { // WHERE CURRENT OF
-            if (!cur.hidden)
-                FailCompile(e.pos, QStringLiteral("PLS-00404: cursor '%1' must be declared with FOR UPDATE to use with CURRENT OF")
-                                       .arg(e.parts.join(QLatin1Char('.'))));
-            if (cur.found <= 0)
-                Fail(C, 1410, QStringLiteral("invalid ROWID"));
-            return cur.rowid;
-        }
-        if (e.attr == QLatin1String("ROWCOUNT"))
-            return qlonglong(cur.rowcount);
-        if (cur.found < 0)
-            return {};
-        if (e.attr == QLatin1String("FOUND"))
-            return cur.found > 0;
-        if (e.attr == QLatin1String("NOTFOUND"))
-            return cur.found == 0;
-        FailCompile(e.pos, QStringLiteral("PLS-00103: attribute %1 not supported").arg(e.attr));
-    }
+    case EK::Attr: return attribute(sc, e);
     case EK::Sql: break;
     }
     FailCompile(e.pos, QStringLiteral("PLS-00103: expression not supported"));
+}
+
+// x [NOT] LIKE pattern [ESCAPE c], as a regular expression over the whole text.
+QVariant Interp::likeExpr(Scope &sc, const Expr &e)
+{
+    const QVariant a = eval(sc, *e.args[0]), pat = eval(sc, *e.args[1]);
+    const QVariant esc = e.args.size() > 2 ? eval(sc, *e.args[2]) : QVariant();
+    if (IsNull(a) || IsNull(pat))
+        return {};
+    const QString s = ToText(C, a), pt = ToText(C, pat);
+    const QChar ec = IsNull(esc) ? QChar() : ToText(C, esc).at(0);
+    QString rx;
+    for (int k = 0; k < pt.size(); ++k) {
+        const QChar ch = pt[k];
+        if (!ec.isNull() && ch == ec && k + 1 < pt.size()) {
+            rx += QRegularExpression::escape(QString(pt[++k]));
+            continue;
+        }
+        if (ch == QLatin1Char('%'))
+            rx += QStringLiteral(".*");
+        else if (ch == QLatin1Char('_'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(ch));
+    }
+    const bool m = QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(rx), QRegularExpression::DotMatchesEverythingOption)
+                       .match(s).hasMatch();
+    return e.neg ? !m : m;
+}
+
+// x [NOT] BETWEEN lo AND hi, three-valued.
+QVariant Interp::betweenExpr(Scope &sc, const Expr &e)
+{
+    const QVariant a = eval(sc, *e.args[0]), lo = eval(sc, *e.args[1]), hi = eval(sc, *e.args[2]);
+    const auto x = Compare(C, a, lo), y = Compare(C, a, hi);
+    std::optional<bool> r1 = x ? std::optional<bool>(*x >= 0) : std::nullopt;
+    std::optional<bool> r2 = y ? std::optional<bool>(*y <= 0) : std::nullopt;
+    std::optional<bool> r;
+    if ((r1 && !*r1) || (r2 && !*r2))
+        r = false;
+    else if (r1 && r2)
+        r = true;
+    if (r && e.neg)
+        r = !*r;
+    return Truth(r);
 }
 
 } // namespace oda::embedded::plsql

@@ -20,49 +20,22 @@ QString SqlName(const QString &n)
 
 } // namespace
 
+// The standard functions the interpreter computes itself; false for any other name.
 bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r, Pos p)
 {
-    const size_t n = seg.args.size();
-    if (name == QLatin1String("SQLCODE") && !seg.call) {
-        const PErr *h = C.frame().handling;
-        r = qlonglong(h ? h->sqlcode() : 0);
+    if (errorFunction(sc, name, seg, r))
         return true;
-    }
-    if (name == QLatin1String("SQLERRM")) {
-        if (n == 1) {
-            const qint64 code = ToNum(C, arg(sc, seg, 0)).toLongLong();
-            if (code == 0)
-                r = QStringLiteral("ORA-0000: normal, successful completion");
-            else if (code == 1)
-                r = QStringLiteral("User-Defined Exception");
-            else if (code == 100)
-                r = EOraError::Format(1403, OraText(1403));
-            else if (code > 0)
-                r = QStringLiteral("-%1: non-ORACLE exception ").arg(code);
-            else
-                r = EOraError::Format(int(-code), OraText(int(-code)));
-            return true;
-        }
-        const PErr *h = C.frame().handling;
-        QString m = h ? h->sqlerrm() : QStringLiteral("ORA-0000: normal, successful completion");
-        // SQLERRM gives at most 512 bytes of the message (FORMAT_ERROR_STACK the whole of it).
-        if (m.size() > 128 && m.toUtf8().size() > 512) {
-            qsizetype bytes = 0, k = 0;
-            while (k < m.size()) {
-                const bool pair = m.at(k).isHighSurrogate() && k + 1 < m.size();
-                const qsizetype w = pair ? 4 : m.at(k).unicode() < 0x80 ? 1 : m.at(k).unicode() < 0x800 ? 2 : 3;
-                if (bytes + w > 512)
-                    break;
-                bytes += w;
-                k += pair ? 2 : 1;
-            }
-            m.truncate(k);
-        }
-        r = m;
-        return true;
-    }
     if (!seg.call)
         return false;
+    return numberFunction(sc, name, seg, r) || collectionFunction(sc, name, seg, r, p) || textFunction(sc, name, seg, r)
+        || choiceFunction(sc, name, seg, r);
+}
+
+// The number functions the interpreter computes exactly: MOD, POWER, SIGN, FLOOR, CEIL, ABS, TRUNC
+// and ROUND of a number.
+bool Interp::numberFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r)
+{
+    const size_t n = seg.args.size();
     if (name == QLatin1String("MOD") && n == 2) {
         r = Arith(C, OpMod, arg(sc, seg, 0), arg(sc, seg, 1));
         return true;
@@ -70,25 +43,6 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
     if (name == QLatin1String("POWER") && n == 2) {
         r = Arith(C, OpPow, arg(sc, seg, 0), arg(sc, seg, 1));
         return true;
-    }
-    if ((name == QLatin1String("CARDINALITY") || name == QLatin1String("SET")) && n == 1) {
-        const QVariant v = arg(sc, seg, 0);
-        if (IsCollection(v)) {
-            const CollectionP c = nestedTable(v, p);
-            if (name == QLatin1String("CARDINALITY")) {
-                r = c->initialized ? QVariant(c->count()) : QVariant();
-                return true;
-            }
-            auto d = std::make_shared<Collection>();
-            d->type = c->type;
-            d->initialized = c->initialized;
-            qint64 k = 0;
-            if (c->initialized)
-                for (const QVariant &x : distinctElements(*c))
-                    d->items[++k] = x;
-            r = QVariant::fromValue(d);
-            return true;
-        }
     }
     if ((name == QLatin1String("SIGN") || name == QLatin1String("FLOOR") || name == QLatin1String("CEIL")) && n == 1) {
         const QVariant a = ToNum(C, arg(sc, seg, 0));
@@ -114,23 +68,6 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
         r = Num(C, d);
         return true;
     }
-    if ((name == QLatin1String("NVL") && n == 2)) {
-        const QVariant a = arg(sc, seg, 0);
-        r = IsNull(a) ? arg(sc, seg, 1) : a;
-        return true;
-    }
-    if (name == QLatin1String("COALESCE") && n >= 1) {
-        for (size_t k = 0; k < n; ++k) {
-            r = arg(sc, seg, int(k));
-            if (!IsNull(r))
-                return true;
-        }
-        return true;
-    }
-    if (name == QLatin1String("NVL2") && n == 3) {
-        r = IsNull(arg(sc, seg, 0)) ? arg(sc, seg, 2) : arg(sc, seg, 1);
-        return true;
-    }
     if (name == QLatin1String("ABS") && n == 1) {
         const QVariant a = ToNum(C, arg(sc, seg, 0));
         if (IsNull(a) || IsBinary(a)) {
@@ -143,6 +80,46 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
         }
         return true;
     }
+    if ((name == QLatin1String("TRUNC") || name == QLatin1String("ROUND")) && (n == 1 || n == 2)) {
+        const QVariant a = arg(sc, seg, 0);
+        if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QString)
+            return false; // date forms: the SQL engine's
+        const QVariant x = ToNum(C, a);
+        const QVariant d = n == 2 ? ToNum(C, arg(sc, seg, 1)) : QVariant(qlonglong(0));
+        if (IsNull(x) || IsNull(d)) {
+            r = QVariant();
+            return true;
+        }
+        // the places count as a whole number, truncated
+        dec::Decimal places;
+        if (!AsDecimal(ToDecimalNum(C, d), places))
+            FailOverflow(C);
+        dec::RoundAt(places, 0, false);
+        dec::Normalize(places);
+        const dec::i128 whole = places.exp > 4 ? places.coef * 100000 : places.coef * dec::Pow10(std::max(places.exp, 0));
+        const int k = int(std::clamp<dec::i128>(whole, -1000, 1000));
+        if (IsInt(x) && k >= 0) {
+            r = x;
+            return true;
+        }
+        if (IsBinary(x)) { // a BINARY_DOUBLE stays one
+            const double m = std::pow(10.0, double(k)), v = x.toDouble() * m;
+            r = (name == QLatin1String("TRUNC") ? std::trunc(v) : std::round(v)) / m;
+            return true;
+        }
+        dec::Decimal v;
+        AsDecimal(x, v);
+        dec::RoundAt(v, -k, name == QLatin1String("ROUND"));
+        r = Num(C, v);
+        return true;
+    }
+    return false;
+}
+
+// LENGTH, UPPER, LOWER, SUBSTR, EXTRACT, TO_CHAR and TO_NUMBER of one argument.
+bool Interp::textFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r)
+{
+    const size_t n = seg.args.size();
     if ((name == QLatin1String("LENGTH")) && n == 1) {
         const QVariant a = arg(sc, seg, 0);
         r = IsNull(a) ? QVariant() : QVariant(qlonglong(CharCount(ToText(C, a))));
@@ -205,37 +182,28 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
         r = ToNum(C, arg(sc, seg, 0));
         return true;
     }
-    if ((name == QLatin1String("TRUNC") || name == QLatin1String("ROUND")) && (n == 1 || n == 2)) {
+    return false;
+}
+
+// NVL, COALESCE, NVL2, GREATEST and LEAST.
+bool Interp::choiceFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r)
+{
+    const size_t n = seg.args.size();
+    if ((name == QLatin1String("NVL") && n == 2)) {
         const QVariant a = arg(sc, seg, 0);
-        if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QString)
-            return false; // date forms: the SQL engine's
-        const QVariant x = ToNum(C, a);
-        const QVariant d = n == 2 ? ToNum(C, arg(sc, seg, 1)) : QVariant(qlonglong(0));
-        if (IsNull(x) || IsNull(d)) {
-            r = QVariant();
-            return true;
+        r = IsNull(a) ? arg(sc, seg, 1) : a;
+        return true;
+    }
+    if (name == QLatin1String("COALESCE") && n >= 1) {
+        for (size_t k = 0; k < n; ++k) {
+            r = arg(sc, seg, int(k));
+            if (!IsNull(r))
+                return true;
         }
-        // the places count as a whole number, truncated
-        dec::Decimal places;
-        if (!AsDecimal(ToDecimalNum(C, d), places))
-            FailOverflow(C);
-        dec::RoundAt(places, 0, false);
-        dec::Normalize(places);
-        const dec::i128 whole = places.exp > 4 ? places.coef * 100000 : places.coef * dec::Pow10(std::max(places.exp, 0));
-        const int k = int(std::clamp<dec::i128>(whole, -1000, 1000));
-        if (IsInt(x) && k >= 0) {
-            r = x;
-            return true;
-        }
-        if (IsBinary(x)) { // a BINARY_DOUBLE stays one
-            const double m = std::pow(10.0, double(k)), v = x.toDouble() * m;
-            r = (name == QLatin1String("TRUNC") ? std::trunc(v) : std::round(v)) / m;
-            return true;
-        }
-        dec::Decimal v;
-        AsDecimal(x, v);
-        dec::RoundAt(v, -k, name == QLatin1String("ROUND"));
-        r = Num(C, v);
+        return true;
+    }
+    if (name == QLatin1String("NVL2") && n == 3) {
+        r = IsNull(arg(sc, seg, 0)) ? arg(sc, seg, 2) : arg(sc, seg, 1);
         return true;
     }
     if ((name == QLatin1String("GREATEST") || name == QLatin1String("LEAST")) && n >= 1) {
@@ -252,7 +220,6 @@ bool Interp::nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVar
         }
         return true;
     }
-    Q_UNUSED(p);
     return false;
 }
 

@@ -130,6 +130,17 @@ inline std::optional<bool> AsBool(Ctx &c, const QVariant &v, Pos p)
     return v.toBool();
 }
 
+// A WHEN of a CASE: equal to the selector (a simple CASE), or a condition that is TRUE.
+inline bool WhenMatches(Ctx &c, bool hasSelector, const QVariant &selector, const QVariant &when, Pos p)
+{
+    if (hasSelector) {
+        const auto r = Compare(c, selector, when);
+        return r && *r == 0;
+    }
+    const auto b = AsBool(c, when, p);
+    return b && *b;
+}
+
 // ---- arithmetic (PlsqlArith.cpp)
 
 enum Op : int {
@@ -180,11 +191,25 @@ private:
     RTypeP rowType(const QStringList &parts, Pos p);
     RTypeP columnType(const ColumnInfo &ci);
     Flow execStmt(Scope &sc, const Stmt &st);
+    Flow callStatement(Scope &sc, const Stmt &st);
     Flow loopBody(Scope &sc, const Stmt &st, bool &stop);
+    // One pass of a loop's body; false when the loop ends, f then what the loop statement gives.
+    bool nextPass(Scope &sc, const Stmt &st, Flow &f)
+    {
+        bool stop = false;
+        f = loopBody(sc, st, stop);
+        if (f != Flow::Normal || stop)
+            return false;
+        checkBreak();
+        return true;
+    }
     void checkBreak();
 
     Slot *resolveHead(Scope &sc, const std::vector<Seg> &segs, size_t &i);
     QVariant evalName(Scope &sc, const Expr &e);
+    QVariant likeExpr(Scope &sc, const Expr &e);
+    QVariant betweenExpr(Scope &sc, const Expr &e);
+    QVariant attribute(Scope &sc, const Expr &e);
     bool plsIntegerExpr(Scope &sc, const Expr &e);
     bool charExpr(Scope &sc, const Expr &e);
     QString valueText(Scope &sc, const Expr &e, const QVariant &v);
@@ -205,7 +230,26 @@ private:
     QString loadSource(const QString &owner, const QString &name, const QString &type);
     void Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
     bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
+    // the built-in packages, each its own handler: false for a name it does not know
+    void outArg(Scope &sc, const Seg &a, const QString &fn, Pos p, size_t k, const QVariant &v);
+    [[noreturn]] void wrongArgs(const QString &fn, Pos p);
+    [[noreturn]] void raiseApplicationError(Scope &sc, const Seg &a, Pos p);
+    bool dbmsOutput(Scope &sc, const QString &fn, const Seg &a, Pos p);
+    bool dbmsApplicationInfo(Scope &sc, const QString &fn, const Seg &a, Pos p);
+    bool dbmsSession(Scope &sc, const QString &pkg, const QString &fn, const Seg &a, bool function, Pos p);
+    bool dbmsUtility(const QString &fn, QVariant &result);
+    bool dbmsLob(Scope &sc, const QString &fn, const Seg &a, bool function, QVariant &result, Pos p);
+    bool lobChange(Scope &sc, const QString &fn, const Seg &a, bool function, Pos p);
+    bool lobInspect(Scope &sc, const QString &fn, const Seg &a, bool function, QVariant &result, Pos p);
+    LobP lobArg(Scope &sc, const Seg &a, size_t k);
+    bool utlRaw(Scope &sc, const QString &fn, const Seg &a, QVariant &result);
+    bool dbmsRandom(Scope &sc, const QString &fn, const Seg &a, bool function, QVariant &result);
     bool nativeFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &result, Pos p);
+    bool errorFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r);
+    bool numberFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r);
+    bool collectionFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r, Pos p);
+    bool textFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r);
+    bool choiceFunction(Scope &sc, const QString &name, const Seg &seg, QVariant &r);
     QVariant sqlFunction(Scope &sc, const Expr &e);
     QVariant arg(Scope &sc, const Seg &seg, int i) { return i < int(seg.args.size()) ? eval(sc, *seg.args[size_t(i)]) : QVariant(); }
 
@@ -222,6 +266,7 @@ private:
     QVariant lobRead(const LobRef &l);
     void lobWrite(const LobRef &l, const QVariant &v);
     const Prepared &prepare(Scope &sc, const SqlText &q);
+    void returningClause(const SqlText &q, const QString &text, const std::vector<Token> &toks, Prepared &pr, QString &out);
     QString expandRecordDml(Scope &sc, const QString &text, const std::vector<Token> &toks);
     std::shared_ptr<Translation> translate(const QString &text, Pos p = {});
     void checkMutating(const Translation &t);
@@ -230,6 +275,7 @@ private:
                  const std::vector<QVariant> *positional = nullptr);
     QVariant columnValue(sqlite3_stmt *st, int i, const Translation &t);
     void execSql(Scope &sc, const SqlText &q, Pos p);
+    void runAction(const Translation &t, std::vector<BindParam> &params);
     // The cached statement for the SQL; a failure to prepare raises its Oracle error on the text shown.
     sqlite3_stmt *prepared(const QString &sql, const QString &shown)
     {
@@ -266,6 +312,10 @@ private:
     Slot *cursorTarget(Scope &sc, const Stmt &st, LRef &var);
     CursorP heldCursor(const LRef &var);
     CursorP openDynamic(Scope &sc, const Stmt &st);
+    Flow forCursorLoop(Scope &sc, const Stmt &st);
+    Flow openStatement(Scope &sc, const Stmt &st);
+    Flow fetchStatement(Scope &sc, const Stmt &st);
+    Flow closeStatement(Scope &sc, const Stmt &st);
 
     void raise(Scope &sc, const Stmt &st);
     void forall(Scope &sc, const Stmt &st);
@@ -274,6 +324,7 @@ private:
     bool sameElement(const QVariant &a, const QVariant &b);
     std::vector<QVariant> distinctElements(const Collection &c);
     QVariant multisetOp(int op, const QVariant &a, const QVariant &b, Pos p);
+    QVariant collectionsEqual(int op, const QVariant &a, const QVariant &b, Pos p);
     void collectionMethod(Scope &sc, Slot &var, const Seg &m, Pos p);
     bool matches(Scope &sc, const Handler &h, const PErr &e);
     void output(const QString &line);

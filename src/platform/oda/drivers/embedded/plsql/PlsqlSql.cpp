@@ -177,46 +177,49 @@ QString Interp::expandRecordDml(Scope &sc, const QString &text, const std::vecto
     return text.left(from) + (insert ? QStringLiteral(" ") : QString()) + replacement + text.mid(to);
 }
 
-const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
+namespace {
+
+bool IsSymAt(const QString &text, const std::vector<Token> &toks, size_t k, const char *s)
 {
-    if (q.cache)
-        return *std::static_pointer_cast<Prepared>(q.cache);
-    auto pr = std::make_shared<Prepared>();
-    std::vector<Token> toks = Tokenize(q.text);
-    const QString text = expandRecordDml(sc, q.text, toks);
-    if (text != q.text)
-        toks = Tokenize(text);
-    auto isSym = [&](size_t k, const char *s) {
-        return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(s);
-    };
-    auto isName = [&](size_t k) {
-        return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
-    };
-    // Column names of the tables the statement names win over PL/SQL names, as on the server.
-    std::optional<QSet<int>> columns;
-    auto columnSet = [&]() -> const QSet<int> & {
-        if (!columns) {
-            columns.emplace();
-            for (size_t k = 0; k < toks.size(); ++k) {
-                if (!isName(k) || (k > 0 && isSym(k - 1, ".")))
-                    continue;
-                QStringList parts{IdentifierValue(text, toks[k])};
-                if (isSym(k + 1, ".") && isName(k + 2))
-                    parts << IdentifierValue(text, toks[k + 2]);
-                ResolvedObject ro;
-                const bool found = parts.size() == 2 ? C.s.resolve(parts[0], parts[1], ro) : C.s.resolve(C.s.schema(), parts[0], ro);
-                if (!found && parts.size() == 2 && !C.s.resolve(C.s.schema(), parts[0], ro))
-                    continue;
-                if (ro.type != QLatin1String("TABLE") && ro.type != QLatin1String("VIEW"))
-                    continue;
-                for (const ColumnInfo &ci : C.s.columns(ro.owner, ro.name))
-                    columns->insert(Sym(ci.name));
-            }
-        }
-        return *columns;
-    };
-    // The VALUES list of a single-table INSERT sees no columns (outside its subqueries), so a
-    // name there is the PL/SQL one even where the table has a column of that name.
+    return k < toks.size() && toks[k].kind == TokenKind::Symbol && TokenText(text, toks[k]) == QLatin1String(s);
+}
+
+bool IsNameAt(const std::vector<Token> &toks, size_t k)
+{
+    return k < toks.size() && (toks[k].kind == TokenKind::Identifier || toks[k].kind == TokenKind::QuotedIdentifier);
+}
+
+// The columns of the tables and views a statement names, as symbols.
+QSet<int> StatementColumns(Session &s, const QString &text, const std::vector<Token> &toks)
+{
+    const auto isSym = [&](size_t k, const char *c) { return IsSymAt(text, toks, k, c); };
+    const auto isName = [&](size_t k) { return IsNameAt(toks, k); };
+    QSet<int> columns;
+
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (!isName(k) || (k > 0 && isSym(k - 1, ".")))
+            continue;
+        QStringList parts{IdentifierValue(text, toks[k])};
+        if (isSym(k + 1, ".") && isName(k + 2))
+            parts << IdentifierValue(text, toks[k + 2]);
+        ResolvedObject ro;
+        const bool found = parts.size() == 2 ? s.resolve(parts[0], parts[1], ro) : s.resolve(s.schema(), parts[0], ro);
+        if (!found && parts.size() == 2 && !s.resolve(s.schema(), parts[0], ro))
+            continue;
+        if (ro.type != QLatin1String("TABLE") && ro.type != QLatin1String("VIEW"))
+            continue;
+        for (const ColumnInfo &ci : s.columns(ro.owner, ro.name))
+            columns.insert(Sym(ci.name));
+    }
+    return columns;
+}
+
+// The VALUES list of a single-table INSERT sees no columns (outside its subqueries), so a
+// name there is the PL/SQL one even where the table has a column of that name.
+std::vector<bool> InsertValuesTokens(const QString &text, const std::vector<Token> &toks)
+{
+    const auto isSym = [&](size_t k, const char *c) { return IsSymAt(text, toks, k, c); };
+    const auto isName = [&](size_t k) { return IsNameAt(toks, k); };
     std::vector<bool> inValues(toks.size(), false);
     if (isName(0) && isName(1) && TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0
         && TokenText(text, toks[1]).compare(u"INTO", Qt::CaseInsensitive) == 0) {
@@ -249,6 +252,30 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
             }
         }
     }
+    return inValues;
+}
+
+} // namespace
+
+const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
+{
+    if (q.cache)
+        return *std::static_pointer_cast<Prepared>(q.cache);
+    auto pr = std::make_shared<Prepared>();
+    std::vector<Token> toks = Tokenize(q.text);
+    const QString text = expandRecordDml(sc, q.text, toks);
+    if (text != q.text)
+        toks = Tokenize(text);
+    auto isSym = [&](size_t k, const char *s) { return IsSymAt(text, toks, k, s); };
+    auto isName = [&](size_t k) { return IsNameAt(toks, k); };
+    // Column names of the tables the statement names win over PL/SQL names, as on the server.
+    std::optional<QSet<int>> columns;
+    auto columnSet = [&]() -> const QSet<int> & {
+        if (!columns)
+            columns = StatementColumns(C.s, text, toks);
+        return *columns;
+    };
+    const std::vector<bool> inValues = InsertValuesTokens(text, toks);
     QString out;
     int copied = 0;
     int n = 0;
@@ -350,42 +377,50 @@ const Interp::Prepared &Interp::prepare(Scope &sc, const SqlText &q)
         k = last;
     }
     out += text.mid(copied);
-    if (!q.returningInto.empty()) {
-        QStringList r;
-        for (size_t k = 0; k < q.returningInto.size(); ++k)
-            r << QStringLiteral(":PLSQL_R%1").arg(k + 1);
-        // The row's ROWID comes along, so that a LOB target gets a locator of the row.
-        size_t k = 0;
-        if (isName(0) && isName(1) && (TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0
-                                       || TokenText(text, toks[0]).compare(u"UPDATE", Qt::CaseInsensitive) == 0)) {
-            k = TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0 ? 2 : 1;
-            if (isName(k)) {
-                pr->target = TokenText(text, toks[k]).toString();
-                if (isSym(k + 1, ".") && isName(k + 2))
-                    pr->target += QLatin1Char('.') + TokenText(text, toks[k + 2]).toString();
-            }
-            for (size_t j = 0; j < toks.size(); ++j) {
-                if (toks[j].kind == TokenKind::Identifier && TokenText(text, toks[j]).compare(u"RETURNING", Qt::CaseInsensitive) == 0) {
-                    for (size_t c = j + 1; c < toks.size(); c += 2) {
-                        pr->returningCols << (isName(c) ? TokenText(text, toks[c]).toString() : QString());
-                        if (!isSym(c + 1, ","))
-                            break;
-                    }
-                    break;
-                }
-            }
-            if (!pr->target.isEmpty() && pr->returningCols.size() == int(q.returningInto.size())) {
-                out += QStringLiteral(", ROWID");
-                r << QStringLiteral(":PLSQL_RID");
-                pr->rowidReturned = true;
-            }
-        }
-        out += QStringLiteral(" INTO ") + r.join(QStringLiteral(", "));
-        pr->returning = int(q.returningInto.size());
-    }
+    if (!q.returningInto.empty())
+        returningClause(q, text, toks, *pr, out);
     pr->text = out;
     q.cache = pr;
     return *pr;
+}
+
+// RETURNING ... INTO: the targets as :PLSQL_Rn binds, and with a DML on a named table the row's
+// ROWID too, so that a LOB target gets a locator of the row.
+void Interp::returningClause(const SqlText &q, const QString &text, const std::vector<Token> &toks, Prepared &pr, QString &out)
+{
+    auto isSym = [&](size_t k, const char *s) { return IsSymAt(text, toks, k, s); };
+    auto isName = [&](size_t k) { return IsNameAt(toks, k); };
+    QStringList r;
+    for (size_t k = 0; k < q.returningInto.size(); ++k)
+        r << QStringLiteral(":PLSQL_R%1").arg(k + 1);
+    // The row's ROWID comes along, so that a LOB target gets a locator of the row.
+    size_t k = 0;
+    if (isName(0) && isName(1) && (TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0
+                                   || TokenText(text, toks[0]).compare(u"UPDATE", Qt::CaseInsensitive) == 0)) {
+        k = TokenText(text, toks[0]).compare(u"INSERT", Qt::CaseInsensitive) == 0 ? 2 : 1;
+        if (isName(k)) {
+            pr.target = TokenText(text, toks[k]).toString();
+            if (isSym(k + 1, ".") && isName(k + 2))
+                pr.target += QLatin1Char('.') + TokenText(text, toks[k + 2]).toString();
+        }
+        for (size_t j = 0; j < toks.size(); ++j) {
+            if (toks[j].kind == TokenKind::Identifier && TokenText(text, toks[j]).compare(u"RETURNING", Qt::CaseInsensitive) == 0) {
+                for (size_t c = j + 1; c < toks.size(); c += 2) {
+                    pr.returningCols << (isName(c) ? TokenText(text, toks[c]).toString() : QString());
+                    if (!isSym(c + 1, ","))
+                        break;
+                }
+                break;
+            }
+        }
+        if (!pr.target.isEmpty() && pr.returningCols.size() == int(q.returningInto.size())) {
+            out += QStringLiteral(", ROWID");
+            r << QStringLiteral(":PLSQL_RID");
+            pr.rowidReturned = true;
+        }
+    }
+    out += QStringLiteral(" INTO ") + r.join(QStringLiteral(", "));
+    pr.returning = int(q.returningInto.size());
 }
 
 namespace {
@@ -498,6 +533,18 @@ void Interp::ensureSavepoint()
     C.savepointSet = true;
 }
 
+// A statement the translator runs as an action (DML that fires triggers, MERGE, DDL, COMMIT):
+// SQL%ROWCOUNT and SQL%FOUND from the rows it did.
+void Interp::runAction(const Translation &t, std::vector<BindParam> &params)
+{
+    if (t.isDml)
+        ensureSavepoint();
+    C.s.actionRows = 0;
+    t.action(C.s, params);
+    C.sqlRowcount = C.s.actionRows;
+    C.sqlFound = C.sqlRowcount > 0;
+}
+
 void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
 {
     const Prepared &pr = prepare(sc, q);
@@ -534,12 +581,7 @@ void Interp::execSql(Scope &sc, const SqlText &q, Pos p)
             bp.direction = ParamDirection::Out;
             params.push_back(bp);
         }
-        if (t->isDml)
-            ensureSavepoint();
-        C.s.actionRows = 0;
-        t->action(C.s, params);
-        C.sqlRowcount = C.s.actionRows;
-        C.sqlFound = C.sqlRowcount > 0;
+        runAction(*t, params);
         if (t->kind == StatementKind::Transaction)
             C.savepointSet = false;
         if (!q.returningInto.empty() && !t->returningInto.isEmpty()) {
@@ -836,12 +878,7 @@ void Interp::execImmediate(Scope &sc, const Stmt &st)
             b.value = size_t(i) < vals.size() ? vals[size_t(i)] : QVariant();
             params.push_back(b);
         }
-        if (t->isDml)
-            ensureSavepoint();
-        C.s.actionRows = 0;
-        t->action(C.s, params);
-        C.sqlRowcount = C.s.actionRows;
-        C.sqlFound = C.sqlRowcount > 0;
+        runAction(*t, params);
         if (t->kind != StatementKind::Select)
             C.savepointSet = C.savepointSet && C.s.inTransaction() && t->kind != StatementKind::Transaction;
         return;

@@ -130,33 +130,17 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         }
         case SK::Case: {
             const QVariant sel = st.value ? eval(sc, *st.value) : QVariant();
-            for (size_t i = 0; i < st.conds.size(); ++i) {
-                const QVariant w = eval(sc, *st.conds[i]);
-                bool hit = false;
-                if (st.value) {
-                    const auto r = Compare(C, sel, w);
-                    hit = r && *r == 0;
-                } else {
-                    const auto b = AsBool(C, w, st.conds[i]->pos);
-                    hit = b && *b;
-                }
-                if (hit)
+            for (size_t i = 0; i < st.conds.size(); ++i)
+                if (WhenMatches(C, st.value != nullptr, sel, eval(sc, *st.conds[i]), st.conds[i]->pos))
                     return execBody(sc, st.bodies[i]);
-            }
             if (st.hasElse)
                 return execBody(sc, st.bodies.back());
             Fail(C, 6592);
         }
         case SK::Loop: {
-            for (;;) {
-                bool stop = false;
-                const Flow f = loopBody(sc, st, stop);
-                if (f != Flow::Normal)
+            for (Flow f = Flow::Normal;;)
+                if (!nextPass(sc, st, f))
                     return f;
-                if (stop)
-                    return Flow::Normal;
-                checkBreak();
-            }
         }
         case SK::While: {
             for (;;) {
@@ -164,13 +148,8 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
                 const auto b = AsBool(C, eval(sc, *st.value), st.value->pos);
                 if (!b || !*b)
                     return Flow::Normal;
-                bool stop = false;
-                const Flow f = loopBody(sc, st, stop);
-                if (f != Flow::Normal)
+                if (Flow f = Flow::Normal; !nextPass(sc, st, f))
                     return f;
-                if (stop)
-                    return Flow::Normal;
-                checkBreak();
             }
         }
         case SK::ForNum: {
@@ -189,48 +168,12 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             QVariant &val = ls.names.back().value;
             for (qint64 i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; st.reverse ? --i : ++i) {
                 val = qlonglong(i);
-                bool stop = false;
-                const Flow f = loopBody(ls, st, stop);
-                if (f != Flow::Normal)
+                if (Flow f = Flow::Normal; !nextPass(ls, st, f))
                     return f;
-                if (stop)
-                    break;
-                checkBreak();
             }
             return Flow::Normal;
         }
-        case SK::ForCursor: {
-            Slot *slot = st.sql ? nullptr : cursorSlot(sc, st.cursor, st.pos);
-            auto cur = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
-            if (slot) // its attributes and CURRENT OF read it while the loop runs
-                slot->cursor = cur;
-            const auto closer = qScopeGuard([&] {
-                cur->close();
-                if (slot)
-                    slot->cursor = std::make_shared<CursorRt>();
-            });
-            const std::shared_ptr<Translation> t = cur->t;
-            const RTypeP rt = cursorRowType(*cur);
-            Scope ls;
-            ls.parent = &sc;
-            ls.labelSym = st.label.isEmpty() ? 0 : Sym(st.label);
-            Slot v;
-            v.sym = st.varSym;
-            v.type = rt;
-            ls.names.push_back(std::move(v));
-            std::vector<QVariant> row;
-            while (fetchRow(*cur, *t, row)) {
-                ls.names.back().value = rowRecord(rt, row);
-                bool stop = false;
-                const Flow f = loopBody(ls, st, stop);
-                if (f != Flow::Normal)
-                    return f;
-                if (stop)
-                    break;
-                checkBreak();
-            }
-            return Flow::Normal;
-        }
+        case SK::ForCursor: return forCursorLoop(sc, st);
         case SK::Exit:
         case SK::Continue: {
             if (st.value) {
@@ -251,119 +194,14 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
             return Flow::Goto;
         case SK::Raise: raise(sc, st); return Flow::Normal;
         case SK::Sql: execSql(sc, *st.sql, st.pos); return Flow::Normal;
-        case SK::Call: {
-            const Expr &e = *st.value;
-            size_t i = 0;
-            if (Slot *s = resolveHead(sc, e.segs, i); s && s->kind == Slot::Sub && i == e.segs.size()) {
-                callSub(sc, *s, e.segs[i - 1], false, e.pos);
-                return Flow::Normal;
-            } else if (s && s->kind == Slot::Var && i + 1 == e.segs.size() && !e.segs[i - 1].call && s->type
-                       && s->type->kind == RType::Collection) {
-                collectionMethod(sc, *s, e.segs[i], e.pos);
-                return Flow::Normal;
-            } else if (s && s->kind == Slot::Var && e.segs.size() >= 2 && !e.segs.back().name.isEmpty()
-                       && (e.segs.back().name == QLatin1String("EXTEND") || e.segs.back().name == QLatin1String("TRIM")
-                           || e.segs.back().name == QLatin1String("DELETE"))) {
-                // a method of a collection that is an element or a field: o(2).EXTEND, r.list.DELETE
-                const LRef r = lvalue(sc, e, e.segs.size() - 1);
-                if (r.v && r.type && r.type->kind == RType::Collection) {
-                    Slot tmp;
-                    tmp.value = *r.v;
-                    tmp.type = r.type;
-                    collectionMethod(sc, tmp, e.segs.back(), e.pos);
-                    *r.v = tmp.value;
-                    return Flow::Normal;
-                }
-                FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
-            } else if (s) {
-                FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
-            }
-            QStringList name;
-            for (const Seg &sg : e.segs)
-                name << sg.name;
-            QVariant dummy;
-            if (callBuiltin(sc, name, &e.segs.back(), false, dummy, e.pos))
-                return Flow::Normal;
-            QString unit;
-            if (Slot *m = storedMember(e.segs, i, unit, e.pos); m && m->kind == Slot::Sub && i == e.segs.size()) {
-                callSub(sc, *m, e.segs[i - 1], false, e.pos, unit);
-                return Flow::Normal;
-            }
-            FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
-        }
+        case SK::Call: return callStatement(sc, st);
         case SK::Block: {
             const Flow f = execBlock(sc, *st.block);
             return f;
         }
-        case SK::Open: {
-            LRef var;
-            Slot *slot = cursorTarget(sc, st, var);
-            if (!slot) {
-                // A cursor variable opened again closes its query first.
-                const QVariant old = var.isBind ? var.bind->value : *var.v;
-                if (IsCursor(old))
-                    old.value<CursorP>()->close();
-                CursorP cur = st.sql ? openCursor(sc, nullptr, st.sql.get(), {}, st.pos) : openDynamic(sc, st);
-                assign(var, QVariant::fromValue(cur));
-                return Flow::Normal;
-            }
-            if (slot->cursor && slot->cursor->open)
-                Fail(C, 6511);
-            slot->cursor = openCursor(sc, slot, st.sql.get(), st.cursorArgs, st.pos);
-            return Flow::Normal;
-        }
-        case SK::Fetch: {
-            LRef var;
-            Slot *slot = cursorTarget(sc, st, var);
-            const CursorP held = slot ? slot->cursor : heldCursor(var);
-            CursorRt &cur = *held;
-            if (!cur.open)
-                Fail(C, 1001);
-            const std::shared_ptr<Translation> t = cur.t;
-            std::vector<QVariant> row;
-            if (st.bulk) {
-                const qint64 limit = st.limit ? ToNum(C, eval(sc, *st.limit)).toLongLong() : -1;
-                std::vector<std::vector<QVariant>> rows;
-                while ((limit < 0 || qint64(rows.size()) < limit) && fetchRow(cur, *t, row))
-                    rows.push_back(row);
-                // BULK COLLECT replaces the collections' contents.
-                for (size_t k = 0; k < st.into.size(); ++k) {
-                    const LRef r = lvalue(sc, *st.into[k]);
-                    if (!r.v || !IsCollection(*r.v))
-                        FailCompile(st.pos, QStringLiteral("PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list"));
-                    auto col = r.v->value<CollectionP>();
-                    col->items.clear();
-                    col->initialized = true;
-                    const RTypeP et = col->type ? col->type->element : RTypeP();
-                    for (size_t n = 0; n < rows.size(); ++n) {
-                        QVariant v = st.into.size() == 1 && et && et->kind == RType::Record ? rowRecord(et, rows[n]) : rows[n].at(k);
-                        col->items[qint64(n + 1)] = Coerce(C, v, et);
-                    }
-                }
-                // A bulk fetch that got fewer rows than it asked for reached the end: %NOTFOUND.
-                cur.found = limit >= 0 && qint64(rows.size()) == limit && limit > 0 ? 1 : 0;
-                return Flow::Normal;
-            }
-            if (fetchRow(cur, *t, row))
-                intoTargets(sc, st.into, row);
-            return Flow::Normal;
-        }
-        case SK::Close: {
-            LRef var;
-            Slot *slot = cursorTarget(sc, st, var);
-            if (!slot) {
-                const CursorP held = heldCursor(var);
-                if (!held->open)
-                    Fail(C, 1001);
-                held->close(); // every copy of the variable sees it closed
-                return Flow::Normal;
-            }
-            if (!slot->cursor->open)
-                Fail(C, 1001);
-            // %ROWCOUNT and the rest are gone with the cursor.
-            slot->cursor = std::make_shared<CursorRt>();
-            return Flow::Normal;
-        }
+        case SK::Open: return openStatement(sc, st);
+        case SK::Fetch: return fetchStatement(sc, st);
+        case SK::Close: return closeStatement(sc, st);
         case SK::ExecImmediate: execImmediate(sc, st); return Flow::Normal;
         case SK::Forall: forall(sc, st); return Flow::Normal;
         case SK::Pipe: break;
@@ -372,6 +210,49 @@ Flow Interp::execStmt(Scope &sc, const Stmt &st)
         throw FromOra(C, x);
     }
     FailCompile(st.pos, QStringLiteral("PLS-00103: statement not supported here"));
+}
+
+// A procedure call: a subprogram in scope, a collection method, a built-in package, a stored unit.
+Flow Interp::callStatement(Scope &sc, const Stmt &st)
+{
+    const Expr &e = *st.value;
+    size_t i = 0;
+    if (Slot *s = resolveHead(sc, e.segs, i); s && s->kind == Slot::Sub && i == e.segs.size()) {
+        callSub(sc, *s, e.segs[i - 1], false, e.pos);
+        return Flow::Normal;
+    } else if (s && s->kind == Slot::Var && i + 1 == e.segs.size() && !e.segs[i - 1].call && s->type
+               && s->type->kind == RType::Collection) {
+        collectionMethod(sc, *s, e.segs[i], e.pos);
+        return Flow::Normal;
+    } else if (s && s->kind == Slot::Var && e.segs.size() >= 2 && !e.segs.back().name.isEmpty()
+               && (e.segs.back().name == QLatin1String("EXTEND") || e.segs.back().name == QLatin1String("TRIM")
+                   || e.segs.back().name == QLatin1String("DELETE"))) {
+        // a method of a collection that is an element or a field: o(2).EXTEND, r.list.DELETE
+        const LRef r = lvalue(sc, e, e.segs.size() - 1);
+        if (r.v && r.type && r.type->kind == RType::Collection) {
+            Slot tmp;
+            tmp.value = *r.v;
+            tmp.type = r.type;
+            collectionMethod(sc, tmp, e.segs.back(), e.pos);
+            *r.v = tmp.value;
+            return Flow::Normal;
+        }
+        FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
+    } else if (s) {
+        FailCompile(e.pos, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(e.segs[0].name));
+    }
+    QStringList name;
+    for (const Seg &sg : e.segs)
+        name << sg.name;
+    QVariant dummy;
+    if (callBuiltin(sc, name, &e.segs.back(), false, dummy, e.pos))
+        return Flow::Normal;
+    QString unit;
+    if (Slot *m = storedMember(e.segs, i, unit, e.pos); m && m->kind == Slot::Sub && i == e.segs.size()) {
+        callSub(sc, *m, e.segs[i - 1], false, e.pos, unit);
+        return Flow::Normal;
+    }
+    FailCompile(e.pos, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.join(QLatin1Char('.'))));
 }
 
 } // namespace oda::embedded::plsql
