@@ -1,6 +1,6 @@
 // Arbitrary text fed to the PL/SQL parser as every kind of unit and as a lone expression: each
 // input ends in a tree or a compile error, never in a crash or a runaway recursion.
-#include "platform/oda/drivers/embedded/PlsqlTree.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlTree.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The catalog's password key derivation gives the keys of Qt's own PBKDF2 (which made every
 // stored hash) and of the published test vectors, on every SHA-256 engine this CPU runs.
-#include "platform/oda/drivers/embedded/Pbkdf2.h"
+#include "platform/oda/drivers/embedded/session/Pbkdf2.h"
 
 #include <QPasswordDigestor>
 #include <QtTest>

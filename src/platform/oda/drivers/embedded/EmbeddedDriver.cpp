@@ -1,9 +1,9 @@
 // The embedded driver: IDriver/IConnection/IStatement over the engine's sessions, the database
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
 #include "platform/oda/FetchCells.h"
 
 #include <QDir>

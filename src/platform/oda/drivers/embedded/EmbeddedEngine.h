@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraTokenizer.h"
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 
 #include <QDateTime>
 #include <optional>

@@ -1,10 +1,10 @@
 // Translates Oracle SQL (queries and DML) into SQLite SQL: names resolved through the catalog,
 // Oracle functions and operators as the engine's SQLite functions, (+) joins, ROWNUM, MINUS,
 // NULL ordering, binds numbered by name. DDL and other statements are handed to TranslateDdl.
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
-#include "platform/oda/drivers/embedded/EmbeddedParser.h"
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/sql/EmbeddedParser.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
 
 #include <QRegularExpression>
 

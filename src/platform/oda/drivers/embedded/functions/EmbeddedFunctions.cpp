@@ -1,10 +1,10 @@
 // Oracle's SQL functions and operators as SQLite functions: NULL semantics ('' is NULL, || skips
 // NULL), DATE arithmetic on the stored "yyyy-MM-dd HH:mm:ss" texts, format models, and the
 // session's own values (USER, sequences, transaction id, ROWNUM, ROWID).
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
-#include "platform/oda/drivers/embedded/EmbeddedMath.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedMath.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
-#include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedNumberFormat.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // other processes: a transaction gives the lock up when another writer waits and takes it again
 // with its changes before its next statement; the locks it holds meanwhile are rows of ora_locks
 // that the other sessions respect. The model is described at Session::beginTransaction.
-#include "platform/oda/drivers/embedded/EmbeddedLocks.h"
+#include "platform/oda/drivers/embedded/session/EmbeddedLocks.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QElapsedTimer>

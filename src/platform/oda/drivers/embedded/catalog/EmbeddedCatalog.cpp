@@ -2,7 +2,7 @@
 // views made per connection, so that they can read the session's own rows and settings).
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
-#include "platform/oda/drivers/embedded/Pbkdf2.h"
+#include "platform/oda/drivers/embedded/session/Pbkdf2.h"
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QRegularExpression>

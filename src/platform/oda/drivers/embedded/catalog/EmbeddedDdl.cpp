@@ -1,8 +1,8 @@
 // Statements that are not queries or DML: Oracle DDL kept in the engine's catalog, transaction
 // control, ALTER SESSION, ALTER USER, GRANT, and the anonymous blocks the program sends.
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
-#include "platform/oda/drivers/embedded/EmbeddedParser.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/sql/EmbeddedParser.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Number format models of TO_CHAR and TO_NUMBER, worked on the exact decimal value so that every
 // one of NUMBER's 38 digits counts and rounding is Oracle's (half away from zero on decimals).
 #pragma once
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 
 #include <QString>
 

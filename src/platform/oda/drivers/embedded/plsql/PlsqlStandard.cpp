@@ -1,6 +1,6 @@
 // The functions of package STANDARD as the dictionary describes them (ALL_ARGUMENTS of SYS's
 // STANDARD), so that a client can describe SUBSTR, TO_CHAR and the rest as on a server.
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
 
 namespace oda::embedded {
 

@@ -1,9 +1,9 @@
 // The session: SQLite connection, logon, Oracle's implicit transactions, catalog look-ups,
 // sequences, the per-session dictionary rows, and the mapping of SQLite errors.
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
-#include "platform/oda/drivers/embedded/EmbeddedLocks.h"
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/session/EmbeddedLocks.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
 
 #include <QDateTime>
 #include <QFileInfo>

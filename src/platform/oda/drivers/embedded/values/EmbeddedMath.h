@@ -1,7 +1,7 @@
 // Transcendental functions of NUMBERs, to NUMBER's 38 significant digits.
 #pragma once
 
-#include "platform/oda/drivers/embedded/EmbeddedDecimal.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 
 namespace oda::embedded {
 

@@ -1,6 +1,6 @@
 // Number format models on exact decimals: the model is read once into its parts (digit masks,
 // sign, currency, kind), then a value is laid into it or a text is read back by it.
-#include "platform/oda/drivers/embedded/EmbeddedNumberFormat.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedNumberFormat.h"
 
 namespace oda::embedded::numfmt {
 

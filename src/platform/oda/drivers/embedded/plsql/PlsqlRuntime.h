@@ -1,8 +1,8 @@
 // Internals of the PL/SQL runtime shared by its units: values, types, scopes, errors in flight and
 // the per-session state.
 #pragma once
-#include "platform/oda/drivers/embedded/PlsqlEngine.h"
-#include "platform/oda/drivers/embedded/PlsqlTree.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlTree.h"
 
 #include <deque>
 #include <map>
@@ -300,5 +300,13 @@ struct PlsqlState
 };
 
 PlsqlState &Plsql(Session &s);
+
+// ---- shared by triggers and DML through views (PlsqlTriggers.cpp, PlsqlViewWrite.cpp)
+
+qint64 DdlGeneration(Session &s);
+// The bind of params that name stands for (written with or without its ':'); a quoted name
+// matches exactly, any other in any case. Null when there is none.
+BindParam *NamedBind(std::vector<BindParam> &params, const QString &name, bool quoted);
+void WriteThroughView(Session &s, const TriggeredDml &d, const std::vector<QVariant> *newVals, const QVariant &rid);
 
 } // namespace oda::embedded

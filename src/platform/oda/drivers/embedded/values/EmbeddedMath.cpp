@@ -1,4 +1,4 @@
-#include "platform/oda/drivers/embedded/EmbeddedMath.h"
+#include "platform/oda/drivers/embedded/values/EmbeddedMath.h"
 
 #include <mpfr.h>
 
