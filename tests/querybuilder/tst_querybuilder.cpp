@@ -42,6 +42,7 @@ const char *const kFixture[] = {
     "CONSTRAINT FK_SHIP_ORD FOREIGN KEY (ORDER_ID, LINE_NO) REFERENCES QB_ORD)",
     "CREATE TABLE ORDER_ITEMS (ID NUMBER)",
     "CREATE TABLE \"other_name\" (ID NUMBER)",
+    "CREATE TABLE \"\"\"QT\"\"\" (ID NUMBER)",
     "CREATE VIEW QB_VIEW AS SELECT DEPT_ID, NAME FROM DEPARTMENTS",
 };
 
@@ -343,6 +344,8 @@ private Q_SLOTS:
         QTest::newRow("one table three times") << QStringList{"EMPLOYEES", "EMPLOYEES", "EMPLOYEES"} << QStringList{"E", "ES", "E1"};
         QTest::newRow("underscores") << QStringList{"ORDER_ITEMS", "ORDER_ITEMS", "ORDER_ITEMS"} << QStringList{"O", "OI", "OS"};
         QTest::newRow("a reserved word skipped, lower-case name") << QStringList{"ORDERS", "other_name"} << QStringList{"O", "OE"};
+        // The name's own quotes are no letters of an alias.
+        QTest::newRow("a name with quotes") << QStringList{"\"QT\"", "\"QT\""} << QStringList{"Q", "QT"};
     }
     void automaticAliases()
     {
@@ -524,6 +527,22 @@ private Q_SLOTS:
         place(QStringLiteral("ORDERS"));
         QCOMPARE(diagram()->JoinCount(), 2);
         diagram()->Canvas()->repaint();
+    }
+
+    void delKeyRemovesTheFocusedWindow()
+    {
+        TQBTableForm *dept = place(QStringLiteral("DEPARTMENTS"));
+        TQBTableForm *emp = place(QStringLiteral("EMPLOYEES"));
+        QCOMPARE(diagram()->JoinCount(), 1);
+        // Earlier cases leave no window active on this platform.
+        QApplication::setActiveWindow(dlg());
+        QVERIFY(QTest::qWaitForWindowActive(dlg()));
+        dept->CheckListBox()->setFocus();
+        QTRY_VERIFY(dept->CheckListBox()->hasFocus());
+        QTest::keyClick(dept->CheckListBox(), Qt::Key_Delete);
+        QTRY_COMPARE(diagram()->TablesCount(), 1);
+        QCOMPARE(diagram()->Tables(0), emp);
+        QCOMPARE(diagram()->JoinCount(), 0);
     }
 
     void clearAllFiresLastToFirst()
