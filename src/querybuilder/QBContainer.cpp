@@ -232,19 +232,27 @@ void TQBContainer::RegisterTable(TQBTableForm *ATableForm, int ATop, int ALeft)
             ATableForm->move(left, top);
         }
     }
+    // Every automatic join is read before anything is registered: a failing pair query leaves the
+    // diagram as it was, with no join pointing at the window the guard frees.
+    std::vector<std::unique_ptr<TQBJoin>> joins;
     if (!FTableForms.empty())
-        CreateAutoJoins(ATableForm);
+        joins = CreateAutoJoins(ATableForm);
+    for (auto &j : joins) {
+        TQBJoin *join = j.release();
+        RegisterJoin(join, join->JoinName());
+    }
     FTableForms.push_back(guard.release());
     if (OnAddTable)
         OnAddTable(this, ATableForm);
     Invalidate();
 }
 
-void TQBContainer::CreateAutoJoins(TQBTableForm *ANew)
+std::vector<std::unique_ptr<TQBJoin>> TQBContainer::CreateAutoJoins(TQBTableForm *ANew)
 {
+    std::vector<std::unique_ptr<TQBJoin>> joins;
     TTableCache *cache = ANew->TableCache();
     if (!cache)
-        return;
+        return joins;
     for (const auto &m : cache->MasterTables()) {
         const TFKeyInfo *k = m.Object.get();
         for (TQBTableForm *w : FTableForms) {
@@ -253,8 +261,7 @@ void TQBContainer::CreateAutoJoins(TQBTableForm *ANew)
             auto join = std::make_unique<TQBJoin>(w, ANew, k->DetailConstraintName());
             ReadColumnPairs(join.get(), k->MasterOwner(), k->MasterConstraintName(), k->DetailOwner(),
                             k->DetailConstraintName());
-            TQBJoin *j = join.release();
-            RegisterJoin(j, j->JoinName());
+            joins.push_back(std::move(join));
         }
     }
     for (const auto &d : cache->DetailTables()) {
@@ -269,10 +276,10 @@ void TQBContainer::CreateAutoJoins(TQBTableForm *ANew)
             auto join = std::make_unique<TQBJoin>(ANew, w, k->DetailConstraintName());
             ReadColumnPairs(join.get(), k->MasterOwner(), k->MasterConstraintName(), k->DetailOwner(),
                             k->DetailConstraintName());
-            TQBJoin *j = join.release();
-            RegisterJoin(j, j->JoinName());
+            joins.push_back(std::move(join));
         }
     }
+    return joins;
 }
 
 void TQBContainer::ReadColumnPairs(TQBJoin *AJoin, const QString &AOwner1, const QString &AConstraint1,
@@ -308,8 +315,13 @@ void TQBContainer::RegisterJoin(TQBJoin *AJoin, const QString &AJoinName)
 
 TQBJoin *TQBContainer::AddHandJoin(TQBTableForm *AMaster, int AMasterRow, TQBTableForm *ADetail, int ADetailRow)
 {
+    const QString master = AMaster->CheckListBox()->item(AMasterRow)->text();
+    const QString detail = ADetail->CheckListBox()->item(ADetailRow)->text();
+    // "*" names no column to compare.
+    if (master == QLatin1String("*") || detail == QLatin1String("*"))
+        throw EErrorMessage(QStringLiteral("A join cannot end on \"*\": drop a column onto a column."));
     auto join = std::make_unique<TQBJoin>(AMaster, ADetail, QString());
-    join->AddItem(AMaster->CheckListBox()->item(AMasterRow)->text(), ADetail->CheckListBox()->item(ADetailRow)->text());
+    join->AddItem(master, detail);
     TQBJoin *j = join.release();
     RegisterJoin(j, QString());
     Invalidate();
@@ -355,7 +367,13 @@ void TQBContainer::SortJoins()
 
 void TQBContainer::MakeAlias(TQBTableForm *ATableForm)
 {
-    const QString n = ATableForm->TableName();
+    // Built from the name's letters and digits: a quoted name's quotes and blanks make no alias.
+    QString n;
+    for (const QChar c : ATableForm->TableName())
+        if (c.isLetterOrNumber() || c == QLatin1Char('_'))
+            n += c;
+    while (!n.isEmpty() && !n.front().isLetter())
+        n.remove(0, 1);
     if (n.isEmpty())
         return;
     QStringList candidates{n.left(1)};

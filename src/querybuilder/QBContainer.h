@@ -98,7 +98,8 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void CreateAutoJoins(TQBTableForm *ANew);
+    // The automatic joins of a new window to the placed ones, with their column pairs.
+    std::vector<std::unique_ptr<TQBJoin>> CreateAutoJoins(TQBTableForm *ANew);
     void ReadColumnPairs(TQBJoin *AJoin, const QString &AOwner1, const QString &AConstraint1, const QString &AOwner2,
                          const QString &AConstraint2);
     void RemoveTableNow(TQBTableForm *ATableForm);

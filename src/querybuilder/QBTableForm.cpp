@@ -9,6 +9,7 @@
 #include "shell/base/ShellServices.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
+#include "shell/base/WindowMessages.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -162,13 +163,19 @@ void TQBCheckListBox::focusOutEvent(QFocusEvent *e)
 void TQBCheckListBox::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
-        FForm->Container()->PostRemoveTable(FForm);
+        // The container removes the window that holds the focus when the message comes.
+        PostWindowMessage(FForm->Container(), WM_PROCESS_DEL_KEY);
         return;
     }
     QListWidget::keyPressEvent(e);
 }
 
 // ---- TQBTableForm
+
+namespace {
+constexpr int kBorder = 4;
+constexpr int kMinWidth = 80, kMinHeight = 50;
+} // namespace
 
 TQBTableForm::TQBTableForm(TQBContainer *AContainer) : QFrame(AContainer->Canvas()), FContainer(AContainer)
 {
@@ -177,8 +184,10 @@ TQBTableForm::TQBTableForm(TQBContainer *AContainer) : QFrame(AContainer->Canvas
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setAutoFillBackground(true);
     auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
+    // A border wide enough to take hold of: the window is resized at its edges.
+    lay->setContentsMargins(kBorder - 1, kBorder - 1, kBorder - 1, kBorder - 1);
     lay->setSpacing(0);
+    setMouseTracking(true);
     FTitle = new QWidget(this);
     FTitle->setAutoFillBackground(true);
     auto *tl = new QVBoxLayout(FTitle);
@@ -246,6 +255,10 @@ void TQBTableForm::DoOnCreate(const QString &ATableOwner, const QString &ATableN
         throw EErrorMessage(QStringLiteral("The query builder needs a connection."));
     FTableCache = frmMain->DictCache->OpenTable(ATableOwner, ATableName, crmCheckDDLTime);
     const TObjectStringList<TFieldCache> &fields = FTableCache->FieldNames();
+    // Every table and view has a column: none means it was dropped since the list was read.
+    if (fields.Count() == 0)
+        throw EErrorMessage(QStringLiteral("The table or view %1 does not exist (any more).")
+                                .arg(QBSchemaPrefix(ATableOwner) + ATableName));
     for (int i = 0; i < fields.Count(); ++i) {
         const TFieldCache *f = fields.Objects(i);
         addRow(std::make_unique<TColumnInfo>(fields.Strings(i), f ? f->DataType : QString(), !(f && f->IsRequired), i));
@@ -493,6 +506,78 @@ void TQBTableForm::resizeEvent(QResizeEvent *e)
     if (auto *grip = findChild<QSizeGrip *>(QStringLiteral("grip")))
         grip->move(width() - grip->width() - 1, height() - grip->height() - 1);
     FContainer->Invalidate();
+}
+
+Qt::Edges TQBTableForm::EdgesAt(const QPoint &APos) const
+{
+    Qt::Edges edges;
+    if (APos.x() < kBorder)
+        edges |= Qt::LeftEdge;
+    if (APos.x() >= width() - kBorder)
+        edges |= Qt::RightEdge;
+    if (APos.y() < kBorder)
+        edges |= Qt::TopEdge;
+    if (APos.y() >= height() - kBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void TQBTableForm::mousePressEvent(QMouseEvent *e)
+{
+    const Qt::Edges edges = EdgesAt(e->position().toPoint());
+    if (e->button() != Qt::LeftButton || !edges) {
+        QFrame::mousePressEvent(e);
+        return;
+    }
+    FResizeEdges = edges;
+    FResizeStart = e->globalPosition().toPoint();
+    FResizeFrom = geometry();
+    e->accept();
+}
+
+void TQBTableForm::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!FResizeEdges) {
+        // The cursor tells where a border can be taken hold of.
+        const Qt::Edges edges = EdgesAt(e->position().toPoint());
+        const bool h = edges & (Qt::LeftEdge | Qt::RightEdge), v = edges & (Qt::TopEdge | Qt::BottomEdge);
+        const bool fall = (edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge);
+        if (h && v)
+            setCursor(fall ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+        else if (h || v)
+            setCursor(h ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        QFrame::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint d = e->globalPosition().toPoint() - FResizeStart;
+    QRect r = FResizeFrom;
+    if (FResizeEdges & Qt::LeftEdge)
+        r.setLeft(std::min(r.left() + d.x(), r.right() - kMinWidth));
+    if (FResizeEdges & Qt::RightEdge)
+        r.setRight(std::max(r.right() + d.x(), r.left() + kMinWidth));
+    if (FResizeEdges & Qt::TopEdge)
+        r.setTop(std::min(r.top() + d.y(), r.bottom() - kMinHeight));
+    if (FResizeEdges & Qt::BottomEdge)
+        r.setBottom(std::max(r.bottom() + d.y(), r.top() + kMinHeight));
+    // Never beyond the diagram's top left corner.
+    if (r.left() < 0)
+        r.setLeft(0);
+    if (r.top() < 0)
+        r.setTop(0);
+    setGeometry(r);
+    e->accept();
+}
+
+void TQBTableForm::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (FResizeEdges && e->button() == Qt::LeftButton) {
+        FResizeEdges = {};
+        e->accept();
+        return;
+    }
+    QFrame::mouseReleaseEvent(e);
 }
 
 bool TQBTableForm::eventFilter(QObject *o, QEvent *e)

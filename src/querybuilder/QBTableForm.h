@@ -116,10 +116,16 @@ public:
     // A row of another window's list dropped on APos of this list: a join with this window as master.
     void DropColumn(TQBCheckListBox *ASource, int ASourceRow, const QPoint &APos);
 
+    // The edges of the window's border under a point of the window.
+    Qt::Edges EdgesAt(const QPoint &APos) const;
+
 protected:
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     friend class TQBCheckListBox;
@@ -144,4 +150,8 @@ private:
     bool FUpdating = false; // check marks changed by the window itself
     QPoint FDragOffset;
     bool FTitleDrag = false;
+    // A resize by a border: the edges held, where the press was and the window then.
+    Qt::Edges FResizeEdges;
+    QPoint FResizeStart;
+    QRect FResizeFrom;
 };

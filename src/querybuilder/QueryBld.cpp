@@ -8,6 +8,7 @@
 #include "querybuilder/QBContainer.h"
 #include "querybuilder/QBTableForm.h"
 #include "shell/base/ExceptionFunnel.h"
+#include "shell/base/GlobalData.h"
 #include "shell/base/ShellServices.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
@@ -23,7 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -141,6 +147,54 @@ public:
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+    // The editors' buttons are drawn in every cell, as if the editor were always shown.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int c = index.column();
+        const bool drop = listOf(index) != nullptr;
+        const bool ellipsis = c == TdlgQueryBld::gcWhere || c == TdlgQueryBld::gcHaving;
+        if (!drop && !ellipsis) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const int w = std::min(option.rect.height(), 18);
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(option.rect.right() - w);
+        QStyledItemDelegate::paint(painter, text, index);
+        QStyleOptionButton b;
+        b.rect = QRect(option.rect.right() - w + 1, option.rect.top(), w, option.rect.height());
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.text = ellipsis ? QStringLiteral("...") : QString();
+        const QWidget *view = option.widget;
+        QStyle *st = view ? view->style() : QApplication::style();
+        st->drawControl(QStyle::CE_PushButton, &b, painter, view);
+        if (drop) {
+            QStyleOption arrow;
+            arrow.rect = b.rect.adjusted(4, 4, -4, -4);
+            arrow.state = QStyle::State_Enabled;
+            arrow.palette = option.palette;
+            st->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, view);
+        }
+    }
+    // A cell whose text is cut shows it whole in a hint.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.width() - 6 - (listOf(index) || index.column() == TdlgQueryBld::gcWhere
+                                                             || index.column() == TdlgQueryBld::gcHaving
+                                                         ? std::min(option.rect.height(), 18)
+                                                         : 0);
+        if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > room) {
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
 private:
     static const QList<QPair<QString, QString>> *listOf(const QModelIndex &index)
     {
@@ -151,6 +205,57 @@ private:
         return nullptr;
     }
     TdlgQueryBld *FDialog;
+};
+
+// The column grid's header: a band row ("Table", "Column", "Settings") over the column captions.
+class TBandHeader : public QHeaderView
+{
+public:
+    explicit TBandHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsClickable(false); }
+    // The band of each column and the first column of each band.
+    static int BandOf(int ALogical)
+    {
+        return ALogical < TdlgQueryBld::gcColumnName ? 0 : ALogical < TdlgQueryBld::gcAggregation ? 1 : 2;
+    }
+    static QString BandCaption(int ABand)
+    {
+        static const char *const captions[] = {"Table", "Column", "Settings"};
+        return QString::fromLatin1(captions[ABand]);
+    }
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(s.height() * 2);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        const int half = rect.height() / 2;
+        QHeaderView::paintSection(painter, rect.adjusted(0, half, 0, 0), logicalIndex);
+        // The band's whole width, clipped to this section: the caption stands once, centred.
+        const int band = BandOf(logicalIndex);
+        int left = rect.left(), right = rect.right();
+        for (int c = 0; c < count(); ++c) {
+            if (BandOf(c) != band || isSectionHidden(c))
+                continue;
+            const int x = sectionViewportPosition(c);
+            left = std::min(left, x);
+            right = std::max(right, x + sectionSize(c) - 1);
+        }
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(QPoint(left, rect.top()), QPoint(right, rect.top() + half - 1));
+        opt.section = band;
+        opt.text = BandCaption(band);
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        painter->save();
+        painter->setClipRect(QRect(QPoint(rect.left(), rect.top()), QPoint(rect.right(), rect.top() + half - 1)));
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+    }
 };
 
 // The table list: a drag of a row places its table in the diagram.
@@ -282,15 +387,18 @@ TdlgQueryBld::TdlgQueryBld(QWidget *parent) : TdlgAnyModal(parent)
                                           QStringLiteral("Alias (Header)"), QStringLiteral("Select"),
                                           QStringLiteral("Aggregation"), QStringLiteral("Where condition"),
                                           QStringLiteral("Sort"), QStringLiteral("Having")});
-    // The bands over the columns, in the header's tool tips.
-    const char *const bands[] = {"Table", "Table", "Column", "Column", "Column", "Settings", "Settings", "Settings", "Settings"};
+    cxGrid1->setHorizontalHeader(new TBandHeader(cxGrid1));
     for (int c = 0; c < gcCount; ++c)
-        vtColumns->horizontalHeaderItem(c)->setToolTip(QString::fromLatin1(bands[c]));
+        vtColumns->horizontalHeaderItem(c)->setToolTip(TBandHeader::BandCaption(TBandHeader::BandOf(c)));
     cxGrid1->setModel(vtColumns);
     cxGrid1->setItemDelegate(new TCodeDelegate(this, cxGrid1));
     const int widths[] = {168, 49, 155, 130, 44, 101, 165, 65, 150};
     for (int c = 0; c < gcCount; ++c)
         cxGrid1->setColumnWidth(c, widths[c]);
+    // Wide enough for the longest word of its drop-down, with the arrow beside it.
+    const int sortWidth = cxGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Descending"))
+                          + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    cxGrid1->setColumnWidth(gcSort, std::max(widths[gcSort], sortWidth));
     cxGrid1->verticalHeader()->setDefaultSectionSize(20);
     cxGrid1->verticalHeader()->setFixedWidth(15);
     // Rows are reordered by dragging their indicator; the statement follows the shown order.
@@ -381,10 +489,29 @@ void TdlgQueryBld::showEvent(QShowEvent *e)
         if (cmbOwner->findText(schema) < 0)
             cmbOwner->addItem(schema);
         cmbOwner->setCurrentText(schema);
-        if (!FTablesOpen)
-            OpenTables();
+        StyleTableList();
+        // A table created or dropped since the last show is in the list or out of it.
+        RefreshTablesInBackground();
         GridTables->setFocus();
     });
+}
+
+void TdlgQueryBld::StyleTableList()
+{
+    // The look every grid of the program has: rows in the even and odd colours, the selection
+    // of an inactive list in its own colour.
+    if (TdmGlobal *g = dmGlobal()) {
+        const TGridStyles styles = g->GridStyles();
+        QPalette p = GridTables->palette();
+        if (styles.cxStyleEven.isValid())
+            p.setColor(QPalette::Base, styles.cxStyleEven);
+        if (styles.cxStyleOdd.isValid())
+            p.setColor(QPalette::AlternateBase, styles.cxStyleOdd);
+        if (styles.cxStyleInactive.isValid())
+            p.setColor(QPalette::Inactive, QPalette::Highlight, styles.cxStyleInactive);
+        GridTables->setPalette(p);
+        GridTables->setAlternatingRowColors(styles.cxStyleOdd.isValid());
+    }
 }
 
 void TdlgQueryBld::ShowIt(QStringList &ASql)
@@ -399,6 +526,8 @@ void TdlgQueryBld::ShowIt(QStringList &ASql)
 void TdlgQueryBld::btnOkClick()
 {
     // The statement first: a failure keeps the dialog open and hands nothing to the editor.
+    if (FQBContainer->TablesCount() == 0)
+        throw EErrorMessage(QStringLiteral("There is nothing to insert: the diagram holds no table."));
     const QStringList lines = GenerateSql();
     if (FSql)
         *FSql << lines;
@@ -491,6 +620,9 @@ QString TdlgQueryBld::TablesSql() const
 void TdlgQueryBld::OpenTables()
 {
     TQBWaitCursor wait;
+    // A background read still running gives way to this one; its answer is stale.
+    ++FTablesRead;
+    DropTablesQuery();
     qyTables->removeRows(0, qyTables->rowCount());
     MemoComments->clear();
     FTablesOpen = true;
@@ -499,6 +631,81 @@ void TdlgQueryBld::OpenTables()
     prepareTablesQuery(q, tcObjectType->currentIndex(), cmbOwner->currentText());
     q.SetFetchRows(1000);
     q.Open();
+    FillTables(q);
+    q.Close();
+}
+
+void TdlgQueryBld::RefreshTablesInBackground()
+{
+    oda::TOraSession *session = CurrentOraSession();
+    if (!session || !session->Connected())
+        return;
+    const int read = ++FTablesRead;
+    DropTablesQuery();
+    auto q = std::make_unique<oda::TOraQuery>();
+    q->SetSession(session);
+    prepareTablesQuery(*q, tcObjectType->currentIndex(), cmbOwner->currentText());
+    q->SetFetchRows(1000);
+    q->SetNonBlocking(true);
+    q->SetBackground(true);
+    q->SetFetchAll(true);
+    q->SetReadOnly(true);
+    connect(q.get(), &oda::TOraQuery::AfterExecute, this, [this, read](bool ok) { TablesRead(read, ok); });
+    FTablesQuery = std::move(q);
+    FTablesOpen = true;
+    try {
+        FTablesQuery->Open();
+    } catch (...) {
+        FTablesQuery.reset();
+        throw;
+    }
+}
+
+void TdlgQueryBld::DropTablesQuery()
+{
+    if (!FTablesQuery)
+        return;
+    // The old read ends in its own time; it no longer fills anything.
+    FTablesQuery->BreakExec();
+    FTablesQuery.release()->deleteLater();
+}
+
+void TdlgQueryBld::TablesRead(int ARead, bool AOk)
+{
+    if (!FTablesQuery || ARead != FTablesRead)
+        return;
+    // The query is inside its own signal: it goes when the event loop comes back.
+    std::unique_ptr<oda::TOraQuery> q = std::move(FTablesQuery);
+    Guarded([&] {
+        if (AOk) {
+            FillTables(*q);
+        } else if (q->LastError() && q->LastError()->ErrorCode() == 1013) {
+            // A statement of the user came first: read again once it is done.
+            QMetaObject::invokeMethod(
+                this, [this, ARead] {
+                    if (ARead == FTablesRead && isVisible())
+                        Guarded([this] { RefreshTablesInBackground(); });
+                },
+                Qt::QueuedConnection);
+        } else if (q->LastError()) {
+            throw *q->LastError();
+        }
+    });
+    try {
+        q->Close();
+    } catch (const oda::EOraError &) {
+    }
+    q.release()->deleteLater();
+}
+
+void TdlgQueryBld::FillTables(oda::TOraQuery &q)
+{
+    // The current table stays current when it is still in the list.
+    const QModelIndex was = GridTables->currentIndex();
+    const QString current = was.isValid() ? qyTables->item(was.row(), 2)->text() : QString();
+    qyTables->removeRows(0, qyTables->rowCount());
+    MemoComments->clear();
+    q.First();
     const oda::TOraField *fOwner = q.FieldByName(QStringLiteral("OWNER"));
     const oda::TOraField *fName = q.FieldByName(QStringLiteral("TABLE_NAME"));
     const oda::TOraField *fType = q.FieldByName(QStringLiteral("TABLE_TYPE"));
@@ -506,16 +713,19 @@ void TdlgQueryBld::OpenTables()
     const QIcon tableIcon = style()->standardIcon(QStyle::SP_FileIcon);
     const QIcon viewIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     QList<QList<QStandardItem *>> rows;
+    int currentRow = 0;
     while (!q.Eof()) {
         const QString type = fType->AsString();
         auto *icon = new QStandardItem(type == QLatin1String("VIEW") ? viewIcon : tableIcon, QString());
         icon->setData(type, Qt::UserRole);
         icon->setToolTip(type);
-        rows.append({icon, new QStandardItem(fOwner->AsString()), new QStandardItem(fName->AsString()),
+        const QString name = fName->AsString();
+        if (name == current)
+            currentRow = int(rows.size());
+        rows.append({icon, new QStandardItem(fOwner->AsString()), new QStandardItem(name),
                      new QStandardItem(fComments->AsString())});
         q.Next();
     }
-    q.Close();
     // One insertion and one change for the whole list keep a large owner quick: the view hears
     // of the cells once, not once per cell.
     qyTables->setRowCount(int(rows.size()));
@@ -528,7 +738,7 @@ void TdlgQueryBld::OpenTables()
     if (!rows.isEmpty())
         emit qyTables->dataChanged(qyTables->index(0, 0), qyTables->index(int(rows.size()) - 1, 3));
     if (qyTables->rowCount() > 0)
-        GridTables->setCurrentIndex(qyTables->index(0, 2));
+        GridTables->setCurrentIndex(qyTables->index(currentRow, 2));
 }
 
 void TdlgQueryBld::ShowComment()
@@ -689,6 +899,13 @@ void TdlgQueryBld::GridChanged(QStandardItem *AItem)
                 });
             },
             Qt::QueuedConnection);
+    }
+    // Column aliases follow the table aliases' rule: no double quote (it would end the quoted alias).
+    if (AItem->column() == gcColumnAlias && AItem->text().contains(QLatin1Char('"'))) {
+        FUpdating = true;
+        AItem->setText(QString());
+        FUpdating = false;
+        throw EErrorMessage(QStringLiteral("An alias cannot hold a double quote."));
     }
     if (AItem->column() == gcHaving && !AItem->text().trimmed().isEmpty() && RowText(r, gcAggregation).isEmpty()) {
         FUpdating = true;

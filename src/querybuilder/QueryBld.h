@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace oda {
+class TOraQuery;
+}
+
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -54,6 +58,10 @@ public:
     void btnAddSelectedClick();
     // Opens (or reopens) the table list for the owner box and tab.
     void OpenTables();
+    // Reads the list again on a worker, so that the dialog is usable meanwhile; the rows shown
+    // are replaced when the new ones have come.
+    void RefreshTablesInBackground();
+    bool TablesLoading() const { return FTablesQuery != nullptr; }
     // The statement text of the table list as it is opened now (macros expanded).
     QString TablesSql() const;
     void FillOwnerBox();
@@ -98,12 +106,19 @@ private:
     void UpdateSpans();
     int FormKey(TQBTableForm *ATable);
     void ShowComment();
+    void StyleTableList();
 
     TQBContainer *FQBContainer = nullptr;
     bool FGridFollowsTableClick = false;
     QStringList *FSql = nullptr;
     bool FUpdating = false;
     bool FTablesOpen = false;
+    // The background read of the table list; a newer read makes an older one's answer stale.
+    std::unique_ptr<oda::TOraQuery> FTablesQuery;
+    int FTablesRead = 0;
+    void TablesRead(int ARead, bool AOk);
+    void DropTablesQuery();
+    void FillTables(oda::TOraQuery &AQuery);
     int FNextKey = 1;
 };
 

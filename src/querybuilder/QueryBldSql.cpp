@@ -22,6 +22,16 @@ public:
         }
         for (int i : SortJoinOrder(ends))
             Joins.push_back(&In.Joins[size_t(i)]);
+        // Two windows of one table, neither with an alias, make every column of it ambiguous.
+        for (size_t i = 0; i < In.Tables.size(); ++i)
+            for (size_t k = i + 1; k < In.Tables.size(); ++k) {
+                const TQBSqlTable &a = In.Tables[i], &b = In.Tables[k];
+                if (a.Alias.isEmpty() && b.Alias.isEmpty() && a.Owner == b.Owner && a.Name == b.Name)
+                    throw EErrorMessage(QStringLiteral("%1 is placed more than once without an alias. "
+                                                       "Give its windows aliases (Alias ...) or check "
+                                                       "\"Automatic Table Aliasing\".")
+                                            .arg(Prefix(a.Owner) + a.Name));
+            }
     }
 
     QString Prefix(const QString &AOwner) const { return In.SchemaPrefix ? In.SchemaPrefix(AOwner) : QString(); }
@@ -100,6 +110,9 @@ public:
                     throw EErrorMessage(QStringLiteral("Having condition requires an aggregation"));
                 Having << QLatin1Char('(') + e + QLatin1Char(' ') + r.Having.trimmed() + QLatin1Char(')');
             }
+            if (r.ColumnAlias.contains(QLatin1Char('"')))
+                throw EErrorMessage(QStringLiteral("The column alias %1 of %2 cannot hold a double quote.")
+                                        .arg(r.ColumnAlias, r.Column));
             if (!r.ColumnAlias.isEmpty())
                 e += QLatin1Char(' ') + QuoteIdentifier(r.ColumnAlias);
             if (r.Selected) {
@@ -191,6 +204,17 @@ public:
         return Lines;
     }
 
+    static QString KindWords(TJoinType AType, bool AJoinedIsMaster)
+    {
+        switch (AType) {
+        case jtInnerJoin: return QStringLiteral("INNER JOIN ");
+        case jtLeftOuterJoin: return AJoinedIsMaster ? QStringLiteral("RIGHT OUTER JOIN ") : QStringLiteral("LEFT OUTER JOIN ");
+        case jtRightOuterJoin: return AJoinedIsMaster ? QStringLiteral("LEFT OUTER JOIN ") : QStringLiteral("RIGHT OUTER JOIN ");
+        case jtFullOuterJoin: return QStringLiteral("FULL OUTER JOIN ");
+        }
+        return QString();
+    }
+
     QStringList Ansi()
     {
         SelectList();
@@ -257,7 +281,13 @@ public:
                 Lines << (k == 0 ? QStringLiteral("FROM ") : QStringLiteral("CROSS JOIN ")) + TableText(w);
                 continue;
             }
-            bool first = true;
+            // The joins of this window to the windows before it, with the kind each gives it.
+            struct TInto
+            {
+                const TQBSqlJoin *Join;
+                QString Kind;
+            };
+            std::vector<TInto> into;
             for (const TQBSqlJoin *j : Joins) {
                 if (j->Master == j->Detail)
                     continue;
@@ -268,25 +298,33 @@ public:
                     joinedIsMaster = true;
                 else
                     continue;
-                if (first) {
-                    QString kind;
-                    switch (j->Type) {
-                    case jtInnerJoin: kind = QStringLiteral("INNER JOIN "); break;
-                    case jtLeftOuterJoin:
-                        kind = joinedIsMaster ? QStringLiteral("RIGHT OUTER JOIN ") : QStringLiteral("LEFT OUTER JOIN ");
-                        break;
-                    case jtRightOuterJoin:
-                        kind = joinedIsMaster ? QStringLiteral("LEFT OUTER JOIN ") : QStringLiteral("RIGHT OUTER JOIN ");
-                        break;
-                    case jtFullOuterJoin: kind = QStringLiteral("FULL OUTER JOIN "); break;
-                    }
-                    Lines << kind + TableText(w) + QStringLiteral(" ON (");
-                    first = false;
-                } else {
-                    Lines << QStringLiteral("  AND (");
+                into.push_back({j, KindWords(j->Type, joinedIsMaster)});
+            }
+            // One kind for all: one ON with a line for each further join. Kinds that differ: the
+            // outer join gives the ON, and an inner join's condition is a plain condition, as its
+            // unmarked condition is in the Oracle form; outer joins of two kinds cannot share one ON.
+            if (into.empty())
+                continue;
+            const auto head = std::find_if(into.begin(), into.end(),
+                                           [](const TInto &i) { return i.Kind != QLatin1String("INNER JOIN "); });
+            const QString kind = head == into.end() ? into.front().Kind : head->Kind;
+            bool first = true;
+            for (const TInto &i : into) {
+                const TQBSqlJoin *j = i.Join;
+                if (i.Kind != kind) {
+                    if (i.Kind != QLatin1String("INNER JOIN "))
+                        throw EErrorMessage(QStringLiteral("%1 is joined to the tables before it by outer joins "
+                                                           "of different kinds, which one ANSI join cannot "
+                                                           "write. Change the kind of one of its joins.")
+                                                .arg(TableText(w)));
+                    for (const TQBSqlPair &p : j->Pairs)
+                        JoinWhere << QLatin1Char('(') + PairText(*j, p, false) + QLatin1Char(')');
+                    continue;
                 }
-                for (int i = 0; i < j->Pairs.size(); ++i)
-                    AddWrappedText(Lines, (i == 0 ? QStringLiteral(" ") : QStringLiteral(" AND ")) + PairText(*j, j->Pairs[i], false),
+                Lines << (first ? kind + TableText(w) + QStringLiteral(" ON (") : QStringLiteral("  AND ("));
+                first = false;
+                for (int n = 0; n < j->Pairs.size(); ++n)
+                    AddWrappedText(Lines, (n == 0 ? QStringLiteral(" ") : QStringLiteral(" AND ")) + PairText(*j, j->Pairs[n], false),
                                    kWidth);
                 AddWrappedText(Lines, QStringLiteral(")"), kWidth);
             }
@@ -297,7 +335,7 @@ public:
             if (j->Master == j->Detail)
                 for (const TQBSqlPair &p : j->Pairs)
                     self << QLatin1Char('(') + PairText(*j, p, false) + QLatin1Char(')');
-        Where = self + Where;
+        Where = self + JoinWhere + Where;
         WhereList();
         Closing();
         return Lines;
@@ -307,6 +345,7 @@ private:
     const TQBSqlInput &In;
     std::vector<const TQBSqlJoin *> Joins;
     QStringList Lines, Group, Where, Having, Order;
+    QStringList JoinWhere; // inner join conditions written as plain conditions
     bool HasAggregate = false;
     bool FirstCondition = true;
 };

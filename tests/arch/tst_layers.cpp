@@ -27,6 +27,11 @@ using FolderGraph = QMap<QString, QMap<QString, QList<IncludeEdge>>>;
 QString folderOf(const QString &relativeFile)
 {
     const QString dir = QFileInfo(relativeFile).path();
+    // The embedded database is one library whose rooms are sub-folders: the includes between its
+    // rooms are its own business, the includes into and out of it are the layers' business.
+    static const QString engine = QStringLiteral("platform/oda/drivers/embedded");
+    if (dir.startsWith(engine + QLatin1Char('/')))
+        return engine;
     return dir == QLatin1String(".") ? QString() : dir;
 }
 

@@ -121,9 +121,12 @@ void TestUtilsOracle::quoteIdentifier_data()
     QTest::newRow("SESSION") << "SESSION" << false << "\"SESSION\"";
     QTest::newRow("server reserved LEVEL") << "LEVEL" << false << "\"LEVEL\"";
     QTest::newRow("not reserved") << "DATES" << false << "DATES";
-    QTest::newRow("already quoted") << "\"Emp\"" << false << "\"Emp\"";
-    QTest::newRow("already quoted forced") << "\"Emp\"" << true << "\"Emp\"";
-    QTest::newRow("lone quote") << "\"" << false << "\"";
+    // A name whose own text starts and ends with a quote is quoted like any other: written as it
+    // came, it would name another table.
+    QTest::newRow("looks quoted") << "\"Emp\"" << false << "\"\"\"Emp\"\"\"";
+    QTest::newRow("looks quoted forced") << "\"Emp\"" << true << "\"\"\"Emp\"\"\"";
+    QTest::newRow("looks quoted upper") << "\"Q\"" << false << "\"\"\"Q\"\"\"";
+    QTest::newRow("lone quote") << "\"" << false << "\"\"\"\"";
     QTest::newRow("inner quote doubled") << "A\"B" << false << "\"A\"\"B\"";
     QTest::newRow("empty") << "" << false << "";
     QTest::newRow("empty forced") << "" << true << "\"\"";

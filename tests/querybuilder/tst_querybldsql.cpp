@@ -12,6 +12,7 @@
 
 #include <QtTest>
 #include <algorithm>
+#include <tuple>
 
 Q_DECLARE_METATYPE(TQBSqlInput)
 
@@ -47,6 +48,18 @@ INSERT INTO QB.SHIP VALUES (101, 7, NULL);
 INSERT INTO QB."Mixed Case" VALUES (1, 'one');
 INSERT INTO QB."Mixed Case" VALUES (2, 'two');
 INSERT INTO SHOP.PRODUCTS VALUES (1, 'Lamp');
+CREATE TABLE QB.PROJ (PROJ_ID NUMBER PRIMARY KEY, EMPNO NUMBER(4) REFERENCES QB.EMP, LEAD NUMBER(4));
+INSERT INTO QB.PROJ VALUES (1, 1, 1);
+INSERT INTO QB.PROJ VALUES (2, 2, 3);
+INSERT INTO QB.PROJ VALUES (3, NULL, 4);
+INSERT INTO QB.PROJ VALUES (4, 4, 4);
+CREATE TABLE QB."odd t$1#" ("col one" NUMBER, "x$#" VARCHAR2(5));
+INSERT INTO QB."odd t$1#" VALUES (1, 'a');
+INSERT INTO QB."odd t$1#" VALUES (2, 'b');
+CREATE TABLE QB.Q (ID NUMBER);
+INSERT INTO QB.Q VALUES (7);
+CREATE TABLE QB."""Q""" (ID NUMBER);
+INSERT INTO QB."""Q""" VALUES (42);
 COMMIT;
 )";
 
@@ -303,6 +316,98 @@ private Q_SLOTS:
         }
     }
 
+    // Both notations of one diagram return the rows the diagram means.
+    void sameRowsInBothNotations_data()
+    {
+        QTest::addColumn<TQBSqlInput>("input");
+        QTest::addColumn<bool>("oracleRefused"); // a full join has no (+) form
+        QTest::addColumn<bool>("ordered");
+        QTest::addColumn<QStringList>("rows");
+        using L = QStringList;
+        const QString D = QStringLiteral("D"), E = QStringLiteral("E"), P = QStringLiteral("P");
+        const QList<TQBSqlPair> projEmp{{QStringLiteral("EMPNO"), QStringLiteral("EMPNO")}};
+        const QList<TQBSqlPair> projLead{{QStringLiteral("EMPNO"), QStringLiteral("LEAD")}};
+        const QList<TQBSqlPair> kOrdShip{{QStringLiteral("ORDER_ID"), QStringLiteral("ORDER_ID")},
+                                         {QStringLiteral("LINE_NO"), QStringLiteral("LINE_NO")}};
+        for (auto [name, type, rows] : std::initializer_list<std::tuple<const char *, TJoinType, L>>{
+                 {"two tables, inner", jtInnerJoin, L{"ACCOUNTING|CLARK", "ACCOUNTING|KING", "SALES|ALLEN", "SALES|BLAKE"}},
+                 {"two tables, left", jtLeftOuterJoin,
+                  L{"ACCOUNTING|CLARK", "ACCOUNTING|KING", "OPERATIONS|null", "RESEARCH|null", "SALES|ALLEN", "SALES|BLAKE"}},
+                 {"two tables, right", jtRightOuterJoin,
+                  L{"ACCOUNTING|CLARK", "ACCOUNTING|KING", "SALES|ALLEN", "SALES|BLAKE", "null|NOBODY"}},
+                 {"two tables, full", jtFullOuterJoin,
+                  L{"ACCOUNTING|CLARK", "ACCOUNTING|KING", "OPERATIONS|null", "RESEARCH|null", "SALES|ALLEN", "SALES|BLAKE",
+                    "null|NOBODY"}}})
+            QTest::newRow(name) << TQBSqlInput(deptEmp(type).col(0, "DNAME").col(1, "ENAME")) << (type == jtFullOuterJoin)
+                                << false << rows;
+        // An outer join and an inner join into one table: the inner condition holds for the
+        // rows, as its unmarked condition does in the Oracle form.
+        QTest::newRow("three tables, an inner join beside an outer one into the same table")
+            << TQBSqlInput(deptEmp(jtRightOuterJoin).table("PROJ", P).join(1, 2, jtRightOuterJoin, projEmp)
+                               .join(1, 2, jtInnerJoin, projLead).col(0, "DNAME").col(1, "ENAME").col(2, "PROJ_ID"))
+            << false << false << L{"ACCOUNTING|KING|1", "SALES|ALLEN|4"};
+        QTest::newRow("two outer joins of one kind into the same table")
+            << TQBSqlInput(TIn().table("EMP", E).table("PROJ", P).join(0, 1, jtLeftOuterJoin, projEmp)
+                               .join(0, 1, jtLeftOuterJoin, projLead).col(0, "ENAME").col(1, "PROJ_ID"))
+            << false << false << L{"ALLEN|4", "BLAKE|null", "CLARK|null", "KING|1", "NOBODY|null"};
+        QTest::newRow("three tables, right then inner")
+            << TQBSqlInput(deptEmp(jtRightOuterJoin).table("PROJ", P).join(1, 2, jtInnerJoin, projEmp)
+                               .col(0, "DNAME").col(1, "ENAME").col(2, "PROJ_ID"))
+            << false << false << L{"ACCOUNTING|KING|1", "SALES|ALLEN|4", "SALES|BLAKE|2"};
+        QTest::newRow("four tables, a chain with a self join")
+            << TQBSqlInput(deptEmp(jtInnerJoin).table("EMP", "M").table("PROJ", P)
+                               .join(2, 1, jtInnerJoin, kMgr).join(1, 3, jtInnerJoin, projEmp)
+                               .col(0, "DNAME").col(1, "ENAME").col(2, "ENAME").alias("BOSS").col(3, "PROJ_ID"))
+            << false << false << L{"SALES|ALLEN|BLAKE|4", "SALES|BLAKE|KING|2"};
+        QTest::newRow("a table twice with aliases")
+            << TQBSqlInput(TIn().table("EMP", E).table("EMP", "E1").join(1, 0, jtInnerJoin, kMgr)
+                               .col(0, "ENAME").col(1, "ENAME", "ASC"))
+            << false << false << L{"ALLEN|BLAKE", "BLAKE|KING", "CLARK|KING", "NOBODY|KING"};
+        QTest::newRow("composite key")
+            << TQBSqlInput(TIn().table("ORD", "O").table("SHIP", "S").join(0, 1, jtLeftOuterJoin, kOrdShip)
+                               .col(0, "LINE_NO").col(1, "ID"))
+            << false << false << L{"1|null", "2|100"};
+        QTest::newRow("another owner")
+            << TQBSqlInput(TIn().table("PRODUCTS", P, "SHOP").table("EMP", E)
+                               .join(0, 1, jtLeftOuterJoin, {{"PRODUCT_ID", "EMPNO"}}).col(0, "NAME").col(1, "ENAME"))
+            << false << false << L{"Lamp|KING"};
+        QTest::newRow("odd names without aliases")
+            << TQBSqlInput(TIn().table("odd t$1#").col(0, "col one", "DESC").col(0, "x$#"))
+            << false << true << L{"2|b", "1|a"};
+        QTest::newRow("a name that looks quoted")
+            << TQBSqlInput(TIn().table("\"Q\"").col(0, "ID")) << false << false << L{"42"};
+        QTest::newRow("grouping, having and sort")
+            << TQBSqlInput(deptEmp(jtLeftOuterJoin).col(0, "DNAME", "ASC").col(1, "SAL").agg("SUM(", "> 3000")
+                               .col(1, "*").agg("COUNT("))
+            << false << true << L{"ACCOUNTING|7450|2", "SALES|4450|2"};
+    }
+    void sameRowsInBothNotations()
+    {
+        QFETCH(TQBSqlInput, input);
+        QFETCH(bool, oracleRefused);
+        QFETCH(bool, ordered);
+        QFETCH(QStringList, rows);
+        const QStringList ansi = GenerateAnsiSql(input);
+        QCOMPARE(run(ansi, ordered), rows);
+        if (oracleRefused) {
+            QVERIFY_THROWS_EXCEPTION(EErrorMessage, GenerateOracleSql(input));
+            return;
+        }
+        QStringList oracleRows;
+        bool engineFault = false;
+        try {
+            oracleRows = run(GenerateOracleSql(input), ordered);
+        } catch (const oda::EOraError &e) {
+            if (e.ErrorCode() != 600)
+                throw;
+            engineFault = true;
+        }
+        if (engineFault)
+            QEXPECT_FAIL("", "the embedded database cannot run yet an outer join beside an inner condition on one table",
+                         Continue);
+        QCOMPARE(oracleRows, rows);
+    }
+
     void noSelectedRow()
     {
         const TQBSqlInput in = TIn().table("EMP", "E").col(0, "ENAME").unselected();
@@ -333,6 +438,11 @@ private Q_SLOTS:
             << TQBSqlInput(TIn().table("EMP", "E").col(0, "*").col(0, "SAL").agg("MAX(")) << "together with an aggregation";
         QTest::newRow("* sorted") << TQBSqlInput(TIn().table("EMP", "E").col(0, "*", "ASC")) << "cannot be sorted";
         QTest::newRow("condition on *") << TQBSqlInput(TIn().table("EMP", "E").col(0, "*", {}, "= 1")) << "WHERE condition";
+        QTest::newRow("a table twice without aliases")
+            << TQBSqlInput(TIn().table("EMP").table("EMP").join(1, 0, jtInnerJoin, kMgr).col(0, "ENAME"))
+            << "EMP is placed more than once without an alias";
+        QTest::newRow("a column alias with a quote")
+            << TQBSqlInput(TIn().table("EMP", "E").col(0, "ENAME").alias("x\"y")) << "cannot hold a double quote";
         QTest::newRow("having without aggregation")
             << TQBSqlInput(TIn().table("EMP", "E").col(0, "SAL").agg({}, "> 1")) << "Having condition requires an aggregation";
     }

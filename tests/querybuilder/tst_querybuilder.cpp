@@ -3,6 +3,7 @@
 // list and column grid, and the way from the SQL page's Ctrl+B to rows in the result frame.
 #include "support/ProgramFixture.h"
 
+#include "connect/DictCache.h"
 #include "editor/Editor.h"
 #include "editor/PageSql.h"
 #include "editor/SqlQuery.h"
@@ -19,6 +20,7 @@
 #include "shell/base/UtilsBasics.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -40,6 +42,7 @@ const char *const kFixture[] = {
     "CONSTRAINT FK_SHIP_ORD FOREIGN KEY (ORDER_ID, LINE_NO) REFERENCES QB_ORD)",
     "CREATE TABLE ORDER_ITEMS (ID NUMBER)",
     "CREATE TABLE \"other_name\" (ID NUMBER)",
+    "CREATE TABLE \"\"\"QT\"\"\" (ID NUMBER)",
     "CREATE VIEW QB_VIEW AS SELECT DEPT_ID, NAME FROM DEPARTMENTS",
 };
 
@@ -149,6 +152,7 @@ private Q_SLOTS:
         // The windows need their sizes and the lines their points.
         dlg()->show();
         QTRY_VERIFY(dlg()->isVisible());
+        QTRY_VERIFY(!dlg()->TablesLoading());
         QCoreApplication::processEvents();
     }
     void cleanup()
@@ -221,11 +225,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");   // column of DEPARTMENTS; empty: below the last row
         QTest::addColumn<QString>("join");     // empty: none
         QTest::addColumn<bool>("typesDiffer");
-        QTest::newRow("onto a column") << "SOLD_BY" << "DEPT_ID" << " 0->1 DEPT_ID=SOLD_BY right" << false;
-        QTest::newRow("NOT NULL both") << "PRODUCT_ID" << "DEPT_ID" << " 0->1 DEPT_ID=PRODUCT_ID inner" << false;
-        QTest::newRow("other types") << "ORDER_ID" << "NAME" << " 0->1 NAME=ORDER_ID inner" << true;
-        QTest::newRow("the star row") << "*" << "*" << " 0->1 *=* full" << false;
-        QTest::newRow("below the rows") << "SOLD_BY" << "" << "" << false;
+        QTest::addColumn<QString>("message");  // with no join: what the user is told
+        const QString star = QStringLiteral("A join cannot end on \"*\": drop a column onto a column.");
+        QTest::newRow("onto a column") << "SOLD_BY" << "DEPT_ID" << " 0->1 DEPT_ID=SOLD_BY right" << false << "";
+        QTest::newRow("NOT NULL both") << "PRODUCT_ID" << "DEPT_ID" << " 0->1 DEPT_ID=PRODUCT_ID inner" << false << "";
+        QTest::newRow("other types") << "ORDER_ID" << "NAME" << " 0->1 NAME=ORDER_ID inner" << true << "";
+        QTest::newRow("the star rows") << "*" << "*" << "" << false << star;
+        QTest::newRow("a column onto the star") << "SOLD_BY" << "*" << "" << false << star;
+        QTest::newRow("the star onto a column") << "*" << "DEPT_ID" << "" << false << star;
+        QTest::newRow("below the rows") << "SOLD_BY" << "" << "" << false << "Please drop to a column";
     }
     void drawnJoin()
     {
@@ -233,6 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(QString, join);
         QFETCH(bool, typesDiffer);
+        QFETCH(QString, message);
         TQBTableForm *dept = place(QStringLiteral("DEPARTMENTS"), 10, 10);
         TQBTableForm *orders = place(QStringLiteral("ORDERS"), 300, 10);
         dept->resize(200, 250); // room below the last row
@@ -242,7 +251,7 @@ private Q_SLOTS:
         dropRow(orders, orders->RowOf(dragged), dept, at);
         if (join.isEmpty()) {
             QCOMPARE(diagram()->JoinCount(), 0);
-            QVERIFY2(dialogs.join(u'\n').contains(QLatin1String("Please drop to a column")), qPrintable(dialogs.join(u'\n')));
+            QVERIFY2(dialogs.join(u'\n').contains(message), qPrintable(dialogs.join(u'\n')));
             return;
         }
         QCOMPARE(joins(), QStringList{join});
@@ -335,6 +344,8 @@ private Q_SLOTS:
         QTest::newRow("one table three times") << QStringList{"EMPLOYEES", "EMPLOYEES", "EMPLOYEES"} << QStringList{"E", "ES", "E1"};
         QTest::newRow("underscores") << QStringList{"ORDER_ITEMS", "ORDER_ITEMS", "ORDER_ITEMS"} << QStringList{"O", "OI", "OS"};
         QTest::newRow("a reserved word skipped, lower-case name") << QStringList{"ORDERS", "other_name"} << QStringList{"O", "OE"};
+        // The name's own quotes are no letters of an alias.
+        QTest::newRow("a name with quotes") << QStringList{"\"QT\"", "\"QT\""} << QStringList{"Q", "QT"};
     }
     void automaticAliases()
     {
@@ -469,6 +480,71 @@ private Q_SLOTS:
         QCOMPARE(gridRows(), QStringList{"D.NAME"});
     }
 
+    // Placing a table whose second automatic join fails to read its pairs leaves the diagram as
+    // it was: no join points at the window that was never placed.
+    void failedPairQueryLeavesTheDiagramAsItWas()
+    {
+        place(QStringLiteral("EMPLOYEES"));
+        diagram()->AddTableShape(QStringLiteral("SHOP"), QStringLiteral("PRODUCTS"));
+        TQBTableForm *warm = place(QStringLiteral("ORDERS"));
+        QCOMPARE(diagram()->JoinCount(), 2);
+        // The key read last of those that join ORDERS to the placed windows.
+        const auto &masters = warm->TableCache()->MasterTables();
+        QString second;
+        int joined = 0;
+        for (int i = 0; i < masters.Count(); ++i) {
+            const QString master = masters.Objects(i)->MasterTableName();
+            if (master == QLatin1String("EMPLOYEES") || master == QLatin1String("PRODUCTS")) {
+                second = masters.Objects(i)->DetailConstraintName();
+                ++joined;
+            }
+        }
+        QCOMPARE(joined, 2);
+        diagram()->RemoveTable(warm);
+        QCoreApplication::processEvents();
+        QCOMPARE(diagram()->JoinCount(), 0);
+        // A dictionary view of the schema's own shadows the public one: its rows of the second
+        // key fail to fetch.
+        IMainSession *s = main()->CurrentOraSession();
+        s->ExecSql(QStringLiteral("CREATE TABLE QB_CC AS SELECT OWNER, CONSTRAINT_NAME, COLUMN_NAME, "
+                                  "TO_CHAR(POSITION) POS FROM ALL_CONS_COLUMNS"));
+        s->ExecSql(QStringLiteral("UPDATE QB_CC SET POS = 'x' WHERE CONSTRAINT_NAME = '%1'").arg(second));
+        s->ExecSql(QStringLiteral("CREATE VIEW ALL_CONS_COLUMNS AS SELECT OWNER, CONSTRAINT_NAME, COLUMN_NAME, "
+                                  "TO_NUMBER(POS) POSITION FROM QB_CC"));
+        bool failed = false;
+        try {
+            place(QStringLiteral("ORDERS"));
+        } catch (const oda::EOraError &e) {
+            failed = e.ErrorCode() == 1722;
+        }
+        s->ExecSql(QStringLiteral("DROP VIEW ALL_CONS_COLUMNS"));
+        s->ExecSql(QStringLiteral("DROP TABLE QB_CC"));
+        QVERIFY(failed);
+        QCOMPARE(diagram()->TablesCount(), 2);
+        QCOMPARE(diagram()->JoinCount(), 0);
+        // The diagram paints and takes the table afterwards.
+        diagram()->Canvas()->repaint();
+        place(QStringLiteral("ORDERS"));
+        QCOMPARE(diagram()->JoinCount(), 2);
+        diagram()->Canvas()->repaint();
+    }
+
+    void delKeyRemovesTheFocusedWindow()
+    {
+        TQBTableForm *dept = place(QStringLiteral("DEPARTMENTS"));
+        TQBTableForm *emp = place(QStringLiteral("EMPLOYEES"));
+        QCOMPARE(diagram()->JoinCount(), 1);
+        // Earlier cases leave no window active on this platform.
+        QApplication::setActiveWindow(dlg());
+        QVERIFY(QTest::qWaitForWindowActive(dlg()));
+        dept->CheckListBox()->setFocus();
+        QTRY_VERIFY(dept->CheckListBox()->hasFocus());
+        QTest::keyClick(dept->CheckListBox(), Qt::Key_Delete);
+        QTRY_COMPARE(diagram()->TablesCount(), 1);
+        QCOMPARE(diagram()->Tables(0), emp);
+        QCOMPARE(diagram()->JoinCount(), 0);
+    }
+
     void clearAllFiresLastToFirst()
     {
         place(QStringLiteral("DEPARTMENTS"));
@@ -558,6 +634,67 @@ private Q_SLOTS:
         sorted.sort();
         QCOMPARE(names, sorted);
         dlg()->tcObjectType->setCurrentIndex(1);
+    }
+
+    // The list is read again at each show: a table created since is in it, a dropped one goes,
+    // and placing a table dropped while the list shows it says so.
+    void tableListReadAtEachShow()
+    {
+        dlg()->tcObjectType->setCurrentIndex(0);
+        QTRY_VERIFY(!dlg()->TablesLoading());
+        auto rowOf = [this](const QString &name) {
+            for (int r = 0; r < dlg()->qyTables->rowCount(); ++r)
+                if (dlg()->qyTables->item(r, 2)->text() == name)
+                    return r;
+            return -1;
+        };
+        const QString table = QStringLiteral("QB_AFTER_SHOW");
+        QCOMPARE(rowOf(table), -1);
+        dlg()->hide();
+        main()->CurrentOraSession()->ExecSql(QStringLiteral("CREATE TABLE QB_AFTER_SHOW (ID NUMBER PRIMARY KEY)"));
+        dlg()->show();
+        QTRY_VERIFY(!dlg()->TablesLoading());
+        QVERIFY(rowOf(table) >= 0);
+
+        main()->CurrentOraSession()->ExecSql(QStringLiteral("DROP TABLE QB_AFTER_SHOW"));
+        dlg()->GridTables->scrollTo(dlg()->qyTables->index(rowOf(table), 2));
+        QTest::mouseClick(dlg()->GridTables->viewport(), Qt::LeftButton, {},
+                          dlg()->GridTables->visualRect(dlg()->qyTables->index(rowOf(table), 2)).center());
+        QCOMPARE(dlg()->GridTables->currentIndex().row(), rowOf(table));
+        QTest::mouseClick(dlg()->btnAddSelected, Qt::LeftButton);
+        QCOMPARE(diagram()->TablesCount(), 0);
+        QVERIFY2(dialogs.join(u'\n').contains(QLatin1String("QB_AFTER_SHOW does not exist")), qPrintable(dialogs.join(u'\n')));
+
+        dlg()->hide();
+        dlg()->show();
+        QTRY_VERIFY(!dlg()->TablesLoading());
+        QCOMPARE(rowOf(table), -1);
+    }
+
+    void resizedAtItsEdges_data()
+    {
+        QTest::addColumn<int>("edge"); // 0 right, 1 bottom, 2 left
+        QTest::addColumn<QSize>("grown");
+        QTest::newRow("right edge") << 0 << QSize(40, 0);
+        QTest::newRow("bottom edge") << 1 << QSize(0, 30);
+        QTest::newRow("left edge") << 2 << QSize(40, 0);
+    }
+    void resizedAtItsEdges()
+    {
+        QFETCH(int, edge);
+        QFETCH(QSize, grown);
+        TQBTableForm *t = place(QStringLiteral("DEPARTMENTS"), 200, 100);
+        QCoreApplication::processEvents();
+        const QRect before = t->geometry();
+        const QPoint at = edge == 0 ? QPoint(t->width() - 2, t->height() / 2)
+                        : edge == 1 ? QPoint(t->width() / 2, t->height() - 2)
+                                    : QPoint(1, t->height() / 2);
+        const QPoint by = edge == 2 ? QPoint(-grown.width(), 0) : QPoint(grown.width(), grown.height());
+        QTest::mousePress(t, Qt::LeftButton, {}, at);
+        QTest::mouseMove(t, at + by);
+        QTest::mouseRelease(t, Qt::LeftButton, {}, at + by);
+        QCOMPARE(t->size(), before.size() + grown);
+        QCOMPARE(t->geometry().right(), edge == 2 ? before.right() : before.right() + grown.width());
     }
 
     void firstTableAtAThird()
@@ -666,6 +803,31 @@ private Q_SLOTS:
         QVERIFY2(dialogs.join(u'\n').contains(QLatin1String("Only Count")), qPrintable(dialogs.join(u'\n')));
     }
 
+    void okOnAnEmptyDiagramInsertsNothing()
+    {
+        QStringList sql;
+        respond = [&](QDialog &d) {
+            if (&d != dlg())
+                return int(mrOk);
+            d.setResult(0);
+            QTest::mouseClick(dlg()->btnOk, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            return d.result();
+        };
+        QVERIFY_THROWS_EXCEPTION(EAbort, dlg()->ShowIt(sql));
+        QVERIFY(sql.isEmpty());
+        QVERIFY2(dialogs.join(u'\n').contains(QLatin1String("There is nothing to insert")), qPrintable(dialogs.join(u'\n')));
+    }
+
+    // The grid's header shows the bands over the column captions, and "Sort" fits its words.
+    void bandRowOverTheColumns()
+    {
+        QHeaderView *h = dlg()->cxGrid1->horizontalHeader();
+        QVERIFY(h->height() >= 2 * h->fontMetrics().height());
+        QVERIFY(dlg()->cxGrid1->columnWidth(TdlgQueryBld::gcSort)
+                > dlg()->cxGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Ascending")));
+    }
+
     // The user's way: the SQL page's editor, Ctrl+B, two tables, two columns and a condition, OK,
     // and the statement run with Ctrl+E.
     void fromTheEditorToTheResultFrame_data()
@@ -698,6 +860,7 @@ private Q_SLOTS:
                 return int(mrOk);
             d.setResult(0);
             d.show();
+            QTest::qWaitFor([&] { return !dlg()->TablesLoading(); }, 5000);
             QCoreApplication::processEvents();
             if (dlg()->cbAnsiSQL->isChecked() != ansi)
                 QTest::mouseClick(dlg()->cbAnsiSQL, Qt::LeftButton);

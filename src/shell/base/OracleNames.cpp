@@ -24,8 +24,7 @@ bool isReservedForQuoting(const QString &upper)
 
 QString QuoteIdentifier(const QString &AName, bool AForce)
 {
-    if (!AName.isEmpty() && AName.front() == QLatin1Char('"') && AName.back() == QLatin1Char('"'))
-        return AName;
+    // Decided by the name's own text: a name that merely looks quoted ("Q") is another name than Q.
     bool needed = AForce;
     if (!needed && !AName.isEmpty()) {
         const QChar first = AName.front();
