@@ -19,6 +19,16 @@ struct ColumnDef
     bool explicitNull = false; // written NULL: MODIFY drops the NOT NULL
 };
 
+// What a change of ALTER TABLE does to the table, once it is resolved.
+using TableOp = std::function<void(Session &, const ResolvedObject &)>;
+
+// When a trigger fires, from its CREATE TRIGGER, for ALL_TRIGGERS and ALL_TRIGGER_COLS.
+struct TriggerSpec
+{
+    QString type, event, owner, table, when, baseType = QStringLiteral("TABLE");
+    QStringList updateCols;
+};
+
 struct ConstraintDef
 {
     QString name;
@@ -128,6 +138,11 @@ private:
 
     // The Oracle type of a column and its SQLite affinity.
     void parseType(ColumnInfo &c);
+    int typeNumber();
+    void parseCharType(ColumnInfo &c, QString t, const Token &tt);
+    void parseNumberType(ColumnInfo &c, const QString &t);
+    void parseTimestampType(ColumnInfo &c);
+    void parseIntervalType(ColumnInfo &c);
 
     static QString Affinity(const QString &dataType);
 
@@ -219,6 +234,17 @@ private:
 
     // ---- ALTER TABLE
     bool alterTable();
+    // Each clause of ALTER TABLE adds what it does to the table to ops.
+    void alterAdd(std::vector<TableOp> &ops);
+    void alterModify(std::vector<TableOp> &ops);
+    void alterModifyColumns(std::vector<TableOp> &ops);
+    void alterDrop(std::vector<TableOp> &ops);
+    void alterRename(std::vector<TableOp> &ops);
+    static void addColumns(Session &s, const ResolvedObject &o, std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons);
+    static void modifyColumns(Session &s, const ResolvedObject &o, std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons);
+    static void dropNotNull(Session &s, const ResolvedObject &o, const QString &cname);
+    static void dropColumns(Session &s, const ResolvedObject &o, const QStringList &cols, bool cascade);
+    static void renameColumn(Session &s, const ResolvedObject &o, const QString &from, const QString &to);
 
     // cascade: the foreign keys that reference the key go first.
     static void dropConstraint(Session &s, const ResolvedObject &o, const QString &cn, bool cascade = false);
@@ -237,6 +263,9 @@ private:
 
     // ---- stored units: kept as source and metadata; the PL/SQL engine compiles them.
     bool createStored(bool orReplace);
+    TriggerSpec parseTriggerSpec();
+    static qint64 storedObjectId(Session &s, const QString &owner, const QString &name, const QString &kind, bool orReplace);
+    static void storeTriggerRows(Session &s, const QString &owner, const QString &name, const TriggerSpec &trig, const QString &src);
 
     template <typename ArgVec>
     void parseSignature(const QString &object, bool function, int subprogram, ArgVec &args);

@@ -79,6 +79,148 @@ bool Ddl::alterOther()
     return true;
 }
 
+// The trigger's timing, events, table and WHEN condition, for ALL_TRIGGERS.
+TriggerSpec Ddl::parseTriggerSpec()
+{
+    TriggerSpec t;
+    QString timing;
+    if (acceptW("BEFORE"))
+        timing = QStringLiteral("BEFORE");
+    else if (acceptW("AFTER"))
+        timing = QStringLiteral("AFTER");
+    else if (acceptW("INSTEAD")) {
+        expectW("OF");
+        timing = QStringLiteral("INSTEAD OF");
+        t.baseType = QStringLiteral("VIEW");
+    } else if (acceptW("FOR")) {
+        timing = QStringLiteral("COMPOUND");
+    }
+    QStringList events;
+    while (!atEnd() && !atW("ON")) {
+        if (atW("INSERT") || atW("UPDATE") || atW("DELETE")) {
+            events << word();
+            next();
+            if (events.last() == QLatin1String("UPDATE") && acceptW("OF")) {
+                do {
+                    t.updateCols << ident();
+                } while (acceptS(","));
+            }
+        } else {
+            next();
+        }
+    }
+    t.event = events.join(QStringLiteral(" OR "));
+    expectW("ON");
+    qualifiedName(t.owner, t.table);
+    bool forEachRow = false;
+    while (!atEnd() && !atW("BEGIN") && !atW("DECLARE")) {
+        if (atW("FOR") && atW("EACH", 1) && atW("ROW", 2))
+            forEachRow = true;
+        if (acceptW("WHEN")) {
+            const int ws = curPos();
+            int depth = 0;
+            do {
+                if (atS("("))
+                    ++depth;
+                if (atS(")"))
+                    --depth;
+                next();
+            } while (!atEnd() && depth > 0);
+            t.when = text().mid(ws, prevEnd() - ws).trimmed();
+            if (t.when.startsWith(QLatin1Char('(')) && t.when.endsWith(QLatin1Char(')')))
+                t.when = t.when.mid(1, t.when.size() - 2);
+            continue;
+        }
+        next();
+    }
+    if (timing == QLatin1String("INSTEAD OF"))
+        forEachRow = true;
+    t.type = timing == QLatin1String("COMPOUND") ? QStringLiteral("COMPOUND")
+                                                   : timing + (forEachRow ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
+    if (timing == QLatin1String("INSTEAD OF"))
+        t.type = QStringLiteral("INSTEAD OF");
+    return t;
+}
+
+// The object id of the unit: a new object, or the one that OR REPLACE replaces (its source,
+// arguments and trigger rows gone).
+qint64 Ddl::storedObjectId(Session &s, const QString &owner, const QString &name, const QString &kind, bool orReplace)
+{
+    SqlStmt q(s.db(), QStringLiteral("SELECT object_id FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
+    q.bind(1, owner).bind(2, name).bind(3, kind);
+    qint64 objectId = 0;
+    if (q.step()) {
+        if (!orReplace)
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+        objectId = q.integer(0);
+        SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_source WHERE owner = ? AND name = ? AND type = ?"));
+        d.bind(1, owner).bind(2, name).bind(3, kind);
+        d.step();
+        if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TRIGGER")) {
+            SqlStmt a(s.db(), QStringLiteral("DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"));
+            a.bind(1, owner).bind(2, name);
+            a.step();
+        }
+        if (kind == QLatin1String("TRIGGER")) {
+            SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?"));
+            d2.bind(1, owner).bind(2, name);
+            d2.step();
+            SqlStmt d3(s.db(), QStringLiteral("DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"));
+            d3.bind(1, owner).bind(2, name);
+            d3.step();
+        }
+        s.bumpDdl(owner, name, kind);
+    } else {
+        if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TYPE BODY") && kind != QLatin1String("TRIGGER") && nameUsed(s, owner, name))
+            Throw(955, QStringLiteral("name is already used by an existing object"));
+        if (kind == QLatin1String("PACKAGE BODY")) {
+            SqlStmt spec(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'PACKAGE'"));
+            spec.bind(1, owner).bind(2, name);
+            if (!spec.step())
+                Throw(4043, QStringLiteral("object %1 does not exist").arg(name));
+        }
+        objectId = addObject(s, owner, name, kind);
+    }
+    return objectId;
+}
+
+// The rows of ALL_TRIGGERS and ALL_TRIGGER_COLS of a trigger on its table.
+void Ddl::storeTriggerRows(Session &s, const QString &owner, const QString &name, const TriggerSpec &trig, const QString &src)
+{
+    ResolvedObject t;
+    if (!s.resolve(trig.owner == s.schema() ? QString() : trig.owner, trig.table, t) && !s.resolve(trig.owner, trig.table, t))
+        Throw(942, QStringLiteral("table or view does not exist"));
+    if (trig.baseType == QLatin1String("VIEW") && t.type != QLatin1String("VIEW"))
+        Throw(25002, QStringLiteral("cannot create INSTEAD OF triggers on tables"));
+    SqlStmt tr(s.db(), QStringLiteral("INSERT INTO ora_triggers(owner, trigger_name, trigger_type, triggering_event, table_owner,"
+                                      " base_object_type, table_name, referencing_names, when_clause, status, description, trigger_body)"
+                                      " VALUES (?,?,?,?,?,?,?,'REFERENCING NEW AS NEW OLD AS OLD',?,'ENABLED',?,?)"));
+    tr.bind(1, owner).bind(2, name).bind(3, trig.type).bind(4, trig.event).bind(5, t.owner).bind(6, trig.baseType).bind(7, t.name);
+    tr.bind(8, trig.when.isEmpty() ? QVariant() : QVariant(trig.when)).bind(9, src.section(QLatin1Char('\n'), 0, 0)).bind(10, src);
+    tr.step();
+    // Columns the body reads as :NEW / :OLD.
+    QSet<QString> newCols, oldCols;
+    static const QRegularExpression re(QStringLiteral(":(NEW|OLD)\\.(\"[^\"]+\"|[A-Za-z][A-Za-z0-9_$#]*)"), QRegularExpression::CaseInsensitiveOption);
+    auto it = re.globalMatch(src);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString c = m.captured(2);
+        c = c.startsWith(QLatin1Char('"')) ? c.mid(1, c.size() - 2) : c.toUpper();
+        (m.captured(1).toUpper() == QLatin1String("NEW") ? newCols : oldCols).insert(c);
+    }
+    for (const ColumnInfo &c : s.columns(t.owner, t.name)) {
+        const bool n = newCols.contains(c.name), o = oldCols.contains(c.name);
+        if (!n && !o && !trig.updateCols.contains(c.name))
+            continue;
+        const QString usage = n && o ? QStringLiteral("NEW IN OLD IN") : n ? QStringLiteral("NEW IN") : o ? QStringLiteral("OLD IN") : QString();
+        SqlStmt tc(s.db(), QStringLiteral("INSERT INTO ora_trigger_cols VALUES (?,?,?,?,?,?,?)"));
+        tc.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, c.name);
+        tc.bind(6, trig.updateCols.contains(c.name) ? QStringLiteral("YES") : QStringLiteral("NO"));
+        tc.bind(7, usage.isEmpty() ? QVariant() : QVariant(usage));
+        tc.step();
+    }
+}
+
 bool Ddl::createStored(bool orReplace)
 {
     const int unitStart = cur().pos;
@@ -95,67 +237,9 @@ bool Ddl::createStored(bool orReplace)
     if (source.endsWith(QLatin1Char('/')))
         source.chop(1);
     source = source.trimmed();
-    // Trigger metadata.
-    QString trigType, trigEvent, tOwner, tTable, when, baseType = QStringLiteral("TABLE");
-    QStringList updateCols;
-    if (kind == QLatin1String("TRIGGER")) {
-        QString timing;
-        if (acceptW("BEFORE"))
-            timing = QStringLiteral("BEFORE");
-        else if (acceptW("AFTER"))
-            timing = QStringLiteral("AFTER");
-        else if (acceptW("INSTEAD")) {
-            expectW("OF");
-            timing = QStringLiteral("INSTEAD OF");
-            baseType = QStringLiteral("VIEW");
-        } else if (acceptW("FOR")) {
-            timing = QStringLiteral("COMPOUND");
-        }
-        QStringList events;
-        while (!atEnd() && !atW("ON")) {
-            if (atW("INSERT") || atW("UPDATE") || atW("DELETE")) {
-                events << word();
-                next();
-                if (events.last() == QLatin1String("UPDATE") && acceptW("OF")) {
-                    do {
-                        updateCols << ident();
-                    } while (acceptS(","));
-                }
-            } else {
-                next();
-            }
-        }
-        trigEvent = events.join(QStringLiteral(" OR "));
-        expectW("ON");
-        qualifiedName(tOwner, tTable);
-        bool forEachRow = false;
-        while (!atEnd() && !atW("BEGIN") && !atW("DECLARE")) {
-            if (atW("FOR") && atW("EACH", 1) && atW("ROW", 2))
-                forEachRow = true;
-            if (acceptW("WHEN")) {
-                const int ws = curPos();
-                int depth = 0;
-                do {
-                    if (atS("("))
-                        ++depth;
-                    if (atS(")"))
-                        --depth;
-                    next();
-                } while (!atEnd() && depth > 0);
-                when = text().mid(ws, prevEnd() - ws).trimmed();
-                if (when.startsWith(QLatin1Char('(')) && when.endsWith(QLatin1Char(')')))
-                    when = when.mid(1, when.size() - 2);
-                continue;
-            }
-            next();
-        }
-        if (timing == QLatin1String("INSTEAD OF"))
-            forEachRow = true;
-        trigType = timing == QLatin1String("COMPOUND") ? QStringLiteral("COMPOUND")
-                                                       : timing + (forEachRow ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
-        if (timing == QLatin1String("INSTEAD OF"))
-            trigType = QStringLiteral("INSTEAD OF");
-    }
+    TriggerSpec trig;
+    if (kind == QLatin1String("TRIGGER"))
+        trig = parseTriggerSpec();
     // Arguments of procedures, functions and package specs for ALL_ARGUMENTS.
     struct Arg
     {
@@ -185,81 +269,15 @@ bool Ddl::createStored(bool orReplace)
     const QString src = source;
     ddl([=](Session &s) {
         requireCreate(s, owner, kind == QLatin1String("TRIGGER") ? QStringLiteral("TRIGGER") : QStringLiteral("PROCEDURE"));
-        SqlStmt q(s.db(), QStringLiteral("SELECT object_id FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ?"));
-        q.bind(1, owner).bind(2, name).bind(3, kind);
-        qint64 objectId = 0;
-        if (q.step()) {
-            if (!orReplace)
-                Throw(955, QStringLiteral("name is already used by an existing object"));
-            objectId = q.integer(0);
-            SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_source WHERE owner = ? AND name = ? AND type = ?"));
-            d.bind(1, owner).bind(2, name).bind(3, kind);
-            d.step();
-            if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TRIGGER")) {
-                SqlStmt a(s.db(), QStringLiteral("DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"));
-                a.bind(1, owner).bind(2, name);
-                a.step();
-            }
-            if (kind == QLatin1String("TRIGGER")) {
-                SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?"));
-                d2.bind(1, owner).bind(2, name);
-                d2.step();
-                SqlStmt d3(s.db(), QStringLiteral("DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"));
-                d3.bind(1, owner).bind(2, name);
-                d3.step();
-            }
-            s.bumpDdl(owner, name, kind);
-        } else {
-            if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TYPE BODY") && kind != QLatin1String("TRIGGER") && nameUsed(s, owner, name))
-                Throw(955, QStringLiteral("name is already used by an existing object"));
-            if (kind == QLatin1String("PACKAGE BODY")) {
-                SqlStmt spec(s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = 'PACKAGE'"));
-                spec.bind(1, owner).bind(2, name);
-                if (!spec.step())
-                    Throw(4043, QStringLiteral("object %1 does not exist").arg(name));
-            }
-            objectId = addObject(s, owner, name, kind);
-        }
+        const qint64 objectId = storedObjectId(s, owner, name, kind, orReplace);
         const QStringList lines = src.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             SqlStmt l(s.db(), QStringLiteral("INSERT INTO ora_source VALUES (?,?,?,?,?)"));
             l.bind(1, owner).bind(2, name).bind(3, kind).bind(4, i + 1).bind(5, lines[i] + (i + 1 < lines.size() ? QStringLiteral("\n") : QString()));
             l.step();
         }
-        if (kind == QLatin1String("TRIGGER")) {
-            ResolvedObject t;
-            if (!s.resolve(tOwner == s.schema() ? QString() : tOwner, tTable, t) && !s.resolve(tOwner, tTable, t))
-                Throw(942, QStringLiteral("table or view does not exist"));
-            if (baseType == QLatin1String("VIEW") && t.type != QLatin1String("VIEW"))
-                Throw(25002, QStringLiteral("cannot create INSTEAD OF triggers on tables"));
-            SqlStmt tr(s.db(), QStringLiteral("INSERT INTO ora_triggers(owner, trigger_name, trigger_type, triggering_event, table_owner,"
-                                              " base_object_type, table_name, referencing_names, when_clause, status, description, trigger_body)"
-                                              " VALUES (?,?,?,?,?,?,?,'REFERENCING NEW AS NEW OLD AS OLD',?,'ENABLED',?,?)"));
-            tr.bind(1, owner).bind(2, name).bind(3, trigType).bind(4, trigEvent).bind(5, t.owner).bind(6, baseType).bind(7, t.name);
-            tr.bind(8, when.isEmpty() ? QVariant() : QVariant(when)).bind(9, src.section(QLatin1Char('\n'), 0, 0)).bind(10, src);
-            tr.step();
-            // Columns the body reads as :NEW / :OLD.
-            QSet<QString> newCols, oldCols;
-            static const QRegularExpression re(QStringLiteral(":(NEW|OLD)\\.(\"[^\"]+\"|[A-Za-z][A-Za-z0-9_$#]*)"), QRegularExpression::CaseInsensitiveOption);
-            auto it = re.globalMatch(src);
-            while (it.hasNext()) {
-                const auto m = it.next();
-                QString c = m.captured(2);
-                c = c.startsWith(QLatin1Char('"')) ? c.mid(1, c.size() - 2) : c.toUpper();
-                (m.captured(1).toUpper() == QLatin1String("NEW") ? newCols : oldCols).insert(c);
-            }
-            for (const ColumnInfo &c : s.columns(t.owner, t.name)) {
-                const bool n = newCols.contains(c.name), o = oldCols.contains(c.name);
-                if (!n && !o && !updateCols.contains(c.name))
-                    continue;
-                const QString usage = n && o ? QStringLiteral("NEW IN OLD IN") : n ? QStringLiteral("NEW IN") : o ? QStringLiteral("OLD IN") : QString();
-                SqlStmt tc(s.db(), QStringLiteral("INSERT INTO ora_trigger_cols VALUES (?,?,?,?,?,?,?)"));
-                tc.bind(1, owner).bind(2, name).bind(3, t.owner).bind(4, t.name).bind(5, c.name);
-                tc.bind(6, updateCols.contains(c.name) ? QStringLiteral("YES") : QStringLiteral("NO"));
-                tc.bind(7, usage.isEmpty() ? QVariant() : QVariant(usage));
-                tc.step();
-            }
-        }
+        if (kind == QLatin1String("TRIGGER"))
+            storeTriggerRows(s, owner, name, trig, src);
         if (kind != QLatin1String("TYPE") && kind != QLatin1String("TYPE BODY") && !CompileStoredUnit(s, owner, name, kind, src))
             s.actionWarning = 24344;
         for (const Arg &a : args) {

@@ -7,75 +7,150 @@
 
 namespace oda::embedded::ddl {
 
+// A number in a type's parentheses (a length, precision or scale).
+int Ddl::typeNumber()
+{
+    const Token &n = cur();
+    if (n.kind != TokenKind::Number)
+        fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
+    next();
+    return TokenText(text(), n).toInt();
+}
+
+// VARCHAR2, NVARCHAR2, CHAR, NCHAR and RAW with their length and its semantics (tt: the type's token).
+void Ddl::parseCharType(ColumnInfo &c, QString t, const Token &tt)
+{
+    if (t == QLatin1String("VARCHAR"))
+        t = QStringLiteral("VARCHAR2");
+    if (t == QLatin1String("CHARACTER"))
+        t = QStringLiteral("CHAR");
+    int n = 1;
+    bool charSem = S.nls.value(QStringLiteral("NLS_LENGTH_SEMANTICS")) == QLatin1String("CHAR");
+    if (acceptS("(")) {
+        n = typeNumber();
+        if (acceptW("CHAR"))
+            charSem = true;
+        else if (acceptW("BYTE"))
+            charSem = false;
+        expectS(")");
+    } else if (t == QLatin1String("VARCHAR2") || t == QLatin1String("NVARCHAR2") || t == QLatin1String("RAW")) {
+        fail(906, QStringLiteral("missing left parenthesis"));
+    }
+    const bool national = t.startsWith(QLatin1Char('N'));
+    if (national)
+        charSem = true;
+    // The limits of MAX_STRING_SIZE = STANDARD, the server's default.
+    const int most = t == QLatin1String("VARCHAR2") ? 4000 : t == QLatin1String("NCHAR") ? 1000 : 2000;
+    if (n < 1 || n > most)
+        fail(910, QStringLiteral("specified length too long for its datatype"), tt.pos);
+    c.dataType = t;
+    c.charLength = t == QLatin1String("RAW") ? 0 : n;
+    c.charUsed = charSem && t != QLatin1String("RAW");
+    c.length = t == QLatin1String("RAW") ? n : (charSem ? n * (national ? 2 : 4) : n);
+    if (national)
+        c.length = n * 2;
+}
+
+// NUMBER, NUMERIC, DECIMAL and DEC with their precision and scale.
+void Ddl::parseNumberType(ColumnInfo &c, const QString &t)
+{
+    c.dataType = QStringLiteral("NUMBER");
+    c.length = 22;
+    if (acceptS("(")) {
+        if (acceptS("*"))
+            c.precision = -1;
+        else
+            c.precision = typeNumber();
+        if (c.precision > 38 || (c.precision < 1 && c.precision != -1))
+            fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
+        c.scale = 0;
+        if (acceptS(",")) {
+            bool neg = acceptS("-");
+            c.scale = typeNumber() * (neg ? -1 : 1);
+            if (c.scale < -84 || c.scale > 127)
+                fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"));
+        }
+        expectS(")");
+    } else if (t != QLatin1String("NUMBER")) {
+        c.precision = 38;
+        c.scale = 0;
+    }
+}
+
+// TIMESTAMP(n) [WITH [LOCAL] TIME ZONE].
+void Ddl::parseTimestampType(ColumnInfo &c)
+{
+    int frac = 6;
+    if (acceptS("(")) {
+        frac = typeNumber();
+        expectS(")");
+    }
+    QString full = QStringLiteral("TIMESTAMP(%1)").arg(frac);
+    c.length = 11;
+    if (acceptW("WITH")) {
+        if (acceptW("LOCAL")) {
+            full += QStringLiteral(" WITH LOCAL TIME ZONE");
+        } else {
+            full += QStringLiteral(" WITH TIME ZONE");
+            c.length = 13;
+        }
+        expectW("TIME");
+        expectW("ZONE");
+    }
+    c.dataType = full;
+    c.scale = frac;
+}
+
+// INTERVAL YEAR(n) TO MONTH and INTERVAL DAY(n) TO SECOND(m).
+void Ddl::parseIntervalType(ColumnInfo &c)
+{
+    // Stored as whole nanoseconds (DAY TO SECOND) or months (YEAR TO MONTH).
+    const auto precision = [&](int def) {
+        int p = def;
+        if (acceptS("(")) {
+            p = typeNumber();
+            expectS(")");
+        }
+        if (p < 0 || p > 9)
+            fail(30088, QStringLiteral("datetime/interval precision is out of range"));
+        return p;
+    };
+    if (acceptW("YEAR")) {
+        const int lead = precision(2);
+        expectW("TO");
+        expectW("MONTH");
+        c.dataType = QStringLiteral("INTERVAL YEAR(") + QString::number(lead) + QStringLiteral(") TO MONTH");
+        c.length = 5;
+        c.precision = lead;
+        c.scale = 0;
+        return;
+    }
+    expectW("DAY");
+    const int lead = precision(2);
+    expectW("TO");
+    expectW("SECOND");
+    const int frac = precision(6);
+    c.dataType = QStringLiteral("INTERVAL DAY(") + QString::number(lead) + QStringLiteral(") TO SECOND(") + QString::number(frac)
+        + QLatin1Char(')');
+    c.length = 11;
+    c.precision = lead;
+    c.scale = frac;
+}
+
 void Ddl::parseType(ColumnInfo &c)
 {
     const Token &tt = cur();
     QString t = ident();
-    auto num = [&]() -> int {
-        const Token &n = cur();
-        if (n.kind != TokenKind::Number)
-            fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
-        next();
-        return TokenText(text(), n).toInt();
-    };
     c.precision = -1;
     c.scale = -1;
     if (t == QLatin1String("VARCHAR2") || t == QLatin1String("VARCHAR") || t == QLatin1String("NVARCHAR2")
         || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR") || t == QLatin1String("RAW")
         || t == QLatin1String("CHARACTER")) {
-        if (t == QLatin1String("VARCHAR"))
-            t = QStringLiteral("VARCHAR2");
-        if (t == QLatin1String("CHARACTER"))
-            t = QStringLiteral("CHAR");
-        int n = 1;
-        bool charSem = S.nls.value(QStringLiteral("NLS_LENGTH_SEMANTICS")) == QLatin1String("CHAR");
-        if (acceptS("(")) {
-            n = num();
-            if (acceptW("CHAR"))
-                charSem = true;
-            else if (acceptW("BYTE"))
-                charSem = false;
-            expectS(")");
-        } else if (t == QLatin1String("VARCHAR2") || t == QLatin1String("NVARCHAR2") || t == QLatin1String("RAW")) {
-            fail(906, QStringLiteral("missing left parenthesis"));
-        }
-        const bool national = t.startsWith(QLatin1Char('N'));
-        if (national)
-            charSem = true;
-        // The limits of MAX_STRING_SIZE = STANDARD, the server's default.
-        const int most = t == QLatin1String("VARCHAR2") ? 4000 : t == QLatin1String("NCHAR") ? 1000 : 2000;
-        if (n < 1 || n > most)
-            fail(910, QStringLiteral("specified length too long for its datatype"), tt.pos);
-        c.dataType = t;
-        c.charLength = t == QLatin1String("RAW") ? 0 : n;
-        c.charUsed = charSem && t != QLatin1String("RAW");
-        c.length = t == QLatin1String("RAW") ? n : (charSem ? n * (national ? 2 : 4) : n);
-        if (national)
-            c.length = n * 2;
+        parseCharType(c, t, tt);
         return;
     }
     if (t == QLatin1String("NUMBER") || t == QLatin1String("NUMERIC") || t == QLatin1String("DECIMAL") || t == QLatin1String("DEC")) {
-        c.dataType = QStringLiteral("NUMBER");
-        c.length = 22;
-        if (acceptS("(")) {
-            if (acceptS("*"))
-                c.precision = -1;
-            else
-                c.precision = num();
-            if (c.precision > 38 || (c.precision < 1 && c.precision != -1))
-                fail(1727, QStringLiteral("numeric precision specifier is out of range (1 to 38)"));
-            c.scale = 0;
-            if (acceptS(",")) {
-                bool neg = acceptS("-");
-                c.scale = num() * (neg ? -1 : 1);
-                if (c.scale < -84 || c.scale > 127)
-                    fail(1728, QStringLiteral("numeric scale specifier is out of range (-84 to 127)"));
-            }
-            expectS(")");
-        } else if (t != QLatin1String("NUMBER")) {
-            c.precision = 38;
-            c.scale = 0;
-        }
+        parseNumberType(c, t);
         return;
     }
     if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") || t == QLatin1String("SMALLINT")) {
@@ -91,7 +166,7 @@ void Ddl::parseType(ColumnInfo &c)
         c.length = 22;
         c.precision = t == QLatin1String("REAL") ? 63 : 126;
         if (acceptS("(")) {
-            c.precision = num();
+            c.precision = typeNumber();
             expectS(")");
         }
         return;
@@ -107,59 +182,11 @@ void Ddl::parseType(ColumnInfo &c)
         return;
     }
     if (t == QLatin1String("TIMESTAMP")) {
-        int frac = 6;
-        if (acceptS("(")) {
-            frac = num();
-            expectS(")");
-        }
-        QString full = QStringLiteral("TIMESTAMP(%1)").arg(frac);
-        c.length = 11;
-        if (acceptW("WITH")) {
-            if (acceptW("LOCAL")) {
-                full += QStringLiteral(" WITH LOCAL TIME ZONE");
-            } else {
-                full += QStringLiteral(" WITH TIME ZONE");
-                c.length = 13;
-            }
-            expectW("TIME");
-            expectW("ZONE");
-        }
-        c.dataType = full;
-        c.scale = frac;
+        parseTimestampType(c);
         return;
     }
     if (t == QLatin1String("INTERVAL")) {
-        // Stored as whole nanoseconds (DAY TO SECOND) or months (YEAR TO MONTH).
-        const auto precision = [&](int def) {
-            int p = def;
-            if (acceptS("(")) {
-                p = num();
-                expectS(")");
-            }
-            if (p < 0 || p > 9)
-                fail(30088, QStringLiteral("datetime/interval precision is out of range"));
-            return p;
-        };
-        if (acceptW("YEAR")) {
-            const int lead = precision(2);
-            expectW("TO");
-            expectW("MONTH");
-            c.dataType = QStringLiteral("INTERVAL YEAR(") + QString::number(lead) + QStringLiteral(") TO MONTH");
-            c.length = 5;
-            c.precision = lead;
-            c.scale = 0;
-            return;
-        }
-        expectW("DAY");
-        const int lead = precision(2);
-        expectW("TO");
-        expectW("SECOND");
-        const int frac = precision(6);
-        c.dataType = QStringLiteral("INTERVAL DAY(") + QString::number(lead) + QStringLiteral(") TO SECOND(") + QString::number(frac)
-            + QLatin1Char(')');
-        c.length = 11;
-        c.precision = lead;
-        c.scale = frac;
+        parseIntervalType(c);
         return;
     }
     if (t == QLatin1String("CLOB") || t == QLatin1String("NCLOB") || t == QLatin1String("BLOB") || t == QLatin1String("BFILE")) {
@@ -176,7 +203,7 @@ void Ddl::parseType(ColumnInfo &c)
         c.dataType = t;
         c.length = 10;
         if (acceptS("(")) {
-            num();
+            typeNumber();
             expectS(")");
         }
         return;
@@ -767,171 +794,368 @@ void Ddl::renameTable(Session &s, const QString &owner, const QString &from, con
     s.bumpDdl(owner, to, QStringLiteral("TABLE"));
 }
 
+// ADD (columns and constraints).
+void Ddl::alterAdd(std::vector<TableOp> &ops)
+{
+    std::vector<ColumnDef> cols;
+    std::vector<ConstraintDef> cons;
+    const bool paren = acceptS("(");
+    do {
+        if (atW("CONSTRAINT") || atW("PRIMARY") || atW("UNIQUE") || atW("FOREIGN") || atW("CHECK"))
+            parseOutOfLine(cons);
+        else
+            parseColumn(cols, cons);
+    } while (paren && acceptS(","));
+    if (paren)
+        expectS(")");
+    ops.push_back([cols, cons](Session &s, const ResolvedObject &o) mutable { addColumns(s, o, cols, cons); });
+}
+
+void Ddl::addColumns(Session &s, const ResolvedObject &o, std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons)
+{
+    int pos = int(s.columns(o.owner, o.name).size()) + 1;
+    for (ColumnDef &d : cols) {
+        QString def = QuoteName(d.info.name) + QLatin1Char(' ') + Affinity(d.info.dataType);
+        if (d.info.virtualCol)
+            def += QStringLiteral(" GENERATED ALWAYS AS (") + TranslateCondition(s, d.virtualExpr, o.owner, o.name) + QStringLiteral(") VIRTUAL");
+        for (const ColumnInfo &c : s.columns(o.owner, o.name))
+            if (c.name == d.info.name)
+                Throw(1430, QStringLiteral("column being added already exists in table"));
+        if (!d.info.nullable) {
+            SqlStmt cnt(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical);
+            cnt.step();
+            const qint64 rowsThere = cnt.integer(0);
+            cnt.reset();
+            if (rowsThere > 0 && (d.info.defaultText.trimmed().isEmpty() || d.info.defaultText.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0))
+                Throw(1758, QStringLiteral("table must be empty to add mandatory (NOT NULL) column"));
+        }
+        Exec(s.db(), QStringLiteral("ALTER TABLE ") + o.physical + QStringLiteral(" ADD COLUMN ") + def);
+        insertColumn(s, o.owner, o.name, d, pos++);
+        if (!d.info.defaultText.isEmpty() && !d.info.virtualCol)
+            Exec(s.db(), QStringLiteral("UPDATE %1 SET %2 = %3").arg(o.physical, QuoteName(d.info.name), TranslateExpression(s, d.info.defaultText)));
+    }
+    for (ConstraintDef &c : cons) {
+        addConstraint(s, o.owner, o.name, c);
+        // A disabled or NOVALIDATE check or foreign key leaves the rows there as they
+        // are; a key's index holds every row.
+        const bool key = c.type == QLatin1String("P") || c.type == QLatin1String("U");
+        if (key || (c.enabled && c.validate))
+            validateConstraint(s, o, c.name);
+    }
+}
+
+// MODIFY CONSTRAINT, and MODIFY of columns.
+void Ddl::alterModify(std::vector<TableOp> &ops)
+{
+    if (acceptW("CONSTRAINT")) {
+        const QString cn = ident();
+        // Without ENABLE or DISABLE the constraint keeps its state; VALIDATE checks the rows.
+        std::optional<bool> enable;
+        if (acceptW("ENABLE"))
+            enable = true;
+        else if (acceptW("DISABLE"))
+            enable = false;
+        const bool validate = !acceptW("NOVALIDATE");
+        if (!enable && validate)
+            expectW("VALIDATE");
+        else
+            acceptW("VALIDATE");
+        ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) {
+            bool on = true;
+            if (!enable) {
+                SqlStmt st(s.db(), QStringLiteral("SELECT status FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+                st.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+                on = !st.step() || st.text(0) == QLatin1String("ENABLED");
+            }
+            setConstraintState(s, o, cn, enable.value_or(on), validate);
+        });
+    } else {
+        alterModifyColumns(ops);
+    }
+}
+
+void Ddl::alterModifyColumns(std::vector<TableOp> &ops)
+{
+    std::vector<ColumnDef> cols;
+    std::vector<ConstraintDef> cons;
+    const bool paren = acceptS("(");
+    do {
+        parseColumn(cols, cons, true);
+    } while (paren && acceptS(","));
+    if (paren)
+        expectS(")");
+    ops.push_back([cols, cons](Session &s, const ResolvedObject &o) mutable { modifyColumns(s, o, cols, cons); });
+    // "MODIFY (c NULL)" drops the NOT NULL.
+    for (const ColumnDef &d : cols) {
+        const QString cname = d.info.name;
+        if (d.explicitNull)
+            ops.push_back([cname](Session &s, const ResolvedObject &o) { dropNotNull(s, o, cname); });
+    }
+}
+
+void Ddl::modifyColumns(Session &s, const ResolvedObject &o, std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons)
+{
+    for (ColumnDef &d : cols) {
+        std::optional<ColumnInfo> old;
+        for (const ColumnInfo &c : s.columns(o.owner, o.name))
+            if (c.name == d.info.name)
+                old = c;
+        if (!old)
+            Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(d.info.name));
+        if (!d.info.dataType.isEmpty()) {
+            checkTypeChange(s, o, *old, d.info);
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_type = ?, data_length = ?, data_precision = ?,"
+                                             " data_scale = ?, char_length = ?, char_used = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+            const bool isChar = d.info.charLength > 0;
+            u.bind(1, d.info.dataType).bind(2, d.info.length).bind(3, d.info.precision < 0 ? QVariant() : QVariant(d.info.precision));
+            u.bind(4, d.info.scale < 0 ? QVariant() : QVariant(d.info.scale)).bind(5, isChar ? d.info.charLength : 0);
+            u.bind(6, isChar ? QVariant(d.info.charUsed ? QStringLiteral("C") : QStringLiteral("B")) : QVariant());
+            u.bind(7, o.owner).bind(8, o.name).bind(9, d.info.name);
+            u.step();
+        }
+        if (!d.info.defaultText.isEmpty()) {
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_default = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
+            u.bind(1, d.info.defaultText).bind(2, o.owner).bind(3, o.name).bind(4, d.info.name);
+            u.step();
+            if (d.info.defaultOnNull) { // NOT NULL from now on
+                SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(d.info.name)
+                                      + QStringLiteral(" IS NULL"));
+                n.step();
+                if (n.integer(0) > 0)
+                    Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, generatedName(s)));
+                SqlStmt nn(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+                nn.bind(1, o.owner).bind(2, o.name).bind(3, d.info.name);
+                nn.step();
+            }
+            setDefaultOnNull(s, o.owner, o.name, d.info.name, d.info.defaultOnNull);
+        }
+    }
+    for (ConstraintDef &c : cons) {
+        if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
+            for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+                if (ci.name == c.columns.value(0) && !ci.nullable)
+                    Throw(1442, QStringLiteral("column to be modified to NOT NULL is already NOT NULL"));
+            SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
+            n.step();
+            if (n.integer(0) > 0) {
+                if (c.name.isEmpty())
+                    c.name = generatedName(s);
+                Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, c.name));
+            }
+            SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+            u.bind(1, o.owner).bind(2, o.name).bind(3, c.columns.value(0));
+            u.step();
+        }
+        addConstraint(s, o.owner, o.name, c);
+    }
+}
+
+void Ddl::dropNotNull(Session &s, const ResolvedObject &o, const QString &cname)
+{
+    // A column already nullable, or one of the primary key, cannot be made so.
+    SqlStmt pk(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints k JOIN ora_cons_columns c ON c.owner = k.owner"
+                                      " AND c.constraint_name = k.constraint_name WHERE k.owner = ? AND k.table_name = ?"
+                                      " AND k.constraint_type = 'P' AND c.column_name = ?"));
+    pk.bind(1, o.owner).bind(2, o.name).bind(3, cname);
+    bool refuse = pk.step();
+    pk.reset();
+    for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+        refuse = refuse || (ci.name == cname && ci.nullable);
+    if (refuse)
+        Throw(1451, QStringLiteral("column to be modified to NULL cannot be modified to NULL"));
+    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
+    u.bind(1, o.owner).bind(2, o.name).bind(3, cname);
+    u.step();
+    SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"
+                                     " AND search_condition = ?"));
+    d.bind(1, o.owner).bind(2, o.name).bind(3, QuoteName(cname) + QStringLiteral(" IS NOT NULL"));
+    d.step();
+}
+
+// DROP CONSTRAINT, DROP PRIMARY KEY, DROP COLUMN.
+void Ddl::alterDrop(std::vector<TableOp> &ops)
+{
+    if (acceptW("CONSTRAINT")) {
+        const QString cn = ident();
+        const bool cascade = acceptW("CASCADE");
+        ops.push_back([cn, cascade](Session &s, const ResolvedObject &o) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
+            q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
+            const bool found = q.step();
+            q.reset();
+            if (!found)
+                Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
+            dropConstraint(s, o, cn, cascade);
+        });
+    } else if (atW("PRIMARY")) {
+        next();
+        expectW("KEY");
+        const bool cascade = acceptW("CASCADE");
+        ops.push_back([cascade](Session &s, const ResolvedObject &o) {
+            SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
+            q.bind(1, o.owner).bind(2, o.name);
+            if (!q.step())
+                Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
+            const QString pk = q.text(0);
+            q.reset();
+            dropConstraint(s, o, pk, cascade);
+        });
+    } else {
+        QStringList cols;
+        if (acceptW("COLUMN")) {
+            cols << ident();
+        } else {
+            expectS("(");
+            do {
+                cols << ident();
+            } while (acceptS(","));
+            expectS(")");
+        }
+        const bool cascade = acceptW("CASCADE");
+        if (cascade)
+            expectW("CONSTRAINTS");
+        ops.push_back([cols, cascade](Session &s, const ResolvedObject &o) { dropColumns(s, o, cols, cascade); });
+    }
+}
+
+void Ddl::dropColumns(Session &s, const ResolvedObject &o, const QStringList &cols, bool cascade)
+{
+    int left = int(s.columns(o.owner, o.name).size());
+    for (const QString &c : cols) {
+        bool found = false;
+        for (const ColumnInfo &ci : s.columns(o.owner, o.name))
+            found = found || ci.name == c;
+        if (!found)
+            Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
+        if (--left == 0)
+            Throw(12983, QStringLiteral("cannot drop all columns in a table"));
+        // The constraints on the column go with it; one on other columns too, or
+        // a key that foreign keys reference, only with CASCADE CONSTRAINTS.
+        const std::vector<ColumnInfo> tableCols = s.columns(o.owner, o.name);
+        SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name, constraint_type, search_condition,"
+                                         " (SELECT group_concat(column_name, char(1)) FROM ora_cons_columns cc"
+                                         " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name),"
+                                         " (SELECT count(*) FROM ora_constraints r WHERE r.r_owner = k.owner"
+                                         " AND r.r_constraint_name = k.constraint_name AND r.constraint_type = 'R')"
+                                         " FROM ora_constraints k WHERE owner = ? AND table_name = ?"));
+        q.bind(1, o.owner).bind(2, o.name);
+        QStringList cn;
+        while (q.step()) {
+            const QStringList on = q.text(1) == QLatin1String("C") ? ConditionColumns(q.text(2), tableCols)
+                                                                    : q.text(3).split(QChar(1), Qt::SkipEmptyParts);
+            if (!on.contains(c))
+                continue;
+            if (!cascade && on.size() > 1)
+                Throw(12991, QStringLiteral("column is referenced in a multi-column constraint"));
+            if (!cascade && q.integer(4) > 0)
+                Throw(12992, QStringLiteral("cannot drop parent key column"));
+            cn << q.text(0);
+        }
+        q.reset();
+        for (const QString &n : cn)
+            dropConstraint(s, o, n, true);
+        SqlStmt ix(s.db(), QStringLiteral("SELECT DISTINCT index_owner, index_name FROM ora_ind_columns WHERE table_owner = ? AND table_name = ? AND column_name = ?"));
+        ix.bind(1, o.owner).bind(2, o.name).bind(3, c);
+        QList<QPair<QString, QString>> idx;
+        while (ix.step())
+            idx.append({ix.text(0), ix.text(1)});
+        for (const auto &i : idx)
+            dropObject(s, i.first, i.second, QStringLiteral("INDEX"), false);
+        // The checks' triggers read every column: rebuilt without this one.
+        DropConstraintObjects(s.db(), o.owner, o.name);
+        Exec(s.db(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(o.physical, QuoteName(c)));
+        SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
+        d.bind(1, o.owner).bind(2, o.name).bind(3, c);
+        d.step();
+        d.reset();
+        RebuildConstraintObjects(s, o.owner, o.name);
+        SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_comments WHERE owner = ? AND table_name = ? AND column_name = ?"));
+        d2.bind(1, o.owner).bind(2, o.name).bind(3, c);
+        d2.step();
+        setDefaultOnNull(s, o.owner, o.name, c, false);
+        SqlStmt r(s.db(), QStringLiteral("UPDATE ora_columns SET column_id = (SELECT count(*) FROM ora_columns c2 WHERE c2.owner = ora_columns.owner"
+                                         " AND c2.table_name = ora_columns.table_name AND c2.column_id <= ora_columns.column_id)"
+                                         " WHERE owner = ? AND table_name = ?"));
+        r.bind(1, o.owner).bind(2, o.name);
+        r.step();
+    }
+}
+
+// RENAME COLUMN, RENAME CONSTRAINT, RENAME TO.
+void Ddl::alterRename(std::vector<TableOp> &ops)
+{
+    if (acceptW("COLUMN")) {
+        const QString from = ident();
+        expectW("TO");
+        const QString to = ident();
+        ops.push_back([from, to](Session &s, const ResolvedObject &o) { renameColumn(s, o, from, to); });
+    } else if (acceptW("CONSTRAINT")) {
+        const QString from = ident();
+        expectW("TO");
+        const QString to = ident();
+        ops.push_back([from, to](Session &s, const ResolvedObject &o) {
+            RenameInCatalog(s, {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
+                                "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
+                                "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"},
+                            o.owner, from, to);
+        });
+    } else {
+        expectW("TO");
+        const QString to = ident();
+        ops.push_back([to](Session &s, const ResolvedObject &o) { renameTable(s, o.owner, o.name, to); });
+    }
+}
+
+void Ddl::renameColumn(Session &s, const ResolvedObject &o, const QString &from, const QString &to)
+{
+    bool found = false;
+    for (const ColumnInfo &ci : s.columns(o.owner, o.name)) {
+        if (ci.name == to)
+            Throw(957, QStringLiteral("duplicate column name"));
+        found = found || ci.name == from;
+    }
+    if (!found)
+        Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(from));
+    Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(o.physical, QuoteName(from), QuoteName(to)));
+    for (const char *t : {"UPDATE ora_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                          "UPDATE ora_cons_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                          "UPDATE ora_comments SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                          "UPDATE ora_default_on_null SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
+                          "UPDATE ora_ind_columns SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND column_name = ?3"}) {
+        SqlStmt u(s.db(), QString::fromLatin1(t));
+        u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);
+        u.step();
+    }
+    // Check conditions name the column by its new name, as the server rewrites them.
+    SqlStmt ck(s.db(), QStringLiteral("SELECT constraint_name, search_condition FROM ora_constraints"
+                                      " WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"));
+    ck.bind(1, o.owner).bind(2, o.name);
+    QList<QPair<QString, QString>> conds;
+    while (ck.step()) {
+        const QString now = RenameInCondition(ck.text(1), from, to);
+        if (now != ck.text(1))
+            conds.append({ck.text(0), now});
+    }
+    ck.reset();
+    for (const auto &c : conds) {
+        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET search_condition = ? WHERE owner = ? AND constraint_name = ?"));
+        u.bind(1, c.second).bind(2, o.owner).bind(3, c.first);
+        u.step();
+    }
+}
+
 bool Ddl::alterTable()
 {
     next();
     next();
     QString owner, name;
     qualifiedName(owner, name);
-    std::vector<std::function<void(Session &, const ResolvedObject &)>> ops;
+    std::vector<TableOp> ops;
     if (acceptW("ADD")) {
-        std::vector<ColumnDef> cols;
-        std::vector<ConstraintDef> cons;
-        const bool paren = acceptS("(");
-        do {
-            if (atW("CONSTRAINT") || atW("PRIMARY") || atW("UNIQUE") || atW("FOREIGN") || atW("CHECK"))
-                parseOutOfLine(cons);
-            else
-                parseColumn(cols, cons);
-        } while (paren && acceptS(","));
-        if (paren)
-            expectS(")");
-        ops.push_back([cols, cons](Session &s, const ResolvedObject &o) mutable {
-            int pos = int(s.columns(o.owner, o.name).size()) + 1;
-            for (ColumnDef &d : cols) {
-                QString def = QuoteName(d.info.name) + QLatin1Char(' ') + Affinity(d.info.dataType);
-                if (d.info.virtualCol)
-                    def += QStringLiteral(" GENERATED ALWAYS AS (") + TranslateCondition(s, d.virtualExpr, o.owner, o.name) + QStringLiteral(") VIRTUAL");
-                for (const ColumnInfo &c : s.columns(o.owner, o.name))
-                    if (c.name == d.info.name)
-                        Throw(1430, QStringLiteral("column being added already exists in table"));
-                if (!d.info.nullable) {
-                    SqlStmt cnt(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical);
-                    cnt.step();
-                    const qint64 rowsThere = cnt.integer(0);
-                    cnt.reset();
-                    if (rowsThere > 0 && (d.info.defaultText.trimmed().isEmpty() || d.info.defaultText.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0))
-                        Throw(1758, QStringLiteral("table must be empty to add mandatory (NOT NULL) column"));
-                }
-                Exec(s.db(), QStringLiteral("ALTER TABLE ") + o.physical + QStringLiteral(" ADD COLUMN ") + def);
-                insertColumn(s, o.owner, o.name, d, pos++);
-                if (!d.info.defaultText.isEmpty() && !d.info.virtualCol)
-                    Exec(s.db(), QStringLiteral("UPDATE %1 SET %2 = %3").arg(o.physical, QuoteName(d.info.name), TranslateExpression(s, d.info.defaultText)));
-            }
-            for (ConstraintDef &c : cons) {
-                addConstraint(s, o.owner, o.name, c);
-                // A disabled or NOVALIDATE check or foreign key leaves the rows there as they
-                // are; a key's index holds every row.
-                const bool key = c.type == QLatin1String("P") || c.type == QLatin1String("U");
-                if (key || (c.enabled && c.validate))
-                    validateConstraint(s, o, c.name);
-            }
-        });
+        alterAdd(ops);
     } else if (acceptW("MODIFY")) {
-        if (acceptW("CONSTRAINT")) {
-            const QString cn = ident();
-            // Without ENABLE or DISABLE the constraint keeps its state; VALIDATE checks the rows.
-            std::optional<bool> enable;
-            if (acceptW("ENABLE"))
-                enable = true;
-            else if (acceptW("DISABLE"))
-                enable = false;
-            const bool validate = !acceptW("NOVALIDATE");
-            if (!enable && validate)
-                expectW("VALIDATE");
-            else
-                acceptW("VALIDATE");
-            ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) {
-                bool on = true;
-                if (!enable) {
-                    SqlStmt st(s.db(), QStringLiteral("SELECT status FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
-                    st.bind(1, o.owner).bind(2, cn).bind(3, o.name);
-                    on = !st.step() || st.text(0) == QLatin1String("ENABLED");
-                }
-                setConstraintState(s, o, cn, enable.value_or(on), validate);
-            });
-        } else {
-            std::vector<ColumnDef> cols;
-            std::vector<ConstraintDef> cons;
-            const bool paren = acceptS("(");
-            do {
-                parseColumn(cols, cons, true);
-            } while (paren && acceptS(","));
-            if (paren)
-                expectS(")");
-            const QString src = text();
-            ops.push_back([cols, cons, src](Session &s, const ResolvedObject &o) mutable {
-                for (ColumnDef &d : cols) {
-                    std::optional<ColumnInfo> old;
-                    for (const ColumnInfo &c : s.columns(o.owner, o.name))
-                        if (c.name == d.info.name)
-                            old = c;
-                    if (!old)
-                        Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(d.info.name));
-                    if (!d.info.dataType.isEmpty()) {
-                        checkTypeChange(s, o, *old, d.info);
-                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_type = ?, data_length = ?, data_precision = ?,"
-                                                         " data_scale = ?, char_length = ?, char_used = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        const bool isChar = d.info.charLength > 0;
-                        u.bind(1, d.info.dataType).bind(2, d.info.length).bind(3, d.info.precision < 0 ? QVariant() : QVariant(d.info.precision));
-                        u.bind(4, d.info.scale < 0 ? QVariant() : QVariant(d.info.scale)).bind(5, isChar ? d.info.charLength : 0);
-                        u.bind(6, isChar ? QVariant(d.info.charUsed ? QStringLiteral("C") : QStringLiteral("B")) : QVariant());
-                        u.bind(7, o.owner).bind(8, o.name).bind(9, d.info.name);
-                        u.step();
-                    }
-                    if (!d.info.defaultText.isEmpty()) {
-                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET data_default = ? WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        u.bind(1, d.info.defaultText).bind(2, o.owner).bind(3, o.name).bind(4, d.info.name);
-                        u.step();
-                        if (d.info.defaultOnNull) { // NOT NULL from now on
-                            SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(d.info.name)
-                                                  + QStringLiteral(" IS NULL"));
-                            n.step();
-                            if (n.integer(0) > 0)
-                                Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, generatedName(s)));
-                            SqlStmt nn(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                            nn.bind(1, o.owner).bind(2, o.name).bind(3, d.info.name);
-                            nn.step();
-                        }
-                        setDefaultOnNull(s, o.owner, o.name, d.info.name, d.info.defaultOnNull);
-                    }
-                }
-                for (ConstraintDef &c : cons) {
-                    if (c.type == QLatin1String("C") && c.condition.endsWith(QLatin1String(" IS NOT NULL"))) {
-                        for (const ColumnInfo &ci : s.columns(o.owner, o.name))
-                            if (ci.name == c.columns.value(0) && !ci.nullable)
-                                Throw(1442, QStringLiteral("column to be modified to NOT NULL is already NOT NULL"));
-                        SqlStmt n(s.db(), QStringLiteral("SELECT count(*) FROM ") + o.physical + QStringLiteral(" WHERE ") + QuoteName(c.columns.value(0)) + QStringLiteral(" IS NULL"));
-                        n.step();
-                        if (n.integer(0) > 0) {
-                            if (c.name.isEmpty())
-                                c.name = generatedName(s);
-                            Throw(2296, QStringLiteral("cannot enable (%1.%2) - null values found").arg(o.owner, c.name));
-                        }
-                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'N' WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        u.bind(1, o.owner).bind(2, o.name).bind(3, c.columns.value(0));
-                        u.step();
-                    }
-                    addConstraint(s, o.owner, o.name, c);
-                }
-                Q_UNUSED(src);
-            });
-            // "MODIFY (c NULL)" drops the NOT NULL.
-            for (const ColumnDef &d : cols) {
-                const QString cname = d.info.name;
-                if (d.explicitNull)
-                    ops.push_back([cname](Session &s, const ResolvedObject &o) {
-                        // A column already nullable, or one of the primary key, cannot be made so.
-                        SqlStmt pk(s.db(), QStringLiteral("SELECT 1 FROM ora_constraints k JOIN ora_cons_columns c ON c.owner = k.owner"
-                                                          " AND c.constraint_name = k.constraint_name WHERE k.owner = ? AND k.table_name = ?"
-                                                          " AND k.constraint_type = 'P' AND c.column_name = ?"));
-                        pk.bind(1, o.owner).bind(2, o.name).bind(3, cname);
-                        bool refuse = pk.step();
-                        pk.reset();
-                        for (const ColumnInfo &ci : s.columns(o.owner, o.name))
-                            refuse = refuse || (ci.name == cname && ci.nullable);
-                        if (refuse)
-                            Throw(1451, QStringLiteral("column to be modified to NULL cannot be modified to NULL"));
-                        SqlStmt u(s.db(), QStringLiteral("UPDATE ora_columns SET nullable = 'Y' WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                        u.bind(1, o.owner).bind(2, o.name).bind(3, cname);
-                        u.step();
-                        SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"
-                                                         " AND search_condition = ?"));
-                        d.bind(1, o.owner).bind(2, o.name).bind(3, QuoteName(cname) + QStringLiteral(" IS NOT NULL"));
-                        d.step();
-                    });
-            }
-        }
+        alterModify(ops);
     } else if ((atW("ENABLE") || atW("DISABLE")) && atW("ALL", 1) && atW("TRIGGERS", 2)) {
         const bool enable = acceptW("ENABLE");
         if (!enable)
@@ -955,164 +1179,9 @@ bool Ddl::alterTable()
         acceptW("CASCADE");
         ops.push_back([cn, enable, validate](Session &s, const ResolvedObject &o) { setConstraintState(s, o, cn, enable, validate); });
     } else if (acceptW("DROP")) {
-        if (acceptW("CONSTRAINT")) {
-            const QString cn = ident();
-            const bool cascade = acceptW("CASCADE");
-            ops.push_back([cn, cascade](Session &s, const ResolvedObject &o) {
-                SqlStmt q(s.db(), QStringLiteral("SELECT constraint_type FROM ora_constraints WHERE owner = ? AND constraint_name = ? AND table_name = ?"));
-                q.bind(1, o.owner).bind(2, cn).bind(3, o.name);
-                const bool found = q.step();
-                q.reset();
-                if (!found)
-                    Throw(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"));
-                dropConstraint(s, o, cn, cascade);
-            });
-        } else if (atW("PRIMARY")) {
-            next();
-            expectW("KEY");
-            const bool cascade = acceptW("CASCADE");
-            ops.push_back([cascade](Session &s, const ResolvedObject &o) {
-                SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name FROM ora_constraints WHERE owner = ? AND table_name = ? AND constraint_type = 'P'"));
-                q.bind(1, o.owner).bind(2, o.name);
-                if (!q.step())
-                    Throw(2441, QStringLiteral("Cannot drop nonexistent primary key"));
-                const QString pk = q.text(0);
-                q.reset();
-                dropConstraint(s, o, pk, cascade);
-            });
-        } else {
-            QStringList cols;
-            if (acceptW("COLUMN")) {
-                cols << ident();
-            } else {
-                expectS("(");
-                do {
-                    cols << ident();
-                } while (acceptS(","));
-                expectS(")");
-            }
-            const bool cascade = acceptW("CASCADE");
-            if (cascade)
-                expectW("CONSTRAINTS");
-            ops.push_back([cols, cascade](Session &s, const ResolvedObject &o) {
-                int left = int(s.columns(o.owner, o.name).size());
-                for (const QString &c : cols) {
-                    bool found = false;
-                    for (const ColumnInfo &ci : s.columns(o.owner, o.name))
-                        found = found || ci.name == c;
-                    if (!found)
-                        Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(c));
-                    if (--left == 0)
-                        Throw(12983, QStringLiteral("cannot drop all columns in a table"));
-                    // The constraints on the column go with it; one on other columns too, or
-                    // a key that foreign keys reference, only with CASCADE CONSTRAINTS.
-                    const std::vector<ColumnInfo> tableCols = s.columns(o.owner, o.name);
-                    SqlStmt q(s.db(), QStringLiteral("SELECT constraint_name, constraint_type, search_condition,"
-                                                     " (SELECT group_concat(column_name, char(1)) FROM ora_cons_columns cc"
-                                                     " WHERE cc.owner = k.owner AND cc.constraint_name = k.constraint_name),"
-                                                     " (SELECT count(*) FROM ora_constraints r WHERE r.r_owner = k.owner"
-                                                     " AND r.r_constraint_name = k.constraint_name AND r.constraint_type = 'R')"
-                                                     " FROM ora_constraints k WHERE owner = ? AND table_name = ?"));
-                    q.bind(1, o.owner).bind(2, o.name);
-                    QStringList cn;
-                    while (q.step()) {
-                        const QStringList on = q.text(1) == QLatin1String("C") ? ConditionColumns(q.text(2), tableCols)
-                                                                                : q.text(3).split(QChar(1), Qt::SkipEmptyParts);
-                        if (!on.contains(c))
-                            continue;
-                        if (!cascade && on.size() > 1)
-                            Throw(12991, QStringLiteral("column is referenced in a multi-column constraint"));
-                        if (!cascade && q.integer(4) > 0)
-                            Throw(12992, QStringLiteral("cannot drop parent key column"));
-                        cn << q.text(0);
-                    }
-                    q.reset();
-                    for (const QString &n : cn)
-                        dropConstraint(s, o, n, true);
-                    SqlStmt ix(s.db(), QStringLiteral("SELECT DISTINCT index_owner, index_name FROM ora_ind_columns WHERE table_owner = ? AND table_name = ? AND column_name = ?"));
-                    ix.bind(1, o.owner).bind(2, o.name).bind(3, c);
-                    QList<QPair<QString, QString>> idx;
-                    while (ix.step())
-                        idx.append({ix.text(0), ix.text(1)});
-                    for (const auto &i : idx)
-                        dropObject(s, i.first, i.second, QStringLiteral("INDEX"), false);
-                    // The checks' triggers read every column: rebuilt without this one.
-                    DropConstraintObjects(s.db(), o.owner, o.name);
-                    Exec(s.db(), QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(o.physical, QuoteName(c)));
-                    SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                    d.bind(1, o.owner).bind(2, o.name).bind(3, c);
-                    d.step();
-                    d.reset();
-                    RebuildConstraintObjects(s, o.owner, o.name);
-                    SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_comments WHERE owner = ? AND table_name = ? AND column_name = ?"));
-                    d2.bind(1, o.owner).bind(2, o.name).bind(3, c);
-                    d2.step();
-                    setDefaultOnNull(s, o.owner, o.name, c, false);
-                    SqlStmt r(s.db(), QStringLiteral("UPDATE ora_columns SET column_id = (SELECT count(*) FROM ora_columns c2 WHERE c2.owner = ora_columns.owner"
-                                                     " AND c2.table_name = ora_columns.table_name AND c2.column_id <= ora_columns.column_id)"
-                                                     " WHERE owner = ? AND table_name = ?"));
-                    r.bind(1, o.owner).bind(2, o.name);
-                    r.step();
-                }
-            });
-        }
+        alterDrop(ops);
     } else if (acceptW("RENAME")) {
-        if (acceptW("COLUMN")) {
-            const QString from = ident();
-            expectW("TO");
-            const QString to = ident();
-            ops.push_back([from, to](Session &s, const ResolvedObject &o) {
-                bool found = false;
-                for (const ColumnInfo &ci : s.columns(o.owner, o.name)) {
-                    if (ci.name == to)
-                        Throw(957, QStringLiteral("duplicate column name"));
-                    found = found || ci.name == from;
-                }
-                if (!found)
-                    Throw(904, QStringLiteral("\"%1\": invalid identifier").arg(from));
-                Exec(s.db(), QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(o.physical, QuoteName(from), QuoteName(to)));
-                for (const char *t : {"UPDATE ora_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
-                                      "UPDATE ora_cons_columns SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
-                                      "UPDATE ora_comments SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
-                                      "UPDATE ora_default_on_null SET column_name = ?4 WHERE owner = ?1 AND table_name = ?2 AND column_name = ?3",
-                                      "UPDATE ora_ind_columns SET column_name = ?4 WHERE table_owner = ?1 AND table_name = ?2 AND column_name = ?3"}) {
-                    SqlStmt u(s.db(), QString::fromLatin1(t));
-                    u.bind(1, o.owner).bind(2, o.name).bind(3, from).bind(4, to);
-                    u.step();
-                }
-                // Check conditions name the column by its new name, as the server rewrites them.
-                SqlStmt ck(s.db(), QStringLiteral("SELECT constraint_name, search_condition FROM ora_constraints"
-                                                  " WHERE owner = ? AND table_name = ? AND constraint_type = 'C'"));
-                ck.bind(1, o.owner).bind(2, o.name);
-                QList<QPair<QString, QString>> conds;
-                while (ck.step()) {
-                    const QString now = RenameInCondition(ck.text(1), from, to);
-                    if (now != ck.text(1))
-                        conds.append({ck.text(0), now});
-                }
-                ck.reset();
-                for (const auto &c : conds) {
-                    SqlStmt u(s.db(), QStringLiteral("UPDATE ora_constraints SET search_condition = ? WHERE owner = ? AND constraint_name = ?"));
-                    u.bind(1, c.second).bind(2, o.owner).bind(3, c.first);
-                    u.step();
-                }
-            });
-        } else if (acceptW("CONSTRAINT")) {
-            const QString from = ident();
-            expectW("TO");
-            const QString to = ident();
-            ops.push_back([from, to](Session &s, const ResolvedObject &o) {
-                RenameInCatalog(s, {"UPDATE ora_props SET name = 'novalidate:' || ?1 || '.' || ?3 WHERE name = 'novalidate:' || ?1 || '.' || ?2",
-                                    "UPDATE ora_constraints SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
-                                    "UPDATE ora_cons_columns SET constraint_name = ?3 WHERE owner = ?1 AND constraint_name = ?2",
-                                    "UPDATE ora_constraints SET r_constraint_name = ?3 WHERE r_owner = ?1 AND r_constraint_name = ?2"},
-                                o.owner, from, to);
-            });
-        } else {
-            expectW("TO");
-            const QString to = ident();
-            ops.push_back([to](Session &s, const ResolvedObject &o) { renameTable(s, o.owner, o.name, to); });
-        }
+        alterRename(ops);
     } else if (atW("READ")) {
         next();
         const bool ro = acceptW("ONLY");
@@ -1143,5 +1212,4 @@ bool Ddl::alterTable()
     });
     return true;
 }
-
 } // namespace oda::embedded::ddl

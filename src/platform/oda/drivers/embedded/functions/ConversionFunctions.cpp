@@ -344,6 +344,176 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DecResult(ctx, x);
 }
 
+// The value for a text column: p its length (0: none), s&1 char semantics, s&2 CHAR padding.
+void CvText(sqlite3_context *ctx, sqlite3_value **argv, int p, int s)
+{
+    sqlite3_value *v = argv[0];
+    const int vt = sqlite3_value_type(v);
+    if (p > 0) {
+        QString t;
+        qint64 len;
+        if (vt == SQLITE_TEXT && !(s & 1)) {
+            len = sqlite3_value_bytes(v);
+        } else {
+            QDateTime dt;
+            t = ValueAsText(v); // a DATE comes converted by the translator
+            len = (s & 1) ? CharCount(t) : t.toUtf8().size();
+            if (len <= p && !(s & 2)) {
+                ResultText(ctx, t);
+                return;
+            }
+        }
+        if (len > p) {
+            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(len), QString::number(p)));
+            return;
+        }
+        if (s & 2) {
+            if (t.isEmpty())
+                t = ValueAsText(v);
+            const qint64 have = (s & 1) ? CharCount(t) : t.toUtf8().size();
+            ResultText(ctx, t + QString(int(p - have), QLatin1Char(' ')));
+            return;
+        }
+    }
+    if (vt == SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    ResultText(ctx, ValueAsText(v));
+}
+
+// The value for a NUMBER(p, s) column (s -127: no scale).
+void CvNumber(sqlite3_context *ctx, sqlite3_value *v, int p, int s)
+{
+    double d;
+    bool isInt;
+    qint64 iv;
+    if (!ToNumber(v, d, isInt, iv)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (isInt) {
+        // Whole numbers keep every digit: only a negative scale rounds them.
+        dec::Decimal x{iv, 0};
+        if (s != -127 && s < 0)
+            dec::RoundAt(x, -s, true);
+        if (p > 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s) && x.coef != 0) {
+            ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
+            return;
+        }
+        DecResult(ctx, x);
+        return;
+    }
+    dec::Decimal x;
+    if (!dec::FromValue(v, x)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    // The scale rounds the decimal digits (1.005 into NUMBER(6,2) is 1.01).
+    if (s != -127)
+        dec::RoundAt(x, -s, true);
+    dec::Normalize(x);
+    if (p > 0 && x.coef != 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s)) {
+        ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
+        return;
+    }
+    DecResult(ctx, x);
+}
+
+// The value for a DATE (kind 2) or TIMESTAMP (kind 3, p its fractional digits, s&1 WITH TIME
+// ZONE) column.
+void CvDatetime(sqlite3_context *ctx, sqlite3_value *v, int kind, int p, int s)
+{
+    const int vt = sqlite3_value_type(v);
+    QDateTime dt;
+    if (ValueIsDate(v, dt)) {
+        if (kind == 2 && sqlite3_value_bytes(v) != 19) {
+            ResultDate(ctx, WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+        } else if (kind == 3) {
+            // Kept to the column's fractional precision.
+            int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            const int before = nanos;
+            // A WITH TIME ZONE column keeps the value's zone; a plain TIMESTAMP its wall time.
+            const int zone = (s & 1) ? ZoneOffsetOf(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)) : kNoZone;
+            const QString suffix = zone != kNoZone ? ZoneSuffix(zone) : QString();
+            dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            RoundFraction(dt, nanos, p);
+            const QString stored = TimestampText(dt, nanos) + suffix;
+            if (nanos == before && sqlite3_value_bytes(v) == stored.toUtf8().size())
+                sqlite3_result_value(ctx, v);
+            else
+                ResultText(ctx, stored);
+        } else {
+            sqlite3_result_value(ctx, v);
+        }
+        return;
+    }
+    if (vt != SQLITE_TEXT) {
+        ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        return;
+    }
+    int code = 0, nanos = 0, zone = kNoZone;
+    const QString fmt = kind == 3 && (s & 1) ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT")) : DateFormatOf(S(ctx), kind == 3);
+    if (!ParseDate(Text(v), fmt, dt, code, DateLanguageOf(S(ctx)), &nanos, &zone)) {
+        DateError(ctx, code);
+        return;
+    }
+    if (kind == 3) {
+        dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+        RoundFraction(dt, nanos, p);
+        ResultText(ctx, TimestampText(dt, nanos) + ((s & 1) && zone != kNoZone ? ZoneSuffix(zone) : QString()));
+    } else {
+        ResultDate(ctx, dt, false);
+    }
+}
+
+// The value for a RAW or BLOB column of length p (0: none); text is read as hex digits.
+void CvRaw(sqlite3_context *ctx, sqlite3_value **argv, int p)
+{
+    sqlite3_value *v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QByteArray hex = ValueAsText(v).toLatin1();
+        for (char c : hex)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) {
+                ResultError(ctx, 1465, QStringLiteral("invalid hex number"));
+                return;
+            }
+        const QByteArray b = QByteArray::fromHex(hex);
+        if (p > 0 && b.size() > p) {
+            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(b.size()), QString::number(p)));
+            return;
+        }
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (p > 0 && sqlite3_value_bytes(v) > p) {
+        ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(sqlite3_value_bytes(v)), QString::number(p)));
+        return;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
+// The value for a BINARY_DOUBLE or BINARY_FLOAT column.
+void CvBinaryNumber(sqlite3_context *ctx, sqlite3_value *v)
+{
+    const int vt = sqlite3_value_type(v);
+    if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    double d;
+    bool isInt;
+    qint64 iv;
+    if (!ToNumber(v, d, isInt, iv)) {
+        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+        return;
+    }
+    if (isInt)
+        sqlite3_result_int64(ctx, iv);
+    else
+        sqlite3_result_double(ctx, d);
+}
+
 // ora_cv(value, kind, p, s, notNullMode, label): the value written into a column.
 // kind 0 text (p length, s&1 char semantics, s&2 CHAR padding), 1 number(p,s), 2 date,
 // 3 timestamp, 4 raw/blob (p length), 5 other.
@@ -368,163 +538,13 @@ void fnCv(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     switch (kind) {
-    case 0: {
-        if (p > 0) {
-            QString t;
-            qint64 len;
-            if (vt == SQLITE_TEXT && !(s & 1)) {
-                len = sqlite3_value_bytes(v);
-            } else {
-                QDateTime dt;
-                t = ValueAsText(v); // a DATE comes converted by the translator
-                len = (s & 1) ? CharCount(t) : t.toUtf8().size();
-                if (len <= p && !(s & 2)) {
-                    ResultText(ctx, t);
-                    return;
-                }
-            }
-            if (len > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(len), QString::number(p)));
-                return;
-            }
-            if (s & 2) {
-                if (t.isEmpty())
-                    t = ValueAsText(v);
-                const qint64 have = (s & 1) ? CharCount(t) : t.toUtf8().size();
-                ResultText(ctx, t + QString(int(p - have), QLatin1Char(' ')));
-                return;
-            }
-        }
-        if (vt == SQLITE_TEXT) {
-            sqlite3_result_value(ctx, v);
-            return;
-        }
-        ResultText(ctx, ValueAsText(v));
-        return;
-    }
-    case 1: {
-        double d;
-        bool isInt;
-        qint64 iv;
-        if (!ToNumber(v, d, isInt, iv)) {
-            ResultError(ctx, 1722, QStringLiteral("invalid number"));
-            return;
-        }
-        if (isInt) {
-            // Whole numbers keep every digit: only a negative scale rounds them.
-            dec::Decimal x{iv, 0};
-            if (s != -127 && s < 0)
-                dec::RoundAt(x, -s, true);
-            if (p > 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s) && x.coef != 0) {
-                ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
-                return;
-            }
-            DecResult(ctx, x);
-            return;
-        }
-        dec::Decimal x;
-        if (!dec::FromValue(v, x)) {
-            ResultError(ctx, 1722, QStringLiteral("invalid number"));
-            return;
-        }
-        // The scale rounds the decimal digits (1.005 into NUMBER(6,2) is 1.01).
-        if (s != -127)
-            dec::RoundAt(x, -s, true);
-        dec::Normalize(x);
-        if (p > 0 && x.coef != 0 && dec::Digits(x.coef) + x.exp > p - (s == -127 ? 0 : s)) {
-            ResultError(ctx, 1438, QStringLiteral("value larger than specified precision allowed for this column"));
-            return;
-        }
-        DecResult(ctx, x);
-        return;
-    }
+    case 0: CvText(ctx, argv, p, s); return;
+    case 1: CvNumber(ctx, v, p, s); return;
     case 2:
-    case 3: {
-        QDateTime dt;
-        if (ValueIsDate(v, dt)) {
-            if (kind == 2 && sqlite3_value_bytes(v) != 19) {
-                ResultDate(ctx, WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
-            } else if (kind == 3) {
-                // Kept to the column's fractional precision.
-                int nanos = FractionNanos(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-                const int before = nanos;
-                // A WITH TIME ZONE column keeps the value's zone; a plain TIMESTAMP its wall time.
-                const int zone = (s & 1) ? ZoneOffsetOf(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)) : kNoZone;
-                const QString suffix = zone != kNoZone ? ZoneSuffix(zone) : QString();
-                dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
-                RoundFraction(dt, nanos, p);
-                const QString stored = TimestampText(dt, nanos) + suffix;
-                if (nanos == before && sqlite3_value_bytes(v) == stored.toUtf8().size())
-                    sqlite3_result_value(ctx, v);
-                else
-                    ResultText(ctx, stored);
-            } else {
-                sqlite3_result_value(ctx, v);
-            }
-            return;
-        }
-        if (vt != SQLITE_TEXT) {
-            ResultError(ctx, 932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
-            return;
-        }
-        int code = 0, nanos = 0, zone = kNoZone;
-        const QString fmt = kind == 3 && (s & 1) ? S(ctx)->nls.value(QStringLiteral("NLS_TIMESTAMP_TZ_FORMAT")) : DateFormatOf(S(ctx), kind == 3);
-        if (!ParseDate(Text(v), fmt, dt, code, DateLanguageOf(S(ctx)), &nanos, &zone)) {
-            DateError(ctx, code);
-            return;
-        }
-        if (kind == 3) {
-            dt = WallDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
-            RoundFraction(dt, nanos, p);
-            ResultText(ctx, TimestampText(dt, nanos) + ((s & 1) && zone != kNoZone ? ZoneSuffix(zone) : QString()));
-        } else {
-            ResultDate(ctx, dt, false);
-        }
-        return;
-    }
-    case 4: {
-        if (vt == SQLITE_TEXT) {
-            const QByteArray hex = ValueAsText(v).toLatin1();
-            for (char c : hex)
-                if (!std::isxdigit(static_cast<unsigned char>(c))) {
-                    ResultError(ctx, 1465, QStringLiteral("invalid hex number"));
-                    return;
-                }
-            const QByteArray b = QByteArray::fromHex(hex);
-            if (p > 0 && b.size() > p) {
-                ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(b.size()), QString::number(p)));
-                return;
-            }
-            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            return;
-        }
-        if (p > 0 && sqlite3_value_bytes(v) > p) {
-            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(sqlite3_value_bytes(v)), QString::number(p)));
-            return;
-        }
-        sqlite3_result_value(ctx, v);
-        return;
-    }
-    case 6: {
-        if (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT) {
-            sqlite3_result_value(ctx, v);
-            return;
-        }
-        double d;
-        bool isInt;
-        qint64 iv;
-        if (!ToNumber(v, d, isInt, iv)) {
-            ResultError(ctx, 1722, QStringLiteral("invalid number"));
-            return;
-        }
-        if (isInt)
-            sqlite3_result_int64(ctx, iv);
-        else
-            sqlite3_result_double(ctx, d);
-        return;
-    }
-    default:
-        sqlite3_result_value(ctx, v);
+    case 3: CvDatetime(ctx, v, kind, p, s); return;
+    case 4: CvRaw(ctx, argv, p); return;
+    case 6: CvBinaryNumber(ctx, v); return;
+    default: sqlite3_result_value(ctx, v);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -346,34 +347,51 @@ QString FormatDate(const QDateTime &dt, const QString &format, bool *ok, const Q
     return out;
 }
 
-bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos,
-               int *zone)
+namespace {
+
+// One ParseDate: the cursor in the text and the fields the model's elements have read so far.
+struct DateReader
 {
+    DateReader(const QString &t, const QString &f, const QString &upper, const DateNames &n, int &err)
+        : text(t), format(f), u(upper), names(n), errCode(err)
+    {
+    }
+    const QString &text;
+    const QString &format;
+    const QString &u; // the format in upper case
+    const DateNames &names;
+    int &errCode;
+    int i = 0, p = 0; // the cursors in the format and in the text
     int ns = 0;
     int zoneSign = 1, zoneHours = 0, zoneMinutes = 0;
     bool zoneRead = false;
     QString zoneName;
-    const DateNames &names = DateNamesOf(language);
-    const QString text = textIn.trimmed();
-    const QString u = format.toUpper();
     int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
     bool pm = false, hasAmPm = false;
     qint64 julian = 0; // a J element gives the whole date
     bool beforeChrist = false;
-    {
-        const QDate today = QDate::currentDate();
-        y = today.year();
-        mo = today.month();
-    }
-    int i = 0, p = 0;
     // FX: the text matches the format exactly, each number with all its digits (unless FM
     // follows) and each punctuation mark as written.
     bool exact = false, exactFm = false;
-    auto skipSep = [&]() {
+
+    bool fail(int code)
+    {
+        errCode = code;
+        return false;
+    }
+    bool at(const char *k) const { return QStringView(u).mid(i).startsWith(QLatin1String(k)); }
+    void skipSep()
+    {
         while (!exact && p < text.size() && !text[p].isLetterOrNumber())
             ++p;
-    };
-    auto readNum = [&](int maxDigits, int &v) {
+    }
+    void skipSpace()
+    {
+        while (p < text.size() && text[p].isSpace())
+            ++p;
+    }
+    bool readNum(int maxDigits, int &v)
+    {
         skipSep();
         int start = p;
         bool neg = false;
@@ -384,199 +402,249 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         const int digitsFrom = p;
         while (p < text.size() && p - start < maxDigits && text[p].isDigit())
             ++p;
-        if (p == start) {
-            errCode = 1858;
-            return false;
-        }
-        if (exact && !exactFm && p - digitsFrom != maxDigits) {
-            errCode = 1862;
-            return false;
-        }
+        if (p == start)
+            return fail(1858);
+        if (exact && !exactFm && p - digitsFrom != maxDigits)
+            return fail(1862);
         v = text.mid(start, p - start).toInt();
         if (neg)
             v = -v;
         return true;
-    };
-    while (i < u.size()) {
-        auto at = [&](const char *k) { return QStringView(u).mid(i).startsWith(QLatin1String(k)); };
-        if (u[i] == QLatin1Char('"')) {
-            const int e = u.indexOf(QLatin1Char('"'), i + 1);
-            const int n = (e < 0 ? u.size() : e) - i - 1;
-            p += n;
-            i = e < 0 ? u.size() : e + 1;
-            continue;
-        }
-        if (at("FX")) { exact = true; i += 2; continue; }
-        if (at("FM")) { exactFm = exact ? !exactFm : exactFm; i += 2; continue; }
-        if (at("YYYY") || at("RRRR") || at("SYYYY")) { if (!readNum(4, y)) return false; i += at("SYYYY") ? 5 : 4; continue; }
-        if (at("YY") || at("RR")) {
-            const bool rr = at("RR");
-            int start = p;
-            skipSep();
-            start = p;
-            if (!readNum(exact ? 2 : 4, y)) return false;
-            if (p - start <= 2) {
-                const int cur = QDate::currentDate().year();
-                if (rr) {
-                    const int c = cur / 100 * 100;
-                    y += (cur % 100 < 50) ? (y < 50 ? c : c - 100) : (y < 50 ? c + 100 : c);
-                } else {
-                    y += cur / 100 * 100;
-                }
-            }
-            i += 2;
-            continue;
-        }
-        if (at("MONTH") || at("MON")) {
-            skipSep();
-            bool found = false;
-            for (int m = 0; m < 12 && !found; ++m) {
-                const QString full = QString::fromUtf8(names.months[m]);
-                const QString abbr = QString::fromUtf8(names.monthAbbr[m]);
-                if (text.mid(p, full.size()).compare(full, Qt::CaseInsensitive) == 0) {
-                    mo = m + 1;
-                    p += full.size();
-                    found = true;
-                } else if (text.mid(p, abbr.size()).compare(abbr, Qt::CaseInsensitive) == 0) {
-                    mo = m + 1;
-                    p += abbr.size();
-                    found = true;
-                }
-            }
-            if (!found) {
-                errCode = 1843;
-                return false;
-            }
-            i += at("MONTH") ? 5 : 3;
-            continue;
-        }
-        if (at("MM")) { if (!readNum(2, mo)) return false; if (mo < 1 || mo > 12) { errCode = 1843; return false; } i += 2; continue; }
-        if (at("MI")) { if (!readNum(2, mi)) return false; if (mi > 59) { errCode = 1851; return false; } i += 2; continue; }
-        if (at("DDD")) { int dd; if (!readNum(3, dd)) return false; i += 3; mo = 1; d = dd; continue; }
-        if (at("DAY") || at("DY")) { skipSep(); while (p < text.size() && text[p].isLetter()) ++p; i += at("DAY") ? 3 : 2; continue; }
-        if (at("DD")) { if (!readNum(2, d)) return false; if (d < 1 || d > 31) { errCode = 1847; return false; } i += 2; continue; }
-        if (at("HH24")) { if (!readNum(2, h)) return false; if (h > 23) { errCode = 1850; return false; } i += 4; continue; }
-        if (at("HH12") || at("HH")) { if (!readNum(2, h)) return false; if (h < 1 || h > 12) { errCode = 1849; return false; } hasAmPm = true; i += at("HH12") ? 4 : 2; continue; }
-        if (at("SSSSS")) { int sec; if (!readNum(5, sec)) return false; h = sec / 3600; mi = sec / 60 % 60; s = sec % 60; i += 5; continue; }
-        if (at("SS")) { if (!readNum(2, s)) return false; if (s > 59) { errCode = 1852; return false; } i += 2; continue; }
-        if (at("BC") || at("AD") || at("B.C.") || at("A.D.")) {
-            skipSep();
-            const QString era = text.mid(p, 4).toUpper();
-            if (era.startsWith(QLatin1String("B.C.")) || era.startsWith(QLatin1String("A.D.")))
-                p += 4;
-            else if (era.startsWith(QLatin1String("BC")) || era.startsWith(QLatin1String("AD")))
-                p += 2;
-            else {
-                errCode = 1856;
-                return false;
-            }
-            beforeChrist = era.startsWith(QLatin1Char('B'));
-            i += at("BC") || at("AD") ? 2 : 4;
-            continue;
-        }
-        if (at("AM") || at("PM") || at("A.M.") || at("P.M.")) {
-            skipSep();
-            const QString t2 = text.mid(p, 2).toUpper();
-            pm = t2 == QLatin1String("PM") || text.mid(p, 4).toUpper() == QLatin1String("P.M.");
-            p += text.mid(p, 4).contains(QLatin1Char('.')) ? 4 : 2;
-            i += at("AM") || at("PM") ? 2 : 4;
-            continue;
-        }
-        if (at("FF")) {
-            i += 2;
-            if (i < u.size() && u[i].isDigit())
-                ++i;
-            skipSep();
-            int start = p;
-            while (p < text.size() && text[p].isDigit())
-                ++p;
-            const QString frac = text.mid(start, p - start);
-            if (frac.size() > 9) {
-                errCode = 1880;
-                return false;
-            }
-            ns = (frac + QStringLiteral("000000000")).left(9).toInt();
-            ms = ns / 1000000;
-            continue;
-        }
-        if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; continue; }
-        if (at("TZH")) {
-            while (p < text.size() && text[p].isSpace())
-                ++p;
-            if (p < text.size() && (text[p] == QLatin1Char('+') || text[p] == QLatin1Char('-'))) {
-                zoneSign = text[p] == QLatin1Char('-') ? -1 : 1;
-                ++p;
-            }
-            const int start = p;
-            while (p < text.size() && p - start < 2 && text[p].isDigit())
-                ++p;
-            if (p == start) { errCode = 1874; return false; }
-            zoneHours = text.mid(start, p - start).toInt();
-            if (zoneHours > (zoneSign < 0 ? 12 : 14)) { errCode = 1874; return false; }
-            zoneRead = true;
-            i += 3;
-            continue;
-        }
-        if (at("TZM")) {
-            skipSep();
-            const int start = p;
-            while (p < text.size() && p - start < 2 && text[p].isDigit())
-                ++p;
-            if (p == start) { errCode = 1875; return false; }
-            zoneMinutes = text.mid(start, p - start).toInt();
-            if (zoneMinutes > 59) { errCode = 1875; return false; }
-            zoneRead = true;
-            i += 3;
-            continue;
-        }
-        if (at("TZR") || at("TZD")) {
-            while (p < text.size() && text[p].isSpace())
-                ++p;
-            const int start = p;
-            while (p < text.size() && !text[p].isSpace())
-                ++p;
-            if (at("TZR"))
-                zoneName = text.mid(start, p - start);
-            i += 3;
-            continue;
-        }
-        if (at("TH")) { // an ordinal suffix after a number: "5th"
-            if (p + 1 < text.size() && text[p].isLetter() && text[p + 1].isLetter())
-                p += 2;
-            i += 2;
-            continue;
-        }
-        if (at("J")) {
-            int j;
-            if (!readNum(7, j))
-                return false;
-            if (j < 1 || j > 5373484) {
-                errCode = 1854;
-                return false;
-            }
-            julian = j;
-            i += 1;
-            continue;
-        }
-        if (u[i].isLetterOrNumber()) {
-            errCode = 1821;
-            return false;
-        }
-        // Punctuation in the model matches any punctuation (or none) in the text.
-        if (exact && (p >= text.size() || text[p] != format[i])) {
-            errCode = 1861;
-            return false;
-        }
-        if (p < text.size() && !text[p].isLetterOrNumber())
-            ++p;
-        ++i;
     }
-    while (p < text.size() && text[p].isSpace())
-        ++p;
-    if (p < text.size()) {
-        errCode = 1830;
+    // A number of up to maxDigits within [lo, hi]; outside it the element's error.
+    bool readField(int maxDigits, int &v, int lo, int hi, int code, int elementLength)
+    {
+        if (!readNum(maxDigits, v))
+            return false;
+        if (v < lo || v > hi)
+            return fail(code);
+        i += elementLength;
+        return true;
+    }
+    bool readTwoDigitYear();
+    bool readMonthName();
+    bool readEra();
+    void readAmPm();
+    bool readFraction();
+    bool readZoneHour();
+    bool readZoneMinute();
+    bool readElement();
+    bool finish(QDateTime &out, int *nanos, int *zone);
+};
+
+// YY and RR: two digits take the century of this year (RR: the nearer one); more digits are the year.
+bool DateReader::readTwoDigitYear()
+{
+    const bool rr = at("RR");
+    int start = p;
+    skipSep();
+    start = p;
+    if (!readNum(exact ? 2 : 4, y))
         return false;
+    if (p - start <= 2) {
+        const int cur = QDate::currentDate().year();
+        if (rr) {
+            const int c = cur / 100 * 100;
+            y += (cur % 100 < 50) ? (y < 50 ? c : c - 100) : (y < 50 ? c + 100 : c);
+        } else {
+            y += cur / 100 * 100;
+        }
     }
+    i += 2;
+    return true;
+}
+
+bool DateReader::readMonthName()
+{
+    skipSep();
+    bool found = false;
+    for (int m = 0; m < 12 && !found; ++m) {
+        const QString full = QString::fromUtf8(names.months[m]);
+        const QString abbr = QString::fromUtf8(names.monthAbbr[m]);
+        if (text.mid(p, full.size()).compare(full, Qt::CaseInsensitive) == 0) {
+            mo = m + 1;
+            p += full.size();
+            found = true;
+        } else if (text.mid(p, abbr.size()).compare(abbr, Qt::CaseInsensitive) == 0) {
+            mo = m + 1;
+            p += abbr.size();
+            found = true;
+        }
+    }
+    if (!found)
+        return fail(1843);
+    i += at("MONTH") ? 5 : 3;
+    return true;
+}
+
+bool DateReader::readEra()
+{
+    skipSep();
+    const QString era = text.mid(p, 4).toUpper();
+    if (era.startsWith(QLatin1String("B.C.")) || era.startsWith(QLatin1String("A.D.")))
+        p += 4;
+    else if (era.startsWith(QLatin1String("BC")) || era.startsWith(QLatin1String("AD")))
+        p += 2;
+    else
+        return fail(1856);
+    beforeChrist = era.startsWith(QLatin1Char('B'));
+    i += at("BC") || at("AD") ? 2 : 4;
+    return true;
+}
+
+void DateReader::readAmPm()
+{
+    skipSep();
+    const QString t2 = text.mid(p, 2).toUpper();
+    pm = t2 == QLatin1String("PM") || text.mid(p, 4).toUpper() == QLatin1String("P.M.");
+    p += text.mid(p, 4).contains(QLatin1Char('.')) ? 4 : 2;
+    i += at("AM") || at("PM") ? 2 : 4;
+}
+
+bool DateReader::readFraction()
+{
+    i += 2;
+    if (i < u.size() && u[i].isDigit())
+        ++i;
+    skipSep();
+    int start = p;
+    while (p < text.size() && text[p].isDigit())
+        ++p;
+    const QString frac = text.mid(start, p - start);
+    if (frac.size() > 9)
+        return fail(1880);
+    ns = (frac + QStringLiteral("000000000")).left(9).toInt();
+    ms = ns / 1000000;
+    return true;
+}
+
+bool DateReader::readZoneHour()
+{
+    skipSpace();
+    if (p < text.size() && (text[p] == QLatin1Char('+') || text[p] == QLatin1Char('-'))) {
+        zoneSign = text[p] == QLatin1Char('-') ? -1 : 1;
+        ++p;
+    }
+    const int start = p;
+    while (p < text.size() && p - start < 2 && text[p].isDigit())
+        ++p;
+    if (p == start)
+        return fail(1874);
+    zoneHours = text.mid(start, p - start).toInt();
+    if (zoneHours > (zoneSign < 0 ? 12 : 14))
+        return fail(1874);
+    zoneRead = true;
+    i += 3;
+    return true;
+}
+
+bool DateReader::readZoneMinute()
+{
+    skipSep();
+    const int start = p;
+    while (p < text.size() && p - start < 2 && text[p].isDigit())
+        ++p;
+    if (p == start)
+        return fail(1875);
+    zoneMinutes = text.mid(start, p - start).toInt();
+    if (zoneMinutes > 59)
+        return fail(1875);
+    zoneRead = true;
+    i += 3;
+    return true;
+}
+
+// Reads the text for the model's element at i and moves past both; false with errCode set.
+bool DateReader::readElement()
+{
+    if (u[i] == QLatin1Char('"')) {
+        const int e = u.indexOf(QLatin1Char('"'), i + 1);
+        const int n = (e < 0 ? u.size() : e) - i - 1;
+        p += n;
+        i = e < 0 ? u.size() : e + 1;
+        return true;
+    }
+    if (at("FX")) { exact = true; i += 2; return true; }
+    if (at("FM")) { exactFm = exact ? !exactFm : exactFm; i += 2; return true; }
+    if (at("YYYY") || at("RRRR") || at("SYYYY")) { if (!readNum(4, y)) return false; i += at("SYYYY") ? 5 : 4; return true; }
+    if (at("YY") || at("RR"))
+        return readTwoDigitYear();
+    if (at("MONTH") || at("MON"))
+        return readMonthName();
+    if (at("MM"))
+        return readField(2, mo, 1, 12, 1843, 2);
+    if (at("MI"))
+        return readField(2, mi, INT_MIN, 59, 1851, 2);
+    if (at("DDD")) { int dd; if (!readNum(3, dd)) return false; i += 3; mo = 1; d = dd; return true; }
+    if (at("DAY") || at("DY")) { skipSep(); while (p < text.size() && text[p].isLetter()) ++p; i += at("DAY") ? 3 : 2; return true; }
+    if (at("DD"))
+        return readField(2, d, 1, 31, 1847, 2);
+    if (at("HH24"))
+        return readField(2, h, INT_MIN, 23, 1850, 4);
+    if (at("HH12") || at("HH")) {
+        const int length = at("HH12") ? 4 : 2;
+        hasAmPm = true;
+        return readField(2, h, 1, 12, 1849, length);
+    }
+    if (at("SSSSS")) { int sec; if (!readNum(5, sec)) return false; h = sec / 3600; mi = sec / 60 % 60; s = sec % 60; i += 5; return true; }
+    if (at("SS"))
+        return readField(2, s, INT_MIN, 59, 1852, 2);
+    if (at("BC") || at("AD") || at("B.C.") || at("A.D."))
+        return readEra();
+    if (at("AM") || at("PM") || at("A.M.") || at("P.M.")) {
+        readAmPm();
+        return true;
+    }
+    if (at("FF"))
+        return readFraction();
+    if (at("X")) { if (p < text.size() && text[p] == QLatin1Char('.')) ++p; i += 1; return true; }
+    if (at("TZH"))
+        return readZoneHour();
+    if (at("TZM"))
+        return readZoneMinute();
+    if (at("TZR") || at("TZD")) {
+        skipSpace();
+        const int start = p;
+        while (p < text.size() && !text[p].isSpace())
+            ++p;
+        if (at("TZR"))
+            zoneName = text.mid(start, p - start);
+        i += 3;
+        return true;
+    }
+    if (at("TH")) { // an ordinal suffix after a number: "5th"
+        if (p + 1 < text.size() && text[p].isLetter() && text[p + 1].isLetter())
+            p += 2;
+        i += 2;
+        return true;
+    }
+    if (at("J")) {
+        int j;
+        if (!readNum(7, j))
+            return false;
+        if (j < 1 || j > 5373484)
+            return fail(1854);
+        julian = j;
+        i += 1;
+        return true;
+    }
+    if (u[i].isLetterOrNumber())
+        return fail(1821);
+    // Punctuation in the model matches any punctuation (or none) in the text.
+    if (exact && (p >= text.size() || text[p] != format[i]))
+        return fail(1861);
+    if (p < text.size() && !text[p].isLetterOrNumber())
+        ++p;
+    ++i;
+    return true;
+}
+
+// The date of the fields read, once the whole text is read.
+bool DateReader::finish(QDateTime &out, int *nanos, int *zone)
+{
+    skipSpace();
+    if (p < text.size())
+        return fail(1830);
     if (hasAmPm) {
         if (pm && h < 12)
             h += 12;
@@ -590,14 +658,10 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
         if (beforeChrist && y > 0)
             y = -y;
         date = QDate(y, mo, 1);
-        if (!date.isValid() || y < -4712 || y > 9999 || y == 0) {
-            errCode = 1841;
-            return false;
-        }
-        if (d > date.daysInMonth()) {
-            errCode = 1839;
-            return false;
-        }
+        if (!date.isValid() || y < -4712 || y > 9999 || y == 0)
+            return fail(1841);
+        if (d > date.daysInMonth())
+            return fail(1839);
         date = QDate(y, mo, d);
     }
     out = WallDateTime(date, QTime(h, mi, s, ms));
@@ -606,15 +670,32 @@ bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int
     if (zone) {
         *zone = kNoZone;
         if (!zoneName.isEmpty()) {
-            if (!ZoneOffsetFromText(zoneName, out, *zone)) {
-                errCode = 1882;
-                return false;
-            }
+            if (!ZoneOffsetFromText(zoneName, out, *zone))
+                return fail(1882);
         } else if (zoneRead) {
             *zone = zoneSign * (zoneHours * 3600 + zoneMinutes * 60);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ParseDate(const QString &textIn, const QString &format, QDateTime &out, int &errCode, const QString &language, int *nanos,
+               int *zone)
+{
+    const QString text = textIn.trimmed();
+    const QString u = format.toUpper();
+    DateReader r(text, format, u, DateNamesOf(language), errCode);
+    {
+        const QDate today = QDate::currentDate();
+        r.y = today.year();
+        r.mo = today.month();
+    }
+    while (r.i < u.size())
+        if (!r.readElement())
+            return false;
+    return r.finish(out, nanos, zone);
 }
 
 } // namespace oda::embedded
