@@ -106,6 +106,25 @@ void Ddl::parseConstraintState(ConstraintDef &c)
     }
 }
 
+// The text between the parentheses at the cursor (a check condition, a virtual column's
+// expression), past the closing one.
+QString Ddl::parenthesizedText()
+{
+    expectS("(");
+    const int start = curPos();
+    int depth = 0;
+    while (!atEnd() && !(atS(")") && depth == 0)) {
+        if (atS("("))
+            ++depth;
+        if (atS(")"))
+            --depth;
+        next();
+    }
+    const QString inside = text().mid(start, curPos() - start).trimmed();
+    expectS(")");
+    return inside;
+}
+
 void Ddl::parseOutOfLine(std::vector<ConstraintDef> &cons)
 {
     ConstraintDef c;
@@ -121,18 +140,7 @@ void Ddl::parseOutOfLine(std::vector<ConstraintDef> &cons)
         c.type = QStringLiteral("R");
     } else if (acceptW("CHECK")) {
         c.type = QStringLiteral("C");
-        expectS("(");
-        const int start = curPos();
-        int depth = 0;
-        while (!atEnd() && !(atS(")") && depth == 0)) {
-            if (atS("("))
-                ++depth;
-            if (atS(")"))
-                --depth;
-            next();
-        }
-        c.condition = text().mid(start, curPos() - start).trimmed();
-        expectS(")");
+        c.condition = parenthesizedText();
         parseConstraintState(c);
         cons.push_back(c);
         return;

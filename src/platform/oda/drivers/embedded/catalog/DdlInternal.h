@@ -159,6 +159,7 @@ private:
     void skipOptions();
 
     void parseOutOfLine(std::vector<ConstraintDef> &cons);
+    QString parenthesizedText();
 
     void parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &cons, bool typeOptional = false);
 

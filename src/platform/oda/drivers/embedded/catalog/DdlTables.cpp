@@ -1,6 +1,7 @@
 // DDL of tables and columns: column types and defaults, CREATE TABLE (also AS a query), the
 // columns a query gives, ALTER TABLE and the rename of a table.
 #include "platform/oda/drivers/embedded/catalog/DdlInternal.h"
+#include "platform/oda/drivers/embedded/catalog/ParserScan.h"
 
 #include <QRegularExpression>
 #include <optional>
@@ -240,20 +241,10 @@ QString Ddl::parseDefaultText()
 {
     // Up to the next column constraint or the end of the column.
     const int start = curPos();
-    int depth = 0;
-    while (!atEnd()) {
-        if (atS("("))
-            ++depth;
-        else if (atS(")")) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (depth == 0 && (atS(",") || atW("CONSTRAINT") || atW("NOT") || (atW("NULL") && curPos() > start)
-                                  || atW("PRIMARY") || atW("UNIQUE") || atW("CHECK") || atW("REFERENCES")
-                                  || atW("ENABLE") || atW("DISABLE")))
-            break;
-        next();
-    }
+    ScanToTopLevel(*this, [&] {
+        return atS(",") || atW("CONSTRAINT") || atW("NOT") || (atW("NULL") && curPos() > start) || atW("PRIMARY")
+            || atW("UNIQUE") || atW("CHECK") || atW("REFERENCES") || atW("ENABLE") || atW("DISABLE");
+    });
     // Oracle keeps the text up to the next clause, trailing blanks included ("SYSDATE  ",
     // "NULL "); a line break ends it, so that one-column-per-line scripts read back clean.
     QString def = text().mid(start, (atEnd() ? prevEnd() : curPos()) - start);
@@ -353,18 +344,7 @@ void Ddl::parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &
                 }
                 continue;
             }
-            expectS("(");
-            const int start = curPos();
-            int depth = 0;
-            while (!atEnd() && !(atS(")") && depth == 0)) {
-                if (atS("("))
-                    ++depth;
-                if (atS(")"))
-                    --depth;
-                next();
-            }
-            d.virtualExpr = text().mid(start, curPos() - start).trimmed();
-            expectS(")");
+            d.virtualExpr = parenthesizedText();
             acceptW("VIRTUAL");
             d.info.virtualCol = true;
             continue;
@@ -372,17 +352,24 @@ void Ddl::parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &
         QString cname;
         if (acceptW("CONSTRAINT"))
             cname = ident();
+        // A constraint written with the column, and the state clauses after it.
+        const auto columnConstraint = [&](const char *type, const QString &condition, bool ofColumn) {
+            ConstraintDef c;
+            c.name = cname;
+            c.type = QString::fromLatin1(type);
+            c.condition = condition;
+            if (ofColumn)
+                c.columns << d.info.name;
+            if (c.type == QLatin1String("R"))
+                parseReferences(c);
+            parseConstraintState(c);
+            cons.push_back(c);
+        };
         if (atW("NOT") && atW("NULL", 1)) {
             next();
             next();
             d.info.nullable = false;
-            ConstraintDef c;
-            c.name = cname;
-            c.type = QStringLiteral("C");
-            c.condition = QuoteName(d.info.name) + QStringLiteral(" IS NOT NULL");
-            c.columns << d.info.name;
-            parseConstraintState(c);
-            cons.push_back(c);
+            columnConstraint("C", QuoteName(d.info.name) + QStringLiteral(" IS NOT NULL"), true);
             continue;
         }
         if (acceptW("NULL")) {
@@ -391,51 +378,19 @@ void Ddl::parseColumn(std::vector<ColumnDef> &cols, std::vector<ConstraintDef> &
         }
         if (acceptW("PRIMARY")) {
             expectW("KEY");
-            ConstraintDef c;
-            c.name = cname;
-            c.type = QStringLiteral("P");
-            c.columns << d.info.name;
-            parseConstraintState(c);
-            cons.push_back(c);
+            columnConstraint("P", QString(), true);
             continue;
         }
         if (acceptW("UNIQUE")) {
-            ConstraintDef c;
-            c.name = cname;
-            c.type = QStringLiteral("U");
-            c.columns << d.info.name;
-            parseConstraintState(c);
-            cons.push_back(c);
+            columnConstraint("U", QString(), true);
             continue;
         }
         if (atW("REFERENCES")) {
-            ConstraintDef c;
-            c.name = cname;
-            c.type = QStringLiteral("R");
-            c.columns << d.info.name;
-            parseReferences(c);
-            parseConstraintState(c);
-            cons.push_back(c);
+            columnConstraint("R", QString(), true);
             continue;
         }
         if (acceptW("CHECK")) {
-            ConstraintDef c;
-            c.name = cname;
-            c.type = QStringLiteral("C");
-            expectS("(");
-            const int start = curPos();
-            int depth = 0;
-            while (!atEnd() && !(atS(")") && depth == 0)) {
-                if (atS("("))
-                    ++depth;
-                if (atS(")"))
-                    --depth;
-                next();
-            }
-            c.condition = text().mid(start, curPos() - start).trimmed();
-            expectS(")");
-            parseConstraintState(c);
-            cons.push_back(c);
+            columnConstraint("C", parenthesizedText(), false);
             continue;
         }
         if (!cname.isEmpty())

@@ -40,17 +40,6 @@ void NumExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
 }
 void fnNumMinStep(sqlite3_context *ctx, int, sqlite3_value **argv) { NumExtremeStep(ctx, argv[0], false); }
 void fnNumMaxStep(sqlite3_context *ctx, int, sqlite3_value **argv) { NumExtremeStep(ctx, argv[0], true); }
-void fnNumExtremeFinal(sqlite3_context *ctx)
-{
-    auto *st = static_cast<NumExtreme *>(sqlite3_aggregate_context(ctx, 0));
-    if (!st || !st->best) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_value(ctx, st->best);
-    sqlite3_value_free(st->best);
-    st->best = nullptr;
-}
 
 // SUM and AVG over NUMBER add decimals exactly (SQLite's own sum adds binary doubles). Whole
 // numbers add as they are; a decimal is brought to the accumulator's exponent.
@@ -910,9 +899,9 @@ void sqlfn::RegisterAggregateFunctions(sqlite3 *db, Session *session)
     sqlite3_create_window_function(db, "ora_listagg", -1, SQLITE_UTF8, session, fnListAggStep, fnListAggFinal, fnListAggValue,
                                    fnListAggInverse, nullptr);
     sqlite3_create_function_v2(db, "ora_nummin", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnNumMinStep,
-                               fnNumExtremeFinal, nullptr);
+                               fnKeptValueFinal<NumExtreme>, nullptr);
     sqlite3_create_function_v2(db, "ora_nummax", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, nullptr, fnNumMaxStep,
-                               fnNumExtremeFinal, nullptr);
+                               fnKeptValueFinal<NumExtreme>, nullptr);
     sqlite3_create_function_v2(db, "ora_single_row", 1, SQLITE_UTF8, session, nullptr, fnSingleStep, fnSingleFinal, nullptr);
     sqlite3_create_window_function(db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session, fnSumStep, fnSumValue,
                                    fnSumValue, fnSumInverse, nullptr);

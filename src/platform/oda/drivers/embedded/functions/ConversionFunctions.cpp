@@ -144,6 +144,23 @@ void DateError(sqlite3_context *ctx, int code)
 
 namespace {
 
+// The date language of a conversion: its NLS parameter text (argv[2]) or the session's; false
+// after ORA-12702 for a language the engine does not know.
+bool ConversionLanguage(sqlite3_context *ctx, int argc, sqlite3_value **argv, QString &language)
+{
+    language = DateLanguageOf(S(ctx));
+    if (argc > 2 && !IsNull(argv[2])) {
+        const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
+        if (!l.isEmpty() && !IsDateLanguage(l)) {
+            ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function"));
+            return false;
+        }
+        if (!l.isEmpty())
+            language = l;
+    }
+    return true;
+}
+
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (IsNull(argv[0]) || (argc > 1 && IsNull(argv[1]))) { sqlite3_result_null(ctx); return; }
@@ -151,13 +168,9 @@ void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (ValueIsDate(argv[0], dt)) {
         const bool ts = sqlite3_value_bytes(argv[0]) > 19;
         bool ok = true;
-        QString language = DateLanguageOf(S(ctx));
-        if (argc > 2 && !IsNull(argv[2])) {
-            const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
-            if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
-            if (!l.isEmpty())
-                language = l;
-        }
+        QString language;
+        if (!ConversionLanguage(ctx, argc, argv, language))
+            return;
         const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
         const int nanos = FractionNanos(raw, sqlite3_value_bytes(argv[0]));
         const int zone = ZoneOffsetOf(raw, sqlite3_value_bytes(argv[0]));
@@ -208,13 +221,9 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool ts, boo
     }
     int code = 0;
     const QString fmt = argc > 1 ? Text(argv[1]) : DateFormatOf(S(ctx), ts);
-    QString language = DateLanguageOf(S(ctx));
-    if (argc > 2 && !IsNull(argv[2])) {
-        const QString l = NlsParam(Text(argv[2]), QStringLiteral("NLS_DATE_LANGUAGE"));
-        if (!l.isEmpty() && !IsDateLanguage(l)) { ResultError(ctx, 12702, QStringLiteral("invalid NLS parameter string used in SQL function")); return; }
-        if (!l.isEmpty())
-            language = l;
-    }
+    QString language;
+    if (!ConversionLanguage(ctx, argc, argv, language))
+        return;
     // A DATE has no fraction of a second and no zone to read (quoted text aside).
     if (!ts && argc > 1) {
         const QString u = fmt.toUpper();
@@ -344,6 +353,13 @@ void fnToNumber(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DecResult(ctx, x);
 }
 
+// ORA-12899 for a value longer than its column (label: the column as the message names it).
+void ValueTooLarge(sqlite3_context *ctx, sqlite3_value *label, qint64 actual, int maximum)
+{
+    ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)")
+                                .arg(Text(label), QString::number(actual), QString::number(maximum)));
+}
+
 // The value for a text column: p its length (0: none), s&1 char semantics, s&2 CHAR padding.
 void CvText(sqlite3_context *ctx, sqlite3_value **argv, int p, int s)
 {
@@ -364,7 +380,7 @@ void CvText(sqlite3_context *ctx, sqlite3_value **argv, int p, int s)
             }
         }
         if (len > p) {
-            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(len), QString::number(p)));
+            ValueTooLarge(ctx, argv[5], len, p);
             return;
         }
         if (s & 2) {
@@ -480,14 +496,14 @@ void CvRaw(sqlite3_context *ctx, sqlite3_value **argv, int p)
             }
         const QByteArray b = QByteArray::fromHex(hex);
         if (p > 0 && b.size() > p) {
-            ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(b.size()), QString::number(p)));
+            ValueTooLarge(ctx, argv[5], b.size(), p);
             return;
         }
         sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }
     if (p > 0 && sqlite3_value_bytes(v) > p) {
-        ResultError(ctx, 12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(Text(argv[5]), QString::number(sqlite3_value_bytes(v)), QString::number(p)));
+        ValueTooLarge(ctx, argv[5], sqlite3_value_bytes(v), p);
         return;
     }
     sqlite3_result_value(ctx, v);

@@ -216,10 +216,6 @@ inline bool ImplicitDecimal(sqlite3_context *ctx, sqlite3_value *v, dec::Decimal
     return dec::Parse(u.constData(), size_t(u.size()), x);
 }
 
-inline bool IsNumberValue(sqlite3_value *v);
-
-inline bool CompareNumbers(sqlite3_value *a, sqlite3_value *b, int &cmp);
-
 inline bool IsNumberValue(sqlite3_value *v)
 {
     const int t = sqlite3_value_type(v);
@@ -285,6 +281,20 @@ struct Fn
     void (*f)(sqlite3_context *, int, sqlite3_value **);
     bool deterministic;
 };
+
+// The final step of an aggregate whose state keeps one of its values in a member best (MIN and
+// MAX): that value, or NULL when no row gave one.
+template <class State> void fnKeptValueFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<State *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->best) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, st->best);
+    sqlite3_value_free(st->best);
+    st->best = nullptr;
+}
 
 // Registers a family's scalar functions, each with the session as its user data.
 template <size_t N> void RegisterScalars(sqlite3 *db, Session *session, const Fn (&fns)[N])

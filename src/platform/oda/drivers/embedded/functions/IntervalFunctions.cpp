@@ -3,7 +3,7 @@
 // NUMTOYMINTERVAL, TO_DSINTERVAL, TO_YMINTERVAL, FROM_TZ, AT TIME ZONE, SYS_EXTRACT_UTC,
 // SESSIONTIMEZONE, TZ_OFFSET, NEW_TIME and EXTRACT of an interval. The values themselves are
 // in values/EmbeddedInterval.cpp.
-#include "platform/oda/drivers/embedded/EmbeddedEngine.h"
+#include "platform/oda/drivers/embedded/functions/FunctionsInternal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,16 +15,12 @@
 
 namespace oda::embedded {
 
+using namespace sqlfn;
+
 namespace {
 
 constexpr qint64 kNanosPerSecond = 1000000000LL;
 constexpr qint64 kNanosPerDay = 86400LL * kNanosPerSecond;
-
-void ResultError(sqlite3_context *ctx, int code, const QString &text)
-{
-    const QByteArray m = EOraError::Format(code, text).toUtf8();
-    sqlite3_result_error(ctx, m.constData(), int(m.size()));
-}
 
 QString UnitArgText(sqlite3_value *v)
 {
@@ -237,17 +233,6 @@ void TzExtremeStep(sqlite3_context *ctx, sqlite3_value *v, bool max)
 }
 void fnTzMinStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], false); }
 void fnTzMaxStep(sqlite3_context *ctx, int, sqlite3_value **argv) { TzExtremeStep(ctx, argv[0], true); }
-void fnTzExtremeFinal(sqlite3_context *ctx)
-{
-    auto *st = static_cast<TzExtreme *>(sqlite3_aggregate_context(ctx, 0));
-    if (!st || !st->best) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_value(ctx, st->best);
-    sqlite3_value_free(st->best);
-    st->best = nullptr;
-}
 
 // ora_extract_interval(field, value, year_to_month): EXTRACT from an interval keeps its sign.
 void fnExtractInterval(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -338,13 +323,22 @@ bool NumberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
     return false;
 }
 
-QString UnitArg(sqlite3_value *v)
+// The units NUMTODSINTERVAL and NUMTOYMINTERVAL take, in the interval's own unit.
+struct IntervalUnit
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v))).trimmed().toUpper();
-}
+    const char *name;
+    double factor;
+};
+const IntervalUnit kDayToSecondUnits[] = {{"DAY", double(kNanosPerDay)},
+                                          {"HOUR", 3600.0 * double(kNanosPerSecond)},
+                                          {"MINUTE", 60.0 * double(kNanosPerSecond)},
+                                          {"SECOND", double(kNanosPerSecond)}};
+const IntervalUnit kYearToMonthUnits[] = {{"YEAR", 12}, {"MONTH", 1}};
 
-// NUMTODSINTERVAL(n, unit)
-void fnNumToDs(sqlite3_context *ctx, int, sqlite3_value **argv)
+// NUMTODSINTERVAL(n, unit) rounds to whole nanoseconds, NUMTOYMINTERVAL(n, unit) truncates to
+// whole months; limit: the most the interval's leading precision holds.
+template <size_t N>
+void NumToInterval(sqlite3_context *ctx, sqlite3_value **argv, const IntervalUnit (&units)[N], bool months, double limit)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -353,55 +347,25 @@ void fnNumToDs(sqlite3_context *ctx, int, sqlite3_value **argv)
     double n;
     if (!NumberArg(ctx, argv[0], n))
         return;
-    const QString unit = UnitArg(argv[1]);
+    const QString unit = UnitArgText(argv[1]);
     double factor = 0;
-    if (unit == QLatin1String("DAY"))
-        factor = double(kNanosPerDay);
-    else if (unit == QLatin1String("HOUR"))
-        factor = 3600.0 * double(kNanosPerSecond);
-    else if (unit == QLatin1String("MINUTE"))
-        factor = 60.0 * double(kNanosPerSecond);
-    else if (unit == QLatin1String("SECOND"))
-        factor = double(kNanosPerSecond);
+    for (const IntervalUnit &u : units)
+        if (unit == QLatin1String(u.name))
+            factor = u.factor;
     if (factor == 0) {
         ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
         return;
     }
-    const double v = std::round(n * factor);
-    if (!(std::fabs(v) < 9.0e18)) {
+    const double v = months ? std::trunc(n * factor) : std::round(n * factor);
+    if (!(std::fabs(v) < limit)) {
         ResultError(ctx, 1873, QStringLiteral("the leading precision of the interval is too small"));
         return;
     }
     sqlite3_result_int64(ctx, sqlite3_int64(v));
 }
 
-// NUMTOYMINTERVAL(n, unit)
-void fnNumToYm(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    double n;
-    if (!NumberArg(ctx, argv[0], n))
-        return;
-    const QString unit = UnitArg(argv[1]);
-    double factor = 0;
-    if (unit == QLatin1String("YEAR"))
-        factor = 12;
-    else if (unit == QLatin1String("MONTH"))
-        factor = 1;
-    if (factor == 0) {
-        ResultError(ctx, 1760, QStringLiteral("illegal argument for function"));
-        return;
-    }
-    const double v = std::trunc(n * factor);
-    if (!(std::fabs(v) < 1.2e10)) {
-        ResultError(ctx, 1873, QStringLiteral("the leading precision of the interval is too small"));
-        return;
-    }
-    sqlite3_result_int64(ctx, sqlite3_int64(v));
-}
+void fnNumToDs(sqlite3_context *ctx, int, sqlite3_value **argv) { NumToInterval(ctx, argv, kDayToSecondUnits, false, 9.0e18); }
+void fnNumToYm(sqlite3_context *ctx, int, sqlite3_value **argv) { NumToInterval(ctx, argv, kYearToMonthUnits, true, 1.2e10); }
 
 // Whole nanoseconds or months of an interval value (a product may have a fraction).
 void fnWhole(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -577,31 +541,33 @@ void fnIntervalText(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void RegisterIntervalFunctions(sqlite3 *db)
 {
+    // A region's offset and the machine's zone can change between runs: those are not deterministic.
+    static const Fn fns[] = {
+        {"ora_add_ds", 3, fnAddDs, true},
+        {"ora_add_ym", 3, fnAddYm, true},
+        {"ora_numtods", 2, fnNumToDs, true},
+        {"ora_numtoym", 2, fnNumToYm, true},
+        {"ora_to_dsinterval", 1, fnToDsInterval, true},
+        {"ora_to_yminterval", 1, fnToYmInterval, true},
+        {"ora_interval_whole", 1, fnWhole, true},
+        {"ora_ts_diff", 2, fnTsDiff, true},
+        {"ora_tz_instant", 1, fnTzInstant, true},
+        {"ora_range_key", 1, fnRangeKey, true},
+        {"ora_extract_interval", 3, fnExtractInterval, true},
+        {"ora_from_tz", 2, fnFromTz, false},
+        {"ora_at_zone", 2, fnAtZone, false},
+        {"ora_at_local", 1, fnAtLocal, false},
+        {"ora_sys_extract_utc", 1, fnSysExtractUtc, true},
+        {"ora_sessiontimezone", 0, fnSessionTimeZone, false},
+        {"ora_tz_offset", 1, fnTzOffset, false},
+        {"ora_new_time", 3, fnNewTime, true},
+        {"ora_interval_text", 3, fnIntervalText, true},
+    };
+    RegisterScalars(db, nullptr, fns);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(db, "ora_add_ds", 3, flags, nullptr, fnAddDs, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_add_ym", 3, flags, nullptr, fnAddYm, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_numtods", 2, flags, nullptr, fnNumToDs, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_numtoym", 2, flags, nullptr, fnNumToYm, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_to_dsinterval", 1, flags, nullptr, fnToDsInterval, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_to_yminterval", 1, flags, nullptr, fnToYmInterval, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_interval_whole", 1, flags, nullptr, fnWhole, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_ts_diff", 2, flags, nullptr, fnTsDiff, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_tz_instant", 1, flags, nullptr, fnTzInstant, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_range_key", 1, flags, nullptr, fnRangeKey, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(db, "ora_tz", SQLITE_UTF8, nullptr, CompareInstants, nullptr);
-    sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnTzExtremeFinal, nullptr);
-    sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnTzExtremeFinal, nullptr);
-    sqlite3_create_function_v2(db, "ora_extract_interval", 3, flags, nullptr, fnExtractInterval, nullptr, nullptr, nullptr);
-    // A region's offset and the machine's zone can change between runs: not deterministic.
-    const int zoned = SQLITE_UTF8;
-    sqlite3_create_function_v2(db, "ora_from_tz", 2, zoned, nullptr, fnFromTz, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_at_zone", 2, zoned, nullptr, fnAtZone, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_at_local", 1, zoned, nullptr, fnAtLocal, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_sys_extract_utc", 1, flags, nullptr, fnSysExtractUtc, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_sessiontimezone", 0, zoned, nullptr, fnSessionTimeZone, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_tz_offset", 1, zoned, nullptr, fnTzOffset, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_new_time", 3, flags, nullptr, fnNewTime, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_interval_text", 3, flags, nullptr, fnIntervalText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmin", 1, flags, nullptr, nullptr, fnTzMinStep, fnKeptValueFinal<TzExtreme>, nullptr);
+    sqlite3_create_function_v2(db, "ora_tzmax", 1, flags, nullptr, nullptr, fnTzMaxStep, fnKeptValueFinal<TzExtreme>, nullptr);
 }
 
 } // namespace oda::embedded

@@ -263,14 +263,22 @@ void fnRemainder(sqlite3_context *ctx, int, sqlite3_value **argv)
     ResultNumber(ctx, std::remainder(a, b));
 }
 
+// The one argument of a math function; false when that gives the result (NULL, ORA-01722).
+bool MathArg(sqlite3_context *ctx, sqlite3_value **argv, double &a)
+{
+    if (IsNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    return NumArg(ctx, argv[0], a);
+}
+
 template <double (*F)(double)>
 void fnMath1(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
     double a;
-    if (!NumArg(ctx, argv[0], a))
-        return;
-    ResultNumber(ctx, F(a));
+    if (MathArg(ctx, argv, a))
+        ResultNumber(ctx, F(a));
 }
 double Sqrt(double d) { return std::sqrt(d); }
 double Exp(double d) { return std::exp(d); }
@@ -289,9 +297,8 @@ double Tanh(double d) { return std::tanh(d); }
 template <double (*F)(double)>
 void fnMathDomain(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (IsNull(argv[0])) { sqlite3_result_null(ctx); return; }
     double a;
-    if (!NumArg(ctx, argv[0], a))
+    if (!MathArg(ctx, argv, a))
         return;
     const double r = F(a);
     if (std::isnan(r) || (std::isinf(r) && F == Ln)) {

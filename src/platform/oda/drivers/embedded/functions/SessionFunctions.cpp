@@ -11,8 +11,6 @@ using namespace sqlfn;
 
 namespace {
 
-// ---- the functions
-
 void fnUser(sqlite3_context *ctx, int, sqlite3_value **) { ResultText(ctx, S(ctx)->user()); }
 
 void fnUid(sqlite3_context *ctx, int, sqlite3_value **)
