@@ -230,12 +230,9 @@ bool Ddl::createView(bool orReplace)
             if (!orReplace || !isView)
                 Throw(955, QStringLiteral("name is already used by an existing object"));
             Exec(s.db(), QStringLiteral("DROP VIEW IF EXISTS ") + PhysicalName(owner, name));
-            SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_columns WHERE owner = ? AND table_name = ?"));
-            d.bind(1, owner).bind(2, name);
-            d.step();
-            SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_views WHERE owner = ? AND view_name = ?"));
-            d2.bind(1, owner).bind(2, name);
-            d2.step();
+            ForgetInCatalog(s, {"DELETE FROM ora_columns WHERE owner = ? AND table_name = ?",
+                                "DELETE FROM ora_views WHERE owner = ? AND view_name = ?"},
+                            owner, name);
             s.bumpDdl(owner, name, QStringLiteral("VIEW"));
         } else {
             addObject(s, owner, name, QStringLiteral("VIEW"));

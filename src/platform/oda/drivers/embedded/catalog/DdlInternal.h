@@ -43,6 +43,9 @@ struct ConstraintDef
     bool generated = false;
 };
 
+// Runs catalog deletes of one thing: ?1 its owner, ?2 its name.
+void ForgetInCatalog(Session &s, std::initializer_list<const char *> deletes, const QString &owner, const QString &name);
+
 // Runs catalog updates that rename one thing: ?1 its owner, ?2 its old name, ?3 its new one.
 void RenameInCatalog(Session &s, std::initializer_list<const char *> updates, const QString &owner,
                      const QString &from, const QString &to);

@@ -156,19 +156,12 @@ qint64 Ddl::storedObjectId(Session &s, const QString &owner, const QString &name
         SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_source WHERE owner = ? AND name = ? AND type = ?"));
         d.bind(1, owner).bind(2, name).bind(3, kind);
         d.step();
-        if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TRIGGER")) {
-            SqlStmt a(s.db(), QStringLiteral("DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"));
-            a.bind(1, owner).bind(2, name);
-            a.step();
-        }
-        if (kind == QLatin1String("TRIGGER")) {
-            SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?"));
-            d2.bind(1, owner).bind(2, name);
-            d2.step();
-            SqlStmt d3(s.db(), QStringLiteral("DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"));
-            d3.bind(1, owner).bind(2, name);
-            d3.step();
-        }
+        if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TRIGGER"))
+            ForgetInCatalog(s, {"DELETE FROM ora_arguments WHERE owner = ? AND coalesce(package_name, object_name) = ?"}, owner, name);
+        if (kind == QLatin1String("TRIGGER"))
+            ForgetInCatalog(s, {"DELETE FROM ora_triggers WHERE owner = ? AND trigger_name = ?",
+                                "DELETE FROM ora_trigger_cols WHERE trigger_owner = ? AND trigger_name = ?"},
+                            owner, name);
         s.bumpDdl(owner, name, kind);
     } else {
         if (kind != QLatin1String("PACKAGE BODY") && kind != QLatin1String("TYPE BODY") && kind != QLatin1String("TRIGGER") && nameUsed(s, owner, name))

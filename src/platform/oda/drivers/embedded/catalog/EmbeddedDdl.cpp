@@ -6,6 +6,16 @@
 
 namespace oda::embedded::ddl {
 
+// Runs catalog deletes of one thing: ?1 its owner, ?2 its name.
+void ForgetInCatalog(Session &s, std::initializer_list<const char *> deletes, const QString &owner, const QString &name)
+{
+    for (const char *t : deletes) {
+        SqlStmt d(s.db(), QString::fromLatin1(t));
+        d.bind(1, owner).bind(2, name);
+        d.step();
+    }
+}
+
 // Runs catalog updates that rename one thing: ?1 its owner, ?2 its old name, ?3 its new one.
 void RenameInCatalog(Session &s, std::initializer_list<const char *> updates, const QString &owner,
                      const QString &from, const QString &to)
@@ -569,12 +579,9 @@ void Ddl::dropObject(Session &s, const QString &owner, const QString &name, cons
                                              " WHERE fk.constraint_type = 'R' AND pk.owner = ? AND pk.table_name = ?"));
             r.bind(1, owner).bind(2, name);
             while (r.step()) {
-                SqlStmt d(s.db(), QStringLiteral("DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?"));
-                d.bind(1, r.text(0)).bind(2, r.text(1));
-                d.step();
-                SqlStmt d2(s.db(), QStringLiteral("DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"));
-                d2.bind(1, r.text(0)).bind(2, r.text(1));
-                d2.step();
+                ForgetInCatalog(s, {"DELETE FROM ora_cons_columns WHERE owner = ? AND constraint_name = ?",
+                                    "DELETE FROM ora_constraints WHERE owner = ? AND constraint_name = ?"},
+                                r.text(0), r.text(1));
                 setNoValidate(s, r.text(0), r.text(1), false);
                 children.append({r.text(0), r.text(2)});
             }

@@ -404,10 +404,8 @@ void CvNumber(sqlite3_context *ctx, sqlite3_value *v, int p, int s)
     double d;
     bool isInt;
     qint64 iv;
-    if (!ToNumber(v, d, isInt, iv)) {
-        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+    if (!NumArg(ctx, v, d, isInt, iv))
         return;
-    }
     if (isInt) {
         // Whole numbers keep every digit: only a negative scale rounds them.
         dec::Decimal x{iv, 0};
@@ -520,10 +518,8 @@ void CvBinaryNumber(sqlite3_context *ctx, sqlite3_value *v)
     double d;
     bool isInt;
     qint64 iv;
-    if (!ToNumber(v, d, isInt, iv)) {
-        ResultError(ctx, 1722, QStringLiteral("invalid number"));
+    if (!NumArg(ctx, v, d, isInt, iv))
         return;
-    }
     if (isInt)
         sqlite3_result_int64(ctx, iv);
     else

@@ -124,15 +124,21 @@ inline bool ToNumber(sqlite3_value *v, double &out, bool &isInt, qint64 &iv)
     }
 }
 
-inline bool NumArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
+// ToNumber for an argument; false after ORA-01722.
+inline bool NumArg(sqlite3_context *ctx, sqlite3_value *v, double &out, bool &isInt, qint64 &iv)
 {
-    bool isInt;
-    qint64 iv;
     if (!ToNumber(v, out, isInt, iv)) {
         ResultError(ctx, 1722, QStringLiteral("invalid number"));
         return false;
     }
     return true;
+}
+
+inline bool NumArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
+{
+    bool isInt;
+    qint64 iv;
+    return NumArg(ctx, v, out, isInt, iv);
 }
 
 // Stores an exact result; beyond Oracle's range it is ORA-01426.
