@@ -81,6 +81,7 @@ public:
 private:
     Session &S;
     Translation &T;
+
     // LOCK TABLE t [, ...] IN mode MODE [NOWAIT | WAIT n]. Any mode locks the tables against the
     // writes and locks of other transactions (see the locking model); their reads go on.
     bool lockTable();
