@@ -3,6 +3,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace oda::embedded {
@@ -174,6 +175,80 @@ int DecMath(DecFn f, const dec::Decimal &a, const dec::Decimal &b, dec::Decimal 
         break;
     }
     return Get(r, out);
+}
+
+namespace {
+
+int CompareWide(const dec::U256 &a, const dec::U256 &b)
+{
+    for (int i = 3; i >= 0; --i)
+        if (a.w[i] != b.w[i])
+            return a.w[i] < b.w[i] ? -1 : 1;
+    return 0;
+}
+
+dec::U256 SubWide(const dec::U256 &a, const dec::U256 &b) // a >= b
+{
+    dec::U256 r;
+    unsigned borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t x = a.w[i], y = b.w[i];
+        const uint64_t d = x - y - borrow;
+        borrow = (x < y || (x == y && borrow)) ? 1 : 0;
+        r.w[i] = d;
+    }
+    return r;
+}
+
+dec::U256 Wide(dec::u128 v)
+{
+    dec::U256 r;
+    r.w[0] = uint64_t(v);
+    r.w[1] = uint64_t(v >> 64);
+    return r;
+}
+
+} // namespace
+
+// The square root of a decimal, correctly rounded to 38 digits: the whole root of the
+// coefficient scaled to 75 or 76 digits (Newton's steps on 256-bit integers), rounded half up.
+bool DecSqrt(dec::Decimal a, dec::Decimal &out)
+{
+    dec::Normalize(a);
+    if (a.coef < 0)
+        return false;
+    if (a.coef == 0) {
+        out = dec::Decimal{};
+        return true;
+    }
+    int s = 76 - dec::Digits(a.coef);
+    if ((a.exp - s) % 2 != 0)
+        --s;
+    dec::U256 n = dec::MulWide(dec::u128(a.coef), dec::u128(dec::Pow10(std::min(s, dec::kMaxDigits))));
+    for (int i = dec::kMaxDigits; i < s; ++i)
+        dec::MulSmall(n, 10);
+    const double approx = std::sqrt(std::ldexp(double(n.w[3]), 192) + std::ldexp(double(n.w[2]), 128)
+                                    + std::ldexp(double(n.w[1]), 64) + double(n.w[0]));
+    // From above: Newton's integer steps then fall to the whole root.
+    dec::u128 r = dec::u128(approx * (1 + 1e-12)) + 2;
+    for (;;) {
+        const dec::U256 q = dec::DivWide(n, r);
+        const dec::u128 next = (r + (dec::u128(q.w[0]) | (dec::u128(q.w[1]) << 64))) / 2;
+        if (next >= r)
+            break;
+        r = next;
+    }
+    while (CompareWide(dec::MulWide(r, r), n) > 0)
+        --r;
+    while (CompareWide(dec::MulWide(r + 1, r + 1), n) <= 0)
+        ++r;
+    // Half up: the true root is at least r + 1/2 when n - r^2 > r.
+    if (CompareWide(SubWide(n, dec::MulWide(r, r)), Wide(r)) > 0)
+        ++r;
+    out = dec::Decimal{dec::i128(r), (a.exp - s) / 2};
+    dec::Fit(out);
+    dec::Normalize(out);
+    return true;
 }
 
 } // namespace oda::embedded

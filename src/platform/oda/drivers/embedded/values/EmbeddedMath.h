@@ -13,4 +13,7 @@ enum class DecFn { Exp, Ln, Log, Power, Sin, Cos, Tan, Asin, Acos, Atan, Atan2, 
 // 1426 when the result is beyond NUMBER's range. A result too small for NUMBER is 0.
 int DecMath(DecFn f, const dec::Decimal &a, const dec::Decimal &b, dec::Decimal &out, int *badArg = nullptr);
 
+// The square root, correctly rounded to 38 digits; false for a negative a.
+bool DecSqrt(dec::Decimal a, dec::Decimal &out);
+
 } // namespace oda::embedded
