@@ -61,6 +61,7 @@ private slots:
     void valueListAndRecentFilters();
     void groupingWithSums();
     void gridModeUngroups();
+    void cutSumsEndInAnEllipsis();
     void incrementalSearch();
     void bestFit_data();
     void bestFit();
@@ -297,6 +298,51 @@ void TestDataGrid::groupingWithSums()
     QCOMPARE(kinds.join(""), QStringLiteral("10210002"));
     m->expandAll(false);
     QCOMPARE(m->rowCount(), 2);
+}
+
+// A group or footer sum wider than its column ends in an ellipsis instead of losing its first
+// digits: nothing is drawn at the left edge of the narrow cell.
+void TestDataGrid::cutSumsEndInAnEllipsis()
+{
+    MemoryDataSource src;
+    fillEmp(src);
+    src.appendRow({qlonglong(7), QStringLiteral("Rich"), QStringLiteral("SALES"), 987654321.5, QVariant()});
+    DataGrid g;
+    g.options().groupFootersVisible = true;
+    g.options().footerVisible = true;
+    g.applyOptions();
+    g.setDataSource(&src);
+    g.setInMemory(true);
+    g.column(3).footerSummary = SummaryKind::Sum;
+    g.column(3).groupFooterSummary = SummaryKind::Sum;
+    g.column(3).summaryFormat = "0.00";
+    g.setGroupIndex(2, 0);
+    g.model()->expandAll(true);
+    g.resize(700, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setColumnWidth(3, 40);
+    QCoreApplication::processEvents();
+    int footerRow = -1;
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        if (g.model()->rowKind(r) == RowKind::GroupFooter && g.model()->index(r, 3).data().toString().size() > 8)
+            footerRow = r;
+    QVERIFY(footerRow >= 0);
+    // Ink (a dark pixel) across the middle of a row in the margin left of the text.
+    auto inkAt = [](const QImage &AImage, int AFromX, int AToX, int ACenterY) {
+        for (int x = AFromX; x <= AToX; ++x)
+            for (int y = ACenterY - 3; y <= ACenterY + 3; ++y)
+                if (qGray(AImage.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    const QRect cell = g.view()->visualRect(g.model()->index(footerRow, 3));
+    const QImage view = g.view()->viewport()->grab().toImage();
+    QVERIFY(!inkAt(view, cell.left(), cell.left() + 1, cell.center().y()));
+    // The footer under the grid: the same rule, between the cell's frame and its text.
+    QWidget *footer = g.footerWidget();
+    const int x = g.view()->viewport()->x() + g.header()->sectionViewportPosition(3);
+    QVERIFY(!inkAt(footer->grab().toImage(), x + 2, x + 2, footer->height() / 2));
 }
 
 void TestDataGrid::gridModeUngroups()
