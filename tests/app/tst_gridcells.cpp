@@ -204,6 +204,10 @@ private Q_SLOTS:
         if (!program)
             return;
         if (main()) {
+            // A row left in edit state by a failed case would hold the window open.
+            if (frmDataContents)
+                if (TfraDbSmartGrid *g = frmDataContents->ActiveGrid(); g && g->Contents->Active())
+                    g->Contents->Cancel();
             try {
                 main()->CurrentOraSession()->ExecSql(QStringLiteral("ROLLBACK"));
             } catch (...) {

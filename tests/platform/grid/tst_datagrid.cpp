@@ -328,21 +328,32 @@ void TestDataGrid::cutSumsEndInAnEllipsis()
         if (g.model()->rowKind(r) == RowKind::GroupFooter && g.model()->index(r, 3).data().toString().size() > 8)
             footerRow = r;
     QVERIFY(footerRow >= 0);
-    // Ink (a dark pixel) across the middle of a row in the margin left of the text.
-    auto inkAt = [](const QImage &AImage, int AFromX, int AToX, int ACenterY) {
-        for (int x = AFromX; x <= AToX; ++x)
-            for (int y = ACenterY - 3; y <= ACenterY + 3; ++y)
+    // The last glyph at the right end of a text drawn in ARect: digits have ink in their upper
+    // half, an ellipsis (three dots on the baseline) has none there.
+    const QFontMetrics fm(g.view()->font());
+    auto endsInDigit = [&fm](const QImage &AImage, const QRect &ARect) {
+        const int baseline = ARect.top() + (ARect.height() - fm.height()) / 2 + fm.ascent();
+        const int capHeight = fm.capHeight();
+        for (int x = ARect.right() - 6; x <= ARect.right(); ++x)
+            for (int y = baseline - capHeight + 1; y <= baseline - capHeight / 2 - 1; ++y)
                 if (qGray(AImage.pixel(x, y)) < 128)
                     return true;
         return false;
     };
     const QRect cell = g.view()->visualRect(g.model()->index(footerRow, 3));
-    const QImage view = g.view()->viewport()->grab().toImage();
-    QVERIFY(!inkAt(view, cell.left(), cell.left() + 1, cell.center().y()));
-    // The footer under the grid: the same rule, between the cell's frame and its text.
+    QVERIFY(!endsInDigit(g.view()->viewport()->grab().toImage(), cell.adjusted(2, 0, -3, 0)));
+    // Wide enough, the sum shows whole and ends in its digits.
+    g.setColumnWidth(3, 160);
+    QCoreApplication::processEvents();
+    const QRect wide = g.view()->visualRect(g.model()->index(footerRow, 3));
+    QVERIFY(endsInDigit(g.view()->viewport()->grab().toImage(), wide.adjusted(2, 0, -3, 0)));
+    // The footer under the grid: the same rule.
+    g.setColumnWidth(3, 40);
+    QCoreApplication::processEvents();
     QWidget *footer = g.footerWidget();
     const int x = g.view()->viewport()->x() + g.header()->sectionViewportPosition(3);
-    QVERIFY(!inkAt(footer->grab().toImage(), x + 2, x + 2, footer->height() / 2));
+    const QRect footerText = QRect(x, 2, g.header()->sectionSize(3), footer->height() - 4).adjusted(3, 0, -5, 0);
+    QVERIFY(!endsInDigit(footer->grab().toImage(), footerText));
 }
 
 void TestDataGrid::gridModeUngroups()
