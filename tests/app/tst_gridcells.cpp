@@ -342,8 +342,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!main()->actCommit->isEnabled());
     }
 
-    // A CLOB cell opens no text box holding "(CLOB)": its editor is the button, which opens
-    // the LOB menu. The option shows the text in the grid and the record view, with a drop-down.
+    // A CLOB or BLOB cell opens no text box holding "(CLOB)": its editor is the button, which
+    // opens the LOB menu. The option shows the text in the grid and the record view, with a drop-down.
     void clobCells()
     {
         TfraDbSmartGrid *g = openTable(QStringLiteral("EMPLOYEES"));
@@ -362,6 +362,13 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(g->pMenuBlob->isVisible());
         g->pMenuBlob->close();
+        // A BLOB cell takes no typed text either: letters would replace its bytes.
+        editor = openEditor(grid, ada, QStringLiteral("PHOTO"));
+        QVERIFY(editor);
+        QVERIFY(editor->findChildren<QLineEdit *>().isEmpty() && !qobject_cast<QLineEdit *>(editor));
+        QVERIFY(ButtonOf(editor, QStringLiteral("vgridEllipsis")));
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QCOMPARE(g->Contents->State(), oda::TDataSetState::Browse);
 
         // With the option, the cells show the text.
         showClobContent(true);

@@ -313,9 +313,10 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     }
     case EditorKind::Button:
-        if (ro && f.isBlobClass() && s.button) {
-            // A LOB that the cell cannot edit: no text box holding "(CLOB)", only the button
-            // over the cell's own text; its menu reaches the LOB's editor.
+        if (f.isBlobClass() && s.button) {
+            // A LOB: no text box holding "(CLOB)" (typed text would replace the value with
+            // those letters), only the button over the cell's own text; its menu reaches the
+            // LOB's editor. Delete still clears it where the column says so.
             w = lobButtonEditor(parent, s);
             break;
         }
