@@ -170,7 +170,11 @@ bool TdlgBreakExec::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride: {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == this || isAncestorOf(w)))
+        // Only the widgets are kept from the input. The windows hand it on to their widgets
+        // (where it stops here) and keep their own book of the mouse: a release they never
+        // saw leaves the pressed widget holding the mouse after the run, so that every later
+        // move goes to it instead of the widget under the pointer.
+        if (!w || w == this || isAncestorOf(w))
             return false;
         // Esc still breaks the run while the window is unseen.
         if (event->type() == QEvent::KeyPress) {

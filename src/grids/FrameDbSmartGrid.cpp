@@ -540,6 +540,21 @@ void TfraDbSmartGrid::BuildActions()
     actSortColumns = new QAction(QStringLiteral("Sort columns ..."), this);
     actSortColumns->setObjectName(QStringLiteral("actSortColumns"));
     connect(actSortColumns, &QAction::triggered, this, [this] { Guarded([this] { actSortColumnsExecute(); }); });
+    actPrint = new QAction(QStringLiteral("Print"), this);
+    actPrint->setObjectName(QStringLiteral("actPrint"));
+    connect(actPrint, &QAction::triggered, this, [this] { Guarded([this] { actPrintExecute(); }); });
+}
+
+void TfraDbSmartGrid::actPrintExecute()
+{
+    const QString table = FTableOwner + QLatin1Char('.') + FTableName;
+    if (pcView->currentWidget() == tsGridView) {
+        FetchAllRecords(); // the print shows every row, not only those fetched so far
+        if (frmMain)
+            frmMain->PrintGrid(GridContents, QStringLiteral("Contents of table ") + table);
+    } else if (RecordPageActive() && frmMain) {
+        frmMain->PrintVerticalGrid(VerticalGrid, QStringLiteral("Record sheet of table ") + table);
+    }
 }
 
 void TfraDbSmartGrid::BuildControls()
@@ -663,6 +678,8 @@ void TfraDbSmartGrid::BuildControls()
     pMenuContents->addSeparator();
     QMenu *dataView = pMenuContents->addMenu(QStringLiteral("Data View"));
     dataView->setObjectName(QStringLiteral("mnuDataView"));
+    dataView->addAction(actPrint);
+    dataView->addSeparator();
     connect(dataView->addAction(QStringLiteral("Expand Groups")), &QAction::triggered, this,
             [this] { Guarded([this] { GridContents->model()->expandAll(true); }); });
     connect(dataView->addAction(QStringLiteral("Collapse Groups")), &QAction::triggered, this,
@@ -1183,6 +1200,7 @@ void TfraDbSmartGrid::PrepareColumns()
         GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); },
         [this](int ARow, int AField) { Guarded([&] { cmbBlobCustomDlg(ARow, AField, false); }); }, {},
         FSettingsRestored);
+    ApplyFieldStyles(GridContents, dmGlobal() ? &styles : nullptr);
     // The filter row looks foreign-key values up in the master table.
     for (int i = 0; i < GridContents->columnCount(); ++i)
         GridContents->column(i).filterLookup = nullptr;
@@ -1340,6 +1358,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     actExcel->setEnabled(s.Excel);
     actReport->setEnabled(s.Report && in.Open);
     actColOrder->setEnabled(s.ColOrder);
+    actPrint->setEnabled(s.Print);
     if (mnuCreateINSERTScript)
         mnuCreateINSERTScript->setEnabled(in.Open);
     if (mnuFilterBySelection) {

@@ -144,6 +144,7 @@ public:
     // "Arrange columns ..." and "Sort columns ..." of the grid page.
     void actColOrderExecute();
     void actSortColumnsExecute();
+    void actPrintExecute();
     // The lookup button of a foreign-key cell: the referenced table's value for the row.
     void cmbLookupCustomDlg(int ARow, int AField);
     // A new row: the column defaults from the dictionary, evaluated by the server.
@@ -213,6 +214,7 @@ public:
             *actInsert = nullptr, *actDelete = nullptr, *actEdit = nullptr, *actPost = nullptr,
             *actCancel = nullptr, *actExcel = nullptr, *actRefresh = nullptr, *actBestFit = nullptr,
             *actColOrder = nullptr, *actSortColumns = nullptr, *actReport = nullptr;
+    QAction *actPrint = nullptr; // Data View > Print: the grid, or the record sheet on the record page
     QMenu *pMenuContents = nullptr;
     QMenu *mnuGotoMaster = nullptr;
     QMenu *mnuGotoDetail = nullptr;

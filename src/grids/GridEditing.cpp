@@ -117,7 +117,9 @@ void TGridContentsQuery::Write(const std::function<void()> &AWrite)
 {
     oda::TOraSession *s = Session();
     const bool autoCommit = AutoCommit();
-    const bool otherWork = autoCommit && (SessionInTransaction ? SessionInTransaction() : IsInTransaction());
+    // Asked also without AutoCommit: a failed row must not leave a transaction open that the
+    // session did not have before.
+    const bool otherWork = SessionInTransaction ? SessionInTransaction() : IsInTransaction();
     SetAutoCommit(false);
     struct TRestore {
         TGridContentsQuery *q;
@@ -132,10 +134,15 @@ void TGridContentsQuery::Write(const std::function<void()> &AWrite)
         if (autoCommit && !otherWork)
             s->Connection()->commit();
     } catch (...) {
-        // Only this row's statements go; other work of the session stays.
+        // Only this row's statements go; other work of the session stays. Without other work the
+        // whole transaction goes: rolling back to the savepoint would leave it open, and every
+        // later row would then count it as other work and stay uncommitted.
         if (savepoint && s->Connection()) {
             try {
-                runOnConnection(s, QStringLiteral("ROLLBACK TO SAVEPOINT VORN_GRID_ROW"));
+                if (otherWork)
+                    runOnConnection(s, QStringLiteral("ROLLBACK TO SAVEPOINT VORN_GRID_ROW"));
+                else
+                    s->Connection()->rollback();
             } catch (...) {
             }
         }

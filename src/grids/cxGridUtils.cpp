@@ -181,6 +181,8 @@ void SetupColumnEditors(DataGrid *AGrid, TGridHandler ALookup, TGridHandler ABlo
     if (!src)
         return;
     const TGridSettings s = settingsOr(ASettings);
+    // The cells show what the editors chosen below edit.
+    src->setShowLobContent(s.ShowClobContent);
     for (int i = 0; i < src->fieldCount() && i < AGrid->columnCount(); ++i) {
         const GridField &f = src->field(i);
         GridColumn &c = AGrid->column(i);
@@ -258,6 +260,29 @@ void SetupColumnEditors(DataGrid *AGrid, TGridHandler ALookup, TGridHandler ABlo
     AGrid->syncColumns();
 }
 
+void ApplyFieldStyles(DataGrid *AGrid, const TGridStyles *AStyles)
+{
+    GridDataSource *src = AGrid ? AGrid->dataSource() : nullptr;
+    if (!src)
+        return;
+    const QColor grayText = AStyles && AStyles->cxStyleGrayText.isValid()
+                                ? AStyles->cxStyleGrayText
+                                : AGrid->palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor grayBack = AStyles ? AStyles->cxStyleGrayTextBackground : QColor();
+    for (int i = 0; i < src->fieldCount() && i < AGrid->columnCount(); ++i) {
+        const int tag = src->field(i).tag;
+        GridColumn &c = AGrid->column(i);
+        const bool required = tag & flRequired;
+        const bool key = tag & (flKeyField | flUniqueKey);
+        c.captionBold = key;
+        c.captionUnderline = required;
+        const bool readOnly = (tag & flReadOnly) || src->field(i).readOnly;
+        c.textColor = readOnly ? grayText : QColor();
+        c.backgroundColor = readOnly ? grayBack : QColor();
+    }
+    AGrid->header()->viewport()->update();
+}
+
 void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
                            const TGridStyles *AStyles, const TGridSettings *ASettings)
 {
@@ -265,6 +290,7 @@ void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler
     if (!src)
         return;
     const TGridSettings s = settingsOr(ASettings);
+    src->setShowLobContent(s.ShowClobContent);
     std::vector<RecordRow> rows;
     for (int i = 0; i < src->fieldCount(); ++i) {
         const GridField &f = src->field(i);

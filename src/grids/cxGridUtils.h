@@ -55,6 +55,11 @@ void SetVerticalGridDataMode(vgrid::RecordView *AGrid, bool AInMemory);
 // Width and editor of every column, by field kind and flags.
 void SetupColumnEditors(vgrid::DataGrid *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
                         bool AKeepWidths, const TGridSettings *ASettings = nullptr);
+// Header and content styles by the field flags of a table grid: required and key (or unique)
+// columns get a bold, underlined caption, key or unique ones a bold caption, required ones an
+// underlined caption; read-only columns grey cells (AStyles' grey text; the palette's disabled
+// text without styles).
+void ApplyFieldStyles(vgrid::DataGrid *AGrid, const TGridStyles *AStyles = nullptr);
 // One editor row per field in the record view.
 void BuildVerticalGridRows(vgrid::RecordView *AGrid, TGridHandler ALookup, TGridHandler ABlob, TGridHandler AObject,
                            const TGridStyles *AStyles = nullptr, const TGridSettings *ASettings = nullptr);

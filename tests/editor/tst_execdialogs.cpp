@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -653,6 +655,46 @@ private Q_SLOTS:
         const int r = dlg->ShowDialog([] { return true; });
         QCOMPARE(r, int(mrCancel));
         QCOMPARE(dlg, nullptr);
+    }
+
+    // A mouse button pressed before a run and released while the unseen window waits: the
+    // press and release still pair up, so that afterwards the mouse goes to the widget under
+    // it and not to the one pressed (a double-click that opens a table, say).
+    void releaseDuringTheRunEndsThePress()
+    {
+        QWidget window;
+        window.resize(400, 200);
+        auto *pressed = new QWidget(&window);
+        pressed->setGeometry(0, 0, 200, 200);
+        auto *other = new QWidget(&window);
+        other->setGeometry(200, 0, 200, 200);
+        other->setMouseTracking(true);
+        struct TMoves : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseMove)
+                    ++count;
+                return false;
+            }
+        } moves;
+        other->installEventFilter(&moves);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWindow *w = window.windowHandle();
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(50, 50));
+        TdlgBreakExec dlg;
+        bool released = false;
+        QTimer::singleShot(50, &dlg, [&] {
+            QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(50, 50));
+            released = true;
+            dlg.CloseDialog();
+        });
+        QCOMPARE(dlg.ShowDialog([] { return true; }), int(mrOk));
+        QVERIFY(released);
+        QTest::mouseMove(w, QPoint(300, 100));
+        QTest::mouseMove(w, QPoint(310, 100));
+        QVERIFY(moves.count > 0);
     }
 
     // ---- transaction end --------------------------------------------------------------------

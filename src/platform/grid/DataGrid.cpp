@@ -46,7 +46,8 @@ protected:
             p.setPen(palette().color(QPalette::Mid));
             p.drawRect(r.adjusted(1, 0, -2, -1));
             p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(r.adjusted(3, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+            const QRect tr = r.adjusted(3, 0, -5, 0);
+            p.drawText(tr, Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(t, Qt::ElideRight, tr.width()));
         }
     }
 private:
@@ -200,7 +201,9 @@ QSize GridHeader::sectionSizeFromContents(int logical) const
     if (!model())
         return s;
     const QString text = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
-    s.setWidth(qMax(s.width(), fontMetrics().horizontalAdvance(text) + 10 + sortMarkWidth(logical, true)));
+    QFont f = font();
+    f.setBold(model()->headerData(logical, Qt::Horizontal, CaptionMarksRole).toInt() & 1);
+    s.setWidth(qMax(s.width(), QFontMetrics(f).horizontalAdvance(text) + 10 + sortMarkWidth(logical, true)));
     return s;
 }
 
@@ -257,12 +260,20 @@ void GridHeader::paintSection(QPainter *p, const QRect &rect, int logical) const
     }
     p->setPen(palette().color(QPalette::ButtonText));
     const QString text = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int marks = model()->headerData(logical, Qt::Horizontal, CaptionMarksRole).toInt();
+    QFont cf = font();
+    cf.setBold(marks & 1);
+    cf.setUnderline(marks & 2);
+    const QFontMetrics cfm(cf);
+    p->save();
+    p->setFont(cf);
     const QRect tr(cap.left() + 4, cap.top(), qMax(0, right - cap.left() - 4), cap.height());
-    const int lines = qMax(1, tr.height() / fontMetrics().lineSpacing());
+    const int lines = qMax(1, tr.height() / cfm.lineSpacing());
     if (lines > 1)
         p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
     else
-        p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));
+        p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, cfm.elidedText(text, Qt::ElideRight, tr.width()));
+    p->restore();
     if (filterRowHeight() > 0) {
         const QRect fr(rect.left(), cap.bottom() + 1, rect.width(), filterRowHeight());
         p->fillRect(fr, palette().color(QPalette::Base));
@@ -740,6 +751,13 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         s.readOnly = c.editorReadOnly || !src->canModify() || !m_opt.allowEdit;
         s.deleteClears = c.deleteClears;
         s.popupResizable = c.popupResizable;
+        if (!s.readOnly && !s.field->readOnly) {
+            QPointer<DataGrid> self(this);
+            s.beginEdit = BeginEditOfRow(src, m_model->sourceRow(idx.row()), [self](const QString &m) {
+                if (self)
+                    self->reportError(m);
+            });
+        }
         if (c.buttonHandler || c.editor == EditorKind::Button || c.editor == EditorKind::BlobPopup) {
             const int srow = m_model->sourceRow(idx.row());
             const int field = idx.column();
@@ -876,10 +894,14 @@ void DataGrid::reportError(const QString &message)
 
 void DataGrid::setDataSource(GridDataSource *src)
 {
-    if (GridDataSource *old = m_model->source())
+    if (GridDataSource *old = m_model->source()) {
         disconnect(old, &GridDataSource::currentRowChanged, this, nullptr);
+        disconnect(old, &GridDataSource::aboutToPost, m_delegate, nullptr);
+    }
     m_model->setSource(src);
     if (src) {
+        // A post from any command (a toolbar, a menu) takes what the open editor holds.
+        connect(src, &GridDataSource::aboutToPost, m_delegate, &GridDelegate::commitOpenEditors);
         // A source whose record moves by itself (a data set's Locate or Next) moves the grid.
         connect(src, &GridDataSource::currentRowChanged, this, [this](int row) {
             if (row >= 0 && row != currentSourceRow())
@@ -1479,7 +1501,9 @@ int DataGrid::bestFitWidth(int field) const
     const GridColumn &c = m_model->column(field);
     const QFontMetrics fm = m_view->fontMetrics();
     // The caption with the room of a sort mark, sorted or not, so that sorting never cuts it.
-    int w = m_header->fontMetrics().horizontalAdvance(c.caption) + 10 + m_header->sortMarkWidth(field, true);
+    QFont captionFont = m_header->font();
+    captionFont.setBold(c.captionBold); // a key column's bold caption is wider
+    int w = QFontMetrics(captionFont).horizontalAdvance(c.caption) + 10 + m_header->sortMarkWidth(field, true);
     const int rows = m_model->rowCount();
     const int limit = m_opt.bestFitMaxRows > 0 ? qMin(rows, m_opt.bestFitMaxRows) : rows;
     // An image takes the view's icon size and the gap the style leaves after it.
@@ -1560,13 +1584,7 @@ bool DataGrid::postRecord()
     GridDataSource *src = dataSource();
     if (!src || src->state() == EditState::Browse || src->state() == EditState::Inactive)
         return true;
-    if (m_view->state() == GridView::EditingState) {
-        if (QWidget *ed = m_view->indexWidget(m_view->currentIndex()); ed) {
-            emit m_delegate->commitData(ed);
-        } else if (QWidget *fw = QApplication::focusWidget(); fw && m_view->isAncestorOf(fw)) {
-            emit m_delegate->commitData(fw);
-        }
-    }
+    m_delegate->commitOpenEditors();
     try {
         src->post();
     } catch (const std::exception &e) {

@@ -129,6 +129,10 @@ public:
     virtual QString displayText(int row, int field) const;
     virtual bool isNull(int row, int field) const { return value(row, field).isNull(); }
 
+    // CLOB and XML cells show their text instead of their type's name (the "Show CLOB and XML
+    // content in grid" option); sources without such values ignore it.
+    virtual void setShowLobContent(bool on) { Q_UNUSED(on); }
+
     // The ORDER BY text of the source's statement, when it has one.
     virtual QString orderBy() const { return {}; }
 
@@ -160,6 +164,8 @@ signals:
     void rowChanged(int row);
     void stateChanged();
     void currentRowChanged(int row);
+    // A post is about to write the row being edited: views write their open editors into it.
+    void aboutToPost();
     void busyEnded();
 
 protected:

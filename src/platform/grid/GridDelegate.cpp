@@ -12,7 +12,10 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vgrid {
@@ -82,7 +85,58 @@ struct Arith
 };
 
 const char *kNullProp = "vgridNull";
+// Set while setEditorData fills an editor, so that its change signals are not the user's.
+const char *kLoadingProp = "vgridLoading";
+// The user changed the editor since it was filled or last written to the model.
+const char *kDirtyProp = "vgridDirty";
+
+// The pictures of the editor buttons, drawn in the editor's text colour so that they show on
+// any palette: three dots for the ellipsis, a small triangle for the drop-down.
+QIcon buttonIcon(const QWidget *AEditor, bool ADrop)
+{
+    const qreal dpr = AEditor->devicePixelRatioF();
+    QPixmap pm(QSize(16, 16) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AEditor->palette().color(QPalette::Active, QPalette::Text));
+    if (ADrop) {
+        const QPointF tri[3] = {QPointF(4, 6), QPointF(12, 6), QPointF(8, 11)};
+        p.drawPolygon(tri, 3);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QRectF(2.5 + i * 4.5, 9, 2.5, 2.5));
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+void markDirty(QWidget *AEditor, const std::function<void()> &ABeginEdit)
+{
+    if (AEditor->property(kLoadingProp).toBool())
+        return;
+    AEditor->setProperty(kDirtyProp, true);
+    if (ABeginEdit)
+        ABeginEdit();
+}
 } // namespace
+
+std::function<void()> BeginEditOfRow(GridDataSource *ASource, int ARow, std::function<void(const QString &)> AOnError)
+{
+    QPointer<GridDataSource> src(ASource);
+    return [src, ARow, onError = std::move(AOnError)] {
+        if (!src || ARow < 0 || src->state() != EditState::Browse || !src->canModify())
+            return;
+        try {
+            src->edit(ARow);
+        } catch (const std::exception &e) {
+            if (onError)
+                onError(QString::fromUtf8(e.what()));
+        }
+    };
+}
 
 std::optional<double> EvaluateArithmetic(const QString &text)
 {
@@ -153,7 +207,8 @@ static QLineEdit *buttonEdit(QWidget *parent, const EditorSpec &s)
     auto *e = new QLineEdit(parent);
     e->setFrame(false);
     if (s.button) {
-        QAction *a = e->addAction(QIcon(), QLineEdit::TrailingPosition);
+        QAction *a = e->addAction(buttonIcon(e, false), QLineEdit::TrailingPosition);
+        a->setObjectName(QStringLiteral("vgridEllipsis"));
         a->setText(QStringLiteral("..."));
         a->setToolTip(QStringLiteral("..."));
         auto h = s.button;
@@ -161,6 +216,31 @@ static QLineEdit *buttonEdit(QWidget *parent, const EditorSpec &s)
         e->setProperty("vgridButton", QVariant::fromValue<QObject *>(a));
     }
     return e;
+}
+
+static QWidget *lobButtonEditor(QWidget *parent, const EditorSpec &s)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("vgridLobButton"));
+    w->setAutoFillBackground(false);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+    w->setFocusPolicy(Qt::StrongFocus);
+    auto *lay = new QHBoxLayout(w);
+    lay->setContentsMargins(0, 0, 1, 0);
+    lay->addStretch(1);
+    auto *a = new QAction(buttonIcon(w, false), QStringLiteral("..."), w);
+    a->setObjectName(QStringLiteral("vgridEllipsis"));
+    a->setToolTip(QStringLiteral("..."));
+    auto h = s.button;
+    QObject::connect(a, &QAction::triggered, w, [h] { h(); });
+    auto *b = new QToolButton(w);
+    b->setDefaultAction(a);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    lay->addWidget(b);
+    w->setProperty("vgridButton", QVariant::fromValue<QObject *>(a));
+    return w;
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -202,11 +282,13 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     case EditorKind::BlobPopup: {
         auto *e = buttonEdit(parent, s);
         e->setReadOnly(true); // the cell shows the text; the pop-up edits it
-        QAction *drop = e->addAction(QIcon(), QLineEdit::TrailingPosition);
+        QAction *drop = e->addAction(buttonIcon(e, true), QLineEdit::TrailingPosition);
+        drop->setObjectName(QStringLiteral("vgridDrop"));
         drop->setText(QStringLiteral("v"));
         drop->setToolTip(QStringLiteral("Show the whole text"));
         const bool resizable = s.popupResizable;
-        connect(drop, &QAction::triggered, e, [e, ro, resizable] {
+        auto beginEdit = s.beginEdit;
+        connect(drop, &QAction::triggered, e, [e, ro, resizable, beginEdit] {
             QDialog dlg(e, Qt::Popup);
             auto *lay = new QVBoxLayout(&dlg);
             lay->setContentsMargins(1, 1, 1, 1);
@@ -224,12 +306,21 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
                 e->setProperty("vgridFullText", memo->toPlainText());
                 e->setText(memo->toPlainText().section(QLatin1Char('\n'), 0, 0));
                 e->setProperty("vgridChanged", true);
+                markDirty(e, beginEdit);
             }
         });
         w = e;
         break;
     }
     case EditorKind::Button:
+        if (f.isBlobClass() && s.button) {
+            // A LOB: no text box holding "(CLOB)" (typed text would replace the value with
+            // those letters), only the button over the cell's own text; its menu reaches the
+            // LOB's editor. Delete still clears it where the column says so.
+            w = lobButtonEditor(parent, s);
+            break;
+        }
+        [[fallthrough]];
     case EditorKind::Text:
     case EditorKind::Masked:
     case EditorKind::Calc:
@@ -252,12 +343,33 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     }
     w->setProperty("vgridKind", int(kind));
     w->setProperty("vgridDeleteClears", s.deleteClears && !ro);
+    if (!ro) {
+        // Typing puts the row into edit state at once, not only when the editor closes.
+        auto beginEdit = s.beginEdit;
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && kind != EditorKind::BlobPopup)
+            connect(e, &QLineEdit::textEdited, e, [e, beginEdit] { markDirty(e, beginEdit); });
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            connect(m, &QPlainTextEdit::textChanged, m, [m, beginEdit] { markDirty(m, beginEdit); });
+        else if (auto *d = qobject_cast<QDateTimeEdit *>(w))
+            connect(d, &QDateTimeEdit::dateTimeChanged, d, [d, beginEdit] { markDirty(d, beginEdit); });
+    }
     w->installEventFilter(const_cast<GridDelegate *>(this));
+    m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [](const QPointer<QWidget> &p) { return p.isNull(); }),
+                 m_open.end());
+    m_open.emplace_back(w);
     return w;
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    // What the user typed stays until it is written: the row entering edit state repaints it.
+    if (editor->property(kDirtyProp).toBool())
+        return;
+    struct TLoading {
+        QWidget *w;
+        ~TLoading() { w->setProperty(kLoadingProp, false); }
+    } loading{editor};
+    editor->setProperty(kLoadingProp, true);
     const QVariant v = index.data(Qt::EditRole);
     editor->setProperty(kNullProp, false);
     if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
@@ -294,8 +406,13 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         return;
     }
     if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
-        if (dt->dateTime() != editor->property("vgridOrig").toDateTime() || (editor->property("vgridWasNull").toBool() && editor->property("vgridTouched").toBool()))
-            model->setData(index, dt->dateTime(), Qt::EditRole);
+        if (dt->dateTime() != editor->property("vgridOrig").toDateTime() || (editor->property("vgridWasNull").toBool() && editor->property("vgridTouched").toBool())) {
+            if (model->setData(index, dt->dateTime(), Qt::EditRole)) {
+                editor->setProperty("vgridOrig", dt->dateTime());
+                editor->setProperty("vgridWasNull", false);
+                editor->setProperty(kDirtyProp, false);
+            }
+        }
         return;
     }
     QString text;
@@ -328,7 +445,20 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
             emit gm->errorOccurred(QStringLiteral("'%1' is not a valid value").arg(text));
         return;
     }
-    model->setData(index, v, Qt::EditRole);
+    if (model->setData(index, v, Qt::EditRole)) {
+        editor->setProperty("vgridOrigText", text);
+        editor->setProperty("vgridChanged", false);
+        editor->setProperty(kDirtyProp, false);
+    }
+}
+
+void GridDelegate::commitOpenEditors()
+{
+    // A closed editor that waits for its deletion has no index any more; the view ignores it.
+    const auto open = m_open;
+    for (const QPointer<QWidget> &w : open)
+        if (w)
+            emit commitData(w);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -359,6 +489,14 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             }
         }
         if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+            // Tab moves on to the next cell, as in every other editor; the text takes no tabs.
+            if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) &&
+                !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const bool back = ke->key() == Qt::Key_Backtab || (ke->modifiers() & Qt::ShiftModifier);
+                emit commitData(w);
+                emit closeEditor(w, back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
             // Enter ends a memo edit; Ctrl+Enter breaks the line.
             if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
                 if (ke->modifiers() & Qt::ControlModifier) {
@@ -372,6 +510,13 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
         }
         if (qobject_cast<QDateTimeEdit *>(w))
             w->setProperty("vgridTouched", true);
+        if (w->objectName() == QLatin1String("vgridLobButton") &&
+            (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space)) {
+            if (auto *a = qobject_cast<QAction *>(w->property("vgridButton").value<QObject *>())) {
+                a->trigger();
+                return true;
+            }
+        }
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             if (ke->key() == Qt::Key_Return && (ke->modifiers() & Qt::ControlModifier)) {
                 if (auto *a = qobject_cast<QAction *>(e->property("vgridButton").value<QObject *>())) {
@@ -471,7 +616,11 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             painter->setClipping(false);
             painter->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         } else {
-            painter->drawText(option.rect.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+            // A sum wider than its cell ends in an ellipsis, so that a cut figure never passes
+            // for a smaller one.
+            const QRect r = option.rect.adjusted(2, 0, -3, 0);
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter,
+                              QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width()));
         }
     }
     painter->restore();

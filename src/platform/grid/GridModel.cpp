@@ -868,9 +868,13 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return m_src->field(col).isNumeric() ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     case Qt::BackgroundRole: {
+        if (column.backgroundColor.isValid())
+            return QBrush(column.backgroundColor);
         const QColor &c = (row % 2) ? m_opt.oddColor : m_opt.evenColor;
         return c.isValid() ? QVariant(QBrush(c)) : QVariant();
     }
+    case Qt::ForegroundRole:
+        return column.textColor.isValid() ? QVariant(QBrush(column.textColor)) : QVariant();
     default: return {};
     }
 }
@@ -920,6 +924,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     case Qt::ToolTipRole: return m_opt.builtInHints ? QVariant(c.caption) : QVariant();
     case SortOrderRole: return int(c.sortOrder);
     case SortIndexRole: return c.sortIndex;
+    case CaptionMarksRole: return (c.captionBold ? 1 : 0) | (c.captionUnderline ? 2 : 0);
     default: return {};
     }
 }

@@ -44,6 +44,11 @@ struct GridColumn
     bool deleteClears = false;          // the Delete key sets the value to NULL
     bool popupResizable = false;
     Qt::Alignment alignment = {};       // empty: right for numbers, left otherwise
+    // The caption's marks (key columns bold, required ones underlined) and the cells' colours
+    // (read-only columns grey); invalid colours leave the view's own.
+    bool captionBold = false;
+    bool captionUnderline = false;
+    QColor textColor, backgroundColor;
     std::function<void(int sourceRow, int field)> buttonHandler; // the ellipsis button
     // The filter row's lookup button: true with the text to filter on, false when cancelled.
     std::function<bool(int field, QString &text)> filterLookup;
@@ -78,6 +83,7 @@ enum GridRole {
     SortOrderRole,
     SortIndexRole,
     FullTextRole,   // the whole display text, whatever the tooltip and line-count options say
+    CaptionMarksRole, // header: 1 bold, 2 underlined (or both)
 };
 
 struct GridModelOptions

@@ -1,5 +1,6 @@
 #include "platform/grid/HintWindow.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -8,7 +9,8 @@
 namespace vgrid {
 
 HintWindow::HintWindow(QWidget *AOwner, int ACaptionPx, int ATextPx)
-    : QFrame(AOwner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QFrame(AOwner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                         Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("HintWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -47,10 +49,27 @@ void HintWindow::ShowHint(const QString &ACaption, const QString &AText, const Q
     setMaximumWidth(std::max(AMaxWidth, 50));
     adjustSize();
     QPoint p = AGlobalPos;
-    if (const QScreen *s = QGuiApplication::screenAt(AGlobalPos)) {
-        const QRect r = s->availableGeometry();
-        p.setX(std::max(r.left(), std::min(p.x(), r.right() - width())));
-        p.setY(std::max(r.top(), std::min(p.y(), r.bottom() - height())));
+    const QScreen *screen = QGuiApplication::screenAt(AGlobalPos);
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    auto clamp = [&] {
+        if (avail.isValid()) {
+            p.setX(std::max(avail.left(), std::min(p.x(), avail.right() - width())));
+            p.setY(std::max(avail.top(), std::min(p.y(), avail.bottom() - height())));
+        }
+    };
+    clamp();
+    // A hint under the pointer takes the pointer from the control it explains: the control
+    // sees the mouse leave and hides the hint at once. Below the pointer's picture it stays,
+    // or above the pointer where the screen ends.
+    const QPoint cursor = QCursor::pos();
+    if (QRect(p, size()).adjusted(-1, -1, 1, 1).contains(cursor)) {
+        constexpr int kPointerHeight = 20;
+        p.setY(cursor.y() + kPointerHeight);
+        if (avail.isValid() && p.y() + height() > avail.bottom())
+            p.setY(cursor.y() - height() - 4);
+        clamp();
+        if (QRect(p, size()).contains(cursor)) // a screen too small for both: beside it
+            p.setX(cursor.x() + kPointerHeight);
     }
     move(p);
     show();

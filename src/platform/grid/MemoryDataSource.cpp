@@ -142,6 +142,7 @@ void MemoryDataSource::post()
 {
     if (m_state == EditState::Browse)
         return;
+    emit aboutToPost();
     if (m_postCheck)
         m_postCheck(m_editRow, m_buffer); // a refusal keeps the edit state and the buffer
     std::copy(m_buffer.begin(), m_buffer.end(), m_values.begin() + ptrdiff_t(size_t(m_editRow) * m_fields.size()));

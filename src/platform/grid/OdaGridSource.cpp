@@ -80,6 +80,7 @@ OdaGridSource::OdaGridSource(oda::TOraDataSet *dataSet, QObject *parent) : GridD
     connect(m_ds, &DS::AfterOpen, this, &OdaGridSource::onAfterOpen);
     connect(m_ds, &DS::AfterClose, this, &OdaGridSource::onAfterClose);
     connect(m_ds, &DS::BeforeInsert, this, &OdaGridSource::onBeforeInsert);
+    connect(m_ds, &DS::BeforePost, this, &GridDataSource::aboutToPost);
     connect(m_ds, &DS::StateChanged, this, &OdaGridSource::onStateChanged);
     connect(m_ds, &DS::RowsFetched, this, &OdaGridSource::onRowsFetched);
     connect(m_ds, &DS::BeforeDelete, this, &OdaGridSource::onBeforeDelete);
@@ -128,7 +129,8 @@ void OdaGridSource::setShowLobContent(bool on)
     if (on == m_showLobContent)
         return;
     m_showLobContent = on;
-    emit rowsReset();
+    if (isOpen())
+        emit rowsReset();
 }
 
 void OdaGridSource::reload()
@@ -324,7 +326,9 @@ QString OdaGridSource::displayText(int row, int f) const
     const GridField &g = m_fields[size_t(f)];
     const oda::TOraField *of = m_oraFields[size_t(f)];
     if (g.isBlobClass() || g.kind == FieldKind::Object) {
-        if (m_showLobContent && isTextLob(g)) {
+        // A LONG is text held in the row, not a LOB to fetch: it always shows.
+        const bool isLong = g.kind == FieldKind::Memo || g.kind == FieldKind::WideMemo;
+        if ((m_showLobContent || isLong) && isTextLob(g)) {
             try {
                 return readLob(raw, true).toString();
             } catch (const std::exception &e) {

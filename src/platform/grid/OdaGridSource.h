@@ -29,8 +29,9 @@ public:
     // The data set's field behind a grid field (display order at the last open).
     oda::TOraField *oraField(int field) const;
 
-    // CLOB, LONG and XML cells show their text (read when painted) instead of "(CLOB)".
-    void setShowLobContent(bool on);
+    // CLOB and XML cells show their text (read when painted) instead of "(CLOB)"; LONG cells
+    // always show theirs.
+    void setShowLobContent(bool on) override;
     bool showLobContent() const { return m_showLobContent; }
     // Rebuilds fields and rows after the owner changed the data set's fields behind its back.
     void reload();

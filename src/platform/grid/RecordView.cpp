@@ -198,6 +198,13 @@ RecordView::RecordView(QWidget *parent) : QTableView(parent)
         s.readOnly = r.editorReadOnly || !src->canModify();
         s.deleteClears = r.deleteClears;
         s.popupResizable = r.popupResizable;
+        if (!s.readOnly && !s.field->readOnly) {
+            QPointer<RecordView> self(this);
+            s.beginEdit = BeginEditOfRow(src, src->currentRow(), [self](const QString &m) {
+                if (self)
+                    emit self->errorOccurred(m);
+            });
+        }
         if (r.buttonHandler) {
             auto h = r.buttonHandler;
             const int srow = src->currentRow(), field = r.field;
@@ -213,7 +220,11 @@ RecordView::RecordView(QWidget *parent) : QTableView(parent)
 
 void RecordView::setDataSource(GridDataSource *src)
 {
+    if (GridDataSource *old = m_model->source())
+        disconnect(old, &GridDataSource::aboutToPost, m_delegate, nullptr);
     m_model->setSource(src);
+    if (src)
+        connect(src, &GridDataSource::aboutToPost, m_delegate, &GridDelegate::commitOpenEditors);
     applyWidths();
 }
 

@@ -791,6 +791,9 @@ TGridStyles TdmGlobal::GridStyles() const
     // colour to mark a required caption at all.
     const QPalette pal = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
     r.cxStyleTitleRequiredField = Style(QStringLiteral("cxStyleTitleRequiredField")).TextColor.value_or(pal.color(QPalette::Text));
+    const TGridStyle &gray = Style(QStringLiteral("cxStyleGrayText"));
+    r.cxStyleGrayText = gray.TextColor.value_or(QColor());
+    r.cxStyleGrayTextBackground = gray.Background.value_or(QColor());
     return r;
 }
 

@@ -64,6 +64,7 @@ struct TGridStyles
 {
     QColor cxStyleEven, cxStyleOdd, cxStyleInactive;
     QColor cxStyleTitleRequiredField; // header text colour of required fields
+    QColor cxStyleGrayText, cxStyleGrayTextBackground; // cells of read-only columns
 };
 
 struct TGridStyle

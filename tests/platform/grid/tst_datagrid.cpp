@@ -61,6 +61,7 @@ private slots:
     void valueListAndRecentFilters();
     void groupingWithSums();
     void gridModeUngroups();
+    void cutSumsEndInAnEllipsis();
     void incrementalSearch();
     void bestFit_data();
     void bestFit();
@@ -297,6 +298,62 @@ void TestDataGrid::groupingWithSums()
     QCOMPARE(kinds.join(""), QStringLiteral("10210002"));
     m->expandAll(false);
     QCOMPARE(m->rowCount(), 2);
+}
+
+// A group or footer sum wider than its column ends in an ellipsis instead of losing its first
+// digits: nothing is drawn at the left edge of the narrow cell.
+void TestDataGrid::cutSumsEndInAnEllipsis()
+{
+    MemoryDataSource src;
+    fillEmp(src);
+    src.appendRow({qlonglong(7), QStringLiteral("Rich"), QStringLiteral("SALES"), 987654321.5, QVariant()});
+    DataGrid g;
+    g.options().groupFootersVisible = true;
+    g.options().footerVisible = true;
+    g.applyOptions();
+    g.setDataSource(&src);
+    g.setInMemory(true);
+    g.column(3).footerSummary = SummaryKind::Sum;
+    g.column(3).groupFooterSummary = SummaryKind::Sum;
+    g.column(3).summaryFormat = "0.00";
+    g.setGroupIndex(2, 0);
+    g.model()->expandAll(true);
+    g.resize(700, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setColumnWidth(3, 40);
+    QCoreApplication::processEvents();
+    int footerRow = -1;
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        if (g.model()->rowKind(r) == RowKind::GroupFooter && g.model()->index(r, 3).data().toString().size() > 8)
+            footerRow = r;
+    QVERIFY(footerRow >= 0);
+    // The last glyph at the right end of a text drawn in ARect: digits have ink in their upper
+    // half, an ellipsis (three dots on the baseline) has none there.
+    const QFontMetrics fm(g.view()->font());
+    auto endsInDigit = [&fm](const QImage &AImage, const QRect &ARect) {
+        const int baseline = ARect.top() + (ARect.height() - fm.height()) / 2 + fm.ascent();
+        const int capHeight = fm.capHeight();
+        for (int x = ARect.right() - 6; x <= ARect.right(); ++x)
+            for (int y = baseline - capHeight + 1; y <= baseline - capHeight / 2 - 1; ++y)
+                if (qGray(AImage.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    const QRect cell = g.view()->visualRect(g.model()->index(footerRow, 3));
+    QVERIFY(!endsInDigit(g.view()->viewport()->grab().toImage(), cell.adjusted(2, 0, -3, 0)));
+    // Wide enough, the sum shows whole and ends in its digits.
+    g.setColumnWidth(3, 160);
+    QCoreApplication::processEvents();
+    const QRect wide = g.view()->visualRect(g.model()->index(footerRow, 3));
+    QVERIFY(endsInDigit(g.view()->viewport()->grab().toImage(), wide.adjusted(2, 0, -3, 0)));
+    // The footer under the grid: the same rule.
+    g.setColumnWidth(3, 40);
+    QCoreApplication::processEvents();
+    QWidget *footer = g.footerWidget();
+    const int x = g.view()->viewport()->x() + g.header()->sectionViewportPosition(3);
+    const QRect footerText = QRect(x, 2, g.header()->sectionSize(3), footer->height() - 4).adjusted(3, 0, -5, 0);
+    QVERIFY(!endsInDigit(footer->grab().toImage(), footerText));
 }
 
 void TestDataGrid::gridModeUngroups()
