@@ -22,56 +22,7 @@ Ex Translator::parseAggregate(Scope *sc, const QString &called)
     OraType argType = OraType::Unknown;
     bool argNarrow = false;
     QStringList inner; // aggregates in the argument
-    if (fn == QLatin1String("COUNT") && !approx && atS("*")) {
-        next();
-        arg = QStringLiteral("*");
-    } else {
-        // A window function may not stand inside an aggregate: ROWNUM there is the counter.
-        const bool savedWhere = m_inWhere;
-        m_inWhere = true;
-        ++m_aggDepth;
-        QStringList *const outerInner = m_innerAggs;
-        m_innerAggs = &inner;
-        const int argPos = curPos();
-        Ex a = parseExpr(sc);
-        refuseCondition(a);
-        // CORR, COVAR_ and REGR_ take a pair (y, x).
-        const bool pair = IsPairAggregate(fn);
-        Ex b;
-        int bPos = 0;
-        if (pair) {
-            if (!atS(","))
-                fail(909, QStringLiteral("invalid number of arguments"));
-            next();
-            bPos = curPos();
-            b = parseExpr(sc);
-            refuseCondition(b);
-        }
-        m_innerAggs = outerInner;
-        --m_aggDepth;
-        m_inWhere = savedWhere;
-        arg = a.sql;
-        argType = a.type;
-        argNarrow = a.narrow;
-        if (pair) {
-            if (!distinct.isEmpty())
-                fail(30482, QStringLiteral("DISTINCT option not allowed for this function"), argPos);
-            if (IsDateType(a.type) || IsIntervalType(a.type))
-                inconsistent(OraType::Number, a.type, argPos);
-            if (IsDateType(b.type) || IsIntervalType(b.type))
-                inconsistent(OraType::Number, b.type, bPos);
-            arg += QStringLiteral(", ") + b.sql;
-        }
-        static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                             QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
-                                             QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
-        if (atS(",") && oneArg.contains(fn))
-            fail(909, QStringLiteral("invalid number of arguments"));
-        // Sums and spreads are of numbers (and intervals), not of dates.
-        if (IsDateType(a.type)
-            && (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE")))
-            inconsistent(OraType::Number, a.type, argPos);
-    }
+    aggregateArgument(sc, fn, approx, distinct, arg, argType, argNarrow, inner);
     if (wrapArg)
         arg = wrapArg(arg == QLatin1String("*") ? QStringLiteral("1") : arg);
     QString sep = QStringLiteral("NULL");
@@ -107,74 +58,10 @@ Ex Translator::parseAggregate(Scope *sc, const QString &called)
         }
     }
     expectS(")");
-    if (fn == QLatin1String("LISTAGG")) {
-        // Our own aggregate (SQLite 3.40 has no ORDER BY inside an aggregate call): the
-        // flags say DISTINCT, the overflow mode, WITH COUNT, then per sort key its direction
-        // and where NULLs go.
-        QString flags = QString(distinct.isEmpty() ? QLatin1Char('-') : QLatin1Char('D')) + (truncate ? QLatin1Char('T') : QLatin1Char('E'))
-            + (withCount ? QLatin1Char('C') : QLatin1Char('N'));
-        QStringList keys;
-        if (acceptW("WITHIN")) {
-            expectW("GROUP");
-            expectS("(");
-            if (!atW("ORDER"))
-                expectW("ORDER");
-            for (const OrderItem &o : parseOrderItems(sc, {})) {
-                keys << o.e.sql;
-                flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
-                flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
-            }
-            expectS(")");
-        }
-        --m_aggDepth; // OVER's expressions are not inside the aggregate
-        struct Back
-        {
-            int &d;
-            ~Back() { ++d; }
-        } back{m_aggDepth};
-        e.sql = QStringLiteral("ora_listagg(%1, %2, %3, %4%5)")
-                    .arg(arg, sep, QuoteLiteral(flags), indicator, keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", ")));
-        e.type = OraType::Varchar2;
-        if (atW("OVER"))
-            e.sql += parseOver(sc);
-        else
-            ++m_aggCalls;
-        return e;
-    }
-    if (atW("KEEP")) {
-        // agg(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): the aggregate over the rows
-        // that sort first (or last) by the keys. Flags: F or L, then per key its direction
-        // and where NULLs go, as LISTAGG's.
-        static const QSet<QString> keepable = {QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("SUM"),
-                                               QStringLiteral("AVG"), QStringLiteral("COUNT")};
-        if (!keepable.contains(fn) || !distinct.isEmpty())
-            fail(3001, QStringLiteral("unimplemented feature"));
-        next();
-        expectS("(");
-        expectW("DENSE_RANK");
-        const bool last = acceptW("LAST");
-        if (!last)
-            expectW("FIRST");
-        if (!atW("ORDER"))
-            expectW("ORDER");
-        QString flags = last ? QStringLiteral("L") : QStringLiteral("F");
-        QStringList keys;
-        for (const OrderItem &o : parseOrderItems(sc, {})) {
-            keys << o.e.sql;
-            flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
-            flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
-        }
-        expectS(")");
-        if (atW("OVER"))
-            fail(3001, QStringLiteral("unimplemented feature"));
-        const bool star = fn == QLatin1String("COUNT") && arg == QLatin1String("*");
-        e.sql = QStringLiteral("ora_keep(%1, %2, %3, %4)")
-                    .arg(QuoteLiteral(star ? QStringLiteral("COUNT*") : fn), QuoteLiteral(flags), star ? QStringLiteral("1") : arg,
-                         keys.join(QStringLiteral(", ")));
-        e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
-        ++m_aggCalls;
-        return e;
-    }
+    if (std::optional<Ex> l = listaggCall(sc, fn, distinct, arg, sep, indicator, truncate, withCount, e))
+        return std::move(*l);
+    if (std::optional<Ex> k = keepAggregate(sc, fn, distinct, arg, argType, e))
+        return std::move(*k);
     QString name = fn;
     // The spread of the values, in decimals; MEDIAN the middle value.
     static const QSet<QString> spread = {QStringLiteral("STDDEV"), QStringLiteral("STDDEV_SAMP"), QStringLiteral("STDDEV_POP"),
@@ -243,6 +130,145 @@ Ex Translator::parseAggregate(Scope *sc, const QString &called)
             m_innerAggs->push_back(e.sql);
     }
     return e;
+}
+
+// The argument of an aggregate call (a pair for CORR, COVAR_ and REGR_), with its checks.
+void Translator::aggregateArgument(Scope *sc, const QString &fn, bool approx, const QString &distinct, QString &arg,
+                                   OraType &argType, bool &argNarrow, QStringList &inner)
+{
+    if (fn == QLatin1String("COUNT") && !approx && atS("*")) {
+        next();
+        arg = QStringLiteral("*");
+    } else {
+        // A window function may not stand inside an aggregate: ROWNUM there is the counter.
+        const bool savedWhere = m_inWhere;
+        m_inWhere = true;
+        ++m_aggDepth;
+        QStringList *const outerInner = m_innerAggs;
+        m_innerAggs = &inner;
+        const int argPos = curPos();
+        Ex a = parseExpr(sc);
+        refuseCondition(a);
+        // CORR, COVAR_ and REGR_ take a pair (y, x).
+        const bool pair = IsPairAggregate(fn);
+        Ex b;
+        int bPos = 0;
+        if (pair) {
+            if (!atS(","))
+                fail(909, QStringLiteral("invalid number of arguments"));
+            next();
+            bPos = curPos();
+            b = parseExpr(sc);
+            refuseCondition(b);
+        }
+        m_innerAggs = outerInner;
+        --m_aggDepth;
+        m_inWhere = savedWhere;
+        arg = a.sql;
+        argType = a.type;
+        argNarrow = a.narrow;
+        if (pair) {
+            if (!distinct.isEmpty())
+                fail(30482, QStringLiteral("DISTINCT option not allowed for this function"), argPos);
+            if (IsDateType(a.type) || IsIntervalType(a.type))
+                inconsistent(OraType::Number, a.type, argPos);
+            if (IsDateType(b.type) || IsIntervalType(b.type))
+                inconsistent(OraType::Number, b.type, bPos);
+            arg += QStringLiteral(", ") + b.sql;
+        }
+        static const QSet<QString> oneArg = {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                             QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("STDDEV"),
+                                             QStringLiteral("VARIANCE"), QStringLiteral("MEDIAN")};
+        if (atS(",") && oneArg.contains(fn))
+            fail(909, QStringLiteral("invalid number of arguments"));
+        // Sums and spreads are of numbers (and intervals), not of dates.
+        if (IsDateType(a.type)
+            && (fn == QLatin1String("SUM") || fn == QLatin1String("AVG") || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE")))
+            inconsistent(OraType::Number, a.type, argPos);
+    }
+}
+
+// LISTAGG after its arguments: WITHIN GROUP and OVER.
+std::optional<Ex> Translator::listaggCall(Scope *sc, const QString &fn, const QString &distinct, const QString &arg,
+                                           const QString &sep, const QString &indicator, bool truncate, bool withCount,
+                                           Ex e)
+{
+    if (fn == QLatin1String("LISTAGG")) {
+        // Our own aggregate (SQLite 3.40 has no ORDER BY inside an aggregate call): the
+        // flags say DISTINCT, the overflow mode, WITH COUNT, then per sort key its direction
+        // and where NULLs go.
+        QString flags = QString(distinct.isEmpty() ? QLatin1Char('-') : QLatin1Char('D')) + (truncate ? QLatin1Char('T') : QLatin1Char('E'))
+            + (withCount ? QLatin1Char('C') : QLatin1Char('N'));
+        QStringList keys;
+        if (acceptW("WITHIN")) {
+            expectW("GROUP");
+            expectS("(");
+            if (!atW("ORDER"))
+                expectW("ORDER");
+            for (const OrderItem &o : parseOrderItems(sc, {})) {
+                keys << o.e.sql;
+                flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
+                flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
+            }
+            expectS(")");
+        }
+        --m_aggDepth; // OVER's expressions are not inside the aggregate
+        struct Back
+        {
+            int &d;
+            ~Back() { ++d; }
+        } back{m_aggDepth};
+        e.sql = QStringLiteral("ora_listagg(%1, %2, %3, %4%5)")
+                    .arg(arg, sep, QuoteLiteral(flags), indicator, keys.isEmpty() ? QString() : QStringLiteral(", ") + keys.join(QStringLiteral(", ")));
+        e.type = OraType::Varchar2;
+        if (atW("OVER"))
+            e.sql += parseOver(sc);
+        else
+            ++m_aggCalls;
+        return e;
+    }
+    return std::nullopt;
+}
+
+// An aggregate's KEEP (DENSE_RANK FIRST|LAST ORDER BY ...) clause.
+std::optional<Ex> Translator::keepAggregate(Scope *sc, const QString &fn, const QString &distinct, const QString &arg,
+                                             OraType argType, Ex e)
+{
+    if (atW("KEEP")) {
+        // agg(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY keys): the aggregate over the rows
+        // that sort first (or last) by the keys. Flags: F or L, then per key its direction
+        // and where NULLs go, as LISTAGG's.
+        static const QSet<QString> keepable = {QStringLiteral("MIN"), QStringLiteral("MAX"), QStringLiteral("SUM"),
+                                               QStringLiteral("AVG"), QStringLiteral("COUNT")};
+        if (!keepable.contains(fn) || !distinct.isEmpty())
+            fail(3001, QStringLiteral("unimplemented feature"));
+        next();
+        expectS("(");
+        expectW("DENSE_RANK");
+        const bool last = acceptW("LAST");
+        if (!last)
+            expectW("FIRST");
+        if (!atW("ORDER"))
+            expectW("ORDER");
+        QString flags = last ? QStringLiteral("L") : QStringLiteral("F");
+        QStringList keys;
+        for (const OrderItem &o : parseOrderItems(sc, {})) {
+            keys << o.e.sql;
+            flags += o.suffix.contains(QLatin1String("DESC")) ? QLatin1Char('D') : QLatin1Char('A');
+            flags += o.suffix.contains(QLatin1String("NULLS FIRST")) ? QLatin1Char('F') : QLatin1Char('L');
+        }
+        expectS(")");
+        if (atW("OVER"))
+            fail(3001, QStringLiteral("unimplemented feature"));
+        const bool star = fn == QLatin1String("COUNT") && arg == QLatin1String("*");
+        e.sql = QStringLiteral("ora_keep(%1, %2, %3, %4)")
+                    .arg(QuoteLiteral(star ? QStringLiteral("COUNT*") : fn), QuoteLiteral(flags), star ? QStringLiteral("1") : arg,
+                         keys.join(QStringLiteral(", ")));
+        e.type = (fn == QLatin1String("MIN") || fn == QLatin1String("MAX")) ? argType : OraType::Number;
+        ++m_aggCalls;
+        return e;
+    }
+    return std::nullopt;
 }
 
 // MEDIAN and RATIO_TO_REPORT take a partition only (ORA-30487 for ORDER BY in their window).

@@ -321,95 +321,21 @@ void Translator::parseMerge()
     const QString on = parseCondition(&both).sql;
     expectS(")");
 
-    QString updateSql, deleteSql, insertSql, checkSql;
+    MergeClauses m;
+    QString &updateSql = m.updateSql, &deleteSql = m.deleteSql, &insertSql = m.insertSql, &checkSql = m.checkSql;
     // For a target with triggers: the rows of the UPDATE and of the INSERT, run row by row.
     const int events = t.obj.type == QLatin1String("TABLE") ? TriggeredEvents(S, t.obj.owner, t.obj.name) : 0;
-    QString updateRows, insertRows, deleteWhere;
-    QStringList updatedCols;
-    bool sawMatched = false, sawNotMatched = false;
+    QString &updateRows = m.updateRows, &insertRows = m.insertRows, &deleteWhere = m.deleteWhere;
+    QStringList &updatedCols = m.updatedCols;
+    bool &sawMatched = m.sawMatched, &sawNotMatched = m.sawNotMatched;
     while (acceptW("WHEN")) {
         const bool notMatched = acceptW("NOT");
         expectW("MATCHED");
         expectW("THEN");
-        if (!notMatched) {
-            if (sawMatched)
-                fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
-            sawMatched = true;
-            expectW("UPDATE");
-            expectW("SET");
-            QStringList sets;
-            std::map<const ColumnInfo *, QString> newValue;
-            do {
-                const Token &ct = cur();
-                QString c = ident();
-                if (acceptS("."))
-                    c = ident();
-                const ColumnInfo *ci = writtenColumn(t, ct, c, false);
-                if (updatedCols.contains(ci->name))
-                    fail(957, QStringLiteral("duplicate column name"), ct.pos);
-                const QString qc = QuoteName(ci->name);
-                if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
-                    fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
-                expectS("=");
-                QString v;
-                OraType vt = OraType::Unknown;
-                if (acceptW("DEFAULT")) {
-                    v = translateDefault(t, *ci);
-                } else {
-                    const Ex x = parseExpr(&both);
-                    refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
-                    v = x.sql;
-                    vt = x.type;
-                }
-                sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
-                newValue[ci] = coerce(t, *ci, v, 0, vt);
-                updatedCols << ci->name;
-            } while (acceptS(","));
-            QString cond = on;
-            if (acceptW("WHERE"))
-                cond = QStringLiteral("(%1) AND (%2)").arg(on, parseCondition(&both).sql);
-            QStringList news;
-            for (const ColumnInfo *c : rowColumns(t)) {
-                const auto it = newValue.find(c);
-                news << (it != newValue.end() ? it->second : tA + QLatin1Char('.') + QuoteName(c->name));
-            }
-            updateRows = QStringLiteral("SELECT %1.rowid, %2, %3 FROM %4 AS %1, %5 WHERE %6")
-                             .arg(tA, rowColumnList(t, tA), news.join(QStringLiteral(", ")), tPhys, source, cond);
-            updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
-            checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
-                           .arg(tPhys, tA, source, cond);
-            if (acceptW("DELETE")) {
-                expectW("WHERE");
-                const QString dw = parseCondition(&both).sql;
-                // @maxrowid is the target's last row before the INSERT: inserted rows stay.
-                deleteWhere = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE (%2) AND (%3))").arg(source, cond, dw);
-                deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND %3").arg(tPhys, tA, deleteWhere);
-                if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
-                    fail(1031, QStringLiteral("insufficient privileges"));
-            }
-        } else {
-            if (sawNotMatched)
-                fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
-            sawNotMatched = true;
-            if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("INSERT")))
-                fail(1031, QStringLiteral("insufficient privileges"));
-            expectW("INSERT");
-            const std::vector<const ColumnInfo *> listed = acceptS("(") ? insertColumnList(t) : insertAllColumns(t);
-            expectW("VALUES");
-            QStringList cols, vals;
-            insertValues(t, listed, &src, cols, vals);
-            QString cond = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2 WHERE %3)").arg(tPhys, tA, on);
-            if (acceptW("WHERE"))
-                cond += QStringLiteral(" AND (%1)").arg(parseCondition(&src).sql);
-            insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
-                            .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
-            QStringList row;
-            for (const ColumnInfo *c : rowColumns(t)) {
-                const int k = int(cols.indexOf(QuoteName(c->name)));
-                row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
-            }
-            insertRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(row.join(QStringLiteral(", ")), source, cond);
-        }
+        if (!notMatched)
+            mergeMatched(t, m, tA, tPhys, source, on, both);
+        else
+            mergeNotMatched(t, m, tA, tPhys, source, on, src);
     }
     if (!sawMatched && !sawNotMatched)
         fail(905, QStringLiteral("missing keyword"), atEnd() ? text().size() : cur().pos);
@@ -500,6 +426,100 @@ void Translator::parseMerge()
             throw;
         }
     };
+}
+
+// WHEN MATCHED THEN UPDATE SET ... [WHERE ...] [DELETE WHERE ...].
+void Translator::mergeMatched(Target &t, MergeClauses &m, const QString &tA, const QString &tPhys, const QString &source,
+                              const QString &on, Scope &both)
+{
+    QString &updateSql = m.updateSql, &deleteSql = m.deleteSql, &checkSql = m.checkSql;
+    QString &updateRows = m.updateRows, &deleteWhere = m.deleteWhere;
+    QStringList &updatedCols = m.updatedCols;
+    bool &sawMatched = m.sawMatched;
+    if (sawMatched)
+        fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
+    sawMatched = true;
+    expectW("UPDATE");
+    expectW("SET");
+    QStringList sets;
+    std::map<const ColumnInfo *, QString> newValue;
+    do {
+        const Token &ct = cur();
+        QString c = ident();
+        if (acceptS("."))
+            c = ident();
+        const ColumnInfo *ci = writtenColumn(t, ct, c, false);
+        if (updatedCols.contains(ci->name))
+            fail(957, QStringLiteral("duplicate column name"), ct.pos);
+        const QString qc = QuoteName(ci->name);
+        if (on.contains(tA + QLatin1Char('.') + qc) || QRegularExpression(QStringLiteral("(^|[^.])") + QRegularExpression::escape(qc)).match(on).hasMatch())
+            fail(38104, QStringLiteral("Columns referenced in the ON Clause cannot be updated: %1").arg(tA + QLatin1Char('.') + qc), ct.pos);
+        expectS("=");
+        QString v;
+        OraType vt = OraType::Unknown;
+        if (acceptW("DEFAULT")) {
+            v = translateDefault(t, *ci);
+        } else {
+            const Ex x = parseExpr(&both);
+            refuseCondition(x, 933, QStringLiteral("SQL command not properly ended"));
+            v = x.sql;
+            vt = x.type;
+        }
+        sets << qc + QStringLiteral(" = ") + coerce(t, *ci, v, 2, vt);
+        newValue[ci] = coerce(t, *ci, v, 0, vt);
+        updatedCols << ci->name;
+    } while (acceptS(","));
+    QString cond = on;
+    if (acceptW("WHERE"))
+        cond = QStringLiteral("(%1) AND (%2)").arg(on, parseCondition(&both).sql);
+    QStringList news;
+    for (const ColumnInfo *c : rowColumns(t)) {
+        const auto it = newValue.find(c);
+        news << (it != newValue.end() ? it->second : tA + QLatin1Char('.') + QuoteName(c->name));
+    }
+    updateRows = QStringLiteral("SELECT %1.rowid, %2, %3 FROM %4 AS %1, %5 WHERE %6")
+                     .arg(tA, rowColumnList(t, tA), news.join(QStringLiteral(", ")), tPhys, source, cond);
+    updateSql = QStringLiteral("UPDATE %1 AS %2 SET %3 FROM %4 WHERE %5").arg(tPhys, tA, sets.join(QStringLiteral(", ")), source, cond);
+    checkSql = QStringLiteral("SELECT 1 FROM %1 AS %2, %3 WHERE %4 GROUP BY %2.rowid HAVING count(*) > 1 LIMIT 1")
+                   .arg(tPhys, tA, source, cond);
+    if (acceptW("DELETE")) {
+        expectW("WHERE");
+        const QString dw = parseCondition(&both).sql;
+        // @maxrowid is the target's last row before the INSERT: inserted rows stay.
+        deleteWhere = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE (%2) AND (%3))").arg(source, cond, dw);
+        deleteSql = QStringLiteral("DELETE FROM %1 AS %2 WHERE %2.rowid <= @maxrowid AND %3").arg(tPhys, tA, deleteWhere);
+        if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("DELETE")))
+            fail(1031, QStringLiteral("insufficient privileges"));
+    }
+}
+
+// WHEN NOT MATCHED THEN INSERT ... VALUES ... [WHERE ...].
+void Translator::mergeNotMatched(Target &t, MergeClauses &m, const QString &tA, const QString &tPhys,
+                                 const QString &source, const QString &on, Scope &src)
+{
+    QString &insertSql = m.insertSql, &insertRows = m.insertRows;
+    bool &sawNotMatched = m.sawNotMatched;
+    if (sawNotMatched)
+        fail(933, QStringLiteral("SQL command not properly ended"), prevEnd());
+    sawNotMatched = true;
+    if (!S.canAccess(t.obj.owner, t.obj.name, QStringLiteral("INSERT")))
+        fail(1031, QStringLiteral("insufficient privileges"));
+    expectW("INSERT");
+    const std::vector<const ColumnInfo *> listed = acceptS("(") ? insertColumnList(t) : insertAllColumns(t);
+    expectW("VALUES");
+    QStringList cols, vals;
+    insertValues(t, listed, &src, cols, vals);
+    QString cond = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2 WHERE %3)").arg(tPhys, tA, on);
+    if (acceptW("WHERE"))
+        cond += QStringLiteral(" AND (%1)").arg(parseCondition(&src).sql);
+    insertSql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5")
+                    .arg(tPhys, cols.join(QLatin1Char(',')), vals.join(QLatin1Char(',')), source, cond);
+    QStringList row;
+    for (const ColumnInfo *c : rowColumns(t)) {
+        const int k = int(cols.indexOf(QuoteName(c->name)));
+        row << (k >= 0 ? vals[k] : QStringLiteral("NULL"));
+    }
+    insertRows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(row.join(QStringLiteral(", ")), source, cond);
 }
 
 Ex Translator::parseWhereOf(Scope *sc)

@@ -533,113 +533,9 @@ Ex Translator::parsePrimary(Scope *sc)
     const bool quoted = t.kind == TokenKind::QuotedIdentifier;
     const QString w = IdentifierValue(text(), t);
     next();
-    if (!quoted) {
-        if (w == QLatin1String("NULL")) {
-            e.sql = QStringLiteral("NULL");
-            e.isNullLit = true;
-            e.decl = QStringLiteral("NULL");
-            return e;
-        }
-        if (w == QLatin1String("CASE"))
-            return parseCase(sc);
-        if (w == QLatin1String("CURSOR") && atS("("))
-            return parseCursorExpression(sc, t.pos);
-        if (w == QLatin1String("DATE") && cur().kind == TokenKind::String) {
-            const QString lit = StringValue(text(), cur());
-            next();
-            e.sql = QStringLiteral("ora_date_literal(%1)").arg(QuoteLiteral(lit));
-            e.type = OraType::Date;
-            return e;
-        }
-        if (w == QLatin1String("TIMESTAMP") && cur().kind == TokenKind::String) {
-            const QString lit = StringValue(text(), cur());
-            next();
-            e.sql = QStringLiteral("ora_ts_literal(%1)").arg(QuoteLiteral(lit));
-            // A zone after the time makes it a TIMESTAMP WITH TIME ZONE literal.
-            e.type = lit.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3 ? OraType::TimestampTZ : OraType::Timestamp;
-            return e;
-        }
-        if (w == QLatin1String("INTERVAL") && cur().kind == TokenKind::String)
-            return parseIntervalLiteral();
-        if (w == QLatin1String("ROWNUM")) {
-            e.isRownumRef = true;
-            T.usesRownum = true;
-            // In a select list each block numbers its own rows in the order they come; a
-            // window function is never evaluated twice nor flattened into an outer query.
-            e.sql = m_inWhere ? QStringLiteral("ora_rownum()") : QStringLiteral("row_number() OVER ()");
-            e.type = OraType::Number;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("ROWID"))
-            return rowidRef(sc, {}, t.pos);
-        if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE")) {
-            e.sql = QStringLiteral("ora_sysdate()");
-            e.type = OraType::Date;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") || w == QLatin1String("LOCALTIMESTAMP")) {
-            if (acceptS("(")) {
-                next();
-                expectS(")");
-            }
-            e.sql = QStringLiteral("ora_systimestamp()");
-            e.type = w == QLatin1String("LOCALTIMESTAMP") ? OraType::Timestamp : OraType::TimestampTZ;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("SESSIONTIMEZONE") || w == QLatin1String("DBTIMEZONE")) {
-            e.sql = w == QLatin1String("DBTIMEZONE") ? QStringLiteral("'+00:00'") : QStringLiteral("ora_sessiontimezone()");
-            e.type = OraType::Varchar2;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("USER") && !atS("(")) {
-            e.sql = QStringLiteral("ora_user()");
-            e.type = OraType::Varchar2;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("UID") && !atS("(")) {
-            e.sql = QStringLiteral("ora_uid()");
-            e.type = OraType::Number;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (w == QLatin1String("ORA_ROWSCN") && !atS("."))
-            return rowscnRef(sc, {}, t.pos);
-        if (w == QLatin1String("LEVEL") && !atS("(")) {
-            if (!m_hier)
-                fail(1788, QStringLiteral("CONNECT BY clause required in this query block"), t.pos);
-            e.sql = m_hier->inStart     ? QStringLiteral("1")
-                : m_hier->inConnect ? QStringLiteral("(") + m_hier->ref(QStringLiteral("__lvl"), true) + QStringLiteral(" + 1)")
-                                    : m_hier->ref(QStringLiteral("__lvl"));
-            e.type = OraType::Number;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if ((w == QLatin1String("CONNECT_BY_ISLEAF") || w == QLatin1String("CONNECT_BY_ISCYCLE")) && !atS("(")) {
-            if (!m_hier || m_hier->inStart || m_hier->inConnect)
-                fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), t.pos);
-            const bool leaf = w == QLatin1String("CONNECT_BY_ISLEAF");
-            (leaf ? m_hier->needLeaf : m_hier->needCycle) = true;
-            e.sql = m_hier->ref(leaf ? QStringLiteral("__leaf") : QStringLiteral("__iscyc"));
-            e.type = OraType::Number;
-            e.isColumn = true;
-            e.colName = w;
-            return e;
-        }
-        if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR") && w != QLatin1String("COLUMN_VALUE"))
-            fail(936, QStringLiteral("missing expression"), t.pos);
-    }
+    if (!quoted)
+        if (std::optional<Ex> k = keywordPrimary(sc, t, w))
+            return std::move(*k);
     // Dotted names
     QStringList parts{w};
     std::vector<int> partPos{t.pos};
@@ -671,53 +567,8 @@ Ex Translator::parsePrimary(Scope *sc)
         f.boolFn = w == QLatin1String("REGEXP_LIKE") || w == QLatin1String("LNNVL") || w == QLatin1String("JSON_EXISTS");
         return f;
     }
-    if (parts.size() >= 2) {
-        const QString last = parts.last();
-        if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
-            if (parts.size() == 2)
-                return sequenceRef({}, parts[0], last == QLatin1String("NEXTVAL"), t.pos);
-            return sequenceRef(parts[0], parts[1], last == QLatin1String("NEXTVAL"), t.pos);
-        }
-        const QString pkg = parts[parts.size() - 2];
-        if (pkg == QLatin1String("DBMS_TRANSACTION") && last == QLatin1String("LOCAL_TRANSACTION_ID")) {
-            if (acceptS("("))
-                expectS(")");
-            e.sql = QStringLiteral("ora_local_txid()");
-            e.type = OraType::Varchar2;
-            e.isColumn = true;
-            e.colName = last;
-            return e;
-        }
-        if (atS("(") && !(atS("+", 1) && atS(")", 2)))
-            return parsePackageFunction(sc, pkg, last, t.pos);
-        // pkg.fn, owner.fn and owner.pkg.fn without arguments, where no table of that name is in scope.
-        if (!quoted && !findAlias(sc, pkg, true) && last != QLatin1String("ROWID") && last != QLatin1String("ORA_ROWSCN")) {
-            if (pkg == QLatin1String("DBMS_RANDOM") && (last == QLatin1String("VALUE") || last == QLatin1String("RANDOM"))) {
-                e.sql = last == QLatin1String("VALUE") ? QStringLiteral("ora_random_value()") : QStringLiteral("ora_random_int()");
-                e.type = OraType::Number;
-                return e;
-            }
-            if (parts.size() == 2 && storedObject(S.schema(), pkg, "PACKAGE"))
-                return storedFunctionCall(sc, {S.schema(), pkg, last}, true);
-            if (parts.size() == 2 && storedObject(pkg, last, "FUNCTION"))
-                return storedFunctionCall(sc, {pkg, last}, true);
-            if (parts.size() == 3 && storedObject(parts[0], pkg, "PACKAGE"))
-                return storedFunctionCall(sc, {parts[0], pkg, last}, true);
-        }
-        if (last == QLatin1String("ROWID"))
-            return rowidRef(sc, parts[parts.size() - 2], t.pos);
-        if (last == QLatin1String("ORA_ROWSCN"))
-            return rowscnRef(sc, parts[parts.size() - 2], t.pos);
-        if (parts.size() == 3) { // owner.table.column: the owner is that of the table named without an alias
-            const ScopeTable *st = findAlias(sc, parts[1], true);
-            if (!st || (!st->obj.owner.isEmpty() && st->obj.owner != parts[0]))
-                fail(904, QStringLiteral("\"") + parts.join(QStringLiteral("\".\"")) + QStringLiteral("\": invalid identifier"), t.pos);
-            return columnRef(sc, parts[1], parts[2], t.pos);
-        }
-        if (parts.size() > 3)
-            fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
-        return columnRef(sc, parts[0], parts[1], t.pos);
-    }
+    if (parts.size() >= 2)
+        return dottedPrimary(sc, t, parts, quoted);
     // A function of no arguments may be called by its name alone; a column of that name wins.
     if (!quoted && !atS("(")) {
         OraType ignored;
@@ -725,6 +576,172 @@ Ex Translator::parsePrimary(Scope *sc)
             return storedFunctionCall(sc, {S.schema(), w}, true);
     }
     return columnRef(sc, {}, w, t.pos);
+}
+
+// A keyword that stands for a value: NULL, literals of dates, timestamps and intervals, CASE,
+// CURSOR, the pseudo-columns (ROWNUM, ROWID, LEVEL, ...) and the functions called without
+// parentheses (SYSDATE, USER, ...).
+std::optional<Ex> Translator::keywordPrimary(Scope *sc, const Token &t, const QString &w)
+{
+    Ex e;
+    if (w == QLatin1String("NULL")) {
+        e.sql = QStringLiteral("NULL");
+        e.isNullLit = true;
+        e.decl = QStringLiteral("NULL");
+        return e;
+    }
+    if (w == QLatin1String("CASE"))
+        return parseCase(sc);
+    if (w == QLatin1String("CURSOR") && atS("("))
+        return parseCursorExpression(sc, t.pos);
+    if (w == QLatin1String("DATE") && cur().kind == TokenKind::String) {
+        const QString lit = StringValue(text(), cur());
+        next();
+        e.sql = QStringLiteral("ora_date_literal(%1)").arg(QuoteLiteral(lit));
+        e.type = OraType::Date;
+        return e;
+    }
+    if (w == QLatin1String("TIMESTAMP") && cur().kind == TokenKind::String) {
+        const QString lit = StringValue(text(), cur());
+        next();
+        e.sql = QStringLiteral("ora_ts_literal(%1)").arg(QuoteLiteral(lit));
+        // A zone after the time makes it a TIMESTAMP WITH TIME ZONE literal.
+        e.type = lit.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3 ? OraType::TimestampTZ : OraType::Timestamp;
+        return e;
+    }
+    if (w == QLatin1String("INTERVAL") && cur().kind == TokenKind::String)
+        return parseIntervalLiteral();
+    if (w == QLatin1String("ROWNUM")) {
+        e.isRownumRef = true;
+        T.usesRownum = true;
+        // In a select list each block numbers its own rows in the order they come; a
+        // window function is never evaluated twice nor flattened into an outer query.
+        e.sql = m_inWhere ? QStringLiteral("ora_rownum()") : QStringLiteral("row_number() OVER ()");
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("ROWID"))
+        return rowidRef(sc, {}, t.pos);
+    if (w == QLatin1String("SYSDATE") || w == QLatin1String("CURRENT_DATE")) {
+        e.sql = QStringLiteral("ora_sysdate()");
+        e.type = OraType::Date;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("SYSTIMESTAMP") || w == QLatin1String("CURRENT_TIMESTAMP") || w == QLatin1String("LOCALTIMESTAMP")) {
+        if (acceptS("(")) {
+            next();
+            expectS(")");
+        }
+        e.sql = QStringLiteral("ora_systimestamp()");
+        e.type = w == QLatin1String("LOCALTIMESTAMP") ? OraType::Timestamp : OraType::TimestampTZ;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("SESSIONTIMEZONE") || w == QLatin1String("DBTIMEZONE")) {
+        e.sql = w == QLatin1String("DBTIMEZONE") ? QStringLiteral("'+00:00'") : QStringLiteral("ora_sessiontimezone()");
+        e.type = OraType::Varchar2;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("USER") && !atS("(")) {
+        e.sql = QStringLiteral("ora_user()");
+        e.type = OraType::Varchar2;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("UID") && !atS("(")) {
+        e.sql = QStringLiteral("ora_uid()");
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (w == QLatin1String("ORA_ROWSCN") && !atS("."))
+        return rowscnRef(sc, {}, t.pos);
+    if (w == QLatin1String("LEVEL") && !atS("(")) {
+        if (!m_hier)
+            fail(1788, QStringLiteral("CONNECT BY clause required in this query block"), t.pos);
+        e.sql = m_hier->inStart     ? QStringLiteral("1")
+            : m_hier->inConnect ? QStringLiteral("(") + m_hier->ref(QStringLiteral("__lvl"), true) + QStringLiteral(" + 1)")
+                                : m_hier->ref(QStringLiteral("__lvl"));
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if ((w == QLatin1String("CONNECT_BY_ISLEAF") || w == QLatin1String("CONNECT_BY_ISCYCLE")) && !atS("(")) {
+        if (!m_hier || m_hier->inStart || m_hier->inConnect)
+            fail(976, QStringLiteral("Specified pseudocolumn or operator not allowed here."), t.pos);
+        const bool leaf = w == QLatin1String("CONNECT_BY_ISLEAF");
+        (leaf ? m_hier->needLeaf : m_hier->needCycle) = true;
+        e.sql = m_hier->ref(leaf ? QStringLiteral("__leaf") : QStringLiteral("__iscyc"));
+        e.type = OraType::Number;
+        e.isColumn = true;
+        e.colName = w;
+        return e;
+    }
+    if (t.reserved && w != QLatin1String("DATE") && w != QLatin1String("PRIOR") && w != QLatin1String("COLUMN_VALUE"))
+        fail(936, QStringLiteral("missing expression"), t.pos);
+    return std::nullopt;
+}
+
+// A dotted name: a sequence's NEXTVAL or CURRVAL, a package function, a stored function, a
+// column qualified by its table (and owner), a ROWID or ORA_ROWSCN of a table.
+Ex Translator::dottedPrimary(Scope *sc, const Token &t, const QStringList &parts, bool quoted)
+{
+    Ex e;
+    const QString last = parts.last();
+    if (last == QLatin1String("NEXTVAL") || last == QLatin1String("CURRVAL")) {
+        if (parts.size() == 2)
+            return sequenceRef({}, parts[0], last == QLatin1String("NEXTVAL"), t.pos);
+        return sequenceRef(parts[0], parts[1], last == QLatin1String("NEXTVAL"), t.pos);
+    }
+    const QString pkg = parts[parts.size() - 2];
+    if (pkg == QLatin1String("DBMS_TRANSACTION") && last == QLatin1String("LOCAL_TRANSACTION_ID")) {
+        if (acceptS("("))
+            expectS(")");
+        e.sql = QStringLiteral("ora_local_txid()");
+        e.type = OraType::Varchar2;
+        e.isColumn = true;
+        e.colName = last;
+        return e;
+    }
+    if (atS("(") && !(atS("+", 1) && atS(")", 2)))
+        return parsePackageFunction(sc, pkg, last, t.pos);
+    // pkg.fn, owner.fn and owner.pkg.fn without arguments, where no table of that name is in scope.
+    if (!quoted && !findAlias(sc, pkg, true) && last != QLatin1String("ROWID") && last != QLatin1String("ORA_ROWSCN")) {
+        if (pkg == QLatin1String("DBMS_RANDOM") && (last == QLatin1String("VALUE") || last == QLatin1String("RANDOM"))) {
+            e.sql = last == QLatin1String("VALUE") ? QStringLiteral("ora_random_value()") : QStringLiteral("ora_random_int()");
+            e.type = OraType::Number;
+            return e;
+        }
+        if (parts.size() == 2 && storedObject(S.schema(), pkg, "PACKAGE"))
+            return storedFunctionCall(sc, {S.schema(), pkg, last}, true);
+        if (parts.size() == 2 && storedObject(pkg, last, "FUNCTION"))
+            return storedFunctionCall(sc, {pkg, last}, true);
+        if (parts.size() == 3 && storedObject(parts[0], pkg, "PACKAGE"))
+            return storedFunctionCall(sc, {parts[0], pkg, last}, true);
+    }
+    if (last == QLatin1String("ROWID"))
+        return rowidRef(sc, parts[parts.size() - 2], t.pos);
+    if (last == QLatin1String("ORA_ROWSCN"))
+        return rowscnRef(sc, parts[parts.size() - 2], t.pos);
+    if (parts.size() == 3) { // owner.table.column: the owner is that of the table named without an alias
+        const ScopeTable *st = findAlias(sc, parts[1], true);
+        if (!st || (!st->obj.owner.isEmpty() && st->obj.owner != parts[0]))
+            fail(904, QStringLiteral("\"") + parts.join(QStringLiteral("\".\"")) + QStringLiteral("\": invalid identifier"), t.pos);
+        return columnRef(sc, parts[1], parts[2], t.pos);
+    }
+    if (parts.size() > 3)
+        fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), t.pos);
+    return columnRef(sc, parts[0], parts[1], t.pos);
 }
 
 Ex Translator::parsePackageFunction(Scope *sc, const QString &pkg, const QString &fn, int pos)

@@ -266,6 +266,44 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
     // The analytic-only functions need their window (SQLite's own, but for the name).
     static const QSet<QString> windowOnly = {
         QStringLiteral("ROW_NUMBER"), QStringLiteral("PERCENT_RANK"), QStringLiteral("CUME_DIST"), QStringLiteral("NTILE")};
+    if (std::optional<Ex> e = parseValueFunction(sc, fn, pos))
+        return std::move(*e);
+    if (std::optional<Ex> e = parseWindowFunction(sc, fn, pos))
+        return std::move(*e);
+    if (std::optional<Ex> e = parseGroupFunction(sc, fn, pos))
+        return std::move(*e);
+    if (std::optional<Ex> e = parseConversionFunction(sc, fn, pos))
+        return std::move(*e);
+    if (std::optional<Ex> e = parseSyntaxFunction(sc, fn, pos))
+        return std::move(*e);
+    for (const F &f : table) {
+        if (fn == QLatin1String(f.name)) {
+            Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
+            if (atW("OVER") && (fn == QLatin1String("PERCENT_RANK") || fn == QLatin1String("CUME_DIST"))) {
+                // In decimals, as NUMBER: SQLite's own give binary doubles.
+                const QString over = parseOver(sc, true);
+                const QString open = over.left(over.lastIndexOf(QLatin1Char(')')));
+                const QString all = QStringLiteral("count(*)") + open + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)");
+                e.sql = fn == QLatin1String("PERCENT_RANK")
+                    ? QStringLiteral("(CASE WHEN %1 = 1 THEN 0 ELSE ora_div(rank()%2 - 1, %1 - 1) END)").arg(all, over)
+                    : QStringLiteral("ora_div(count(*)%1 RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW), %2)").arg(open, all);
+                return e;
+            }
+            if (atW("OVER"))
+                e.sql += parseOver(sc, windowOnly.contains(fn) || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK"));
+            else if (windowOnly.contains(fn))
+                fail(30484, QStringLiteral("missing window specification for this function"), pos);
+            return e;
+        }
+    }
+    if (storedObject(S.schema(), fn, "FUNCTION"))
+        return storedFunctionCall(sc, {S.schema(), fn});
+    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(fn), pos);
+}
+
+// DUMP, STANDARD_HASH, ORA_HASH, LNNVL and SQRT.
+std::optional<Ex> Translator::parseValueFunction(Scope *sc, const QString &fn, int pos)
+{
     if (fn == QLatin1String("DUMP")) {
         // The value's type code and bytes as the server stores them.
         const Token &nameTok = tokens()[size_t(index() - 1)];
@@ -330,6 +368,13 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
         Ex e = parseArgsCall(sc, fn, QStringLiteral("ora_hash"), OraType::Number, 1, 3);
         return e;
     }
+    return std::nullopt;
+}
+
+// FIRST_VALUE, LAST_VALUE, LAG, LEAD, NTH_VALUE and RATIO_TO_REPORT: analytic functions with
+// clauses of their own.
+std::optional<Ex> Translator::parseWindowFunction(Scope *sc, const QString &fn, int pos)
+{
     if (fn == QLatin1String("FIRST_VALUE") || fn == QLatin1String("LAST_VALUE") || fn == QLatin1String("LAG")
         || fn == QLatin1String("LEAD") || fn == QLatin1String("NTH_VALUE")) {
         // IGNORE NULLS / RESPECT NULLS stand after the value, inside or after the parentheses.
@@ -416,6 +461,12 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
         e.type = OraType::Number;
         return e;
     }
+    return std::nullopt;
+}
+
+// Aggregates, GROUPING, GROUPING_ID and the inverse distributions PERCENTILE_CONT and PERCENTILE_DISC.
+std::optional<Ex> Translator::parseGroupFunction(Scope *sc, const QString &fn, int pos)
+{
     if (fn == QLatin1String("COUNT") || fn == QLatin1String("SUM") || fn == QLatin1String("MIN")
         || fn == QLatin1String("MAX") || fn == QLatin1String("AVG") || fn == QLatin1String("LISTAGG")
         || fn == QLatin1String("STDDEV") || fn == QLatin1String("VARIANCE") || fn == QLatin1String("STDDEV_SAMP")
@@ -490,6 +541,12 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
         ++m_aggCalls;
         return e;
     }
+    return std::nullopt;
+}
+
+// DECODE, NVL2, TO_BINARY_DOUBLE, TO_BINARY_FLOAT and CAST.
+std::optional<Ex> Translator::parseConversionFunction(Scope *sc, const QString &fn, int pos)
+{
     if (fn == QLatin1String("DECODE"))
         return parseDecode(sc);
     if (fn == QLatin1String("NVL2")) {
@@ -600,6 +657,12 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
             e.sql = a.sql;
         return e;
     }
+    return std::nullopt;
+}
+
+// EXTRACT, TRIM, the JSON functions and XMLSERIALIZE: keywords inside their parentheses.
+std::optional<Ex> Translator::parseSyntaxFunction(Scope *sc, const QString &fn, int pos)
+{
     if (fn == QLatin1String("EXTRACT")) {
         expectS("(");
         const int fieldPos = curPos();
@@ -666,29 +729,7 @@ Ex Translator::parseFunction(Scope *sc, const QString &fn, int pos)
         a.isColumn = false;
         return a;
     }
-    for (const F &f : table) {
-        if (fn == QLatin1String(f.name)) {
-            Ex e = parseArgsCall(sc, fn, QString::fromLatin1(f.sql), f.type, f.minArgs, f.maxArgs);
-            if (atW("OVER") && (fn == QLatin1String("PERCENT_RANK") || fn == QLatin1String("CUME_DIST"))) {
-                // In decimals, as NUMBER: SQLite's own give binary doubles.
-                const QString over = parseOver(sc, true);
-                const QString open = over.left(over.lastIndexOf(QLatin1Char(')')));
-                const QString all = QStringLiteral("count(*)") + open + QStringLiteral(" ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)");
-                e.sql = fn == QLatin1String("PERCENT_RANK")
-                    ? QStringLiteral("(CASE WHEN %1 = 1 THEN 0 ELSE ora_div(rank()%2 - 1, %1 - 1) END)").arg(all, over)
-                    : QStringLiteral("ora_div(count(*)%1 RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW), %2)").arg(open, all);
-                return e;
-            }
-            if (atW("OVER"))
-                e.sql += parseOver(sc, windowOnly.contains(fn) || fn == QLatin1String("RANK") || fn == QLatin1String("DENSE_RANK"));
-            else if (windowOnly.contains(fn))
-                fail(30484, QStringLiteral("missing window specification for this function"), pos);
-            return e;
-        }
-    }
-    if (storedObject(S.schema(), fn, "FUNCTION"))
-        return storedFunctionCall(sc, {S.schema(), fn});
-    fail(904, QStringLiteral("\"%1\": invalid identifier").arg(fn), pos);
+    return std::nullopt;
 }
 
 } // namespace oda::embedded::translator

@@ -264,6 +264,131 @@ QString Translator::parseReturning(Target &t)
     return QStringLiteral(" RETURNING ") + items.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// One WHEN (or ELSE, or the unconditional) branch of a multitable INSERT, as written.
+struct InsertBranch
+{
+    QString condition; // empty: unconditional or ELSE
+    bool isElse = false;
+    QStringList intos; // "INTO t (cols) VALUES (...)" as written
+};
+
+// A multitable INSERT's run: the subquery's rows first, then per row the branches that it meets.
+void RunMultitableInsert(Session &s, std::vector<BindParam> &params, const std::vector<InsertBranch> &branches,
+                         const QString &query, const QString &original, bool firstOnly)
+{
+    s.beginTransaction();
+    Exec(s.db(), QStringLiteral("SAVEPOINT \"multi$\""));
+    try {
+        // The subquery's rows first, before any INTO writes a table it reads.
+        QStringList names;
+        std::vector<std::vector<QVariant>> rows;
+        {
+            BoundStatement q(s, *TranslateStatement(s, query), original);
+            q.bind(params);
+            const int n = sqlite3_column_count(q.get());
+            for (int i = 0; i < n; ++i)
+                names << QString::fromUtf8(sqlite3_column_name(q.get(), i));
+            while (q.step() == SQLITE_ROW) {
+                std::vector<QVariant> r;
+                for (int i = 0; i < n; ++i)
+                    r.push_back(ColumnValue(q.get(), i));
+                rows.push_back(std::move(r));
+            }
+        }
+        const int n = int(names.size());
+        // One row of the subquery as a table of its columns, read through binds.
+        QStringList items;
+        for (int i = 0; i < n; ++i)
+            items << QStringLiteral(":ORA$MTI%1 AS ").arg(i + 1) + QuoteName(names[i]);
+        const QString row = QStringLiteral("(SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL)");
+        struct Step
+        {
+            std::unique_ptr<BoundStatement> check;
+            // In order: each runs by its action (triggers, views) or by its statement.
+            std::vector<std::pair<std::shared_ptr<Translation>, std::unique_ptr<BoundStatement>>> inserts;
+            bool isElse = false;
+        };
+        std::vector<Step> steps;
+        for (const InsertBranch &b : branches) {
+            Step step;
+            step.isElse = b.isElse;
+            if (!b.condition.isEmpty())
+                step.check = std::make_unique<BoundStatement>(
+                    s, *TranslateStatement(s, QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" WHERE ") + b.condition), original);
+            for (const QString &into : b.intos) {
+                // "INTO t (cols) VALUES (v)" becomes "INSERT INTO t (cols) SELECT v FROM <row>".
+                Parser ip(into);
+                int valuesAt = -1;
+                for (int k = 0; k < int(ip.tokens().size()); ++k) {
+                    ip.seek(k);
+                    if (ip.atW("VALUES"))
+                        valuesAt = ip.cur().pos;
+                }
+                QString sql;
+                if (valuesAt < 0) { // by position: the subquery may give a name twice
+                    QStringList all;
+                    for (int i = 0; i < n; ++i)
+                        all << QStringLiteral(":ORA$MTI%1").arg(i + 1);
+                    sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT ") + all.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL");
+                } else {
+                    const QString values = into.mid(valuesAt + 6).trimmed();
+                    sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
+                        + QStringLiteral(" FROM ") + row;
+                }
+                const auto t = TranslateStatement(s, sql);
+                step.inserts.emplace_back(t, t->action ? nullptr : std::make_unique<BoundStatement>(s, *t, original));
+            }
+            steps.push_back(std::move(step));
+        }
+        std::vector<BindParam> ps = params;
+        const size_t base = ps.size();
+        for (int i = 0; i < n; ++i) {
+            BindParam b;
+            b.name = QStringLiteral("ORA$MTI%1").arg(i + 1);
+            ps.push_back(b);
+        }
+        qint64 inserted = 0;
+        for (const std::vector<QVariant> &r : rows) {
+            for (int i = 0; i < n; ++i)
+                ps[base + size_t(i)].value = r[size_t(i)];
+            bool matched = false;
+            for (const Step &step : steps) {
+                if (step.isElse && matched)
+                    break;
+                if (step.check) {
+                    step.check->bind(ps);
+                    if (step.check->step() != SQLITE_ROW)
+                        continue;
+                    matched = true;
+                }
+                for (const auto &[t, st] : step.inserts) {
+                    if (st) {
+                        st->bind(ps);
+                        st->step();
+                        inserted += sqlite3_changes64(s.db());
+                    } else {
+                        s.actionRows = 0;
+                        t->action(s, ps);
+                        inserted += s.actionRows;
+                    }
+                }
+                if (firstOnly && matched)
+                    break;
+            }
+        }
+        Exec(s.db(), QStringLiteral("RELEASE \"multi$\""));
+        s.actionRows = inserted;
+    } catch (...) {
+        sqlite3_exec(s.db(), "ROLLBACK TO \"multi$\"; RELEASE \"multi$\"", nullptr, nullptr, nullptr);
+        s.restoreDictionaryViews();
+        throw;
+    }
+}
+
+} // namespace
+
 // INSERT ALL | FIRST [WHEN cond THEN] INTO ... [ELSE INTO ...] subquery. The subquery runs
 // once; each of its rows goes through the INTO clauses as a one-row table of its columns,
 // by the ordinary INSERT (so that constraints, defaults and triggers apply).
@@ -272,12 +397,7 @@ void Translator::parseMultitableInsert()
     expectW("INSERT");
     const bool firstOnly = atW("FIRST");
     next();
-    struct Branch
-    {
-        QString condition; // empty: unconditional or ELSE
-        bool isElse = false;
-        QStringList intos; // "INTO t (cols) VALUES (...)" as written
-    };
+    using Branch = InsertBranch;
     std::vector<Branch> branches;
     const bool conditional = atW("WHEN");
     if (!conditional)
@@ -355,113 +475,7 @@ void Translator::parseMultitableInsert()
     const QString original = text();
     T.retryOnLock = true; // a failure takes back all it did (its savepoint)
     T.action = [=](Session &s, std::vector<BindParam> &params) {
-        s.beginTransaction();
-        Exec(s.db(), QStringLiteral("SAVEPOINT \"multi$\""));
-        try {
-            // The subquery's rows first, before any INTO writes a table it reads.
-            QStringList names;
-            std::vector<std::vector<QVariant>> rows;
-            {
-                BoundStatement q(s, *TranslateStatement(s, query), original);
-                q.bind(params);
-                const int n = sqlite3_column_count(q.get());
-                for (int i = 0; i < n; ++i)
-                    names << QString::fromUtf8(sqlite3_column_name(q.get(), i));
-                while (q.step() == SQLITE_ROW) {
-                    std::vector<QVariant> r;
-                    for (int i = 0; i < n; ++i)
-                        r.push_back(ColumnValue(q.get(), i));
-                    rows.push_back(std::move(r));
-                }
-            }
-            const int n = int(names.size());
-            // One row of the subquery as a table of its columns, read through binds.
-            QStringList items;
-            for (int i = 0; i < n; ++i)
-                items << QStringLiteral(":ORA$MTI%1 AS ").arg(i + 1) + QuoteName(names[i]);
-            const QString row = QStringLiteral("(SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL)");
-            struct Step
-            {
-                std::unique_ptr<BoundStatement> check;
-                // In order: each runs by its action (triggers, views) or by its statement.
-                std::vector<std::pair<std::shared_ptr<Translation>, std::unique_ptr<BoundStatement>>> inserts;
-                bool isElse = false;
-            };
-            std::vector<Step> steps;
-            for (const Branch &b : branches) {
-                Step step;
-                step.isElse = b.isElse;
-                if (!b.condition.isEmpty())
-                    step.check = std::make_unique<BoundStatement>(
-                        s, *TranslateStatement(s, QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" WHERE ") + b.condition), original);
-                for (const QString &into : b.intos) {
-                    // "INTO t (cols) VALUES (v)" becomes "INSERT INTO t (cols) SELECT v FROM <row>".
-                    Parser ip(into);
-                    int valuesAt = -1;
-                    for (int k = 0; k < int(ip.tokens().size()); ++k) {
-                        ip.seek(k);
-                        if (ip.atW("VALUES"))
-                            valuesAt = ip.cur().pos;
-                    }
-                    QString sql;
-                    if (valuesAt < 0) { // by position: the subquery may give a name twice
-                        QStringList all;
-                        for (int i = 0; i < n; ++i)
-                            all << QStringLiteral(":ORA$MTI%1").arg(i + 1);
-                        sql = QStringLiteral("INSERT ") + into + QStringLiteral(" SELECT ") + all.join(QStringLiteral(", ")) + QStringLiteral(" FROM DUAL");
-                    } else {
-                        const QString values = into.mid(valuesAt + 6).trimmed();
-                        sql = QStringLiteral("INSERT ") + into.left(valuesAt) + QStringLiteral(" SELECT ") + values.mid(1, values.size() - 2)
-                            + QStringLiteral(" FROM ") + row;
-                    }
-                    const auto t = TranslateStatement(s, sql);
-                    step.inserts.emplace_back(t, t->action ? nullptr : std::make_unique<BoundStatement>(s, *t, original));
-                }
-                steps.push_back(std::move(step));
-            }
-            std::vector<BindParam> ps = params;
-            const size_t base = ps.size();
-            for (int i = 0; i < n; ++i) {
-                BindParam b;
-                b.name = QStringLiteral("ORA$MTI%1").arg(i + 1);
-                ps.push_back(b);
-            }
-            qint64 inserted = 0;
-            for (const std::vector<QVariant> &r : rows) {
-                for (int i = 0; i < n; ++i)
-                    ps[base + size_t(i)].value = r[size_t(i)];
-                bool matched = false;
-                for (const Step &step : steps) {
-                    if (step.isElse && matched)
-                        break;
-                    if (step.check) {
-                        step.check->bind(ps);
-                        if (step.check->step() != SQLITE_ROW)
-                            continue;
-                        matched = true;
-                    }
-                    for (const auto &[t, st] : step.inserts) {
-                        if (st) {
-                            st->bind(ps);
-                            st->step();
-                            inserted += sqlite3_changes64(s.db());
-                        } else {
-                            s.actionRows = 0;
-                            t->action(s, ps);
-                            inserted += s.actionRows;
-                        }
-                    }
-                    if (firstOnly && matched)
-                        break;
-                }
-            }
-            Exec(s.db(), QStringLiteral("RELEASE \"multi$\""));
-            s.actionRows = inserted;
-        } catch (...) {
-            sqlite3_exec(s.db(), "ROLLBACK TO \"multi$\"; RELEASE \"multi$\"", nullptr, nullptr, nullptr);
-            s.restoreDictionaryViews();
-            throw;
-        }
+        RunMultitableInsert(s, params, branches, query, original, firstOnly);
     };
 }
 

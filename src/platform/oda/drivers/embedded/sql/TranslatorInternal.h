@@ -522,6 +522,8 @@ private:
     // sql/TranslatorQuery.cpp
     // ---- queries
     QString parseQuery(Scope *outer, QStringList *headings, std::vector<OraType> *types, bool top);
+    QString parseWith(Scope *outer);
+    void compoundOrderBy(QString &sql, const QStringList &firstHeadings, const std::vector<OraType> &firstTypes);
     QString resultColumnKey(const QString &heading, OraType ty) const;
 
     // The row limiting clause as parsed: SQL for the offset and the row count (or the percent).
@@ -548,10 +550,73 @@ private:
     QString parseOrderBy(Scope *sc, const QStringList &headings);
     bool orderByAhead();
     std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings, bool collectBare = false);
+    void parseSortOrder(QString &dir, QString &nulls);
 
     // sql/TranslatorSelect.cpp
+    // One query block while parseSelectCore puts it together: what its steps (FROM, the select
+    // list, WHERE and joins, GROUP BY, HAVING, ORDER BY, the row limit) hand on to each other.
+    struct ItemCheck
+    {
+        QString sql;
+        std::vector<BareColumn> bare;
+        bool aggregate = false;
+        int pos = 0;
+    };
+    struct SelectBlock
+    {
+        SelectBlock(QStringList &h, std::vector<OraType> &t, bool &l) : headings(h), types(t), limited(l) {}
+        QStringList &headings;
+        std::vector<OraType> &types;
+        bool &limited;
+        bool lobTop = false, topCore = false, compoundMember = false;
+        RecCte *rc = nullptr;
+        size_t lobFirst = 0;
+        const Token *selTok = nullptr;
+        QString distinct;
+        int listStart = 0;
+        Scope sc;
+        QString from;
+        std::vector<QString> fromGroups; // comma-separated items as SQLite text
+        std::vector<QStringList> groupAliases;
+        int afterFrom = 0;
+        Hier *hier = nullptr;
+        // The select list; each item also as (expression, heading), for a block that must number
+        // its rows before sorting them.
+        QStringList items;
+        std::vector<bool> itemNarrow; // per heading: see Ex::narrow
+        std::vector<ItemCheck> itemChecks;
+        bool starItem = false;
+        int starPos = 0;
+        std::vector<std::pair<QString, QString>> itemPairs;
+        std::vector<std::pair<const ScopeTable *, QString>> itemSources; // per item of itemPairs
+        bool itemsOpaque = false;
+        bool anyAggregate = false;
+        QString limit;
+        QStringList where;
+        bool grouped = false; // ROWNUM counts rows before grouping: a LIMIT would count groups
+        bool wrapColumns = false;
+        QString rownumFilter;
+        QString hierMark, hierSource;
+        QString sql;
+        bool anyAggregateItem = false;
+        Grouping grouping;
+        QSet<QString> groupKeys; // the grouped columns, for HAVING
+        QString siblings;
+        QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
+        bool orderedBlock = false;
+    };
     QString parseSelectCore(Scope *outer, QStringList &headings, std::vector<OraType> &types, bool &limited,
                             bool first);
+    void blockFrom(SelectBlock &b, Scope *outer);
+    void blockStar(SelectBlock &b);
+    void blockTableStar(SelectBlock &b, bool ownerStar);
+    void starPairs(SelectBlock &b, const ScopeTable &t);
+    void blockItems(SelectBlock &b);
+    void blockWhere(SelectBlock &b);
+    void blockGroupBy(SelectBlock &b);
+    void blockHaving(SelectBlock &b);
+    void blockOrderBy(SelectBlock &b);
+    void blockLimit(SelectBlock &b);
 
     // sql/TranslatorHierarchy.cpp
     int matchingParen(int open);
@@ -629,7 +694,19 @@ private:
     QString triggeredUpdate(Target &t);
     QString triggeredDelete(Target &t);
     QString parseUpdate();
+    // The texts a MERGE's WHEN clauses give it.
+    struct MergeClauses
+    {
+        QString updateSql, deleteSql, insertSql, checkSql;
+        QString updateRows, insertRows, deleteWhere;
+        QStringList updatedCols;
+        bool sawMatched = false, sawNotMatched = false;
+    };
     void parseMerge();
+    void mergeMatched(Target &t, MergeClauses &m, const QString &tA, const QString &tPhys, const QString &source,
+                      const QString &on, Scope &both);
+    void mergeNotMatched(Target &t, MergeClauses &m, const QString &tA, const QString &tPhys, const QString &source,
+                         const QString &on, Scope &src);
     Ex parseWhereOf(Scope *sc);
 
     // sql/TranslatorPredicates.cpp
@@ -688,6 +765,8 @@ private:
     Ex quantified(Scope *sc, Ex l, const QString &op);
     void comparable(const Ex &l, const Ex &r, int rPos) const;
     Ex parsePredicate(Scope *sc);
+    Ex comparisonPredicate(Scope *sc, Ex l, Ex e, const QString &sym);
+    Ex inPredicate(Scope *sc, Ex l, Ex e, bool neg);
 
     // sql/TranslatorExpressions.cpp
     Ex parseAdd(Scope *sc);
@@ -702,6 +781,12 @@ private:
 
     // sql/TranslatorAggregates.cpp
     Ex parseAggregate(Scope *sc, const QString &called);
+    void aggregateArgument(Scope *sc, const QString &fn, bool approx, const QString &distinct, QString &arg,
+                           OraType &argType, bool &argNarrow, QStringList &inner);
+    std::optional<Ex> listaggCall(Scope *sc, const QString &fn, const QString &distinct, const QString &arg,
+                                  const QString &sep, const QString &indicator, bool truncate, bool withCount, Ex e);
+    std::optional<Ex> keepAggregate(Scope *sc, const QString &fn, const QString &distinct, const QString &arg,
+                                    OraType argType, Ex e);
     void refuseOrderInWindow(int overAt);
     QString frameOffset(const Ex &n, bool dated);
     QString parseOver(Scope *sc, bool ordered = false);
@@ -719,6 +804,8 @@ private:
     bool nextvalAhead(const QString &name) const;
     Ex sequenceRef(const QString &owner, const QString &name, bool nextval, int pos);
     Ex parsePrimary(Scope *sc);
+    std::optional<Ex> keywordPrimary(Scope *sc, const Token &t, const QString &w);
+    Ex dottedPrimary(Scope *sc, const Token &t, const QStringList &parts, bool quoted);
     Ex parsePackageFunction(Scope *sc, const QString &pkg, const QString &fn, int pos);
     Ex parseCursorExpression(Scope *sc, int pos);
     bool storedObject(const QString &owner, const QString &name, const char *type);
@@ -727,6 +814,11 @@ private:
     // sql/TranslatorFunctions.cpp
     int typeCode(const Ex &a, int pos);
     Ex parseFunction(Scope *sc, const QString &fn, int pos);
+    std::optional<Ex> parseValueFunction(Scope *sc, const QString &fn, int pos);
+    std::optional<Ex> parseWindowFunction(Scope *sc, const QString &fn, int pos);
+    std::optional<Ex> parseGroupFunction(Scope *sc, const QString &fn, int pos);
+    std::optional<Ex> parseConversionFunction(Scope *sc, const QString &fn, int pos);
+    std::optional<Ex> parseSyntaxFunction(Scope *sc, const QString &fn, int pos);
 
     // sql/TranslatorJson.cpp
     QString jsonPath();

@@ -442,65 +442,8 @@ Ex Translator::parsePredicate(Scope *sc)
     if (isCompare(sym) || atW("IS") || atW("NOT") || atW("LIKE") || atW("LIKEC") || atW("LIKE2") || atW("LIKE4") || atW("IN")
         || atW("BETWEEN"))
         refuseCondition(l);
-    if (isCompare(sym)) {
-        const Token &opTok = cur();
-        next();
-        QString op = sym;
-        if (op == QLatin1String("!=") || op == QLatin1String("^=") || op == QLatin1String("~="))
-            op = QStringLiteral("<>");
-        if (atW("ANY") || atW("SOME") || atW("ALL")) {
-            Ex q = quantified(sc, l, op);
-            q.condAt = opTok.pos;
-            return q;
-        }
-        const int rPos = curPos();
-        Ex r = parseAdd(sc);
-        refuseCondition(r);
-        comparable(l, r, rPos);
-        alignDates(l, r);
-        if (!l.isRownumRef && !r.isRownumRef) {
-            alignChars(l, r);
-            alignNumbers(l, r);
-        }
-        e.hasPlus = l.hasPlus || r.hasPlus;
-        e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
-        if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
-            fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), opTok.pos);
-        if (l.isRownumRef != r.isRownumRef) {
-            // ROWNUM is given to a row only when it passes, so a comparison lets through the
-            // first k rows, k being how many counter values 1, 2, ... pass in a row: a LIMIT.
-            const Ex &n = l.isRownumRef ? r : l;
-            QString o = op;
-            if (r.isRownumRef) {
-                if (o == QLatin1String("<")) o = QStringLiteral(">");
-                else if (o == QLatin1String(">")) o = QStringLiteral("<");
-                else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
-                else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
-            }
-            e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
-            e.sql = e.rownumFilter;
-            e.isRownum = true;
-            e.rownumBelow = o == QLatin1String("<") || o == QLatin1String("<=");
-            e.rownumLimit = rownumLimit(o, n.sql);
-            return e;
-        }
-        if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
-            const Ex &rid = l.isRowid ? l : r;
-            const Ex &val = l.isRowid ? r : l;
-            e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
-            return e;
-        }
-        if (comparesIgnoringCase(l, r)) {
-            e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
-            return e;
-        }
-        if (op != QLatin1String("=") && op != QLatin1String("<>") && numericPair(l, r) && !(l.narrow && r.narrow)) {
-            e.sql = numCompare(l, op, r);
-            return e;
-        }
-        e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
-        return e;
-    }
+    if (isCompare(sym))
+        return comparisonPredicate(sc, l, e, sym);
     if (atW("IS")) {
         next();
         const bool neg = acceptW("NOT");
@@ -535,56 +478,8 @@ Ex Translator::parsePredicate(Scope *sc)
         e.sql = QStringLiteral("(%1ora_like(%2, %3, %4))").arg(neg ? QStringLiteral("NOT ") : QString(), textOf(l), textOf(pat), esc);
         return e;
     }
-    if (atW("IN")) {
-        next();
-        expectS("(");
-        QString inner;
-        if (atW("SELECT") || atW("WITH")) {
-            inner = parseQuery(sc, nullptr, nullptr, false);
-        } else {
-            QStringList vals;
-            std::vector<bool> numeric; // text on the left, a number here: compared as numbers
-            Ex left = l;
-            do {
-                const int vPos = curPos();
-                Ex v = parseExpr(sc);
-                comparable(l, v, vPos);
-                alignDates(l, v);
-                if (l.type == OraType::Number && v.isStringLit && !(plainNumberLiteral(v) && stored(l)))
-                    v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
-                numeric.push_back(isText(l.type) && v.type == OraType::Number && !v.isNullLit);
-                Ex lc = l;
-                if (!numeric.back())
-                    alignChars(lc, v);
-                if (lc.sql != l.sql)
-                    left = lc;
-                vals << v.sql;
-            } while (acceptS(","));
-            const bool allNumeric = std::all_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
-            const bool anyNumeric = std::any_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
-            if (anyNumeric && !allNumeric) {
-                // Each value compared on its own terms: x IN (a, b) is x = a OR x = b.
-                expectS(")");
-                if (l.hasPlus)
-                    fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
-                QStringList ors;
-                for (int k = 0; k < vals.size(); ++k)
-                    ors << (numeric[size_t(k)] ? QStringLiteral("ora_to_number(%1) = %2").arg(l.sql, vals[k])
-                                               : QStringLiteral("%1 = %2").arg(left.sql, vals[k]));
-                e.sql = QStringLiteral("(%1(%2))").arg(neg ? QStringLiteral("NOT ") : QString(), ors.join(QStringLiteral(" OR ")));
-                return e;
-            }
-            l = allNumeric ? l : left;
-            if (allNumeric)
-                l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
-            inner = vals.join(QStringLiteral(", "));
-        }
-        expectS(")");
-        if (l.hasPlus)
-            fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
-        e.sql = QStringLiteral("(%1 %2IN (%3))").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), inner);
-        return e;
-    }
+    if (atW("IN"))
+        return inPredicate(sc, l, e, neg);
     if (atW("BETWEEN")) {
         next();
         const int loPos = curPos();
@@ -618,6 +513,121 @@ Ex Translator::parsePredicate(Scope *sc)
         return e;
     }
     return l;
+}
+
+// A comparison (=, <>, <, ...), also with ANY, SOME or ALL, with Oracle's type rules.
+Ex Translator::comparisonPredicate(Scope *sc, Ex l, Ex e, const QString &sym)
+{
+    const Token &opTok = cur();
+    next();
+    QString op = sym;
+    if (op == QLatin1String("!=") || op == QLatin1String("^=") || op == QLatin1String("~="))
+        op = QStringLiteral("<>");
+    if (atW("ANY") || atW("SOME") || atW("ALL")) {
+        Ex q = quantified(sc, l, op);
+        q.condAt = opTok.pos;
+        return q;
+    }
+    const int rPos = curPos();
+    Ex r = parseAdd(sc);
+    refuseCondition(r);
+    comparable(l, r, rPos);
+    alignDates(l, r);
+    if (!l.isRownumRef && !r.isRownumRef) {
+        alignChars(l, r);
+        alignNumbers(l, r);
+    }
+    e.hasPlus = l.hasPlus || r.hasPlus;
+    e.plusAlias = l.hasPlus ? l.plusAlias : r.plusAlias;
+    if (l.hasPlus && r.hasPlus && l.plusAlias != r.plusAlias)
+        fail(1468, QStringLiteral("a predicate may reference only one outer-joined table"), opTok.pos);
+    if (l.isRownumRef != r.isRownumRef) {
+        // ROWNUM is given to a row only when it passes, so a comparison lets through the
+        // first k rows, k being how many counter values 1, 2, ... pass in a row: a LIMIT.
+        const Ex &n = l.isRownumRef ? r : l;
+        QString o = op;
+        if (r.isRownumRef) {
+            if (o == QLatin1String("<")) o = QStringLiteral(">");
+            else if (o == QLatin1String(">")) o = QStringLiteral("<");
+            else if (o == QLatin1String("<=")) o = QStringLiteral(">=");
+            else if (o == QLatin1String(">=")) o = QStringLiteral("<=");
+        }
+        e.rownumFilter = QStringLiteral("(ora_rownum() %1 %2)").arg(o, n.sql);
+        e.sql = e.rownumFilter;
+        e.isRownum = true;
+        e.rownumBelow = o == QLatin1String("<") || o == QLatin1String("<=");
+        e.rownumLimit = rownumLimit(o, n.sql);
+        return e;
+    }
+    if (op == QLatin1String("=") && (l.isRowid || r.isRowid) && !(l.isRowid && r.isRowid)) {
+        const Ex &rid = l.isRowid ? l : r;
+        const Ex &val = l.isRowid ? r : l;
+        e.sql = QStringLiteral("(%1 = ora_rowid_num(%2, %3))").arg(rid.rowidSql, val.sql, QString::number(rid.rowidObject));
+        return e;
+    }
+    if (comparesIgnoringCase(l, r)) {
+        e.sql = QStringLiteral("(%1 %2 (%3) COLLATE ora_ci)").arg(l.sql, op, r.sql);
+        return e;
+    }
+    if (op != QLatin1String("=") && op != QLatin1String("<>") && numericPair(l, r) && !(l.narrow && r.narrow)) {
+        e.sql = numCompare(l, op, r);
+        return e;
+    }
+    e.sql = QStringLiteral("(%1 %2 %3)").arg(l.sql, op, r.sql);
+    return e;
+}
+
+// [NOT] IN with a subquery or a list of values.
+Ex Translator::inPredicate(Scope *sc, Ex l, Ex e, bool neg)
+{
+    next();
+    expectS("(");
+    QString inner;
+    if (atW("SELECT") || atW("WITH")) {
+        inner = parseQuery(sc, nullptr, nullptr, false);
+    } else {
+        QStringList vals;
+        std::vector<bool> numeric; // text on the left, a number here: compared as numbers
+        Ex left = l;
+        do {
+            const int vPos = curPos();
+            Ex v = parseExpr(sc);
+            comparable(l, v, vPos);
+            alignDates(l, v);
+            if (l.type == OraType::Number && v.isStringLit && !(plainNumberLiteral(v) && stored(l)))
+                v.sql = QStringLiteral("ora_to_number(") + v.sql + QLatin1Char(')');
+            numeric.push_back(isText(l.type) && v.type == OraType::Number && !v.isNullLit);
+            Ex lc = l;
+            if (!numeric.back())
+                alignChars(lc, v);
+            if (lc.sql != l.sql)
+                left = lc;
+            vals << v.sql;
+        } while (acceptS(","));
+        const bool allNumeric = std::all_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+        const bool anyNumeric = std::any_of(numeric.begin(), numeric.end(), [](bool b) { return b; });
+        if (anyNumeric && !allNumeric) {
+            // Each value compared on its own terms: x IN (a, b) is x = a OR x = b.
+            expectS(")");
+            if (l.hasPlus)
+                fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+            QStringList ors;
+            for (int k = 0; k < vals.size(); ++k)
+                ors << (numeric[size_t(k)] ? QStringLiteral("ora_to_number(%1) = %2").arg(l.sql, vals[k])
+                                           : QStringLiteral("%1 = %2").arg(left.sql, vals[k]));
+            e.sql = QStringLiteral("(%1(%2))").arg(neg ? QStringLiteral("NOT ") : QString(), ors.join(QStringLiteral(" OR ")));
+            return e;
+        }
+        l = allNumeric ? l : left;
+        if (allNumeric)
+            l.sql = QStringLiteral("ora_to_number(") + l.sql + QLatin1Char(')');
+        inner = vals.join(QStringLiteral(", "));
+    }
+    expectS(")");
+    if (l.hasPlus)
+        fail(1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+    e.sql = QStringLiteral("(%1 %2IN (%3))").arg(l.sql, neg ? QStringLiteral("NOT ") : QString(), inner);
+    return e;
 }
 
 } // namespace oda::embedded::translator

@@ -15,10 +15,110 @@ QString Translator::parseQuery(Scope *outer, QStringList *headings, std::vector<
     const bool seqUsedOuter = m_seqUsed;
     m_seqUsed = false;
     const auto restoreSeq = qScopeGuard([&] { m_seqUsed = seqUsedOuter; });
-    QString with;
     // Query names are known to this query only.
     const QHash<QString, ScopeTable> cteShapesOuter = m_cteShapes;
     const auto restoreShapes = qScopeGuard([&] { m_cteShapes = cteShapesOuter; });
+    const QString with = parseWith(outer);
+    QStringList members;
+    QStringList ops;
+    QStringList firstHeadings;
+    std::vector<OraType> firstTypes;
+    bool anyLimit = false;
+    std::vector<bool> limited;
+    for (;;) {
+        QStringList h;
+        std::vector<OraType> ty;
+        bool lim = false;
+        QString m;
+        const int memberPos = curPos();
+        if (atS("(")) {
+            next();
+            m_seqQuery = seqOwn;
+            m = QStringLiteral("SELECT * FROM (") + parseQuery(outer, &h, &ty, false) + QLatin1Char(')');
+            expectS(")");
+        } else {
+            m_seqBlock = seqOwn;
+            m_lobTop = m_lobLocators && top && members.isEmpty();
+            m_topCore = top && members.isEmpty();
+            m_recCore = rec;
+            const bool wasMember = m_compoundMember;
+            m_compoundMember = !members.isEmpty();
+            const auto restore = qScopeGuard([&] { m_compoundMember = wasMember; });
+            m = parseSelectCore(outer, h, ty, lim, members.isEmpty());
+            m_lobTop = false;
+        }
+        if (members.isEmpty()) {
+            firstHeadings = h;
+            firstTypes = ty;
+        } else {
+            // The members' columns agree in type group (ORA-01790); a column that is NULL in
+            // the members before takes the type of the first member that gives one.
+            for (size_t k = 0; k < std::min(ty.size(), firstTypes.size()); ++k) {
+                const Group a = groupOf(firstTypes[k]), b = groupOf(ty[k]);
+                if (a != Group::None && b != Group::None && a != b)
+                    fail(1790, QStringLiteral("expression must have same datatype as corresponding expression"), memberPos);
+                if (firstTypes[k] == OraType::Unknown)
+                    firstTypes[k] = ty[k];
+            }
+        }
+        anyLimit = anyLimit || lim;
+        limited.push_back(lim);
+        members << m;
+        if (acceptW("UNION")) {
+            ops << (acceptW("ALL") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
+        } else if (acceptW("INTERSECT")) {
+            ops << QStringLiteral(" INTERSECT ");
+        } else if (acceptW("MINUS") || acceptW("EXCEPT")) {
+            ops << QStringLiteral(" EXCEPT ");
+        } else {
+            break;
+        }
+    }
+    if (top && !ops.isEmpty())
+        T.columnDecls.clear(); // a compound query's columns take the members' types together
+    if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
+        fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
+    if (m_seqUsed && members.size() > 1)
+        fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt >= 0 ? m_seqAt : curPos());
+    QString sql;
+    if (members.size() == 1) {
+        sql = members.first();
+    } else {
+        for (int i = 0; i < members.size(); ++i) {
+            if (i)
+                sql += ops[i - 1];
+            // A member with its own ORDER BY or LIMIT must stand as a sub-select in SQLite.
+            if (limited[size_t(i)] || members[i].contains(QLatin1String(" ORDER BY ")))
+                sql += QStringLiteral("SELECT * FROM (") + members[i] + QLatin1Char(')');
+            else
+                sql += members[i];
+        }
+        compoundOrderBy(sql, firstHeadings, firstTypes);
+    }
+    if (top && !m_lobItems.empty()) {
+        // A compound query's rows have no single table row behind them.
+        for (LobItem &it : m_lobItems) {
+            const bool loc = it.usable && members.size() == 1;
+            sql.replace(it.mark, loc ? it.locator : it.value);
+            if (loc)
+                T.lobColumns.push_back(it.col);
+        }
+        m_lobItems.clear();
+    }
+    if (headings)
+        *headings = firstHeadings;
+    if (types)
+        *types = firstTypes;
+    if (top)
+        parseForUpdate();
+    return with + sql;
+}
+
+// WITH and its query names, recursive ones with their SEARCH and CYCLE clauses: the SQLite WITH
+// text, and the names' shapes for the rest of the query.
+QString Translator::parseWith(Scope *outer)
+{
+    QString with;
     if (acceptW("WITH")) {
         QStringList parts;
         bool recursive = false;
@@ -119,151 +219,65 @@ QString Translator::parseQuery(Scope *outer, QStringList *headings, std::vector<
         with = (recursive ? QStringLiteral("WITH RECURSIVE ") : QStringLiteral("WITH ")) + parts.join(QStringLiteral(", "))
             + QLatin1Char(' ');
     }
-    QStringList members;
-    QStringList ops;
-    QStringList firstHeadings;
-    std::vector<OraType> firstTypes;
-    bool anyLimit = false;
-    std::vector<bool> limited;
-    for (;;) {
-        QStringList h;
-        std::vector<OraType> ty;
-        bool lim = false;
-        QString m;
-        const int memberPos = curPos();
-        if (atS("(")) {
-            next();
-            m_seqQuery = seqOwn;
-            m = QStringLiteral("SELECT * FROM (") + parseQuery(outer, &h, &ty, false) + QLatin1Char(')');
-            expectS(")");
-        } else {
-            m_seqBlock = seqOwn;
-            m_lobTop = m_lobLocators && top && members.isEmpty();
-            m_topCore = top && members.isEmpty();
-            m_recCore = rec;
-            const bool wasMember = m_compoundMember;
-            m_compoundMember = !members.isEmpty();
-            const auto restore = qScopeGuard([&] { m_compoundMember = wasMember; });
-            m = parseSelectCore(outer, h, ty, lim, members.isEmpty());
-            m_lobTop = false;
-        }
-        if (members.isEmpty()) {
-            firstHeadings = h;
-            firstTypes = ty;
-        } else {
-            // The members' columns agree in type group (ORA-01790); a column that is NULL in
-            // the members before takes the type of the first member that gives one.
-            for (size_t k = 0; k < std::min(ty.size(), firstTypes.size()); ++k) {
-                const Group a = groupOf(firstTypes[k]), b = groupOf(ty[k]);
-                if (a != Group::None && b != Group::None && a != b)
-                    fail(1790, QStringLiteral("expression must have same datatype as corresponding expression"), memberPos);
-                if (firstTypes[k] == OraType::Unknown)
-                    firstTypes[k] = ty[k];
-            }
-        }
-        anyLimit = anyLimit || lim;
-        limited.push_back(lim);
-        members << m;
-        if (acceptW("UNION")) {
-            ops << (acceptW("ALL") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
-        } else if (acceptW("INTERSECT")) {
-            ops << QStringLiteral(" INTERSECT ");
-        } else if (acceptW("MINUS") || acceptW("EXCEPT")) {
-            ops << QStringLiteral(" EXCEPT ");
-        } else {
-            break;
-        }
-    }
-    if (top && !ops.isEmpty())
-        T.columnDecls.clear(); // a compound query's columns take the members' types together
-    if (rec && (ops.isEmpty() || std::any_of(ops.begin(), ops.end(), [](const QString &o) { return o != QLatin1String(" UNION ALL "); })))
-        fail(32040, QStringLiteral("recursive WITH clause must use a UNION ALL operation"));
-    if (m_seqUsed && members.size() > 1)
-        fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt >= 0 ? m_seqAt : curPos());
-    QString sql;
+    return with;
+}
+
+// A compound query's ORDER BY, FETCH FIRST and OFFSET, on its result columns.
+void Translator::compoundOrderBy(QString &sql, const QStringList &firstHeadings, const std::vector<OraType> &firstTypes)
+{
     QStringList rankKeys; // a compound's sort keys over its result columns, for WITH TIES
-    if (members.size() == 1) {
-        sql = members.first();
-    } else {
-        for (int i = 0; i < members.size(); ++i) {
-            if (i)
-                sql += ops[i - 1];
-            // A member with its own ORDER BY or LIMIT must stand as a sub-select in SQLite.
-            if (limited[size_t(i)] || members[i].contains(QLatin1String(" ORDER BY ")))
-                sql += QStringLiteral("SELECT * FROM (") + members[i] + QLatin1Char(')');
-            else
-                sql += members[i];
-        }
-        const bool ordered = atW("ORDER");
-        if (ordered) {
-            // SQLite sorts a compound by its result columns only: a NUMBER or zoned key
-            // sorts the compound as a sub-select, by the key of the column.
-            QStringList plain, keyed;
-            bool wrap = false;
-            bool rankable = true; // every key is a result column of its own heading
-            for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
-                bool isPos = false;
-                const int pos = o.e.sql.toInt(&isPos);
-                int item = -1;
-                if (isPos && pos >= 1 && pos <= int(firstHeadings.size()))
-                    item = pos - 1;
-                else if (o.e.isColumn && !o.e.table && firstHeadings.contains(o.e.colName))
-                    item = int(firstHeadings.indexOf(o.e.colName));
-                // NLS_SORT BINARY_CI: a text column of the result sorts ignoring case.
-                const QString ci = S.caseInsensitiveSort() && item >= 0 && size_t(item) < firstTypes.size()
-                                       && isText(firstTypes[size_t(item)])
-                                   ? QStringLiteral(" COLLATE ora_ci")
-                                   : QString();
-                plain << o.e.sql + ci + o.suffix;
-                QString key = o.e.sql + ci;
-                if (item >= 0 && firstHeadings.count(firstHeadings[item]) == 1) {
-                    const OraType ty = size_t(item) < firstTypes.size() ? firstTypes[size_t(item)] : OraType::Unknown;
-                    if (ty == OraType::Number || ty == OraType::TimestampTZ) {
-                        key = resultColumnKey(firstHeadings[item], ty);
-                        wrap = true;
-                    }
-                    rankKeys << resultColumnKey(firstHeadings[item], ty) + o.suffix;
-                } else {
-                    rankable = false;
+    const bool ordered = atW("ORDER");
+    if (ordered) {
+        // SQLite sorts a compound by its result columns only: a NUMBER or zoned key
+        // sorts the compound as a sub-select, by the key of the column.
+        QStringList plain, keyed;
+        bool wrap = false;
+        bool rankable = true; // every key is a result column of its own heading
+        for (const OrderItem &o : parseOrderItems(nullptr, firstHeadings)) {
+            bool isPos = false;
+            const int pos = o.e.sql.toInt(&isPos);
+            int item = -1;
+            if (isPos && pos >= 1 && pos <= int(firstHeadings.size()))
+                item = pos - 1;
+            else if (o.e.isColumn && !o.e.table && firstHeadings.contains(o.e.colName))
+                item = int(firstHeadings.indexOf(o.e.colName));
+            // NLS_SORT BINARY_CI: a text column of the result sorts ignoring case.
+            const QString ci = S.caseInsensitiveSort() && item >= 0 && size_t(item) < firstTypes.size()
+                                   && isText(firstTypes[size_t(item)])
+                               ? QStringLiteral(" COLLATE ora_ci")
+                               : QString();
+            plain << o.e.sql + ci + o.suffix;
+            QString key = o.e.sql + ci;
+            if (item >= 0 && firstHeadings.count(firstHeadings[item]) == 1) {
+                const OraType ty = size_t(item) < firstTypes.size() ? firstTypes[size_t(item)] : OraType::Unknown;
+                if (ty == OraType::Number || ty == OraType::TimestampTZ) {
+                    key = resultColumnKey(firstHeadings[item], ty);
+                    wrap = true;
                 }
-                keyed << key + o.suffix;
+                rankKeys << resultColumnKey(firstHeadings[item], ty) + o.suffix;
+            } else {
+                rankable = false;
             }
-            if (wrap)
-                sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") + keyed.join(QStringLiteral(", "));
-            else
-                sql += QStringLiteral(" ORDER BY ") + plain.join(QStringLiteral(", "));
-            if (!rankable)
-                rankKeys.clear();
+            keyed << key + o.suffix;
         }
-        const int fetchPos = cur().pos;
-        FetchFirst fetch = parseFetchFirst();
-        fetch.ties = fetch.ties && ordered; // without ORDER BY no row ties with another
-        QString rankQuery;
-        if (fetch.ties) {
-            if (rankKeys.isEmpty())
-                fail(3001, QStringLiteral("unimplemented feature"), fetchPos);
-            rankQuery = QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys.join(QStringLiteral(", "))
-                + QStringLiteral(") AS \"__rk\" FROM (") + sql + QLatin1Char(')');
-        }
-        sql += fetchClause(fetch, sql, rankQuery);
+        if (wrap)
+            sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") + keyed.join(QStringLiteral(", "));
+        else
+            sql += QStringLiteral(" ORDER BY ") + plain.join(QStringLiteral(", "));
+        if (!rankable)
+            rankKeys.clear();
     }
-    if (top && !m_lobItems.empty()) {
-        // A compound query's rows have no single table row behind them.
-        for (LobItem &it : m_lobItems) {
-            const bool loc = it.usable && members.size() == 1;
-            sql.replace(it.mark, loc ? it.locator : it.value);
-            if (loc)
-                T.lobColumns.push_back(it.col);
-        }
-        m_lobItems.clear();
+    const int fetchPos = cur().pos;
+    FetchFirst fetch = parseFetchFirst();
+    fetch.ties = fetch.ties && ordered; // without ORDER BY no row ties with another
+    QString rankQuery;
+    if (fetch.ties) {
+        if (rankKeys.isEmpty())
+            fail(3001, QStringLiteral("unimplemented feature"), fetchPos);
+        rankQuery = QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys.join(QStringLiteral(", "))
+            + QStringLiteral(") AS \"__rk\" FROM (") + sql + QLatin1Char(')');
     }
-    if (headings)
-        *headings = firstHeadings;
-    if (types)
-        *types = firstTypes;
-    if (top)
-        parseForUpdate();
-    return with + sql;
+    sql += fetchClause(fetch, sql, rankQuery);
 }
 
 // The sort key of a result column read by its heading: a NUMBER by its key, a zoned
@@ -527,26 +541,8 @@ std::vector<Translator::OrderItem> Translator::parseOrderItems(Scope *sc, const 
                      && size_t(namedItem) < keyItems->size() && isText((*keyTypes)[size_t(namedItem)]))
                 e.sql = QLatin1Char('(') + (*keyItems)[size_t(namedItem)].first + QStringLiteral(") COLLATE ora_ci");
         }
-        QString dir;
-        bool desc = false;
-        if (acceptW("DESC")) {
-            desc = true;
-            dir = QStringLiteral(" DESC");
-        } else if (acceptW("ASC")) {
-            dir = QStringLiteral(" ASC");
-        }
-        QString nulls;
-        if (acceptW("NULLS")) {
-            if (acceptW("FIRST"))
-                nulls = QStringLiteral(" NULLS FIRST");
-            else {
-                expectW("LAST");
-                nulls = QStringLiteral(" NULLS LAST");
-            }
-        } else {
-            // Oracle sorts NULL as the largest value.
-            nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
-        }
+        QString dir, nulls;
+        parseSortOrder(dir, nulls);
         if (!m_fastKeys.empty() && e.sql == m_fastKeys.back().mark && !m_fastKeys.back().nullProbe.isEmpty()) {
             // SQLite reads an index in order for a NULLS clause on the first key only; a
             // NOT NULL column sorts without one while a probe finds no NULL in it.
@@ -562,6 +558,29 @@ std::vector<Translator::OrderItem> Translator::parseOrderItems(Scope *sc, const 
     } while (acceptS(","));
     Q_UNUSED(headings);
     return items;
+}
+
+// ASC or DESC, and NULLS FIRST or LAST (by default where Oracle sorts NULL: as the largest value).
+void Translator::parseSortOrder(QString &dir, QString &nulls)
+{
+    bool desc = false;
+    if (acceptW("DESC")) {
+        desc = true;
+        dir = QStringLiteral(" DESC");
+    } else if (acceptW("ASC")) {
+        dir = QStringLiteral(" ASC");
+    }
+    if (acceptW("NULLS")) {
+        if (acceptW("FIRST"))
+            nulls = QStringLiteral(" NULLS FIRST");
+        else {
+            expectW("LAST");
+            nulls = QStringLiteral(" NULLS LAST");
+        }
+    } else {
+        // Oracle sorts NULL as the largest value.
+        nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+    }
 }
 
 // The tightest of several limits, -1 standing for none.

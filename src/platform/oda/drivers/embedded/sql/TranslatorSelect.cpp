@@ -5,6 +5,17 @@
 
 namespace oda::embedded::translator {
 
+namespace {
+
+std::vector<bool> NarrowOf(const ScopeTable &t)
+{
+    std::vector<bool> n = t.narrow;
+    n.resize(size_t(t.cols.size()), false);
+    return n;
+}
+
+} // namespace
+
 bool Translator::longNumberItem(const std::vector<OraType> &types, const std::vector<bool> &narrow, int item)
 {
     return size_t(item) < types.size() && types[size_t(item)] == OraType::Number
@@ -352,46 +363,16 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     m_aggDepth = 0;
     m_innerAggs = nullptr;
     m_nestedAggs.clear();
-    const size_t lobFirst = m_lobItems.size();
-    const Token &selTok = cur();
-    expectW("SELECT");
-    QString distinct;
-    if (acceptW("DISTINCT") || acceptW("UNIQUE"))
-        distinct = QStringLiteral("DISTINCT ");
-    else
-        acceptW("ALL");
-
-    // The select list refers to the FROM clause, which comes later: skip ahead to parse FROM
-    // first, then come back.
-    const int listStart = index();
-    skipSelectList();
-    Scope sc;
-    sc.parent = outer;
-    QString from;
-    std::vector<QString> fromGroups;      // comma-separated items as SQLite text
-    std::vector<QStringList> groupAliases;
-    if (acceptW("FROM")) {
-        parseFromList(&sc, fromGroups, groupAliases);
-    } else {
-        // Errors inside the select list come first, as the server reports them.
-        const int failAt = curPos();
-        seek(listStart);
-        Scope opaque;
-        opaque.tables.push_back(ScopeTable{});
-        do {
-            if (atS("*")) {
-                next();
-                continue;
-            }
-            refuseCondition(parseExpr(&opaque), 923, QStringLiteral("FROM keyword not found where expected"));
-            if (acceptW("AS") || (cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
-                || cur().kind == TokenKind::QuotedIdentifier)
-                if (!atEnd() && !atW("FROM"))
-                    next();
-        } while (acceptS(","));
-        fail(923, QStringLiteral("FROM keyword not found where expected"), failAt);
-    }
-    const int afterFrom = index();
+    SelectBlock b{headings, types, limited};
+    b.lobTop = lobTop;
+    b.topCore = topCore;
+    b.compoundMember = compoundMember;
+    b.rc = rc;
+    b.lobFirst = m_lobItems.size();
+    blockFrom(b, outer);
+    auto &sc = b.sc;
+    auto &fromGroups = b.fromGroups;
+    auto &groupAliases = b.groupAliases;
 
     // A hierarchical block walks one source; its rows are read under the source's alias.
     std::unique_ptr<Hier> hier;
@@ -417,92 +398,211 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
         m_hier = hier.get();
     }
 
+    b.hier = hier.get();
+
     // Select list; each item also as (expression, heading), for a block that must number
     // its rows before sorting them.
-    seek(listStart);
+    seek(b.listStart);
     m_seqOk = seqHere;
-    QStringList items;
-    std::vector<bool> itemNarrow; // per heading: see Ex::narrow
-    const auto narrowOf = [](const ScopeTable &t) {
-        std::vector<bool> n = t.narrow;
-        n.resize(size_t(t.cols.size()), false);
-        return n;
-    };
-    struct ItemCheck
-    {
-        QString sql;
-        std::vector<BareColumn> bare;
-        bool aggregate = false;
-        int pos = 0;
-    };
-    std::vector<ItemCheck> itemChecks;
-    bool starItem = false;
-    int starPos = 0;
-    std::vector<std::pair<QString, QString>> itemPairs;
-    std::vector<std::pair<const ScopeTable *, QString>> itemSources; // per item of itemPairs
-    bool itemsOpaque = false;
-    auto starPairs = [&](const ScopeTable &t) {
+    blockItems(b);
+    blockWhere(b);
+    blockGroupBy(b);
+    blockHaving(b);
+    blockOrderBy(b);
+    blockLimit(b);
+    return b.sql;
+}
+
+// SELECT, DISTINCT and the FROM clause, which the select list refers to: read first.
+void Translator::blockFrom(SelectBlock &b, Scope *outer)
+{
+    auto &distinct = b.distinct;
+    auto &listStart = b.listStart;
+    auto &sc = b.sc;
+    auto &fromGroups = b.fromGroups;
+    auto &groupAliases = b.groupAliases;
+    auto &afterFrom = b.afterFrom;
+    b.selTok = &cur();
+    expectW("SELECT");
+    if (acceptW("DISTINCT") || acceptW("UNIQUE"))
+        distinct = QStringLiteral("DISTINCT ");
+    else
+        acceptW("ALL");
+
+    // The select list refers to the FROM clause, which comes later: skip ahead to parse FROM
+    // first, then come back.
+    listStart = index();
+    skipSelectList();
+    sc.parent = outer;
+    if (acceptW("FROM")) {
+        parseFromList(&sc, fromGroups, groupAliases);
+    } else {
+        // Errors inside the select list come first, as the server reports them.
+        const int failAt = curPos();
+        seek(listStart);
+        Scope opaque;
+        opaque.tables.push_back(ScopeTable{});
+        do {
+            if (atS("*")) {
+                next();
+                continue;
+            }
+            refuseCondition(parseExpr(&opaque), 923, QStringLiteral("FROM keyword not found where expected"));
+            if (acceptW("AS") || (cur().kind == TokenKind::Identifier && !cur().reserved && !IsClauseWord(word()))
+                || cur().kind == TokenKind::QuotedIdentifier)
+                if (!atEnd() && !atW("FROM"))
+                    next();
+        } while (acceptS(","));
+        fail(923, QStringLiteral("FROM keyword not found where expected"), failAt);
+    }
+    afterFrom = index();
+}
+
+// A bare * in the select list: every column of every table of the FROM clause.
+void Translator::blockStar(SelectBlock &b)
+{
+    auto &headings = b.headings;
+    auto &types = b.types;
+    auto &lobTop = b.lobTop;
+    auto &sc = b.sc;
+    auto &items = b.items;
+    auto &itemNarrow = b.itemNarrow;
+    auto &starItem = b.starItem;
+    auto &starPos = b.starPos;
+    auto &itemPairs = b.itemPairs;
+    auto &itemSources = b.itemSources;
+    // A bare * is the whole select list (PL/SQL's cursors put a ROWID before it).
+    if (atS(",", 1))
+        fail(923, QStringLiteral("FROM keyword not found where expected"), tokens()[size_t(index() + 1)].pos);
+    for (const ScopeTable &t : sc.tables)
+        if (!t.dupCols.isEmpty())
+            fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
+    next();
+    if (m_hier) {
+        // The walk's own columns stay hidden.
+        const ScopeTable &t = sc.tables[0];
+        if (t.cols.isEmpty())
+            fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
+        QStringList q;
+        for (const QString &c : t.cols)
+            q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
+        items << q.join(QStringLiteral(", "));
+    } else if (joinedStar(sc, lobTop, items, headings, types, itemNarrow, itemPairs, itemSources)) {
         if (!starItem)
             starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
         starItem = true;
-        if (t.cols.isEmpty())
-            itemsOpaque = true;
-        for (const QString &c : t.cols) {
-            itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
-            itemSources.emplace_back(&t, c);
-        }
-    };
-    bool anyAggregate = false;
-    do {
-        if (atS("*")) {
-            // A bare * is the whole select list (PL/SQL's cursors put a ROWID before it).
-            if (atS(",", 1))
-                fail(923, QStringLiteral("FROM keyword not found where expected"), tokens()[size_t(index() + 1)].pos);
-            for (const ScopeTable &t : sc.tables)
-                if (!t.dupCols.isEmpty())
-                    fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
-            next();
-            if (m_hier) {
-                // The walk's own columns stay hidden.
-                const ScopeTable &t = sc.tables[0];
-                if (t.cols.isEmpty())
-                    fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
+        return;
+    } else {
+        QStringList parts;
+        bool anyExpanded = false;
+        int col = int(headings.size());
+        for (const ScopeTable &t : sc.tables) {
+            bool expanded = false;
+            const QString x = starItems(lobTop, t, col, expanded);
+            anyExpanded = anyExpanded || expanded;
+            if (expanded) {
+                parts << x;
+            } else {
                 QStringList q;
                 for (const QString &c : t.cols)
-                    q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
-                items << q.join(QStringLiteral(", "));
-            } else if (joinedStar(sc, lobTop, items, headings, types, itemNarrow, itemPairs, itemSources)) {
-                if (!starItem)
-                    starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
-                starItem = true;
-                continue;
-            } else {
-                QStringList parts;
-                bool anyExpanded = false;
-                int col = int(headings.size());
-                for (const ScopeTable &t : sc.tables) {
-                    bool expanded = false;
-                    const QString x = starItems(lobTop, t, col, expanded);
-                    anyExpanded = anyExpanded || expanded;
-                    if (expanded) {
-                        parts << x;
-                    } else {
-                        QStringList q;
-                        for (const QString &c : t.cols)
-                            q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
-                        parts << q.join(QStringLiteral(", "));
-                    }
-                    col += int(t.cols.size());
-                }
-                items << (anyExpanded ? parts.join(QStringLiteral(", ")) : QStringLiteral("*"));
+                    q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
+                parts << q.join(QStringLiteral(", "));
             }
-            for (const ScopeTable &t : sc.tables) {
-                headings << t.cols;
-                types.insert(types.end(), t.types.begin(), t.types.end());
-                const std::vector<bool> n = narrowOf(t);
-                itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
-                starPairs(t);
-            }
+            col += int(t.cols.size());
+        }
+        items << (anyExpanded ? parts.join(QStringLiteral(", ")) : QStringLiteral("*"));
+    }
+    for (const ScopeTable &t : sc.tables) {
+        headings << t.cols;
+        types.insert(types.end(), t.types.begin(), t.types.end());
+        const std::vector<bool> n = NarrowOf(t);
+        itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
+        starPairs(b, t);
+    }
+}
+
+// alias.* or owner.table.* in the select list.
+void Translator::blockTableStar(SelectBlock &b, bool ownerStar)
+{
+    auto &headings = b.headings;
+    auto &types = b.types;
+    auto &lobTop = b.lobTop;
+    auto &sc = b.sc;
+    auto &items = b.items;
+    auto &itemNarrow = b.itemNarrow;
+    const int namePos = cur().pos;
+    QString owner;
+    if (ownerStar) {
+        owner = IdentifierValue(text(), cur());
+        next();
+        next();
+    }
+    const QString alias = IdentifierValue(text(), cur());
+    next();
+    next();
+    next();
+    const ScopeTable *t = findAlias(&sc, alias, false);
+    if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
+        fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
+                      + QStringLiteral("\": invalid identifier"), namePos);
+    if (!t->dupCols.isEmpty())
+        fail(918, QStringLiteral("column ambiguously defined"), namePos);
+    if (hierOf(t)) {
+        if (t->cols.isEmpty())
+            fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
+        QStringList q;
+        for (const QString &c : t->cols)
+            q << QuoteName(t->alias) + QLatin1Char('.') + QuoteName(c);
+        items << q.join(QStringLiteral(", "));
+    } else {
+        bool expanded = false;
+        const QString x = starItems(lobTop, *t, int(headings.size()), expanded);
+        items << (expanded ? x : QuoteName(alias) + QStringLiteral(".*"));
+    }
+    headings << t->cols;
+    types.insert(types.end(), t->types.begin(), t->types.end());
+    const std::vector<bool> n = NarrowOf(*t);
+    itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
+    starPairs(b, *t);
+}
+
+// The items and sources of a star, for a block that must number its rows before sorting them.
+void Translator::starPairs(SelectBlock &b, const ScopeTable &t)
+{
+    auto &starItem = b.starItem;
+    auto &starPos = b.starPos;
+    auto &itemPairs = b.itemPairs;
+    auto &itemSources = b.itemSources;
+    auto &itemsOpaque = b.itemsOpaque;
+    if (!starItem)
+        starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+    starItem = true;
+    if (t.cols.isEmpty())
+        itemsOpaque = true;
+    for (const QString &c : t.cols) {
+        itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+        itemSources.emplace_back(&t, c);
+    }
+}
+
+// The select list, after the FROM clause.
+void Translator::blockItems(SelectBlock &b)
+{
+    auto &headings = b.headings;
+    auto &types = b.types;
+    auto &lobTop = b.lobTop;
+    auto &topCore = b.topCore;
+    auto &sc = b.sc;
+    auto &afterFrom = b.afterFrom;
+    auto &items = b.items;
+    auto &itemNarrow = b.itemNarrow;
+    auto &itemChecks = b.itemChecks;
+    auto &itemPairs = b.itemPairs;
+    auto &itemSources = b.itemSources;
+    auto &anyAggregate = b.anyAggregate;
+    do {
+        if (atS("*")) {
+            blockStar(b);
             continue;
         }
         const auto isName = [&](int k) {
@@ -514,40 +614,7 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
             && atS("*", 4);
         if (ownerStar || ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
                           && atS("*", 2))) {
-            const int namePos = cur().pos;
-            QString owner;
-            if (ownerStar) {
-                owner = IdentifierValue(text(), cur());
-                next();
-                next();
-            }
-            const QString alias = IdentifierValue(text(), cur());
-            next();
-            next();
-            next();
-            const ScopeTable *t = findAlias(&sc, alias, false);
-            if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
-                fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
-                              + QStringLiteral("\": invalid identifier"), namePos);
-            if (!t->dupCols.isEmpty())
-                fail(918, QStringLiteral("column ambiguously defined"), namePos);
-            if (hierOf(t)) {
-                if (t->cols.isEmpty())
-                    fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
-                QStringList q;
-                for (const QString &c : t->cols)
-                    q << QuoteName(t->alias) + QLatin1Char('.') + QuoteName(c);
-                items << q.join(QStringLiteral(", "));
-            } else {
-                bool expanded = false;
-                const QString x = starItems(lobTop, *t, int(headings.size()), expanded);
-                items << (expanded ? x : QuoteName(alias) + QStringLiteral(".*"));
-            }
-            headings << t->cols;
-            types.insert(types.end(), t->types.begin(), t->types.end());
-            const std::vector<bool> n = narrowOf(*t);
-            itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
-            starPairs(*t);
+            blockTableStar(b, ownerStar);
             continue;
         }
         const int startPos = cur().pos;
@@ -602,7 +669,29 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     if (index() != afterFrom - 0 && !atW("FROM"))
         fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
     seek(afterFrom);
+}
 
+// WHERE, CONNECT BY, the (+) joins and the ROWNUM conditions.
+void Translator::blockWhere(SelectBlock &b)
+{
+    auto &limited = b.limited;
+    auto &compoundMember = b.compoundMember;
+    auto &rc = b.rc;
+    auto &distinct = b.distinct;
+    auto &sc = b.sc;
+    auto &from = b.from;
+    auto &fromGroups = b.fromGroups;
+    auto &groupAliases = b.groupAliases;
+    Hier *const hier = b.hier;
+    auto &items = b.items;
+    auto &itemPairs = b.itemPairs;
+    auto &itemsOpaque = b.itemsOpaque;
+    auto &anyAggregate = b.anyAggregate;
+    auto &limit = b.limit;
+    auto &where = b.where;
+    auto &grouped = b.grouped;
+    auto &wrapColumns = b.wrapColumns;
+    auto &rownumFilter = b.rownumFilter;
     // WHERE
     std::vector<Ex> conjuncts;
     if (acceptW("WHERE")) {
@@ -615,15 +704,13 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
             conjuncts.push_back(std::move(w));
     }
     if (hier) {
-        parseHierarchy(hier.get(), &sc);
+        parseHierarchy(hier, &sc);
     } else if ((atW("CONNECT") && atW("BY", 1)) || (atW("START") && atW("WITH", 1))) {
         fail(933, QStringLiteral("SQL command not properly ended"));
     }
-    QString limit;
-    QStringList where;
     QMap<QString, QStringList> outerOn;
     // ROWNUM counts rows before grouping: a LIMIT would count groups.
-    const bool grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
+    grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
     QStringList rownumLimits, rownumFilters;
     for (Ex &c : conjuncts) {
         if (c.isRownum) {
@@ -664,8 +751,6 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     // sub-selects carry OFFSET 0, which keeps SQLite from merging them into the outer query
     // (and so from sorting before the limit).
     const bool sortedAhead = !compoundMember && orderByAhead();
-    bool wrapColumns = false;
-    QString rownumFilter;
     if (!rownumLimits.isEmpty()) {
         const QString k = combineLimits(rownumLimits);
         const bool oneSource = sc.tables.size() == 1 && fromGroups.size() == 1 && groupAliases[0].size() <= 1
@@ -701,14 +786,37 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     }
     if (rc)
         recursiveMemberColumns(*rc, itemPairs, items, where);
-    const QString hierMark = QStringLiteral("\x01walk\x01");
-    QString hierSource;
+}
+
+// The block's SQL up to its grouping: GROUP BY with the checks of Oracle's grouping rules.
+void Translator::blockGroupBy(SelectBlock &b)
+{
+    auto &types = b.types;
+    auto &distinct = b.distinct;
+    auto &sc = b.sc;
+    auto &from = b.from;
+    Hier *const hier = b.hier;
+    auto &items = b.items;
+    auto &itemChecks = b.itemChecks;
+    auto &starItem = b.starItem;
+    auto &starPos = b.starPos;
+    auto &itemPairs = b.itemPairs;
+    auto &itemsOpaque = b.itemsOpaque;
+    auto &where = b.where;
+    auto &rownumFilter = b.rownumFilter;
+    auto &hierMark = b.hierMark;
+    auto &hierSource = b.hierSource;
+    auto &sql = b.sql;
+    auto &anyAggregateItem = b.anyAggregateItem;
+    auto &grouping = b.grouping;
+    auto &groupKeys = b.groupKeys;
+    hierMark = QStringLiteral("\x01walk\x01");
     if (hier) {
         hierSource = from;
         from = hierMark;
     }
 
-    QString sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+    sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
     if (!rownumFilter.isEmpty())
         where << rownumFilter; // last, so that it counts only rows that pass the rest
     if (!where.isEmpty())
@@ -716,11 +824,8 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     // Oracle's grouping rules: without GROUP BY an aggregate query reads no column outside
     // its aggregates (ORA-00937); with it, what the select list reads outside aggregates is
     // grouped by (ORA-00979). The check is lenient for expressions over grouped columns.
-    bool anyAggregateItem = false;
     for (const ItemCheck &c : itemChecks)
         anyAggregateItem = anyAggregateItem || c.aggregate;
-    Grouping grouping;
-    QSet<QString> groupKeys; // the grouped columns, for HAVING
     if (atW("GROUP")) {
         next();
         if (!acceptW("BY"))
@@ -788,6 +893,24 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
             if (!c.bare.empty())
                 fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
     }
+}
+
+// HAVING, and nested aggregates.
+void Translator::blockHaving(SelectBlock &b)
+{
+    const Token &selTok = *b.selTok;
+    auto &distinct = b.distinct;
+    auto &sc = b.sc;
+    Hier *const hier = b.hier;
+    auto &items = b.items;
+    auto &itemChecks = b.itemChecks;
+    auto &starItem = b.starItem;
+    auto &starPos = b.starPos;
+    auto &itemPairs = b.itemPairs;
+    auto &sql = b.sql;
+    auto &anyAggregateItem = b.anyAggregateItem;
+    auto &grouping = b.grouping;
+    auto &groupKeys = b.groupKeys;
     if (!grouping.grouped && sql.contains(QLatin1String(kGroupingMark)))
         fail(979, QStringLiteral("not a GROUP BY expression"));
     if (acceptW("HAVING")) {
@@ -838,9 +961,36 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
             + sql.mid(head.size()) + QLatin1Char(')');
         m_nestedAggs.clear();
     }
-    QString siblings;
-    QString rankKeys; // the ORDER BY keys as a window's, for WITH TIES
-    const bool orderedBlock = atW("ORDER");
+}
+
+// ORDER BY (SIBLINGS) of the block.
+void Translator::blockOrderBy(SelectBlock &b)
+{
+    auto &headings = b.headings;
+    auto &types = b.types;
+    auto &compoundMember = b.compoundMember;
+    auto &lobFirst = b.lobFirst;
+    auto &distinct = b.distinct;
+    auto &sc = b.sc;
+    auto &from = b.from;
+    Hier *const hier = b.hier;
+    auto &itemNarrow = b.itemNarrow;
+    auto &itemChecks = b.itemChecks;
+    auto &starItem = b.starItem;
+    auto &itemPairs = b.itemPairs;
+    auto &itemSources = b.itemSources;
+    auto &limit = b.limit;
+    auto &where = b.where;
+    auto &grouped = b.grouped;
+    auto &wrapColumns = b.wrapColumns;
+    auto &sql = b.sql;
+    auto &anyAggregateItem = b.anyAggregateItem;
+    auto &grouping = b.grouping;
+    auto &groupKeys = b.groupKeys;
+    auto &siblings = b.siblings;
+    auto &rankKeys = b.rankKeys;
+    auto &orderedBlock = b.orderedBlock;
+    orderedBlock = atW("ORDER");
     if (m_seqAt >= 0 && (!distinct.isEmpty() || grouping.grouped || orderedBlock))
         fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt);
     if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
@@ -954,6 +1104,25 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
             rankKeys = keys.join(QStringLiteral(", "));
         }
     }
+}
+
+// The walk of a hierarchical block, and the row limit: ROWNUM or FETCH FIRST.
+void Translator::blockLimit(SelectBlock &b)
+{
+    auto &limited = b.limited;
+    auto &compoundMember = b.compoundMember;
+    auto &lobFirst = b.lobFirst;
+    auto &distinct = b.distinct;
+    auto &sc = b.sc;
+    Hier *const hier = b.hier;
+    auto &limit = b.limit;
+    auto &grouped = b.grouped;
+    auto &hierMark = b.hierMark;
+    auto &hierSource = b.hierSource;
+    auto &sql = b.sql;
+    auto &siblings = b.siblings;
+    auto &rankKeys = b.rankKeys;
+    auto &orderedBlock = b.orderedBlock;
     if (hier)
         sql.replace(hierMark, walkSql(*hier, sc.tables[0], hierSource, siblings));
     if (grouped || sql.contains(QLatin1String(" GROUP BY ")))
@@ -982,9 +1151,6 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
         sql += fetchClause(f, sql, rankQuery);
         limited = true;
     }
-    Q_UNUSED(selTok);
-    Q_UNUSED(anyAggregate);
-    return sql;
 }
 
 // Oracle's heading for an expression: its text upper-cased without blanks (quoted parts kept).
