@@ -151,6 +151,8 @@ QString Translator::triggeredUpdate(Target &t)
     const QString a = QuoteName(t.alias.isEmpty() ? t.obj.name : t.alias);
     std::map<const ColumnInfo *, QString> newValue;
     QStringList updated;
+    // Not parseUpdate's check: the row-by-row form also refuses a view's virtual columns, and hands
+    // the columns SET names on to the triggers.
     auto column = [&](const Token &ct, const QString &c) {
         const ColumnInfo *ci = writtenColumn(t, ct, c, false);
         if (t.viewWrite && t.viewWrite->baseOf.value(ci->name).isEmpty())

@@ -85,6 +85,18 @@ void Translator::parseFromList(Scope *sc, std::vector<QString> &groups, std::vec
     } while (acceptS(","));
 }
 
+// [owner.]name of a table or view; a database link (@name) is refused.
+void Translator::objectName(QString &owner, QString &name)
+{
+    name = ident();
+    if (acceptS(".")) {
+        owner = name;
+        name = ident();
+    }
+    if (atS("@"))
+        fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+}
+
 QString Translator::parseFromItem(Scope *sc, QStringList &aliases)
 {
     if (atS("(")) {
@@ -123,13 +135,8 @@ QString Translator::parseFromItem(Scope *sc, QStringList &aliases)
     if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier)
         || (nameTok.kind == TokenKind::Identifier && nameTok.reserved))
         fail(903, QStringLiteral("invalid table name"), atEnd() ? text().size() : nameTok.pos);
-    QString owner, name = ident();
-    if (acceptS(".")) {
-        owner = name;
-        name = ident();
-    }
-    if (atS("@"))
-        fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+    QString owner, name;
+    objectName(owner, name);
     QString alias;
     if (((cur().kind == TokenKind::Identifier && !IsClauseWord(word()) && !cur().reserved)
          || cur().kind == TokenKind::QuotedIdentifier)
@@ -358,7 +365,9 @@ Ex Translator::columnRef(Scope *sc, const QString &qualifier, const QString &col
     return e;
 }
 
-Ex Translator::rowidRef(Scope *sc, const QString &qualifier, int pos)
+// The table of a ROWID or ORA_ROWSCN reference: the one its qualifier names, else the one table
+// in scope with rows of its own (ORA-00918 for more than one).
+const ScopeTable *Translator::rowSource(Scope *sc, const QString &qualifier, int pos)
 {
     const ScopeTable *t = nullptr;
     if (!qualifier.isEmpty()) {
@@ -371,6 +380,12 @@ Ex Translator::rowidRef(Scope *sc, const QString &qualifier, int pos)
                 t = &x;
             }
     }
+    return t;
+}
+
+Ex Translator::rowidRef(Scope *sc, const QString &qualifier, int pos)
+{
+    const ScopeTable *t = rowSource(sc, qualifier, pos);
     if (!t || !t->base)
         fail(1445, QStringLiteral("cannot select ROWID from, or sample, a join view without a key-preserved table"), pos);
     Ex e;
@@ -390,17 +405,7 @@ Ex Translator::rowidRef(Scope *sc, const QString &qualifier, int pos)
 // session's own uncommitted changes).
 Ex Translator::rowscnRef(Scope *sc, const QString &qualifier, int pos)
 {
-    const ScopeTable *t = nullptr;
-    if (!qualifier.isEmpty()) {
-        t = findAlias(sc, qualifier, true);
-    } else {
-        for (const ScopeTable &x : sc->tables)
-            if (x.base) {
-                if (t)
-                    fail(918, QStringLiteral("column ambiguously defined"), pos);
-                t = &x;
-            }
-    }
+    const ScopeTable *t = rowSource(sc, qualifier, pos);
     if (!t || !t->base)
         fail(904, QStringLiteral("\"ORA_ROWSCN\": invalid identifier"), pos);
     Ex e;

@@ -12,26 +12,7 @@ const Translator::Hier *Translator::hierOf(const ScopeTable *t) const
 // True when the query block from the cursor on has START WITH or CONNECT BY.
 bool Translator::hierarchicalAhead()
 {
-    const int save = index();
-    int depth = 0;
-    bool found = false;
-    while (!atEnd()) {
-        if (atS("("))
-            ++depth;
-        else if (atS(")")) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atW("EXCEPT")))
-            break;
-        else if (depth == 0 && ((atW("CONNECT") && atW("BY", 1)) || (atW("START") && atW("WITH", 1)))) {
-            found = true;
-            break;
-        }
-        next();
-    }
-    seek(save);
-    return found;
+    return clauseAhead("CONNECT", "BY", "START", "WITH");
 }
 
 // The token index of the ")" that closes the "(" at open.

@@ -10,13 +10,8 @@ void Translator::parseTarget(Target &t, const char *privilege, bool rowByRow)
     const Token &nameTok = cur();
     if (atEnd() || (nameTok.kind != TokenKind::Identifier && nameTok.kind != TokenKind::QuotedIdentifier))
         fail(903, QStringLiteral("invalid table name"), atEnd() ? text().size() : nameTok.pos);
-    QString owner, name = ident();
-    if (acceptS(".")) {
-        owner = name;
-        name = ident();
-    }
-    if (atS("@"))
-        fail(2019, QStringLiteral("connection description for remote database not found"), cur().pos);
+    QString owner, name;
+    objectName(owner, name);
     if (!S.resolve(owner, name, t.obj))
         fail(942, QStringLiteral("table or view does not exist"), nameTok.pos);
     if (rowByRow && (t.obj.type == QLatin1String("TABLE") || t.obj.type == QLatin1String("VIEW"))) {

@@ -549,6 +549,7 @@ private:
     static QString orderByText(const std::vector<OrderItem> &items);
     QString parseOrderBy(Scope *sc, const QStringList &headings);
     bool orderByAhead();
+    bool clauseAhead(const char *w1, const char *w2, const char *alt1 = nullptr, const char *alt2 = nullptr);
     std::vector<OrderItem> parseOrderItems(Scope *sc, const QStringList &headings, bool collectBare = false);
     void parseSortOrder(QString &dir, QString &nulls);
 
@@ -607,16 +608,16 @@ private:
     };
     QString parseSelectCore(Scope *outer, QStringList &headings, std::vector<OraType> &types, bool &limited,
                             bool first);
-    void blockFrom(SelectBlock &b, Scope *outer);
-    void blockStar(SelectBlock &b);
-    void blockTableStar(SelectBlock &b, bool ownerStar);
-    void starPairs(SelectBlock &b, const ScopeTable &t);
-    void blockItems(SelectBlock &b);
-    void blockWhere(SelectBlock &b);
-    void blockGroupBy(SelectBlock &b);
-    void blockHaving(SelectBlock &b);
-    void blockOrderBy(SelectBlock &b);
-    void blockLimit(SelectBlock &b);
+    void blockFrom(SelectBlock &block, Scope *outer);
+    void blockStar(SelectBlock &block);
+    void blockTableStar(SelectBlock &block, bool ownerStar);
+    void starPairs(SelectBlock &block, const ScopeTable &t);
+    void blockItems(SelectBlock &block);
+    void blockWhere(SelectBlock &block);
+    void blockGroupBy(SelectBlock &block);
+    void blockHaving(SelectBlock &block);
+    void blockOrderBy(SelectBlock &block);
+    void blockLimit(SelectBlock &block);
 
     // sql/TranslatorHierarchy.cpp
     int matchingParen(int open);
@@ -635,6 +636,7 @@ private:
 
     // sql/TranslatorFrom.cpp
     void parseFromList(Scope *sc, std::vector<QString> &groups, std::vector<QStringList> &aliases);
+    void objectName(QString &owner, QString &name);
     QString parseFromItem(Scope *sc, QStringList &aliases);
     QString tableCollection(Scope *sc, QStringList &aliases);
 
@@ -797,6 +799,7 @@ private:
 
     // sql/TranslatorFrom.cpp
     Ex columnRef(Scope *sc, const QString &qualifier, const QString &col, int pos);
+    const ScopeTable *rowSource(Scope *sc, const QString &qualifier, int pos);
     Ex rowidRef(Scope *sc, const QString &qualifier, int pos);
     Ex rowscnRef(Scope *sc, const QString &qualifier, int pos);
 

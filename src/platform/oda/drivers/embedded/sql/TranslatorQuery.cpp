@@ -400,6 +400,13 @@ QString Translator::parseOrderBy(Scope *sc, const QStringList &headings)
 // True when the block from the cursor on has its own ORDER BY.
 bool Translator::orderByAhead()
 {
+    return clauseAhead("ORDER", "BY");
+}
+
+// Whether the rest of the query block (up to a closing parenthesis of its own or a set operator)
+// has, outside parentheses, the clause that starts with the words w1 w2 (or alt1 alt2).
+bool Translator::clauseAhead(const char *w1, const char *w2, const char *alt1, const char *alt2)
+{
     const int save = index();
     int depth = 0;
     bool found = false;
@@ -412,7 +419,7 @@ bool Translator::orderByAhead()
             --depth;
         } else if (depth == 0 && (atW("UNION") || atW("MINUS") || atW("INTERSECT") || atW("EXCEPT")))
             break;
-        else if (depth == 0 && atW("ORDER") && atW("BY", 1)) {
+        else if (depth == 0 && ((atW(w1) && atW(w2, 1)) || (alt1 && atW(alt1) && atW(alt2, 1)))) {
             found = true;
             break;
         }

@@ -363,16 +363,13 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     m_aggDepth = 0;
     m_innerAggs = nullptr;
     m_nestedAggs.clear();
-    SelectBlock b{headings, types, limited};
-    b.lobTop = lobTop;
-    b.topCore = topCore;
-    b.compoundMember = compoundMember;
-    b.rc = rc;
-    b.lobFirst = m_lobItems.size();
-    blockFrom(b, outer);
-    auto &sc = b.sc;
-    auto &fromGroups = b.fromGroups;
-    auto &groupAliases = b.groupAliases;
+    SelectBlock block{headings, types, limited};
+    block.lobTop = lobTop;
+    block.topCore = topCore;
+    block.compoundMember = compoundMember;
+    block.rc = rc;
+    block.lobFirst = m_lobItems.size();
+    blockFrom(block, outer);
 
     // A hierarchical block walks one source; its rows are read under the source's alias.
     std::unique_ptr<Hier> hier;
@@ -385,61 +382,55 @@ QString Translator::parseSelectCore(Scope *outer, QStringList &headings, std::ve
     } restoreHier{m_hier, outerHier};
     m_hier = nullptr;
     if (hierarchicalAhead()) {
-        if (fromGroups.size() != 1 || groupAliases[0].size() > 1 || sc.tables.size() != 1)
+        if (block.fromGroups.size() != 1 || block.groupAliases[0].size() > 1 || block.sc.tables.size() != 1)
             fail(3001, QStringLiteral("unimplemented feature"), curPos());
         hier = std::make_unique<Hier>();
-        ScopeTable &src = sc.tables[0];
+        ScopeTable &src = block.sc.tables[0];
         if (src.alias.isEmpty()) {
             src.alias = QStringLiteral("__S");
-            fromGroups[0] += QStringLiteral(" AS ") + QuoteName(src.alias);
+            block.fromGroups[0] += QStringLiteral(" AS ") + QuoteName(src.alias);
         }
         hier->alias = src.alias;
         hier->childAlias = src.alias;
         m_hier = hier.get();
     }
 
-    b.hier = hier.get();
+    block.hier = hier.get();
 
     // Select list; each item also as (expression, heading), for a block that must number
     // its rows before sorting them.
-    seek(b.listStart);
+    seek(block.listStart);
     m_seqOk = seqHere;
-    blockItems(b);
-    blockWhere(b);
-    blockGroupBy(b);
-    blockHaving(b);
-    blockOrderBy(b);
-    blockLimit(b);
-    return b.sql;
+    blockItems(block);
+    blockWhere(block);
+    blockGroupBy(block);
+    blockHaving(block);
+    blockOrderBy(block);
+    blockLimit(block);
+    return block.sql;
 }
 
 // SELECT, DISTINCT and the FROM clause, which the select list refers to: read first.
-void Translator::blockFrom(SelectBlock &b, Scope *outer)
+void Translator::blockFrom(SelectBlock &block, Scope *outer)
 {
-    auto &distinct = b.distinct;
-    auto &listStart = b.listStart;
-    auto &sc = b.sc;
-    auto &fromGroups = b.fromGroups;
-    auto &groupAliases = b.groupAliases;
-    auto &afterFrom = b.afterFrom;
-    b.selTok = &cur();
+    block.selTok = &cur();
     expectW("SELECT");
     if (acceptW("DISTINCT") || acceptW("UNIQUE"))
-        distinct = QStringLiteral("DISTINCT ");
+        block.distinct = QStringLiteral("DISTINCT ");
     else
         acceptW("ALL");
 
     // The select list refers to the FROM clause, which comes later: skip ahead to parse FROM
     // first, then come back.
-    listStart = index();
+    block.listStart = index();
     skipSelectList();
-    sc.parent = outer;
+    block.sc.parent = outer;
     if (acceptW("FROM")) {
-        parseFromList(&sc, fromGroups, groupAliases);
+        parseFromList(&block.sc, block.fromGroups, block.groupAliases);
     } else {
         // Errors inside the select list come first, as the server reports them.
         const int failAt = curPos();
-        seek(listStart);
+        seek(block.listStart);
         Scope opaque;
         opaque.tables.push_back(ScopeTable{});
         do {
@@ -455,50 +446,41 @@ void Translator::blockFrom(SelectBlock &b, Scope *outer)
         } while (acceptS(","));
         fail(923, QStringLiteral("FROM keyword not found where expected"), failAt);
     }
-    afterFrom = index();
+    block.afterFrom = index();
 }
 
 // A bare * in the select list: every column of every table of the FROM clause.
-void Translator::blockStar(SelectBlock &b)
+void Translator::blockStar(SelectBlock &block)
 {
-    auto &headings = b.headings;
-    auto &types = b.types;
-    auto &lobTop = b.lobTop;
-    auto &sc = b.sc;
-    auto &items = b.items;
-    auto &itemNarrow = b.itemNarrow;
-    auto &starItem = b.starItem;
-    auto &starPos = b.starPos;
-    auto &itemPairs = b.itemPairs;
-    auto &itemSources = b.itemSources;
     // A bare * is the whole select list (PL/SQL's cursors put a ROWID before it).
     if (atS(",", 1))
         fail(923, QStringLiteral("FROM keyword not found where expected"), tokens()[size_t(index() + 1)].pos);
-    for (const ScopeTable &t : sc.tables)
+    for (const ScopeTable &t : block.sc.tables)
         if (!t.dupCols.isEmpty())
             fail(918, QStringLiteral("column ambiguously defined"), cur().pos);
     next();
     if (m_hier) {
         // The walk's own columns stay hidden.
-        const ScopeTable &t = sc.tables[0];
+        const ScopeTable &t = block.sc.tables[0];
         if (t.cols.isEmpty())
             fail(3001, QStringLiteral("unimplemented feature"), tokens()[size_t(index() - 1)].pos);
         QStringList q;
         for (const QString &c : t.cols)
             q << QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c);
-        items << q.join(QStringLiteral(", "));
-    } else if (joinedStar(sc, lobTop, items, headings, types, itemNarrow, itemPairs, itemSources)) {
-        if (!starItem)
-            starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
-        starItem = true;
+        block.items << q.join(QStringLiteral(", "));
+    } else if (joinedStar(block.sc, block.lobTop, block.items, block.headings, block.types, block.itemNarrow,
+                          block.itemPairs, block.itemSources)) {
+        if (!block.starItem)
+            block.starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+        block.starItem = true;
         return;
     } else {
         QStringList parts;
         bool anyExpanded = false;
-        int col = int(headings.size());
-        for (const ScopeTable &t : sc.tables) {
+        int col = int(block.headings.size());
+        for (const ScopeTable &t : block.sc.tables) {
             bool expanded = false;
-            const QString x = starItems(lobTop, t, col, expanded);
+            const QString x = starItems(block.lobTop, t, col, expanded);
             anyExpanded = anyExpanded || expanded;
             if (expanded) {
                 parts << x;
@@ -510,26 +492,20 @@ void Translator::blockStar(SelectBlock &b)
             }
             col += int(t.cols.size());
         }
-        items << (anyExpanded ? parts.join(QStringLiteral(", ")) : QStringLiteral("*"));
+        block.items << (anyExpanded ? parts.join(QStringLiteral(", ")) : QStringLiteral("*"));
     }
-    for (const ScopeTable &t : sc.tables) {
-        headings << t.cols;
-        types.insert(types.end(), t.types.begin(), t.types.end());
+    for (const ScopeTable &t : block.sc.tables) {
+        block.headings << t.cols;
+        block.types.insert(block.types.end(), t.types.begin(), t.types.end());
         const std::vector<bool> n = NarrowOf(t);
-        itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
-        starPairs(b, t);
+        block.itemNarrow.insert(block.itemNarrow.end(), n.begin(), n.end());
+        starPairs(block, t);
     }
 }
 
 // alias.* or owner.table.* in the select list.
-void Translator::blockTableStar(SelectBlock &b, bool ownerStar)
+void Translator::blockTableStar(SelectBlock &block, bool ownerStar)
 {
-    auto &headings = b.headings;
-    auto &types = b.types;
-    auto &lobTop = b.lobTop;
-    auto &sc = b.sc;
-    auto &items = b.items;
-    auto &itemNarrow = b.itemNarrow;
     const int namePos = cur().pos;
     QString owner;
     if (ownerStar) {
@@ -541,7 +517,7 @@ void Translator::blockTableStar(SelectBlock &b, bool ownerStar)
     next();
     next();
     next();
-    const ScopeTable *t = findAlias(&sc, alias, false);
+    const ScopeTable *t = findAlias(&block.sc, alias, false);
     if (!t || (ownerStar && !t->obj.owner.isEmpty() && t->obj.owner != owner))
         fail(904, QStringLiteral("\"") + (ownerStar ? owner + QStringLiteral("\".\"") : QString()) + alias
                       + QStringLiteral("\": invalid identifier"), namePos);
@@ -553,56 +529,40 @@ void Translator::blockTableStar(SelectBlock &b, bool ownerStar)
         QStringList q;
         for (const QString &c : t->cols)
             q << QuoteName(t->alias) + QLatin1Char('.') + QuoteName(c);
-        items << q.join(QStringLiteral(", "));
+        block.items << q.join(QStringLiteral(", "));
     } else {
         bool expanded = false;
-        const QString x = starItems(lobTop, *t, int(headings.size()), expanded);
-        items << (expanded ? x : QuoteName(alias) + QStringLiteral(".*"));
+        const QString x = starItems(block.lobTop, *t, int(block.headings.size()), expanded);
+        block.items << (expanded ? x : QuoteName(alias) + QStringLiteral(".*"));
     }
-    headings << t->cols;
-    types.insert(types.end(), t->types.begin(), t->types.end());
+    block.headings << t->cols;
+    block.types.insert(block.types.end(), t->types.begin(), t->types.end());
     const std::vector<bool> n = NarrowOf(*t);
-    itemNarrow.insert(itemNarrow.end(), n.begin(), n.end());
-    starPairs(b, *t);
+    block.itemNarrow.insert(block.itemNarrow.end(), n.begin(), n.end());
+    starPairs(block, *t);
 }
 
 // The items and sources of a star, for a block that must number its rows before sorting them.
-void Translator::starPairs(SelectBlock &b, const ScopeTable &t)
+void Translator::starPairs(SelectBlock &block, const ScopeTable &t)
 {
-    auto &starItem = b.starItem;
-    auto &starPos = b.starPos;
-    auto &itemPairs = b.itemPairs;
-    auto &itemSources = b.itemSources;
-    auto &itemsOpaque = b.itemsOpaque;
-    if (!starItem)
-        starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
-    starItem = true;
+    if (!block.starItem)
+        block.starPos = tokens()[size_t(std::max(0, index() - 1))].pos;
+    block.starItem = true;
     if (t.cols.isEmpty())
-        itemsOpaque = true;
+        block.itemsOpaque = true;
     for (const QString &c : t.cols) {
-        itemPairs.emplace_back(t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
-        itemSources.emplace_back(&t, c);
+        block.itemPairs.emplace_back(
+            t.alias.isEmpty() ? QuoteName(c) : QuoteName(t.alias) + QLatin1Char('.') + QuoteName(c), c);
+        block.itemSources.emplace_back(&t, c);
     }
 }
 
 // The select list, after the FROM clause.
-void Translator::blockItems(SelectBlock &b)
+void Translator::blockItems(SelectBlock &block)
 {
-    auto &headings = b.headings;
-    auto &types = b.types;
-    auto &lobTop = b.lobTop;
-    auto &topCore = b.topCore;
-    auto &sc = b.sc;
-    auto &afterFrom = b.afterFrom;
-    auto &items = b.items;
-    auto &itemNarrow = b.itemNarrow;
-    auto &itemChecks = b.itemChecks;
-    auto &itemPairs = b.itemPairs;
-    auto &itemSources = b.itemSources;
-    auto &anyAggregate = b.anyAggregate;
     do {
         if (atS("*")) {
-            blockStar(b);
+            blockStar(block);
             continue;
         }
         const auto isName = [&](int k) {
@@ -614,7 +574,7 @@ void Translator::blockItems(SelectBlock &b)
             && atS("*", 4);
         if (ownerStar || ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) && atS(".", 1)
                           && atS("*", 2))) {
-            blockTableStar(b, ownerStar);
+            blockTableStar(block, ownerStar);
             continue;
         }
         const int startPos = cur().pos;
@@ -623,13 +583,13 @@ void Translator::blockItems(SelectBlock &b)
             fail(936, QStringLiteral("missing expression"));
         std::vector<BareColumn> bare;
         m_bareCols = &bare;
-        m_blockScope = &sc;
+        m_blockScope = &block.sc;
         const int aggBefore = m_aggCalls;
-        Ex e = parseExpr(&sc);
+        Ex e = parseExpr(&block.sc);
         refuseCondition(e, 923, QStringLiteral("FROM keyword not found where expected"));
         m_bareCols = nullptr;
-        itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
-        anyAggregate = anyAggregate || e.aggregate;
+        block.itemChecks.push_back(ItemCheck{e.sql, std::move(bare), m_aggCalls != aggBefore, startPos});
+        block.anyAggregate = block.anyAggregate || e.aggregate;
         const int endPos = prevEnd();
         const int endIndex = index();
         QString heading;
@@ -644,73 +604,57 @@ void Translator::blockItems(SelectBlock &b)
             heading = e.colName;
         } else {
             heading = headingText(startPos, endPos);
-            if (topCore)
-                T.unnamedColumns.push_back(int(headings.size()));
+            if (block.topCore)
+                T.unnamedColumns.push_back(int(block.headings.size()));
         }
-        const QString itemSql = e.isColumn && !e.hasPlus
-            ? lobAware(lobTop, e.table, e.colName, e.type, e.sql, int(headings.size()))
-            : e.sql;
+        const QString itemSql = e.isColumn && !e.hasPlus ? lobAware(block.lobTop, e.table, e.colName, e.type,
+                                                                    e.sql, int(block.headings.size()))
+                                                         : e.sql;
         // Only an item that is the literal or the CAST as a whole.
-        if (topCore && !e.decl.isEmpty() && (endIndex - startIndex == 1 || (atW("CAST", startIndex - index()) && matchingParen(startIndex + 1) == endIndex - 1))) {
-            T.columnDecls.resize(size_t(headings.size()) + 1);
+        if (block.topCore && !e.decl.isEmpty() &&
+            (endIndex - startIndex == 1 ||
+             (atW("CAST", startIndex - index()) && matchingParen(startIndex + 1) == endIndex - 1))) {
+            T.columnDecls.resize(size_t(block.headings.size()) + 1);
             T.columnDecls.back() = e.decl;
         }
-        headings << heading;
-        types.push_back(e.type);
-        itemNarrow.resize(size_t(headings.size()) - 1, false);
-        itemNarrow.push_back(e.narrow);
-        if (topCore && e.wideInterval)
-            T.wideIntervalColumns.push_back(int(types.size()) - 1);
-        items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
-        itemPairs.emplace_back(itemSql, heading);
-        itemSources.emplace_back(plainColumn(e) ? e.table : nullptr, e.colName);
+        block.headings << heading;
+        block.types.push_back(e.type);
+        block.itemNarrow.resize(size_t(block.headings.size()) - 1, false);
+        block.itemNarrow.push_back(e.narrow);
+        if (block.topCore && e.wideInterval)
+            T.wideIntervalColumns.push_back(int(block.types.size()) - 1);
+        block.items << itemSql + QStringLiteral(" AS ") + QuoteName(heading);
+        block.itemPairs.emplace_back(itemSql, heading);
+        block.itemSources.emplace_back(plainColumn(e) ? e.table : nullptr, e.colName);
     } while (acceptS(","));
     m_seqOk = false;
-    if (index() != afterFrom - 0 && !atW("FROM"))
+    if (index() != block.afterFrom - 0 && !atW("FROM"))
         fail(923, QStringLiteral("FROM keyword not found where expected"), atEnd() ? text().size() : cur().pos);
-    seek(afterFrom);
+    seek(block.afterFrom);
 }
 
 // WHERE, CONNECT BY, the (+) joins and the ROWNUM conditions.
-void Translator::blockWhere(SelectBlock &b)
+void Translator::blockWhere(SelectBlock &block)
 {
-    auto &limited = b.limited;
-    auto &compoundMember = b.compoundMember;
-    auto &rc = b.rc;
-    auto &distinct = b.distinct;
-    auto &sc = b.sc;
-    auto &from = b.from;
-    auto &fromGroups = b.fromGroups;
-    auto &groupAliases = b.groupAliases;
-    Hier *const hier = b.hier;
-    auto &items = b.items;
-    auto &itemPairs = b.itemPairs;
-    auto &itemsOpaque = b.itemsOpaque;
-    auto &anyAggregate = b.anyAggregate;
-    auto &limit = b.limit;
-    auto &where = b.where;
-    auto &grouped = b.grouped;
-    auto &wrapColumns = b.wrapColumns;
-    auto &rownumFilter = b.rownumFilter;
     // WHERE
     std::vector<Ex> conjuncts;
     if (acceptW("WHERE")) {
         m_inWhere = true;
-        Ex w = parseCondition(&sc);
+        Ex w = parseCondition(&block.sc);
         m_inWhere = false;
         if (!w.conj.empty())
             conjuncts = std::move(w.conj);
         else
             conjuncts.push_back(std::move(w));
     }
-    if (hier) {
-        parseHierarchy(hier, &sc);
+    if (block.hier) {
+        parseHierarchy(block.hier, &block.sc);
     } else if ((atW("CONNECT") && atW("BY", 1)) || (atW("START") && atW("WITH", 1))) {
         fail(933, QStringLiteral("SQL command not properly ended"));
     }
     QMap<QString, QStringList> outerOn;
     // ROWNUM counts rows before grouping: a LIMIT would count groups.
-    grouped = anyAggregate || !distinct.isEmpty() || atW("GROUP");
+    block.grouped = block.anyAggregate || !block.distinct.isEmpty() || atW("GROUP");
     QStringList rownumLimits, rownumFilters;
     for (Ex &c : conjuncts) {
         if (c.isRownum) {
@@ -722,154 +666,141 @@ void Translator::blockWhere(SelectBlock &b)
             outerOn[c.plusAlias] << c.sql;
             continue;
         }
-        where << c.sql;
+        block.where << c.sql;
     }
     // (+) joins become LEFT JOINs after the inner tables.
     QStringList inner, outerJoins;
-    for (size_t g = 0; g < fromGroups.size(); ++g) {
+    for (size_t g = 0; g < block.fromGroups.size(); ++g) {
         bool isOuter = false;
-        for (const QString &a : groupAliases[g]) {
+        for (const QString &a : block.groupAliases[g]) {
             if (outerOn.contains(a)) {
-                if (groupAliases[g].size() != 1)
+                if (block.groupAliases[g].size() != 1)
                     fail(1417, QStringLiteral("a table may be outer joined to at most one other table"));
-                outerJoins << QStringLiteral(" LEFT JOIN ") + fromGroups[g] + QStringLiteral(" ON ")
-                                  + outerOn[a].join(QStringLiteral(" AND "));
+                outerJoins << QStringLiteral(" LEFT JOIN ") + block.fromGroups[g] + QStringLiteral(" ON ") +
+                                  outerOn[a].join(QStringLiteral(" AND "));
                 outerOn.remove(a);
                 isOuter = true;
             }
         }
         if (!isOuter)
-            inner << fromGroups[g];
+            inner << block.fromGroups[g];
     }
     if (inner.isEmpty())
         fail(1416, QStringLiteral("two tables cannot be outer-joined to each other"));
-    from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
+    block.from = inner.join(QStringLiteral(", ")) + outerJoins.join(QString());
 
     // ROWNUM numbers the rows that pass WHERE before they are grouped or sorted. Without
     // grouping or sorting it is the block's LIMIT; on one source the source is cut down
     // first; a join that is sorted is numbered in a sub-select and sorted outside it. The
     // sub-selects carry OFFSET 0, which keeps SQLite from merging them into the outer query
     // (and so from sorting before the limit).
-    const bool sortedAhead = !compoundMember && orderByAhead();
+    const bool sortedAhead = !block.compoundMember && orderByAhead();
     if (!rownumLimits.isEmpty()) {
         const QString k = combineLimits(rownumLimits);
-        const bool oneSource = sc.tables.size() == 1 && fromGroups.size() == 1 && groupAliases[0].size() <= 1
-            && outerJoins.isEmpty();
-        if (hier) {
-            rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
-        } else if (!grouped && !sortedAhead) {
-            limit = k;
-            limited = true;
+        const bool oneSource = block.sc.tables.size() == 1 && block.fromGroups.size() == 1 &&
+                               block.groupAliases[0].size() <= 1 && outerJoins.isEmpty();
+        if (block.hier) {
+            block.rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+        } else if (!block.grouped && !sortedAhead) {
+            block.limit = k;
+            block.limited = true;
         } else if (oneSource) {
-            const ScopeTable &st = sc.tables[0];
+            const ScopeTable &st = block.sc.tables[0];
             const QString rid = st.base ? QuoteName(st.alias) + QStringLiteral(".rowid AS rowid, ") : QString();
-            from = QStringLiteral("(SELECT ") + rid + QStringLiteral("* FROM ") + from
-                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
-                + QStringLiteral(" LIMIT ") + k + QStringLiteral(" OFFSET 0)")
-                + (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(st.alias));
-            where.clear();
+            block.from = QStringLiteral("(SELECT ") + rid + QStringLiteral("* FROM ") + block.from +
+                         (block.where.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE ") + block.where.join(QStringLiteral(" AND "))) +
+                         QStringLiteral(" LIMIT ") + k + QStringLiteral(" OFFSET 0)") +
+                         (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + QuoteName(st.alias));
+            block.where.clear();
             if (st.base && !st.cols.isEmpty()) {
                 // The carried rowid is no column of the table's: a star names the columns.
                 QStringList cols;
                 for (const QString &c : st.cols)
                     cols << QuoteName(st.alias) + QLatin1Char('.') + QuoteName(c) + QStringLiteral(" AS ") + QuoteName(c);
-                for (QString &it : items)
+                for (QString &it : block.items)
                     if (it == QLatin1String("*") || it == QuoteName(st.alias) + QStringLiteral(".*"))
                         it = cols.join(QStringLiteral(", "));
             }
-        } else if (!grouped && !itemsOpaque) {
-            wrapColumns = true;
-            limit = k;
+        } else if (!block.grouped && !block.itemsOpaque) {
+            block.wrapColumns = true;
+            block.limit = k;
         } else {
-            rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
+            block.rownumFilter = rownumFilters.join(QStringLiteral(" AND "));
         }
     }
-    if (rc)
-        recursiveMemberColumns(*rc, itemPairs, items, where);
+    if (block.rc)
+        recursiveMemberColumns(*block.rc, block.itemPairs, block.items, block.where);
 }
 
 // The block's SQL up to its grouping: GROUP BY with the checks of Oracle's grouping rules.
-void Translator::blockGroupBy(SelectBlock &b)
+void Translator::blockGroupBy(SelectBlock &block)
 {
-    auto &types = b.types;
-    auto &distinct = b.distinct;
-    auto &sc = b.sc;
-    auto &from = b.from;
-    Hier *const hier = b.hier;
-    auto &items = b.items;
-    auto &itemChecks = b.itemChecks;
-    auto &starItem = b.starItem;
-    auto &starPos = b.starPos;
-    auto &itemPairs = b.itemPairs;
-    auto &itemsOpaque = b.itemsOpaque;
-    auto &where = b.where;
-    auto &rownumFilter = b.rownumFilter;
-    auto &hierMark = b.hierMark;
-    auto &hierSource = b.hierSource;
-    auto &sql = b.sql;
-    auto &anyAggregateItem = b.anyAggregateItem;
-    auto &grouping = b.grouping;
-    auto &groupKeys = b.groupKeys;
-    hierMark = QStringLiteral("\x01walk\x01");
-    if (hier) {
-        hierSource = from;
-        from = hierMark;
+    block.hierMark = QStringLiteral("\x01walk\x01");
+    if (block.hier) {
+        block.hierSource = block.from;
+        block.from = block.hierMark;
     }
 
-    sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
-    if (!rownumFilter.isEmpty())
-        where << rownumFilter; // last, so that it counts only rows that pass the rest
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    block.sql = QStringLiteral("SELECT ") + block.distinct + block.items.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM ") + block.from;
+    if (!block.rownumFilter.isEmpty())
+        block.where << block.rownumFilter; // last, so that it counts only rows that pass the rest
+    if (!block.where.isEmpty())
+        block.sql += QStringLiteral(" WHERE ") + block.where.join(QStringLiteral(" AND "));
     // Oracle's grouping rules: without GROUP BY an aggregate query reads no column outside
     // its aggregates (ORA-00937); with it, what the select list reads outside aggregates is
     // grouped by (ORA-00979). The check is lenient for expressions over grouped columns.
-    for (const ItemCheck &c : itemChecks)
-        anyAggregateItem = anyAggregateItem || c.aggregate;
+    for (const ItemCheck &c : block.itemChecks)
+        block.anyAggregateItem = block.anyAggregateItem || c.aggregate;
     if (atW("GROUP")) {
         next();
         if (!acceptW("BY"))
             fail(924, QStringLiteral("missing BY keyword"), atEnd() ? text().size() : cur().pos);
         std::vector<BareColumn> groupCols;
-        grouping = parseGroupBy(&sc, groupCols);
-        for (const ScopeTable &t : sc.tables)
-            grouping.aliases.insert(QuoteName(t.alias));
-        const QStringList &g = grouping.exprs;
-        if (grouping.extended()) {
-            if (hier)
+        block.grouping = parseGroupBy(&block.sc, groupCols);
+        for (const ScopeTable &t : block.sc.tables)
+            block.grouping.aliases.insert(QuoteName(t.alias));
+        const QStringList &g = block.grouping.exprs;
+        if (block.grouping.extended()) {
+            if (block.hier)
                 fail(3001, QStringLiteral("unimplemented feature"));
             // Each grouping set is one copy of the rows, told apart by "__gs"; a key outside
             // a copy's set is NULL there.
             QStringList ids, keys, cols;
-            for (size_t i = 0; i < grouping.sets.size(); ++i)
+            for (size_t i = 0; i < block.grouping.sets.size(); ++i)
                 ids << QStringLiteral("(%1)").arg(i);
             keys << QStringLiteral("\"__gs\".column1");
             for (int k = 0; k < g.size(); ++k)
-                if (grouping.inSome(k))
-                    keys << grouping.keyExpr(k) + (grouping.zoned.contains(k) ? kZonedCollation : QString());
-            for (const auto &[itemSql, heading] : itemPairs)
-                cols << grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") + QuoteName(heading);
-            sql = QStringLiteral("SELECT ") + distinct + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-                + QStringLiteral(", (VALUES ") + ids.join(QLatin1Char(',')) + QStringLiteral(") AS \"__gs\"");
-            if (!where.isEmpty())
-                sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-            sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
+                if (block.grouping.inSome(k))
+                    keys << block.grouping.keyExpr(k) +
+                                (block.grouping.zoned.contains(k) ? kZonedCollation : QString());
+            for (const auto &[itemSql, heading] : block.itemPairs)
+                cols << block.grouping.substitute(itemSql, *this) + QStringLiteral(" AS ") +
+                            QuoteName(heading);
+            block.sql = QStringLiteral("SELECT ") + block.distinct + cols.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM ") + block.from + QStringLiteral(", (VALUES ") +
+                        ids.join(QLatin1Char(',')) + QStringLiteral(") AS \"__gs\"");
+            if (!block.where.isEmpty())
+                block.sql += QStringLiteral(" WHERE ") + block.where.join(QStringLiteral(" AND "));
+            block.sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
         } else {
-            sql = grouping.substitute(sql, *this);
+            block.sql = block.grouping.substitute(block.sql, *this);
             QStringList keys;
             for (int k = 0; k < g.size(); ++k)
-                keys << g[k] + (grouping.zoned.contains(k) ? kZonedCollation : QString());
+                keys << g[k] + (block.grouping.zoned.contains(k) ? kZonedCollation : QString());
             if (!g.isEmpty())
-                sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
+                block.sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
         }
-        if (!hier) {
+        if (!block.hier) {
             QSet<QString> keys;
             for (const BareColumn &b : groupCols)
                 keys.insert(b.key);
-            groupKeys = keys;
-            if (starItem)
-                fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
-            for (const ItemCheck &c : itemChecks) {
+            block.groupKeys = keys;
+            if (block.starItem)
+                fail(979, QStringLiteral("not a GROUP BY expression"), block.starPos);
+            for (const ItemCheck &c : block.itemChecks) {
                 if (g.contains(c.sql))
                     continue;
                 for (const BareColumn &b : c.bare)
@@ -877,150 +808,125 @@ void Translator::blockGroupBy(SelectBlock &b)
                         fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
             }
         }
-    } else if (!distinct.isEmpty() && !anyAggregateItem && !hier && !itemsOpaque && itemPairs.size() == types.size()
-               && std::find(types.begin(), types.end(), OraType::TimestampTZ) != types.end()) {
+    } else if (!block.distinct.isEmpty() && !block.anyAggregateItem && !block.hier && !block.itemsOpaque &&
+               block.itemPairs.size() == block.types.size() &&
+               std::find(block.types.begin(), block.types.end(), OraType::TimestampTZ) != block.types.end()) {
         // DISTINCT over zoned timestamps: grouped by every item, the zoned ones by their
         // instant (a collation on the items themselves would lose their column's type).
         QStringList keys;
-        for (size_t i = 0; i < itemPairs.size(); ++i)
-            keys << itemPairs[i].first + (types[i] == OraType::TimestampTZ ? kZonedCollation : QString());
-        sql = QStringLiteral("SELECT ") + sql.mid(int(QStringLiteral("SELECT ").size() + distinct.size()))
-            + QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
-    } else if (anyAggregateItem && !hier) {
-        if (starItem)
-            fail(937, QStringLiteral("not a single-group group function"), starPos);
-        for (const ItemCheck &c : itemChecks)
+        for (size_t i = 0; i < block.itemPairs.size(); ++i)
+            keys << block.itemPairs[i].first +
+                        (block.types[i] == OraType::TimestampTZ ? kZonedCollation : QString());
+        block.sql = QStringLiteral("SELECT ") +
+                    block.sql.mid(int(QStringLiteral("SELECT ").size() + block.distinct.size())) +
+                    QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));
+    } else if (block.anyAggregateItem && !block.hier) {
+        if (block.starItem)
+            fail(937, QStringLiteral("not a single-group group function"), block.starPos);
+        for (const ItemCheck &c : block.itemChecks)
             if (!c.bare.empty())
                 fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
     }
 }
 
 // HAVING, and nested aggregates.
-void Translator::blockHaving(SelectBlock &b)
+void Translator::blockHaving(SelectBlock &block)
 {
-    const Token &selTok = *b.selTok;
-    auto &distinct = b.distinct;
-    auto &sc = b.sc;
-    Hier *const hier = b.hier;
-    auto &items = b.items;
-    auto &itemChecks = b.itemChecks;
-    auto &starItem = b.starItem;
-    auto &starPos = b.starPos;
-    auto &itemPairs = b.itemPairs;
-    auto &sql = b.sql;
-    auto &anyAggregateItem = b.anyAggregateItem;
-    auto &grouping = b.grouping;
-    auto &groupKeys = b.groupKeys;
-    if (!grouping.grouped && sql.contains(QLatin1String(kGroupingMark)))
+    if (!block.grouping.grouped && block.sql.contains(QLatin1String(kGroupingMark)))
         fail(979, QStringLiteral("not a GROUP BY expression"));
     if (acceptW("HAVING")) {
         // HAVING reads, outside aggregates, only what is grouped by (ORA-00979).
         std::vector<BareColumn> bare;
         m_bareCols = &bare;
-        m_blockScope = &sc;
-        const Ex h = parseCondition(&sc);
+        m_blockScope = &block.sc;
+        const Ex h = parseCondition(&block.sc);
         m_bareCols = nullptr;
-        if (grouping.grouped && !hier && !groupKeys.empty() && !grouping.exprs.contains(h.sql))
+        if (block.grouping.grouped && !block.hier && !block.groupKeys.empty() &&
+            !block.grouping.exprs.contains(h.sql))
             for (const BareColumn &b : bare)
-                if (!groupKeys.contains(b.key))
+                if (!block.groupKeys.contains(b.key))
                     fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
         // Without GROUP BY the rows are one group: neither the select list nor HAVING may
         // read a column outside an aggregate.
-        if (!grouping.grouped && !hier) {
-            if (starItem)
-                fail(979, QStringLiteral("not a GROUP BY expression"), starPos);
-            for (const ItemCheck &c : itemChecks)
+        if (!block.grouping.grouped && !block.hier) {
+            if (block.starItem)
+                fail(979, QStringLiteral("not a GROUP BY expression"), block.starPos);
+            for (const ItemCheck &c : block.itemChecks)
                 if (!c.bare.empty())
                     fail(979, QStringLiteral("not a GROUP BY expression"), c.bare.front().pos);
             if (!bare.empty())
                 fail(979, QStringLiteral("not a GROUP BY expression"), bare.front().pos);
             // SQLite takes HAVING only in an aggregate query: an item that reads the count
             // makes it one, with the same value, also over no rows.
-            const QString head = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", "));
-            if (!anyAggregateItem && !items.isEmpty() && items.size() == qsizetype(itemPairs.size()) && sql.startsWith(head)) {
-                QStringList wrapped = items;
-                wrapped[0] = QStringLiteral("(CASE WHEN count(*) >= 0 THEN ") + itemPairs[0].first + QStringLiteral(" END) AS ")
-                    + QuoteName(itemPairs[0].second);
-                sql = QStringLiteral("SELECT ") + distinct + wrapped.join(QStringLiteral(", ")) + sql.mid(head.size());
+            const QString head =
+                QStringLiteral("SELECT ") + block.distinct + block.items.join(QStringLiteral(", "));
+            if (!block.anyAggregateItem && !block.items.isEmpty() &&
+                block.items.size() == qsizetype(block.itemPairs.size()) && block.sql.startsWith(head)) {
+                QStringList wrapped = block.items;
+                wrapped[0] = QStringLiteral("(CASE WHEN count(*) >= 0 THEN ") + block.itemPairs[0].first +
+                             QStringLiteral(" END) AS ") + QuoteName(block.itemPairs[0].second);
+                block.sql = QStringLiteral("SELECT ") + block.distinct + wrapped.join(QStringLiteral(", ")) +
+                            block.sql.mid(head.size());
             }
         }
-        sql += QStringLiteral(" HAVING ") + grouping.substitute(h.sql, *this);
+        block.sql += QStringLiteral(" HAVING ") + block.grouping.substitute(h.sql, *this);
     }
     if (!m_nestedAggs.isEmpty()) {
         // Nested aggregates: the inner ones per group in a sub-select, the outer ones over
         // its rows. The select list reads nothing else of the groups.
-        if (!grouping.grouped)
-            fail(978, QStringLiteral("nested group function without GROUP BY"), selTok.pos);
-        for (const ItemCheck &c : itemChecks)
+        if (!block.grouping.grouped)
+            fail(978, QStringLiteral("nested group function without GROUP BY"), block.selTok->pos);
+        for (const ItemCheck &c : block.itemChecks)
             if (!c.bare.empty())
                 fail(937, QStringLiteral("not a single-group group function"), c.bare.front().pos);
-        const QString head = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", "));
-        if (starItem || grouping.extended() || hier || !sql.startsWith(head))
-            fail(3001, QStringLiteral("unimplemented feature"), selTok.pos);
-        sql = head + QStringLiteral(" FROM (SELECT ") + grouping.substitute(m_nestedAggs.join(QStringLiteral(", ")), *this)
-            + sql.mid(head.size()) + QLatin1Char(')');
+        const QString head =
+            QStringLiteral("SELECT ") + block.distinct + block.items.join(QStringLiteral(", "));
+        if (block.starItem || block.grouping.extended() || block.hier || !block.sql.startsWith(head))
+            fail(3001, QStringLiteral("unimplemented feature"), block.selTok->pos);
+        block.sql = head + QStringLiteral(" FROM (SELECT ") +
+                    block.grouping.substitute(m_nestedAggs.join(QStringLiteral(", ")), *this) +
+                    block.sql.mid(head.size()) + QLatin1Char(')');
         m_nestedAggs.clear();
     }
 }
 
 // ORDER BY (SIBLINGS) of the block.
-void Translator::blockOrderBy(SelectBlock &b)
+void Translator::blockOrderBy(SelectBlock &block)
 {
-    auto &headings = b.headings;
-    auto &types = b.types;
-    auto &compoundMember = b.compoundMember;
-    auto &lobFirst = b.lobFirst;
-    auto &distinct = b.distinct;
-    auto &sc = b.sc;
-    auto &from = b.from;
-    Hier *const hier = b.hier;
-    auto &itemNarrow = b.itemNarrow;
-    auto &itemChecks = b.itemChecks;
-    auto &starItem = b.starItem;
-    auto &itemPairs = b.itemPairs;
-    auto &itemSources = b.itemSources;
-    auto &limit = b.limit;
-    auto &where = b.where;
-    auto &grouped = b.grouped;
-    auto &wrapColumns = b.wrapColumns;
-    auto &sql = b.sql;
-    auto &anyAggregateItem = b.anyAggregateItem;
-    auto &grouping = b.grouping;
-    auto &groupKeys = b.groupKeys;
-    auto &siblings = b.siblings;
-    auto &rankKeys = b.rankKeys;
-    auto &orderedBlock = b.orderedBlock;
-    orderedBlock = atW("ORDER");
-    if (m_seqAt >= 0 && (!distinct.isEmpty() || grouping.grouped || orderedBlock))
+    block.orderedBlock = atW("ORDER");
+    if (m_seqAt >= 0 && (!block.distinct.isEmpty() || block.grouping.grouped || block.orderedBlock))
         fail(2287, QStringLiteral("sequence number not allowed here"), m_seqAt);
-    if (hier && atW("ORDER") && atW("SIBLINGS", 1)) {
+    if (block.hier && atW("ORDER") && atW("SIBLINGS", 1)) {
         // The walk ranks siblings by these keys; its rows come out in walk order.
-        siblings = parseOrderBy(&sc, headings).mid(10); // without " ORDER BY "
-    } else if (atW("ORDER") && wrapColumns) {
+        block.siblings = parseOrderBy(&block.sc, block.headings).mid(10); // without " ORDER BY "
+    } else if (atW("ORDER") && block.wrapColumns) {
         // Numbered inside, sorted outside: the sort keys travel as extra columns.
         QStringList inner, outerCols, order;
-        for (size_t i = 0; i < itemPairs.size(); ++i) {
-            inner << itemPairs[i].first + QStringLiteral(" AS ") + QuoteName(QStringLiteral("__c") + QString::number(i + 1));
-            outerCols << QuoteName(QStringLiteral("__c") + QString::number(i + 1)) + QStringLiteral(" AS ")
-                    + QuoteName(itemPairs[i].second);
+        for (size_t i = 0; i < block.itemPairs.size(); ++i) {
+            inner << block.itemPairs[i].first + QStringLiteral(" AS ") +
+                         QuoteName(QStringLiteral("__c") + QString::number(i + 1));
+            outerCols << QuoteName(QStringLiteral("__c") + QString::number(i + 1)) + QStringLiteral(" AS ") +
+                             QuoteName(block.itemPairs[i].second);
         }
         m_numKeys = true;
-        for (const OrderItem &o : parseOrderItems(&sc, headings)) {
+        for (const OrderItem &o : parseOrderItems(&block.sc, block.headings)) {
             QString key;
             bool isInt = false;
             const int pos = o.e.sql.toInt(&isInt);
             int item = -1;
-            if (isInt && pos >= 1 && size_t(pos) <= itemPairs.size())
+            if (isInt && pos >= 1 && size_t(pos) <= block.itemPairs.size())
                 item = pos - 1;
-            else if (o.e.isColumn && !o.e.table && headings.contains(o.e.colName))
-                item = int(headings.indexOf(o.e.colName));
+            else if (o.e.isColumn && !o.e.table && block.headings.contains(o.e.colName))
+                item = int(block.headings.indexOf(o.e.colName));
             if (item >= 0) {
                 key = QuoteName(QStringLiteral("__c") + QString::number(item + 1));
-                if (longNumberItem(types, itemNarrow, item))
+                if (longNumberItem(block.types, block.itemNarrow, item))
                     key = QStringLiteral("ora_numkey(") + key + QLatin1Char(')');
-                else if (size_t(item) < types.size() && types[size_t(item)] == OraType::TimestampTZ)
+                else if (size_t(item) < block.types.size() &&
+                         block.types[size_t(item)] == OraType::TimestampTZ)
                     key = QStringLiteral("ora_tz_instant(") + key + QLatin1Char(')');
-                else if (S.caseInsensitiveSort() && size_t(item) < types.size() && isText(types[size_t(item)]))
+                else if (S.caseInsensitiveSort() && size_t(item) < block.types.size() &&
+                         isText(block.types[size_t(item)]))
                     key += QStringLiteral(" COLLATE ora_ci");
             } else {
                 key = QuoteName(QStringLiteral("__o") + QString::number(order.size() + 1));
@@ -1030,31 +936,36 @@ void Translator::blockOrderBy(SelectBlock &b)
             }
             order << key + o.suffix;
         }
-        sql = QStringLiteral("SELECT ") + outerCols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
-            + inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
-            + QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) ORDER BY ") + order.join(QStringLiteral(", "));
-        limit.clear();
-        for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
+        block.sql =
+            QStringLiteral("SELECT ") + outerCols.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM (SELECT ") + inner.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+            block.from +
+            (block.where.isEmpty() ? QString()
+                                   : QStringLiteral(" WHERE ") + block.where.join(QStringLiteral(" AND "))) +
+            QStringLiteral(" LIMIT ") + block.limit + QStringLiteral(" OFFSET 0) ORDER BY ") +
+            order.join(QStringLiteral(", "));
+        block.limit.clear();
+        for (size_t i = block.lobFirst; i < m_lobItems.size(); ++i)
             m_lobItems[i].usable = false;
-    } else if (atW("ORDER") && !compoundMember) {
+    } else if (atW("ORDER") && !block.compoundMember) {
         m_numKeys = true; // taken by parseOrderItems at once, with the select list's kinds
-        m_keyTypes = &types;
-        m_keyNarrow = &itemNarrow;
-        m_keyItems = &itemPairs;
-        m_keySources = &itemSources;
+        m_keyTypes = &block.types;
+        m_keyNarrow = &block.itemNarrow;
+        m_keyItems = &block.itemPairs;
+        m_keySources = &block.itemSources;
         // Grouping may rewrite the keys' text; leave such blocks to the general key.
-        m_keyPlain = !grouped && !grouping.grouped && !hier && !sql.contains(QLatin1String(" GROUP BY "));
-        const std::vector<OrderItem> order = parseOrderItems(&sc, headings, true);
+        m_keyPlain = !block.grouped && !block.grouping.grouped && !block.hier &&
+                     !block.sql.contains(QLatin1String(" GROUP BY "));
+        const std::vector<OrderItem> order = parseOrderItems(&block.sc, block.headings, true);
         // The sort keys follow the select list's rules: in a grouped block they read only
         // what is grouped by (ORA-00979), in an aggregate block without GROUP BY no column
         // outside aggregates (ORA-00937), and after DISTINCT only selected columns (ORA-01791).
-        if (!hier) {
-            const bool aggregateOnly = !grouping.grouped && anyAggregateItem;
-            const bool isDistinct = !distinct.isEmpty() && !starItem;
+        if (!block.hier) {
+            const bool aggregateOnly = !block.grouping.grouped && block.anyAggregateItem;
+            const bool isDistinct = !block.distinct.isEmpty() && !block.starItem;
             QSet<QString> selected;
             QSet<QString> selectedSql;
-            for (const ItemCheck &c : itemChecks) {
+            for (const ItemCheck &c : block.itemChecks) {
                 selectedSql.insert(c.sql);
                 for (const BareColumn &b : c.bare)
                     selected.insert(b.key);
@@ -1062,11 +973,11 @@ void Translator::blockOrderBy(SelectBlock &b)
             for (const OrderItem &o : order) {
                 if (o.named || o.bare.empty())
                     continue;
-                if (grouping.grouped && !groupKeys.empty()) {
-                    if (grouping.exprs.contains(o.plainSql) || selectedSql.contains(o.plainSql))
+                if (block.grouping.grouped && !block.groupKeys.empty()) {
+                    if (block.grouping.exprs.contains(o.plainSql) || selectedSql.contains(o.plainSql))
                         continue;
                     for (const BareColumn &b : o.bare)
-                        if (!groupKeys.contains(b.key))
+                        if (!block.groupKeys.contains(b.key))
                             fail(979, QStringLiteral("not a GROUP BY expression"), b.pos);
                 } else if (aggregateOnly) {
                     fail(937, QStringLiteral("not a single-group group function"), o.bare.front().pos);
@@ -1077,21 +988,22 @@ void Translator::blockOrderBy(SelectBlock &b)
                 }
             }
         }
-        sql += grouping.substitute(orderByText(order), *this);
+        block.sql += block.grouping.substitute(orderByText(order), *this);
         // The same keys for a window: a position or a heading stands for its item.
         QStringList keys;
         for (const OrderItem &o : order) {
             QString k = o.e.sql;
-            if (o.item >= 0 && k == o.plainSql && size_t(o.item) < itemPairs.size())
-                k = itemPairs[size_t(o.item)].first;
+            if (o.item >= 0 && k == o.plainSql && size_t(o.item) < block.itemPairs.size())
+                k = block.itemPairs[size_t(o.item)].first;
             keys << k + o.suffix;
         }
-        rankKeys = grouping.substitute(keys.join(QStringLiteral(", ")), *this);
-        if (!distinct.isEmpty()) {
+        block.rankKeys = block.grouping.substitute(keys.join(QStringLiteral(", ")), *this);
+        if (!block.distinct.isEmpty()) {
             // After DISTINCT the keys are selected items (ORA-01791): ranked over the result.
             keys.clear();
             for (const OrderItem &o : order) {
-                if (o.item < 0 || headings.count(headings[o.item]) != 1 || size_t(o.item) >= types.size()) {
+                if (o.item < 0 || block.headings.count(block.headings[o.item]) != 1 ||
+                    size_t(o.item) >= block.types.size()) {
                     keys.clear();
                     break;
                 }
@@ -1099,57 +1011,45 @@ void Translator::blockOrderBy(SelectBlock &b)
                     keys.clear();
                     break;
                 }
-                keys << resultColumnKey(headings[o.item], types[size_t(o.item)]) + o.suffix;
+                keys << resultColumnKey(block.headings[o.item], block.types[size_t(o.item)]) + o.suffix;
             }
-            rankKeys = keys.join(QStringLiteral(", "));
+            block.rankKeys = keys.join(QStringLiteral(", "));
         }
     }
 }
 
 // The walk of a hierarchical block, and the row limit: ROWNUM or FETCH FIRST.
-void Translator::blockLimit(SelectBlock &b)
+void Translator::blockLimit(SelectBlock &block)
 {
-    auto &limited = b.limited;
-    auto &compoundMember = b.compoundMember;
-    auto &lobFirst = b.lobFirst;
-    auto &distinct = b.distinct;
-    auto &sc = b.sc;
-    Hier *const hier = b.hier;
-    auto &limit = b.limit;
-    auto &grouped = b.grouped;
-    auto &hierMark = b.hierMark;
-    auto &hierSource = b.hierSource;
-    auto &sql = b.sql;
-    auto &siblings = b.siblings;
-    auto &rankKeys = b.rankKeys;
-    auto &orderedBlock = b.orderedBlock;
-    if (hier)
-        sql.replace(hierMark, walkSql(*hier, sc.tables[0], hierSource, siblings));
-    if (grouped || sql.contains(QLatin1String(" GROUP BY ")))
-        for (size_t i = lobFirst; i < m_lobItems.size(); ++i)
+    if (block.hier)
+        block.sql.replace(block.hierMark,
+                          walkSql(*block.hier, block.sc.tables[0], block.hierSource, block.siblings));
+    if (block.grouped || block.sql.contains(QLatin1String(" GROUP BY ")))
+        for (size_t i = block.lobFirst; i < m_lobItems.size(); ++i)
             m_lobItems[i].usable = false;
     const int fetchPos = cur().pos;
     // After the last member of a compound query the row limiting clause is the compound's.
-    const FetchFirst fetch = compoundMember ? FetchFirst{} : parseFetchFirst();
-    if (!limit.isEmpty())
-        sql += QStringLiteral(" LIMIT ") + limit;
+    const FetchFirst fetch = block.compoundMember ? FetchFirst{} : parseFetchFirst();
+    if (!block.limit.isEmpty())
+        block.sql += QStringLiteral(" LIMIT ") + block.limit;
     else if (!fetch.empty()) {
         // The rank rides along as the first item of the same block; without DISTINCT it
         // ranks the rows the block returns.
         // After DISTINCT the rank is taken over the block's result.
-        const QString head = QStringLiteral("SELECT ") + distinct;
+        const QString head = QStringLiteral("SELECT ") + block.distinct;
         FetchFirst f = fetch;
-        f.ties = f.ties && orderedBlock; // without ORDER BY no row ties with another
-        if (f.ties && (rankKeys.isEmpty() || !sql.startsWith(head)))
+        f.ties = f.ties && block.orderedBlock; // without ORDER BY no row ties with another
+        if (f.ties && (block.rankKeys.isEmpty() || !block.sql.startsWith(head)))
             fail(3001, QStringLiteral("unimplemented feature"), fetchPos);
         QString rankQuery;
         if (f.ties)
-            rankQuery = distinct.isEmpty() ? QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys + QStringLiteral(") AS \"__rk\", ")
-                    + sql.mid(head.size())
-                                           : QStringLiteral("SELECT rank() OVER (ORDER BY ") + rankKeys
-                    + QStringLiteral(") AS \"__rk\" FROM (") + sql + QLatin1Char(')');
-        sql += fetchClause(f, sql, rankQuery);
-        limited = true;
+            rankQuery = block.distinct.isEmpty()
+                            ? QStringLiteral("SELECT rank() OVER (ORDER BY ") + block.rankKeys +
+                                  QStringLiteral(") AS \"__rk\", ") + block.sql.mid(head.size())
+                            : QStringLiteral("SELECT rank() OVER (ORDER BY ") + block.rankKeys +
+                                  QStringLiteral(") AS \"__rk\" FROM (") + block.sql + QLatin1Char(')');
+        block.sql += fetchClause(f, block.sql, rankQuery);
+        block.limited = true;
     }
 }
 
