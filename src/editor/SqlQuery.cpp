@@ -1318,7 +1318,7 @@ void TfrmSqlQuery::GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs)
         oda::TOraField *f = srcSqlQuery->oraField(s.field);
         if (!f)
             continue;
-        keys.push_back({SqlQuery->FieldNames().indexOf(f->FieldName()), s.order == vgrid::SortOrder::Descending,
+        keys.push_back({int(SqlQuery->FieldNames().indexOf(f->FieldName())), s.order == vgrid::SortOrder::Descending,
                         f->DataType()});
     }
     const QString orderBy = ResultOrderBy(keys);

@@ -602,6 +602,125 @@ struct Touched
     bool inserted = false; // rows came into it (so its rows cannot be locked one by one)
     bool written = false;  // not only rows selected FOR UPDATE: its foreign keys need guarding
 };
+
+// The unique key values of a row, per unique index, at every level and as committed.
+struct RowKeys
+{
+    std::vector<QSet<qint64>> values; // per unique index
+    bool gone = false;                // no such row at some level
+};
+
+// Adds rows of the transaction's to the tables it touched (inserted: rows came in by INSERT;
+// written: not only locked FOR UPDATE).
+template <class Pending>
+void AddTouched(std::vector<Touched> &touched, const std::vector<Pending> &from, bool inserts, bool written)
+{
+    for (const Pending &p : from) {
+        auto it = std::find_if(touched.begin(), touched.end(), [&](const Touched &t) { return t.table == p.table; });
+        if (it == touched.end()) {
+            touched.push_back({p.table, {}, false, false});
+            it = touched.end() - 1;
+        }
+        it->rowids.insert(it->rowids.end(), p.rowids.begin(), p.rowids.end());
+        it->inserted = it->inserted || (inserts && p.inserted);
+        it->written = it->written || written;
+    }
+}
+
+// Per table locked row by row: the SELECT of its unique keys by rowid (none: not needed).
+// A row that keeps its key throughout needs none: the key is in the file, and a duplicate is
+// ORA-00001 at once, as on the server.
+QHash<QByteArray, QString> KeyQueries(sqlite3 *db, const std::vector<Touched> &touched, const QSet<QString> &lockedTables)
+{
+    QHash<QByteArray, QString> keyQuery;
+    for (const Touched &t : touched) {
+        const QString table = QString::fromUtf8(t.table);
+        std::vector<UniqueKey> keys;
+        if (lockedTables.contains(table) || !UniqueKeys(db, table, keys) || keys.empty())
+            continue;
+        QStringList exprs;
+        for (const UniqueKey &k : keys) {
+            QStringList args{QuoteLiteral(k.index)};
+            for (const QString &c : k.columns)
+                args << QuoteName(c);
+            exprs << QStringLiteral("ora_lock_key(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        keyQuery.insert(t.table, QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.")
+                                     + QuoteName(table) + QStringLiteral(" WHERE rowid = ?"));
+    }
+    return keyQuery;
+}
+
+// The key values of the touched rows in the state the transaction is in now.
+void CaptureKeys(sqlite3 *db, const std::vector<Touched> &touched, const QHash<QByteArray, QString> &keyQuery,
+                 QHash<QByteArray, QHash<qint64, RowKeys>> &keyValues)
+{
+    for (const Touched &t : touched) {
+        const auto it = keyQuery.constFind(t.table);
+        if (it == keyQuery.constEnd())
+            continue;
+        SqlStmt q(db, *it);
+        QHash<qint64, RowKeys> &rows = keyValues[t.table];
+        for (qint64 rowid : t.rowids) {
+            RowKeys &k = rows[rowid];
+            sqlite3_bind_int64(q.handle(), 1, rowid);
+            if (q.step()) {
+                const int n = sqlite3_column_count(q.handle());
+                k.values.resize(size_t(n));
+                for (int i = 0; i < n; ++i)
+                    k.values[size_t(i)].insert(sqlite3_column_type(q.handle(), i) == SQLITE_NULL ? -1 : sqlite3_column_int64(q.handle(), i));
+            } else {
+                k.gone = true;
+            }
+            q.reset();
+        }
+    }
+}
+
+// The lock rows of the touched tables: X on a locked table; I, R and K on one locked row by row;
+// P and C on the parent and child tables of a written one.
+template <class Lock>
+void LockTouched(sqlite3 *db, const std::vector<Touched> &touched, const QSet<QString> &lockedTables,
+                 const QHash<QByteArray, QHash<qint64, RowKeys>> &keyValues, const Lock &lock)
+{
+    SqlStmt parents(db, QStringLiteral("SELECT DISTINCT p.owner || '.' || p.table_name FROM ora_constraints c JOIN ora_constraints p"
+                                         " ON p.owner = c.r_owner AND p.constraint_name = c.r_constraint_name"
+                                         " WHERE c.constraint_type = 'R' AND c.owner || '.' || c.table_name = ?"));
+    SqlStmt children(db, QStringLiteral("SELECT DISTINCT c.owner || '.' || c.table_name FROM ora_constraints c JOIN ora_constraints p"
+                                          " ON p.owner = c.r_owner AND p.constraint_name = c.r_constraint_name"
+                                          " WHERE c.constraint_type = 'R' AND p.owner || '.' || p.table_name = ?"));
+    for (const Touched &t : touched) {
+        const QString table = QString::fromUtf8(t.table);
+        if (lockedTables.contains(table)) {
+            lock(table, "X", 0);
+        } else {
+            // Rows put aside that came in by INSERT: no one else may insert meanwhile, as
+            // a new row could take one of their rowids. The rows of the table that were
+            // there before are locked one by one.
+            if (t.inserted)
+                lock(table, "I", 0);
+            for (qint64 r : t.rowids)
+                lock(table, "R", r);
+            const QHash<qint64, RowKeys> rows = keyValues.value(t.table);
+            for (const RowKeys &k : rows)
+                for (const QSet<qint64> &values : k.values)
+                    if (k.gone || values.size() > 1)
+                        for (qint64 v : values)
+                            if (v >= 0)
+                                lock(table, "K", v);
+        }
+        if (!t.written)
+            continue;
+        parents.bind(1, table);
+        while (parents.step())
+            lock(parents.text(0), "P", 0);
+        parents.reset();
+        children.bind(1, table);
+        while (children.step())
+            lock(children.text(0), "C", 0);
+        children.reset();
+    }
+}
 } // namespace
 
 bool Session::deflate(const QString &waitFor)
@@ -617,18 +736,7 @@ bool Session::deflate(const QString &waitFor)
         return false;
     // The rows the transaction touched, per table.
     std::vector<Touched> touched;
-    const auto add = [&](const std::vector<PendingRows> &from, bool inserts, bool written) {
-        for (const PendingRows &p : from) {
-            auto it = std::find_if(touched.begin(), touched.end(), [&](const Touched &t) { return t.table == p.table; });
-            if (it == touched.end()) {
-                touched.push_back({p.table, {}, false, false});
-                it = touched.end() - 1;
-            }
-            it->rowids.insert(it->rowids.end(), p.rowids.begin(), p.rowids.end());
-            it->inserted = it->inserted || (inserts && p.inserted);
-            it->written = it->written || written;
-        }
-    };
+    const auto add = [&](const auto &from, bool inserts, bool written) { AddTouched(touched, from, inserts, written); };
     add(m_pending, true, true);
     add(m_deleted, false, true);
     add(m_lockedRows, false, false); // rows that keep their values: put back as they are
@@ -639,50 +747,9 @@ bool Session::deflate(const QString &waitFor)
     // The unique key values of the rows of tables locked row by row, at every level and as
     // committed: no one else may take one of them meanwhile. A row that keeps its key throughout
     // needs none: the key is in the file, and a duplicate is ORA-00001 at once, as on the server.
-    QHash<QByteArray, QString> keyQuery; // table -> SELECT of its keys by rowid (none: not needed)
-    struct RowKeys
-    {
-        std::vector<QSet<qint64>> values; // per unique index
-        bool gone = false;                // no such row at some level
-    };
+    const QHash<QByteArray, QString> keyQuery = KeyQueries(m_db, touched, m_lockedTables);
     QHash<QByteArray, QHash<qint64, RowKeys>> keyValues;
-    for (const Touched &t : touched) {
-        const QString table = QString::fromUtf8(t.table);
-        std::vector<UniqueKey> keys;
-        if (m_lockedTables.contains(table) || !UniqueKeys(m_db, table, keys) || keys.empty())
-            continue;
-        QStringList exprs;
-        for (const UniqueKey &k : keys) {
-            QStringList args{QuoteLiteral(k.index)};
-            for (const QString &c : k.columns)
-                args << QuoteName(c);
-            exprs << QStringLiteral("ora_lock_key(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
-        }
-        keyQuery.insert(t.table, QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.")
-                                     + QuoteName(table) + QStringLiteral(" WHERE rowid = ?"));
-    }
-    const auto captureKeys = [&] {
-        for (const Touched &t : touched) {
-            const auto it = keyQuery.constFind(t.table);
-            if (it == keyQuery.constEnd())
-                continue;
-            SqlStmt q(m_db, *it);
-            QHash<qint64, RowKeys> &rows = keyValues[t.table];
-            for (qint64 rowid : t.rowids) {
-                RowKeys &k = rows[rowid];
-                sqlite3_bind_int64(q.handle(), 1, rowid);
-                if (q.step()) {
-                    const int n = sqlite3_column_count(q.handle());
-                    k.values.resize(size_t(n));
-                    for (int i = 0; i < n; ++i)
-                        k.values[size_t(i)].insert(sqlite3_column_type(q.handle(), i) == SQLITE_NULL ? -1 : sqlite3_column_int64(q.handle(), i));
-                } else {
-                    k.gone = true;
-                }
-                q.reset();
-            }
-        }
-    };
+    const auto captureKeys = [&] { CaptureKeys(m_db, touched, keyQuery, keyValues); };
     std::vector<std::vector<SavedTable>> levels;
     const auto freeLevels = [&levels] {
         for (auto &level : levels)
@@ -745,43 +812,7 @@ bool Session::deflate(const QString &waitFor)
             ins.step();
             ins.reset();
         };
-        SqlStmt parents(m_db, QStringLiteral("SELECT DISTINCT p.owner || '.' || p.table_name FROM ora_constraints c JOIN ora_constraints p"
-                                             " ON p.owner = c.r_owner AND p.constraint_name = c.r_constraint_name"
-                                             " WHERE c.constraint_type = 'R' AND c.owner || '.' || c.table_name = ?"));
-        SqlStmt children(m_db, QStringLiteral("SELECT DISTINCT c.owner || '.' || c.table_name FROM ora_constraints c JOIN ora_constraints p"
-                                              " ON p.owner = c.r_owner AND p.constraint_name = c.r_constraint_name"
-                                              " WHERE c.constraint_type = 'R' AND p.owner || '.' || p.table_name = ?"));
-        for (const Touched &t : touched) {
-            const QString table = QString::fromUtf8(t.table);
-            if (m_lockedTables.contains(table)) {
-                lock(table, "X", 0);
-            } else {
-                // Rows put aside that came in by INSERT: no one else may insert meanwhile, as
-                // a new row could take one of their rowids. The rows of the table that were
-                // there before are locked one by one.
-                if (t.inserted)
-                    lock(table, "I", 0);
-                for (qint64 r : t.rowids)
-                    lock(table, "R", r);
-                const QHash<qint64, RowKeys> rows = keyValues.value(t.table);
-                for (const RowKeys &k : rows)
-                    for (const QSet<qint64> &values : k.values)
-                        if (k.gone || values.size() > 1)
-                            for (qint64 v : values)
-                                if (v >= 0)
-                                    lock(table, "K", v);
-            }
-            if (!t.written)
-                continue;
-            parents.bind(1, table);
-            while (parents.step())
-                lock(parents.text(0), "P", 0);
-            parents.reset();
-            children.bind(1, table);
-            while (children.step())
-                lock(children.text(0), "C", 0);
-            children.reset();
-        }
+        LockTouched(m_db, touched, m_lockedTables, keyValues, lock);
         for (const QString &t : m_lockedTables)
             lock(t, "X", 0);
         if (!waitFor.isEmpty())

@@ -1,3 +1,5 @@
+// PBKDF2 with HMAC-SHA-256 for the password hashes of the user catalog: SHA-256 in portable C++,
+// and with the SHA extensions of the CPU where it has them.
 #include "Pbkdf2.h"
 
 #include <algorithm>
