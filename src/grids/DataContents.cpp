@@ -3,6 +3,7 @@
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/InsertScript.h"
 #include "grids/SelectTable.h"
 #include "grids/WhereCond.h"
 #include "grids/Workset.h"
@@ -12,6 +13,7 @@
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/base/ExceptionFunnel.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -197,15 +200,9 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
     case oda::TFieldType::LargeInt:
     case oda::TFieldType::Float:
     case oda::TFieldType::Number: {
-        QString v;
-        if (AValue.typeId() == QMetaType::Double || AValue.typeId() == QMetaType::Float)
-            v = QLocale::c().toString(AValue.toDouble(), 'g', 17);
-        else if (AValue.typeId() == QMetaType::QString)
-            v = AValue.toString().trimmed();
-        else
-            v = QLocale::c().toString(AValue.toLongLong());
-        // Never a locale's grouping or decimal comma: the server reads a plain number.
-        v.remove(QLatin1Char(' '));
+        // The shortest text that reads back as the value the server gave (3900.15, not the
+        // double's 17 digits), never in a locale's form: the server reads a plain number.
+        QString v = InsertScriptNumberLiteral(AValue);
         v = DecimalSeparatorToPoint(v);
         v.replace(QLatin1Char(','), QLatin1Char('.'));
         r.Condition = QStringLiteral(" = ") + v;
@@ -221,9 +218,14 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
         return r;
     }
     case oda::TFieldType::Timestamp: {
-        const QString v = AValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        r.Condition = QStringLiteral(" = TO_TIMESTAMP('") + v + QStringLiteral("', 'YYYY-MM-DD HH24:MI:SS.FF')");
-        r.SelStart = 17;
+        // Every fractional digit, and the zone of a WITH TIME ZONE value.
+        const oda::TOraTimeStamp t = oda::TimeStampOf(AValue);
+        const bool zone = t.HasZone() && AField.OracleType() == oda::OraType::TimestampTZ;
+        const QString v = (zone ? t : t.WithoutZone()).IsoText(9);
+        const QString fn = zone ? QStringLiteral(" = TO_TIMESTAMP_TZ('") : QStringLiteral(" = TO_TIMESTAMP('");
+        r.Condition = fn + v + QStringLiteral("', '") + (t.Date().year() < 0 ? QStringLiteral("S") : QString())
+            + QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF9") + (zone ? QStringLiteral(" TZH:TZM')") : QStringLiteral("')"));
+        r.SelStart = int(fn.size());
         r.SelLength = int(v.size());
         return r;
     }
@@ -434,7 +436,9 @@ void TfrmDataContents::BuildControls()
         pMenuTabs->popup(tcMain->mapToGlobal(p));
     });
     tcMain->installEventFilter(this);
-    connect(tcMain, &QTabBar::tabCloseRequested, this, [this](int i) { Guarded([this, i] { CloseTab(i); }); });
+    connect(tcMain, &QTabBar::tabCloseRequested, this, [this](int i) { Guarded([this, i] { CloseTab(i, true); }); });
+    // Only the active tab carries its close button.
+    connect(tcMain, &QTabBar::currentChanged, this, [this] { ShowActiveCloseButton(); });
 
     auto *listMenu = new QMenu(this);
     listMenu->setObjectName(QStringLiteral("pMenuTables"));
@@ -733,6 +737,7 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
         }
         pcMain->setCurrentIndex(index);
     }
+    ShowActiveCloseButton();
     MakeButtonsByPostMessage();
     show();
     try {
@@ -754,9 +759,12 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
         throw;
     } catch (...) {
         HandleApplicationException(std::current_exception());
+        // Closed as by "Close": the next tab is shown with its filter and the toolbars come back.
         const int at = PageIndexOf(ATableOwner, ATableName);
-        if (at >= 0)
+        if (at >= 0 && !CloseTab(at)) {
             RemoveTab(at);
+            PageChanged();
+        }
         return nullptr;
     }
     return grid;
@@ -842,6 +850,7 @@ void TfrmDataContents::PageChanged()
     hdPageCaption->setText(i >= 0 && i < TabCount() ? QStringLiteral("  ") + FTabs[size_t(i)].Caption : kNoTable);
     if (g)
         UpdateRowStatus(g);
+    ShowActiveCloseButton();
     MakeButtonsByPostMessage();
 }
 
@@ -858,7 +867,16 @@ void TfrmDataContents::RemoveTab(int AIndex)
     delete page;
 }
 
-bool TfrmDataContents::CloseTab(int AIndex)
+void TfrmDataContents::ShowActiveCloseButton()
+{
+    const auto side = QTabBar::ButtonPosition(
+        tcMain->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tcMain));
+    for (int i = 0; i < tcMain->count(); ++i)
+        if (QWidget *button = tcMain->tabButton(i, side))
+            button->setVisible(i == tcMain->currentIndex());
+}
+
+bool TfrmDataContents::CloseTab(int AIndex, bool AByButton)
 {
     if (AIndex < 0 || AIndex >= TabCount())
         return false;
@@ -881,6 +899,8 @@ bool TfrmDataContents::CloseTab(int AIndex)
     int next;
     if (AIndex != active)
         next = active > AIndex ? active - 1 : active;
+    else if (AByButton)
+        next = AIndex > 0 ? AIndex - 1 : 0; // the button's rule: the tab left of it
     else
         next = (AIndex > 0 && AIndex < last) ? AIndex - 1 : 0;
     {
