@@ -2,6 +2,7 @@
 
 #include "platform/oda/OraDataSet.h"
 #include "platform/oda/OraFields.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "shell/base/OracleNames.h"
 #include "shell/base/UtilsBasics.h"
 
@@ -61,6 +62,8 @@ void appendDateText(QString &out, const QDateTime &dt, bool fraction)
 {
     const QDate d = dt.date();
     const QTime t = dt.time();
+    if (d.year() < 0) // read back through the signed year mask
+        out += QLatin1Char('-');
     appendDigits(out, std::abs(d.year()), 4);
     out += QLatin1Char('-');
     appendDigits(out, d.month(), 2);
@@ -154,6 +157,17 @@ static void appendValueLiteral(QString &out, const oda::TOraField &AField, const
     const oda::TFieldType t = AField.DataType();
     const oda::OraType ot = AField.OracleType();
     const int type = AValue.typeId();
+    if (oda::IsTimeStamp(AValue)) {
+        // Every fractional digit, and the zone of a WITH TIME ZONE value.
+        const oda::TOraTimeStamp ts = oda::TimeStampOf(AValue);
+        const bool zone = ot == oda::OraType::TimestampTZ && ts.HasZone();
+        const bool bc = ts.Date().year() < 0;
+        out += zone ? QLatin1String("TO_TIMESTAMP_TZ('") : QLatin1String("TO_TIMESTAMP('");
+        out += (zone ? ts : ts.WithoutZone()).IsoText(9);
+        out += bc ? QLatin1String("', 'SYYYY") : QLatin1String("', 'YYYY");
+        out += zone ? QLatin1String("-MM-DD HH24:MI:SS.FF9 TZH:TZM')") : QLatin1String("-MM-DD HH24:MI:SS.FF9')");
+        return;
+    }
     if (type == QMetaType::QDateTime) {
         const QDateTime dt = AValue.toDateTime();
         if (ot == oda::OraType::TimestampTZ) {
@@ -169,7 +183,7 @@ static void appendValueLiteral(QString &out, const oda::TOraField &AField, const
         } else {
             out += QLatin1String("TO_DATE('");
             appendDateText(out, dt, false);
-            out += QLatin1String("', 'YYYY-MM-DD HH24:MI:SS')");
+            out += dt.date().year() < 0 ? QLatin1String("', 'SYYYY-MM-DD HH24:MI:SS')") : QLatin1String("', 'YYYY-MM-DD HH24:MI:SS')");
         }
         return;
     }
