@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,6 +45,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 QPointer<TfrmDataContents> frmDataContents;
@@ -397,6 +399,12 @@ void TfrmDataContents::BuildControls()
     cmbFilter->setEditable(true);
     cmbFilter->setInsertPolicy(QComboBox::NoInsert);
     cmbFilter->setToolTip(QStringLiteral("Simple comparision expression (only AND, OR)"));
+    // The history's matching filters drop down while the user types, unless the setting says not.
+    if (QCompleter *c = cmbFilter->completer())
+        c->setCompletionMode(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                                QStringLiteral("FilterListImmediateDropdown"), true)
+                                 ? QCompleter::PopupCompletion
+                                 : QCompleter::InlineCompletion);
     filterBar->addWidget(cmbFilter, 1);
     btnWhereCond = new QPushButton(QStringLiteral("..."), plMain);
     btnWhereCond->setObjectName(QStringLiteral("btnWhereCond"));
@@ -483,6 +491,7 @@ void TfrmDataContents::BuildControls()
     connect(btnWhereCond, &QPushButton::clicked, this, [this] { Guarded([this] { btnWhereCondClick(); }); });
     connect(GridTables->view(), &QAbstractItemView::doubleClicked, this,
             [this] { Guarded([this] { OpenSelectedTable(); }); });
+    connect(GridTables->view(), &QAbstractItemView::clicked, this, [this] { Guarded([this] { ActivateListedTab(); }); });
     connect(GridTables, &vgrid::DataGrid::currentRecordChanged, this, [this] { Guarded([this] { ShowComments(); }); });
     connect(btnApplyFilter, &QPushButton::clicked, this, [this] { Guarded([this] { btnApplyFilterClick(); }); });
     connect(btnClearFilter, &QPushButton::clicked, this, [this] { Guarded([this] { btnClearFilterClick(); }); });
@@ -578,9 +587,15 @@ void TfrmDataContents::cmbOwnerChange()
     }
     GridTables->syncColumns();
     // The list fits its content: no name or type is cut short.
+    // The left panel fits the list's columns.
+    int listWidth = GridTables->options().indicatorWidth + 40;
     for (const char *shown : {"TABLE_TYPE", "TABLE_NAME"})
-        if (int c = GridTables->columnByName(QString::fromLatin1(shown)); c >= 0)
+        if (int c = GridTables->columnByName(QString::fromLatin1(shown)); c >= 0) {
             GridTables->bestFit(c);
+            listWidth += GridTables->columnWidth(c);
+        }
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("Splitter1")); split && split->count() == 2)
+        split->setSizes({listWidth, std::max(split->width() - listWidth - split->handleWidth(), listWidth)});
 
     QString target = rememberedName;
     if (!qyTables->IsEmpty() && qyTables->FieldByName(QStringLiteral("OWNER"))->AsString() == rememberedOwner) {
@@ -622,6 +637,24 @@ void TfrmDataContents::OpenSelectedTable()
     const bool isTable = qyTables->FieldByName(QStringLiteral("TABLE_TYPE"))->AsString() == QStringLiteral("TABLE");
     const bool byPk = dlgSettings && dlgSettings->cbOrderByPk ? dlgSettings->cbOrderByPk->isChecked() : true;
     ShowToTable(cmbOwner->currentText(), name, comment, isTable, false, byPk, QString(), QString());
+}
+
+void TfrmDataContents::ActivateListedTab()
+{
+    if (!qyTables->Active() || qyTables->IsEmpty() || qyTables->RecNo() <= 0)
+        return;
+    const int index = PageIndexOf(cmbOwner->currentText(), qyTables->FieldByName(QStringLiteral("TABLE_NAME"))->AsString());
+    if (index < 0)
+        return;
+    if (index != pcMain->currentIndex()) {
+        // Leaving a table posts its pending edit, or asks, first.
+        if (TfraDbSmartGrid *g = ActiveGrid(); g && !g->PostOrAskPending())
+            return;
+        const QSignalBlocker block(tcMain);
+        tcMain->setCurrentIndex(index);
+        pcMain->setCurrentIndex(index);
+    }
+    PageChanged();
 }
 
 int TfrmDataContents::TabCount() const
@@ -1076,6 +1109,12 @@ void TfrmDataContents::closeEvent(QCloseEvent *e)
     }
     qyTables->Close();
     TfrmAnyMdiChild::closeEvent(e);
+    // The row counter belongs to this window: it goes with it.
+    if (e->isAccepted() && frmMain) {
+        frmMain->SetStatusEditorMdified(false);
+        frmMain->SetStatusEncodingInfo(QString());
+        frmMain->SetStatusRowInfo(QString());
+    }
 }
 
 // ---- worksets --------------------------------------------------------------------------------

@@ -98,6 +98,8 @@ public:
     void cmbOwnerDropDown();
     // The list's current row in its tab (double click).
     void OpenSelectedTable();
+    // A single click in the list: the open tab of that table, if any, becomes the active one.
+    void ActivateListedTab();
     QStringList FilterHistory() const;
     bool CanClose() override;
 

@@ -1506,6 +1506,9 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
     }
     cbInMemory->setVisible(pcView->currentWidget() == tsGridView);
     srcContentsDataChange();
+    // The host's status (the text page's encoding and caret) follows the page shown.
+    if (OnDataChange)
+        OnDataChange();
     RestoreColumnLayout();
     emit ContextBarsChanged();
 }

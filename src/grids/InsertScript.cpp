@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <cmath>
@@ -523,6 +524,8 @@ struct TInsertScriptFile::Impl
     TTextEncoding encoding;
     QByteArray buffer;
     qint64 line = 0;
+    // "Default" is the user's locale encoding (UTF-8 on this platform's desktops), without preamble.
+    QStringEncoder locale{QStringConverter::System, QStringConverter::Flag::Stateless};
     explicit Impl(const QString &name, TTextEncoding e) : file(name), encoding(e) {}
     void flush()
     {
@@ -553,6 +556,16 @@ void TInsertScriptFile::WriteLine(const QString &ALine)
 {
     ++d->line;
     char32_t code = 0;
+    if (d->encoding == TTextEncoding::ANSI) {
+        const QByteArray bytes = d->locale.encode(ALine + kCrLf);
+        if (!d->locale.hasError()) {
+            d->buffer += bytes;
+            if (d->buffer.size() > (1 << 20))
+                d->flush();
+            return;
+        }
+        d->locale.resetState();
+    }
     if (firstUnencodable(ALine, d->encoding, code) >= 0)
         throw EErrorMessage(QStringLiteral("The script cannot be saved in the encoding \"%1\": line %2 holds the "
                                            "character U+%3. Choose a Unicode encoding.")
