@@ -277,6 +277,9 @@ void buildCross(Report &r, const ReportDataSource &s, const TGridReportOptions &
     x.cross.columnFields = {s.field(0).name};
     x.cross.rowFields = {s.field(1).name};
     x.cross.cellField = s.field(2).name;
+    // Only numbers add up: the cells of any other value count their rows.
+    if (!IsNumericKind(s.field(2).kind))
+        x.cross.aggregate = Aggregate::Count;
     p.objects.push_back(x);
 }
 
@@ -333,6 +336,13 @@ TdlgGridReport::TdlgGridReport(QWidget *AParent) : TdlgAnyModal(AParent)
 }
 
 TdlgGridReport::~TdlgGridReport() = default;
+
+void TdlgGridReport::showEvent(QShowEvent *AEvent)
+{
+    TdlgAnyModal::showEvent(AEvent);
+    edReportTitle->setFocus(Qt::OtherFocusReason);
+    edReportTitle->selectAll();
+}
 
 TGridReportOptions TdlgGridReport::Options() const
 {

@@ -4,6 +4,7 @@
 #include "grids/GridReport.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
+#include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QComboBox>
@@ -388,7 +389,22 @@ private slots:
         QCOMPARE(x.cross.columnFields, QStringList{"ID"});
         QCOMPARE(x.cross.rowFields, QStringList{"NAME"});
         QCOMPARE(x.cross.cellField, QStringLiteral("SAL"));
+        QCOMPARE(x.cross.aggregate, Aggregate::Sum);
         QVERIFY(p.firstBand(BandType::Footer) == nullptr);
+    }
+
+    // A text value cannot be summed: its cells count the rows instead.
+    void crossTableOfTextCounts()
+    {
+        std::vector<ReportField> f{{"DEPT", "Dept", FieldKind::Text},
+                                   {"JOB", "Job", FieldKind::Text},
+                                   {"NAME", "Name", FieldKind::Text}};
+        MemoryReportSource s(f, {{"10", "CLERK", "Ann"}, {"10", "CLERK", "Bob"}, {"20", "CLERK", "Cy"}});
+        Report r;
+        BuildGridReport(r, s, options(TGridReportLayout::CrossTable));
+        QCOMPARE(r.pages.at(0).objects.at(0).cross.aggregate, Aggregate::Count);
+        const QStringList texts = Prepare(r).texts(0);
+        QVERIFY2(texts.contains(QStringLiteral("2")) && !texts.contains(QStringLiteral("Ann")), qPrintable(texts.join('|')));
     }
 
     void crossTableNeedsThreeFields()
@@ -396,6 +412,26 @@ private slots:
         MemoryReportSource s({{"A"}, {"B"}}, {});
         Report r;
         QVERIFY_THROWS_EXCEPTION(EErrorMessage, BuildGridReport(r, s, options(TGridReportLayout::CrossTable)));
+    }
+
+    void titleFocusedAndSelectedOnOpen()
+    {
+        TdlgGridReport d;
+        QWidget *focused = nullptr;
+        QString selected;
+        SetDialogResponder([&](QDialog &shown) {
+            shown.show();
+            if (QTest::qWaitForWindowActive(&shown) || QTest::qWaitForWindowExposed(&shown)) {
+                focused = shown.focusWidget();
+                selected = d.edReportTitle->selectedText();
+            }
+            shown.hide();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY_THROWS_EXCEPTION(EAbort, d.ShowToDataset(nullptr, 1, QStringLiteral("SCOTT.EMP")));
+        SetDialogResponder({});
+        QCOMPARE(focused, d.edReportTitle);
+        QCOMPARE(selected, QStringLiteral("SCOTT.EMP"));
     }
 
     void dialogKeepsLayoutAndOrientation()
