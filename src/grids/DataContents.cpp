@@ -221,14 +221,10 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
     }
     case oda::TFieldType::Timestamp: {
         // Every fractional digit, and the zone of a WITH TIME ZONE value.
-        const oda::TOraTimeStamp t = oda::TimeStampOf(AValue);
-        const bool zone = t.HasZone() && AField.OracleType() == oda::OraType::TimestampTZ;
-        const QString v = (zone ? t : t.WithoutZone()).IsoText(9);
-        const QString fn = zone ? QStringLiteral(" = TO_TIMESTAMP_TZ('") : QStringLiteral(" = TO_TIMESTAMP('");
-        r.Condition = fn + v + QStringLiteral("', '") + (t.Date().year() < 0 ? QStringLiteral("S") : QString())
-            + QStringLiteral("YYYY-MM-DD HH24:MI:SS.FF9") + (zone ? QStringLiteral(" TZH:TZM')") : QStringLiteral("')"));
-        r.SelStart = int(fn.size());
-        r.SelLength = int(v.size());
+        const QString literal = oda::TimeStampOf(AValue).OracleLiteral(AField.OracleType() == oda::OraType::TimestampTZ);
+        r.Condition = QStringLiteral(" = ") + literal;
+        r.SelStart = int(r.Condition.indexOf(QLatin1Char('\''))) + 1;
+        r.SelLength = int(r.Condition.indexOf(QLatin1Char('\''), r.SelStart)) - r.SelStart;
         return r;
     }
     default:

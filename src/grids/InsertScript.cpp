@@ -160,13 +160,7 @@ static void appendValueLiteral(QString &out, const oda::TOraField &AField, const
     const int type = AValue.typeId();
     if (oda::IsTimeStamp(AValue)) {
         // Every fractional digit, and the zone of a WITH TIME ZONE value.
-        const oda::TOraTimeStamp ts = oda::TimeStampOf(AValue);
-        const bool zone = ot == oda::OraType::TimestampTZ && ts.HasZone();
-        const bool bc = ts.Date().year() < 0;
-        out += zone ? QLatin1String("TO_TIMESTAMP_TZ('") : QLatin1String("TO_TIMESTAMP('");
-        out += (zone ? ts : ts.WithoutZone()).IsoText(9);
-        out += bc ? QLatin1String("', 'SYYYY") : QLatin1String("', 'YYYY");
-        out += zone ? QLatin1String("-MM-DD HH24:MI:SS.FF9 TZH:TZM')") : QLatin1String("-MM-DD HH24:MI:SS.FF9')");
+        out += oda::TimeStampOf(AValue).OracleLiteral(ot == oda::OraType::TimestampTZ);
         return;
     }
     if (type == QMetaType::QDateTime) {

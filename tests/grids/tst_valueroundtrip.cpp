@@ -3,6 +3,7 @@
 // table read back; the rows exported as an INSERT script, run into an empty copy and compared.
 // Dates, timestamps and wide numbers are compared as the server writes them (TO_CHAR), so that a
 // loss in the data-access layer cannot hide by happening on both sides of the comparison.
+#include "grids/DataContents.h"
 #include "grids/InsertScript.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
@@ -192,6 +193,39 @@ private Q_SLOTS:
         const int edited = names.FieldByName(column)->Index();
         QCOMPARE(after.value(0).value(edited).toString(), expected);
         CompareRows(after, before, edited);
+    }
+
+    // Filter By Selection on a timestamp finds its row: the condition carries every digit and the zone.
+    void selectionConditionFindsTheRow_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("embedded, TIMESTAMP(9)") << "embedded" << "TS9";
+        QTest::newRow("embedded, WITH TIME ZONE") << "embedded" << "TSZ";
+        QTest::newRow("client library, TIMESTAMP(9)") << "oci" << "TS9";
+        QTest::newRow("client library, WITH TIME ZONE") << "oci" << "TSZ";
+    }
+    void selectionConditionFindsTheRow()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, column);
+        auto s = session(driver);
+        reset(*s);
+        auto q = editable(*s);
+        for (; !q->Eof(); q->Next()) {
+            const oda::TOraField *f = q->FieldByName(column);
+            const TSelectionCondition c = SelectionCondition(*f, f->Value());
+            const QString value = c.Condition.mid(c.SelStart, c.SelLength);
+            QVERIFY2(oda::TimeStampOf(f->Value()).IsoText(9).startsWith(value.left(29)), qPrintable(c.Condition));
+            oda::TOraQuery found;
+            found.SetSession(s.get());
+            found.SetSQLText(QStringLiteral("SELECT ID FROM VALS WHERE ") + column + c.Condition);
+            found.Open();
+            QVERIFY2(!found.Eof(), qPrintable(c.Condition));
+            QCOMPARE(found.Fields(0)->AsInteger(), q->FieldByName(QStringLiteral("ID"))->AsInteger());
+            found.Next();
+            QVERIFY(found.Eof());
+        }
     }
 
     void insertScriptIntoACopy_data()

@@ -1,5 +1,6 @@
 #include "platform/oda/OraTimeStamp.h"
 
+#include <QRegularExpression>
 #include <QVariant>
 #include <iterator>
 
@@ -209,12 +210,26 @@ QString TOraTimeStamp::IsoText(int digits) const
     return s + ZoneText();
 }
 
+QString TOraTimeStamp::OracleLiteral(bool withZone) const
+{
+    const bool zone = withZone && m_hasZone;
+    QString s = zone ? QStringLiteral("TO_TIMESTAMP_TZ('") : QStringLiteral("TO_TIMESTAMP('");
+    s += (zone ? *this : WithoutZone()).IsoText(9);
+    s += m_date.year() < 0 ? QLatin1String("', 'SYYYY") : QLatin1String("', 'YYYY");
+    s += zone ? QLatin1String("-MM-DD HH24:MI:SS.FF9 TZH:TZM')") : QLatin1String("-MM-DD HH24:MI:SS.FF9')");
+    return s;
+}
+
 QString TOraTimeStamp::Format(const QString &dateTimeFormat, int digits) const
 {
     if (!IsValid())
         return {};
+    // The fraction is ours to write: a format's own milliseconds ("ss.zzz") would cut it short.
+    QString format = dateTimeFormat;
+    static const QRegularExpression millis(QStringLiteral("[.,]?z+"));
+    format.remove(millis);
     // As a UTC value: a wall time that the local zone skips still formats.
-    QString s = QDateTime(m_date, Time(), Qt::UTC).toString(dateTimeFormat);
+    QString s = QDateTime(m_date, Time(), Qt::UTC).toString(format);
     if (digits > 0)
         s += QLatin1Char('.') + FractionText(digits);
     return s + ZoneText();

@@ -42,6 +42,9 @@ public:
     QString IsoText(int digits = -1) const;
     // The digits the fraction needs (0, 3, 6 or 9 as the value has sub-units, or exact).
     int FractionDigits() const;
+    // The Oracle literal that reads back as this value: TO_TIMESTAMP('<IsoText(9)>', '<mask>'), or
+    // TO_TIMESTAMP_TZ with the zone when withZone and the value has one; a year before 1 signed.
+    QString OracleLiteral(bool withZone) const;
     // The date and time through a Qt date-time format (no fraction), then the fraction and zone.
     QString Format(const QString &dateTimeFormat, int digits) const;
 
