@@ -607,8 +607,7 @@ void TestFrameEditing::timestampEditedInItsCell()
     auto text = [](const QString &c) {
         return SelectSingleValue(c == QLatin1String("T")
                                      ? "SELECT TO_CHAR(T, 'YYYY-MM-DD HH24:MI:SS.FF9') FROM SCOTT.STAMPS WHERE ID = 1"
-                                     : "SELECT TO_CHAR(Z, 'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM') FROM SCOTT.STAMPS WHERE ID = 1")
-            .toString();
+                                     : "SELECT TO_CHAR(Z, 'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM') FROM SCOTT.STAMPS WHERE ID = 1");
     };
     const QString before = text(column);
     auto f = openFrame("STAMPS");

@@ -8,6 +8,7 @@
 #include "shell/base/UtilsBasics.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest/QtTest>
@@ -412,6 +413,27 @@ private slots:
         MemoryReportSource s({{"A"}, {"B"}}, {});
         Report r;
         QVERIFY_THROWS_EXCEPTION(EErrorMessage, BuildGridReport(r, s, options(TGridReportLayout::CrossTable)));
+    }
+
+    // A DATE prints in the user's date format with its time and no zone: the frames give DATE
+    // fields the program's date-time format.
+    void datesPrintWithoutAZone()
+    {
+        ReportField f(QStringLiteral("HIRED"), {}, FieldKind::DateTime, Qt::AlignLeft, GetDateTimeFormatText());
+        const QDateTime hired(QDate(2019, 11, 30), QTime(0, 0));
+        MemoryReportSource s({f}, {{hired}});
+        Report r;
+        BuildGridReport(r, s, options(TGridReportLayout::Table));
+        const QStringList texts = Prepare(r).texts(0);
+        const QString want = QLocale().toString(hired.date(), QLocale::ShortFormat);
+        QString printed;
+        for (const QString &t : texts)
+            if (t.startsWith(want))
+                printed = t;
+        QVERIFY2(!printed.isEmpty(), qPrintable(texts.join('|')));
+        QVERIFY2(printed.endsWith(QStringLiteral("00:00:00")) || printed.endsWith(QStringLiteral("12:00:00 AM")),
+                 qPrintable(printed));
+        QVERIFY2(!printed.contains(hired.timeZoneAbbreviation()), qPrintable(printed));
     }
 
     void titleFocusedAndSelectedOnOpen()
