@@ -3,6 +3,7 @@
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
 #include "grids/FrameDbSmartGrid.h"
+#include "grids/InsertScript.h"
 #include "grids/SelectTable.h"
 #include "grids/WhereCond.h"
 #include "grids/Workset.h"
@@ -12,6 +13,7 @@
 #include "platform/oda/OraError.h"
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "shell/Main.h"
 #include "shell/Settings.h"
 #include "shell/base/ExceptionFunnel.h"
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,8 +42,10 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 QPointer<TfrmDataContents> frmDataContents;
@@ -197,15 +202,9 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
     case oda::TFieldType::LargeInt:
     case oda::TFieldType::Float:
     case oda::TFieldType::Number: {
-        QString v;
-        if (AValue.typeId() == QMetaType::Double || AValue.typeId() == QMetaType::Float)
-            v = QLocale::c().toString(AValue.toDouble(), 'g', 17);
-        else if (AValue.typeId() == QMetaType::QString)
-            v = AValue.toString().trimmed();
-        else
-            v = QLocale::c().toString(AValue.toLongLong());
-        // Never a locale's grouping or decimal comma: the server reads a plain number.
-        v.remove(QLatin1Char(' '));
+        // The shortest text that reads back as the value the server gave (3900.15, not the
+        // double's 17 digits), never in a locale's form: the server reads a plain number.
+        QString v = InsertScriptNumberLiteral(AValue);
         v = DecimalSeparatorToPoint(v);
         v.replace(QLatin1Char(','), QLatin1Char('.'));
         r.Condition = QStringLiteral(" = ") + v;
@@ -221,10 +220,11 @@ TSelectionCondition SelectionCondition(const oda::TOraField &AField, const QVari
         return r;
     }
     case oda::TFieldType::Timestamp: {
-        const QString v = AValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        r.Condition = QStringLiteral(" = TO_TIMESTAMP('") + v + QStringLiteral("', 'YYYY-MM-DD HH24:MI:SS.FF')");
-        r.SelStart = 17;
-        r.SelLength = int(v.size());
+        // Every fractional digit, and the zone of a WITH TIME ZONE value.
+        const QString literal = oda::TimeStampOf(AValue).OracleLiteral(AField.OracleType() == oda::OraType::TimestampTZ);
+        r.Condition = QStringLiteral(" = ") + literal;
+        r.SelStart = int(r.Condition.indexOf(QLatin1Char('\''))) + 1;
+        r.SelLength = int(r.Condition.indexOf(QLatin1Char('\''), r.SelStart)) - r.SelStart;
         return r;
     }
     default:
@@ -395,6 +395,12 @@ void TfrmDataContents::BuildControls()
     cmbFilter->setEditable(true);
     cmbFilter->setInsertPolicy(QComboBox::NoInsert);
     cmbFilter->setToolTip(QStringLiteral("Simple comparision expression (only AND, OR)"));
+    // The history's matching filters drop down while the user types, unless the setting says not.
+    if (QCompleter *c = cmbFilter->completer())
+        c->setCompletionMode(ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                                                QStringLiteral("FilterListImmediateDropdown"), true)
+                                 ? QCompleter::PopupCompletion
+                                 : QCompleter::InlineCompletion);
     filterBar->addWidget(cmbFilter, 1);
     btnWhereCond = new QPushButton(QStringLiteral("..."), plMain);
     btnWhereCond->setObjectName(QStringLiteral("btnWhereCond"));
@@ -434,7 +440,9 @@ void TfrmDataContents::BuildControls()
         pMenuTabs->popup(tcMain->mapToGlobal(p));
     });
     tcMain->installEventFilter(this);
-    connect(tcMain, &QTabBar::tabCloseRequested, this, [this](int i) { Guarded([this, i] { CloseTab(i); }); });
+    connect(tcMain, &QTabBar::tabCloseRequested, this, [this](int i) { Guarded([this, i] { CloseTab(i, true); }); });
+    // Only the active tab carries its close button.
+    connect(tcMain, &QTabBar::currentChanged, this, [this] { ShowActiveCloseButton(); });
 
     auto *listMenu = new QMenu(this);
     listMenu->setObjectName(QStringLiteral("pMenuTables"));
@@ -479,6 +487,7 @@ void TfrmDataContents::BuildControls()
     connect(btnWhereCond, &QPushButton::clicked, this, [this] { Guarded([this] { btnWhereCondClick(); }); });
     connect(GridTables->view(), &QAbstractItemView::doubleClicked, this,
             [this] { Guarded([this] { OpenSelectedTable(); }); });
+    connect(GridTables->view(), &QAbstractItemView::clicked, this, [this] { Guarded([this] { ActivateListedTab(); }); });
     connect(GridTables, &vgrid::DataGrid::currentRecordChanged, this, [this] { Guarded([this] { ShowComments(); }); });
     connect(btnApplyFilter, &QPushButton::clicked, this, [this] { Guarded([this] { btnApplyFilterClick(); }); });
     connect(btnClearFilter, &QPushButton::clicked, this, [this] { Guarded([this] { btnClearFilterClick(); }); });
@@ -574,9 +583,15 @@ void TfrmDataContents::cmbOwnerChange()
     }
     GridTables->syncColumns();
     // The list fits its content: no name or type is cut short.
+    // The left panel fits the list's columns.
+    int listWidth = GridTables->options().indicatorWidth + 40;
     for (const char *shown : {"TABLE_TYPE", "TABLE_NAME"})
-        if (int c = GridTables->columnByName(QString::fromLatin1(shown)); c >= 0)
+        if (int c = GridTables->columnByName(QString::fromLatin1(shown)); c >= 0) {
             GridTables->bestFit(c);
+            listWidth += GridTables->columnWidth(c);
+        }
+    if (auto *split = findChild<QSplitter *>(QStringLiteral("Splitter1")); split && split->count() == 2)
+        split->setSizes({listWidth, std::max(split->width() - listWidth - split->handleWidth(), listWidth)});
 
     QString target = rememberedName;
     if (!qyTables->IsEmpty() && qyTables->FieldByName(QStringLiteral("OWNER"))->AsString() == rememberedOwner) {
@@ -618,6 +633,24 @@ void TfrmDataContents::OpenSelectedTable()
     const bool isTable = qyTables->FieldByName(QStringLiteral("TABLE_TYPE"))->AsString() == QStringLiteral("TABLE");
     const bool byPk = dlgSettings && dlgSettings->cbOrderByPk ? dlgSettings->cbOrderByPk->isChecked() : true;
     ShowToTable(cmbOwner->currentText(), name, comment, isTable, false, byPk, QString(), QString());
+}
+
+void TfrmDataContents::ActivateListedTab()
+{
+    if (!qyTables->Active() || qyTables->IsEmpty() || qyTables->RecNo() <= 0)
+        return;
+    const int index = PageIndexOf(cmbOwner->currentText(), qyTables->FieldByName(QStringLiteral("TABLE_NAME"))->AsString());
+    if (index < 0)
+        return;
+    if (index != pcMain->currentIndex()) {
+        // Leaving a table posts its pending edit, or asks, first.
+        if (TfraDbSmartGrid *g = ActiveGrid(); g && !g->PostOrAskPending())
+            return;
+        const QSignalBlocker block(tcMain);
+        tcMain->setCurrentIndex(index);
+        pcMain->setCurrentIndex(index);
+    }
+    PageChanged();
 }
 
 int TfrmDataContents::TabCount() const
@@ -733,6 +766,7 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
         }
         pcMain->setCurrentIndex(index);
     }
+    ShowActiveCloseButton();
     MakeButtonsByPostMessage();
     show();
     try {
@@ -754,9 +788,12 @@ TfraDbSmartGrid *TfrmDataContents::ShowToTable(const QString &ATableOwner, const
         throw;
     } catch (...) {
         HandleApplicationException(std::current_exception());
+        // Closed as by "Close": the next tab is shown with its filter and the toolbars come back.
         const int at = PageIndexOf(ATableOwner, ATableName);
-        if (at >= 0)
+        if (at >= 0 && !CloseTab(at)) {
             RemoveTab(at);
+            PageChanged();
+        }
         return nullptr;
     }
     return grid;
@@ -842,6 +879,7 @@ void TfrmDataContents::PageChanged()
     hdPageCaption->setText(i >= 0 && i < TabCount() ? QStringLiteral("  ") + FTabs[size_t(i)].Caption : kNoTable);
     if (g)
         UpdateRowStatus(g);
+    ShowActiveCloseButton();
     MakeButtonsByPostMessage();
 }
 
@@ -858,7 +896,16 @@ void TfrmDataContents::RemoveTab(int AIndex)
     delete page;
 }
 
-bool TfrmDataContents::CloseTab(int AIndex)
+void TfrmDataContents::ShowActiveCloseButton()
+{
+    const auto side = QTabBar::ButtonPosition(
+        tcMain->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tcMain));
+    for (int i = 0; i < tcMain->count(); ++i)
+        if (QWidget *button = tcMain->tabButton(i, side))
+            button->setVisible(i == tcMain->currentIndex());
+}
+
+bool TfrmDataContents::CloseTab(int AIndex, bool AByButton)
 {
     if (AIndex < 0 || AIndex >= TabCount())
         return false;
@@ -881,6 +928,8 @@ bool TfrmDataContents::CloseTab(int AIndex)
     int next;
     if (AIndex != active)
         next = active > AIndex ? active - 1 : active;
+    else if (AByButton)
+        next = AIndex > 0 ? AIndex - 1 : 0; // the button's rule: the tab left of it
     else
         next = (AIndex > 0 && AIndex < last) ? AIndex - 1 : 0;
     {
@@ -1056,6 +1105,12 @@ void TfrmDataContents::closeEvent(QCloseEvent *e)
     }
     qyTables->Close();
     TfrmAnyMdiChild::closeEvent(e);
+    // The row counter belongs to this window: it goes with it.
+    if (e->isAccepted() && frmMain) {
+        frmMain->SetStatusEditorMdified(false);
+        frmMain->SetStatusEncodingInfo(QString());
+        frmMain->SetStatusRowInfo(QString());
+    }
 }
 
 // ---- worksets --------------------------------------------------------------------------------

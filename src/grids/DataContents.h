@@ -90,13 +90,16 @@ public:
     TfraDbSmartGrid *GridOfPage(int AIndex) const;
     int TabCount() const;
     // Closes a tab after posting (or asking about) its pending edit; false when the user kept it.
-    bool CloseTab(int AIndex);
+    // AByButton: the tab's close button, whose next tab is the one left of it.
+    bool CloseTab(int AIndex, bool AByButton = false);
     void SelectTab(int AIndex);
     // Reads the table list of the owner box's owner for the type tab.
     void cmbOwnerChange();
     void cmbOwnerDropDown();
     // The list's current row in its tab (double click).
     void OpenSelectedTable();
+    // A single click in the list: the open tab of that table, if any, becomes the active one.
+    void ActivateListedTab();
     QStringList FilterHistory() const;
     bool CanClose() override;
 
@@ -146,6 +149,7 @@ private:
     void UpdateRowStatus(TfraDbSmartGrid *AGrid);
     void ShowComments();
     void RemoveTab(int AIndex);
+    void ShowActiveCloseButton();
     QString CurrentFilterOf(TfraDbSmartGrid *AGrid) const;
 
     std::vector<TTabInfo> FTabs; // in step with tcMain and pcMain

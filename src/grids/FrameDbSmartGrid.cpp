@@ -652,6 +652,18 @@ void TfraDbSmartGrid::BuildControls()
     connect(mnuLoadBlob, &QAction::triggered, this, [this] { Guarded([this] { mnuLoadBlobClick(); }); });
     connect(mnuSaveBlob, &QAction::triggered, this, [this] { Guarded([this] { mnuSaveBlobClick(); }); });
     connect(mnuSetNull, &QAction::triggered, this, [this] { Guarded([this] { mnuSetNullClick(); }); });
+    // The items follow the focused field: nothing to save from NULL, nothing to write into a
+    // read-only field or data set.
+    connect(pMenuBlob, &QMenu::aboutToShow, this, [this] {
+        Guarded([this] {
+            oda::TOraField *f = BlobFocusedField();
+            const bool lob = f && f->IsBlobClass();
+            const bool writable = lob && !f->ReadOnly() && Contents->CanModify();
+            mnuLoadBlob->setEnabled(writable);
+            mnuSaveBlob->setEnabled(lob && !f->IsNull());
+            mnuSetNull->setEnabled(writable && !f->IsNull());
+        });
+    });
     AskFileName = [this](bool ASave, QString &AFileName) {
         // The save dialog asks before it replaces a file.
         AFileName = ASave ? QFileDialog::getSaveFileName(this) : QFileDialog::getOpenFileName(this);
@@ -1525,6 +1537,9 @@ void TfraDbSmartGrid::pcViewChange(int AIndex)
     }
     cbInMemory->setVisible(pcView->currentWidget() == tsGridView);
     srcContentsDataChange();
+    // The host's status (the text page's encoding and caret) follows the page shown.
+    if (OnDataChange)
+        OnDataChange();
     RestoreColumnLayout();
     emit ContextBarsChanged();
 }

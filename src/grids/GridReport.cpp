@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridDataSource.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportExpr.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
@@ -20,6 +21,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace vreport;
@@ -97,6 +101,26 @@ std::vector<int> visibleFields(const ReportDataSource &s)
     return out;
 }
 
+// A column as wide as its header and its values need, as a report writer sizes it: the label in
+// the header's bold font and the text of the first rows in the value font, with the cell's gaps
+// and frame. A field's display width counts characters of the grid, not of the page.
+double contentWidth(const ReportDataSource &s, int field, const ReportField &f, double maxWidth)
+{
+    constexpr int kSampleRows = 200;
+    ReportObject probe;
+    QFont bold = probe.font;
+    bold.setBold(true);
+    double w = QFontMetricsF(bold).horizontalAdvance(f.displayLabel());
+    const QFontMetricsF values(probe.font);
+    const DisplayFormat format = formatOf(f, QString());
+    const int rows = std::min(s.rowCount(), kSampleRows);
+    for (int row = 0; row < rows && w < maxWidth; ++row)
+        w = std::max(w, values.horizontalAdvance(FormatValue(s.value(row, field), format)));
+    if (rows == 0) // nothing to measure yet: the grid's width, in characters of the value font
+        w = std::max(w, values.averageCharWidth() * std::min(f.displayWidth, 20));
+    return std::clamp(std::ceil(w) + 2 * 3 + 2, 25.0, std::max(25.0, maxWidth));
+}
+
 void buildTable(Report &r, const ReportDataSource &s, const TGridReportOptions &o)
 {
     const double h = std::round(17.0 * o.HeaderLines);
@@ -123,14 +147,46 @@ void buildTable(Report &r, const ReportDataSource &s, const TGridReportOptions &
         x = 0;
     };
     startPage(true);
-    for (const int i : visibleFields(s)) {
-        const ReportField f = s.field(i);
-        double w = std::clamp(7.0 * f.displayWidth, 25.0, std::max(25.0, page->printableWidthPx()));
-        // Columns that do not fit continue on a page definition of their own.
-        if (x > 0 && x + w > page->printableWidthPx()) {
-            startPage(false);
-            w = std::clamp(7.0 * f.displayWidth, 25.0, std::max(25.0, page->printableWidthPx()));
+    // Widths from the content; the columns that do not fit continue on a page definition of their
+    // own, and each definition's columns grow to fill its width.
+    const std::vector<int> fields = visibleFields(s);
+    std::vector<double> widths(fields.size());
+    std::vector<int> pageOf(fields.size());
+    {
+        double first = page->printableWidthPx();
+        Report probe; // the printable width of a continuation page
+        const double next = newPage(probe, o.Landscape, 50, 20).printableWidthPx();
+        int pg = 0;
+        double used = 0;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const double avail = pg == 0 ? first : next;
+            widths[k] = contentWidth(s, fields[k], s.field(fields[k]), avail);
+            if (used > 0 && used + widths[k] > avail) {
+                ++pg;
+                used = 0;
+                widths[k] = std::min(widths[k], next);
+            }
+            pageOf[k] = pg;
+            used += widths[k];
         }
+        for (int p = 0; p <= pg; ++p) {
+            double total = 0;
+            for (size_t k = 0; k < fields.size(); ++k)
+                if (pageOf[k] == p)
+                    total += widths[k];
+            const double avail = p == 0 ? first : next;
+            if (total > 0 && total < avail)
+                for (size_t k = 0; k < fields.size(); ++k)
+                    if (pageOf[k] == p)
+                        widths[k] = std::floor(widths[k] * avail / total);
+        }
+    }
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const int i = fields[k];
+        const ReportField f = s.field(i);
+        if (k > 0 && pageOf[k] != pageOf[k - 1])
+            startPage(false);
+        const double w = widths[k];
         ReportObject &hd = header->addText(QStringLiteral("Header%1").arg(i), {x, 0, w, h}, f.displayLabel());
         cellStyle(hd);
         hd.fill = QColor(Qt::darkBlue);
@@ -221,6 +277,9 @@ void buildCross(Report &r, const ReportDataSource &s, const TGridReportOptions &
     x.cross.columnFields = {s.field(0).name};
     x.cross.rowFields = {s.field(1).name};
     x.cross.cellField = s.field(2).name;
+    // Only numbers add up: the cells of any other value count their rows.
+    if (!IsNumericKind(s.field(2).kind))
+        x.cross.aggregate = Aggregate::Count;
     p.objects.push_back(x);
 }
 
@@ -277,6 +336,13 @@ TdlgGridReport::TdlgGridReport(QWidget *AParent) : TdlgAnyModal(AParent)
 }
 
 TdlgGridReport::~TdlgGridReport() = default;
+
+void TdlgGridReport::showEvent(QShowEvent *AEvent)
+{
+    TdlgAnyModal::showEvent(AEvent);
+    edReportTitle->setFocus(Qt::OtherFocusReason);
+    edReportTitle->selectAll();
+}
 
 TGridReportOptions TdlgGridReport::Options() const
 {

@@ -55,6 +55,10 @@ public:
 
     vreport::Report frxReport;
 
+protected:
+    // The title field has the focus with its text selected, whatever the base gave it.
+    void showEvent(QShowEvent *AEvent) override;
+
 private:
     std::unique_ptr<vreport::ReportDataSource> FSource;
 };

@@ -2,12 +2,14 @@
 
 #include "platform/oda/OraDataSet.h"
 #include "platform/oda/OraFields.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "shell/base/OracleNames.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <cmath>
@@ -61,6 +63,8 @@ void appendDateText(QString &out, const QDateTime &dt, bool fraction)
 {
     const QDate d = dt.date();
     const QTime t = dt.time();
+    if (d.year() < 0) // read back through the signed year mask
+        out += QLatin1Char('-');
     appendDigits(out, std::abs(d.year()), 4);
     out += QLatin1Char('-');
     appendDigits(out, d.month(), 2);
@@ -154,6 +158,11 @@ static void appendValueLiteral(QString &out, const oda::TOraField &AField, const
     const oda::TFieldType t = AField.DataType();
     const oda::OraType ot = AField.OracleType();
     const int type = AValue.typeId();
+    if (oda::IsTimeStamp(AValue)) {
+        // Every fractional digit, and the zone of a WITH TIME ZONE value.
+        out += oda::TimeStampOf(AValue).OracleLiteral(ot == oda::OraType::TimestampTZ);
+        return;
+    }
     if (type == QMetaType::QDateTime) {
         const QDateTime dt = AValue.toDateTime();
         if (ot == oda::OraType::TimestampTZ) {
@@ -169,7 +178,7 @@ static void appendValueLiteral(QString &out, const oda::TOraField &AField, const
         } else {
             out += QLatin1String("TO_DATE('");
             appendDateText(out, dt, false);
-            out += QLatin1String("', 'YYYY-MM-DD HH24:MI:SS')");
+            out += dt.date().year() < 0 ? QLatin1String("', 'SYYYY-MM-DD HH24:MI:SS')") : QLatin1String("', 'YYYY-MM-DD HH24:MI:SS')");
         }
         return;
     }
@@ -509,6 +518,8 @@ struct TInsertScriptFile::Impl
     TTextEncoding encoding;
     QByteArray buffer;
     qint64 line = 0;
+    // "Default" is the user's locale encoding (UTF-8 on this platform's desktops), without preamble.
+    QStringEncoder locale{QStringConverter::System, QStringConverter::Flag::Stateless};
     explicit Impl(const QString &name, TTextEncoding e) : file(name), encoding(e) {}
     void flush()
     {
@@ -539,6 +550,16 @@ void TInsertScriptFile::WriteLine(const QString &ALine)
 {
     ++d->line;
     char32_t code = 0;
+    if (d->encoding == TTextEncoding::ANSI) {
+        const QByteArray bytes = d->locale.encode(ALine + kCrLf);
+        if (!d->locale.hasError()) {
+            d->buffer += bytes;
+            if (d->buffer.size() > (1 << 20))
+                d->flush();
+            return;
+        }
+        d->locale.resetState();
+    }
     if (firstUnencodable(ALine, d->encoding, code) >= 0)
         throw EErrorMessage(QStringLiteral("The script cannot be saved in the encoding \"%1\": line %2 holds the "
                                            "character U+%3. Choose a Unicode encoding.")

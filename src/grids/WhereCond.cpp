@@ -5,6 +5,7 @@
 #include "platform/oda/OraFields.h"
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/UtilsBasics.h"
 
@@ -205,6 +206,8 @@ QString TdlgWhereCond::SqlLiteral(const QVariant &AValue, const QString &ADataTy
     if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")))
         return quoted(v.toString());
     if (type.startsWith(QLatin1String("TIMESTAMP"))) {
+        if (oda::IsTimeStamp(v)) // every fractional digit, and the zone when the value has one
+            return oda::TimeStampOf(v).OracleLiteral(true);
         const QDateTime t = v.toDateTime();
         if ((id == QMetaType::QDateTime || id == QMetaType::QDate) && t.isValid())
             return QStringLiteral("TO_TIMESTAMP('%1', 'YYYY-MM-DD HH24:MI:SS.FF3')")

@@ -35,6 +35,10 @@
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QSplitter>
+#include <QCompleter>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -299,6 +303,165 @@ private Q_SLOTS:
         QCOMPARE(b->ActiveGrid(), nullptr);
     }
 
+    QToolBar *contextBar(const QString &ACaption) const
+    {
+        for (QToolBar *bar : main()->findChildren<QToolBar *>())
+            if (bar->windowTitle() == ACaption && bar->isVisible())
+                return bar;
+        return nullptr;
+    }
+    QWidget *closeButtonOf(QTabBar *ABar, int AIndex) const
+    {
+        const auto side = QTabBar::ButtonPosition(ABar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, ABar));
+        return ABar->tabButton(AIndex, side);
+    }
+
+    void failedOpenKeepsTabsToolbarsAndFilter_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("unknown table") << "<table owner=\"DEMO\" name=\"NOPE\"/>";
+        QTest::newRow("refused stored order")
+            << "<table owner=\"DEMO\" name=\"ORDERS\"><order_by>NAME NULLS LAST</order_by></table>";
+    }
+    void failedOpenKeepsTabsToolbarsAndFilter()
+    {
+        QFETCH(QString, entry);
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        QVERIFY(openFromList(b, QStringLiteral("DEPARTMENTS")));
+        // The user filters the tab through the filter box.
+        b->cmbFilter->lineEdit()->clear();
+        QTest::keyClicks(b->cmbFilter->lineEdit(), QStringLiteral("DEPT_ID > 15"));
+        QTest::mouseClick(b->btnApplyFilter, Qt::LeftButton);
+        QCOMPARE(b->ActiveGrid()->Contents->RecordCount(), 3);
+        QTRY_VERIFY(contextBar(QStringLiteral("Workset")));
+        QTRY_VERIFY(contextBar(QStringLiteral("Data Content")));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("w.xml"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<workset>%1</workset>").arg(entry).toUtf8());
+        f.close();
+        dialogs.clear();
+        errors.clear();
+        b->LoadWorksetFrom(file);
+        QVERIFY(!(dialogs + errors).isEmpty());
+        // No empty tab is left; the tab shown is the filtered one, with its filter and toolbars.
+        QCOMPARE(b->TabCount(), 1);
+        QCOMPARE(b->tcMain->count(), 1);
+        QCOMPARE(b->ActiveGrid()->TableName(), QStringLiteral("DEPARTMENTS"));
+        QCOMPARE(b->cmbFilter->currentText(), QStringLiteral("DEPT_ID > 15"));
+        QCOMPARE(b->hdPageCaption->text(), QStringLiteral("  DEPARTMENTS"));
+        QTRY_VERIFY(contextBar(QStringLiteral("Workset")));
+        QTRY_VERIFY(contextBar(QStringLiteral("Data Content")));
+    }
+
+    void closeButtonOnTheActiveTabOnly()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        TfraDbSmartGrid *a = openFromList(b, QStringLiteral("DEPARTMENTS"));
+        TfraDbSmartGrid *bb = openFromList(b, QStringLiteral("EMPLOYEES"));
+        QVERIFY(a && bb && openFromList(b, QStringLiteral("ORDERS")));
+        QTabBar *tabs = b->tcMain;
+        QTRY_VERIFY(closeButtonOf(tabs, 2) && closeButtonOf(tabs, 2)->isVisible());
+        QVERIFY(!closeButtonOf(tabs, 0)->isVisible());
+        QVERIFY(!closeButtonOf(tabs, 1)->isVisible());
+        // The last tab's button: the tab left of it comes next.
+        QTest::mouseClick(closeButtonOf(tabs, 2), Qt::LeftButton);
+        QCOMPARE(b->TabCount(), 2);
+        QCOMPARE(b->ActiveGrid(), bb);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QTRY_VERIFY(closeButtonOf(tabs, 1)->isVisible());
+        QVERIFY(!closeButtonOf(tabs, 0)->isVisible());
+        // The first tab's button: the first of the others.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(b->ActiveGrid(), a);
+        QTRY_VERIFY(closeButtonOf(tabs, 0)->isVisible());
+        QTest::mouseClick(closeButtonOf(tabs, 0), Qt::LeftButton);
+        QCOMPARE(b->TabCount(), 1);
+        QCOMPARE(b->ActiveGrid(), bb);
+    }
+
+    void singleClickInTheListActivatesTheTab()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        TfraDbSmartGrid *a = openFromList(b, QStringLiteral("DEPARTMENTS"));
+        QVERIFY(a);
+        TfraDbSmartGrid *e = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"), QString(), true, false,
+                                            true, QStringLiteral("EMP_ID > 101"), QString());
+        QVERIFY(e);
+        QCOMPARE(b->ActiveGrid(), e);
+        QAbstractItemView *view = b->GridTables->view();
+        const int col = b->GridTables->columnByName(QStringLiteral("TABLE_NAME"));
+        QModelIndex at;
+        for (int r = 0; r < view->model()->rowCount() && !at.isValid(); ++r)
+            if (view->model()->index(r, col).data(Qt::EditRole).toString() == QLatin1String("DEPARTMENTS"))
+                at = view->model()->index(r, col);
+        QVERIFY(at.isValid());
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        QCOMPARE(b->ActiveGrid(), a);
+        QCOMPARE(b->tcMain->currentIndex(), 0);
+        QCOMPARE(b->hdPageCaption->text(), QStringLiteral("  DEPARTMENTS"));
+        QCOMPARE(b->cmbFilter->currentText(), QString());
+        // A table with no tab: nothing happens on a single click.
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, col).data(Qt::EditRole).toString() == QLatin1String("ORDERS"))
+                at = view->model()->index(r, col);
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        QCOMPARE(b->TabCount(), 2);
+        QCOMPARE(b->ActiveGrid(), a);
+    }
+
+    void leftPanelFitsTheList()
+    {
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        QTRY_VERIFY(b->GridTables->view()->model()->rowCount() > 0);
+        auto *split = b->findChild<QSplitter *>(QStringLiteral("Splitter1"));
+        QVERIFY(split);
+        vgrid::DataGrid *g = b->GridTables;
+        const int expected = g->columnWidth(g->columnByName(QStringLiteral("TABLE_TYPE")))
+            + g->columnWidth(g->columnByName(QStringLiteral("TABLE_NAME"))) + g->options().indicatorWidth + 40;
+        QTRY_COMPARE(split->sizes().value(0), expected);
+    }
+
+    void filterListDropsDownWhileTyping_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::newRow("default") << true;
+        QTest::newRow("turned off") << false;
+    }
+    void filterListDropsDownWhileTyping()
+    {
+        QFETCH(bool, setting);
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                          QStringLiteral("FilterListImmediateDropdown"), setting);
+        TfrmDataContents *b = openBrowser();
+        b->tcObjectType->setCurrentIndex(otTables);
+        QVERIFY(openFromList(b, QStringLiteral("DEPARTMENTS")));
+        QLineEdit *box = b->cmbFilter->lineEdit();
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("DEPT_ID > 15"));
+        QTest::keyClick(box, Qt::Key_Return);
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("DEPT"));
+        QWidget *popup = b->cmbFilter->completer()->popup(); // none at all for inline completion
+        if (setting) {
+            QVERIFY(popup);
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_Escape);
+        } else {
+            QVERIFY(!popup || !popup->isVisible());
+        }
+        WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
+                          QStringLiteral("FilterListImmediateDropdown"), true);
+    }
+
     void tabsOpenedInOneSecondBothOpen()
     {
         TfrmDataContents *b = openBrowser();
@@ -391,6 +554,14 @@ private Q_SLOTS:
         QTest::newRow("number under a comma locale")
             << "EMPLOYEES" << "EMP_ID" << QVariant(101) << "SALARY"
             << "UPDATE DEMO.EMPLOYEES SET SALARY = 6500.25 WHERE EMP_ID = 101" << true << "SALARY = 6500.25";
+        // Decimals that binary floating point cannot hold: the condition carries the value as the
+        // database gave it, not the double's seventeen digits.
+        QTest::newRow("decimal no double holds")
+            << "EMPLOYEES" << "EMP_ID" << QVariant(101) << "SALARY"
+            << "UPDATE DEMO.EMPLOYEES SET SALARY = 3900.15 WHERE EMP_ID = 101" << false << "SALARY = 3900.15";
+        QTest::newRow("decimal no double holds, comma locale")
+            << "EMPLOYEES" << "EMP_ID" << QVariant(101) << "SALARY"
+            << "UPDATE DEMO.EMPLOYEES SET SALARY = 24.9 WHERE EMP_ID = 101" << true << "SALARY = 24.9";
         QTest::newRow("date with a time")
             << "EMPLOYEES" << "EMP_ID" << QVariant(102) << "HIRE_DATE"
             << "UPDATE DEMO.EMPLOYEES SET HIRE_DATE = TO_DATE('2017-01-13 14:15:16', 'YYYY-MM-DD HH24:MI:SS') "
@@ -719,6 +890,28 @@ private Q_SLOTS:
         QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#2 / 6 rows"));
         QCOMPARE(RowStatusText(3, 1234), QLocale().toString(3).prepend(u'#') + QStringLiteral(" / ") +
                                              QLocale().toString(1234) + QStringLiteral(" rows"));
+    }
+
+    void statusBarFollowsPageAndWindow()
+    {
+        TfrmDataContents *b = openBrowser();
+        TfraDbSmartGrid *g = b->ShowToTable(QStringLiteral("DEMO"), QStringLiteral("EMPLOYEES"), QString(), true,
+                                            false, true, QString(), QString());
+        QVERIFY(g);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 6 rows"));
+        // To the text page and back through the page tabs: the text page's status does not stay.
+        QTabBar *pages = g->pcView->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
+        QCOMPARE(g->pcView->currentIndex(), 2);
+        main()->SetStatusEncodingInfo(QStringLiteral("ANSI")); // as the text page's editor reports itself
+        main()->SetStatusRowInfo(QStringLiteral("1:1"));
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+        QCOMPARE(g->pcView->currentIndex(), 0);
+        QCOMPARE(main()->StatusPanelText(4), QString());
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 6 rows"));
+        // The counter goes with the window.
+        closeBrowser(b);
+        QCOMPARE(main()->StatusPanelText(5), QString());
     }
 
     // ---- worksets -----------------------------------------------------------------------------

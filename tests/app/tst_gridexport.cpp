@@ -9,6 +9,7 @@
 #include "grids/FrameDbSmartGrid.h"
 #include "grids/GridReport.h"
 #include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/oda/OraQuery.h"
 #include "shell/Main.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -34,6 +36,7 @@ class TestGridExport : public QObject
     QStringList messages;
     QString saveAs;
     bool useDesigner = false;
+    int orientation = -1; // the report dialog's choice, -1 to keep it
     QStringList shown; // dialogs in the order they opened: object name and, for the report dialog, its title
 
     TfrmMain *main() const { return program->MainWindow(); }
@@ -63,7 +66,10 @@ class TestGridExport : public QObject
         return nullptr;
     }
 
+    QString testHome; // the program's own home, kept after the run (the fixture's goes with it)
+
 private Q_SLOTS:
+    void initTestCase() { testHome = QDir::homePath(); }
     void init()
     {
         program = std::make_unique<vorntest::ProgramFixture>();
@@ -80,6 +86,8 @@ private Q_SLOTS:
             }
             if (auto *r = qobject_cast<TdlgGridReport *>(&d)) {
                 r->cbDesigner->setChecked(useDesigner);
+                if (orientation >= 0)
+                    r->cmbOrientation->setCurrentIndex(orientation);
                 shown << r->objectName() + QLatin1Char(':') + r->edReportTitle->text();
                 return int(QDialog::Accepted);
             }
@@ -186,6 +194,44 @@ private Q_SLOTS:
         QVERIFY2(headers.contains(QStringLiteral("NAME")) && headers.contains(QStringLiteral("LOCATION")),
                  qPrintable(headers.join('|')));
         QVERIFY(!headers.contains(QStringLiteral("ROWID")));
+    }
+
+    // EMPLOYEES has ten columns, most of them numbers: one landscape page definition holds them
+    // all, and its PDF shows every column on the page.
+    void reportOfEmployeesOnOnePageDefinition_data()
+    {
+        QTest::addColumn<int>("orientationIndex");
+        QTest::newRow("landscape") << 1;
+    }
+    void reportOfEmployeesOnOnePageDefinition()
+    {
+        QFETCH(int, orientationIndex);
+        useDesigner = false;
+        orientation = orientationIndex;
+        TfraDbSmartGrid *grid = openTable(QStringLiteral("EMPLOYEES"));
+        QVERIFY(grid);
+        QMenu *menu = grid->GetContextMenu();
+        emit menu->aboutToShow();
+        QAction *a = menuItem(menu, {QStringLiteral("Report ...")});
+        QVERIFY(a);
+        a->trigger();
+        orientation = -1;
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(dlgGridReport);
+        const vreport::Report &r = dlgGridReport->frxReport;
+        QCOMPARE(int(r.pages.size()), 1);
+        const vreport::Band *header = r.pages[0].firstBand(vreport::BandType::ColumnHeader);
+        QCOMPARE(int(header->objects.size()), 10);
+        QVERIFY(header->objects.back().geometry.right() <= r.pages[0].printableWidthPx());
+        const vreport::PreparedReport prep = vreport::Prepare(r);
+        QCOMPARE(prep.pageCount(), 1);
+        for (const char *column : {"EMP_ID", "SALARY", "DEPT_ID", "RESUME"})
+            QVERIFY(prep.texts(0).contains(QString::fromLatin1(column)));
+        // Kept in the test program's home, for a look at the pages.
+        const QString pdf = QDir(testHome).filePath(QStringLiteral("employees-%1.pdf").arg(orientationIndex ? "landscape" : "portrait"));
+        vreport::ExportOptions o;
+        o.overwrite = true;
+        QCOMPARE(vreport::Export(prep, vreport::ExportFormat::Pdf, pdf, o), QStringList{pdf});
     }
 
     void reportFromResultFrame()

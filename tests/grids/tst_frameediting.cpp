@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +75,9 @@ INSERT INTO SCOTT.SHOP VALUES (3, NULL, 2);
 CREATE TABLE SCOTT.LOG (MSG VARCHAR2(20));
 CREATE TABLE SCOTT.DOCS (ID NUMBER CONSTRAINT PK_DOCS PRIMARY KEY, B BLOB, C CLOB);
 INSERT INTO SCOTT.DOCS VALUES (1, NULL, NULL);
+CREATE TABLE SCOTT.STAMPS (ID NUMBER CONSTRAINT PK_STAMPS PRIMARY KEY, T TIMESTAMP(9), Z TIMESTAMP(6) WITH TIME ZONE);
+INSERT INTO SCOTT.STAMPS VALUES (1, TO_TIMESTAMP('1999-12-31 23:59:58.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9'),
+  TO_TIMESTAMP_TZ('2019-11-30 10:20:30.654321 +05:30', 'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM'));
 INSERT INTO SCOTT.DEPT VALUES (10, 'ACCOUNTING');
 INSERT INTO SCOTT.DEPT VALUES (20, 'RESEARCH');
 INSERT INTO SCOTT.DEPT VALUES (30, 'SALES');
@@ -109,6 +113,10 @@ private slots:
     void lobRoundTrip();
     void lobOverLimitRefused();
     void lobSetNull();
+    void timestampEditedInItsCell_data();
+    void timestampEditedInItsCell();
+    void blobMenuItemsFollowTheField_data();
+    void blobMenuItemsFollowTheField();
     void gotoMasterMenu();
     void gotoCondition_data();
     void gotoCondition();
@@ -572,6 +580,95 @@ void TestFrameEditing::lobSetNull()
     QVERIFY(f->Contents->FieldByName("C")->IsNull());
     QVERIFY(!f->Contents->FieldByName("B")->IsNull());
     f->Contents->Cancel();
+    FSession->ExecSQL("UPDATE SCOTT.DOCS SET B = NULL, C = NULL");
+    FSession->Connection()->commit();
+}
+
+void TestFrameEditing::timestampEditedInItsCell_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the server's text afterwards
+    QTest::addColumn<QString>("other");  // the other column's server text, unchanged
+    QTest::newRow("TIMESTAMP(9)") << "T" << "31.12.1999 23:59:58.123456789" << "01.02.2003 04:05:06.987654321"
+                                  << "2003-02-01 04:05:06.987654321" << "2019-11-30 10:20:30.654321 +05:30";
+    QTest::newRow("WITH TIME ZONE") << "Z" << "30.11.2019 10:20:30.654321 +05:30" << "30.11.2019 10:20:30.000001 -03:00"
+                                    << "2019-11-30 10:20:30.000001 -03:00" << "1999-12-31 23:59:58.123456789";
+}
+
+void TestFrameEditing::timestampEditedInItsCell()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, other);
+    auto text = [](const QString &c) {
+        return SelectSingleValue(c == QLatin1String("T")
+                                     ? "SELECT TO_CHAR(T, 'YYYY-MM-DD HH24:MI:SS.FF9') FROM SCOTT.STAMPS WHERE ID = 1"
+                                     : "SELECT TO_CHAR(Z, 'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM') FROM SCOTT.STAMPS WHERE ID = 1");
+    };
+    const QString before = text(column);
+    auto f = openFrame("STAMPS");
+    f->Contents->SetAutoCommit(false);
+    QAbstractItemView *view = f->GridContents->view();
+    const QModelIndex at = view->model()->index(0, f->GridContents->columnByName(column));
+    // The cell shows the column's precision and the zone.
+    QCOMPARE(at.data(Qt::DisplayRole).toString(), shown);
+    // The user opens the cell's editor, types the new value and posts the row.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(at));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), shown);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), typed);
+    // The editor's text as the delegate commits it (a typed cell's commit itself belongs to the
+    // grid's edit-state handling), then the row posted.
+    QVERIFY(view->model()->setData(at, editor->text(), Qt::EditRole));
+    QCOMPARE(f->Contents->State(), oda::TDataSetState::Edit);
+    f->Contents->Post();
+    QCOMPARE(f->Contents->State(), oda::TDataSetState::Browse);
+    QCOMPARE(text(column), stored);
+    QCOMPARE(text(column == QLatin1String("T") ? QStringLiteral("Z") : QStringLiteral("T")), other);
+    FSession->Rollback();
+    QCOMPARE(text(column), before);
+}
+
+void TestFrameEditing::blobMenuItemsFollowTheField_data()
+{
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("setNull");
+    QTest::newRow("a value") << false << false << true << true << true;
+    QTest::newRow("NULL") << true << false << true << false << false;
+    QTest::newRow("a value, read-only") << false << true << false << true << false;
+}
+
+void TestFrameEditing::blobMenuItemsFollowTheField()
+{
+    QFETCH(bool, null);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, load);
+    QFETCH(bool, save);
+    QFETCH(bool, setNull);
+    FSession->ExecSQL(null ? "UPDATE SCOTT.DOCS SET B = NULL" : "UPDATE SCOTT.DOCS SET B = HEXTORAW('0102')");
+    FSession->Connection()->commit();
+    auto f = openFrame("DOCS");
+    f->Contents->SetReadOnly(readOnly);
+    QVERIFY(f->Contents->Locate("ID", 1));
+    f->GridContents->setFocusedField(f->GridContents->columnByName("B"));
+    // The menu as the cell's button pops it up.
+    f->pMenuBlob->popup(f->GridContents->mapToGlobal(QPoint(5, 5)));
+    QTRY_VERIFY(f->pMenuBlob->isVisible());
+    QCOMPARE(f->mnuLoadBlob->isEnabled(), load);
+    QCOMPARE(f->mnuSaveBlob->isEnabled(), save);
+    QCOMPARE(f->mnuSetNull->isEnabled(), setNull);
+    f->pMenuBlob->hide();
     FSession->ExecSQL("UPDATE SCOTT.DOCS SET B = NULL, C = NULL");
     FSession->Connection()->commit();
 }

@@ -4,9 +4,11 @@
 #include "grids/GridReport.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportSources.h"
+#include "shell/base/Utils.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest/QtTest>
@@ -101,15 +103,19 @@ private slots:
         QCOMPARE(data->dataSet, QStringLiteral("DefaultDataSet"));
         QVERIFY(data->stretch);
         QCOMPARE(p.firstBand(BandType::Footer)->top, headerHeight + 140);
-        // Columns: 7 x display width, at least 25, side by side.
+        // Columns side by side, as wide as their header and values need, filling the page.
         QCOMPARE(objectTexts(*header), (QStringList{"Id", "Name", "Salary", "Hired", "Code"}));
-        const QList<double> widths{42, 140, 70, 25, 56};
         double x = 0;
-        for (int i = 0; i < widths.size(); ++i) {
-            QCOMPARE(header->objects[size_t(i)].geometry, QRectF(x, 0, widths[i], headerHeight));
-            QCOMPARE(data->objects[size_t(i)].geometry, QRectF(x, 0, widths[i], 20));
-            x += widths[i];
+        for (size_t i = 0; i < header->objects.size(); ++i) {
+            const QRectF g = header->objects[i].geometry;
+            QCOMPARE(g.left(), x);
+            QCOMPARE(g.height(), headerHeight);
+            QVERIFY(g.width() >= 25);
+            QCOMPARE(data->objects[i].geometry, QRectF(x, 0, g.width(), 20));
+            x += g.width();
         }
+        QVERIFY(x <= p.printableWidthPx());
+        QVERIFY(x > p.printableWidthPx() - header->objects.size());
         const ReportObject &hd = header->objects[1];
         QCOMPARE(hd.fill, QColor(Qt::darkBlue));
         QCOMPARE(hd.fontColor, QColor(Qt::white));
@@ -182,12 +188,14 @@ private slots:
     void wideTableContinuesOnFurtherPages()
     {
         std::vector<ReportField> f;
+        std::vector<QVariant> row;
         for (int i = 0; i < 12; ++i) {
             ReportField x(QStringLiteral("C%1").arg(i), {}, FieldKind::Text);
-            x.displayWidth = 30; // 210 px each
+            x.displayWidth = 30;
             f.push_back(x);
+            row.push_back(QString(40, QChar(u'a' + i))); // wider than a twelfth of any page
         }
-        MemoryReportSource s(f, {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}});
+        MemoryReportSource s(f, {row});
         Report r;
         BuildGridReport(r, s, options(TGridReportLayout::Table, false, 1, true));
         QVERIFY(r.pages.size() >= 2);
@@ -212,8 +220,59 @@ private slots:
         QCOMPARE(columns, 12);
         // Every page definition prints every record with its own columns.
         const PreparedReport prep = Prepare(r);
-        QVERIFY(prep.texts(0).contains(QStringLiteral("a")));
-        QVERIFY(prep.texts(prep.pageCount() - 1).contains(QStringLiteral("l")));
+        QVERIFY(prep.texts(0).contains(QString(40, u'a')));
+        QVERIFY(prep.texts(prep.pageCount() - 1).contains(QString(40, u'l')));
+    }
+
+    // A table of numbers: the grid gives NUMBER columns a display width far wider than their
+    // values, which must not put each column on a page of its own.
+    void numericTableFitsOnePage_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<int>("definitions");
+        QTest::newRow("landscape") << true << 1;
+        // Ten headers are wider than a portrait page: they are never cut, so two definitions.
+        QTest::newRow("portrait") << false << 2;
+    }
+    void numericTableFitsOnePage()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(int, definitions);
+        const QStringList names{"EMP_ID", "FIRST_NAME", "LAST_NAME", "EMAIL", "HIRE_DATE",
+                                "JOB_ID", "SALARY", "COMMISSION", "MANAGER_ID", "DEPT_ID"};
+        std::vector<ReportField> f;
+        for (const QString &n : names) {
+            const bool text = n.endsWith(QLatin1String("NAME")) || n == QLatin1String("EMAIL");
+            ReportField x(n, {}, text ? FieldKind::Text : n == QLatin1String("HIRE_DATE") ? FieldKind::DateTime : FieldKind::Float,
+                          text ? Qt::AlignLeft : Qt::AlignRight);
+            x.displayWidth = text ? 25 : 180;
+            f.push_back(x);
+        }
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < 20; ++i)
+            rows.push_back({100 + i, QStringLiteral("Alexander"), QStringLiteral("Hunold-Smith"),
+                            QStringLiteral("AHUNOLD%1").arg(i), QDateTime(QDate(2019, 11, 30), QTime(0, 0)),
+                            QStringLiteral("IT_PROG"), 3900.15, QVariant(), 102, 60});
+        MemoryReportSource s(f, std::move(rows));
+        Report r;
+        BuildGridReport(r, s, options(TGridReportLayout::Table, false, 1, landscape));
+        QCOMPARE(int(r.pages.size()), definitions);
+        int columns = 0;
+        for (const ReportPage &p : r.pages) {
+            const Band *header = p.firstBand(BandType::ColumnHeader);
+            columns += int(header->objects.size());
+            // The definition's columns fill its width.
+            QVERIFY(header->objects.back().geometry.right() <= p.printableWidthPx());
+            QVERIFY(header->objects.back().geometry.right() > p.printableWidthPx() - header->objects.size());
+        }
+        QCOMPARE(columns, 10);
+        // Every value prints whole: no column is narrower than its widest text.
+        const PreparedReport prep = Prepare(r);
+        QStringList texts;
+        for (int page = 0; page < prep.pageCount(); ++page)
+            texts += prep.texts(page);
+        QVERIFY(texts.contains(QStringLiteral("3900.15")));
+        QVERIFY(texts.contains(QStringLiteral("Hunold-Smith")));
     }
 
     void hiddenFieldsNeverPrint_data()
@@ -331,7 +390,22 @@ private slots:
         QCOMPARE(x.cross.columnFields, QStringList{"ID"});
         QCOMPARE(x.cross.rowFields, QStringList{"NAME"});
         QCOMPARE(x.cross.cellField, QStringLiteral("SAL"));
+        QCOMPARE(x.cross.aggregate, Aggregate::Sum);
         QVERIFY(p.firstBand(BandType::Footer) == nullptr);
+    }
+
+    // A text value cannot be summed: its cells count the rows instead.
+    void crossTableOfTextCounts()
+    {
+        std::vector<ReportField> f{{"DEPT", "Dept", FieldKind::Text},
+                                   {"JOB", "Job", FieldKind::Text},
+                                   {"NAME", "Name", FieldKind::Text}};
+        MemoryReportSource s(f, {{"10", "CLERK", "Ann"}, {"10", "CLERK", "Bob"}, {"20", "CLERK", "Cy"}});
+        Report r;
+        BuildGridReport(r, s, options(TGridReportLayout::CrossTable));
+        QCOMPARE(r.pages.at(0).objects.at(0).cross.aggregate, Aggregate::Count);
+        const QStringList texts = Prepare(r).texts(0);
+        QVERIFY2(texts.contains(QStringLiteral("2")) && !texts.contains(QStringLiteral("Ann")), qPrintable(texts.join('|')));
     }
 
     void crossTableNeedsThreeFields()
@@ -339,6 +413,47 @@ private slots:
         MemoryReportSource s({{"A"}, {"B"}}, {});
         Report r;
         QVERIFY_THROWS_EXCEPTION(EErrorMessage, BuildGridReport(r, s, options(TGridReportLayout::CrossTable)));
+    }
+
+    // A DATE prints in the user's date format with its time and no zone: the frames give DATE
+    // fields the program's date-time format.
+    void datesPrintWithoutAZone()
+    {
+        ReportField f(QStringLiteral("HIRED"), {}, FieldKind::DateTime, Qt::AlignLeft, GetDateTimeFormatText());
+        const QDateTime hired(QDate(2019, 11, 30), QTime(0, 0));
+        MemoryReportSource s({f}, {{hired}});
+        Report r;
+        BuildGridReport(r, s, options(TGridReportLayout::Table));
+        const QStringList texts = Prepare(r).texts(0);
+        const QString want = QLocale().toString(hired.date(), QLocale::ShortFormat);
+        QString printed;
+        for (const QString &t : texts)
+            if (t.startsWith(want))
+                printed = t;
+        QVERIFY2(!printed.isEmpty(), qPrintable(texts.join('|')));
+        QVERIFY2(printed.endsWith(QStringLiteral("00:00:00")) || printed.endsWith(QStringLiteral("12:00:00 AM")),
+                 qPrintable(printed));
+        QVERIFY2(!printed.contains(hired.timeZoneAbbreviation()), qPrintable(printed));
+    }
+
+    void titleFocusedAndSelectedOnOpen()
+    {
+        TdlgGridReport d;
+        QWidget *focused = nullptr;
+        QString selected;
+        SetDialogResponder([&](QDialog &shown) {
+            shown.show();
+            if (QTest::qWaitForWindowActive(&shown) || QTest::qWaitForWindowExposed(&shown)) {
+                focused = shown.focusWidget();
+                selected = d.edReportTitle->selectedText();
+            }
+            shown.hide();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY_THROWS_EXCEPTION(EAbort, d.ShowToDataset(nullptr, 1, QStringLiteral("SCOTT.EMP")));
+        SetDialogResponder({});
+        QCOMPARE(focused, d.edReportTitle);
+        QCOMPARE(selected, QStringLiteral("SCOTT.EMP"));
     }
 
     void dialogKeepsLayoutAndOrientation()

@@ -359,6 +359,15 @@ private slots:
         QTest::newRow("timestamp with fraction")
             << "TO_TIMESTAMP('2024-01-31 13:45:07.25', 'YYYY-MM-DD HH24:MI:SS.FF')"
             << "TO_TIMESTAMP('2024-01-31 13:45:07.250000000', 'YYYY-MM-DD HH24:MI:SS.FF9')";
+        QTest::newRow("timestamp to the nanosecond")
+            << "TO_TIMESTAMP('2024-01-31 13:45:07.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9')"
+            << "TO_TIMESTAMP('2024-01-31 13:45:07.123456789', 'YYYY-MM-DD HH24:MI:SS.FF9')";
+        QTest::newRow("timestamp with its zone")
+            << "TO_TIMESTAMP_TZ('2019-11-30 10:20:30.654321 +05:30', 'YYYY-MM-DD HH24:MI:SS.FF6 TZH:TZM')"
+            << "TO_TIMESTAMP_TZ('2019-11-30 10:20:30.654321000 +05:30', 'YYYY-MM-DD HH24:MI:SS.FF9 TZH:TZM')";
+        QTest::newRow("date before year 1")
+            << "TO_DATE('0001-01-01 12:00:00', 'YYYY-MM-DD HH24:MI:SS') - 366"
+            << "TO_DATE('-0001-01-01 12:00:00', 'SYYYY-MM-DD HH24:MI:SS')";
         QTest::newRow("raw") << "HEXTORAW('0aff')" << "HEXTORAW('0AFF')";
         QTest::newRow("number with scale") << "CAST(1234.5 AS NUMBER(10,2))" << "1234.5";
         QTest::newRow("text") << "'it''s'" << "'it''s'";
@@ -567,7 +576,6 @@ private slots:
     {
         QTest::addColumn<int>("encoding");
         QTest::newRow("ascii") << 1;
-        QTest::newRow("default") << 0;
     }
     void unencodableCharacterWritesNothing()
     {
@@ -593,6 +601,20 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("old content"));
         QVERIFY(questions.isEmpty());
         QCOMPARE(QDir(outDir->path()).entryList({QStringLiteral("kept*")}, QDir::Files), QStringList{"kept.sql"});
+    }
+
+    // "Default" is the user's locale encoding, UTF-8 here: every character is written, with no
+    // preamble, and not as Windows-1252.
+    void defaultEncodingIsTheLocales()
+    {
+        const QByteArray file = fileScript(QStringLiteral("ALLTYPES"), 0, QStringLiteral("default.sql"));
+        QVERIFY2(appErrors.isEmpty(), qPrintable(appErrors.join('\n')));
+        QVERIFY(file.startsWith("ALTER SESSION"));
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8.decode(file);
+        QVERIFY(!utf8.hasError());
+        QVERIFY(file.contains("\xC3\xA4") || file.contains("\xF0\x9F\x98\x80"));
+        QCOMPARE(text.toUtf8(), file);
     }
 
     void cancelledExportLeavesNoFile()

@@ -3,6 +3,7 @@
 // only; never installed with the program. It also exports a few VornStandIn* controls for tests.
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/OraSqlParser.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
 #include "platform/oda/drivers/oci/OciApi.h"
 #include "platform/oda/drivers/oci/OciValues.h"
@@ -168,8 +169,18 @@ struct XmlCtx : Obj
 struct Ts : Obj
 {
     explicit Ts(ub4 type) : Obj(kDescriptorBase + type) {}
-    QDateTime value;
+    TOraTimeStamp value;
 };
+
+// A descriptor of any of the three TIMESTAMP kinds.
+Ts *AnyTs(const void *d)
+{
+    auto *o = static_cast<Obj *>(const_cast<void *>(d));
+    if (!o || (o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP && o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP_TZ
+               && o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP_LTZ))
+        return nullptr;
+    return static_cast<Ts *>(o);
+}
 
 struct Stmt : Obj
 {
@@ -347,6 +358,14 @@ QByteArray BytesOf(const QVariant &v)
     return v.toString().toUtf8();
 }
 
+TOraTimeStamp TimeStampValueOf(const QVariant &v)
+{
+    const TOraTimeStamp t = TimeStampOf(v);
+    if (!t.IsValid())
+        Throw(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+    return t;
+}
+
 QDateTime DateOf(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDateTime)
@@ -411,10 +430,10 @@ QVariant BindValue(const Bnd &b, bool utf8, ParamType &type)
     case SQLT_DAT:
         type = ParamType::DateTime;
         return null ? QVariant() : QVariant(DecodeDate(reinterpret_cast<const ub1 *>(p)));
-    case SQLT_TIMESTAMP: {
+    case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: {
         type = ParamType::Timestamp;
-        Ts *t = As<Ts>(*static_cast<void *const *>(b.value), kDescriptorBase + OCI_DTYPE_TIMESTAMP);
-        return null || !t ? QVariant() : QVariant(t->value);
+        Ts *t = AnyTs(*static_cast<void *const *>(b.value));
+        return null || !t ? QVariant() : QVariant::fromValue(t->value);
     }
     case SQLT_BIN: case SQLT_LBI:
         type = b.dty == SQLT_LBI ? ParamType::Blob : ParamType::Raw;
@@ -486,9 +505,9 @@ void WriteBind(Bnd &b, const QVariant &v, bool utf8)
     switch (b.dty) {
     case SQLT_VNU: EncodeNumberOf(v, reinterpret_cast<ub1 *>(p)); break;
     case SQLT_DAT: EncodeDate(DateOf(v), reinterpret_cast<ub1 *>(p)); break;
-    case SQLT_TIMESTAMP:
-        if (Ts *t = As<Ts>(*static_cast<void **>(b.value), kDescriptorBase + OCI_DTYPE_TIMESTAMP))
-            t->value = DateOf(v);
+    case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ:
+        if (Ts *t = AnyTs(*static_cast<void **>(b.value)))
+            t->value = TimeStampValueOf(v);
         break;
     case SQLT_BIN: case SQLT_LBI: put(BytesOf(v)); break;
     default: put(utf8 ? TextOf(v).toUtf8() : TextOf(v).toLatin1()); break;
@@ -572,7 +591,7 @@ bool WriteDefine(Def &d, ub4 r, const QVariant &v)
     case SQLT_DAT: EncodeDate(DateOf(v), reinterpret_cast<ub1 *>(p)); return false;
     case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: case SQLT_TIMESTAMP_LTZ: {
         auto *t = static_cast<Ts *>(static_cast<Obj *>(static_cast<void **>(d.value)[r]));
-        t->value = DateOf(v);
+        t->value = TimeStampValueOf(v);
         return false;
     }
     case SQLT_RSET: {
@@ -1493,22 +1512,24 @@ sword OCILobLocatorAssign(OCISvcCtx *svc, OCIError *, const OCILobLocator *src, 
     return OCI_SUCCESS;
 }
 
-static Ts *AnyTs(const void *d)
-{
-    auto *o = static_cast<Obj *>(const_cast<void *>(d));
-    if (!o || (o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP && o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP_TZ
-               && o->kind != kDescriptorBase + OCI_DTYPE_TIMESTAMP_LTZ))
-        return nullptr;
-    return static_cast<Ts *>(o);
-}
-
-sword OCIDateTimeConstruct(void *, OCIError *, OCIDateTime *dt, sb2 y, ub1 mo, ub1 d, ub1 h, ub1 mi, ub1 s, ub4 fsec, OraText *,
-                           size_t)
+sword OCIDateTimeConstruct(void *, OCIError *, OCIDateTime *dt, sb2 y, ub1 mo, ub1 d, ub1 h, ub1 mi, ub1 s, ub4 fsec,
+                           OraText *zone, size_t zoneLen)
 {
     Ts *t = AnyTs(dt);
-    if (!t)
+    if (!t || fsec > 999999999u || h > 23 || mi > 59 || s > 59)
         return OCI_INVALID_HANDLE;
-    t->value = QDateTime(QDate(y, mo, d), QTime(h, mi, s, int(fsec / 1000000u)));
+    bool hasZone = false;
+    int offset = 0;
+    if (zone && zoneLen > 0) {
+        // "+HH:MM" as the documentation allows; the wall time parsed with it.
+        TOraTimeStamp z;
+        const QByteArray text = "2000-01-01 00:00:00 " + QByteArray(reinterpret_cast<const char *>(zone), int(zoneLen));
+        if (!TOraTimeStamp::Parse(text.constData(), int(text.size()), z) || !z.HasZone())
+            return OCI_ERROR;
+        hasZone = true;
+        offset = z.OffsetSecs();
+    }
+    t->value = TOraTimeStamp(QDate(y, mo, d), (h * 60 + mi) * 60 + s, int(fsec), hasZone, offset);
     return OCI_SUCCESS;
 }
 
@@ -1517,7 +1538,7 @@ sword OCIDateTimeGetDate(void *, OCIError *, const OCIDateTime *dt, sb2 *y, ub1 
     Ts *t = AnyTs(dt);
     if (!t)
         return OCI_INVALID_HANDLE;
-    const QDate date = t->value.date();
+    const QDate date = t->value.Date();
     *y = sb2(date.year());
     *mo = ub1(date.month());
     *d = ub1(date.day());
@@ -1529,11 +1550,11 @@ sword OCIDateTimeGetTime(void *, OCIError *, OCIDateTime *dt, ub1 *h, ub1 *mi, u
     Ts *t = AnyTs(dt);
     if (!t)
         return OCI_INVALID_HANDLE;
-    const QTime time = t->value.time();
+    const QTime time = t->value.Time();
     *h = ub1(time.hour());
     *mi = ub1(time.minute());
     *s = ub1(time.second());
-    *fsec = ub4(time.msec()) * 1000000u;
+    *fsec = ub4(t->value.Nanos());
     return OCI_SUCCESS;
 }
 
@@ -1542,7 +1563,7 @@ sword OCIDateTimeGetTimeZoneOffset(void *, OCIError *, const OCIDateTime *dt, sb
     Ts *t = AnyTs(dt);
     if (!t)
         return OCI_INVALID_HANDLE;
-    const int off = t->value.offsetFromUtc();
+    const int off = t->value.HasZone() ? t->value.OffsetSecs() : t->value.ToDateTime().offsetFromUtc();
     *h = sb1(off / 3600);
     *m = sb1((std::abs(off) % 3600) / 60);
     return OCI_SUCCESS;

@@ -1,4 +1,5 @@
 #include "platform/grid/GridFilter.h"
+#include "platform/oda/OraTimeStamp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +137,7 @@ bool FilterCondition::matches(const QVariant &value, const QString &display) con
         if (ok)
             return cmp(op, d, *number);
     }
-    if (time && value.typeId() == QMetaType::QDateTime)
+    if (time && (value.typeId() == QMetaType::QDateTime || oda::IsTimeStamp(value)))
         return cmp(op, value.toDateTime(), *time);
     if (op == FilterOp::Equal || op == FilterOp::NotEqual) {
         const bool eq = pattern.isValid() && !pattern.pattern().isEmpty() ? pattern.match(display).hasMatch() : display == operand;

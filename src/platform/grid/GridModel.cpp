@@ -1,4 +1,5 @@
 #include "platform/grid/GridModel.h"
+#include "platform/oda/OraTimeStamp.h"
 
 #include <QBrush>
 #include <QFont>
@@ -436,6 +437,9 @@ void GridModel::sortOrder(std::vector<int> &order, const std::vector<SortSpec> &
             if (numeric) {
                 if (v.typeId() == QMetaType::QDateTime)
                     key.num[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch());
+                else if (oda::IsTimeStamp(v)) // to the microsecond, as far as a double holds it
+                    key.num[size_t(r)] = double(v.toDateTime().toMSecsSinceEpoch())
+                        + double(oda::TimeStampOf(v).Nanos() % 1000000) / 1e6;
                 else if (v.typeId() == QMetaType::QDate)
                     key.num[size_t(r)] = double(v.toDate().toJulianDay()) * 86400000.0;
                 else

@@ -79,7 +79,7 @@ using LobLocatorPtr = std::shared_ptr<ILobLocator>;
 
 // Values travel as QVariant: null QVariant for NULL, qlonglong or double or QString (numbers
 // that fit neither) for NUMBER, QString for characters and ROWID, QByteArray for RAW,
-// QDateTime for DATE and TIMESTAMP, LobLocatorPtr for LOBs that are fetched deferred,
+// QDateTime for DATE, TOraTimeStamp for the TIMESTAMP types, LobLocatorPtr for LOBs fetched deferred,
 // CursorPtr for REF CURSOR out parameters and CURSOR columns, QString (the XML text) for
 // XMLTYPE and the server's text form for other object types.
 // A CURSOR column (a CURSOR expression, a function returning a REF CURSOR) is described as

@@ -1,4 +1,5 @@
 #include "platform/oda/OraDataSet.h"
+#include "platform/oda/OraTimeStamp.h"
 
 #include <QRegularExpression>
 #include <utility>
@@ -894,6 +895,11 @@ int CompareValues(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs)
     }
     if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
         return a.toDateTime() < b.toDateTime() ? -1 : (a.toDateTime() > b.toDateTime() ? 1 : 0);
+    if (IsTimeStamp(a) || IsTimeStamp(b)) {
+        const TOraTimeStamp x = TimeStampOf(a), y = TimeStampOf(b);
+        if (x.IsValid() && y.IsValid())
+            return x.Compare(y);
+    }
     if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray)
         return a.toByteArray().compare(b.toByteArray());
     return QString::compare(a.toString(), b.toString(), cs);
@@ -1031,14 +1037,14 @@ bool TOraDataSet::PassesFilter(int rowIndex) const
         }
         const TOraField *df = fa && fa->IsDateTimeField() ? fa : (fb && fb->IsDateTimeField() ? fb : nullptr);
         if (df) {
-            QDateTime x = va.toDateTime(), y = vb.toDateTime();
+            TOraTimeStamp x = TimeStampOf(va), y = TimeStampOf(vb);
             try {
-                if (!fa) x = df->ParseText(va.toString()).toDateTime();
-                if (!fb) y = df->ParseText(vb.toString()).toDateTime();
+                if (!fa) x = TimeStampOf(df->ParseText(va.toString()));
+                if (!fb) y = TimeStampOf(df->ParseText(vb.toString()));
             } catch (const EOraError &) {
                 return false;
             }
-            result = x < y ? -1 : (x > y ? 1 : 0);
+            result = x.Compare(y);
             return true;
         }
         result = QString::compare(text(a), text(b), cs);
@@ -1130,7 +1136,7 @@ bool TOraDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TL
             }
             const QString t = fields[k]->FormatValue(v, false);
             QString wt = want.toString();
-            if (want.metaType().id() == QMetaType::QDateTime)
+            if (want.metaType().id() == QMetaType::QDateTime || IsTimeStamp(want))
                 wt = fields[k]->FormatValue(want, false);
             if (options.partialKey ? !t.startsWith(wt, cs) : t.compare(wt, cs) != 0)
                 return false;

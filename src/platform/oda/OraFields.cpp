@@ -1,8 +1,10 @@
 #include "platform/oda/OraFields.h"
 
 #include "platform/oda/OraDataSet.h"
+#include "platform/oda/OraTimeStamp.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -226,6 +228,15 @@ QDateTime TOraField::AsDateTime() const
     return Value().toDateTime();
 }
 
+int FractionPrecision(const TOraField &field)
+{
+    if (field.DataType() != TFieldType::Timestamp)
+        return 0;
+    // The describe carries a TIMESTAMP's fractional precision as its scale.
+    const int scale = field.Scale();
+    return scale >= 0 && scale <= 9 ? scale : 6;
+}
+
 QByteArray TOraField::AsBytes() const
 {
     const QVariant v = Value();
@@ -240,6 +251,14 @@ QString TOraField::FormatValue(const QVariant &raw, bool display) const
     if (v.isNull() || !v.isValid())
         return {};
     const QString &fmt = display ? m_displayFormat : (m_editFormat.isEmpty() ? QString() : m_editFormat);
+    if (IsTimeStamp(v)) {
+        // Shown to the column's declared precision; the edit text keeps every digit the value has,
+        // so that an edit of another part loses none.
+        const TOraTimeStamp t = TimeStampOf(v);
+        const int declared = FractionPrecision(*this);
+        const int digits = display ? declared : std::max(declared, t.FractionDigits());
+        return t.Format(fmt.isEmpty() ? QStringLiteral("dd.MM.yyyy hh:mm:ss") : fmt, digits);
+    }
     switch (v.metaType().id()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
@@ -312,7 +331,18 @@ QVariant TOraField::ParseText(const QString &s) const
             return lv;
         break;
     }
-    case TFieldType::DateTime: case TFieldType::Timestamp: {
+    case TFieldType::Timestamp: {
+        TOraTimeStamp t;
+        if (TOraTimeStamp::Parse(s, t)) {
+            // A zone is the value's own only for WITH TIME ZONE; the others are wall times.
+            if (m_desc.type != OraType::TimestampTZ)
+                t = t.WithoutZone();
+            return QVariant::fromValue(t);
+        }
+        ok = false;
+        break;
+    }
+    case TFieldType::DateTime: {
         for (const char *f : {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy",
                               "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd"}) {
             const QDateTime dt = QDateTime::fromString(s.trimmed(), QLatin1String(f));
@@ -341,6 +371,15 @@ QVariant TOraField::ParseText(const QString &s) const
 
 void TOraField::SetValue(const QVariant &v)
 {
+    // A TIMESTAMP's buffer holds one kind of value whoever writes it (an editor's QDateTime, a
+    // default's text).
+    if (m_type == TFieldType::Timestamp && !v.isNull() && !IsTimeStamp(v)) {
+        const TOraTimeStamp t = TimeStampOf(v);
+        if (t.IsValid()) {
+            m_dataSet->SetBufferValue(m_column, QVariant::fromValue(m_desc.type == OraType::TimestampTZ ? t : t.WithoutZone()));
+            return;
+        }
+    }
     m_dataSet->SetBufferValue(m_column, v);
 }
 

@@ -537,7 +537,7 @@ void exportImages(const PreparedReport &r, ExportFormat format, const QStringLis
         if (format == ExportFormat::Tiff) {
             writeAll(f, tiffBytes(img, dpi));
         } else {
-            QImageWriter w(&f, format == ExportFormat::Png ? "png" : "jpeg");
+            QImageWriter w(&f, format == ExportFormat::Png ? "png" : format == ExportFormat::Bmp ? "bmp" : "jpeg");
             if (format == ExportFormat::Jpeg)
                 w.setQuality(o.jpegQuality);
             if (!w.write(img))
@@ -553,7 +553,13 @@ void exportImages(const PreparedReport &r, ExportFormat format, const QStringLis
 QList<ExportFormat> ExportFormats()
 {
     return {ExportFormat::Pdf, ExportFormat::Html, ExportFormat::Xlsx, ExportFormat::Rtf,
-            ExportFormat::Png, ExportFormat::Jpeg, ExportFormat::Tiff};
+            ExportFormat::Png, ExportFormat::Bmp, ExportFormat::Jpeg, ExportFormat::Tiff};
+}
+
+QStringList UnavailableExportFormats()
+{
+    // The report library's XML spreadsheet format has no writer here; XLSX stands in for it.
+    return {QStringLiteral("XML")};
 }
 
 QString ExportSuffix(ExportFormat f)
@@ -564,6 +570,7 @@ QString ExportSuffix(ExportFormat f)
     case ExportFormat::Xlsx: return QStringLiteral("xlsx");
     case ExportFormat::Rtf: return QStringLiteral("rtf");
     case ExportFormat::Png: return QStringLiteral("png");
+    case ExportFormat::Bmp: return QStringLiteral("bmp");
     case ExportFormat::Jpeg: return QStringLiteral("jpg");
     case ExportFormat::Tiff: return QStringLiteral("tif");
     }
@@ -578,6 +585,7 @@ QString ExportFilter(ExportFormat f)
     case ExportFormat::Xlsx: return QStringLiteral("Excel workbook (*.xlsx)");
     case ExportFormat::Rtf: return QStringLiteral("Rich Text file (*.rtf)");
     case ExportFormat::Png: return QStringLiteral("PNG image (*.png)");
+    case ExportFormat::Bmp: return QStringLiteral("BMP image (*.bmp)");
     case ExportFormat::Jpeg: return QStringLiteral("JPEG image (*.jpg *.jpeg)");
     case ExportFormat::Tiff: return QStringLiteral("TIFF image (*.tif *.tiff)");
     }
@@ -587,7 +595,7 @@ QString ExportFilter(ExportFormat f)
 QStringList ExportTargets(ExportFormat format, const QString &fileName, int pageCount)
 {
     const bool image =
-        format == ExportFormat::Png || format == ExportFormat::Jpeg || format == ExportFormat::Tiff;
+        format == ExportFormat::Png || format == ExportFormat::Bmp || format == ExportFormat::Jpeg || format == ExportFormat::Tiff;
     if (!image || pageCount <= 1)
         return {fileName};
     const QFileInfo fi(fileName);
@@ -620,6 +628,7 @@ QStringList Export(const PreparedReport &report, ExportFormat format, const QStr
     case ExportFormat::Xlsx: exportXlsx(report, fileName, options); break;
     case ExportFormat::Rtf: exportRtf(report, fileName, options); break;
     case ExportFormat::Png:
+    case ExportFormat::Bmp:
     case ExportFormat::Jpeg:
     case ExportFormat::Tiff: exportImages(report, format, targets, options); break;
     }

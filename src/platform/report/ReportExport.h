@@ -1,4 +1,4 @@
-// Exports of a prepared report: PDF, HTML, XLSX, RTF and one image per page (PNG, JPEG, TIFF).
+// Exports of a prepared report: PDF, HTML, XLSX, RTF and one image per page (PNG, BMP, JPEG, TIFF).
 // Every file is written atomically; an existing file is refused unless the options allow
 // overwriting it (asking the user is the caller's job: ExportTargets lists the files first).
 #pragma once
@@ -6,7 +6,7 @@
 
 namespace vreport {
 
-enum class ExportFormat { Pdf, Html, Xlsx, Rtf, Png, Jpeg, Tiff };
+enum class ExportFormat { Pdf, Html, Xlsx, Rtf, Png, Jpeg, Tiff, Bmp };
 
 struct ExportOptions
 {
@@ -20,6 +20,8 @@ struct ExportOptions
 QString ExportFilter(ExportFormat format);
 QString ExportSuffix(ExportFormat format);
 QList<ExportFormat> ExportFormats();
+// The formats of a banded report's usual export list that nothing here writes, by name ("XML").
+QStringList UnavailableExportFormats();
 
 // The files an export writes: the name itself, or for images one file per page ("name_1.png",
 // "name_2.png", ...; the name alone for a single page).

@@ -1,5 +1,7 @@
 #include "platform/report/ReportExpr.h"
 
+#include "platform/oda/OraTimeStamp.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -322,6 +324,14 @@ QString FormatValue(const QVariant &v, const DisplayFormat &f)
         if (t == QMetaType::Double || t == QMetaType::Float)
             return QString::number(v.toDouble(), 'g', 15);
         return v.toString();
+    }
+    if (oda::IsTimeStamp(v)) {
+        // A TIMESTAMP keeps its fraction and zone beyond what the date format shows.
+        const oda::TOraTimeStamp ts = oda::TimeStampOf(v);
+        if (f.kind == FormatKind::DateTime && !f.format.isEmpty())
+            return ts.Format(QtDateFormat(f.format), ts.FractionDigits());
+        return QLocale().toString(ts.Date(), QLocale::ShortFormat) + QLatin1Char(' ')
+            + ts.Format(QStringLiteral("HH:mm:ss"), ts.FractionDigits());
     }
     if (t == QMetaType::QDateTime || t == QMetaType::QDate || t == QMetaType::QTime) {
         if (f.kind == FormatKind::DateTime && !f.format.isEmpty()) {

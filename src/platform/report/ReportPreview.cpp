@@ -151,6 +151,12 @@ void ReportPreview::buildUi()
         a->setObjectName(QStringLiteral("actExport") + ExportSuffix(f).toUpper());
         connect(a, &QAction::triggered, this, [this, f] { guarded(this, [&] { doExport(f); }); });
     }
+    // Named but disabled, so that the user sees the format is known and why it is missing.
+    for (const QString &name : UnavailableExportFormats()) {
+        QAction *a = menu->addAction(name + QStringLiteral(" (not available here)"));
+        a->setObjectName(QStringLiteral("actExport") + name);
+        a->setEnabled(false);
+    }
     exp->setMenu(menu);
     if (auto *b = qobject_cast<QToolButton *>(m_bar->widgetForAction(exp)))
         b->setPopupMode(QToolButton::InstantPopup);

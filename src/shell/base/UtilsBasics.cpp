@@ -395,7 +395,16 @@ QString FormatElapsedTime(double ADuration)
 QString GetDateTimeFormatText()
 {
     const QLocale locale;
-    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat);
+    // The long time format carries the seconds, and with them a zone ("t") that a DATE has not.
+    QString time;
+    bool quoted = false;
+    for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            time += c;
+    }
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time.trimmed();
 }
 
 QString GetTempDirectory()

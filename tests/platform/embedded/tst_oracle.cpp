@@ -1933,7 +1933,7 @@ void tst_Oracle::functions_data()
                                          << L{"ERR ORA-01821: date format not recognized"};
     QTest::newRow("to_date with quoted FF, to_timestamp with FF")
         << L{} << "SELECT TO_DATE('FF 2024-01-01', '\"FF\" YYYY-MM-DD'), TO_TIMESTAMP('2024-01-01 10:00:00.5', 'YYYY-MM-DD HH24:MI:SS.FF') FROM DUAL"
-        << L{"2024-01-01|2024-01-01 10:00:00"};
+        << L{"2024-01-01|2024-01-01 10:00:00.5"};
     // Text against a number in an IN list is read as a number, as in an equality.
     QTest::newRow("text in a list of numbers")
         << L{"INSERT INTO TY (ID, NAME) VALUES (1, '01')"}

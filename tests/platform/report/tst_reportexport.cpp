@@ -228,6 +228,7 @@ void TestReportExport::images_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("dpi");
     QTest::newRow("png") << int(ExportFormat::Png) << 96;
+    QTest::newRow("bmp") << int(ExportFormat::Bmp) << 60;
     QTest::newRow("jpeg") << int(ExportFormat::Jpeg) << 72;
     QTest::newRow("tiff") << int(ExportFormat::Tiff) << 50;
 }

@@ -124,7 +124,13 @@ void TestReportWindows::previewButtons()
         QVERIFY2(w.action(QLatin1String(name)), name);
     QMenu *exportMenu = w.action(QStringLiteral("actExport"))->menu();
     QVERIFY(exportMenu);
-    QCOMPARE(exportMenu->actions().size(), ExportFormats().size());
+    QCOMPARE(exportMenu->actions().size(), ExportFormats().size() + UnavailableExportFormats().size());
+    // The image formats of the list, BMP among them; XML named, but not offered.
+    QVERIFY(w.findChild<QAction *>(QStringLiteral("actExportBMP")));
+    QVERIFY(w.findChild<QAction *>(QStringLiteral("actExportXLSX"))->isEnabled());
+    QAction *xml = w.findChild<QAction *>(QStringLiteral("actExportXML"));
+    QVERIFY(xml && !xml->isEnabled());
+    QVERIFY(xml->text().contains(QStringLiteral("not available")));
     w.setEditable(false);
     QVERIFY(!w.action(QStringLiteral("actEdit"))->isVisible());
 }

@@ -1,6 +1,7 @@
 // The embedded driver: IDriver/IConnection/IStatement over the engine's sessions, the database
 // folder, database creation from scripts, and the test hooks.
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 #include "platform/oda/drivers/embedded/plsql/PlsqlEngine.h"
@@ -41,7 +42,7 @@ QString LostText(int code)
     }
 }
 
-enum class Conv : unsigned char { Any, Number, Date, Text, Blob, Locator, IntervalDs, IntervalDsWide, IntervalYm, Cursor };
+enum class Conv : unsigned char { Any, Number, Date, Timestamp, Text, Blob, Locator, IntervalDs, IntervalDsWide, IntervalYm, Cursor };
 
 OraType TypeOfCatalogColumn(const ColumnInfo &c) { return TypeFromName(c.dataType); }
 
@@ -835,7 +836,8 @@ private:
             Conv cv = Conv::Any;
             switch (t) {
             case OraType::Number: case OraType::BinaryDouble: case OraType::BinaryFloat: cv = Conv::Number; break;
-            case OraType::Date: case OraType::Timestamp: case OraType::TimestampTZ: case OraType::TimestampLTZ: cv = Conv::Date; break;
+            case OraType::Date: cv = Conv::Date; break;
+            case OraType::Timestamp: case OraType::TimestampTZ: case OraType::TimestampLTZ: cv = Conv::Timestamp; break;
             case OraType::Raw: case OraType::LongRaw: case OraType::Blob: cv = Conv::Blob; break;
             case OraType::Varchar2: case OraType::NVarchar2: case OraType::Char: case OraType::NChar: case OraType::Long:
             case OraType::Clob: case OraType::NClob: case OraType::RowId: cv = Conv::Text; break;
@@ -887,6 +889,15 @@ private:
             if (st == SQLITE_TEXT) {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
                 return memo(i).value(text, sqlite3_value_bytes(cv));
+            }
+            break;
+        case Conv::Timestamp:
+            if (st == SQLITE_TEXT) {
+                // Every fractional digit and the zone as stored.
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                TOraTimeStamp t;
+                if (TOraTimeStamp::Parse(text, sqlite3_value_bytes(cv), t))
+                    return QVariant::fromValue(t);
             }
             break;
         case Conv::Text:
@@ -1012,6 +1023,9 @@ private:
         if (v.typeId() == QMetaType::QString) {
             QDateTime dt;
             const QByteArray b = v.toString().toUtf8();
+            TOraTimeStamp t;
+            if (type == ParamType::Timestamp && TOraTimeStamp::Parse(b.constData(), int(b.size()), t))
+                return QVariant::fromValue(t);
             if ((type == ParamType::Date || type == ParamType::DateTime || type == ParamType::Timestamp || type == ParamType::Unknown)
                 && ParseDateText(b.constData(), int(b.size()), dt))
                 return QVariant(dt);

@@ -1,6 +1,7 @@
 // The Oracle client driver: IDriver/IConnection/IStatement over the OCI functions of a client
 // library loaded from the session's Oracle home.
 #include "platform/oda/drivers/oci/OciDriver.h"
+#include "platform/oda/OraTimeStamp.h"
 
 #include "platform/oda/OdaDriver.h"
 #include "platform/oda/FetchCells.h"
@@ -440,6 +441,7 @@ struct Bind
     bool out = false;
     OCIBind *handle = nullptr;
     OCIDateTime *ts = nullptr;
+    ub4 tsType = OCI_DTYPE_TIMESTAMP; // a value with a zone binds WITH TIME ZONE
     OCIStmt *cursor = nullptr; // a REF CURSOR out bind's handle until the value takes it
     // XMLTYPE: the instance bound (ours from the XML context, or one the client put in its object
     // cache for an out value) and the pointer to its null indicator.
@@ -719,7 +721,7 @@ private:
     {
         for (Bind &bd : m_binds) {
             if (bd.ts) {
-                m_c->f->OCIDescriptorFree(bd.ts, OCI_DTYPE_TIMESTAMP);
+                m_c->f->OCIDescriptorFree(bd.ts, bd.tsType);
                 bd.ts = nullptr;
             }
             if (bd.cursor) {
@@ -763,7 +765,7 @@ private:
         case QMetaType::QDate: return ParamType::Date;
         case QMetaType::QDateTime: return ParamType::DateTime;
         case QMetaType::QByteArray: return ParamType::Raw;
-        default: return ParamType::String;
+        default: return IsTimeStamp(p.value) ? ParamType::Timestamp : ParamType::String;
         }
     }
 
@@ -820,15 +822,22 @@ private:
             break;
         }
         case ParamType::Timestamp: {
-            bd.dty = SQLT_TIMESTAMP;
+            // Every fractional digit; a value with a zone goes as WITH TIME ZONE with its offset.
+            const TOraTimeStamp t = null ? TOraTimeStamp() : TimeStampOf(v);
+            if (!null && !t.IsValid())
+                throw EOraError(1861, EOraError::Format(1861, QStringLiteral("literal does not match format string")));
+            bd.dty = t.HasZone() ? SQLT_TIMESTAMP_TZ : SQLT_TIMESTAMP;
+            bd.tsType = t.HasZone() ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP;
             void *d = nullptr;
-            m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &d, OCI_DTYPE_TIMESTAMP, 0, nullptr));
+            m_c->check(m_c->f->OCIDescriptorAlloc(m_c->env, &d, bd.tsType, 0, nullptr));
             bd.ts = static_cast<OCIDateTime *>(d);
             if (!null) {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                m_c->check(m_c->f->OCIDateTimeConstruct(m_c->env, m_c->err, bd.ts, sb2(dt.date().year()), ub1(dt.date().month()),
-                                                        ub1(dt.date().day()), ub1(dt.time().hour()), ub1(dt.time().minute()),
-                                                        ub1(dt.time().second()), ub4(dt.time().msec()) * 1000000u, nullptr, 0));
+                const QTime tm = t.Time();
+                QByteArray zone = t.ZoneText().trimmed().toLatin1();
+                m_c->check(m_c->f->OCIDateTimeConstruct(m_c->env, m_c->err, bd.ts, sb2(t.Date().year()), ub1(t.Date().month()),
+                                                        ub1(t.Date().day()), ub1(tm.hour()), ub1(tm.minute()), ub1(tm.second()),
+                                                        ub4(t.Nanos()), zone.isEmpty() ? nullptr : reinterpret_cast<OraText *>(zone.data()),
+                                                        size_t(zone.size())));
             }
             bd.data = QByteArray(reinterpret_cast<const char *>(&bd.ts), sizeof bd.ts);
             capacity = sizeof bd.ts;
@@ -897,8 +906,8 @@ private:
         } else {
             if (bd.data.isEmpty())
                 bd.data.resize(1);
-            const sb4 size = bd.ind == -1 ? 0 : sb4(bd.dty == SQLT_TIMESTAMP ? capacity : bd.data.size());
-            void *value = bd.dty == SQLT_TIMESTAMP ? static_cast<void *>(&bd.ts) : static_cast<void *>(bd.data.data());
+            const sb4 size = bd.ind == -1 ? 0 : sb4(bd.ts ? capacity : bd.data.size());
+            void *value = bd.ts ? static_cast<void *>(&bd.ts) : static_cast<void *>(bd.data.data());
             m_c->check(m_c->f->OCIBindByName(m_st, &bd.handle, m_c->err, reinterpret_cast<const OraText *>(placeholder.constData()),
                                              sb4(placeholder.size()), value, size, bd.dty, &bd.ind, nullptr, nullptr, 0,
                                              nullptr, OCI_DEFAULT));
@@ -920,7 +929,7 @@ private:
         switch (bd.dty) {
         case SQLT_VNU: return NumberVariant(reinterpret_cast<const ub1 *>(p));
         case SQLT_DAT: return QVariant(DecodeDate(reinterpret_cast<const ub1 *>(p)));
-        case SQLT_TIMESTAMP: return timestampValue(bd.ts, OCI_DTYPE_TIMESTAMP);
+        case SQLT_TIMESTAMP: case SQLT_TIMESTAMP_TZ: return timestampValue(bd.ts, bd.tsType);
         case SQLT_BIN: case SQLT_LBI: return QVariant(QByteArray(p, bd.alen));
         default: return QVariant(m_c->dec(p, bd.alen));
         }
@@ -934,14 +943,15 @@ private:
         auto *dt = static_cast<OCIDateTime *>(d);
         m_c->check(m_c->f->OCIDateTimeGetDate(m_c->env, m_c->err, dt, &y, &mo, &dd));
         m_c->check(m_c->f->OCIDateTimeGetTime(m_c->env, m_c->err, dt, &h, &mi, &s, &fsec));
+        // The client hands the fraction in nanoseconds: all of it is kept.
         const QDate date(y, mo, dd);
-        const QTime time(h, mi, s, int(fsec / 1000000u));
+        const int secs = (h * 60 + mi) * 60 + s;
         if (descType == OCI_DTYPE_TIMESTAMP_TZ) {
             sb1 th = 0, tm = 0;
             if (m_c->f->OCIDateTimeGetTimeZoneOffset(m_c->env, m_c->err, dt, &th, &tm) == OCI_SUCCESS)
-                return QVariant(QDateTime(date, time, Qt::OffsetFromUTC, th * 3600 + (th < 0 ? -tm : tm) * 60));
+                return QVariant::fromValue(TOraTimeStamp(date, secs, int(fsec), true, th * 3600 + (th < 0 ? -tm : tm) * 60));
         }
-        return QVariant(QDateTime(date, time));
+        return QVariant::fromValue(TOraTimeStamp(date, secs, int(fsec)));
     }
 
     void define(int capacity)

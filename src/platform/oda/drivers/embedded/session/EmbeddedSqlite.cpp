@@ -1,6 +1,7 @@
 // The SQLite side of the engine: binding and reading values, statements, quoting of names and
 // literals, and the texts in which dates, timestamps and zones are stored.
 #include "platform/oda/drivers/embedded/values/EmbeddedDecimal.h"
+#include "platform/oda/OraTimeStamp.h"
 #include "platform/oda/drivers/embedded/EmbeddedEngine.h"
 
 #include <QDateTime>
@@ -75,6 +76,16 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &v)
         return;
     }
     default: {
+        if (IsTimeStamp(v)) {
+            // The stored form of a TIMESTAMP, every fractional digit and the zone kept.
+            const TOraTimeStamp t = TimeStampOf(v);
+            QString text = TimestampText(QDateTime(t.Date(), t.Time(), Qt::UTC), t.Nanos());
+            if (t.HasZone())
+                text += ZoneSuffix(t.OffsetSecs());
+            const QByteArray b = text.toUtf8();
+            sqlite3_bind_text(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
         if (IsDecimal(v)) {
             BindDecimal(stmt, index, *static_cast<const dec::Decimal *>(v.constData()));
             return;
