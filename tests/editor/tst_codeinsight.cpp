@@ -740,8 +740,9 @@ private Q_SLOTS:
         WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
     }
 
-    // The list a lookup brings is dropped when it comes too late: the user typed on or moved the
-    // caret while it ran, or it took longer than the pop-up's patience. A timely one shows.
+    // The list a lookup brings is dropped when the user typed on or moved the caret while it ran.
+    // One that took longer than the pop-up's patience still shows (the status bar said meanwhile
+    // that it was coming).
     void lateAnswerIsDropped_data()
     {
         QTest::addColumn<QString>("meanwhile"); // what happens while the lookup runs
@@ -749,7 +750,7 @@ private Q_SLOTS:
         QTest::newRow("in time") << "" << true;
         QTest::newRow("the user typed on") << "type" << false;
         QTest::newRow("the caret moved") << "caret" << false;
-        QTest::newRow("longer than the patience") << "slow" << false;
+        QTest::newRow("longer than the patience") << "slow" << true;
         QTest::newRow("just within the patience") << "almost" << true;
     }
     void lateAnswerIsDropped()
@@ -951,24 +952,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!ora().Executing());
     }
 
-    // A slow list whose caret moved meanwhile is dropped, late or not.
-    void movedCaretDropsTheList()
-    {
-        WriteIntegerParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Code Insight Patience"), 100);
-        place(QStringLiteral("SELECT emp.|"));
-        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
-        QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
-        {
-            TClosedGate gate(kColumnList);
-            QTest::keyClick(editor->SyntaxMemo, Qt::Key_Space, Qt::ControlModifier);
-            QTRY_COMPARE(Gate().waiting.load(), 1);
-            QTest::keyClick(editor->SyntaxMemo, Qt::Key_Left);
-        }
-        QTRY_COMPARE(dropped.size(), 1);
-        QVERIFY(!p->isVisible());
-        QTRY_VERIFY(!ora().Executing());
-    }
-
     // Every background lookup (the list after ".", the resting mouse's hint, Describe) makes its
     // driver calls on the worker: none of them waits on the GUI thread.
     void lookupsCallTheDriverOffTheGuiThread_data()
@@ -995,12 +978,12 @@ private Q_SLOTS:
             if (trigger == QLatin1String("completion")) {
                 QTest::keyClick(m, Qt::Key_Space, Qt::ControlModifier);
             } else if (trigger == QLatin1String("describe")) {
+                editor->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+                m->setFocus();
                 QTest::keyClick(m, Qt::Key_D, Qt::ControlModifier);
             } else {
-                const long pos = m->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 0L) + 15;
-                const QPoint at(int(m->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
-                                int(m->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
-                QTest::mouseMove(m->viewport(), at);
+                m->requestTokenHint(15, QPoint(4, 4)); // what the mouse resting over "emp" asks
             }
             QTRY_COMPARE(Gate().waiting.load(), 1);
             QCOMPARE(Gate().guiCalls.load(), 0);

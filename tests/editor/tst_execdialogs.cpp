@@ -528,6 +528,7 @@ private Q_SLOTS:
         oda::TOraQuery first;
         first.SetSQLText(QStringLiteral("SELECT :cleared FROM DUAL"));
         dlgQueryParams->QueryParams(first);
+        SetDialogResponder({}); // the dialog runs, and the keys go to its grid
         QString before;
         QTimer::singleShot(0, dlgQueryParams, [&] {
             QTableView *grid = dlgQueryParams->cxGrid;

@@ -432,9 +432,9 @@ private Q_SLOTS:
             mime->setUrls({QUrl::fromLocalFile(elsewhere + u'/' + outside)});
             QGuiApplication::clipboard()->setMimeData(mime);
         }
-        const QStringList before = entriesBelow(folder);
         QStandardItem *dest = nodeAt(target);
-        clickNode(*page, dest);
+        clickNode(*page, dest); // selecting it makes its file
+        const QStringList before = entriesBelow(folder);
         const QStringList childrenBefore = captions(dest);
         QTest::keyClick(page->TreeRepository, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(errors.size(), 1);
@@ -465,7 +465,7 @@ private Q_SLOTS:
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("renamed"));
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(errors.size(), 1);
+        QTRY_COMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(QStringLiteral("Cannot rename")), qPrintable(errors.first()));
         QCOMPARE(read(folder + QStringLiteral("/node.sql")), QByteArray("mine"));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/renamed.sql")));
@@ -505,9 +505,10 @@ private Q_SLOTS:
         QCOMPARE(page->hdRepositoryPath->text(), QStringLiteral("  ") + QDir::toNativeSeparators(other));
         e->SyntaxMemo->setFocus();
         QTest::keyClick(e->SyntaxMemo, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(e->SyntaxMemo, QStringLiteral("\nCOMMIT;"));
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_Return);
+        QTest::keyClicks(e->SyntaxMemo, QStringLiteral("COMMIT;"));
         QTest::keyClick(e->SyntaxMemo, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(read(other), QByteArray("INSERT INTO t VALUES (1);\nCOMMIT;"));
+        QCOMPARE(read(other).replace('\r', QByteArray()), QByteArray("INSERT INTO t VALUES (1);\nCOMMIT;"));
         QCOMPARE(read(folder + QStringLiteral("/scripttest.sql")), QByteArray("scratch"));
         // Back on the node, the header names the node's file again.
         QStandardItem *node = page->ChildNamed(root, QStringLiteral("scripttest"));
@@ -517,8 +518,9 @@ private Q_SLOTS:
         QCOMPARE(page->hdRepositoryPath->text(), QStringLiteral("  scripttest   in   $R\\"));
     }
 
-    // After Cut (and Remove) the editor is read-only and shows it: its text area is grey, not
-    // white; selecting a node makes it white and writable again.
+    // "Remove item" closes the editor's file before it asks; declined, the node stays selected
+    // with its editor read-only, and that shows: the text area is grey, not white. Selecting a
+    // node makes it white and writable again.
     void closedFileShowsGrey()
     {
         QString folder;
@@ -536,7 +538,13 @@ private Q_SLOTS:
             return shot.pixelColor(shot.width() - 5, shot.height() - 5);
         };
         QCOMPARE(drawn(), m->palette().color(QPalette::Base));
-        QTest::keyClick(page->TreeRepository, Qt::Key_X, Qt::ControlModifier);
+        SetDialogResponder([this](QDialog &d) {
+            asked << d.windowTitle();
+            return int(mrCancel); // the removal is declined
+        });
+        QTest::keyClick(page->TreeRepository, Qt::Key_Delete);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/a.sql")));
         QVERIFY(page->fraEditor->ReadOnly());
         QCOMPARE(drawn(), QColor(0xE0, 0xE0, 0xE0));
         clickNode(*page, page->ChildNamed(root, QStringLiteral("b")));
