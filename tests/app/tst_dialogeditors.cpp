@@ -89,8 +89,14 @@ private Q_SLOTS:
     void cleanup()
     {
         SetDialogResponder({});
-        if (main())
+        // The program ends as the user ends it, with nothing left to commit.
+        if (main()) {
+            try {
+                main()->CurrentOraSession()->ExecSql(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
             main()->close();
+        }
         program.reset();
     }
 
