@@ -221,11 +221,12 @@ private Q_SLOTS:
         TfrmSql *page = openPageFromNavigationBar();
         QVERIFY(page);
         TfraEditor *e = page->fraEditor;
-        typeAndRun(e, QStringLiteral("SELECT 1 FROM DUAL;\n\nCREATE OR REPLACE PROCEDURE broken_proc IS\nBEGIN\nx := 1;\nEND;"),
+        typeAndRun(e, QStringLiteral("SELECT 1 FROM DUAL;\n\nCREATE OR REPLACE PROCEDURE broken_proc IS\nBEGIN\n  NULL\nEND;"),
                    Qt::NoModifier);
         e->SyntaxMemo->setCursorPosition(3, 2);
         QTest::keyClick(e->SyntaxMemo, Qt::Key_E, Qt::ControlModifier);
-        QTRY_VERIFY(main()->StatusMessageText().contains(QLatin1String("compilation errors")));
+        QTRY_VERIFY2(main()->StatusMessageText().contains(QLatin1String("compilation errors")),
+                     qPrintable(main()->StatusMessageText() + u'|' + dialogs.join(u'|')));
         IMainSession *s = main()->CurrentOraSession();
         const int count = s->SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM USER_ERRORS WHERE NAME = 'BROKEN_PROC'")).toInt();
         QVERIFY(count >= 1);
