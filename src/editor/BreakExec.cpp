@@ -46,7 +46,7 @@ TdlgBreakExec::~TdlgBreakExec()
 QString TdlgBreakExec::ElapsedTimeText(qint64 AMilliseconds)
 {
     const qint64 seconds = std::max<qint64>(0, AMilliseconds) / 1000;
-    const qint64 h = seconds / 3600; // a run of more than a day keeps counting
+    const qint64 h = (seconds / 3600) % 24; // the hours of the time of day: they wrap after a day
     const qint64 m = (seconds / 60) % 60;
     const qint64 s = seconds % 60;
     return QStringLiteral("%1:%2:%3")

@@ -3,13 +3,17 @@
 #include "shell/base/Printing.h"
 #include "editor/EditorExec.h"
 #include "editor/EditorTemplate.h"
+#include "editor/SqlQuery.h"
 #include "platform/syntax/PlSqlLexer.h"
 #include "platform/syntax/SyntaxDialogs.h"
 #include "querybuilder/QueryBld.h"
 #include "shell/AnyEditMain.h"
 #include "shell/AnyMain.h"
 #include "shell/History.h"
+#include "shell/AnyMdiChild.h"
 #include "shell/Main.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/StyleIcons.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
 
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,7 +71,7 @@ TfrmAnyEditMain *editMain()
 
 } // namespace
 
-TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
+TfraEditor::TfraEditor(QWidget *parent, TEditorRole ARole) : QWidget(parent), FRole(ARole)
 {
     setObjectName(QStringLiteral("fraEditor"));
     auto *layout = new QVBoxLayout(this);
@@ -77,9 +82,14 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
     SyntaxMemo->setTextCoding(syntax::tcAnsi);
     FExecMarks = std::make_unique<TExecMarks>(SyntaxMemo);
     ScriptClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    OnExecuteQuery = [this] { actExecuteExecute(); };
-    OnExecuteScript = [this] { actExecuteScriptExecute(); };
-    OnDescribe = [this] { actDescribeExecute(); };
+    if (CanExecute()) {
+        OnExecuteQuery = [this] { actExecuteExecute(); };
+        OnExecuteScript = [this] { actExecuteScriptExecute(); };
+        OnDescribe = [this] { actDescribeExecute(); };
+        OnQueryBuilder = [this] { actQueryBuilderExecute(); };
+        OnResetBackgroundColors = [this] { ResetLineColors(); };
+        OnShowSqlResult = [this] { ShowSqlResult(); };
+    }
     OnOracleHelp = [this] { actOracleHelpExecute(); };
     SyntaxMemo->installEventFilter(this);
     SyntaxMemo->onTokenHint = [this](const TSyntaxMemo::Token &AToken) {
@@ -91,8 +101,6 @@ TfraEditor::TfraEditor(QWidget *parent) : QWidget(parent)
     SyntaxMemo->onTokenHintAsync = [this](const TSyntaxMemo::Token &AToken, std::function<void(const QString &)> reply) {
         StartTokenHint(AToken, std::move(reply));
     };
-    OnQueryBuilder = [this] { actQueryBuilderExecute(); };
-
     AskYesNo = [this](const QString &text, bool withCancel) {
         QMessageBox box(QMessageBox::Question, windowTitle(), text,
                         QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
@@ -177,16 +185,8 @@ void TfraEditor::BuildActions()
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             addAction(a);
         }
-        connect(a, &QAction::triggered, this, [this, fn] {
-            try {
-                fn();
-            } catch (const EAbort &) {
-                // the user cancelled
-            } catch (const std::exception &e) {
-                if (ShowMessage)
-                    ShowMessage(QString::fromUtf8(e.what()));
-            }
-        });
+        // Failures go to the program's error dialog like those of any other command.
+        connect(a, &QAction::triggered, this, [fn] { Guarded(fn); });
         if (menu)
             menu->addAction(a);
         return a;
@@ -227,27 +227,24 @@ void TfraEditor::BuildActions()
     agLineEnds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     pmEditor->addSeparator();
 
-    mnuQuery = pmEditor->addMenu(QStringLiteral("Query"));
-    actExecute = act(mnuQuery, QStringLiteral("Execute Query"), QKeySequence(Qt::CTRL | Qt::Key_E), hook(OnExecuteQuery));
-    actExecuteScript = act(mnuQuery, QStringLiteral("Execute Script"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-                           hook(OnExecuteScript));
-    actExecuteScript->setVisible(false);
-    actExecuteScript->setEnabled(false);
-    actResetBackgroundColors = act(mnuQuery, QStringLiteral("Reset Background Colors"),
-                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] {
-                                       if (OnResetBackgroundColors)
-                                           OnResetBackgroundColors();
-                                       else
-                                           ResetLineColors();
-                                   });
-    mnuQuery->addSeparator();
-    actQueryBuilder = act(mnuQuery, QStringLiteral("SQL Query Builder ..."), QKeySequence(Qt::CTRL | Qt::Key_B),
-                          hook(OnQueryBuilder));
-    mnuQuery->addSeparator();
-    actSqlHistory = act(mnuQuery, QStringLiteral("Recall Command from SQL History ..."), {}, [this] { actSqlHistoryExecute(); });
-    actShowSqlResult = act(mnuQuery, QStringLiteral("Show SQL Result"), {}, hook(OnShowSqlResult));
-    QMenu *obj = pmEditor->addMenu(QStringLiteral("Selected Object"));
-    actDescribe = act(obj, QStringLiteral("Describe ..."), QKeySequence(Qt::CTRL | Qt::Key_D), hook(OnDescribe));
+    if (CanExecute()) {
+        mnuQuery = pmEditor->addMenu(QStringLiteral("Query"));
+        actExecute = act(mnuQuery, QStringLiteral("Execute Query"), QKeySequence(Qt::CTRL | Qt::Key_E), hook(OnExecuteQuery));
+        actExecuteScript = act(mnuQuery, QStringLiteral("Execute Script"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                               hook(OnExecuteScript));
+        actExecuteScript->setVisible(false);
+        actExecuteScript->setEnabled(false);
+        actResetBackgroundColors = act(mnuQuery, QStringLiteral("Reset Background Colors"),
+                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), hook(OnResetBackgroundColors));
+        mnuQuery->addSeparator();
+        actQueryBuilder = act(mnuQuery, QStringLiteral("SQL Query Builder ..."), QKeySequence(Qt::CTRL | Qt::Key_B),
+                              hook(OnQueryBuilder));
+        mnuQuery->addSeparator();
+        actSqlHistory = act(mnuQuery, QStringLiteral("Recall Command from SQL History ..."), {}, [this] { actSqlHistoryExecute(); });
+        actShowSqlResult = act(mnuQuery, QStringLiteral("Show SQL Result"), {}, hook(OnShowSqlResult));
+        QMenu *obj = pmEditor->addMenu(QStringLiteral("Selected Object"));
+        actDescribe = act(obj, QStringLiteral("Describe ..."), QKeySequence(Qt::CTRL | Qt::Key_D), hook(OnDescribe));
+    }
     pmEditor->addSeparator();
 
     QMenu *edit = pmEditor->addMenu(QStringLiteral("&Edit"));
@@ -309,6 +306,36 @@ void TfraEditor::BuildActions()
     actLexerLibrary = act(opts, QStringLiteral("Lexer Library ..."), {}, [this] { LexerLibrary(); });
     actKeyMapping = act(opts, QStringLiteral("&Key Mapping ..."), {}, [this] { KeyMapping(); });
     actAutoReplace = act(opts, QStringLiteral("Auto Replace ..."), {}, [this] { AutoReplace(); });
+
+    // The commands with a picture become the buttons of the host's context toolbar: the desktop
+    // theme's picture where it has one, else the style's own.
+    const struct
+    {
+        QAction *action;
+        const char *theme;
+        QStyle::StandardPixmap standard;
+    } pictures[] = {
+        {actFileOpen, "document-open", QStyle::SP_DialogOpenButton},
+        {actFileSave, "document-save", QStyle::SP_DialogSaveButton},
+        {actFileSaveAs, "document-save-as", QStyle::SP_DriveFDIcon},
+        {actPrint, "document-print", QStyle::SP_ComputerIcon},
+        {actExecute, "media-playback-start", QStyle::SP_MediaPlay},
+        {actExecuteScript, "media-skip-forward", QStyle::SP_MediaSeekForward},
+        {actResetBackgroundColors, "edit-clear", QStyle::SP_DialogResetButton},
+        {actQueryBuilder, "document-properties", QStyle::SP_FileDialogDetailedView},
+        {actSqlHistory, "document-open-recent", QStyle::SP_FileDialogBack},
+        {actShowSqlResult, "view-list-details", QStyle::SP_FileDialogListView},
+        {actDescribe, "dialog-information", QStyle::SP_FileDialogInfoView},
+        {actUndo, "edit-undo", QStyle::SP_ArrowBack},
+        {actRedo, "edit-redo", QStyle::SP_ArrowForward},
+        {actFind, "edit-find", QStyle::SP_FileDialogContentsView},
+        {actSearchAgain, "go-down-search", QStyle::SP_ArrowDown},
+        {actGotoLine, "go-jump", QStyle::SP_ArrowRight},
+        {actOracleHelp, "help-contents", QStyle::SP_DialogHelpButton},
+    };
+    for (const auto &p : pictures)
+        if (p.action)
+            p.action->setIcon(QIcon::fromTheme(QLatin1String(p.theme), DeferredStandardIcon(style(), p.standard)));
 }
 
 void TfraEditor::UpdateEditActions()
@@ -432,7 +459,7 @@ void TfraEditor::OpenFile(const QString &AFileName)
         SetSyntax(info.fileName());
         FLastModification = GetFileDateTime(name);
     }
-    FFileName = name;
+    SetFileName(name);
     UpdatePopupMenu();
     LoadScrollPosFromIni();
     SetModified(false);
@@ -459,14 +486,22 @@ void TfraEditor::CloseFile()
         TfraEditor *e;
         ~Forget() {
             e->ClearLines();
-            e->FFileName.clear();
             e->FLastModification = QDateTime();
+            e->SetFileName(QString());
         }
     } forget{this};
     if (Modified())
         SaveFile();
     ResetLineColors();
     SaveScrollPosToIni();
+}
+
+void TfraEditor::SetFileName(const QString &AFileName)
+{
+    if (FFileName == AFileName)
+        return;
+    FFileName = AFileName;
+    Q_EMIT FileNameChanged(FFileName);
 }
 
 void TfraEditor::SaveFile()
@@ -549,6 +584,7 @@ void TfraEditor::actFileSaveAsExecute()
     }
     SetSyntax(QFileInfo(chosen).suffix().left(10));
     UpdatePopupMenu();
+    Q_EMIT FileNameChanged(FFileName);
 }
 
 void TfraEditor::actFileOpenExecute()
@@ -582,9 +618,9 @@ bool TfraEditor::LooseChangesOrAbort()
 
 void TfraEditor::FileRenamed(const QString &ANewFileName)
 {
-    FFileName = ANewFileName;
     const QDateTime t = GetFileDateTime(ANewFileName);
     FLastModification = t.isValid() ? t : QDateTime::currentDateTime();
+    SetFileName(ANewFileName);
 }
 
 void TfraEditor::SetText(const QString &AText, const QString &APrintHeader, const QString &ASyntax)
@@ -641,7 +677,8 @@ QString TfraEditor::ScrollPosIniName(const QString &AComputerName)
             (u >= u'a' && u <= u'z'))
             kept += c;
     }
-    return u'$' + kept + QStringLiteral(".ini");
+    // A leading dot hides it here, as the hidden attribute does elsewhere.
+    return QStringLiteral(".$") + kept + QStringLiteral(".ini");
 }
 
 QString TfraEditor::ScrollPosIniFile(const QString &AFileName)
@@ -849,8 +886,11 @@ void TfraEditor::CopyToClipboard()
 void TfraEditor::CutToClipboard()
 {
     const QString cut = SelText();
-    if (cut.isEmpty())
-        return; // nothing was cut: say nothing
+    if (cut.isEmpty()) {
+        // Nothing selected: the text stays; the hint names the editor's content.
+        TrayHint(QStringLiteral("Content has been cut to clipboard"), Text());
+        return;
+    }
     SyntaxMemo->cut();
     TrayHint(QStringLiteral("Selection has been cut to clipboard"), cut);
 }
@@ -959,6 +999,19 @@ void TfraEditor::actSqlHistoryExecute()
                                                                           : QStringLiteral("\n");
     SyntaxMemo->insertAt(lines.join(eol) + eol, line, 0);
     SyntaxMemo->setCursorPosition(line, 0);
+}
+
+void TfraEditor::ShowSqlResult()
+{
+    CreateSqlQueryFrame();
+    if (!frmMain || !frmSqlQuery)
+        return;
+    // Beside another window than the SQL page the result floats, so that it covers nothing docked.
+    QDockWidget *dock = frmMain->DockPanelSqlQuery();
+    TfrmAnyMdiChild *child = frmMain->ActiveMdiChild();
+    if (child && child->objectName() != QLatin1String("frmSql"))
+        dock->setFloating(true);
+    frmMain->ShowSqlQueryWindow(true);
 }
 
 void TfraEditor::actQueryBuilderExecute()

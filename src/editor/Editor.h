@@ -24,11 +24,16 @@ class TInsightAnswers;
 class TInsightLookup;
 class TScriptRun;
 
+// What an editor frame may do with its text. A frame made for text only (the dialogs that show a
+// statement before it runs, a field's text, the history) has no command that runs a statement:
+// its Query and Selected Object menus, their actions and keys are never built.
+enum class TEditorRole { Executing, TextOnly };
+
 class TfraEditor : public QWidget, public IEditorFrame
 {
     Q_OBJECT
 public:
-    explicit TfraEditor(QWidget *parent = nullptr);
+    explicit TfraEditor(QWidget *parent = nullptr, TEditorRole ARole = TEditorRole::Executing);
     ~TfraEditor() override;
 
     QString FileName() const { return FFileName; }
@@ -58,6 +63,8 @@ public:
     int CaretXPos() const { return SyntaxMemo->caretColumn(); }
     int CaretYPos() const { return SyntaxMemo->caretLine(); }
     bool CtrlSpaceDown() const { return FCtrlSpaceDown; }
+    // False for a text-only frame: it has no execute, script, describe or result commands.
+    bool CanExecute() const { return FRole == TEditorRole::Executing; }
 
     void OnCreate();
     void OnDestroy();
@@ -119,6 +126,9 @@ public:
     void actSqlHistoryExecute();
     // Builds a SELECT in the query builder and inserts its lines at the caret's line.
     void actQueryBuilderExecute();
+    // "Show SQL Result": the result frame made when missing and shown (floating beside a window
+    // other than the SQL page).
+    void ShowSqlResult();
 
     // Questions, prompts and hints; tests replace them.
     std::function<int(const QString &text, bool withCancel)> AskYesNo; // mrYes, mrNo or mrCancel
@@ -128,7 +138,8 @@ public:
     std::function<void(const QString &caption, const QString &text)> TrayHint;
     std::function<void(const QString &text)> ShowMessage;
 
-    // Hooks that execution, code insight, the result frame, history and query builder fill.
+    // Hooks that execution, code insight, the result frame, history and query builder fill; a
+    // text-only frame leaves the executing ones empty and has no action that calls them.
     std::function<void()> OnExecuteQuery, OnExecuteScript, OnResetBackgroundColors, OnQueryBuilder,
         OnShowSqlResult, OnDescribe, OnOracleHelp;
 
@@ -149,6 +160,8 @@ public:
     std::function<qint64()> ScriptClock;
 
 Q_SIGNALS:
+    // The file the editor reads and writes changed (empty: none); a host's caption follows it.
+    void FileNameChanged(const QString &AFileName);
     // The script progress was shown (at most every 3 seconds): the status text.
     void ScriptProgress(const QString &text);
     // A script run has ended with its closing status text.
@@ -170,8 +183,9 @@ public:
     void SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADisplay, QChar AKey);
     // The same without blocking: the lookup runs in the background and ADone gets the lists
     // (at once when no query is needed). False when nothing comes; a lookup started earlier is
-    // cancelled.
-    bool StartAutoComplete(std::function<void(const QStringList &AList, const QStringList &ADisplay)> ADone);
+    // cancelled. ANone is called when a started lookup ends without lists.
+    bool StartAutoComplete(std::function<void(const QStringList &AList, const QStringList &ADisplay)> ADone,
+                           std::function<void()> ANone = {});
     // The hint of a token without blocking: ADone gets a hint that is not empty.
     bool StartTokenHint(const TSyntaxMemo::Token &AToken, std::function<void(const QString &)> ADone);
     void GetDeclaredRoutines(QStringList &AList, QStringList &ADisplay) const;
@@ -219,11 +233,13 @@ protected:
 private:
     void BuildActions();
     void WriteFile();
+    void SetFileName(const QString &AFileName);
     void SyntaxMemoChange();
     void UpdateEditActions();
     // The editors that show the shared configuration: the registered ones and this one.
     QList<TSyntaxMemo *> SharedEditors() const;
 
+    const TEditorRole FRole;
     QString FFileName;
     QDateTime FLastModification;
     bool FWriteIniFiles = false;
@@ -256,6 +272,9 @@ private:
     bool FRegistered = false;
 
     // Execution state.
+    // A unit stored with compilation errors: its mark turns "ExecErr", the status bar says so and
+    // the caret goes to the first error.
+    void ReportCompilationErrors(const QString &ASql, int ABasePos);
     void ScriptStep();
     void EndScript();
     void ShowScriptProgress(int AStartRow, const QString &ASql);

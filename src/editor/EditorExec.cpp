@@ -251,6 +251,57 @@ void OnErrorHelp(QDialog &ADialog)
 
 // ---- pure routines ------------------------------------------------------------------------------
 
+TCreatedUnit CreatedUnitOf(const QString &ASql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:(?:NON)?EDITIONABLE\s+)?)"
+                       R"((PACKAGE\s+BODY|TYPE\s+BODY|PACKAGE|PROCEDURE|FUNCTION|TRIGGER|TYPE|VIEW)\s+)"
+                       R"(("[^"]+"|[A-Za-z][\w$#]*)(?:\s*\.\s*("[^"]+"|[A-Za-z][\w$#]*))?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    TCreatedUnit unit;
+    const QRegularExpressionMatch m = re.match(ASql);
+    if (!m.hasMatch())
+        return unit;
+    const auto name = [](const QString &AName) {
+        return AName.startsWith(u'"') ? AName.mid(1, AName.size() - 2) : AName.toUpper();
+    };
+    unit.Type = m.captured(1).toUpper().simplified();
+    if (m.capturedLength(3) > 0) {
+        unit.Owner = name(m.captured(2));
+        unit.Name = name(m.captured(3));
+    } else {
+        unit.Name = name(m.captured(2));
+    }
+    unit.SourceStart = int(m.capturedStart(1));
+    return unit;
+}
+
+int UnitErrorPos(const QString &ASql, int ASourceStart, int ALine, int APosition)
+{
+    int pos = std::clamp(ASourceStart, 0, int(ASql.size()));
+    for (int line = 1; line < ALine && pos < ASql.size(); ++line) {
+        const int lf = int(ASql.indexOf(u'\n', pos));
+        const int cr = int(ASql.indexOf(u'\r', pos));
+        if (lf < 0 && cr < 0)
+            return int(ASql.size());
+        if (cr >= 0 && (lf < 0 || cr < lf))
+            pos = cr + 1 < ASql.size() && ASql[cr + 1] == u'\n' ? cr + 2 : cr + 1;
+        else
+            pos = lf + 1;
+    }
+    return std::min(int(ASql.size()), pos + std::max(0, APosition - 1));
+}
+
+QString CompilationErrorsText(const TCreatedUnit &AUnit, int AErrorCount)
+{
+    const QString type = AUnit.Type.left(1) + AUnit.Type.mid(1).toLower();
+    const QString name = AUnit.Owner.isEmpty() ? AUnit.Name : AUnit.Owner + u'.' + AUnit.Name;
+    return QStringLiteral("%1 %2 created with compilation errors (%3 %4).")
+        .arg(type, name)
+        .arg(AErrorCount)
+        .arg(AErrorCount == 1 ? QStringLiteral("error") : QStringLiteral("errors"));
+}
+
 TSqlPlusHead SkipSqlPlusCommands(QString &AText)
 {
     TSqlPlusHead head;
@@ -778,7 +829,7 @@ void TfraEditor::BreakScript()
 
 void TfraEditor::actExecuteScriptExecute()
 {
-    if (FScriptRun)
+    if (FScriptRun || !CanExecute())
         return; // one run at a time
     if (frmMain)
         frmMain->EnableCommitRollback();
@@ -893,10 +944,50 @@ void TfraEditor::EndScript()
 
 // ---- one statement ------------------------------------------------------------------------------
 
+void TfraEditor::ReportCompilationErrors(const QString &ASql, int ABasePos)
+{
+    // Stored, but with errors: no failure dialog, yet the run is not shown as a success.
+    FExecMarks->SetStyle(FUserRange, QStringLiteral("ExecErr"), ExecErrLineBreakColor);
+    SyntaxMemo->viewport()->update();
+    TCreatedUnit unit = CreatedUnitOf(ASql);
+    if (unit.SourceStart < 0) {
+        SetStatus(QStringLiteral("The statement completed with compilation errors."));
+        return;
+    }
+    oda::TOraSession *session = MainDataAccessSession();
+    QList<QPair<int, int>> errors; // line and position of each error, in order
+    try {
+        oda::TOraQuery q;
+        q.SetSession(session);
+        if (unit.Owner.isEmpty()) {
+            q.SetSQLText(QStringLiteral("SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"));
+            q.Open();
+            unit.Owner = q.Fields(0)->AsString();
+            q.Close();
+        }
+        q.SetSQLText(QStringLiteral("SELECT LINE, POSITION FROM ALL_ERRORS WHERE OWNER = :1 AND NAME = :2 AND TYPE = :3"
+                                    " ORDER BY SEQUENCE"));
+        q.Params().Items(0)->SetAsString(unit.Owner);
+        q.Params().Items(1)->SetAsString(unit.Name);
+        q.Params().Items(2)->SetAsString(unit.Type);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            errors << qMakePair(q.Fields(0)->AsInteger(), q.Fields(1)->AsInteger());
+    } catch (const oda::EOraError &) {
+        // The dictionary could not say more: the mark and the status still tell the user.
+    }
+    SetStatus(CompilationErrorsText(unit, int(errors.size())));
+    if (errors.isEmpty())
+        return;
+    const int pos = ABasePos + UnitErrorPos(ASql, unit.SourceStart, errors.first().first, errors.first().second);
+    GotoLine(LineFromChar(SyntaxMemo, pos), 0, true);
+    SyntaxMemo->setSel(pos, 0);
+}
+
 void TfraEditor::actExecuteExecute()
 {
-    if (FScriptRun)
-        return; // a script is running on the session
+    if (FScriptRun || !CanExecute())
+        return; // a script is running on the session, or the frame runs nothing
     SyntaxMemo->setFocus();
     SyntaxMemo->viewport()->update();
     struct AtEnd
@@ -986,6 +1077,8 @@ void TfraEditor::actExecuteExecute()
     int errorOffset = 0;
     try {
         RunInResultFrame(this, FUserRange, sql, errorOffset);
+        if (frmSqlQuery && frmSqlQuery->SqlQuery->WarningCode() == 24344)
+            ReportCompilationErrors(sql, basePos);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (errorOffset > 0) {

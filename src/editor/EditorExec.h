@@ -59,6 +59,24 @@ TPlannedRange PlanStatementUnderCaret(const QString &AText, int ACaretPos);
 QString CleanStatementEnd(const QString &AStatement, const std::function<void(const QString &)> &APrepare,
                           const std::function<bool()> &AIsPlSql);
 
+// The stored unit a CREATE statement makes (procedure, function, package, package body, trigger,
+// type, type body, view): its type as the error views name it, its owner as written (empty: the
+// current schema) and name, and where the unit's stored source starts in the statement (-1: the
+// statement creates no such unit).
+struct TCreatedUnit
+{
+    QString Type;
+    QString Owner;
+    QString Name;
+    int SourceStart = -1;
+};
+TCreatedUnit CreatedUnitOf(const QString &ASql);
+// The position in the statement of an error at ALine and APosition (both from 1) of the unit's
+// stored source, which begins at ASourceStart.
+int UnitErrorPos(const QString &ASql, int ASourceStart, int ALine, int APosition);
+// The status text of a unit stored with compilation errors.
+QString CompilationErrorsText(const TCreatedUnit &AUnit, int AErrorCount);
+
 // The progress text of a script statement: its line + 1, " - " and the first 80 characters with
 // CR and LF as blanks; a statement that holds a password shows its first word only.
 QString ScriptProgressText(int AStartRow, const QString &ASql);

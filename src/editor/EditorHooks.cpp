@@ -36,7 +36,10 @@ void InstallEditorHooks()
         QMetaObject::invokeMethod(
             qApp, [message] { Guarded([&] { throw EErrorMessage(message); }); }, Qt::QueuedConnection);
     };
-    s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * { return new TfraEditor(parent); };
+    // The frames other subsystems embed show text (history, a grid's rows): they run nothing.
+    s.CreateEditorFrame = [](QWidget *parent) -> IEditorFrame * {
+        return new TfraEditor(parent, TEditorRole::TextOnly);
+    };
     // Each host keeps its own dialog, made on first use as its child.
     auto dialogOf = [](QWidget *host, bool create) -> TdlgBreakExec * {
         static const QString name = QStringLiteral("dlgBreakExecOfHost");

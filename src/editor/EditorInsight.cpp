@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -199,6 +200,13 @@ void TInsightLookup::Step()
         oda::TOraSession *s = insightSession();
         if (!s) {
             End(false);
+            return;
+        }
+        if (s->ExecutingBackground()) {
+            // Another lookup has the session: this one waits its turn instead of breaking it.
+            // Only a statement of the user makes a lookup give way.
+            connect(s, &oda::TOraSession::ExecutionEnded, this, &TInsightLookup::Step,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             return;
         }
         FQuery = std::make_unique<oda::TOraQuery>();
@@ -464,7 +472,7 @@ void TfrmEditorTemplate::AutoCompletePopup1GetAutoCompleteList(QStringList &ALis
     if (!frame || !insightSession())
         return;
     const bool autoOn = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Editor"),
-                                           QStringLiteral("Auto Completion"), true);
+                                           QStringLiteral("Auto Completion"), false);
     if (!autoOn && !frame->CtrlSpaceDown())
         return;
     try {
@@ -474,17 +482,24 @@ void TfrmEditorTemplate::AutoCompletePopup1GetAutoCompleteList(QStringList &ALis
     }
 }
 
+int InsightPatienceMs()
+{
+    return std::clamp(int(ReadIntegerParFromReg(QStringLiteral("Shared"), QStringLiteral("Editor"),
+                                                QStringLiteral("Code Insight Patience"), 1000)),
+                      100, 60000);
+}
+
 bool TfrmEditorTemplate::AutoCompletePopup1StartAutoCompleteList(
-    std::function<void(const QStringList &, const QStringList &)> ADone)
+    std::function<void(const QStringList &, const QStringList &)> ADone, std::function<void()> ANone)
 {
     TfraEditor *frame = EditorFrame();
     if (!frame || !insightSession())
         return false;
     const bool autoOn = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Editor"),
-                                           QStringLiteral("Auto Completion"), true);
+                                           QStringLiteral("Auto Completion"), false);
     if (!autoOn && !frame->CtrlSpaceDown())
         return false;
-    return frame->StartAutoComplete(std::move(ADone));
+    return frame->StartAutoComplete(std::move(ADone), std::move(ANone));
 }
 
 bool TfrmEditorTemplate::AutoCompletePopup1CanShow() const
@@ -892,7 +907,8 @@ void TfraEditor::SyntaxMemoAutoComplete(QStringList &AList, QStringList &ADispla
     AutoCompleteLists(in.Left, in.Resolved, blocking, AList, ADisplay);
 }
 
-bool TfraEditor::StartAutoComplete(std::function<void(const QStringList &, const QStringList &)> ADone)
+bool TfraEditor::StartAutoComplete(std::function<void(const QStringList &, const QStringList &)> ADone,
+                                   std::function<void()> ANone)
 {
     if (!insightSession())
         return false;
@@ -923,6 +939,11 @@ bool TfraEditor::StartAutoComplete(std::function<void(const QStringList &, const
                 self->AutoCompleteLists(in.Left, in.Resolved, answers, lists->List, lists->Display);
         },
         [lists, ADone] { ADone(lists->List, lists->Display); }, this);
+    if (ANone)
+        connect(lookup, &TInsightLookup::Finished, this, [ANone](bool answered) {
+            if (!answered)
+                ANone();
+        });
     FCompletionLookup = lookup;
     lookup->Start();
     return true;
@@ -978,6 +999,26 @@ void TfraEditor::AutoCompleteLists(QChar ALeft, const QString &AWord, TInsightAn
                                " WHERE OWNER = :1 AND OBJECT_NAME = :2 AND PACKAGE_NAME IS NULL"
                                " AND ARGUMENT_NAME IS NOT NULL AND DATA_LEVEL = 0 ORDER BY 2"),
                 {desc.ObjectOwner, desc.ObjectName});
+    } else if (!desc.ObjectOwner.isEmpty() && type.isEmpty() && AWord.contains(u'.') &&
+               QString(AWord.left(AWord.indexOf(u'.'))).remove(u'"').compare(desc.ObjectOwner, Qt::CaseInsensitive) == 0) {
+        // "OWNER." lists that schema's own objects, each once: not the cache of names a bare word
+        // can mean (STANDARD's routines, synonyms, exceptions).
+        TAutoCompletionList objects;
+        QSet<QString> seen;
+        AAnswers.ForEachRow(QStringLiteral("SELECT OBJECT_TYPE, OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = :1"
+                                           " AND OBJECT_TYPE IN ('TABLE', 'VIEW', 'PACKAGE', 'PROCEDURE', 'FUNCTION',"
+                                           " 'SEQUENCE', 'SYNONYM', 'TYPE') AND OBJECT_NAME LIKE :2 ESCAPE '\\'"),
+                            {desc.ObjectOwner, prefix}, [&](const QStringList &row) {
+                                if (!seen.contains(row.value(1))) {
+                                    seen.insert(row.value(1));
+                                    objects.Add(row.value(0), row.value(1), desc.ObjectOwner);
+                                }
+                            });
+        objects.Sort();
+        for (int i = 0; i < objects.Count(); ++i) {
+            AList << QuoteIdentifier(objects.At(i).ObjName());
+            ADisplay << objects.At(i).AsFormatedString();
+        }
     } else if (!desc.ObjectOwner.isEmpty() && frmEditorTemplate) {
         frmEditorTemplate->FillAutoCompletionObj(desc.ObjectOwner, AAnswers);
         frmEditorTemplate->GetAutoCompletionObj(desc.ObjectOwner, desc.ObjectName, AList, ADisplay);
@@ -1145,6 +1186,8 @@ void describeStep(F &&AStep)
 
 void TfraEditor::actDescribeExecute()
 {
+    if (!CanExecute())
+        return;
     QString name;
     bool ready = false;
     describeStep([&] {

@@ -101,6 +101,9 @@ QString AutoCompletionCacheSql();
 // True while the session runs a statement of its own (a non-blocking query, a script, the shared
 // query): code insight then sends nothing. A lookup of code insight itself does not count.
 bool InsightSessionBusy();
+// How long a completion lookup runs before the status bar says its list is still coming: the
+// option "Code Insight Patience" of the settings (milliseconds).
+int InsightPatienceMs();
 
 // Thrown by TInsightAnswers when the logic of a lookup needs an answer that has not come yet. It is
 // no error and no std::exception: only TInsightLookup catches it.

@@ -1,8 +1,10 @@
 #include "editor/EditorTemplate.h"
 
 #include "editor/Editor.h"
+#include "editor/EditorInsight.h"
 
 #include "platform/syntax/PlSqlLexer.h"
+#include "shell/Main.h"
 #include "shell/base/SaveStreams.h"
 #include "shell/base/UtilsRegistry.h"
 
@@ -251,7 +253,7 @@ void TEditorOptions::applyTo(TSyntaxMemo *m) const
 {
     if (!m)
         return;
-    m->setPaper(Color);
+    m->setBaseBackground(Color);
     m->setOverwriteMode(ReplaceMode);
     m->setIndentationsUseTabs(TabMode == 0);
     m->setEdgeMode(ShowRightMargin ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
@@ -428,12 +430,27 @@ void TfrmEditorTemplate::SetupCompletionPopups()
     AutoCompletePopup1->onFillAsync = [this](TAutoCompletePopup &p, const TInsightRequest &request) {
         if (!AutoCompletePopup1CanShow())
             return false;
+        p.setPatience(InsightPatienceMs());
         QPointer<TAutoCompletePopup> popup(&p);
-        return AutoCompletePopup1StartAutoCompleteList([popup, request](const QStringList &items, const QStringList &display) {
-            if (popup)
-                popup->answer(request, display, items);
-        });
+        return AutoCompletePopup1StartAutoCompleteList(
+            [popup, request](const QStringList &items, const QStringList &display) {
+                if (popup)
+                    popup->answer(request, display, items);
+            },
+            [popup] {
+                if (popup)
+                    popup->abandon();
+            });
     };
+    // A slow dictionary: the status bar says the list is on its way, and is cleared when it came.
+    connect(AutoCompletePopup1, &TAutoCompletePopup::answerLate, this, [] {
+        if (frmMain)
+            frmMain->StatusMessage(QStringLiteral("The completion list is still coming from the database ..."));
+    });
+    connect(AutoCompletePopup1, &TAutoCompletePopup::lateAnswered, this, [] {
+        if (frmMain)
+            frmMain->StatusMessage(QString());
+    });
     AutoCompletePopup1->onBeforeComplete = [this](QString &item) { AutoCompletePopup1BeforeComplete(item); };
     TemplatePopup1->onFill = [this](TAutoCompletePopup &p) {
         QStringList items, display;

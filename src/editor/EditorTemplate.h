@@ -210,7 +210,8 @@ public:
     void Clear4NewConnection();
     void AutoCompletePopup1GetAutoCompleteList(QStringList &AList, QStringList &ADisplay);
     // The same without blocking: ADone gets the lists when the lookup is done; false when none comes.
-    bool AutoCompletePopup1StartAutoCompleteList(std::function<void(const QStringList &, const QStringList &)> ADone);
+    bool AutoCompletePopup1StartAutoCompleteList(std::function<void(const QStringList &, const QStringList &)> ADone,
+                                                 std::function<void()> ANone = {});
     bool AutoCompletePopup1CanShow() const;
     void AutoCompletePopup1BeforeComplete(QString &AItem) const;
 

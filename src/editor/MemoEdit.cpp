@@ -5,6 +5,7 @@
 #include "platform/oda/OraFields.h"
 #include "shell/base/Utils.h"
 
+#include <QPointer>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -30,7 +31,8 @@ TdlgMemoEdit::TdlgMemoEdit(QWidget *parent) : TdlgAnyModal(parent)
     resize(810, 509 + 34);
     auto *lay = new QVBoxLayout(ClientArea());
     lay->setContentsMargins(0, 0, 0, 0);
-    fraEditor = new TfraEditor(ClientArea());
+    // A statement run from here would re-open the result whose field this dialog edits.
+    fraEditor = new TfraEditor(ClientArea(), TEditorRole::TextOnly);
     fraEditor->setObjectName(QStringLiteral("fraEditor"));
     QFont f = fraEditor->SyntaxMemo->font();
     f.setPixelSize(14);
@@ -59,12 +61,15 @@ void TdlgMemoEdit::ShowToXMLField(oda::TOraField *AField)
 
 void TdlgMemoEdit::ShowToField(oda::TOraField *AField, bool AXmlField, bool AEnforceXmlSyntax)
 {
-    oda::TOraDataSet *ds = AField->DataSet();
+    // The field is used only before the dialog opens; afterwards it is found again by name on a
+    // data set that is still there and was not re-opened meanwhile (which frees its fields).
+    const QPointer<oda::TOraDataSet> ds = AField->DataSet();
+    const QString fieldName = AField->FieldName();
     const bool canModify = ds->CanModify();
     bool startedEdit = false;
     // The edit this dialog started goes again on every way out but a written change.
     auto cancelOwnEdit = [&] {
-        if (startedEdit && ds->State() == oda::TDataSetState::Edit)
+        if (startedEdit && ds && ds->State() == oda::TDataSetState::Edit)
             ds->Cancel();
         startedEdit = false;
     };
@@ -74,14 +79,13 @@ void TdlgMemoEdit::ShowToField(oda::TOraField *AField, bool AXmlField, bool AEnf
     }
     QString original;
     bool binary = false;
+    bool readOnly = false;
     try {
         if (AXmlField) {
             if (AField->DataType() != oda::TFieldType::Xml)
-                throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() +
-                                    QStringLiteral(" is not a XML field"));
+                throw EErrorMessage(QStringLiteral("Field ") + fieldName + QStringLiteral(" is not a XML field"));
         } else if (!AField->IsBlobClass()) {
-            throw EErrorMessage(QStringLiteral("Field ") + AField->FieldName() +
-                                QStringLiteral(" is not a blob field"));
+            throw EErrorMessage(QStringLiteral("Field ") + fieldName + QStringLiteral(" is not a blob field"));
         }
         binary =
             AField->DataType() == oda::TFieldType::OraBlob || AField->DataType() == oda::TFieldType::Blob;
@@ -97,29 +101,43 @@ void TdlgMemoEdit::ShowToField(oda::TOraField *AField, bool AXmlField, bool AEnf
         } else {
             original = AField->AsString();
         }
+        readOnly = AField->ReadOnly() || !canModify || !textual;
         fraEditor->SetReadOnly(false);
         fraEditor->SetText(original, QString(), SyntaxForText(original, AEnforceXmlSyntax));
         fraEditor->SetModified(false);
-        fraEditor->SetReadOnly(AField->ReadOnly() || !canModify || !textual);
+        fraEditor->SetReadOnly(readOnly);
     } catch (...) {
         cancelOwnEdit();
         throw;
     }
+    AField = nullptr;
 
-    if (ExecDialog(*this) != mrOk) {
-        cancelOwnEdit();
+    bool reopened = false;
+    QObject watch;
+    for (auto signal : {&oda::TOraDataSet::BeforeClose, &oda::TOraDataSet::BeforeOpen})
+        connect(ds.data(), signal, &watch, [&reopened] { reopened = true; });
+    const bool ok = ExecDialog(*this) == mrOk;
+    if (!ok) {
+        if (!reopened)
+            cancelOwnEdit();
         Abort();
     }
     const QString text = fraEditor->Text();
-    if (fraEditor->ReadOnly() || text == original) {
-        cancelOwnEdit();
+    if (readOnly || text == original) {
+        if (!reopened)
+            cancelOwnEdit();
         return;
     }
+    oda::TOraField *field = ds && !reopened ? ds->FindField(fieldName) : nullptr;
+    if (!field)
+        throw EErrorMessage(QStringLiteral("The result was closed or re-opened while the Text Editor was open; "
+                                           "the text was not written to field ") +
+                            fieldName + u'.');
     try {
         if (binary)
-            AField->SetAsBytes(text.toUtf8());
+            field->SetAsBytes(text.toUtf8());
         else
-            AField->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
+            field->SetValue(text.isEmpty() ? QVariant() : QVariant(text));
     } catch (...) {
         cancelOwnEdit();
         throw;

@@ -130,14 +130,37 @@ bool CopyTree(const QString &AFrom, const QString &ATo)
     if (QFileInfo::exists(ATo) || QFileInfo(ATo).isSymLink())
         return false;
     if (fi.isDir() && !fi.isSymLink()) {
+        // Listed before the copy is made, so that a copy inside its source is never copied again.
+        const QFileInfoList entries = QDir(AFrom).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (!QDir().mkdir(ATo))
             return false;
         bool ok = true;
-        for (const QFileInfo &e : QDir(AFrom).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QFileInfo &e : entries)
             ok = CopyTree(e.filePath(), ATo + u'/' + e.fileName()) && ok;
         return ok;
     }
     return QFile::copy(AFrom, ATo);
+}
+
+// True when AFolder is AOther or lies below it, both resolved.
+bool IsSameOrBelow(const QString &AFolder, const QString &AOther)
+{
+    // A folder not made yet is judged by its nearest existing parent.
+    const auto resolved = [](const QString &APath) {
+        QString rest;
+        QFileInfo fi(QDir::cleanPath(QFileInfo(APath).absoluteFilePath()));
+        while (!fi.exists() && !fi.isRoot()) {
+            rest = u'/' + fi.fileName() + rest;
+            fi = QFileInfo(fi.absolutePath());
+        }
+        const QString base = fi.canonicalFilePath();
+        return base.isEmpty() ? QString() : QDir::cleanPath(base + rest);
+    };
+    const QString folder = resolved(AFolder);
+    const QString other = resolved(AOther);
+    if (folder.isEmpty() || other.isEmpty())
+        return false;
+    return folder == other || folder.startsWith(WithSlash(other));
 }
 
 // True when APath lies inside (or is) ARoot, both resolved.
@@ -291,6 +314,7 @@ TfrmSql::TfrmSql(TfrmMain *AMain) : TfrmAnyMdiChild(QStringLiteral("SQL"), AMain
     right->addWidget(hdRepositoryPath);
     fraEditor = new TfraEditor(plSqlQuery);
     right->addWidget(fraEditor);
+    connect(fraEditor, &TfraEditor::FileNameChanged, this, [this] { ShowRepositoryPath(SelectedNode()); });
     SpltterOverview->setChildrenCollapsible(false);
     SpltterOverview->setHandleWidth(4);
     SpltterOverview->setStretchFactor(1, 1);
@@ -382,6 +406,8 @@ bool TfrmSql::TreeHasFocus() const
 
 void TfrmSql::FormCreate()
 {
+    // The child-window part ran in the base constructor; the status follows the creation's steps.
+    SetStatus(QStringLiteral("Initializing SQL page - inherited"));
     SetStatus(QStringLiteral("Initializing SQL page"));
     FFormIsCreating = true;
     struct Done
@@ -726,9 +752,17 @@ QString TfrmSql::LogicalPathOf(const QStandardItem *AItem) const
 
 void TfrmSql::ShowRepositoryPath(QStandardItem *AItem)
 {
-    if (!AItem)
+    // The header names the file the editor writes: the node's place when it holds the selected
+    // node's file, else the file the user opened in the editor, else nothing.
+    const QString file = fraEditor->FileName();
+    if (file.isEmpty()) {
+        hdRepositoryPath->clear();
         return;
-    if (IsRoot(AItem))
+    }
+    const QString path = AItem ? AItem->data(PathRole).toString() : QString();
+    if (path.isEmpty() || QFileInfo(SqlFileOf(path, IsRoot(AItem), AItem->text())) != QFileInfo(file))
+        hdRepositoryPath->setText(QStringLiteral("  ") + QDir::toNativeSeparators(file));
+    else if (IsRoot(AItem))
         hdRepositoryPath->setText(QStringLiteral("  $") + AItem->text());
     else
         hdRepositoryPath->setText(QStringLiteral("  ") + AItem->text() + QStringLiteral("   in   $") + LogicalPathOf(AItem));
@@ -745,7 +779,7 @@ void TfrmSql::TreeRepositoryChange(QStandardItem *AItem)
         return;
     const QString file = SqlFileOf(path, IsRoot(AItem), AItem->text());
     fraEditor->SetReadOnly(false);
-    fraEditor->SyntaxMemo->setPaper(fraEditor->palette().color(QPalette::Base));
+    fraEditor->SyntaxMemo->setBackgroundOverride(QColor());
     if (QFileInfo::exists(file)) {
         fraEditor->OpenFile(file);
     } else {
@@ -763,7 +797,7 @@ void TfrmSql::CloseRepositoryFile()
 {
     fraEditor->CloseFile();
     fraEditor->SetReadOnly(true);
-    fraEditor->SyntaxMemo->setPaper(QColor(0xE0, 0xE0, 0xE0));
+    fraEditor->SyntaxMemo->setBackgroundOverride(QColor(0xE0, 0xE0, 0xE0));
 }
 
 // ---- commands -------------------------------------------------------------------------------------
@@ -903,13 +937,26 @@ void TfrmSql::PasteItems()
     const bool cut = mime->data(kGnomeCopied).startsWith("cut") ||
                      mime->data(QStringLiteral("application/x-kde-cutselection")) == "1";
     const QString folder = WithoutSlash(node->data(PathRole).toString());
-    QDir().mkpath(folder);
-    QString first;
-    QStringList failed;
+    // Everything is checked before anything is written: a folder never goes into itself or a
+    // folder below it, and only what the tree lists (SQL files and folders) is pasted.
+    QStringList sources;
     for (const QUrl &u : mime->urls()) {
         if (!u.isLocalFile())
             continue;
-        const QString from = u.toLocalFile();
+        const QString from = WithoutSlash(u.toLocalFile());
+        const QFileInfo fi(from);
+        if (fi.isDir() && !fi.isSymLink() && IsSameOrBelow(folder, from))
+            throw EErrorMessage(QStringLiteral("Cannot paste the folder \"") + fi.fileName() +
+                                QStringLiteral("\" into itself or into a folder below it."));
+        if (!fi.isDir() && !fi.fileName().endsWith(kSqlExt, Qt::CaseInsensitive))
+            throw EErrorMessage(QStringLiteral("Cannot paste \"") + fi.fileName() +
+                                QStringLiteral("\": the repository holds SQL files (.sql) and folders only."));
+        sources << from;
+    }
+    QDir().mkpath(folder);
+    QString first;
+    QStringList failed;
+    for (const QString &from : std::as_const(sources)) {
         const QString to = folder + u'/' + QFileInfo(from).fileName();
         if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
             continue;
@@ -1019,19 +1066,25 @@ void TfrmSql::TreeRepositoryEdited(QStandardItem *AItem, const QString &AText)
             throw EErrorMessage(QStringLiteral("The directory ") + newFolder + QStringLiteral(" already exists"));
         if (text == QLatin1String(".") || text == QLatin1String(".."))
             throw EErrorMessage(QStringLiteral("The directory ") + newFolder + QStringLiteral(" already exists"));
-        bool moved = false;
+        // The file and the folder move together or not at all.
+        bool movedFile = false, movedFolder = false;
         if (QFileInfo::exists(oldFile)) {
             if (!QFile::rename(oldFile, newFile))
                 throw EErrorMessage(QStringLiteral("Cannot rename ") + oldFile);
-            if (fraEditor->FileName() == oldFile)
-                fraEditor->FileRenamed(newFile);
-            moved = true;
+            movedFile = true;
         }
         if (QFileInfo(WithoutSlash(oldFolder)).isDir()) {
-            if (!QDir().rename(WithoutSlash(oldFolder), WithoutSlash(newFolder)))
+            if (!QDir().rename(WithoutSlash(oldFolder), WithoutSlash(newFolder))) {
+                if (movedFile && !QFile::rename(newFile, oldFile))
+                    throw EErrorMessage(QStringLiteral("Cannot rename ") + oldFolder + QStringLiteral("; the file ") +
+                                        oldFile + QStringLiteral(" is now named ") + newFile);
                 throw EErrorMessage(QStringLiteral("Cannot rename ") + oldFolder);
-            moved = true;
+            }
+            movedFolder = true;
         }
+        if (movedFile && fraEditor->FileName() == oldFile)
+            fraEditor->FileRenamed(newFile);
+        const bool moved = movedFile || movedFolder;
         if (moved) {
             AItem->setData(parentFolder + u'/' + text, PathRole);
             AItem->setData(AItem->parent()->data(KeyRole).toString() + u'/' + text, KeyRole);

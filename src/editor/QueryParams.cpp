@@ -402,5 +402,15 @@ bool TdlgQueryParams::eventFilter(QObject *watched, QEvent *event)
         btnCancel->click();
         return true;
     }
+    // The value's editor is always at hand: Backspace and Delete on a value clear it at once, as
+    // they would in its open editor (a key for an open editor goes to the editor, not the grid).
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && w == cxGrid) {
+        const QModelIndex cur = cxGrid->currentIndex();
+        if (cur.isValid() && cur.column() == colValue && (cur.flags() & Qt::ItemIsEditable)) {
+            vtParams->setData(cur, QString(), Qt::EditRole);
+            cxGrid->edit(cur);
+            return true;
+        }
+    }
     return false;
 }

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -37,12 +36,11 @@ TdlgSqlPreview::TdlgSqlPreview(QWidget *parent) : TdlgAnyModal(parent)
     resize(784, 444 + 34);
     auto *lay = new QVBoxLayout(ClientArea());
     lay->setContentsMargins(0, 0, 0, 0);
-    fraEditor = new TfraEditor(ClientArea());
+    // The statement runs on Yes only: the editor has no command that could run it before.
+    fraEditor = new TfraEditor(ClientArea(), TEditorRole::TextOnly);
     fraEditor->setObjectName(QStringLiteral("fraEditor"));
     lay->addWidget(fraEditor);
     fraEditor->OnCreate();
-    if (fraEditor->mnuQuery)
-        fraEditor->mnuQuery->menuAction()->setVisible(false);
 
     btnOk->setText(QStringLiteral("&Yes"));
     btnCancel->setText(QStringLiteral("&No"));

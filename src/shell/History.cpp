@@ -81,7 +81,8 @@ void TdlgHistory::EnsureWidgets()
         if (!sql.isEmpty())
             SetRow(item, sql);
     }
-    connect(list, &QListWidget::itemClicked, this, [this] { Guarded([this] { ShowSelectedRow(); }); });
+    // The detail follows the current row, however it became current (mouse or keys).
+    connect(list, &QListWidget::currentItemChanged, this, [this] { Guarded([this] { ShowSelectedRow(); }); });
 }
 
 void TdlgHistory::setVisible(bool visible)

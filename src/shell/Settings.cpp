@@ -104,6 +104,7 @@ void TdlgSettings::DefineOptions()
     check(kShared, sql, "Show Dlg Transende", true);
     check(kShared, sql, "Elapsed Time To Output", true);
     check(kShared, editor, "Auto Completion", false);
+    spin(kShared, editor, "Code Insight Patience", 1000, 100, 60000);
     check(kShared, editor, "Save Before Execution", true);
     check(kShared, editor, "RetainScrollPos", true);
     check(kShared, editor, "EscToClose", true);
@@ -307,6 +308,8 @@ void TdlgSettings::FormCreate()
                                   QStringLiteral("to Output Window"));
     cbAutoCompletion = check("cbAutoCompletion", QStringLiteral("Automatic Code Completion"), kShared,
                              QStringLiteral("Editor"), QStringLiteral("Auto Completion"), false);
+    edCodeInsightPatience = spin("edCodeInsightPatience", QStringLiteral("Code insight patience (ms) before a slow list is reported"),
+                                 kShared, QStringLiteral("Editor"), QStringLiteral("Code Insight Patience"), 1000, 100, 60000);
     cbSaveBeforeExecution = check("cbSaveBeforeExecution", QStringLiteral("Save Editor before Execution"), kShared,
                                   QStringLiteral("Editor"), QStringLiteral("Save Before Execution"), true);
     cbRetainScrollPos = check("cbRetainScrollPos", QStringLiteral("Retain scroll position"), kShared,

@@ -68,7 +68,7 @@ public:
     TSettingsControl<QLineEdit> edInstantClientPath{this}, edTemplatesDir{this}, edExcelExportDir{this};
     TSettingsControl<QSpinBox> edAutorefreshRate{this}, edFilterMaxValueListCount{this},
         edArrayFetchSizeOverviewGrids{this}, edBestFitBands{this}, edHeaderHeight{this}, edCellTextMaxLineCount{this},
-        edArrayFetchSizeDataContents{this};
+        edArrayFetchSizeDataContents{this}, edCodeInsightPatience{this};
     TSettingsControl<QCheckBox> cbNoForeignTriggers{this}, cbStatementCache{this}, cbHidePeriodPrefixedFiles{this},
         cbShowDlgTransende{this}, cbElapsedTimeToOutput{this}, cbAutoCompletion{this}, cbSaveBeforeExecution{this},
         cbRetainScrollPos{this}, cbEscToClose{this}, cbAskForUnicodeEncoding{this},

@@ -13,6 +13,9 @@
 #include "shell/base/Utils.h"
 
 #include <QAbstractItemModel>
+#include <QDockWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -209,6 +212,93 @@ private Q_SLOTS:
         QCOMPARE(e->Text().mid(marks.first().Start, marks.first().End - marks.first().Start).replace(u'\r', QString()),
                  QStringLiteral("SELECT *\n  FROM nosuch;"));
         QCOMPARE(e->SelText(), QStringLiteral("nosuch"));
+    }
+
+    // A unit stored with compilation errors is no success: no failure dialog, but the "ExecErr"
+    // mark, the status bar names the unit and its errors, and the caret stands at the first one.
+    void compilationErrorsAreReported()
+    {
+        TfrmSql *page = openPageFromNavigationBar();
+        QVERIFY(page);
+        TfraEditor *e = page->fraEditor;
+        typeAndRun(e, QStringLiteral("SELECT 1 FROM DUAL;\n\nCREATE OR REPLACE PROCEDURE broken_proc IS\nBEGIN\n  NULL\nEND;"),
+                   Qt::NoModifier);
+        e->SyntaxMemo->setCursorPosition(3, 2);
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY2(main()->StatusMessageText().contains(QLatin1String("compilation errors")),
+                     qPrintable(main()->StatusMessageText() + u'|' + dialogs.join(u'|')));
+        IMainSession *s = main()->CurrentOraSession();
+        const int count = s->SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM USER_ERRORS WHERE NAME = 'BROKEN_PROC'")).toInt();
+        QVERIFY(count >= 1);
+        QCOMPARE(main()->StatusMessageText(),
+                 QStringLiteral("Procedure DEMO.BROKEN_PROC created with compilation errors (%1 %2).")
+                     .arg(count)
+                     .arg(count == 1 ? QStringLiteral("error") : QStringLiteral("errors")));
+        const QList<TExecMark> marks = e->ExecMarks().List();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().Style, QStringLiteral("ExecErr"));
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u'\n')));
+        // The first error's line of the stored unit counts from the line of PROCEDURE (line 2 here).
+        const int line = s->SelectSingleValue(QStringLiteral("SELECT LINE FROM USER_ERRORS WHERE NAME = 'BROKEN_PROC'"
+                                                             " ORDER BY SEQUENCE")).toInt();
+        const int position = s->SelectSingleValue(QStringLiteral("SELECT POSITION FROM USER_ERRORS WHERE NAME = "
+                                                                 "'BROKEN_PROC' ORDER BY SEQUENCE")).toInt();
+        QCOMPARE(e->CaretYPos(), 2 + line - 1);
+        QCOMPARE(e->CaretXPos(), position - 1 + (line == 1 ? int(QStringLiteral("CREATE OR REPLACE ").size()) : 0));
+    }
+
+    // "Show SQL Result" brings back the result after the user closed it.
+    void showSqlResultBringsTheResultBack()
+    {
+        TfrmSql *page = openPageFromNavigationBar();
+        QVERIFY(page);
+        TfraEditor *e = page->fraEditor;
+        typeAndRun(e, QStringLiteral("SELECT * FROM DUAL"), Qt::ControlModifier);
+        QDockWidget *dock = main()->DockPanelSqlQuery();
+        QTRY_VERIFY(dock->isVisible());
+        auto *close = dock->findChild<QToolButton *>(QStringLiteral("btnClose"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!dock->isVisible());
+        QVERIFY(e->actShowSqlResult);
+        e->actShowSqlResult->trigger();
+        QTRY_VERIFY(dock->isVisible());
+        QVERIFY(!dock->isFloating()); // beside the SQL page it stays docked
+    }
+
+    // Every hook of the SQL page's editor is installed: none of its commands is a silent no-op.
+    void everyEditorHookIsInstalled()
+    {
+        TfrmSql *page = openPageFromNavigationBar();
+        QVERIFY(page);
+        TfraEditor *e = page->fraEditor;
+        const QList<QPair<const char *, const std::function<void()> *>> hooks = {
+            {"OnExecuteQuery", &e->OnExecuteQuery},   {"OnExecuteScript", &e->OnExecuteScript},
+            {"OnResetBackgroundColors", &e->OnResetBackgroundColors}, {"OnQueryBuilder", &e->OnQueryBuilder},
+            {"OnShowSqlResult", &e->OnShowSqlResult}, {"OnDescribe", &e->OnDescribe},
+            {"OnOracleHelp", &e->OnOracleHelp}};
+        for (const auto &h : hooks)
+            QVERIFY2(bool(*h.second), h.first);
+    }
+
+    // The page's context toolbar "Sql" carries the editor's commands; its Execute button runs.
+    void contextToolbarRunsTheEditorsCommands()
+    {
+        TfrmSql *page = openPageFromNavigationBar();
+        QVERIFY(page);
+        TfraEditor *e = page->fraEditor;
+        QTRY_VERIFY(page->isActiveWindow() || main()->ActiveMdiChild() == page);
+        QToolBar *bar = main()->findChild<QToolBar *>(QStringLiteral("ContextBar:Sql"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        for (QAction *a : {e->actExecute, e->actExecuteScript, e->actFileOpen, e->actFileSave, e->actDescribe})
+            QVERIFY2(bar->actions().contains(a), qPrintable(a->text()));
+        typeAndRun(e, QStringLiteral("SELECT * FROM departments"), Qt::NoModifier);
+        QWidget *button = bar->widgetForAction(e->actExecute);
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(frmSqlQuery);
+        QTRY_COMPARE(frmSqlQuery->GridSqlResult->model()->rowCount(), 4);
     }
 
     void scriptWithAFailureInTheMiddle_data()

@@ -63,12 +63,15 @@ END;
 )";
 const QString kDb = QStringLiteral("INSIGHTDB");
 
-// The embedded database with a gate: while it is closed, a non-blocking statement whose text holds
-// the marker waits in its execute (as a slow server would) until the gate opens or it is broken.
+// The embedded database with a gate: while it is closed, a statement whose text holds the marker
+// waits in each driver call (prepare, describe, execute, fetch), as on a slow server, until the
+// gate opens or it is broken. Such a call on the GUI thread is counted instead: it would freeze
+// the editor (and hold the test itself).
 struct TGate
 {
     std::atomic<bool> closed{false};
-    std::atomic<int> waiting{0}; // statements held at the gate now
+    std::atomic<int> waiting{0};  // statements held at the gate now
+    std::atomic<int> guiCalls{0}; // calls of held statements made on the GUI thread
     QString marker;
 };
 TGate &Gate()
@@ -87,32 +90,48 @@ public:
     void prepare(const QString &sql) override
     {
         FText = sql;
+        hold();
         FInner->prepare(sql);
     }
     oda::StatementKind kind() const override { return FInner->kind(); }
     QStringList bindNames() const override { return FInner->bindNames(); }
     void execute(std::vector<oda::BindParam> &params) override
     {
-        // Only a statement on a worker waits: one on the GUI thread would hold the test itself.
-        if (Gate().closed && !Gate().marker.isEmpty() && FText.contains(Gate().marker) &&
-            QThread::currentThread() != QCoreApplication::instance()->thread()) {
-            ++Gate().waiting;
-            FBreak = false;
-            while (Gate().closed && !FBreak)
-                QThread::msleep(2);
-            --Gate().waiting;
-            if (FBreak.exchange(false))
-                throw oda::EOraError(1013, oda::EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
-        }
+        hold();
         FInner->execute(params);
     }
-    std::vector<oda::ColumnDesc> describe() override { return FInner->describe(); }
-    int fetch(oda::RowBlock &out, int maxRows) override { return FInner->fetch(out, maxRows); }
+    std::vector<oda::ColumnDesc> describe() override
+    {
+        hold();
+        return FInner->describe();
+    }
+    int fetch(oda::RowBlock &out, int maxRows) override
+    {
+        hold();
+        return FInner->fetch(out, maxRows);
+    }
     qint64 rowsAffected() const override { return FInner->rowsAffected(); }
     void close() override { FInner->close(); }
     int warningCode() const override { return FInner->warningCode(); }
 
 private:
+    void hold()
+    {
+        if (!Gate().closed || Gate().marker.isEmpty() || !FText.contains(Gate().marker))
+            return;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++Gate().guiCalls;
+            return;
+        }
+        ++Gate().waiting;
+        FBreak = false;
+        while (Gate().closed && !FBreak)
+            QThread::msleep(2);
+        --Gate().waiting;
+        if (FBreak.exchange(false))
+            throw oda::EOraError(1013, oda::EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
+    }
+
     std::unique_ptr<oda::IStatement> FInner;
     std::atomic<bool> &FBreak;
     QString FText;
@@ -178,6 +197,7 @@ struct TClosedGate
     explicit TClosedGate(const QString &AMarker)
     {
         Gate().marker = AMarker;
+        Gate().guiCalls = 0;
         Gate().closed = true;
     }
     ~TClosedGate() { Gate().closed = false; }
@@ -615,8 +635,13 @@ private Q_SLOTS:
                                         << "\\s1\\public db link\\t\\\\s2\\ARCHIVE\\t\\\\s0\\archost" << QStringList{} << false;
         QTest::newRow("cache by prefix") << "SELECT * FROM EM|" << QStringList{"EMP", "EMP_SEQ", "EMP_V"}
                                          << "\\s1\\table\\t\\\\s2\\EMP\\t\\\\s0\\SCOTT" << QStringList{} << false;
-        QTest::newRow("another owner's cache") << "SELECT * FROM app.|" << QStringList{"ORDER_LOG", "ORDERS"}
-                                               << "\\s1\\table\\t\\\\s2\\ORDER_LOG\\t\\\\s0\\APP" << QStringList{"EMP", "EMP_V"} << true;
+        QTest::newRow("another owner's objects") << "SELECT * FROM app.|" << QStringList{"ORDER_LOG", "ORDERS"}
+                                                 << "\\s1\\table\\t\\\\s2\\ORDER_LOG\\t\\\\s0\\APP" << QStringList{} << false;
+        QTest::newRow("another owner's objects by prefix") << "SELECT * FROM APP.ORD|" << QStringList{"ORDER_LOG", "ORDERS"}
+                                                           << "\\s1\\table\\t\\\\s2\\ORDER_LOG\\t\\\\s0\\APP" << QStringList{} << false;
+        QTest::newRow("own schema with a dot") << "x := scott.|"
+                                               << QStringList{"EMP", "EMP_SEQ", "EMP_V", "F", "\"Mixed\"", "\"My T\"", "PKG", "STAFF"}
+                                               << "\\s1\\table\\t\\\\s2\\EMP\\t\\\\s0\\SCOTT" << QStringList{} << false;
         QTest::newRow("public synonym in the cache") << "SELECT * FROM PUBO|" << QStringList{"PUBORDERS"}
                                                      << "\\s1\\table\\t\\\\s2\\PUBORDERS\\t\\\\s0\\APP" << QStringList{} << true;
         QTest::newRow("exceptions in the cache") << "WHEN NO_DATA|" << QStringList{"NO_DATA_FOUND"}
@@ -715,8 +740,9 @@ private Q_SLOTS:
         WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
     }
 
-    // The list a lookup brings is dropped when it comes too late: the user typed on or moved the
-    // caret while it ran, or it took longer than the pop-up's patience. A timely one shows.
+    // The list a lookup brings is dropped when the user typed on or moved the caret while it ran.
+    // One that took longer than the pop-up's patience still shows (the status bar said meanwhile
+    // that it was coming).
     void lateAnswerIsDropped_data()
     {
         QTest::addColumn<QString>("meanwhile"); // what happens while the lookup runs
@@ -724,7 +750,7 @@ private Q_SLOTS:
         QTest::newRow("in time") << "" << true;
         QTest::newRow("the user typed on") << "type" << false;
         QTest::newRow("the caret moved") << "caret" << false;
-        QTest::newRow("longer than the patience") << "slow" << false;
+        QTest::newRow("longer than the patience") << "slow" << true;
         QTest::newRow("just within the patience") << "almost" << true;
     }
     void lateAnswerIsDropped()
@@ -880,6 +906,8 @@ private Q_SLOTS:
     // The lookup's dictionary query is held at the server: the editor goes on meanwhile (a timer
     // fires, the session counts as free for the user), and the answer shows when it comes in
     // time; one later than the patience is dropped.
+    // The list of a slow lookup: the editor goes on while it runs, the status bar says it is on
+    // its way once the patience (an option) is over, and it is shown when it comes.
     void lookupDoesNotBlockTheEditor_data()
     {
         QTest::addColumn<bool>("late");
@@ -890,16 +918,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, late);
         WriteBoolParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Auto Completion"), true);
+        WriteIntegerParToReg(QStringLiteral("Shared"), QStringLiteral("Editor"), QStringLiteral("Code Insight Patience"),
+                             late ? 100 : 60000);
         place(QStringLiteral("SELECT emp.|"));
         TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
-        qint64 now = 1000;
-        const auto savedClock = p->clock;
-        p->clock = [&now] { return now; };
         QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
+        w->StatusMessage(QString());
+        const QString stillComing = QStringLiteral("The completion list is still coming from the database ...");
         {
             TClosedGate gate(kColumnList);
-            QVERIFY(p->execute());
-            p->clock = savedClock;
+            QTest::keyClick(editor->SyntaxMemo, Qt::Key_Space, Qt::ControlModifier);
             int ticks = 0;
             QTimer timer;
             timer.setInterval(5);
@@ -911,14 +939,90 @@ private Q_SLOTS:
             QVERIFY(ora().Executing());
             QVERIFY(!InsightSessionBusy()); // a lookup is no statement of the user
             if (late)
-                now += p->patience() + 1;
+                QTRY_COMPARE(w->StatusMessageText(), stillComing);
+            else
+                QVERIFY(w->StatusMessageText().isEmpty());
+            QCOMPARE(Gate().guiCalls.load(), 0);
         }
-        QTRY_VERIFY(p->isVisible() || !dropped.isEmpty());
-        QCOMPARE(p->isVisible(), !late);
-        QCOMPARE(dropped.size(), late ? 1 : 0);
-        if (!late)
-            QCOMPARE(p->insertItems(), (QStringList{"DEPT_NAME", "DEPT_NO", "EMPNO", "ENAME"}));
+        QTRY_VERIFY(p->isVisible());
+        QCOMPARE(dropped.size(), 0);
+        QCOMPARE(p->insertItems(), (QStringList{"DEPT_NAME", "DEPT_NO", "EMPNO", "ENAME"}));
+        QVERIFY(w->StatusMessageText().isEmpty());
         p->hide();
+        QTRY_VERIFY(!ora().Executing());
+    }
+
+    // Every background lookup (the list after ".", the resting mouse's hint, Describe) makes its
+    // driver calls on the worker: none of them waits on the GUI thread.
+    void lookupsCallTheDriverOffTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("completion") << "completion" << kColumnList;
+        QTest::newRow("hint") << "hint" << "ALL_TAB_COMMENTS";
+        QTest::newRow("describe") << "describe" << "OBJECT_TYPE FROM ALL_OBJECTS";
+    }
+    void lookupsCallTheDriverOffTheGuiThread()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, marker);
+        TSyntaxMemo *m = editor->SyntaxMemo;
+        QSignalSpy hints(m, &TSyntaxMemo::tokenHintShown);
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        if (trigger == QLatin1String("completion"))
+            place(QStringLiteral("SELECT emp.|"));
+        else
+            place(QStringLiteral("SELECT * FROM emp|"));
+        {
+            TClosedGate gate(marker);
+            if (trigger == QLatin1String("completion")) {
+                QTest::keyClick(m, Qt::Key_Space, Qt::ControlModifier);
+            } else if (trigger == QLatin1String("describe")) {
+                editor->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+                m->setFocus();
+                QTest::keyClick(m, Qt::Key_D, Qt::ControlModifier);
+            } else {
+                m->requestTokenHint(15, QPoint(4, 4)); // what the mouse resting over "emp" asks
+            }
+            QTRY_COMPARE(Gate().waiting.load(), 1);
+            QCOMPARE(Gate().guiCalls.load(), 0);
+        }
+        if (trigger == QLatin1String("completion")) {
+            QTRY_VERIFY(p->isVisible());
+            p->hide();
+        } else if (trigger == QLatin1String("hint")) {
+            QTRY_COMPARE(hints.size(), 1);
+        }
+        QTRY_VERIFY(!ora().Executing());
+    }
+
+    // A hint's lookup that starts while a completion's lookup waits on the server queues behind
+    // it: both answers come, the list first.
+    void hintQueuesBehindACompletion()
+    {
+        place(QStringLiteral("SELECT emp.| FROM emp"));
+        TSyntaxMemo *m = editor->SyntaxMemo;
+        TAutoCompletePopup *p = tmpl->AutoCompletePopup1;
+        QSignalSpy hints(m, &TSyntaxMemo::tokenHintShown);
+        QSignalSpy dropped(p, &TAutoCompletePopup::answerDropped);
+        {
+            TClosedGate gate(kColumnList);
+            QTest::keyClick(m, Qt::Key_Space, Qt::ControlModifier);
+            QTRY_COMPARE(Gate().waiting.load(), 1);
+            m->requestTokenHint(18, QPoint(4, 4)); // over "emp" behind FROM
+            // The hint waits its turn: the completion's statement is still held, not broken.
+            QCoreApplication::processEvents();
+            QCOMPARE(Gate().waiting.load(), 1);
+            QVERIFY(ora().Executing());
+            QVERIFY(hints.isEmpty());
+        }
+        QTRY_VERIFY(p->isVisible());
+        QCOMPARE(dropped.size(), 0);
+        QCOMPARE(p->insertItems(), (QStringList{"DEPT_NAME", "DEPT_NO", "EMPNO", "ENAME"}));
+        p->hide();
+        QTRY_COMPARE(hints.size(), 1);
+        QCOMPARE(hints[0][0].toString(), QStringLiteral("TABLE EMP\r\n/* Staff of the firm */"));
         QTRY_VERIFY(!ora().Executing());
     }
 

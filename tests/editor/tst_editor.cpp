@@ -1,6 +1,7 @@
 // The editor frame: scroll-position file names, loading that fails, encodings and line ends
 // through the frame, external changes and marks that an edit removes.
 #include "editor/Editor.h"
+#include "shell/base/ExceptionFunnel.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
 #include "support/TestSupport.h"
@@ -17,11 +18,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "PC1" << "$PC1.ini";
-        QTest::newRow("dropped") << "my-pc.lan" << "$mypclan.ini";
-        QTest::newRow("kept specials") << "a$b@c_d" << "$a$b@c_d.ini";
-        QTest::newRow("path chars") << "../x/y" << "$xy.ini";
-        QTest::newRow("empty") << "" << "$.ini";
+        QTest::newRow("plain") << "PC1" << ".$PC1.ini";
+        QTest::newRow("dropped") << "my-pc.lan" << ".$mypclan.ini";
+        QTest::newRow("kept specials") << "a$b@c_d" << ".$a$b@c_d.ini";
+        QTest::newRow("path chars") << "../x/y" << ".$xy.ini";
+        QTest::newRow("empty") << "" << ".$.ini";
     }
     void scrollIniName()
     {
@@ -307,6 +308,38 @@ private Q_SLOTS:
         QCOMPARE(e.CaretYPos(), 59);
     }
 
+    // A command's failure reaches the program's error dialog (the application handler), not an
+    // information box of the frame: Ctrl+G with a line number that is none.
+    void commandErrorsGoToTheErrorDialog()
+    {
+        QStringList errors, messages;
+        SetApplicationExceptionHandler([&](std::exception_ptr p) {
+            try {
+                std::rethrow_exception(p);
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        });
+        struct Reset
+        {
+            ~Reset() { SetApplicationExceptionHandler({}); }
+        } reset;
+        TfraEditor e;
+        e.SetText(QStringLiteral("line 1\nline 2"), QString(), QStringLiteral("SQL"));
+        e.ShowMessage = [&](const QString &text) { messages << text; };
+        e.InputQuery = [](const QString &, const QString &, QString &value) {
+            value = QStringLiteral("abc");
+            return true;
+        };
+        e.show();
+        e.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        e.SyntaxMemo->setFocus();
+        QTest::keyClick(e.SyntaxMemo, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(errors, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+        QCOMPARE(messages, QStringList());
+    }
+
     void editRemovesMarkUnderCaret()
     {
         TfraEditor e;
@@ -321,18 +354,25 @@ private Q_SLOTS:
         QVERIFY(e.SyntaxMemo->userRanges().isEmpty());
     }
 
-    void cutWithoutSelectionSaysNothing()
+    void cutHints()
     {
         TfraEditor e;
-        QStringList hints;
-        e.TrayHint = [&](const QString &c, const QString &) { hints << c; };
+        QStringList hints, texts;
+        e.TrayHint = [&](const QString &c, const QString &t) {
+            hints << c;
+            texts << t;
+        };
         e.SetText(QStringLiteral("abc def"), QString(), QStringLiteral("TXT"));
         e.CutToClipboard();
-        QVERIFY(hints.isEmpty());
+        QCOMPARE(hints, QStringList{QStringLiteral("Content has been cut to clipboard")});
+        QCOMPARE(texts, QStringList{QStringLiteral("abc def")});
         QCOMPARE(e.Text(), QStringLiteral("abc def"));
+        hints.clear();
+        texts.clear();
         e.SyntaxMemo->setSel(0, 3);
         e.CutToClipboard();
         QCOMPARE(hints, QStringList{QStringLiteral("Selection has been cut to clipboard")});
+        QCOMPARE(texts, QStringList{QStringLiteral("abc")});
         QCOMPARE(e.Text(), QStringLiteral(" def"));
     }
 };

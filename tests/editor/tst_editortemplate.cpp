@@ -1,9 +1,13 @@
 // The shared editor configuration: which files are read, the fall-back to the program folder,
 // and that a damaged file neither stops the others nor gets overwritten.
+#include "editor/Editor.h"
 #include "editor/EditorTemplate.h"
+#include "platform/syntax/SyntaxMemo.h"
 #include "shell/base/SaveStreams.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
+#include <QPushButton>
 #include <QtTest>
 
 class TestEditorTemplate : public QObject
@@ -16,6 +20,34 @@ class TestEditorTemplate : public QObject
     }
 private Q_SLOTS:
     void init() { TfrmEditorTemplate::LoadErrorHandler() = [](const QString &) {}; }
+
+    // The shared "Color" chosen in Editor Options is what the editor draws, under its highlighter too.
+    void sharedColorIsDrawn()
+    {
+        vorntest::ScratchDir settings, exe;
+        TfrmEditorTemplate t(nullptr, settings.file(QStringLiteral("cfg")), exe.path());
+        TfraEditor e;
+        e.OnCreate();
+        e.SetText(QStringLiteral("SELECT 1 FROM DUAL"), QString(), QStringLiteral("SQL"));
+        QVERIFY(e.SyntaxMemo->lexer());
+        e.resize(400, 300);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        const QColor chosen(255, 255, 200);
+        e.ExecDialog = [&](QDialog &d) {
+            auto *o = qobject_cast<TEditorOptionsDialog *>(&d);
+            if (!o)
+                return false;
+            o->PickColor = [&](const QColor &) { return chosen; };
+            QTest::mouseClick(o->btnColor, Qt::LeftButton);
+            o->accept();
+            return d.result() == QDialog::Accepted;
+        };
+        e.actEditorOptions->trigger();
+        QCOMPARE(t.PropsManager1.Options.Color, chosen);
+        const QImage shot = e.SyntaxMemo->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 5, shot.height() - 5), chosen);
+    }
 
     void firstStartWritesAllButLibrary()
     {

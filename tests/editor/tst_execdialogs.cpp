@@ -512,6 +512,41 @@ private Q_SLOTS:
         QCOMPARE(q.ParamByName(QStringLiteral("typed"))->AsString(), QStringLiteral("typed text"));
     }
 
+    // Backspace or Delete on a remembered value clears it at once, without F2 first; OK binds NULL.
+    void backspaceAndDeleteClearAValue_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+    }
+    void backspaceAndDeleteClearAValue()
+    {
+        QFETCH(int, key);
+        CreateQueryParamsDialog();
+        respond([](QDialog &) {
+            setCell(0, TdlgQueryParams::colValue, QStringLiteral("remembered"));
+            return int(mrOk);
+        });
+        oda::TOraQuery first;
+        first.SetSQLText(QStringLiteral("SELECT :cleared FROM DUAL"));
+        dlgQueryParams->QueryParams(first);
+        SetDialogResponder({}); // the dialog runs, and the keys go to its grid
+        QString before;
+        QTimer::singleShot(0, dlgQueryParams, [&] {
+            QTableView *grid = dlgQueryParams->cxGrid;
+            grid->setFocus();
+            grid->setCurrentIndex(rows().index(0, TdlgQueryParams::colValue));
+            before = cell(0, TdlgQueryParams::colValue);
+            QTest::keyClick(grid, Qt::Key(key));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+        });
+        oda::TOraQuery q;
+        q.SetSQLText(QStringLiteral("SELECT :cleared FROM DUAL"));
+        dlgQueryParams->QueryParams(q);
+        QCOMPARE(before, QStringLiteral("remembered"));
+        QVERIFY(q.ParamByName(QStringLiteral("cleared"))->IsNull());
+    }
+
     void escapeCancels()
     {
         CreateQueryParamsDialog();
@@ -533,9 +568,9 @@ private Q_SLOTS:
         QTest::newRow("one minute") << qint64(60000) << "00:01:00";
         QTest::newRow("just under an hour") << qint64(3599999) << "00:59:59";
         QTest::newRow("23:59:59") << qint64(86399000) << "23:59:59";
-        QTest::newRow("a day") << qint64(86400000) << "24:00:00";
-        QTest::newRow("25 hours") << qint64(25) * 3600000 << "25:00:00";
-        QTest::newRow("100 hours and a second") << qint64(100) * 3600000 + 1000 << "100:00:01";
+        QTest::newRow("a day") << qint64(86400000) << "00:00:00";
+        QTest::newRow("25 hours") << qint64(25) * 3600000 << "01:00:00";
+        QTest::newRow("100 hours and a second") << qint64(100) * 3600000 + 1000 << "04:00:01";
         QTest::newRow("negative clock step") << qint64(-5000) << "00:00:00";
     }
 

@@ -3,16 +3,22 @@
 // stored root names.
 #include "editor/Editor.h"
 #include "editor/PageSql.h"
+#include "platform/syntax/SyntaxMemo.h"
 #include "shell/ShellFakes.h"
 #include "shell/AnyMain.h"
 #include "shell/base/Utils.h"
 #include "shell/base/UtilsRegistry.h"
+#include "shell/base/ExceptionFunnel.h"
 
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
+#include <QDirIterator>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -60,6 +66,38 @@ class TestPageSql : public QObject
     QStringList asked;  // texts of the questions and confirmations
     int answer = mrYes; // the answer to questions; confirmations are answered OK
 
+    QStringList errors; // messages of the failures that reached the application handler
+
+    // The page shown and active with the input focus in the tree, as the user works in it.
+    void focusTree(TfrmSql &page)
+    {
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.TreeRepository->setFocus();
+        QTRY_VERIFY(page.TreeRepository->hasFocus());
+    }
+    // Clicks the node's row in the tree.
+    void clickNode(TfrmSql &page, QStandardItem *node)
+    {
+        for (QStandardItem *p = node->parent(); p; p = p->parent())
+            page.TreeRepository->expand(p->index());
+        page.TreeRepository->scrollTo(node->index());
+        QTest::mouseClick(page.TreeRepository->viewport(), Qt::LeftButton, {},
+                          page.TreeRepository->visualRect(node->index()).center());
+        QCOMPARE(page.SelectedNode(), node);
+    }
+    // Every file and folder below a folder, relative to it.
+    static QStringList entriesBelow(const QString &folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(folder).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+
     QString docs() const { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
     // A page with one root "R" on a fresh folder below the home.
@@ -80,7 +118,16 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/.config")).toUtf8());
         store = std::make_unique<CleanStore>();
         asked.clear();
+        errors.clear();
         answer = mrYes;
+        SetApplicationExceptionHandler([this](std::exception_ptr p) {
+            try {
+                std::rethrow_exception(p);
+            } catch (const EAbort &) {
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        });
         SetDialogResponder([this](QDialog &d) {
             if (auto *box = qobject_cast<QMessageBox *>(&d)) {
                 asked << box->text();
@@ -96,6 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SetDialogResponder({});
+        SetApplicationExceptionHandler({});
         store.reset();
         home.reset();
     }
@@ -339,6 +387,169 @@ private Q_SLOTS:
         page->pMenuRepositoryPopup();
         QVERIFY(!page->mnuCut->isEnabled());
         QVERIFY(!page->mnuCopy->isEnabled());
+    }
+
+    // Ctrl+C and Ctrl+V in the tree: a folder pasted into itself or below itself is refused and
+    // nothing is written; a file the tree does not list is refused too.
+    void pasteRefusals_data()
+    {
+        QTest::addColumn<QString>("copied");  // the node copied (a path below the root)
+        QTest::addColumn<QString>("target");  // the node pasted on
+        QTest::addColumn<QString>("outside"); // a file outside the repository copied instead, or ""
+        QTest::addColumn<QString>("error");
+        QTest::newRow("onto itself") << "ExtDir" << "ExtDir" << "" << "into itself";
+        QTest::newRow("below itself") << "ExtDir" << "ExtDir/sub" << "" << "into itself";
+        QTest::newRow("not a SQL file") << "" << "dest" << "notes2.txt" << "SQL files (.sql) and folders only";
+    }
+    void pasteRefusals()
+    {
+        QFETCH(QString, copied);
+        QFETCH(QString, target);
+        QFETCH(QString, outside);
+        QFETCH(QString, error);
+        QString folder;
+        auto page = pageWithRoot(folder);
+        touch(folder + QStringLiteral("/ExtDir.sql"), "ext");
+        touch(folder + QStringLiteral("/ExtDir/a.sql"), "a");
+        touch(folder + QStringLiteral("/ExtDir/sub.sql"), "sub");
+        touch(folder + QStringLiteral("/ExtDir/sub/b.sql"), "b");
+        QDir().mkpath(folder + QStringLiteral("/dest"));
+        const QString elsewhere = home->path() + QStringLiteral("/outside");
+        touch(elsewhere + QStringLiteral("/notes2.txt"), "my notes");
+        focusTree(*page);
+        QStandardItem *root = page->RootNamed(QStringLiteral("R"));
+        auto nodeAt = [&](const QString &path) {
+            QStandardItem *n = root;
+            for (const QString &part : path.split(u'/'))
+                n = page->ChildNamed(n, part);
+            return n;
+        };
+        if (outside.isEmpty()) {
+            clickNode(*page, nodeAt(copied));
+            QTest::keyClick(page->TreeRepository, Qt::Key_C, Qt::ControlModifier);
+        } else {
+            auto *mime = new QMimeData;
+            mime->setUrls({QUrl::fromLocalFile(elsewhere + u'/' + outside)});
+            QGuiApplication::clipboard()->setMimeData(mime);
+        }
+        QStandardItem *dest = nodeAt(target);
+        clickNode(*page, dest); // selecting it makes its file
+        const QStringList before = entriesBelow(folder);
+        const QStringList childrenBefore = captions(dest);
+        QTest::keyClick(page->TreeRepository, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+        QCOMPARE(entriesBelow(folder), before);
+        QCOMPARE(captions(dest), childrenBefore);
+        QCOMPARE(page->SelectedNode(), dest);
+    }
+
+    // A rename moves the file and the folder together: when the folder cannot move, the file
+    // keeps its name and the node its caption.
+    void renameIsAllOrNothing()
+    {
+        QString folder;
+        auto page = pageWithRoot(folder);
+        touch(folder + QStringLiteral("/node.sql"), "mine");
+        touch(folder + QStringLiteral("/node/inner.sql"), "inner");
+        // A plain file where the folder would go: the file could move, the folder cannot.
+        touch(folder + QStringLiteral("/renamed"), "in the way");
+        focusTree(*page);
+        QStandardItem *root = page->RootNamed(QStringLiteral("R"));
+        QStandardItem *node = page->ChildNamed(root, QStringLiteral("node"));
+        clickNode(*page, node);
+        QTest::keyClick(page->TreeRepository, Qt::Key_F2);
+        auto *edit = page->TreeRepository->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("renamed"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Cannot rename")), qPrintable(errors.first()));
+        QCOMPARE(read(folder + QStringLiteral("/node.sql")), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/renamed.sql")));
+        QCOMPARE(read(folder + QStringLiteral("/node/inner.sql")), QByteArray("inner"));
+        QCOMPARE(read(folder + QStringLiteral("/renamed")), QByteArray("in the way"));
+        QCOMPARE(node->text(), QStringLiteral("node"));
+        QCOMPARE(page->fraEditor->FileName(), folder + QStringLiteral("/node.sql"));
+    }
+
+    // The header names the file the editor writes: a file opened from the editor's File menu
+    // replaces the node's place, and a save writes that file only.
+    void headerNamesTheEditorsFile()
+    {
+        QString folder;
+        auto page = pageWithRoot(folder);
+        touch(folder + QStringLiteral("/scripttest.sql"), "scratch");
+        const QString other = home->path() + QStringLiteral("/elsewhere/inserts.sql");
+        touch(other, "INSERT INTO t VALUES (1);");
+        focusTree(*page);
+        QStandardItem *root = page->RootNamed(QStringLiteral("R"));
+        clickNode(*page, page->ChildNamed(root, QStringLiteral("scripttest")));
+        QCOMPARE(page->hdRepositoryPath->text(), QStringLiteral("  scripttest   in   $R\\"));
+        TfraEditor *e = page->fraEditor;
+        e->OpenDialog = [&](QString &name) {
+            name = other;
+            return true;
+        };
+        // File > Open of the editor's context menu.
+        QMenu *file = nullptr;
+        for (QAction *a : e->pmEditor->actions())
+            if (a->menu() && a->text() == QLatin1String("&File"))
+                file = a->menu();
+        QVERIFY(file);
+        QVERIFY(e->actFileOpen->isVisible());
+        e->actFileOpen->trigger();
+        QCOMPARE(e->FileName(), other);
+        QCOMPARE(page->hdRepositoryPath->text(), QStringLiteral("  ") + QDir::toNativeSeparators(other));
+        e->SyntaxMemo->setFocus();
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_Return);
+        QTest::keyClicks(e->SyntaxMemo, QStringLiteral("COMMIT;"));
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(read(other).replace('\r', QByteArray()), QByteArray("INSERT INTO t VALUES (1);\nCOMMIT;"));
+        QCOMPARE(read(folder + QStringLiteral("/scripttest.sql")), QByteArray("scratch"));
+        // Back on the node, the header names the node's file again.
+        QStandardItem *node = page->ChildNamed(root, QStringLiteral("scripttest"));
+        clickNode(*page, root);
+        clickNode(*page, node);
+        QCOMPARE(e->FileName(), folder + QStringLiteral("/scripttest.sql"));
+        QCOMPARE(page->hdRepositoryPath->text(), QStringLiteral("  scripttest   in   $R\\"));
+    }
+
+    // "Remove item" closes the editor's file before it asks; declined, the node stays selected
+    // with its editor read-only, and that shows: the text area is grey, not white. Selecting a
+    // node makes it white and writable again.
+    void closedFileShowsGrey()
+    {
+        QString folder;
+        auto page = pageWithRoot(folder);
+        touch(folder + QStringLiteral("/a.sql"), "SELECT 1 FROM DUAL");
+        touch(folder + QStringLiteral("/b.sql"), "SELECT 2 FROM DUAL");
+        page->resize(800, 500);
+        focusTree(*page);
+        QStandardItem *root = page->RootNamed(QStringLiteral("R"));
+        clickNode(*page, page->ChildNamed(root, QStringLiteral("a")));
+        TSyntaxMemo *m = page->fraEditor->SyntaxMemo;
+        QVERIFY(m->lexer()); // the SQL highlighter draws the background
+        const auto drawn = [m] {
+            const QImage shot = m->viewport()->grab().toImage();
+            return shot.pixelColor(shot.width() - 5, shot.height() - 5);
+        };
+        QCOMPARE(drawn(), m->palette().color(QPalette::Base));
+        SetDialogResponder([this](QDialog &d) {
+            asked << d.windowTitle();
+            return int(mrCancel); // the removal is declined
+        });
+        QTest::keyClick(page->TreeRepository, Qt::Key_Delete);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/a.sql")));
+        QVERIFY(page->fraEditor->ReadOnly());
+        QCOMPARE(drawn(), QColor(0xE0, 0xE0, 0xE0));
+        clickNode(*page, page->ChildNamed(root, QStringLiteral("b")));
+        QVERIFY(!page->fraEditor->ReadOnly());
+        QCOMPARE(drawn(), m->palette().color(QPalette::Base));
     }
 
     void missingRootFolder_data()

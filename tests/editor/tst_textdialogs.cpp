@@ -318,7 +318,11 @@ private Q_SLOTS:
         QCOMPARE(dlgSqlPreview->cbSqlRecording->text(), QStringLiteral("SQL Recording"));
         QVERIFY(!dlgSqlPreview->cbSqlRecording->isChecked());
         QVERIFY(dlgSqlPreview->edLogFileName->isHidden());
-        QVERIFY(!dlgSqlPreview->fraEditor->mnuQuery->menuAction()->isVisible());
+        // Its editor has no Query menu and no command that runs the statement before the answer.
+        QVERIFY(!dlgSqlPreview->fraEditor->CanExecute());
+        QVERIFY(!dlgSqlPreview->fraEditor->mnuQuery);
+        QVERIFY(!dlgSqlPreview->fraEditor->actExecute);
+        QVERIFY(!dlgSqlPreview->fraEditor->actDescribe);
     }
 
     void previewYesAndNo_data()

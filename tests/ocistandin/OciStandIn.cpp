@@ -8,6 +8,7 @@
 #include "platform/oda/drivers/oci/OciApi.h"
 #include "platform/oda/drivers/oci/OciValues.h"
 
+#include <QThread>
 #include <QDateTime>
 #include <QMutex>
 #include <QRegularExpression>
@@ -70,6 +71,13 @@ struct Srv : Obj
 // takes over (each ERROR asks the callback), and whether the session is authenticated again.
 std::atomic<int> g_failoverErrors{-1};
 std::atomic<bool> g_failoverReauth{false};
+// A slow server: every prepare, execute (a describe too) and fetch waits this long first.
+std::atomic<int> g_callDelayMs{0};
+void ServerDelay()
+{
+    if (const int ms = g_callDelayMs.load(); ms > 0)
+        QThread::msleep(ulong(ms));
+}
 
 struct Sess : Obj
 {
@@ -815,6 +823,7 @@ __attribute__((visibility("default"))) void VornStandInSetDatabaseFolder(const c
     oda::embedded::SetDatabaseFolder(QString::fromUtf8(folder));
 }
 __attribute__((visibility("default"))) void VornStandInFailNextCall(int code) { oda::embedded::FailNextCall(code); }
+__attribute__((visibility("default"))) void VornStandInSetCallDelay(int ms) { g_callDelayMs = ms; }
 __attribute__((visibility("default"))) void VornStandInFailoverNextCall(int errors, int reauth)
 {
     g_failoverReauth = reauth != 0;
@@ -1190,6 +1199,7 @@ sword OCITransRollback(OCISvcCtx *svc, OCIError *err, ub4)
 sword OCIStmtPrepare2(OCISvcCtx *svc, OCIStmt **stmt, OCIError *err, const OraText *text, ub4 len, const OraText *, ub4, ub4,
                       ub4)
 {
+    ServerDelay();
     Svc *s = As<Svc>(svc, OCI_HTYPE_SVCCTX);
     if (!s)
         return OCI_INVALID_HANDLE;
@@ -1342,6 +1352,7 @@ sword OCIDefineDynamic(OCIDefine *def, OCIError *, void *ctx, OCICallbackDefine 
 
 sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub4, const OCISnapshot *, OCISnapshot *, ub4 mode)
 {
+    ServerDelay();
     Stmt *s = As<Stmt>(stmt, OCI_HTYPE_STMT);
     if (!s || !As<Svc>(svc, OCI_HTYPE_SVCCTX))
         return OCI_INVALID_HANDLE;
@@ -1421,6 +1432,7 @@ sword OCIStmtExecute(OCISvcCtx *svc, OCIStmt *stmt, OCIError *err, ub4 iters, ub
 
 sword OCIStmtFetch2(OCIStmt *stmt, OCIError *err, ub4 nrows, ub2 orientation, sb4, ub4)
 {
+    ServerDelay();
     Stmt *s = As<Stmt>(stmt, OCI_HTYPE_STMT);
     if (!s)
         return OCI_INVALID_HANDLE;

@@ -109,18 +109,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<int>("clickRow");  // -1: none
+        QTest::addColumn<int>("downKeys");  // Down arrow presses in the list after that
         QTest::addColumn<QString>("typed"); // empty: as shown
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("result");
-        QTest::newRow("empty list") << QStringList{} << -1 << ""
+        QTest::newRow("empty list") << QStringList{} << -1 << 0 << ""
                                     << "" << QStringList{""};
-        QTest::newRow("empty list, typed") << QStringList{} << -1 << "SELECT 2 FROM DUAL"
+        QTest::newRow("empty list, typed") << QStringList{} << -1 << 0 << "SELECT 2 FROM DUAL"
                                            << "" << QStringList{"SELECT 2 FROM DUAL"};
-        QTest::newRow("newest selected") << QStringList{"A", "B\nC"} << -1 << ""
+        QTest::newRow("newest selected") << QStringList{"A", "B\nC"} << -1 << 0 << ""
                                          << "B\nC" << QStringList{"B", "C"};
-        QTest::newRow("clicked row") << QStringList{"A", "B"} << 1 << ""
+        QTest::newRow("clicked row") << QStringList{"A", "B"} << 1 << 0 << ""
                                      << "A" << QStringList{"A"};
-        QTest::newRow("edited") << QStringList{"A"} << -1 << "A2"
+        QTest::newRow("arrow keys") << QStringList{"A", "B", "C"} << -1 << 2 << ""
+                                    << "A" << QStringList{"A"};
+        QTest::newRow("click, then a key") << QStringList{"A", "B", "C"} << 0 << 1 << ""
+                                           << "B" << QStringList{"B"};
+        QTest::newRow("edited") << QStringList{"A"} << -1 << 0 << "A2"
                                 << "A" << QStringList{"A2"};
     }
 
@@ -128,6 +133,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, added);
         QFETCH(int, clickRow);
+        QFETCH(int, downKeys);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QStringList, result);
@@ -135,11 +141,19 @@ private Q_SLOTS:
         for (const QString &s : added)
             dlgHistory->AddSql(s);
         QString seen;
-        respond([&](QDialog &) {
-            if (clickRow >= 0) {
-                QListWidgetItem *item = dlgHistory->grdSql->item(clickRow);
-                dlgHistory->grdSql->setCurrentItem(item);
-                Q_EMIT dlgHistory->grdSql->itemClicked(item);
+        respond([&](QDialog &d) {
+            if (clickRow >= 0 || downKeys > 0) {
+                // The user picks the row in the shown dialog, with the mouse or the keyboard.
+                d.show();
+                (void)QTest::qWaitForWindowExposed(&d);
+                QListWidget *list = dlgHistory->grdSql;
+                if (clickRow >= 0)
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(clickRow)).center());
+                list->setFocus();
+                for (int i = 0; i < downKeys; ++i)
+                    QTest::keyClick(list, Qt::Key_Down);
+                d.hide();
             }
             seen = dlgHistory->fraEditor->Text();
             if (!typed.isEmpty())

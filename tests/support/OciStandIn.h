@@ -45,6 +45,8 @@ public:
         call<void (*)(const char *)>("VornStandInSetDatabaseFolder")(f.constData());
     }
     static void FailNextCall(int code) { call<void (*)(int)>("VornStandInFailNextCall")(code); }
+    // Every prepare, execute (describe included) and fetch waits ms first, as on a slow server.
+    static void SetCallDelay(int ms) { call<void (*)(int)>("VornStandInSetCallDelay")(ms); }
     // The next statement execute meets a failover that fails `errors` times before it succeeds.
     static void FailoverNextCall(int errors, bool reauth)
     {

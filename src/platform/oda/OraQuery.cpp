@@ -350,7 +350,11 @@ void TOraQuery::NumbersToText(RowBlock &block) const
 
 void TOraQuery::BuildFields()
 {
-    std::vector<ColumnDesc> cols = m_stmt->describe();
+    ApplyColumns(m_stmt->describe());
+}
+
+void TOraQuery::ApplyColumns(std::vector<ColumnDesc> cols)
+{
     FillOrigins(cols);
     // Long numbers as text: a NUMBER that may hold more digits than a double keeps them all.
     m_numberText.clear();
@@ -385,6 +389,10 @@ void TOraQuery::InternalOpen()
         throw EOraError(0, QStringLiteral("No session is assigned"));
     m_session->CheckIdle();
     m_lastError.reset();
+    if (m_nonBlocking && m_background) {
+        OpenInBackground();
+        return;
+    }
     for (int attempt = 0;; ++attempt) {
         m_offsetMapped = false;
         try {
@@ -429,6 +437,81 @@ void TOraQuery::InternalOpen()
             throw m;
         }
     }
+}
+
+void TOraQuery::OpenInBackground()
+{
+    // The text work is local; every driver call goes to the worker.
+    Parse();
+    MacroExpansion ex = ExpandMacros(SQLText(), [this](const QString &n) { return m_macros.Expansion(n); });
+    if (!m_filterSQL.trimmed().isEmpty())
+        ex.text = AddWhere(ex.text, m_filterSQL);
+    m_expansion = ex;
+    Params();
+    m_errorOffset = -1;
+    m_stmt.reset();
+    m_executed = false;
+    m_workerBinds = Params().ToBinds();
+    m_session->BeginExecution(this, [this] { GiveWay(); });
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queue.clear();
+        m_workerError.reset();
+        m_workerReachedEnd = false;
+        m_workerExecuted = false;
+        m_drainPosted = false;
+        m_workerStmt.reset();
+        m_workerColumns.reset();
+    }
+    m_cancel = false;
+    m_workerFinished = false;
+    m_workerFetchOnly = false;
+    m_columnsPending = true;
+    IConnection *conn = m_session->Connection();
+    const QString text = ex.text;
+    const int chunk = std::max(FetchSize(), 1);
+    const bool all = m_fetchAll;
+    m_worker = std::make_unique<OraWorker>([this, conn, text, chunk, all] {
+        const auto checkCancel = [this] {
+            if (m_cancel.load())
+                throw EOraError(1013, EOraError::Format(1013, QStringLiteral("user requested cancel of current operation")));
+        };
+        try {
+            checkCancel();
+            std::unique_ptr<IStatement> stmt = conn->createStatement();
+            IStatement *raw = stmt.get();
+            {
+                QMutexLocker lock(&m_queueMutex);
+                m_workerStmt = std::move(stmt);
+            }
+            raw->prepare(text);
+            if (raw->kind() != StatementKind::Select && raw->kind() != StatementKind::Unknown)
+                throw EOraError(0, QStringLiteral("The statement does not return rows"));
+            checkCancel();
+            std::vector<ColumnDesc> cols = raw->describe();
+            const int columns = int(cols.size());
+            {
+                QMutexLocker lock(&m_queueMutex);
+                m_workerColumns = std::move(cols);
+            }
+            checkCancel();
+            raw->execute(m_workerBinds);
+            {
+                QMutexLocker lock(&m_queueMutex);
+                m_workerExecuted = true;
+            }
+            WorkerFetch(raw, columns, chunk, all);
+        } catch (const EOraError &e) {
+            QMutexLocker lock(&m_queueMutex);
+            m_workerError = e;
+        } catch (const std::exception &e) {
+            QMutexLocker lock(&m_queueMutex);
+            m_workerError = EOraError(0, QString::fromUtf8(e.what()));
+        }
+        m_workerFinished = true;
+    });
+    connect(m_worker.get(), &QThread::finished, this, &TOraQuery::WorkerDone, Qt::QueuedConnection);
+    m_worker->start();
 }
 
 void TOraQuery::InternalClose()
@@ -645,8 +728,11 @@ void TOraQuery::DrainQueue()
     std::deque<std::unique_ptr<RowBlock>> blocks;
     {
         QMutexLocker lock(&m_queueMutex);
-        blocks.swap(m_queue);
         m_drainPosted = false;
+        // Rows of a background open wait until its columns are taken in at its end.
+        if (m_columnsPending)
+            return;
+        blocks.swap(m_queue);
     }
     if (blocks.empty() || !Active())
         return;
@@ -681,6 +767,39 @@ void TOraQuery::TakeWorkerResult()
     m_worker.reset();
     if (m_session)
         m_session->EndExecution(this);
+    if (m_columnsPending) {
+        m_columnsPending = false;
+        std::optional<std::vector<ColumnDesc>> columns;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            if (m_workerStmt)
+                m_stmt = std::move(m_workerStmt);
+            columns = std::move(m_workerColumns);
+            m_workerColumns.reset();
+            m_executed = m_workerExecuted;
+        }
+        if (columns)
+            ApplyColumns(std::move(*columns));
+        if (!m_stmt || !columns) {
+            // Failed before its columns were known: the error is the run's answer.
+            EOraError m = m_workerError ? Prepared(*m_workerError) : EOraError(0, QStringLiteral("The lookup failed"));
+            m_workerError.reset();
+            {
+                QMutexLocker lock(&m_queueMutex);
+                m_queue.clear();
+            }
+            if (m.ErrorOffset() >= 0)
+                m.SetErrorOffset(m_expansion.toOriginal(m.ErrorOffset()));
+            m_errorOffset = m.ErrorOffset();
+            m_lastError = m;
+            m_executed = false;
+            SetFetchedAll(true);
+            if (m_session)
+                m_session->HandleError(m, TConnLostCause::Open);
+            EmitAfterExecute(false);
+            return;
+        }
+    }
     DrainQueue();
     std::optional<EOraError> error;
     bool reachedEnd = false;

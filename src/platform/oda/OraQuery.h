@@ -159,6 +159,10 @@ private:
     void OpenThroughCursor();
     void NumbersToText(RowBlock &block) const;
     void BuildFields();
+    void ApplyColumns(std::vector<ColumnDesc> cols);
+    // A background query: prepare, describe, execute and fetch all run on the worker, so that
+    // no driver call of it waits on the GUI thread.
+    void OpenInBackground();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
     void StartWorker(bool fetchOnly);
     void WorkerFetch(IStatement *stmt, int columns, int chunk, bool all);
@@ -221,6 +225,10 @@ private:
     std::atomic<bool> m_workerFinished{false};
     bool m_workerFetchOnly = false;
     bool m_background = false;
+    // A background open: the worker's statement and columns, taken in on the GUI thread.
+    std::unique_ptr<IStatement> m_workerStmt;
+    std::optional<std::vector<ColumnDesc>> m_workerColumns;
+    bool m_columnsPending = false;
     bool m_queueSignals = false; // the results are taken in while another statement starts
     bool m_offsetMapped = false; // the error in flight came from Prepare, its offset is mapped
 };

@@ -221,8 +221,10 @@ void TOraSession::BeginExecution(const QObject *owner, std::function<void()> giv
 void TOraSession::EndExecution(const QObject *owner)
 {
     const QObject *expected = owner;
-    if (m_running.compare_exchange_strong(expected, nullptr))
+    if (m_running.compare_exchange_strong(expected, nullptr)) {
         m_giveWay = {};
+        emit ExecutionEnded();
+    }
 }
 
 void TOraSession::Commit()

@@ -110,6 +110,8 @@ public:
     bool Executing() const { return m_running.load() != nullptr; }
     // True while a non-blocking statement runs that does not give way to others.
     bool ExecutingForeground() const { return Executing() && !m_giveWay; }
+    // True while a non-blocking statement runs that gives way to the next one (a lookup).
+    bool ExecutingBackground() const { return Executing() && bool(m_giveWay); }
     // Marks the session busy with a statement of owner (non-blocking runs). With giveWay the
     // statement runs in the background: the next statement of the session calls giveWay, which
     // must end the run (break it and wait for its worker) before that statement starts.
@@ -132,6 +134,8 @@ signals:
     void BeforeDisconnect();
     void AfterDisconnect();
     void Error(int code, const QString &message);
+    // A non-blocking statement has ended: the session is free for the next one.
+    void ExecutionEnded();
 
 private:
     ConnectParams MakeParams() const;

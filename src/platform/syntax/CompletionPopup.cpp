@@ -125,6 +125,13 @@ TAutoCompletePopup::TAutoCompletePopup(QWidget *parent) : QWidget(parent, Qt::Po
     resize(355, 155);
     m_autoTimer.setSingleShot(true);
     connect(&m_autoTimer, &QTimer::timeout, this, &TAutoCompletePopup::onAutoTimer);
+    m_lateTimer.setSingleShot(true);
+    connect(&m_lateTimer, &QTimer::timeout, this, [this] {
+        if (!m_waiting || m_request.Moved())
+            return;
+        m_saidLate = true;
+        Q_EMIT answerLate();
+    });
 }
 
 // The list is made with the first items: the program makes its pop-ups at start, and most
@@ -296,10 +303,14 @@ TInsightRequest::TInsightRequest(TSyntaxMemo *editor, int patienceMs, const std:
     m_started = m_clock();
 }
 
+bool TInsightRequest::Moved() const
+{
+    return !m_editor || m_editor->textRevision() != m_revision || m_editor->SendScintilla(SB::SCI_GETCURRENTPOS) != m_caret;
+}
+
 bool TInsightRequest::Late() const
 {
-    return !m_editor || m_editor->textRevision() != m_revision ||
-           m_editor->SendScintilla(SB::SCI_GETCURRENTPOS) != m_caret || m_clock() - m_started > m_patience;
+    return Moved() || m_clock() - m_started > m_patience;
 }
 
 bool TAutoCompletePopup::execute()
@@ -309,8 +320,18 @@ bool TAutoCompletePopup::execute()
         return false;
     const TInsightRequest request(m_editor, m_patience, clock);
     m_request = request;
-    if (onFillAsync)
-        return onFillAsync(*this, request);
+    if (onFillAsync) {
+        m_lateTimer.stop();
+        m_saidLate = false;
+        m_waiting = true;
+        if (!onFillAsync(*this, request)) {
+            m_waiting = false;
+            return false;
+        }
+        if (m_waiting)
+            m_lateTimer.start(m_patience);
+        return true;
+    }
     if (onFill && !onFill(*this))
         return false;
     if (onFill && request.Late()) {
@@ -320,16 +341,31 @@ bool TAutoCompletePopup::execute()
     return showAtCaret();
 }
 
+void TAutoCompletePopup::abandon()
+{
+    m_waiting = false;
+    m_lateTimer.stop();
+    if (std::exchange(m_saidLate, false))
+        Q_EMIT lateAnswered();
+}
+
 bool TAutoCompletePopup::answer(const TInsightRequest &request, const QStringList &display, const QStringList &insert)
 {
+    m_waiting = false;
+    m_lateTimer.stop();
+    const bool wasLate = std::exchange(m_saidLate, false);
     if (!m_editor)
         return false;
-    if (request.Late()) {
+    bool shown = false;
+    if (request.Moved())
         Q_EMIT answerDropped();
-        return false;
+    else {
+        setItems(display, insert);
+        shown = showAtCaret();
     }
-    setItems(display, insert);
-    return showAtCaret();
+    if (wasLate)
+        Q_EMIT lateAnswered();
+    return shown;
 }
 
 bool TAutoCompletePopup::showAtCaret()

@@ -46,7 +46,10 @@ class TInsightRequest
 public:
     TInsightRequest() = default;
     TInsightRequest(TSyntaxMemo *editor, int patienceMs, const std::function<qint64()> &clock);
+    // The user typed on or moved the caret since the request, or the patience ran out.
     bool Late() const;
+    // The user typed on or moved the caret since the request.
+    bool Moved() const;
 
 private:
     QPointer<TSyntaxMemo> m_editor;
@@ -106,12 +109,16 @@ public:
     // Fills (onFill) and shows the list at the caret; false when there is nothing to show or
     // the list came too late (answerDropped). With onFillAsync: true when a list is on its way.
     bool execute();
-    // The list a lookup of onFillAsync brought: shown unless it came too late for its request
-    // (answerDropped) or is empty.
+    // The list a lookup of onFillAsync brought: shown unless the user typed on or moved the caret
+    // since its request (answerDropped) or it is empty. A list slower than the patience is still
+    // shown; answerLate says meanwhile that it is on its way.
     bool answer(const TInsightRequest &request, const QStringList &display, const QStringList &insert);
+    // The lookup of the last execute ended without a list.
+    void abandon();
     // The request of the last execute.
     TInsightRequest request() const { return m_request; }
-    // How long a fill may take before its answer is dropped, in milliseconds.
+    // How long a fill may take before answerLate says that the list is still coming (a
+    // synchronous fill's answer is dropped after it), in milliseconds.
     int patience() const { return m_patience; }
     void setPatience(int ms) { m_patience = ms; }
     std::function<qint64()> clock = InsightClockMs;
@@ -126,6 +133,10 @@ Q_SIGNALS:
     void chosen(const QString &text);
     // A fill answered after the user typed on, moved the caret or the patience ran out.
     void answerDropped();
+    // A lookup of onFillAsync has taken longer than the patience; its list comes when it is done.
+    void answerLate();
+    // The list of a lookup that was late came (shown or dropped).
+    void lateAnswered();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -153,6 +164,9 @@ private:
     int m_maxHeight = 155;
     int m_patience = 1000;
     TInsightRequest m_request;
+    QTimer m_lateTimer;
+    bool m_waiting = false; // an onFillAsync lookup has not answered yet
+    bool m_saidLate = false;
     QRegularExpression m_startExpression;
     QTimer m_autoTimer;
     long m_autoPos = -1; // byte position behind the typed start character

@@ -450,7 +450,9 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
     else if (lex)
         lex->setDefaultFont(font());
     library.applyOverrides(index, lex);
+    m_appliedBackground = QColor();
     setLexer(lex);
+    applyBackground();
     // Word moves, double-click marking and the word under the caret follow the language's word
     // characters (V$SESSION is one word in PL/SQL).
     if (lex && lex->wordCharacters())
@@ -471,6 +473,42 @@ void TSyntaxMemo::setHighlighter(const TSyntaxManager &library, int index)
     refreshGutter();
     if (m_collapsePending)
         applyCollapseLevel();
+}
+
+void TSyntaxMemo::setBaseBackground(const QColor &color)
+{
+    m_baseBackground = color;
+    applyBackground();
+}
+
+void TSyntaxMemo::setBackgroundOverride(const QColor &color)
+{
+    m_backgroundOverride = color;
+    applyBackground();
+}
+
+QColor TSyntaxMemo::background() const
+{
+    if (m_backgroundOverride.isValid())
+        return m_backgroundOverride;
+    return m_baseBackground.isValid() ? m_baseBackground : palette().color(QPalette::Base);
+}
+
+void TSyntaxMemo::applyBackground()
+{
+    const QColor c = background();
+    setPaper(c);
+    QsciLexer *lex = lexer();
+    if (!lex)
+        return;
+    // Styles with a paper of their own (a highlighter's marked token) keep it; the others follow.
+    const QColor was = m_appliedBackground.isValid() ? m_appliedBackground : lex->defaultPaper();
+    for (int style = 0; style < 256; ++style)
+        if (!lex->description(style).isEmpty() && lex->paper(style) == was)
+            lex->setPaper(c, style);
+    lex->setDefaultPaper(c);
+    m_appliedBackground = c;
+    recolor();
 }
 
 QString TSyntaxMemo::lineCommentMarker() const

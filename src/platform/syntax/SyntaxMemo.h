@@ -90,6 +90,12 @@ public:
 
     // Highlighter by index of the library (-1: plain text).
     void setHighlighter(const TSyntaxManager &library, int index);
+    // The text background: the editor's own colour (the shared options' "Color"), and one that
+    // overrides it while set (an invalid colour ends the override). Under a highlighter the
+    // widget's paper is not drawn, so the highlighter's styles take the colour as well.
+    void setBaseBackground(const QColor &color);
+    void setBackgroundOverride(const QColor &color);
+    QColor background() const;
     int highlighterIndex() const { return m_highlighterIndex; }
     QString lineCommentMarker() const;
 
@@ -217,6 +223,10 @@ private:
     QList<int> m_boldIndicators;       // the indicators of bold user styles
     QPointer<TSyntAutoReplace> m_autoReplace;
     QString m_lineComment;
+    QColor m_baseBackground;
+    QColor m_backgroundOverride;
+    QColor m_appliedBackground; // what the highlighter's default-paper styles were given
+    void applyBackground();
     void onModified(int type);
     void setUtf8Fast(const char *utf8);
     void textReplaced();
