@@ -5,6 +5,7 @@
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
+#include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
@@ -445,11 +446,13 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
         case TExceptionAction::OraErrorDialog: {
             const QString errNo = a.errorNumber;
             auto help = [this, errNo] { OnErrorHelpClick(errNo); };
+            // Read before the dialog: its event loop runs the timer that ends the renewal's turn.
+            const bool renewed = FRenewedForStatement;
+            FRenewedForStatement = false;
             s.ShowOraError(a.message, errNo, help);
-            if (a.recovery && FRenewedWithoutRepeat && FCurrentOraSession && FCurrentOraSession->Connected()) {
+            if (a.recovery && renewed && FCurrentOraSession && FCurrentOraSession->Connected()) {
                 // The session has already been renewed for this statement; tearing the fresh
                 // connection down again would only send the user through the connect dialog.
-                FRenewedWithoutRepeat = false;
             } else if (a.recovery) {
                 ConnectionLossRecovery();
             } else if (a.rollback2067) {
@@ -511,6 +514,12 @@ void TfrmAnyMain::OraSessionAfterConnect()
     }
 }
 
+bool TfrmAnyMain::MayBeInTransaction() const
+{
+    const oda::TOraSession *s = FCurrentOraSession ? FCurrentOraSession->DataAccessSession() : nullptr;
+    return !s || s->InTransaction();
+}
+
 void TfrmAnyMain::OraSessionConnectionLost(TConnectionLostCause cause, TRetryMode &retryMode)
 {
     StatusMessage(ConnectionLostText(cause, retryMode), false);
@@ -537,10 +546,11 @@ void TfrmAnyMain::OraSessionReconnected()
         ShowExceptionDialog(QStringLiteral("The connection was re-established, but the open transaction was lost. "
                                            "The last statement was not repeated."),
                             TShellServices::MsgWarning);
-        // The statement's lost-connection error follows at once; a later one is a new loss.
-        FRenewedWithoutRepeat = true;
-        QTimer::singleShot(0, this, [this] { FRenewedWithoutRepeat = false; });
     }
+    // An error of the statement that follows at once (not repeated, or failing again when
+    // repeated) belongs to this renewal; a later one is a new loss.
+    FRenewedForStatement = true;
+    QTimer::singleShot(0, this, [this] { FRenewedForStatement = false; });
 }
 
 void TfrmAnyMain::OraSessionFailover(TFailoverState state, bool &retry)
