@@ -987,7 +987,10 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
     }
     AShortDescription = FDescription.text().trimmed();
     ACustomIdentifier = FCategoryBox.currentText().trimmed();
-    WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"), FSortTabs.currentIndex());
+    RememberingStep([&] {
+        WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"),
+                             FSortTabs.currentIndex());
+    });
 
     // The version record of this logon is known now; setting it here lets the first logon of a
     // run set module and action too (the post-connect check stores the same record again).
@@ -1124,12 +1127,30 @@ void TdlgConnect::Logon()
     if (FPassword.text() != session->Password())
         FPassword.setText(session->Password());
 
-    WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("User name"), session->Username());
-    WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("Server name"), session->Server());
-    if (TdmGlobal *dm = dmGlobal())
-        dm->ProjSaveConnection(ProjSessionOf(*session), FSchemaBox.currentText(), FLogo.text(), FDescription.text(),
-                               FCategoryBox.currentText(), FHomesBox.currentText(), FUseUnicode.isChecked(),
-                               FSavePassword.isChecked());
+    // The session stands: a file that cannot be written costs what it would remember, not the
+    // logon. The user is told what could not be saved.
+    RememberingStep([&] {
+        WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("User name"), session->Username());
+        WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("Server name"), session->Server());
+    });
+    RememberingStep([&] {
+        if (TdmGlobal *dm = dmGlobal())
+            dm->ProjSaveConnection(ProjSessionOf(*session), FSchemaBox.currentText(), FLogo.text(),
+                                   FDescription.text(), FCategoryBox.currentText(), FHomesBox.currentText(),
+                                   FUseUnicode.isChecked(), FSavePassword.isChecked());
+    });
+}
+
+void TdlgConnect::RememberingStep(const std::function<void()> &AStep)
+{
+    try {
+        AStep();
+    } catch (const os::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        if (ShowException)
+            ShowException(e);
+    }
 }
 
 void TdlgConnect::ApplyUserDefaults()
@@ -1139,7 +1160,10 @@ void TdlgConnect::ApplyUserDefaults()
         return;
     QString scheme, logo, description, category, home;
     bool unicode = true;
-    if (!dm->ProjGetUserDefaults(FServiceBox.currentText(), FUserBox.currentText(), scheme, logo, description,
+    // The entry is saved under the name the logon makes of the text (Scott logs on as SCOTT):
+    // looked up as typed, "scott" would miss it and the save after the logon would empty it.
+    if (!dm->ProjGetUserDefaults(FServiceBox.currentText(), NormalizeUserName(FUserBox.currentText()), scheme,
+                                 logo, description,
                                  category, home, unicode))
         return;
     SetColorSchemaText(scheme);
@@ -1433,6 +1457,13 @@ QString TdlgConnect::SelectedHomeName() const
 
 void TdlgConnect::cmbHomesPropertiesChange()
 {
+    if (FBuilt) {
+        const oda::TOraHome *chosen = oda::TOraHomes::FindHome(SelectedHomeName());
+        const bool embedded = chosen && chosen->IsEmbedded();
+        btnTnsNames->setEnabled(!embedded);
+        btnTnsNames->setToolTip(embedded ? QStringLiteral("The embedded database has no TNS file.")
+                                         : QStringLiteral("View/Edit TnsNames.ora file"));
+    }
     if (!FAdvancedShown)
         return;
     if (IsDirectService(FServiceBox.currentText())) {
@@ -1480,7 +1511,10 @@ void TdlgConnect::btnTnsNamesClick()
     const oda::TOraHome *home = name.isEmpty() ? nullptr : oda::TOraHomes::FindHome(name);
     const QString tnsAdmin = GetTnsAdminDir();
     QString file;
-    if (home) {
+    if (home && home->IsEmbedded()) {
+        // Its databases are not TNS aliases: there is no file to edit (the button is disabled).
+        throw EErrorMessage(QStringLiteral("The embedded database has no TNS file."));
+    } else if (home) {
         const QString dir = home->NetworkAdminDir();
         file = dir + QStringLiteral("/tnsnames.ora");
         if (!QFileInfo::exists(file) && QFileInfo::exists(dir + QStringLiteral("/Tnsnames.ora")))
@@ -1489,6 +1523,9 @@ void TdlgConnect::btnTnsNamesClick()
             file = tnsAdmin + QStringLiteral("tnsnames.ora");
     } else if (!tnsAdmin.isEmpty() && QFileInfo(tnsAdmin).isDir()) {
         file = tnsAdmin + QStringLiteral("tnsnames.ora");
+    } else if (const QStringList files = oda::TOraServerEnumerator::TnsFilesWithoutHome(); !files.isEmpty()) {
+        // No TNS_ADMIN: the user's own file, which the client reads first.
+        file = files.first();
     } else {
         throw os::Exception(QStringLiteral("No Oracle Home selected."));
     }

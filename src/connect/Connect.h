@@ -116,6 +116,8 @@ public:
                    QString &ACustomIdentifier, QString &AShortDescription);
     bool FirstShow() const { return FFirstShow; }
     void ApplyUserDefaults();
+    // Runs a step that only remembers something of the logon; its failure is shown, not raised.
+    void RememberingStep(const std::function<void()> &AStep);
     void FillHomesList();
 
     // Hooks, replaced by tests.

@@ -70,6 +70,8 @@ private slots:
     void commandLineWithoutPassword();
     void userNormalisedAtLogon_data();
     void userNormalisedAtLogon();
+    void savedDescriptionKeptForTypedCase_data();
+    void savedDescriptionKeptForTypedCase();
     void internalRefused();
     void sysSwitchesMode();
     void wrongPassword();
@@ -355,6 +357,52 @@ void TestConnect::userNormalisedAtLogon()
     m_params = {typed + QLatin1Char('/') + password + QStringLiteral("@TESTDB")};
     QCOMPARE(connect(), QStringLiteral("ok"));
     QTEST(sessionValue(*m_session, QStringLiteral("SELECT USER FROM DUAL")), "sessionUser");
+}
+
+void TestConnect::savedDescriptionKeptForTypedCase_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("command line") << true;
+    QTest::newRow("typed in the dialog") << false;
+}
+
+// The entry saved for SCOTT keeps its description when the user writes the name in lower case.
+void TestConnect::savedDescriptionKeptForTypedCase()
+{
+    QFETCH(bool, commandLine);
+    TProjSession earlier;
+    earlier.Server = QStringLiteral("TESTDB");
+    earlier.Username = QStringLiteral("SCOTT");
+    earlier.Connected = true;
+    m_dm->ProjSaveConnection(earlier, QStringLiteral("Red"), QString(), QStringLiteral("Audit short desc"),
+                             QStringLiteral("Team"), QString(), true, false);
+    QString shown = QStringLiteral("<not shown>");
+    if (commandLine) {
+        m_params = {QStringLiteral("scott/tiger@TESTDB")};
+    } else {
+        SetDialogResponder([&](QDialog &d) {
+            auto &c = static_cast<TdlgConnect &>(d);
+            QLineEdit *user = c.cmbUser->lineEdit();
+            user->selectAll();
+            QTest::keyClicks(user, QStringLiteral("scott"));
+            c.edPassword->selectAll();
+            QTest::keyClicks(c.edPassword, QStringLiteral("tiger"));
+            shown = c.edShortDescription->text();
+            QTest::mouseClick(c.btnOk, Qt::LeftButton);
+            return c.result();
+        });
+    }
+    QCOMPARE(connect(), QStringLiteral("ok"));
+    QCOMPARE(m_session->Username(), QStringLiteral("SCOTT"));
+    if (!commandLine)
+        QCOMPARE(shown, QStringLiteral("Audit short desc"));
+    QString scheme, logo, description, category, home;
+    bool unicode = false;
+    QVERIFY(m_dm->ProjGetUserDefaults(QStringLiteral("TESTDB"), QStringLiteral("SCOTT"), scheme, logo, description,
+                                      category, home, unicode));
+    QCOMPARE(description, QStringLiteral("Audit short desc"));
+    QCOMPARE(scheme, QStringLiteral("Red"));
+    QCOMPARE(category, QStringLiteral("Team"));
 }
 
 void TestConnect::internalRefused()
