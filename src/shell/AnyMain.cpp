@@ -1,5 +1,6 @@
 #include "shell/AnyMain.h"
 #include "shell/base/FormStyles.h"
+#include "shell/base/HelpWindow.h"
 #include "shell/base/Printing.h"
 #include "shell/base/Utils.h"
 
@@ -231,7 +232,7 @@ void TfrmAnyMain::FormCreate()
     });
     // The one session of the process, owned here; tests put a scripted one in its place.
     FCurrentOraSession = std::make_unique<TMainSession>(*this);
-    SetHelpFile(QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm"));
+    SetHelpFile(QStringLiteral("qrc:/help/"));
     SetColorSchema(csNone);
     SetBackgroundBitmap(QImage());
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
@@ -578,30 +579,22 @@ void TfrmAnyMain::mnuViewStatusBarClick()
 
 void TfrmAnyMain::SetHelpFile(const QString &path)
 {
+    // The help pages ship inside the program: the command always has something to show.
     FHelpFile = path;
+    InstallHelpKey();
     if (!mnuHelpContents)
         return;
-    // Without a help file the command would open nothing: it says so instead of failing silently.
-    const bool installed = QFileInfo(path).isFile();
-    mnuHelpContents->setEnabled(installed);
-    const QString hint = installed ? QStringLiteral("Contents")
-                                   : QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(path)
-                                         + QLatin1Char(')');
-    mnuHelpContents->setToolTip(hint);
-    mnuHelpContents->setStatusTip(hint);
+    mnuHelpContents->setEnabled(true);
+    mnuHelpContents->setToolTip(QStringLiteral("Contents"));
+    mnuHelpContents->setStatusTip(QStringLiteral("Contents"));
 }
 
 void TfrmAnyMain::mnuHelpContentsClick()
 {
-    if (!QFileInfo(FHelpFile).isFile())
-        throw EErrorMessage(QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(FHelpFile)
-                            + QLatin1Char(')'));
     QString topic = GetHelpTopic();
-    if (topic.isEmpty())
+    if (!HelpTopicExists(topic))
         topic = QStringLiteral("AboutBrinvale.htm");
-    QUrl url = QUrl::fromLocalFile(FHelpFile);
-    url.setFragment(topic);
-    ShellServices().OpenUrl(url);
+    ShowHelpTopic(topic);
 }
 
 void TfrmAnyMain::mnuHelpAboutClick() {}
