@@ -1552,13 +1552,30 @@ void TdlgConnect::cmbConnectPropertiesInitPopup()
 {
     TWaitCursor cursor;
     QStringList list;
+    QStringList problems;
     try {
         oda::TOraServerEnumerator e;
         e.SetDirect(IsDirectService(FServiceBox.currentText()));
         e.SetHomeName(FHomesBox.currentText());
         list = e.GetServerList();
-    } catch (const std::exception &) {
+        problems = e.Errors();
+    } catch (const std::exception &e) {
         // The list stays as far as it got.
+        problems << QString::fromUtf8(e.what());
+    }
+    // A damaged TNS file costs its bad entries, not the list; the user hears of it once.
+    problems.removeIf([this](const QString &p) { return FReportedTnsProblems.contains(p); });
+    if (!problems.isEmpty()) {
+        for (const QString &p : std::as_const(problems))
+            FReportedTnsProblems << p;
+        // Raised and caught here: the handler shows the exception being handled.
+        try {
+            throw EErrorMessage(QStringLiteral("Some TNS entries could not be read and are not listed:\n")
+                                + problems.join(QLatin1Char('\n')));
+        } catch (const std::exception &e) {
+            if (ShowException)
+                ShowException(e);
+        }
     }
     const QString text = FServiceBox.currentText();
     const bool blocked = FServiceBox.blockSignals(true);

@@ -201,6 +201,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    QStringList FReportedTnsProblems; // told once a run
     void Init(bool ABuildNow);
     // The controls, their connections and the recent grid's set-up.
     void BuildControls();
