@@ -528,7 +528,8 @@ void TdlgConnect::FormCreate()
                               field("ShortDescription", "Short Description"), field("OracleHome", "OCI DLL"),
                               field("OracleVersion", "Oracle Version"), field("UseUnicode", "Unicode")});
 
-    // Until the controls exist their fields call the handlers the controls' signals call.
+    // Each handler is wired once, to its field: the field calls it for its own changes and, once
+    // the control exists, for the control's signals.
     FUserBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbUserChange);
     FServiceBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbConnectChange);
     FLogo.OnTextChanged = GuardedHandler(&TdlgConnect::edBackgroundBitmapChange);
@@ -742,8 +743,6 @@ void TdlgConnect::BuildControls()
         bar->insertWidget(0, btnAdvanced);
 
     // --- events
-    connect(cmbUser, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbUserChange));
-    connect(cmbConnect, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbConnectChange));
     // A saved password is given up only when the user types another user or password; Enter,
     // Tab and the arrow keys leave it, so that choosing a recent connection and pressing Enter
     // keeps it saved.
@@ -752,10 +751,8 @@ void TdlgConnect::BuildControls()
         connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, unsave);
     connect(edPassword, &QLineEdit::textEdited, this, unsave);
     connect(btnDefaultPassword, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnDefaultPasswordClick));
-    connect(edBackgroundBitmap, &QLineEdit::textChanged, this, GuardedHandler(&TdlgConnect::edBackgroundBitmapChange));
     edBackgroundBitmap->installEventFilter(this);
     connect(btnLogoFileName, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnLogoFileNameClick));
-    connect(tcSort, &QTabBar::currentChanged, this, GuardedHandler(&TdlgConnect::tcSortChange));
     connect(GridRecent, &vgrid::DataGrid::currentRecordChanged, this,
             GuardedHandler(&TdlgConnect::GridRecentTableView1FocusedRecordChanged));
     connect(GridRecent->view(), &QAbstractItemView::doubleClicked, this,
@@ -766,7 +763,6 @@ void TdlgConnect::BuildControls()
     connect(btnEditXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnEditXMLClick));
     connect(btnExploreXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExploreXMLClick));
     connect(btnAdvanced, &QPushButton::clicked, this, GuardedHandler(&TdlgConnect::btnAdvancedClick));
-    connect(cmbHomes, &QComboBox::currentIndexChanged, this, GuardedHandler(&TdlgConnect::cmbHomesPropertiesChange));
     connect(btnClearHome, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnClearHomeClick));
     connect(btnExplorer, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExplorerClick));
     connect(btnTnsNames, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnTnsNamesClick));
