@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -721,6 +722,18 @@ void TdlgConnect::BuildControls()
                                  QStringLiteral("TNS"));
     btnClearHome = MakeToolButton(plAdvanced, QStringLiteral("btnClearHome"), QStringLiteral("Clear and use default home"),
                                   QStringLiteral("Clear"));
+    // Picture buttons: a folder, a page with a pencil, the clear mark; the texts stay as hints.
+    for (QToolButton *b : std::initializer_list<QToolButton *>{btnExplorer, btnTnsNames, btnClearHome}) {
+        QIcon icon;
+        if (b == btnClearHome)
+            icon = style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, b);
+        else if (TdmGlobal *dm = dmGlobal())
+            icon = dm->ilSpeedBar(b == btnExplorer ? 7 : 6);
+        if (!icon.isNull()) {
+            b->setIcon(icon);
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    }
     af->addWidget(btnExplorer, 0, 2);
     af->addWidget(btnTnsNames, 0, 3);
     af->addWidget(btnClearHome, 0, 4);
@@ -861,6 +874,11 @@ void TdlgConnect::showEvent(QShowEvent *e)
 
 void TdlgConnect::FormShow()
 {
+    // Without a user name there is nothing to type a password for yet.
+    if (FUserBox.currentText().trimmed().isEmpty() && cmbUser->isEnabled() && cmbUser->isVisible()) {
+        cmbUser->setFocus();
+        return;
+    }
     if (edPassword->isEnabled() && edPassword->isVisible()) {
         edPassword->setFocus();
         edPassword->selectAll();
@@ -1222,8 +1240,15 @@ void TdlgConnect::edBackgroundBitmapChange()
 
 void TdlgConnect::btnLogoFileNameClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                                      QStringLiteral("Bitmaps (*.bmp);;JPEGs (*.jpg)"));
+    QFileDialog dialog(this, QString(), QCoreApplication::applicationDirPath(),
+                       QStringLiteral("Bitmaps (*.bmp);;JPEGs (*.jpg)"));
+    dialog.setObjectName(QStringLiteral("dlgLogoFileName"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A name typed without an extension means a bitmap.
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
     if (file.isEmpty())
         return;
     FLogo.setText(file);
