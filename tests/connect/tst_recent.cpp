@@ -55,6 +55,7 @@ private slots:
     void homesListed();
     void homePanelMakesTheDialogTaller();
     void pictureButtonsShowTheirPictures();
+    void focusOnTheFirstEmptyBox();
     void directServiceVersion();
     void homeWithoutClientLibrary();
     void explorerWithoutHome();
@@ -491,6 +492,27 @@ void TestRecent::pictureButtonsShowTheirPictures()
     const QImage print = d->btnPrint->icon().pixmap(16, 16).toImage();
     for (int bookmark = 13; bookmark <= 22; ++bookmark)
         QVERIFY(print != dmGlobal()->ilSpeedBar(bookmark).pixmap(16, 16).toImage());
+}
+
+void TestRecent::focusOnTheFirstEmptyBox()
+{
+    TdlgConnect *d = dlgConnect();
+    d->EnsureWidgets();
+    for (QToolButton *b : std::initializer_list<QToolButton *>{d->btnExplorer, d->btnTnsNames, d->btnClearHome}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(!b->toolTip().isEmpty());
+    }
+    d->cmbUser->setEditText(QString());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTRY_VERIFY(d->cmbUser->hasFocus() || (d->cmbUser->lineEdit() && d->cmbUser->lineEdit()->hasFocus()));
+    d->hide();
+    d->cmbUser->setEditText(QStringLiteral("SCOTT"));
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTRY_VERIFY(d->edPassword->hasFocus());
+    d->hide();
 }
 
 void TestRecent::directServiceVersion()

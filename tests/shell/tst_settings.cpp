@@ -440,6 +440,35 @@ private slots:
         d->reject();
     }
 
+    void optionsWithoutEffectHereAreDisabled_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("process ghosting") << "cbDisableWindowsProcessGhosting" << "feature of Windows";
+        QTest::newRow("Excel 97 format") << "cbExcel97Export" << "only the .xlsx format";
+    }
+
+    // The box is shown with its stored value, cannot be changed, and says why; OK keeps the value.
+    void optionsWithoutEffectHereAreDisabled()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, why);
+        WriteBoolParToReg("Shared", box == QLatin1String("cbExcel97Export") ? "Data Contents" : "Behavior",
+                          box == QLatin1String("cbExcel97Export") ? "Excel97 export" : "Disable Windows Process Ghosting",
+                          true);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        auto *cb = d->findChild<QCheckBox *>(box);
+        QVERIFY(cb);
+        QVERIFY(!cb->isEnabled());
+        QVERIFY(cb->isChecked());
+        QVERIFY2(cb->toolTip().contains(why), qPrintable(cb->toolTip()));
+        d->PageControl->setCurrentWidget(cb->parentWidget());
+        QTest::mouseClick(cb, Qt::LeftButton);
+        QVERIFY(cb->isChecked());
+        d->reject();
+    }
+
     void missingFolderKeepsDialogOpen()
     {
         WriteStringParToReg("dlgSettings", "Directories", "Templates2", QStringLiteral("/tmp"));
