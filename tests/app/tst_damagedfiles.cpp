@@ -1,6 +1,7 @@
 // Damaged files the program reads at start or at logon: for each, a file that does not parse
 // and a file with one value of the wrong type or out of range. The program starts and logs on,
-// says which file and what is wrong, and loses nothing else of the file.
+// says which file and what is wrong, and loses nothing else of the file. Also a settings folder
+// that cannot be written.
 #include "support/ProgramFixture.h"
 
 #include "platform/os/SettingsStore.h"
@@ -191,6 +192,29 @@ private Q_SLOTS:
         } else {
             QCOMPARE(readAll(path), before);
         }
+    }
+
+    // A settings folder that cannot be written: the failed write is shown, and the logon of the
+    // command line still happens, with nothing left half set up.
+    void unwritableSettingsFolder()
+    {
+        vorntest::ProgramFixture program;
+        const QString folder = QFileInfo(os::SettingsStore().FileName()).path();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).path());
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+        plain.close();
+
+        QVERIFY(program.Start());
+        QVERIFY(program.LoggedOn());
+        QTRY_VERIFY2(told({QStringLiteral("Could not open registry path")}), qPrintable(shown.join(u'\n')));
+        QCOMPARE(program.MainWindow()->windowTitle(), QStringLiteral("DEMO@DEMO - Vorn Free 12"));
+        shown.clear();
+        program.MainWindow()->close();
+        QTRY_VERIFY(!program.MainWindow()->isVisible());
+        QVERIFY2(!told({QStringLiteral("commit the active transaction")}), qPrintable(shown.join(u'\n')));
     }
 };
 
