@@ -875,7 +875,7 @@ void TdlgConnect::showEvent(QShowEvent *e)
 void TdlgConnect::FormShow()
 {
     // Without a user name there is nothing to type a password for yet.
-    if (FUserBox.currentText().trimmed().isEmpty() && cmbUser->isEnabled() && cmbUser->isVisible()) {
+    if (cmbUser->currentText().trimmed().isEmpty() && cmbUser->isEnabled() && cmbUser->isVisible()) {
         cmbUser->setFocus();
         return;
     }

@@ -207,7 +207,7 @@ private Q_SLOTS:
         plain.write("not a folder");
         plain.close();
 
-        QVERIFY(program.Start());
+        QVERIFY2(program.Start(20000), qPrintable((program.ClosedDialogs() + shown).join(u'\n')));
         QVERIFY(program.LoggedOn());
         QTRY_VERIFY2(told({QStringLiteral("Could not open registry path")}), qPrintable(shown.join(u'\n')));
         QCOMPARE(program.MainWindow()->windowTitle(), QStringLiteral("DEMO@DEMO - Vorn Free 12"));

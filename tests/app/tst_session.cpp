@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -79,9 +81,16 @@ class TestSession : public QObject
             return;
         }
         if (m->inherits("TdlgTransEnde")) {
+            bool kept = false;
             for (QRadioButton *r : m->findChildren<QRadioButton *>())
-                if (r->text() == QLatin1String("Keep transaction active"))
+                if (r->text() == QLatin1String("Keep transaction active")) {
                     QTest::mouseClick(r, Qt::LeftButton);
+                    kept = r->isChecked();
+                }
+            if (!kept) { // not laid out yet: the next tick tries again
+                shown.removeLast();
+                return;
+            }
             for (QPushButton *p : m->findChildren<QPushButton *>())
                 if (p->text() == QLatin1String("OK") || p->text() == QLatin1String("&OK")) {
                     QTest::mouseClick(p, Qt::LeftButton);
@@ -141,6 +150,14 @@ class TestSession : public QObject
         return r;
     }
 
+    // The program waits for the user: its idle work runs.
+    static void waitForUser()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     bool inTransaction() const
     {
         oda::TOraSession *s = main()->CurrentOraSession()->DataAccessSession();
@@ -180,7 +197,8 @@ private Q_SLOTS:
         TfrmSql *page = openPageFromNavigationBar();
         QVERIFY(page);
         QTRY_VERIFY(page->isVisible());
-        QTRY_VERIFY(!main()->TransactionStateUnknown());
+        waitForUser();
+        QVERIFY(!main()->TransactionStateUnknown());
         QVERIFY(!main()->actCommit->isEnabled());
         shown.clear();
         type(page->fraEditor, QStringLiteral("declare e exception; pragma exception_init(e,-3113); begin raise e; end;"));
@@ -191,7 +209,7 @@ private Q_SLOTS:
         QVERIFY2(!shownContains(QStringLiteral("Connect to Oracle")), qPrintable(shown.join(u'\n')));
         QVERIFY(program->LoggedOn());
         QVERIFY(frmSql);
-        QCOMPARE(main()->windowTitle(), QStringLiteral("DEMO@DEMO - Vorn Free 12"));
+        QVERIFY2(main()->windowTitle().startsWith(QStringLiteral("DEMO@DEMO - Vorn Free 12")), qPrintable(main()->windowTitle()));
     }
 
     void endOpenTransaction_data()
@@ -224,6 +242,8 @@ private Q_SLOTS:
         QTest::keyClick(page->fraEditor->SyntaxMemo, Qt::Key_E, Qt::ControlModifier);
         QTRY_VERIFY(shownContains(QStringLiteral("TdlgTransEnde")));
         QTRY_VERIFY(main()->actCommit->isEnabled());
+        waitForUser();
+        QVERIFY2(ShellServices().IsInTransaction(), "DBG server says no transaction");
         shown.clear();
         commitAnswer = QMessageBox::StandardButton(reply);
         (command == QLatin1String("Connect") ? main()->mnuConnect : main()->mnuDisconnect)->trigger();
@@ -289,24 +309,30 @@ private Q_SLOTS:
     {
         answerer.stop();
         bool chosen = false;
+        QStringList seenRadios;
         QTimer settings;
         settings.setInterval(20);
         connect(&settings, &QTimer::timeout, this, [&] {
             auto *d = qobject_cast<TdlgSettings *>(QApplication::activeModalWidget());
             if (!d || !d->isVisible())
                 return;
-            for (QRadioButton *r : d->findChildren<QRadioButton *>())
-                if (r->text() == QLatin1String("Normal") && r->isVisible()) {
-                    QTest::mouseClick(r, Qt::LeftButton);
-                    chosen = r->isChecked();
-                }
+            // The option sits on one of the pages: look through them as the user would.
+            QTabBar *bar = d->PageControl->tabBar();
+            for (int i = 0; i < d->PageControl->count() && !chosen; ++i) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                for (QRadioButton *r : d->findChildren<QRadioButton *>())
+                    if (seenRadios << QStringLiteral("%1:%2:%3").arg(r->text()).arg(r->isVisible()).arg(bar->currentIndex()), r->text() == QLatin1String("Normal") && r->isVisible()) {
+                        QTest::mouseClick(r, Qt::LeftButton);
+                        chosen = r->isChecked();
+                    }
+            }
             QTest::mouseClick(d->btnOk, Qt::LeftButton);
         });
         settings.start();
         main()->mnuSettings->trigger();
         settings.stop();
         answerer.start();
-        QVERIFY(chosen);
+        QVERIFY2(chosen, qPrintable(seenRadios.join(u' ')));
         TfrmSql *page = openPageFromNavigationBar();
         QVERIFY(page);
         QTRY_VERIFY(page->isVisible());

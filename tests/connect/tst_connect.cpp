@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -377,22 +378,36 @@ void TestConnect::savedDescriptionKeptForTypedCase()
     m_dm->ProjSaveConnection(earlier, QStringLiteral("Red"), QString(), QStringLiteral("Audit short desc"),
                              QStringLiteral("Team"), QString(), true, false);
     QString shown = QStringLiteral("<not shown>");
+    QStringList told;
     if (commandLine) {
         m_params = {QStringLiteral("scott/tiger@TESTDB")};
     } else {
         SetDialogResponder([&](QDialog &d) {
-            auto &c = static_cast<TdlgConnect &>(d);
-            QLineEdit *user = c.cmbUser->lineEdit();
+            auto *c = qobject_cast<TdlgConnect *>(&d);
+            if (!c) {
+                if (auto *box = qobject_cast<QMessageBox *>(&d))
+                    told << box->text();
+                return int(mrOk);
+            }
+            c->show();
+            if (!QTest::qWaitForWindowExposed(c))
+                return int(mrCancel);
+            QLineEdit *service = c->cmbConnect->lineEdit();
+            service->selectAll();
+            QTest::keyClicks(service, QStringLiteral("TESTDB"));
+            QLineEdit *user = c->cmbUser->lineEdit();
             user->selectAll();
             QTest::keyClicks(user, QStringLiteral("scott"));
-            c.edPassword->selectAll();
-            QTest::keyClicks(c.edPassword, QStringLiteral("tiger"));
-            shown = c.edShortDescription->text();
-            QTest::mouseClick(c.btnOk, Qt::LeftButton);
-            return c.result();
+            c->edPassword->selectAll();
+            QTest::keyClicks(c->edPassword, QStringLiteral("tiger"));
+            shown = c->edShortDescription->text();
+            QTest::mouseClick(c->btnOk, Qt::LeftButton);
+            return c->result();
         });
     }
-    QCOMPARE(connect(), QStringLiteral("ok"));
+    const QString result = connect();
+    QVERIFY2(result == QLatin1String("ok"), qPrintable(result + u' ' + told.join(u'|')));
+    QCOMPARE(told, QStringList());
     QCOMPARE(m_session->Username(), QStringLiteral("SCOTT"));
     if (!commandLine)
         QCOMPARE(shown, QStringLiteral("Audit short desc"));

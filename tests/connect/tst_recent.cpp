@@ -506,12 +506,13 @@ void TestRecent::focusOnTheFirstEmptyBox()
     d->cmbUser->setEditText(QString());
     d->show();
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    QTRY_VERIFY(d->cmbUser->hasFocus() || (d->cmbUser->lineEdit() && d->cmbUser->lineEdit()->hasFocus()));
+    // The box that gets the keys once the window is active.
+    QTRY_VERIFY(d->focusWidget() == d->cmbUser || (d->cmbUser->lineEdit() && d->focusWidget() == d->cmbUser->lineEdit()));
     d->hide();
     d->cmbUser->setEditText(QStringLiteral("SCOTT"));
     d->show();
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    QTRY_VERIFY(d->edPassword->hasFocus());
+    QTRY_COMPARE(d->focusWidget(), d->edPassword);
     d->hide();
 }
 

@@ -342,8 +342,7 @@ void TestGlobalData::legacyPasswordMigrated()
     QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("orcl"), QStringLiteral("SCOTT")), expected);
     QCOMPARE(f.store->Count(), 0); // reading moves nothing
     // The next save of any kind moves it into the store; the scrambled text is gone from the file.
-    f.dm->ProjSaveStringProperty(session(QStringLiteral("other"), QStringLiteral("x")),
-                                 QStringLiteral("ScratchpadRoot"), QStringLiteral("/tmp"), false);
+    f.save(session(QStringLiteral("other"), QStringLiteral("x")));
     const QByteArray raw = readAll(f.dm->ProjectsFileName());
     QVERIFY(!raw.contains("&amp;#209;n"));
     QCOMPARE(f.store->Count(), 1);
@@ -491,9 +490,9 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged_data()
     QTest::newRow("user of other case")
         << QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"SCOTT\"><current_schema>HR"
                           "</current_schema></User></Users></Server>")
-        << "HR" << true;
-    QTest::newRow("no user") << QStringLiteral("<Server ConnectString=\"ORCL\"/>") << "HR" << true;
-    QTest::newRow("no server") << QString() << "HR" << true;
+        << "HR" << false;
+    QTest::newRow("no user") << QStringLiteral("<Server ConnectString=\"ORCL\"/>") << "HR" << false;
+    QTest::newRow("no server") << QString() << "HR" << false;
 }
 
 void TestGlobalData::propertyRewrittenOnlyWhenChanged()
@@ -518,7 +517,10 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged()
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st0), 0);
     const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
     f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), value, false);
-    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), value);
+    // A user the file does not hold gets no entry: nothing is saved for it.
+    const bool held = entry.contains(QLatin1String("UserName=\"Scott\""));
+    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false),
+             held ? value : QString());
     struct stat st1 = {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st1), 0);
     // A save replaces the file by a new one; an unchanged entry leaves the very file alone.

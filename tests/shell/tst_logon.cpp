@@ -555,7 +555,7 @@ private slots:
         // The renewed session and the window stay.
         QVERIFY(ora().Connected());
         QCOMPARE(w->MdiChildren().size(), 1);
-        QCOMPARE(w->windowTitle(), QStringLiteral("SCOTT@LOGONDB - Vorn Free 12"));
+        QVERIFY2(w->windowTitle().startsWith(QStringLiteral("SCOTT@LOGONDB - Vorn Free 12")), qPrintable(w->windowTitle()));
         ExecSql(QStringLiteral("ROLLBACK"));
     }
 

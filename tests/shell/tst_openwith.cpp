@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,9 @@ class TestOpenWith : public QObject
 {
     Q_OBJECT
     std::unique_ptr<vorntest::ScratchDir> dir;
+    // The system's file types without its programs: the type database stays where it was first
+    // found for the whole run.
+    vorntest::ScratchDir shared;
     QByteArray savedDataHome, savedDataDirs;
 
     // A program that writes its arguments to a file, and a desktop entry that starts it.
@@ -42,19 +46,34 @@ class TestOpenWith : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        savedDataHome = qgetenv("XDG_DATA_HOME");
+        savedDataDirs = qgetenv("XDG_DATA_DIRS");
+        QStringList dirs = QString::fromLocal8Bit(savedDataDirs).split(u':', Qt::SkipEmptyParts);
+        if (dirs.isEmpty())
+            dirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+        for (const QString &d : dirs)
+            if (QFileInfo(d + QStringLiteral("/mime")).isDir()) {
+                QVERIFY(QFile::link(d + QStringLiteral("/mime"), shared.file(QStringLiteral("mime"))));
+                break;
+            }
+        qputenv("XDG_DATA_DIRS", shared.path().toLocal8Bit());
+    }
+    void cleanupTestCase()
+    {
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        qputenv("XDG_DATA_DIRS", savedDataDirs);
+    }
     void init()
     {
         dir = std::make_unique<vorntest::ScratchDir>();
-        savedDataHome = qgetenv("XDG_DATA_HOME");
-        savedDataDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_HOME", (dir->path() + QStringLiteral("/data")).toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", (dir->path() + QStringLiteral("/none")).toLocal8Bit());
     }
     void cleanup()
     {
         SetDialogResponder({});
         qputenv("XDG_DATA_HOME", savedDataHome);
-        qputenv("XDG_DATA_DIRS", savedDataDirs);
         dir.reset();
     }
 
@@ -92,6 +111,9 @@ private slots:
         const QString file = dir->write(QStringLiteral("my \"rows\" $HOME.csv"), "a,b\n");
         SetDialogResponder([&](QDialog &dlg) {
             auto &d = static_cast<TdlgOpenWith &>(dlg);
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d))
+                return int(mrCancel);
             QListWidgetItem *item = d.lbPrograms->findItems(QStringLiteral("Text Editor"), Qt::MatchExactly).value(0);
             if (!item)
                 return int(mrCancel);
@@ -113,6 +135,9 @@ private slots:
         const QString file = dir->write(QStringLiteral("picture.png"), "png");
         SetDialogResponder([&](QDialog &dlg) {
             auto &d = static_cast<TdlgOpenWith &>(dlg);
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d))
+                return int(mrCancel);
             d.ChooseProgramFile = [&] { return dir->file(QStringLiteral("bin/mine")); };
             QTest::mouseClick(d.btnOtherProgram, Qt::LeftButton);
             return d.result();

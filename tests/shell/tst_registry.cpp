@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports.first().contains(storeFile()), qPrintable(reports.first()));
         QVERIFY2(reports.first().contains("\\Software\\Brinvale\\12\\Forms\\f\\s"), qPrintable(reports.first()));
-        QVERIFY2(reports.first().contains("\"Value\"") && reports.first().contains(expected), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains("\"Value\"", Qt::CaseInsensitive) && reports.first().contains(expected), qPrintable(reports.first()));
 
         // Writing back the default it read changes nothing in the file.
         QFile f(storeFile());

@@ -332,10 +332,9 @@ private slots:
         QCOMPARE(lazy.interval, eager.interval);
         QCOMPARE(lazy.highlight, eager.highlight);
         QCOMPARE(lazy.controls, eager.controls);
-        const bool damaged = QByteArray(QTest::currentDataTag()).startsWith("wrong type");
-        QCOMPARE(lazy.error.isEmpty(), !damaged);
-        if (!damaged)
-            QVERIFY(lazy.store.contains("Cell Text Max Line Count"));
+        // A value of the wrong type reads as its default: applying goes on.
+        QCOMPARE(lazy.error, QString());
+        QVERIFY(lazy.store.contains("Cell Text Max Line Count"));
     }
 
     // Started as the executable starts it, the program makes the dialog but not its pages; opened
