@@ -48,6 +48,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 TfrmMain *frmMain = nullptr;
 
 static const QString kForm = QStringLiteral("frmMain");
@@ -751,33 +754,38 @@ void TfrmMain::FirstShow()
 {
     // The first start stores every toggle and option: one rewrite of the settings file for all.
     os::SettingsStore::WriteBatch batch;
-    auto restore = [this](QAction *a, void (TfrmMain::*fn)()) {
-        a->setChecked(ReadBoolParFromReg(kForm, kMenus, a->objectName(), a->isChecked()));
-        if (fn)
-            (this->*fn)();
+    // A settings file that cannot be written is reported once; every step still runs and the
+    // program goes on to the logon, which is what the user started it for.
+    bool reported = false;
+    auto step = [&](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (...) {
+            if (!std::exchange(reported, true))
+                HandleApplicationException(std::current_exception());
+        }
     };
-    try {
-        restore(mnuViewSpeedbar, &TfrmMain::mnuViewSpeedbarClick);
-    } catch (...) {
-        HandleApplicationException(std::current_exception());
-    }
-    mnuViewStatusBar->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuViewStatusBar->objectName(), true));
-    mnuViewStatusBarClick();
-    {
+    auto restore = [this, &step](QAction *a, void (TfrmMain::*fn)()) {
+        step([&] {
+            a->setChecked(ReadBoolParFromReg(kForm, kMenus, a->objectName(), a->isChecked()));
+            if (fn)
+                (this->*fn)();
+        });
+    };
+    restore(mnuViewSpeedbar, &TfrmMain::mnuViewSpeedbarClick);
+    step([this] {
+        mnuViewStatusBar->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuViewStatusBar->objectName(), true));
+        mnuViewStatusBarClick();
+    });
+    step([this] {
         const QSignalBlocker b(mnuSQLPreview);
         mnuSQLPreview->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuSQLPreview->objectName(), true));
-    }
+    });
     restore(mnuViewNavigationBar, &TfrmMain::mnuViewNavigationBarClick);
     restore(mnuWindowList, &TfrmMain::mnuWindowListClick);
     if (dlgSettings)
-        dlgSettings->ApplyAll(false);
-    // A settings file that cannot be written is reported; the program still goes on to the
-    // logon, which is what the user started it for.
-    try {
-        batch.Commit();
-    } catch (...) {
-        HandleApplicationException(std::current_exception());
-    }
+        step([] { dlgSettings->ApplyAll(false); });
+    step([&batch] { batch.Commit(); });
     ArrangeContextBars();
     PostWindowMessage(this, WM_CONNECT_REQUEST);
 }

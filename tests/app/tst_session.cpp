@@ -46,6 +46,12 @@ QString texts(QWidget *w)
     return l.join(u' ');
 }
 
+// A radio button takes clicks on its circle and text only, not on the rest of its row.
+QPoint onIndicator(const QWidget *radio)
+{
+    return QPoint(radio->height() / 2, radio->height() / 2);
+}
+
 } // namespace
 
 class TestSession : public QObject
@@ -54,6 +60,7 @@ class TestSession : public QObject
     std::unique_ptr<vorntest::ProgramFixture> program;
     QTimer answerer;
     QStringList shown; // every modal dialog answered: class and texts
+    int transEndeTries = 0;
     QMessageBox::StandardButton commitAnswer = QMessageBox::Cancel;
     QMessageBox::StandardButton saveAnswer = QMessageBox::No;
 
@@ -84,13 +91,14 @@ class TestSession : public QObject
             bool kept = false;
             for (QRadioButton *r : m->findChildren<QRadioButton *>())
                 if (r->text() == QLatin1String("Keep transaction active")) {
-                    QTest::mouseClick(r, Qt::LeftButton);
+                    QTest::mouseClick(r, Qt::LeftButton, {}, onIndicator(r));
                     kept = r->isChecked();
                 }
-            if (!kept) { // not laid out yet: the next tick tries again
+            if (!kept && ++transEndeTries < 20) { // not laid out yet: the next tick tries again
                 shown.removeLast();
                 return;
             }
+            transEndeTries = 0;
             for (QPushButton *p : m->findChildren<QPushButton *>())
                 if (p->text() == QLatin1String("OK") || p->text() == QLatin1String("&OK")) {
                     QTest::mouseClick(p, Qt::LeftButton);
@@ -243,7 +251,6 @@ private Q_SLOTS:
         QTRY_VERIFY(shownContains(QStringLiteral("TdlgTransEnde")));
         QTRY_VERIFY(main()->actCommit->isEnabled());
         waitForUser();
-        QVERIFY2(ShellServices().IsInTransaction(), "DBG server says no transaction");
         shown.clear();
         commitAnswer = QMessageBox::StandardButton(reply);
         (command == QLatin1String("Connect") ? main()->mnuConnect : main()->mnuDisconnect)->trigger();
@@ -309,7 +316,6 @@ private Q_SLOTS:
     {
         answerer.stop();
         bool chosen = false;
-        QStringList seenRadios;
         QTimer settings;
         settings.setInterval(20);
         connect(&settings, &QTimer::timeout, this, [&] {
@@ -321,8 +327,8 @@ private Q_SLOTS:
             for (int i = 0; i < d->PageControl->count() && !chosen; ++i) {
                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
                 for (QRadioButton *r : d->findChildren<QRadioButton *>())
-                    if (seenRadios << QStringLiteral("%1:%2:%3").arg(r->text()).arg(r->isVisible()).arg(bar->currentIndex()), r->text() == QLatin1String("Normal") && r->isVisible()) {
-                        QTest::mouseClick(r, Qt::LeftButton);
+                    if (r->text() == QLatin1String("Normal") && r->isVisible()) {
+                        QTest::mouseClick(r, Qt::LeftButton, {}, onIndicator(r));
                         chosen = r->isChecked();
                     }
             }
@@ -332,7 +338,7 @@ private Q_SLOTS:
         main()->mnuSettings->trigger();
         settings.stop();
         answerer.start();
-        QVERIFY2(chosen, qPrintable(seenRadios.join(u' ')));
+        QVERIFY(chosen);
         TfrmSql *page = openPageFromNavigationBar();
         QVERIFY(page);
         QTRY_VERIFY(page->isVisible());

@@ -402,6 +402,8 @@ void TestConnect::savedDescriptionKeptForTypedCase()
             QTest::keyClicks(c->edPassword, QStringLiteral("tiger"));
             shown = c->edShortDescription->text();
             QTest::mouseClick(c->btnOk, Qt::LeftButton);
+            // OK takes effect from the event queue, as after a real click.
+            QTest::qWaitFor([&] { return c->result() != 0; }, 5000);
             return c->result();
         });
     }

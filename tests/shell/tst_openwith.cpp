@@ -119,12 +119,15 @@ private slots:
                 return int(mrCancel);
             QTest::mouseClick(d.lbPrograms->viewport(), Qt::LeftButton, {}, d.lbPrograms->visualItemRect(item).center());
             QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            // OK takes effect from the event queue, as after a real click.
+            QTest::qWaitFor([&] { return d.result() != 0; }, 5000);
             return d.result();
         });
         ShowOpenWithDialog(file);
         QTRY_VERIFY(QFile::exists(out));
+        QTRY_VERIFY(QFileInfo(out).size() > 0);
         QFile f(out);
-        QTRY_VERIFY(f.open(QIODevice::ReadOnly) && f.size() > 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), file);
         QVERIFY(!QFile::exists(dir->file(QStringLiteral("csv.args"))));
     }
@@ -140,12 +143,15 @@ private slots:
                 return int(mrCancel);
             d.ChooseProgramFile = [&] { return dir->file(QStringLiteral("bin/mine")); };
             QTest::mouseClick(d.btnOtherProgram, Qt::LeftButton);
+            // OK takes effect from the event queue, as after a real click.
+            QTest::qWaitFor([&] { return d.result() != 0; }, 5000);
             return d.result();
         });
         ShowOpenWithDialog(file);
         QTRY_VERIFY(QFile::exists(out));
+        QTRY_VERIFY(QFileInfo(out).size() > 0);
         QFile f(out);
-        QTRY_VERIFY(f.open(QIODevice::ReadOnly) && f.size() > 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), file);
     }
 
