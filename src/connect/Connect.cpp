@@ -47,6 +47,8 @@
 
 #include <cstring>
 
+static void ShowTnsButtonFor(QToolButton *button, const QString &homeName);
+
 namespace {
 
 const QString kForm = QStringLiteral("dlgConnect");
@@ -791,6 +793,7 @@ void TdlgConnect::BuildControls()
     FDescription.Attach(edShortDescription);
     FSchemaBox.Attach(cmbColorSchema);
     FLogo.Attach(edBackgroundBitmap);
+    ShowTnsButtonFor(btnTnsNames, SelectedHomeName()); // the home may have been chosen before
     if (FLogoTextColor.isValid()) {
         QPalette p = edBackgroundBitmap->palette();
         p.setColor(QPalette::Text, FLogoTextColor);
@@ -1476,15 +1479,20 @@ QString TdlgConnect::SelectedHomeName() const
     return FHomesBox.currentIndex() < 0 ? QString() : FHomesBox.currentText();
 }
 
+// The embedded home has no TNS file to view or edit.
+static void ShowTnsButtonFor(QToolButton *button, const QString &homeName)
+{
+    const oda::TOraHome *chosen = oda::TOraHomes::FindHome(homeName);
+    const bool embedded = chosen && chosen->IsEmbedded();
+    button->setEnabled(!embedded);
+    button->setToolTip(embedded ? QStringLiteral("The embedded database has no TNS file.")
+                                : QStringLiteral("View/Edit TnsNames.ora file"));
+}
+
 void TdlgConnect::cmbHomesPropertiesChange()
 {
-    if (FBuilt) {
-        const oda::TOraHome *chosen = oda::TOraHomes::FindHome(SelectedHomeName());
-        const bool embedded = chosen && chosen->IsEmbedded();
-        btnTnsNames->setEnabled(!embedded);
-        btnTnsNames->setToolTip(embedded ? QStringLiteral("The embedded database has no TNS file.")
-                                         : QStringLiteral("View/Edit TnsNames.ora file"));
-    }
+    if (FBuilt)
+        ShowTnsButtonFor(btnTnsNames, SelectedHomeName());
     if (!FAdvancedShown)
         return;
     if (IsDirectService(FServiceBox.currentText())) {
