@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
@@ -60,6 +61,8 @@ void TProgram::Start()
     // The logon given as the last parameter fills the connect dialog at the first connect.
     SetConnectCommandLine(FArguments);
     InitSpecialFolders();
+    // A stored value of the wrong type is read as its default and reported, never fatal.
+    SetBadSettingReporter([this](const QString &message) { NoteForUser(message); });
     // A settings file that does not parse never stops the start: it is kept aside and the
     // program starts with defaults; the user is told once the main window shows.
     QString settingsNote;
@@ -128,6 +131,10 @@ void TProgram::Start()
                 });
             });
         };
+        FGlobalData->OnUserQuestion = [](const QString &question) {
+            return ShellServices().MessageBox(TShellServices::MsgConfirmation, QStringLiteral("Confirmation"), question,
+                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        };
         FSettings = std::make_unique<TdlgSettings>(FMainWindow.get());
         dlgSettings = FSettings.get();
         // The result frame lives on the main window's result panel from the start.
@@ -141,9 +148,10 @@ void TProgram::Start()
     FProcessManager->StartServer();
     FMainWindow->show();
     if (!settingsNote.isEmpty())
-        QTimer::singleShot(0, FMainWindow.get(), [w = FMainWindow.get(), settingsNote] {
-            Guarded([&] { w->ShowExceptionDialog(settingsNote, TShellServices::MsgWarning); });
-        });
+        FNotes.prepend(settingsNote);
+    FShown = true;
+    if (!FNotes.isEmpty())
+        NoteForUser(FNotes.takeLast());
     if (!demoError.isEmpty())
         QTimer::singleShot(0, FMainWindow.get(), [w = FMainWindow.get(), demoError] {
             w->ShowExceptionDialog(QStringLiteral("The demo database could not be created:\n") + demoError,
@@ -151,8 +159,25 @@ void TProgram::Start()
         });
 }
 
+void TProgram::NoteForUser(const QString &AMessage)
+{
+    FNotes << AMessage;
+    if (!FShown || FNotesPosted || !FMainWindow)
+        return;
+    FNotesPosted = true;
+    QTimer::singleShot(0, FMainWindow.get(), [this] {
+        FNotesPosted = false;
+        const QString text = FNotes.join(QStringLiteral("\n\n"));
+        FNotes.clear();
+        if (!text.isEmpty())
+            Guarded([&] { FMainWindow->ShowExceptionDialog(text, TShellServices::MsgWarning); });
+    });
+}
+
 void TProgram::Stop()
 {
+    if (FStarted)
+        SetBadSettingReporter({});
     // Reverse order of creation: hooks and dialogs first, the main window last.
     FreeGridsDialogs();
     FreeSqlPreviewDialog();

@@ -31,6 +31,9 @@ public:
 
 private:
     void Stop();
+    // A note for the user about the start (a damaged file, a bad stored value): shown in one
+    // warning once the main window is up, and at once after that.
+    void NoteForUser(const QString &AMessage);
 
     QStringList FArguments;
     bool FStarted = false;
@@ -40,4 +43,7 @@ private:
     std::unique_ptr<TdmGlobal> FGlobalData;
     std::unique_ptr<TdlgSettings> FSettings;
     bool FConnectDialog = false;
+    QStringList FNotes;      // not shown yet
+    bool FShown = false;     // the main window is up
+    bool FNotesPosted = false;
 };

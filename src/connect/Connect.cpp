@@ -41,10 +41,13 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstring>
+
+static void ShowTnsButtonFor(QToolButton *button, const QString &homeName);
 
 namespace {
 
@@ -528,7 +531,8 @@ void TdlgConnect::FormCreate()
                               field("ShortDescription", "Short Description"), field("OracleHome", "OCI DLL"),
                               field("OracleVersion", "Oracle Version"), field("UseUnicode", "Unicode")});
 
-    // Until the controls exist their fields call the handlers the controls' signals call.
+    // Each handler is wired once, to its field: the field calls it for its own changes and, once
+    // the control exists, for the control's signals.
     FUserBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbUserChange);
     FServiceBox.OnEditTextChanged = GuardedHandler(&TdlgConnect::cmbConnectChange);
     FLogo.OnTextChanged = GuardedHandler(&TdlgConnect::edBackgroundBitmapChange);
@@ -720,6 +724,18 @@ void TdlgConnect::BuildControls()
                                  QStringLiteral("TNS"));
     btnClearHome = MakeToolButton(plAdvanced, QStringLiteral("btnClearHome"), QStringLiteral("Clear and use default home"),
                                   QStringLiteral("Clear"));
+    // Picture buttons: a folder, a page with a pencil, the clear mark; the texts stay as hints.
+    for (QToolButton *b : std::initializer_list<QToolButton *>{btnExplorer, btnTnsNames, btnClearHome}) {
+        QIcon icon;
+        if (b == btnClearHome)
+            icon = style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, b);
+        else if (TdmGlobal *dm = dmGlobal())
+            icon = dm->ilSpeedBar(b == btnExplorer ? 7 : 6);
+        if (!icon.isNull()) {
+            b->setIcon(icon);
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    }
     af->addWidget(btnExplorer, 0, 2);
     af->addWidget(btnTnsNames, 0, 3);
     af->addWidget(btnClearHome, 0, 4);
@@ -742,8 +758,6 @@ void TdlgConnect::BuildControls()
         bar->insertWidget(0, btnAdvanced);
 
     // --- events
-    connect(cmbUser, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbUserChange));
-    connect(cmbConnect, &QComboBox::editTextChanged, this, GuardedHandler(&TdlgConnect::cmbConnectChange));
     // A saved password is given up only when the user types another user or password; Enter,
     // Tab and the arrow keys leave it, so that choosing a recent connection and pressing Enter
     // keeps it saved.
@@ -752,10 +766,8 @@ void TdlgConnect::BuildControls()
         connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, unsave);
     connect(edPassword, &QLineEdit::textEdited, this, unsave);
     connect(btnDefaultPassword, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnDefaultPasswordClick));
-    connect(edBackgroundBitmap, &QLineEdit::textChanged, this, GuardedHandler(&TdlgConnect::edBackgroundBitmapChange));
     edBackgroundBitmap->installEventFilter(this);
     connect(btnLogoFileName, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnLogoFileNameClick));
-    connect(tcSort, &QTabBar::currentChanged, this, GuardedHandler(&TdlgConnect::tcSortChange));
     connect(GridRecent, &vgrid::DataGrid::currentRecordChanged, this,
             GuardedHandler(&TdlgConnect::GridRecentTableView1FocusedRecordChanged));
     connect(GridRecent->view(), &QAbstractItemView::doubleClicked, this,
@@ -766,7 +778,6 @@ void TdlgConnect::BuildControls()
     connect(btnEditXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnEditXMLClick));
     connect(btnExploreXML, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExploreXMLClick));
     connect(btnAdvanced, &QPushButton::clicked, this, GuardedHandler(&TdlgConnect::btnAdvancedClick));
-    connect(cmbHomes, &QComboBox::currentIndexChanged, this, GuardedHandler(&TdlgConnect::cmbHomesPropertiesChange));
     connect(btnClearHome, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnClearHomeClick));
     connect(btnExplorer, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnExplorerClick));
     connect(btnTnsNames, &QToolButton::clicked, this, GuardedHandler(&TdlgConnect::btnTnsNamesClick));
@@ -782,6 +793,7 @@ void TdlgConnect::BuildControls()
     FDescription.Attach(edShortDescription);
     FSchemaBox.Attach(cmbColorSchema);
     FLogo.Attach(edBackgroundBitmap);
+    ShowTnsButtonFor(btnTnsNames, SelectedHomeName()); // the home may have been chosen before
     if (FLogoTextColor.isValid()) {
         QPalette p = edBackgroundBitmap->palette();
         p.setColor(QPalette::Text, FLogoTextColor);
@@ -865,6 +877,11 @@ void TdlgConnect::showEvent(QShowEvent *e)
 
 void TdlgConnect::FormShow()
 {
+    // Without a user name there is nothing to type a password for yet.
+    if (cmbUser->currentText().trimmed().isEmpty() && cmbUser->isEnabled() && cmbUser->isVisible()) {
+        cmbUser->setFocus();
+        return;
+    }
     if (edPassword->isEnabled() && edPassword->isVisible()) {
         edPassword->setFocus();
         edPassword->selectAll();
@@ -987,7 +1004,10 @@ void TdlgConnect::DoConnect(oda::TOraSession *ASession, quint8 &AColorSchema, QI
     }
     AShortDescription = FDescription.text().trimmed();
     ACustomIdentifier = FCategoryBox.currentText().trimmed();
-    WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"), FSortTabs.currentIndex());
+    RememberingStep([&] {
+        WriteIntegerParToReg(kForm, QStringLiteral("RecentConnections"), QStringLiteral("TabIndex"),
+                             FSortTabs.currentIndex());
+    });
 
     // The version record of this logon is known now; setting it here lets the first logon of a
     // run set module and action too (the post-connect check stores the same record again).
@@ -1124,12 +1144,30 @@ void TdlgConnect::Logon()
     if (FPassword.text() != session->Password())
         FPassword.setText(session->Password());
 
-    WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("User name"), session->Username());
-    WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("Server name"), session->Server());
-    if (TdmGlobal *dm = dmGlobal())
-        dm->ProjSaveConnection(ProjSessionOf(*session), FSchemaBox.currentText(), FLogo.text(), FDescription.text(),
-                               FCategoryBox.currentText(), FHomesBox.currentText(), FUseUnicode.isChecked(),
-                               FSavePassword.isChecked());
+    // The session stands: a file that cannot be written costs what it would remember, not the
+    // logon. The user is told what could not be saved.
+    RememberingStep([&] {
+        WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("User name"), session->Username());
+        WriteStringParToReg(kForm, QStringLiteral("Connection"), QStringLiteral("Server name"), session->Server());
+    });
+    RememberingStep([&] {
+        if (TdmGlobal *dm = dmGlobal())
+            dm->ProjSaveConnection(ProjSessionOf(*session), FSchemaBox.currentText(), FLogo.text(),
+                                   FDescription.text(), FCategoryBox.currentText(), FHomesBox.currentText(),
+                                   FUseUnicode.isChecked(), FSavePassword.isChecked());
+    });
+}
+
+void TdlgConnect::RememberingStep(const std::function<void()> &AStep)
+{
+    try {
+        AStep();
+    } catch (const os::EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        if (ShowException)
+            ShowException(e);
+    }
 }
 
 void TdlgConnect::ApplyUserDefaults()
@@ -1139,7 +1177,10 @@ void TdlgConnect::ApplyUserDefaults()
         return;
     QString scheme, logo, description, category, home;
     bool unicode = true;
-    if (!dm->ProjGetUserDefaults(FServiceBox.currentText(), FUserBox.currentText(), scheme, logo, description,
+    // The entry is saved under the name the logon makes of the text (Scott logs on as SCOTT):
+    // looked up as typed, "scott" would miss it and the save after the logon would empty it.
+    if (!dm->ProjGetUserDefaults(FServiceBox.currentText(), NormalizeUserName(FUserBox.currentText()), scheme,
+                                 logo, description,
                                  category, home, unicode))
         return;
     SetColorSchemaText(scheme);
@@ -1202,8 +1243,15 @@ void TdlgConnect::edBackgroundBitmapChange()
 
 void TdlgConnect::btnLogoFileNameClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
-                                                      QStringLiteral("Bitmaps (*.bmp);;JPEGs (*.jpg)"));
+    QFileDialog dialog(this, QString(), QCoreApplication::applicationDirPath(),
+                       QStringLiteral("Bitmaps (*.bmp);;JPEGs (*.jpg)"));
+    dialog.setObjectName(QStringLiteral("dlgLogoFileName"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A name typed without an extension means a bitmap.
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
     if (file.isEmpty())
         return;
     FLogo.setText(file);
@@ -1431,8 +1479,20 @@ QString TdlgConnect::SelectedHomeName() const
     return FHomesBox.currentIndex() < 0 ? QString() : FHomesBox.currentText();
 }
 
+// The embedded home has no TNS file to view or edit.
+static void ShowTnsButtonFor(QToolButton *button, const QString &homeName)
+{
+    const oda::TOraHome *chosen = oda::TOraHomes::FindHome(homeName);
+    const bool embedded = chosen && chosen->IsEmbedded();
+    button->setEnabled(!embedded);
+    button->setToolTip(embedded ? QStringLiteral("The embedded database has no TNS file.")
+                                : QStringLiteral("View/Edit TnsNames.ora file"));
+}
+
 void TdlgConnect::cmbHomesPropertiesChange()
 {
+    if (FBuilt)
+        ShowTnsButtonFor(btnTnsNames, SelectedHomeName());
     if (!FAdvancedShown)
         return;
     if (IsDirectService(FServiceBox.currentText())) {
@@ -1480,7 +1540,10 @@ void TdlgConnect::btnTnsNamesClick()
     const oda::TOraHome *home = name.isEmpty() ? nullptr : oda::TOraHomes::FindHome(name);
     const QString tnsAdmin = GetTnsAdminDir();
     QString file;
-    if (home) {
+    if (home && home->IsEmbedded()) {
+        // Its databases are not TNS aliases: there is no file to edit (the button is disabled).
+        throw EErrorMessage(QStringLiteral("The embedded database has no TNS file."));
+    } else if (home) {
         const QString dir = home->NetworkAdminDir();
         file = dir + QStringLiteral("/tnsnames.ora");
         if (!QFileInfo::exists(file) && QFileInfo::exists(dir + QStringLiteral("/Tnsnames.ora")))
@@ -1489,6 +1552,9 @@ void TdlgConnect::btnTnsNamesClick()
             file = tnsAdmin + QStringLiteral("tnsnames.ora");
     } else if (!tnsAdmin.isEmpty() && QFileInfo(tnsAdmin).isDir()) {
         file = tnsAdmin + QStringLiteral("tnsnames.ora");
+    } else if (const QStringList files = oda::TOraServerEnumerator::TnsFilesWithoutHome(); !files.isEmpty()) {
+        // No TNS_ADMIN: the user's own file, which the client reads first.
+        file = files.first();
     } else {
         throw os::Exception(QStringLiteral("No Oracle Home selected."));
     }
@@ -1515,13 +1581,30 @@ void TdlgConnect::cmbConnectPropertiesInitPopup()
 {
     TWaitCursor cursor;
     QStringList list;
+    QStringList problems;
     try {
         oda::TOraServerEnumerator e;
         e.SetDirect(IsDirectService(FServiceBox.currentText()));
         e.SetHomeName(FHomesBox.currentText());
         list = e.GetServerList();
-    } catch (const std::exception &) {
+        problems = e.Errors();
+    } catch (const std::exception &e) {
         // The list stays as far as it got.
+        problems << QString::fromUtf8(e.what());
+    }
+    // A damaged TNS file costs its bad entries, not the list; the user hears of it once.
+    problems.removeIf([this](const QString &p) { return FReportedTnsProblems.contains(p); });
+    if (!problems.isEmpty()) {
+        for (const QString &p : std::as_const(problems))
+            FReportedTnsProblems << p;
+        // Raised and caught here: the handler shows the exception being handled.
+        try {
+            throw EErrorMessage(QStringLiteral("Some TNS entries could not be read and are not listed:\n")
+                                + problems.join(QLatin1Char('\n')));
+        } catch (const std::exception &e) {
+            if (ShowException)
+                ShowException(e);
+        }
     }
     const QString text = FServiceBox.currentText();
     const bool blocked = FServiceBox.blockSignals(true);

@@ -116,6 +116,8 @@ public:
                    QString &ACustomIdentifier, QString &AShortDescription);
     bool FirstShow() const { return FFirstShow; }
     void ApplyUserDefaults();
+    // Runs a step that only remembers something of the logon; its failure is shown, not raised.
+    void RememberingStep(const std::function<void()> &AStep);
     void FillHomesList();
 
     // Hooks, replaced by tests.
@@ -199,6 +201,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    QStringList FReportedTnsProblems; // told once a run
     void Init(bool ABuildNow);
     // The controls, their connections and the recent grid's set-up.
     void BuildControls();

@@ -17,6 +17,15 @@ void TComboField::Attach(QComboBox *ABox)
     if (FEditable)
         ABox->setEditText(FText);
     FBox = ABox;
+    // From now on the box's signals call the same handlers; the dialog wires each handler once.
+    QObject::connect(ABox, &QComboBox::editTextChanged, ABox, [this] {
+        if (OnEditTextChanged)
+            OnEditTextChanged();
+    });
+    QObject::connect(ABox, &QComboBox::currentIndexChanged, ABox, [this] {
+        if (OnCurrentIndexChanged)
+            OnCurrentIndexChanged();
+    });
 }
 
 int TComboField::count() const
@@ -130,6 +139,10 @@ void TLineField::Attach(QLineEdit *AEdit)
     const QSignalBlocker block(AEdit);
     AEdit->setText(FText);
     FEdit = AEdit;
+    QObject::connect(AEdit, &QLineEdit::textChanged, AEdit, [this] {
+        if (OnTextChanged)
+            OnTextChanged();
+    });
 }
 
 QString TLineField::text() const
@@ -179,6 +192,10 @@ void TTabField::Attach(QTabBar *ABar)
     const QSignalBlocker block(ABar);
     ABar->setCurrentIndex(FIndex);
     FBar = ABar;
+    QObject::connect(ABar, &QTabBar::currentChanged, ABar, [this] {
+        if (OnCurrentChanged)
+            OnCurrentChanged();
+    });
 }
 
 int TTabField::count() const

@@ -1,7 +1,8 @@
 // The values of the connect dialog's controls before the controls exist. A logon from the command
 // line never shows the dialog, so its controls are made only when it shows or a caller uses one;
 // until then a field holds what its control would hold and changes as the control would (the
-// change callbacks stand for the control's signals). Once attached, every call goes to the control.
+// change callbacks stand for the control's signals). Once attached, every call goes to the control,
+// and the control's signals call the same callbacks: a handler is wired once, to its field.
 #pragma once
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 #include "shell/base/Utils.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,9 @@ TdlgPasswdExp::TdlgPasswdExp(QWidget *parent) : TdlgAnyModal(parent)
     connect(edPassword, &QLineEdit::textEdited, this, [this] { edPasswordChange(); });
     connect(edPasswordConf, &QLineEdit::textChanged, this, [this] { edPasswordConfChange(); });
     btnOk->setEnabled(false);
+    // Wide enough that a window manager shows the whole caption (its buttons and frame included).
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    setMinimumWidth(qMax(360, title.horizontalAdvance(windowTitle()) + 160));
 }
 
 void TdlgPasswdExp::edPasswordChange()

@@ -646,14 +646,19 @@ bool IsInTransaction()
     oda::TOraSession *s = CurrentOraSession();
     if (!s || !s->Connected())
         return false;
-    if (IsOra817())
-        return !SelectSingleValue(QStringLiteral("select Dbms_transaction.LOCAL_TRANSACTION_ID  from dual")).isEmpty();
-    const TUtilsOracleContext &c = UtilsOracleContext();
-    if (c.CanSelectDbaViews && c.CanSelectDbaViews())
-        return !SelectSingleValue(
-                    QStringLiteral("select taddr from sys.v_$session where audsid = userenv('SESSIONID')"))
+    // The server's answer also corrects the session's own record, so both say the same.
+    bool open = true;
+    if (IsOra817()) {
+        open = !SelectSingleValue(QStringLiteral("select Dbms_transaction.LOCAL_TRANSACTION_ID  from dual")).isEmpty();
+    } else {
+        const TUtilsOracleContext &c = UtilsOracleContext();
+        if (!c.CanSelectDbaViews || !c.CanSelectDbaViews())
+            return true;
+        open = !SelectSingleValue(QStringLiteral("select taddr from sys.v_$session where audsid = userenv('SESSIONID')"))
                     .isEmpty();
-    return true;
+    }
+    s->NoteTransactionState(open);
+    return open;
 }
 
 void SetCurrentSchema(bool AUseSelectedSchema)
@@ -689,6 +694,7 @@ void SetModuleAndAction(const QString &AModule, const QString &AAction)
     if (!s || !s->Connected() || !IsOra73())
         return;
     TSqlWaitCursor cursor;
+    const oda::TOraSession::TBookkeepingCall bookkeeping(*s);
     try {
         oda::TOraSQL *sql = s->SQL();
         if (!AModule.isEmpty()) {
@@ -714,6 +720,7 @@ void SetClientInfo(const QString &AText)
     oda::TOraSession *s = CurrentOraSession();
     if (!s || !s->Connected() || !IsOra8())
         return;
+    const oda::TOraSession::TBookkeepingCall bookkeeping(*s);
     try {
         oda::TOraSQL *sql = s->SQL();
         sql->SetSQLText(QStringLiteral("BEGIN dbms_application_info.set_client_info(:INFO); END;"));

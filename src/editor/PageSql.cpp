@@ -343,7 +343,7 @@ TfrmSql::TfrmSql(TfrmMain *AMain) : TfrmAnyMdiChild(QStringLiteral("SQL"), AMain
     mnuRemoveItem = item(QStringLiteral("Remove item"), QKeySequence(Qt::Key_Delete), &TfrmSql::RemoveItem, true);
     pMenuRepository->addSeparator();
     mnuRefreshSubtree = item(QStringLiteral("Refresh subtree"), {}, &TfrmSql::RefreshSubtree, false);
-    mnuOpenInExplorer = item(QStringLiteral("Open in Windows Explorer ..."), {}, &TfrmSql::OpenInExplorer, false);
+    mnuOpenInExplorer = item(QStringLiteral("Open in File Manager ..."), {}, &TfrmSql::OpenInExplorer, false);
     pMenuRepository->addSeparator();
     mnuCut = item(QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X), &TfrmSql::CutItem, true);
     mnuCopy = item(QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), &TfrmSql::CopyItem, true);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -90,6 +92,11 @@ void TdlgAboutBox::ShowAboutBox(const QString &AProduct, const QString &AVersion
 {
     lblProduct->setText(AProduct);
     lblVersion->setText(AVersion);
+    // Centred on the screen the program is on, not on the window that opened it.
+    adjustSize();
+    QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
     exec();
 }
 

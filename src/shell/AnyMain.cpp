@@ -1,10 +1,12 @@
 #include "shell/AnyMain.h"
 #include "shell/base/FormStyles.h"
+#include "shell/base/HelpWindow.h"
 #include "shell/base/Printing.h"
 #include "shell/base/Utils.h"
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraError.h"
+#include "platform/oda/OraSession.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
 #include "shell/AnyMdiChild.h"
@@ -230,7 +232,7 @@ void TfrmAnyMain::FormCreate()
     });
     // The one session of the process, owned here; tests put a scripted one in its place.
     FCurrentOraSession = std::make_unique<TMainSession>(*this);
-    SetHelpFile(QCoreApplication::applicationDirPath() + QLatin1String("/Brinvale12.chm"));
+    SetHelpFile(QStringLiteral("qrc:/help/"));
     SetColorSchema(csNone);
     SetBackgroundBitmap(QImage());
     FHightlightLastDDL = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Other"),
@@ -445,11 +447,13 @@ void TfrmAnyMain::AppException(std::exception_ptr error)
         case TExceptionAction::OraErrorDialog: {
             const QString errNo = a.errorNumber;
             auto help = [this, errNo] { OnErrorHelpClick(errNo); };
+            // Read before the dialog: its event loop runs the timer that ends the renewal's turn.
+            const bool renewed = FRenewedForStatement;
+            FRenewedForStatement = false;
             s.ShowOraError(a.message, errNo, help);
-            if (a.recovery && FRenewedWithoutRepeat && FCurrentOraSession && FCurrentOraSession->Connected()) {
+            if (a.recovery && renewed && FCurrentOraSession && FCurrentOraSession->Connected()) {
                 // The session has already been renewed for this statement; tearing the fresh
                 // connection down again would only send the user through the connect dialog.
-                FRenewedWithoutRepeat = false;
             } else if (a.recovery) {
                 ConnectionLossRecovery();
             } else if (a.rollback2067) {
@@ -511,6 +515,12 @@ void TfrmAnyMain::OraSessionAfterConnect()
     }
 }
 
+bool TfrmAnyMain::MayBeInTransaction() const
+{
+    const oda::TOraSession *s = FCurrentOraSession ? FCurrentOraSession->DataAccessSession() : nullptr;
+    return !s || s->InTransaction();
+}
+
 void TfrmAnyMain::OraSessionConnectionLost(TConnectionLostCause cause, TRetryMode &retryMode)
 {
     StatusMessage(ConnectionLostText(cause, retryMode), false);
@@ -537,10 +547,11 @@ void TfrmAnyMain::OraSessionReconnected()
         ShowExceptionDialog(QStringLiteral("The connection was re-established, but the open transaction was lost. "
                                            "The last statement was not repeated."),
                             TShellServices::MsgWarning);
-        // The statement's lost-connection error follows at once; a later one is a new loss.
-        FRenewedWithoutRepeat = true;
-        QTimer::singleShot(0, this, [this] { FRenewedWithoutRepeat = false; });
     }
+    // An error of the statement that follows at once (not repeated, or failing again when
+    // repeated) belongs to this renewal; a later one is a new loss.
+    FRenewedForStatement = true;
+    QTimer::singleShot(0, this, [this] { FRenewedForStatement = false; });
 }
 
 void TfrmAnyMain::OraSessionFailover(TFailoverState state, bool &retry)
@@ -568,30 +579,22 @@ void TfrmAnyMain::mnuViewStatusBarClick()
 
 void TfrmAnyMain::SetHelpFile(const QString &path)
 {
+    // The help pages ship inside the program: the command always has something to show.
     FHelpFile = path;
+    InstallHelpKey();
     if (!mnuHelpContents)
         return;
-    // Without a help file the command would open nothing: it says so instead of failing silently.
-    const bool installed = QFileInfo(path).isFile();
-    mnuHelpContents->setEnabled(installed);
-    const QString hint = installed ? QStringLiteral("Contents")
-                                   : QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(path)
-                                         + QLatin1Char(')');
-    mnuHelpContents->setToolTip(hint);
-    mnuHelpContents->setStatusTip(hint);
+    mnuHelpContents->setEnabled(true);
+    mnuHelpContents->setToolTip(QStringLiteral("Contents"));
+    mnuHelpContents->setStatusTip(QStringLiteral("Contents"));
 }
 
 void TfrmAnyMain::mnuHelpContentsClick()
 {
-    if (!QFileInfo(FHelpFile).isFile())
-        throw EErrorMessage(QStringLiteral("No help file is installed (") + QDir::toNativeSeparators(FHelpFile)
-                            + QLatin1Char(')'));
     QString topic = GetHelpTopic();
-    if (topic.isEmpty())
+    if (!HelpTopicExists(topic))
         topic = QStringLiteral("AboutBrinvale.htm");
-    QUrl url = QUrl::fromLocalFile(FHelpFile);
-    url.setFragment(topic);
-    ShellServices().OpenUrl(url);
+    ShowHelpTopic(topic);
 }
 
 void TfrmAnyMain::mnuHelpAboutClick() {}

@@ -138,8 +138,9 @@ protected:
     virtual void SelectGridStyleSheets(const QString &caption);
     virtual QString GetHelpTopic() const { return QString(); }
     virtual void ResetAfterConnectionLoss() {}
-    // Whether a transaction may be open in the session (for the reconnect decision).
-    virtual bool MayBeInTransaction() const { return true; }
+    // Whether a transaction may be open in the session (for the reconnect decision): the
+    // session's own record answers; a session without one counts as in a transaction.
+    virtual bool MayBeInTransaction() const;
 
     void FormCreate();
     void FormShow();
@@ -163,7 +164,7 @@ private:
     bool FUseRuleHint = false;
     bool FHightlightLastDDL = true;
     bool FReconnectLosesTransaction = false;
-    bool FRenewedWithoutRepeat = false;
+    bool FRenewedForStatement = false; // the session was renewed for the statement now failing
     QString FAppDataPath, FLocalAppDataPath, FCommonAppDataPath;
     QString FHelpFile;
     QString FShortDescription;

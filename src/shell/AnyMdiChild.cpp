@@ -1,4 +1,6 @@
 #include "shell/AnyMdiChild.h"
+
+#include <QCoreApplication>
 #include "connect/UtilsOracle.h"
 
 #include "platform/os/System.h"
@@ -112,6 +114,8 @@ void TfrmAnyMdiChild::FormClose()
         SelectNavItem();
     }
     FMain->WindowListRemove(this);
+    // What the removal posted (the navigation selection) runs before the tab goes.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FMain->TabRemove(this);
     FMain->ForceAutoRefreshOff();
     HideContextBars();

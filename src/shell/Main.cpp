@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -46,6 +47,9 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 TfrmMain *frmMain = nullptr;
 
@@ -506,10 +510,19 @@ void TfrmMain::ShowMdiChild(TfrmAnyMdiChild *child)
                 maximized = FActiveChild->parentWidget()->isMaximized();
         } catch (...) {
         }
-        if (maximized)
+        if (maximized) {
             sub->showMaximized();
-        else
+        } else {
+            // A sub-window never given a size would open as a bare title bar: it gets the
+            // area's size, moved down and right by a title bar for each window already open.
+            const QSize area = mdiArea->viewport()->size();
+            const int step = qMax(20, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+            const int others = int(MdiChildren().size()) - 1;
+            const int offset = qMax(0, others) * step % qMax(step, area.height() / 2);
+            sub->setGeometry(QRect(QPoint(offset, offset),
+                                   QSize(qMax(200, area.width() - offset), qMax(150, area.height() - offset))));
             sub->showNormal();
+        }
     }
     mdiArea->setActiveSubWindow(sub);
 }
@@ -741,28 +754,38 @@ void TfrmMain::FirstShow()
 {
     // The first start stores every toggle and option: one rewrite of the settings file for all.
     os::SettingsStore::WriteBatch batch;
-    auto restore = [this](QAction *a, void (TfrmMain::*fn)()) {
-        a->setChecked(ReadBoolParFromReg(kForm, kMenus, a->objectName(), a->isChecked()));
-        if (fn)
-            (this->*fn)();
+    // A settings file that cannot be written is reported once; every step still runs and the
+    // program goes on to the logon, which is what the user started it for.
+    bool reported = false;
+    auto step = [&](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (...) {
+            if (!std::exchange(reported, true))
+                HandleApplicationException(std::current_exception());
+        }
     };
-    try {
-        restore(mnuViewSpeedbar, &TfrmMain::mnuViewSpeedbarClick);
-    } catch (...) {
-        HandleApplicationException(std::current_exception());
-    }
-    mnuViewStatusBar->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuViewStatusBar->objectName(), true));
-    mnuViewStatusBarClick();
-    {
+    auto restore = [this, &step](QAction *a, void (TfrmMain::*fn)()) {
+        step([&] {
+            a->setChecked(ReadBoolParFromReg(kForm, kMenus, a->objectName(), a->isChecked()));
+            if (fn)
+                (this->*fn)();
+        });
+    };
+    restore(mnuViewSpeedbar, &TfrmMain::mnuViewSpeedbarClick);
+    step([this] {
+        mnuViewStatusBar->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuViewStatusBar->objectName(), true));
+        mnuViewStatusBarClick();
+    });
+    step([this] {
         const QSignalBlocker b(mnuSQLPreview);
         mnuSQLPreview->setChecked(ReadBoolParFromReg(kForm, kMenus, mnuSQLPreview->objectName(), true));
-    }
+    });
     restore(mnuViewNavigationBar, &TfrmMain::mnuViewNavigationBarClick);
     restore(mnuWindowList, &TfrmMain::mnuWindowListClick);
     if (dlgSettings)
-        dlgSettings->ApplyAll(false);
-    // A file that cannot be written stops here, as each write on its own did.
-    batch.Commit();
+        step([] { dlgSettings->ApplyAll(false); });
+    step([&batch] { batch.Commit(); });
     ArrangeContextBars();
     PostWindowMessage(this, WM_CONNECT_REQUEST);
 }
@@ -955,13 +978,16 @@ QString TfrmMain::sessionUser() const
 void TfrmMain::FillSchemaBox()
 {
     const QString user = sessionUser();
+    const QString before = cmbSchema->currentText();
     {
         const QSignalBlocker b(cmbSchema);
         cmbSchema->clear();
         cmbSchema->addItem(user);
         cmbSchema->setCurrentIndex(0);
     }
-    cmbSchemaPropertiesChange();
+    // The text the box already held is no change: the session is in that schema already.
+    if (before != user || user.isEmpty())
+        cmbSchemaPropertiesChange();
 }
 
 QString TfrmMain::GetCurrentSchema() const
@@ -1025,17 +1051,18 @@ void TfrmMain::cmbSchemaPropertiesChange()
 
 void TfrmMain::mnuConnectClick()
 {
-    {
-        const QSignalBlocker b(cmbSchema);
-        cmbSchema->clear();
-    }
-    ShellServices().ClearCompletionCache.IfProvided();
+    // The disconnect may be refused (an open transaction kept, a window that keeps its work):
+    // the schema list and the completion cache belong to the session until it has gone.
     mnuDisconnectClick();
+    ShellServices().ClearCompletionCache.IfProvided();
     PostWindowMessage(this, WM_CONNECT_REQUEST);
 }
 
 void TfrmMain::mnuDisconnectClick()
 {
+    // An open transaction is ended as the user says, never dropped with the session.
+    if (!EndOpenTransaction())
+        throw os::EAbort();
     // A window that keeps itself open keeps the session too.
     if (!CloseAllChildren())
         throw os::EAbort();
@@ -1278,12 +1305,12 @@ void TfrmMain::AppIdle()
     }
 }
 
-bool TfrmMain::MayBeInTransaction() const
+bool TfrmMain::FormCloseQuery()
 {
-    return FDunnoInTransaction || actCommit->isEnabled();
+    return EndOpenTransaction();
 }
 
-bool TfrmMain::FormCloseQuery()
+bool TfrmMain::EndOpenTransaction()
 {
     IMainSession *session = CurrentOraSession();
     bool open = false;

@@ -70,6 +70,9 @@ public:
     void AppIdle() override;
     // Closing: the commit question; false keeps the program running.
     bool FormCloseQuery();
+    // With a transaction open: asks whether to commit it (Yes commits, No rolls back); false
+    // when the user cancels or the commit fails, and the session stays as it is.
+    bool EndOpenTransaction();
 
     // Child windows.
     QMdiSubWindow *AddMdiChild(TfrmAnyMdiChild *child);
@@ -120,7 +123,6 @@ public:
 protected:
     QString GetCurrentSchema() const override;
     QString GetHelpTopic() const override;
-    bool MayBeInTransaction() const override;
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;

@@ -254,6 +254,8 @@ void TMainSession::ReapplySetup()
 
 void TMainSession::RunSetupStatement(const QString &sql, const TBinds &binds)
 {
+    // The set-up only restores the session's state; it opens no transaction of the user's.
+    const oda::TOraSession::TBookkeepingCall bookkeeping(*FSession);
     FSetupSql->SetSQLText(sql);
     if (binds.isEmpty())
         FSetupSql->Params().Clear();

@@ -352,9 +352,16 @@ void TdlgSettings::FormCreate()
     // "Behavior"
     newPage(QStringLiteral("Behavior"));
     const QString beh = QStringLiteral("Behavior");
-    cbDisableWindowsProcessGhosting =
-        check("cbDisableWindowsProcessGhosting", QStringLiteral("Disable Windows XP Process Ghosting (on next startup)"),
-              kShared, beh, QStringLiteral("Disable Windows Process Ghosting"), false);
+    {
+        QCheckBox *ghosting =
+            check("cbDisableWindowsProcessGhosting", QStringLiteral("Disable Windows XP Process Ghosting (on next startup)"),
+                  kShared, beh, QStringLiteral("Disable Windows Process Ghosting"), false);
+        // The value stays in the settings file for the other platform; here it would do nothing.
+        ghosting->setEnabled(false);
+        ghosting->setToolTip(QStringLiteral("Window ghosting is a feature of Windows; this platform has none, so the "
+                                            "option has no effect here."));
+        cbDisableWindowsProcessGhosting = ghosting;
+    }
     cbFilterCaseSensitive = check("cbFilterCaseSensitive", QStringLiteral("Data grid filters case sensitive"), kShared,
                                   beh, QStringLiteral("Filter Case Sensitive"), false);
     edFilterMaxValueListCount = spin("edFilterMaxValueListCount", QStringLiteral("Filter Max Value List Count"), kShared,
@@ -426,8 +433,14 @@ void TdlgSettings::FormCreate()
                                     kShared, dc, QStringLiteral("ShowColumnNamesInToolTips"), true);
     cbRecordViewMultiColumn = check("cbRecordViewMultiColumn", QStringLiteral("Multi column record view"), kShared, dc,
                                     QStringLiteral("Multi column record view"), false);
-    cbExcel97Export = check("cbExcel97Export", QStringLiteral("Use Excel 97-2003 export format (grid view)"), kShared,
-                            dc, QStringLiteral("Excel97 export"), false);
+    {
+        QCheckBox *excel97 = check("cbExcel97Export", QStringLiteral("Use Excel 97-2003 export format (grid view)"),
+                                   kShared, dc, QStringLiteral("Excel97 export"), false);
+        excel97->setEnabled(false);
+        excel97->setToolTip(QStringLiteral("The spreadsheet export writes only the .xlsx format (Excel 2007 and "
+                                           "later), which every current spreadsheet program reads."));
+        cbExcel97Export = excel97;
+    }
     cbUseDmlRefresh = check("cbUseDmlRefresh", QStringLiteral("Insert and update records using Returning clause "),
                             kShared, dc, QStringLiteral("Use DmlRefresh"), true);
     cbCheckMode = check("cbCheckMode", QStringLiteral("Check if record has been changed by another session"), kShared,

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -70,6 +71,8 @@ private slots:
     void commandLineWithoutPassword();
     void userNormalisedAtLogon_data();
     void userNormalisedAtLogon();
+    void savedDescriptionKeptForTypedCase_data();
+    void savedDescriptionKeptForTypedCase();
     void internalRefused();
     void sysSwitchesMode();
     void wrongPassword();
@@ -355,6 +358,68 @@ void TestConnect::userNormalisedAtLogon()
     m_params = {typed + QLatin1Char('/') + password + QStringLiteral("@TESTDB")};
     QCOMPARE(connect(), QStringLiteral("ok"));
     QTEST(sessionValue(*m_session, QStringLiteral("SELECT USER FROM DUAL")), "sessionUser");
+}
+
+void TestConnect::savedDescriptionKeptForTypedCase_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("command line") << true;
+    QTest::newRow("typed in the dialog") << false;
+}
+
+// The entry saved for SCOTT keeps its description when the user writes the name in lower case.
+void TestConnect::savedDescriptionKeptForTypedCase()
+{
+    QFETCH(bool, commandLine);
+    TProjSession earlier;
+    earlier.Server = QStringLiteral("TESTDB");
+    earlier.Username = QStringLiteral("SCOTT");
+    earlier.Connected = true;
+    m_dm->ProjSaveConnection(earlier, QStringLiteral("Red"), QString(), QStringLiteral("Audit short desc"),
+                             QStringLiteral("Team"), QString(), true, false);
+    QString shown = QStringLiteral("<not shown>");
+    QStringList told;
+    if (commandLine) {
+        m_params = {QStringLiteral("scott/tiger@TESTDB")};
+    } else {
+        SetDialogResponder([&](QDialog &d) {
+            auto *c = qobject_cast<TdlgConnect *>(&d);
+            if (!c) {
+                if (auto *box = qobject_cast<QMessageBox *>(&d))
+                    told << box->text();
+                return int(mrOk);
+            }
+            c->show();
+            if (!QTest::qWaitForWindowExposed(c))
+                return int(mrCancel);
+            QLineEdit *service = c->cmbConnect->lineEdit();
+            service->selectAll();
+            QTest::keyClicks(service, QStringLiteral("TESTDB"));
+            QLineEdit *user = c->cmbUser->lineEdit();
+            user->selectAll();
+            QTest::keyClicks(user, QStringLiteral("scott"));
+            c->edPassword->selectAll();
+            QTest::keyClicks(c->edPassword, QStringLiteral("tiger"));
+            shown = c->edShortDescription->text();
+            QTest::mouseClick(c->btnOk, Qt::LeftButton);
+            // OK takes effect from the event queue, as after a real click.
+            QTest::qWaitFor([&] { return c->result() != 0; }, 5000);
+            return c->result();
+        });
+    }
+    const QString result = connect();
+    QVERIFY2(result == QLatin1String("ok"), qPrintable(result + u' ' + told.join(u'|')));
+    QCOMPARE(told, QStringList());
+    QCOMPARE(m_session->Username(), QStringLiteral("SCOTT"));
+    if (!commandLine)
+        QCOMPARE(shown, QStringLiteral("Audit short desc"));
+    QString scheme, logo, description, category, home;
+    bool unicode = false;
+    QVERIFY(m_dm->ProjGetUserDefaults(QStringLiteral("TESTDB"), QStringLiteral("SCOTT"), scheme, logo, description,
+                                      category, home, unicode));
+    QCOMPARE(description, QStringLiteral("Audit short desc"));
+    QCOMPARE(scheme, QStringLiteral("Red"));
+    QCOMPARE(category, QStringLiteral("Team"));
 }
 
 void TestConnect::internalRefused()

@@ -55,6 +55,7 @@ private slots:
     void homesListed();
     void homePanelMakesTheDialogTaller();
     void pictureButtonsShowTheirPictures();
+    void focusOnTheFirstEmptyBox();
     void directServiceVersion();
     void homeWithoutClientLibrary();
     void explorerWithoutHome();
@@ -62,6 +63,9 @@ private slots:
     void tnsEditWritesBackupFirst();
     void tnsEditCancel();
     void tnsEditMissingFile();
+    void embeddedHomeHasNoTnsFile();
+    void tnsFilesWithoutClientHome_data();
+    void tnsFilesWithoutClientHome();
 
 private:
     void save(const QString &server, const QString &user, const QString &password, const QDateTime &when,
@@ -490,6 +494,28 @@ void TestRecent::pictureButtonsShowTheirPictures()
         QVERIFY(print != dmGlobal()->ilSpeedBar(bookmark).pixmap(16, 16).toImage());
 }
 
+void TestRecent::focusOnTheFirstEmptyBox()
+{
+    TdlgConnect *d = dlgConnect();
+    d->EnsureWidgets();
+    for (QToolButton *b : std::initializer_list<QToolButton *>{d->btnExplorer, d->btnTnsNames, d->btnClearHome}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(!b->toolTip().isEmpty());
+    }
+    d->cmbUser->setEditText(QString());
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    // The box that gets the keys once the window is active.
+    QTRY_VERIFY(d->focusWidget() == d->cmbUser || (d->cmbUser->lineEdit() && d->focusWidget() == d->cmbUser->lineEdit()));
+    d->hide();
+    d->cmbUser->setEditText(QStringLiteral("SCOTT"));
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QTRY_COMPARE(d->focusWidget(), d->edPassword);
+    d->hide();
+}
+
 void TestRecent::directServiceVersion()
 {
     TdlgConnect *d = dlgConnect();
@@ -608,6 +634,86 @@ void TestRecent::tnsEditMissingFile()
         error = e.Message();
     }
     QCOMPARE(error, QStringLiteral("No Oracle Home selected."));
+}
+
+// The embedded home's databases are no TNS aliases: there is no file to show or edit.
+void TestRecent::embeddedHomeHasNoTnsFile()
+{
+    TdlgConnect *d = dlgConnect();
+    QStringList started;
+    d->ShellOpen = [&](const QString &f) { started << f; return true; };
+    d->StartProgram = [&](const QString &p, const QStringList &) { started << p; return true; };
+    withDialog([&](TdlgConnect &c) {
+        const int embedded = c.cmbHomes->findText(oda::TOraHomes::EmbeddedHomeName());
+        QVERIFY(embedded >= 0);
+        c.cmbHomes->setCurrentIndex(embedded);
+        QVERIFY(!c.btnTnsNames->isEnabled());
+        QCOMPARE(c.btnTnsNames->toolTip(), QStringLiteral("The embedded database has no TNS file."));
+        QTest::mouseClick(c.btnTnsNames, Qt::LeftButton);
+        // A client home has its file again.
+        c.cmbHomes->setCurrentIndex(c.cmbHomes->findText(oda::TOraHomes::Homes().back().Name));
+        QVERIFY(c.btnTnsNames->isEnabled());
+    });
+    QVERIFY(started.isEmpty());
+}
+
+void TestRecent::tnsFilesWithoutClientHome_data()
+{
+    QTest::addColumn<bool>("tnsAdmin"); // else the user's own ~/.tnsnames.ora
+    QTest::newRow("TNS_ADMIN") << true;
+    QTest::newRow("user file") << false;
+}
+
+// With no client installed, the service list offers the aliases of the file the TNS button
+// edits: $TNS_ADMIN/tnsnames.ora, else ~/.tnsnames.ora.
+void TestRecent::tnsFilesWithoutClientHome()
+{
+    QFETCH(bool, tnsAdmin);
+    oda::TOraHomeSources none;
+    none.oratabPath.clear();
+    none.instantClientRoots.clear();
+    oda::TOraHomes::Refresh(none);
+    vorntest::ScratchDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString file = tnsAdmin ? home.write(QStringLiteral("admin/tnsnames.ora"),
+                                               "ORCL = (DESCRIPTION=(ADDRESS=(HOST=db)(PORT=1521)))\n")
+                                  : home.write(QStringLiteral(".tnsnames.ora"),
+                                               "USERDB = (DESCRIPTION=(ADDRESS=(HOST=db)(PORT=1521)))\n");
+    if (tnsAdmin)
+        qputenv("TNS_ADMIN", (home.path() + QStringLiteral("/admin")).toLocal8Bit());
+    QStringList started, items;
+    TdlgConnect *d = dlgConnect();
+    d->ShellOpen = [&](const QString &f) { started << f; return true; };
+    d->StartProgram = [&](const QString &, const QStringList &a) { started << a.join(' '); return true; };
+    SetDialogResponder([&](QDialog &dlg) {
+        auto *c = qobject_cast<TdlgConnect *>(&dlg);
+        if (!c)
+            return int(mrOk); // the confirmation before the file is edited
+        c->cmbConnect->showPopup();
+        for (int i = 0; i < c->cmbConnect->count(); ++i)
+            items << c->cmbConnect->itemText(i);
+        c->cmbConnect->hidePopup();
+        if (!c->btnTnsNames->isEnabled())
+            items << QStringLiteral("<TNS button disabled>");
+        QTest::mouseClick(c->btnTnsNames, Qt::LeftButton);
+        return int(mrCancel);
+    });
+    quint8 scheme = 0;
+    QImage logo;
+    QString a, b;
+    try {
+        dlgConnect()->DoConnect(m_session.get(), scheme, logo, a, b);
+    } catch (const os::EAbort &) {
+    }
+    SetDialogResponder({});
+    qunsetenv("TNS_ADMIN");
+    qputenv("HOME", savedHome);
+    QVERIFY2(items.contains(tnsAdmin ? QStringLiteral("ORCL") : QStringLiteral("USERDB")), qPrintable(items.join(',')));
+    QVERIFY(!items.contains(QStringLiteral("<TNS button disabled>")));
+    QCOMPARE(started.size(), 1);
+    QVERIFY2(started.first().endsWith(QFileInfo(file).fileName()) && started.first().contains(home.path()),
+             qPrintable(started.first()));
 }
 
 QTEST_MAIN(TestRecent)

@@ -6,6 +6,7 @@
 #include "platform/os/OsError.h"
 #include "shell/AnyMain.h"
 #include "shell/base/AnyModal.h"
+#include "shell/base/HelpWindow.h"
 #include "shell/base/UtilsBasics.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QtTest/QtTest>
 
@@ -389,34 +391,23 @@ private slots:
         QVERIFY(ranBefore);
     }
 
-    void helpContents_data()
-    {
-        QTest::addColumn<bool>("installed");
-        QTest::newRow("help file installed") << true;
-        QTest::newRow("no help file") << false;
-    }
-
+    // The help ships with the program: the command is always there and shows its own page.
     void helpContents()
     {
-        QFETCH(bool, installed);
+        Q_INIT_RESOURCE(resources);
         TestWindow w;
-        const QString path = store->dir.path() + QStringLiteral("/Brinvale12.chm");
-        if (installed) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        w.SetHelpFile(path);
+        w.SetHelpFile(QStringLiteral("qrc:/help/"));
         auto *help = w.findChild<QAction *>(QStringLiteral("mnuHelpContents"));
         QVERIFY(help);
-        QCOMPARE(help->isEnabled(), installed);
-        QCOMPARE(help->toolTip().contains(QLatin1String("No help file is installed")), !installed);
-        // A disabled command does nothing, F1 included.
+        QVERIFY(help->isEnabled());
         help->trigger();
-        QCOMPARE(ui.opened.size(), installed ? 1 : 0);
-        if (installed) {
-            QCOMPARE(ui.opened.first().toLocalFile(), path);
-            QCOMPARE(ui.opened.first().fragment(), QStringLiteral("AboutBrinvale.htm"));
-        }
+        QVERIFY(ui.opened.isEmpty()); // no web browser
+        TfrmHelp *shown = HelpWindow();
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->CurrentTopic(), QStringLiteral("AboutBrinvale.htm"));
+        QCOMPARE(shown->Browser->documentTitle(), QStringLiteral("About this help"));
+        shown->close();
     }
 
     // Tab pages (all of them, also the hidden ones) and the content of scroll areas take part,

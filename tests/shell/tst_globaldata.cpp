@@ -151,7 +151,7 @@ private slots:
     void scramblerRoundTrip();
     void precedence_data();
     void precedence();
-    void propertyForUnknownUserCreatesEntry();
+    void propertyForUnknownUserSavesNothing();
     void propertyTagRejected();
     void propertyRewrittenOnlyWhenChanged_data();
     void propertyRewrittenOnlyWhenChanged();
@@ -171,6 +171,8 @@ private slots:
     void excelExportWaitsForRunningQuery();
     void excelExportNames_data();
     void excelExportNames();
+    void excelExportFeedback_data();
+    void excelExportFeedback();
     void concurrentWriters();
 };
 
@@ -340,8 +342,7 @@ void TestGlobalData::legacyPasswordMigrated()
     QCOMPARE(f.dm->ProjGetSavedPassword(QStringLiteral("orcl"), QStringLiteral("SCOTT")), expected);
     QCOMPARE(f.store->Count(), 0); // reading moves nothing
     // The next save of any kind moves it into the store; the scrambled text is gone from the file.
-    f.dm->ProjSaveStringProperty(session(QStringLiteral("other"), QStringLiteral("x")),
-                                 QStringLiteral("ScratchpadRoot"), QStringLiteral("/tmp"), false);
+    f.save(session(QStringLiteral("other"), QStringLiteral("x")));
     const QByteArray raw = readAll(f.dm->ProjectsFileName());
     QVERIFY(!raw.contains("&amp;#209;n"));
     QCOMPARE(f.store->Count(), 1);
@@ -401,6 +402,8 @@ void TestGlobalData::precedence()
     const TProjSession me = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
     const TProjSession other = session(QStringLiteral("other"), QStringLiteral("Scott"));
     f.save(me);
+    // Only a connection in the file saves values, its defaults included.
+    f.save(other);
     const QString tag = QStringLiteral("ScratchpadRoot");
     // Values of another server and user never leak into this connection's answer.
     f.dm->ProjSaveStringProperty(session(QStringLiteral("orcl"), QStringLiteral("Jones")), tag,
@@ -421,15 +424,27 @@ void TestGlobalData::precedence()
              (globalSet && readGlobal) ? QStringLiteral("global") : QString());
 }
 
-void TestGlobalData::propertyForUnknownUserCreatesEntry()
+void TestGlobalData::propertyForUnknownUserSavesNothing()
 {
     Fixture f;
     const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
+    // Nothing in the file: nothing is written, not even the defaults.
+    f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), QStringLiteral("HR"), true);
+    QVERIFY(f.list().isEmpty());
+    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), true, true), QString());
+
+    // An entry removed (from the connect dialog of another instance) does not come back as a
+    // row without a timestamp when the running session saves its schema.
+    f.save(s);
+    QVERIFY(f.dm->ProjDeleteEntry(QStringLiteral("Scott"), QStringLiteral("ORCL")));
+    QFile file(f.dm->ProjectsFileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
     f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), QStringLiteral("HR"), false);
-    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), QStringLiteral("HR"));
-    const auto rows = f.list();
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].User, QStringLiteral("Scott"));
+    QVERIFY(f.list().isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 void TestGlobalData::propertyTagRejected()
@@ -475,9 +490,9 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged_data()
     QTest::newRow("user of other case")
         << QStringLiteral("<Server ConnectString=\"ORCL\"><Users><User UserName=\"SCOTT\"><current_schema>HR"
                           "</current_schema></User></Users></Server>")
-        << "HR" << true;
-    QTest::newRow("no user") << QStringLiteral("<Server ConnectString=\"ORCL\"/>") << "HR" << true;
-    QTest::newRow("no server") << QString() << "HR" << true;
+        << "HR" << false;
+    QTest::newRow("no user") << QStringLiteral("<Server ConnectString=\"ORCL\"/>") << "HR" << false;
+    QTest::newRow("no server") << QString() << "HR" << false;
 }
 
 void TestGlobalData::propertyRewrittenOnlyWhenChanged()
@@ -502,7 +517,10 @@ void TestGlobalData::propertyRewrittenOnlyWhenChanged()
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st0), 0);
     const TProjSession s = session(QStringLiteral("orcl"), QStringLiteral("Scott"));
     f.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), value, false);
-    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false), value);
+    // A user the file does not hold gets no entry: nothing is saved for it.
+    const bool held = entry.contains(QLatin1String("UserName=\"Scott\""));
+    QCOMPARE(f.dm->ProjGetStringProperty(s, QStringLiteral("current_schema"), false, false),
+             held ? value : QString());
     struct stat st1 = {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &st1), 0);
     // A save replaces the file by a new one; an unchanged entry leaves the very file alone.
@@ -900,6 +918,58 @@ void TestGlobalData::excelExportNames()
     QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(out.path()).absoluteFilePath());
     QTEST(QFileInfo(file).fileName(), "fileName");
     QVERIFY(QFileInfo(file).size() > 0);
+}
+
+void TestGlobalData::excelExportFeedback_data()
+{
+    QTest::addColumn<bool>("viewer");       // a program opens the file
+    QTest::addColumn<bool>("folderWanted"); // the answer to the offer of the folder
+    QTest::addColumn<QStringList>("opened"); // "file", "folder"
+    QTest::newRow("opened") << true << true << QStringList{"file"};
+    QTest::newRow("no viewer, folder opened") << false << true << QStringList{"file", "folder"};
+    QTest::newRow("no viewer, folder declined") << false << false << QStringList{"file"};
+}
+
+// The user hears where the file went, what was cut to a cell's size, and that nothing opened it.
+void TestGlobalData::excelExportFeedback()
+{
+    QFETCH(bool, viewer);
+    QFETCH(bool, folderWanted);
+    Fixture f;
+    vorntest::ScratchDir out;
+    QStringList opened, asked;
+    f.dm->ExportFolder = [&] { return out.path(); };
+    f.dm->OnUserQuestion = [&](const QString &q) {
+        asked << q;
+        return folderWanted;
+    };
+    QString fileName;
+    f.dm->OpenPath = [&](const QString &p) {
+        opened << (p == fileName ? QStringLiteral("file") : QStringLiteral("folder"));
+        return viewer;
+    };
+    fileName = out.path() + QStringLiteral("/LONG_20170316102030.xlsx");
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"ID", "TXT"});
+    const QString big = QString(40000, QLatin1Char('x'));
+    const QString exact = QString(32767, QLatin1Char('y'));
+    for (const QString &t : {big, exact, QStringLiteral("short")})
+        model.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(t)});
+    QTableView view;
+    view.setModel(&model);
+    const QString file = f.dm->ExcelExport(&view, QStringLiteral("LONG"));
+    QCOMPARE(file, fileName);
+    const auto cells = xlsxCells(file);
+    QCOMPARE(cells.value("B2").second, big.left(32767));
+    QCOMPARE(cells.value("B3").second, exact);
+    QCOMPARE(cells.value("B4").second, QStringLiteral("short"));
+    QTEST(opened, "opened");
+    QCOMPARE(asked.size(), viewer ? 0 : 1);
+    if (!viewer)
+        QVERIFY(asked.first().contains(file));
+    const QString all = f.messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("1 cell(s) held more than 32767 characters")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("The spreadsheet was written to \"%1\".").arg(file)), qPrintable(all));
 }
 
 void TestGlobalData::concurrentWriters()

@@ -13,6 +13,7 @@
 #include "platform/oda/OraQuery.h"
 #include "platform/oda/OraSession.h"
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "shell/AnyMdiChild.h"
 #include "shell/Main.h"
 #include "shell/MainSession.h"
 #include "shell/Settings.h"
@@ -21,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QtTest/QtTest>
@@ -39,6 +41,14 @@ CREATE TABLE SHOP.MARKER (WHO VARCHAR2(10));
 INSERT INTO SHOP.MARKER VALUES ('SHOP');
 GRANT SELECT, INSERT ON SHOP.MARKER TO SCOTT;
 )";
+
+// A child window of the main window, as the SQL page is one: its activation sets the session's
+// module and action.
+class Page : public TfrmAnyMdiChild
+{
+public:
+    using TfrmAnyMdiChild::TfrmAnyMdiChild;
+};
 
 const QString kDb = QStringLiteral("LOGONDB");
 // A second server for the reconnect, with the same user and table.
@@ -496,6 +506,57 @@ private slots:
         QVERIFY(ui.oraErrors.first().endsWith(QStringLiteral("|ORA-03113")));
         QVERIFY(ora().Connected());
         QCOMPARE(w->windowTitle(), QStringLiteral("SCOTT@LOGONDB - Vorn Free 12"));
+    }
+
+    void lostConnectionWithAChildWindowOpen_data()
+    {
+        QTest::addColumn<bool>("transaction");
+        QTest::newRow("no transaction: repeated") << false;
+        QTest::newRow("open transaction: not repeated") << true;
+    }
+
+    // The window's module and action are the session's bookkeeping, no work of the user's: with
+    // a window open, the answer Yes renews the session and keeps the window.
+    void lostConnectionWithAChildWindowOpen()
+    {
+        QFETCH(bool, transaction);
+        ShellServices().CreateSqlPage = []() -> TfrmAnyMdiChild * { return new Page(QStringLiteral("SQL")); };
+        makeWindow();
+        logOn();
+        w->actSql->trigger();
+        QTRY_COMPARE(w->MdiChildren().size(), 1);
+        QTRY_VERIFY(w->ActiveMdiChild());
+        QCOMPARE(SelectSingleValue(QStringLiteral("SELECT ACTION FROM SYS.V_$SESSION WHERE AUDSID = USERENV('SESSIONID')")),
+                 QStringLiteral("SQL"));
+        if (transaction)
+            ExecSql(QStringLiteral("INSERT INTO NOTES VALUES (9, 'nine')"));
+        idle();
+        QCOMPARE(w->actCommit->isEnabled(), transaction);
+        ui.answer = QMessageBox::Yes;
+        ui.shown.clear();
+
+        oda::embedded::FailNextCall(3113);
+        std::exception_ptr error;
+        try {
+            ExecSql(QStringLiteral("INSERT INTO NOTES VALUES (10, 'ten')"));
+        } catch (const oda::EOraError &) {
+            error = std::current_exception();
+        }
+        QVERIFY(ora().Connected());
+        QCOMPARE(bool(error), transaction);
+        bool told = false;
+        for (const auto &m : ui.shown)
+            told = told || m.text.contains(QStringLiteral("the open transaction was lost"));
+        QCOMPARE(told, transaction);
+        QCOMPARE(SelectSingleValue(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ID = 10")),
+                 transaction ? QStringLiteral("0") : QStringLiteral("1"));
+        if (error)
+            w->AppException(error);
+        // The renewed session and the window stay.
+        QVERIFY(ora().Connected());
+        QCOMPARE(w->MdiChildren().size(), 1);
+        QVERIFY2(w->windowTitle().startsWith(QStringLiteral("SCOTT@LOGONDB - Vorn Free 12")), qPrintable(w->windowTitle()));
+        ExecSql(QStringLiteral("ROLLBACK"));
     }
 
     void lostConnectionDeclinedEndsProgram()

@@ -169,28 +169,67 @@ private slots:
     {
         QTest::addColumn<bool>("storeText");
         QTest::addColumn<QString>("readAs");
-        QTest::newRow("text as integer") << true << "i";
-        QTest::newRow("text as boolean") << true << "b";
-        QTest::newRow("integer as text") << false << "s";
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text as integer") << true << "i" << "a whole number";
+        QTest::newRow("text as boolean") << true << "b" << "the number 0 or 1 (off or on)";
+        QTest::newRow("integer as text") << false << "s" << "a text";
     }
 
+    // A value of the other type is reported once and read as the default; the program writing
+    // that default back leaves the stored value alone, another value replaces it.
     void typeMismatch()
     {
         QFETCH(bool, storeText);
         QFETCH(QString, readAs);
+        QFETCH(QString, expected);
+        QStringList reports;
+        SetBadSettingReporter([&](const QString &m) { reports << m; });
         if (storeText)
             WriteStringParToReg("f", "s", "Value", "12");
         else
             WriteIntegerParToReg("f", "s", "Value", 12);
-        const QString msg = messageOf([&] {
+        WriteStringParToReg("f", "s", "Other", "kept");
+        auto read = [&] {
             if (readAs == "i")
-                ReadIntegerParFromReg("f", "s", "value", 0);
-            else if (readAs == "b")
-                ReadBoolParFromReg("f", "s", "value", false);
-            else
-                ReadStringParFromReg("f", "s", "value", "");
-        });
-        QCOMPARE(msg, QString("Invalid data type for 'value'"));
+                return QString::number(ReadIntegerParFromReg("f", "s", "value", 3));
+            if (readAs == "b")
+                return QString::number(ReadBoolParFromReg("f", "s", "value", true));
+            return ReadStringParFromReg("f", "s", "value", "dflt");
+        };
+        const QString dflt = readAs == "i" ? "3" : readAs == "b" ? "1" : "dflt";
+        QCOMPARE(messageOf([&] { QCOMPARE(read(), dflt); }), QString());
+        QCOMPARE(read(), dflt);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(storeFile()), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains("\\Software\\Brinvale\\12\\Forms\\f\\s"), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains("\"Value\"", Qt::CaseInsensitive) && reports.first().contains(expected), qPrintable(reports.first()));
+
+        // Writing back the default it read changes nothing in the file.
+        QFile f(storeFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        if (readAs == "i")
+            WriteIntegerParToReg("f", "s", "value", 3);
+        else if (readAs == "b")
+            WriteBoolParToReg("f", "s", "value", true);
+        else
+            WriteStringParToReg("f", "s", "value", "dflt");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+
+        // The user's own choice is written and read back.
+        if (readAs == "i")
+            WriteIntegerParToReg("f", "s", "value", 5);
+        else if (readAs == "b")
+            WriteBoolParToReg("f", "s", "value", false);
+        else
+            WriteStringParToReg("f", "s", "value", "chosen");
+        QCOMPARE(read(), readAs == "i" ? QString("5") : readAs == "b" ? QString("0") : QString("chosen"));
+        QCOMPARE(ReadStringParFromReg("f", "s", "Other", ""), QString("kept"));
+        QCOMPARE(reports.size(), 1);
+        SetBadSettingReporter({});
     }
 
     void nonZeroIsTrue()

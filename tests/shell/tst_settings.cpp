@@ -332,10 +332,9 @@ private slots:
         QCOMPARE(lazy.interval, eager.interval);
         QCOMPARE(lazy.highlight, eager.highlight);
         QCOMPARE(lazy.controls, eager.controls);
-        const bool damaged = QByteArray(QTest::currentDataTag()).startsWith("wrong type");
-        QCOMPARE(lazy.error.isEmpty(), !damaged);
-        if (!damaged)
-            QVERIFY(lazy.store.contains("Cell Text Max Line Count"));
+        // A value of the wrong type reads as its default: applying goes on.
+        QCOMPARE(lazy.error, QString());
+        QVERIFY(lazy.store.contains("Cell Text Max Line Count"));
     }
 
     // Started as the executable starts it, the program makes the dialog but not its pages; opened
@@ -437,6 +436,35 @@ private slots:
         }
         for (QToolButton *b : bar->findChildren<QToolButton *>())
             QVERIFY(!b->isVisible());
+        d->reject();
+    }
+
+    void optionsWithoutEffectHereAreDisabled_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("process ghosting") << "cbDisableWindowsProcessGhosting" << "feature of Windows";
+        QTest::newRow("Excel 97 format") << "cbExcel97Export" << "only the .xlsx format";
+    }
+
+    // The box is shown with its stored value, cannot be changed, and says why; OK keeps the value.
+    void optionsWithoutEffectHereAreDisabled()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, why);
+        WriteBoolParToReg("Shared", box == QLatin1String("cbExcel97Export") ? "Data Contents" : "Behavior",
+                          box == QLatin1String("cbExcel97Export") ? "Excel97 export" : "Disable Windows Process Ghosting",
+                          true);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        auto *cb = d->findChild<QCheckBox *>(box);
+        QVERIFY(cb);
+        QVERIFY(!cb->isEnabled());
+        QVERIFY(cb->isChecked());
+        QVERIFY2(cb->toolTip().contains(why), qPrintable(cb->toolTip()));
+        d->PageControl->setCurrentWidget(cb->parentWidget());
+        QTest::mouseClick(cb, Qt::LeftButton);
+        QVERIFY(cb->isChecked());
         d->reject();
     }
 

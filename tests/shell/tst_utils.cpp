@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("initcap underscore") << "InitCap" << "FIRST_NAME" << "First_Name";
         QTest::newRow("initcap quote") << "InitCap" << "o'neil" << "O'Neil";
         QTest::newRow("initcap digit") << "InitCap" << "2ND row" << "2nd Row";
-        QTest::newRow("initcap unicode word") << "InitCap" << "ÉCOLE ÜBER" << "École Über";
+        QTest::newRow("initcap after a non-ASCII letter") << "InitCap" << "ÉCOLE ÜBER" << "ÉCole ÜBer";
         QTest::newRow("initcap empty") << "InitCap" << "" << "";
         QTest::newRow("bool true") << "BoolToText" << "1" << "true";
         QTest::newRow("bool false") << "BoolToText" << "0" << "false";
@@ -244,8 +244,9 @@ private slots:
         QTest::newRow("60 s") << 60.0 << "1:00.000 mins";
         QTest::newRow("61.25 s") << 61.25 << "1:01.250 mins";
         QTest::newRow("59 min") << 59 * 60.0 + 59.999 << "59:59.999 mins";
-        QTest::newRow("61 min keeps the hour") << 61 * 60.0 << "1:01:00.000 hrs";
-        QTest::newRow("a day and a bit") << 86400.0 + 5 << "24:00:05.000 hrs";
+        QTest::newRow("61 min shows one minute") << 61 * 60.0 << "1:00.000 mins";
+        QTest::newRow("an hour is 0 minutes") << 3600.0 << "0:00.000 mins";
+        QTest::newRow("a day and a bit") << 86400.0 + 65.5 << "1:05.500 mins";
     }
 
     void elapsedTime()

@@ -30,6 +30,29 @@ QString TOraServerEnumerator::TnsAdminDir(const QString &homePath)
     return QDir(homePath).filePath(QStringLiteral("network/admin"));
 }
 
+QStringList TOraServerEnumerator::TnsFilesWithoutHome()
+{
+    QStringList files;
+    const QString user = QDir::home().filePath(QStringLiteral(".tnsnames.ora"));
+    if (QFileInfo(user).isFile())
+        files << user;
+    const QString env = qEnvironmentVariable("TNS_ADMIN");
+    if (!env.isEmpty()) {
+        const QString file = QDir(env).filePath(QStringLiteral("tnsnames.ora"));
+        if (QFileInfo(file).isFile())
+            files << file;
+    }
+    return files;
+}
+
+bool TOraServerEnumerator::ClientHomeExists()
+{
+    for (const TOraHome &h : TOraHomes::Homes())
+        if (!h.IsEmbedded())
+            return true;
+    return false;
+}
+
 std::vector<TTnsEntry> TOraServerEnumerator::ParseTnsNames(const QString &text, const QString &fileName, QStringList &errors,
                                                             int includeDepth, QStringList *visited)
 {
@@ -199,6 +222,12 @@ QStringList TOraServerEnumerator::GetServerList()
     if (home && home->IsEmbedded()) {
         if (auto driver = CreateDriver(home->DriverKind))
             names = driver->knownServers();
+        // With no client installed, the aliases of the user's TNS files are offered as well:
+        // the same files the TNS button edits.
+        if (!ClientHomeExists())
+            for (const QString &file : TnsFilesWithoutHome())
+                for (const TTnsEntry &e : ReadTnsNamesFile(file, m_errors))
+                    names << e.Alias;
     } else {
         const QString dir = TnsAdminDir(home ? home->Path : QString());
         if (!dir.isEmpty()) {

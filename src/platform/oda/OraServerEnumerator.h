@@ -32,6 +32,11 @@ public:
 
     // The folder of the network configuration: $TNS_ADMIN, else <home>/network/admin.
     static QString TnsAdminDir(const QString &homePath);
+    // Without a client home, the files Oracle's client reads in its order: the user's
+    // ~/.tnsnames.ora, then $TNS_ADMIN/tnsnames.ora; only those that exist.
+    static QStringList TnsFilesWithoutHome();
+    // True when a client home (not the embedded one) is known.
+    static bool ClientHomeExists();
     // Parses one file's text; includes are resolved relative to baseDir.
     static std::vector<TTnsEntry> ParseTnsNames(const QString &text, const QString &fileName, QStringList &errors,
                                                 int includeDepth = 0, QStringList *visited = nullptr);

@@ -267,6 +267,8 @@ void TOraSession::ExecSQL(const QString &text)
 
 void TOraSession::NoteStatement(StatementKind kind)
 {
+    if (m_bookkeeping > 0 && (kind == StatementKind::PlSqlBlock || kind == StatementKind::Call))
+        return;
     switch (kind) {
     case StatementKind::Insert: case StatementKind::Update: case StatementKind::Delete: case StatementKind::Merge:
     case StatementKind::PlSqlBlock: case StatementKind::Call: case StatementKind::Other: case StatementKind::Unknown:

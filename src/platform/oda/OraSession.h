@@ -90,8 +90,28 @@ public:
     // --- transactions: Commit posts the data sets being edited, Rollback cancels them.
     void Commit();
     void Rollback();
-    // True after a statement of this session that may have opened a transaction.
+    // The one answer to "is a transaction open": set by each statement that may have opened
+    // one, cleared by COMMIT, ROLLBACK and DDL, and corrected whenever the server was asked.
     bool InTransaction() const { return m_inTransaction; }
+    // What the server said about the transaction (a question that needs no statement of ours).
+    void NoteTransactionState(bool open) { m_inTransaction = open; }
+    // The session's own bookkeeping calls (module, action, client info) open no transaction:
+    // while one of these lives, a PL/SQL call leaves the transaction state as it was.
+    class TBookkeepingCall
+    {
+    public:
+        explicit TBookkeepingCall(TOraSession &s) : m_session(&s) { ++s.m_bookkeeping; }
+        ~TBookkeepingCall()
+        {
+            if (m_session)
+                --m_session->m_bookkeeping;
+        }
+        TBookkeepingCall(const TBookkeepingCall &) = delete;
+        TBookkeepingCall &operator=(const TBookkeepingCall &) = delete;
+
+    private:
+        QPointer<TOraSession> m_session;
+    };
 
     // The session's own statement object.
     TOraSQL *SQL();
@@ -149,6 +169,7 @@ private:
     bool m_autoCommit = false;
     bool m_numberAsString = false;
     bool m_inTransaction = false;
+    int m_bookkeeping = 0; // TBookkeepingCall scopes alive
     std::unique_ptr<IDriver> m_driver;
     std::unique_ptr<IConnection> m_conn;
     bool m_expired = false; // the last logon failed with ORA-28001

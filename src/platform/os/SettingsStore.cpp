@@ -481,6 +481,11 @@ std::optional<QString> SettingsStore::ReadString(const QStringList &key, const Q
     return v.toString();
 }
 
+QVariant SettingsStore::ReadValue(const QStringList &key, const QString &name) const
+{
+    return readValue(m_application, key, name);
+}
+
 std::optional<qint32> SettingsStore::ReadInteger(const QStringList &key, const QString &name) const
 {
     const QVariant v = readValue(m_application, key, name);

@@ -41,6 +41,8 @@ public:
     // has the other type ("Invalid data type for '<name>'").
     std::optional<QString> ReadString(const QStringList &key, const QString &name) const;
     std::optional<qint32> ReadInteger(const QStringList &key, const QString &name) const;
+    // The stored value whatever its type; invalid when the key or the value is missing.
+    QVariant ReadValue(const QStringList &key, const QString &name) const;
     // Write into an existing or new key; ERegistryException "Failed to set data for '<name>'"
     // when the store cannot be written.
     void WriteString(const QStringList &key, const QString &name, const QString &value);

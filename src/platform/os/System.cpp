@@ -1,12 +1,16 @@
 #include "System.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #if defined(__GLIBC__)
 #include <langinfo.h>
 #endif
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QHash>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -208,6 +212,71 @@ QString DefaultApplicationExec(const QString &mimeType)
     if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString();
     return desktopEntryExec(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+}
+
+namespace {
+
+// The [Desktop Entry] group of one desktop file as key/value pairs (unlocalised keys only).
+QHash<QString, QString> desktopEntry(const QString &path)
+{
+    QHash<QString, QString> values;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    bool inMain = false;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (inMain && eq > 0 && !line.left(eq).contains(QLatin1Char('[')))
+            values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+QList<DesktopApplication> ApplicationsForMimeTypes(const QStringList &mimeTypes)
+{
+    QList<DesktopApplication> apps;
+    QSet<QString> seen;
+    // The first folder that holds an id wins, as the desktop resolves it.
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString id = QDir(dir).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const QHash<QString, QString> e = desktopEntry(path);
+            if (e.value(QStringLiteral("Type")) != QLatin1String("Application")
+                || e.value(QStringLiteral("Hidden")) == QLatin1String("true")
+                || e.value(QStringLiteral("NoDisplay")) == QLatin1String("true")
+                || e.value(QStringLiteral("Exec")).isEmpty())
+                continue;
+            const QStringList listed = e.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            bool match = false;
+            for (const QString &t : mimeTypes)
+                match = match || listed.contains(t);
+            if (match)
+                apps.append({id, e.value(QStringLiteral("Name"), id), e.value(QStringLiteral("Icon")),
+                             e.value(QStringLiteral("Exec"))});
+        }
+    }
+    const QString defaultExec = mimeTypes.isEmpty() ? QString() : DefaultApplicationExec(mimeTypes.first());
+    std::stable_sort(apps.begin(), apps.end(), [&](const DesktopApplication &a, const DesktopApplication &b) {
+        const bool da = !defaultExec.isEmpty() && a.Exec == defaultExec;
+        const bool db = !defaultExec.isEmpty() && b.Exec == defaultExec;
+        if (da != db)
+            return da;
+        return a.Name.localeAwareCompare(b.Name) < 0;
+    });
+    return apps;
 }
 
 QStringList EditorCommandForFile(const QString &file, const QString &mimeType)

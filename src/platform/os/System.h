@@ -2,6 +2,7 @@
 // lists, the default editor, the login user, remote sessions and the program's own version.
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace os {
@@ -22,6 +23,18 @@ QString DefaultApplicationExec(const QString &mimeType);
 // The Exec= line of a desktop entry split into program and arguments with the field codes
 // resolved for one file (%f %F %u %U become the file; other codes are dropped).
 QStringList SplitDesktopExec(const QString &exec, const QString &file);
+
+// A program of the desktop (a desktop entry of the applications folders).
+struct DesktopApplication
+{
+    QString Id;   // "org.gnome.gedit.desktop"
+    QString Name; // shown to the user
+    QString Icon; // icon name or path; may be empty
+    QString Exec; // the Exec= line
+};
+// The desktop's programs whose entries list one of the MIME types (the desktop's default for
+// the first type first, then by name); hidden entries are left out.
+QList<DesktopApplication> ApplicationsForMimeTypes(const QStringList &mimeTypes);
 
 // The name of the logged-on user; empty when it cannot be found.
 QString LoginUserName();

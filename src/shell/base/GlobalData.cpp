@@ -69,6 +69,34 @@ QString textOf(const QDomElement &parent, const QString &name)
     return parent.firstChildElement(name).text();
 }
 
+// Reports one unreadable value of the file; the caller goes on without it.
+using TBadEntry = std::function<void(const QString &AEntry, const QString &AWhat)>;
+
+// How a message names an entry: the server and user as stored.
+QString entryName(const QDomElement &server, const QDomElement &user = QDomElement())
+{
+    QString r = QStringLiteral("server \"%1\"").arg(server.attribute(QStringLiteral("ConnectString")));
+    if (!user.isNull())
+        r += QStringLiteral(", user \"%1\"").arg(user.attribute(QStringLiteral("UserName")));
+    return r;
+}
+
+// A decoded value; empty, and reported, when its "&#" sequences are malformed.
+QString decodedOr(const QString &text, const QString &entry, const QString &name, const TBadEntry &bad)
+{
+    try {
+        return DecodeXmlChars(text);
+    } catch (const os::EConvertError &e) {
+        bad(entry, QStringLiteral("%1: %2").arg(name, e.Message()));
+        return QString();
+    }
+}
+
+QString storedText(const QDomElement &parent, const QString &name, const QString &entry, const TBadEntry &bad)
+{
+    return decodedOr(textOf(parent, name), entry, name, bad);
+}
+
 QString serverKey(const QString &server)
 {
     return EncodeXmlChars((server.isEmpty() ? kNoName : server).toUpper());
@@ -296,6 +324,20 @@ void TdmGlobal::Notify(bool AWarning, const QString &AMessage)
         OnUserMessage(AMessage);
     else
         qWarning("%s", qPrintable(AMessage));
+}
+
+std::function<void(const QString &, const QString &)> TdmGlobal::BadEntryReporter()
+{
+    return [this](const QString &AEntry, const QString &AWhat) {
+        const QString message = QStringLiteral("The saved-connections file \"%1\" holds a value that cannot be "
+                                               "read (%2, %3). It is left out; the file is not changed.")
+                                    .arg(ProjectsFileName(), AEntry, AWhat);
+        // Each value once a run: the list is filled again every time the dialog opens.
+        if (FReportedBadEntries.contains(message))
+            return;
+        FReportedBadEntries.insert(message);
+        Notify(true, message);
+    };
 }
 
 void TdmGlobal::Migrate(const QString &AAppDataFolder)
@@ -526,6 +568,9 @@ void TdmGlobal::ProjFillGridView(QList<TRecentConnection> &ARows)
         ReadDocument(doc);
     }
     const QDomElement root = doc.documentElement();
+    // A value that cannot be read costs that value (or, for a name, its row), never the list:
+    // the file itself is left as it is.
+    const TBadEntry bad = BadEntryReporter();
     for (const QDomElement &s : childElements(root.firstChildElement(QStringLiteral("Servers")),
                                               QStringLiteral("Server"))) {
         if (!s.hasAttribute(QStringLiteral("ConnectString")))
@@ -534,20 +579,30 @@ void TdmGlobal::ProjFillGridView(QList<TRecentConnection> &ARows)
         for (const QDomElement &u : childElements(s.firstChildElement(QStringLiteral("Users")))) {
             if (u.attributes().isEmpty())
                 continue;
+            const QString entry = entryName(s, u);
             TRecentConnection r;
-            r.Server = cs == kNoName ? kLocal : DecodeXmlChars(cs);
             const QString un = u.attribute(QStringLiteral("UserName"));
-            r.User = (un.isEmpty() || un == kNoName) ? kOsIdentified : DecodeXmlChars(un);
-            r.ConnectMode = DecodeXmlChars(textOf(u, QStringLiteral("ConnectMode")));
+            try {
+                r.Server = cs == kNoName ? kLocal : DecodeXmlChars(cs);
+                r.User = (un.isEmpty() || un == kNoName) ? kOsIdentified : DecodeXmlChars(un);
+            } catch (const os::EConvertError &e) {
+                bad(entry, e.Message() + QStringLiteral("; the entry is not listed"));
+                continue;
+            }
+            r.ConnectMode = storedText(u, QStringLiteral("ConnectMode"), entry, bad);
             const QDomElement pw = u.firstChildElement(QStringLiteral("Password"));
             r.HasSavedPassword = !pw.isNull() && (pw.hasAttribute(kStoreAttr) || !pw.text().isEmpty());
-            r.Timestamp = textToDateTime(textOf(u, QStringLiteral("Timestamp")));
-            r.ColorSchema = DecodeXmlChars(textOf(u, QStringLiteral("ColorSchema")));
-            r.BackgroundBitmap = DecodeXmlChars(textOf(u, QStringLiteral("BackgroundBitmap")));
-            r.ShortDescription = DecodeXmlChars(textOf(u, QStringLiteral("ShortDescription")));
-            r.CustomIdentifier = DecodeXmlChars(textOf(u, QStringLiteral("CustomIdentifier")));
-            r.OracleHome = DecodeXmlChars(textOf(s, QStringLiteral("Homex64")));
-            r.OracleVersion = DecodeXmlChars(textOf(s, QStringLiteral("OracleVersion")));
+            try {
+                r.Timestamp = textToDateTime(textOf(u, QStringLiteral("Timestamp")));
+            } catch (const os::EConvertError &e) {
+                bad(entry, QStringLiteral("Timestamp: ") + e.Message());
+            }
+            r.ColorSchema = storedText(u, QStringLiteral("ColorSchema"), entry, bad);
+            r.BackgroundBitmap = storedText(u, QStringLiteral("BackgroundBitmap"), entry, bad);
+            r.ShortDescription = storedText(u, QStringLiteral("ShortDescription"), entry, bad);
+            r.CustomIdentifier = storedText(u, QStringLiteral("CustomIdentifier"), entry, bad);
+            r.OracleHome = storedText(s, QStringLiteral("Homex64"), entryName(s), bad);
+            r.OracleVersion = storedText(s, QStringLiteral("OracleVersion"), entryName(s), bad);
             const QString uu = textOf(u, QStringLiteral("UseUnicode"));
             r.UseUnicode = (uu == QLatin1String("true") || uu == QLatin1String("Enforce")
                             || uu == QLatin1String("Automatic"))
@@ -578,7 +633,9 @@ QString TdmGlobal::ProjGetSavedPassword(const QString &AServerName, const QStrin
             .value_or(QString());
     if (pw.text().isEmpty())
         return {};
-    return legacyUnscramble(DecodeXmlChars(pw.text()));
+    const QString stored = decodedOr(pw.text(), entryName(server, user), QStringLiteral("Password"),
+                                     BadEntryReporter());
+    return stored.isEmpty() ? QString() : legacyUnscramble(stored);
 }
 
 bool TdmGlobal::ProjDeleteEntry(const QString &AUserName, const QString &AServerName)
@@ -633,17 +690,20 @@ bool TdmGlobal::ProjGetUserDefaults(const QString &AServerName, const QString &A
     const QDomElement server = findServer(doc.documentElement(), serverKey(AServerName));
     if (server.isNull())
         return false;
-    AColorSchema = DecodeXmlChars(textOf(server, QStringLiteral("ColorSchema")));
-    ABackgroundBitmap = DecodeXmlChars(textOf(server, QStringLiteral("BackgroundBitmap")));
-    ACustomIdentifier = DecodeXmlChars(textOf(server, QStringLiteral("CustomIdentifier")));
-    AHomeName = DecodeXmlChars(textOf(server, QStringLiteral("Homex64")));
+    const TBadEntry bad = BadEntryReporter();
+    const QString serverEntry = entryName(server);
+    AColorSchema = storedText(server, QStringLiteral("ColorSchema"), serverEntry, bad);
+    ABackgroundBitmap = storedText(server, QStringLiteral("BackgroundBitmap"), serverEntry, bad);
+    ACustomIdentifier = storedText(server, QStringLiteral("CustomIdentifier"), serverEntry, bad);
+    AHomeName = storedText(server, QStringLiteral("Homex64"), serverEntry, bad);
     AUseUnicode = textToBool(textOf(server, QStringLiteral("UseUnicode")));
     const QDomElement user = findUser(server, userKey(AUserName));
     if (!user.isNull()) {
-        AColorSchema = DecodeXmlChars(textOf(user, QStringLiteral("ColorSchema")));
-        ABackgroundBitmap = DecodeXmlChars(textOf(user, QStringLiteral("BackgroundBitmap")));
-        AShortDescription = DecodeXmlChars(textOf(user, QStringLiteral("ShortDescription")));
-        ACustomIdentifier = DecodeXmlChars(textOf(user, QStringLiteral("CustomIdentifier")));
+        const QString entry = entryName(server, user);
+        AColorSchema = storedText(user, QStringLiteral("ColorSchema"), entry, bad);
+        ABackgroundBitmap = storedText(user, QStringLiteral("BackgroundBitmap"), entry, bad);
+        AShortDescription = storedText(user, QStringLiteral("ShortDescription"), entry, bad);
+        ACustomIdentifier = storedText(user, QStringLiteral("CustomIdentifier"), entry, bad);
         AUseUnicode = textToBool(textOf(user, QStringLiteral("UseUnicode")));
     }
     return true;
@@ -657,8 +717,13 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
     if (!validTag.match(AXmlTag).hasMatch())
         throw EErrorMessage(QStringLiteral("\"%1\" cannot be saved as a connection property.").arg(AXmlTag));
     const QString value = EncodeXmlChars(AXmlValue);
+    // A connection that is not in the file (never saved, or removed meanwhile) saves nothing,
+    // its defaults included: an entry made here would be a row without a logon behind it.
     const auto apply = [&](QDomDocument &doc) {
         QDomElement root = doc.documentElement();
+        QDomElement user = findUser(findServer(root, serverKey(ASession.Server)), userKey(ASession.Username));
+        if (user.isNull())
+            return;
         if (ASaveAsDefault) {
             // Global follows Servers in a new file.
             child(root, QStringLiteral("Servers"));
@@ -667,8 +732,6 @@ void TdmGlobal::ProjSaveStringProperty(const TProjSession &ASession, const QStri
         QDomElement server = findOrAddServer(root, serverKey(ASession.Server));
         if (ASaveAsDefault)
             setText(server, AXmlTag, value);
-        // A connection that is not in the file yet gets its entry, so the value is not lost.
-        QDomElement user = findOrAddUser(server, userKey(ASession.Username));
         setText(user, AXmlTag, value);
     };
     {
@@ -701,9 +764,14 @@ QString TdmGlobal::ProjGetStringProperty(const TProjSession &ASession, const QSt
         ReadDocument(doc);
     }
     const QDomElement root = doc.documentElement();
+    const TBadEntry bad = BadEntryReporter();
     auto valueOf = [&](const QDomElement &parent) {
         const QDomElement e = parent.firstChildElement(AXmlTag);
-        return e.isNull() ? QString() : DecodeXmlChars(e.text()).trimmed();
+        const QString entry = parent.tagName() == QLatin1String("User")
+                                  ? entryName(parent.parentNode().parentNode().toElement(), parent)
+                              : parent.tagName() == QLatin1String("Server") ? entryName(parent)
+                                                                            : parent.tagName();
+        return e.isNull() ? QString() : decodedOr(e.text(), entry, AXmlTag, bad).trimmed();
     };
     if (AReadGlobalValue) {
         const QString v = valueOf(root.firstChildElement(QStringLiteral("Global")));
@@ -853,6 +921,24 @@ lxw_datetime toLxw(const QDateTime &d)
     return r;
 }
 
+// A cell holds at most 32767 characters: a longer text keeps its start (never half a
+// surrogate pair) and is counted, so that the user hears of it.
+QString cellText(const QString &t, int &cut)
+{
+    constexpr qsizetype kMaxCellChars = 32767;
+    if (t.size() <= kMaxCellChars)
+        return t;
+    qsizetype units = 0, chars = 0;
+    while (units < t.size() && chars < kMaxCellChars) {
+        units += (t[units].isHighSurrogate() && units + 1 < t.size() && t[units + 1].isLowSurrogate()) ? 2 : 1;
+        ++chars;
+    }
+    if (units >= t.size())
+        return t;
+    ++cut;
+    return t.left(units);
+}
+
 void check(const vreport::XlsxApi *x, lxw_error e, const QString &fileName)
 {
     if (e != LXW_NO_ERROR)
@@ -862,8 +948,9 @@ void check(const vreport::XlsxApi *x, lxw_error e, const QString &fileName)
 
 } // namespace
 
-void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileName)
+int TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileName)
 {
+    int cut = 0;
     if (!AGrid || !AGrid->model())
         throw EErrorMessage(QStringLiteral("There is no grid to export."));
     QAbstractItemModel *model = AGrid->model();
@@ -967,7 +1054,7 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
                 x->worksheet_write_string(ws, row, col, v.toByteArray().toHex().constData(), nullptr);
                 break;
             default: {
-                const QByteArray s = text(v.toString());
+                const QByteArray s = text(cellText(v.toString(), cut));
                 if (!s.isEmpty())
                     x->worksheet_write_string(ws, row, col, s.constData(), nullptr);
                 break;
@@ -977,6 +1064,7 @@ void TdmGlobal::ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileN
     }
     check(x, x->workbook_close(wb), AFileName);
     setOwnerOnly(AFileName, false);
+    return cut;
 }
 
 QString TdmGlobal::ExcelExport(QAbstractItemView *AGrid, const QString &AFilenameWithoutPath)
@@ -1004,10 +1092,23 @@ QString TdmGlobal::ExcelExport(QAbstractItemView *AGrid, const QString &AFilenam
     // Two exports in the same second must not overwrite each other.
     for (int i = 1; QFileInfo::exists(fileName); ++i)
         fileName = base + QStringLiteral("_%1.xlsx").arg(i);
-    ExportViewToXlsx(AGrid, fileName);
+    const int cut = ExportViewToXlsx(AGrid, fileName);
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (cut > 0)
+        Notify(true, QStringLiteral("%1 cell(s) held more than 32767 characters, the most a spreadsheet cell "
+                                    "holds; only their first 32767 characters were written to \"%2\".")
+                         .arg(cut)
+                         .arg(shown));
+    Notify(false, QStringLiteral("The spreadsheet was written to \"%1\".").arg(shown));
     const auto open = OpenPath ? OpenPath : [](const QString &p) { return os::ShellOpen(p); };
-    if (!open(fileName))
-        open(QFileInfo(fileName).absolutePath());
+    if (!open(fileName)) {
+        const QString folder = QFileInfo(fileName).absolutePath();
+        const QString question = QStringLiteral("No program is set up to open \"%1\".\nDo you want to open its "
+                                                "folder instead?")
+                                     .arg(shown);
+        if ((!OnUserQuestion || OnUserQuestion(question)) && !open(folder))
+            Notify(true, QStringLiteral("No program could open \"%1\" or its folder.").arg(shown));
+    }
     return fileName;
 }
 

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "platform/os/SecretStore.h"
@@ -110,8 +111,9 @@ public:
     // Writes the visible columns of the view's model, all rows, to an XLSX file in the export
     // folder and opens it; returns the file written.
     QString ExcelExport(QAbstractItemView *AGrid, const QString &AFilenameWithoutPath);
-    // Writes the view's visible columns to the given file (no folder choice, nothing opened).
-    static void ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileName);
+    // Writes the view's visible columns to the given file (no folder choice, nothing opened);
+    // the number of texts cut to a cell's 32767 characters.
+    static int ExportViewToXlsx(QAbstractItemView *AGrid, const QString &AFileName);
 
     // ---- styles and images ----
     const TGridStyle &Style(const QString &AName) const;
@@ -131,6 +133,8 @@ public:
     std::function<void(const QString &)> OnUserMessage;
     // A message the user must not miss (a damaged file set aside); OnUserMessage when unset.
     std::function<void(const QString &)> OnUserWarning;
+    // A Yes/No question (Yes: true); unset, the answer is Yes.
+    std::function<bool(const QString &)> OnUserQuestion;
     // Time of a save and of an export file name.
     std::function<QDateTime()> Now;
     // Opens a file or folder with the desktop; false when that failed.
@@ -154,8 +158,11 @@ private:
     void Migrate(const QString &AAppDataFolder);
     void InitStyles();
     void Notify(bool AWarning, const QString &AMessage);
+    // Warns once a run about a value of the file that cannot be read (entry, what is wrong).
+    std::function<void(const QString &, const QString &)> BadEntryReporter();
 
     os::ISecretStore *FSecretStore; // not owned
+    QSet<QString> FReportedBadEntries;
     QString FFolder;
     QList<TGridStyle> FStyles;
     mutable QHash<int, QIcon> FSpeedBarCache;

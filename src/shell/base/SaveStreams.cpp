@@ -24,12 +24,15 @@ void TSaveStream::WriteString(const QString &AValue)
 {
     if (AValue.size() > MaxStringChars)
         throw os::Exception(QStringLiteral("String size exceeds 12000 unicode characters."));
-    // Every code unit is written, NUL characters and what follows them included.
-    QByteArray buf(5 + AValue.size() * 2, Qt::Uninitialized);
+    // The length counts every character; a NUL ends the text, so it and what follows it are
+    // written as zero bytes.
+    QByteArray buf(5 + AValue.size() * 2, '\0');
     buf[0] = kStringTag;
     qToLittleEndian<qint32>(qint32(AValue.size() * 2), buf.data() + 1);
     char *p = buf.data() + 5;
     for (QChar c : AValue) {
+        if (c.unicode() == 0)
+            break;
         qToLittleEndian<quint16>(c.unicode(), p);
         p += 2;
     }

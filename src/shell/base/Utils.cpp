@@ -369,6 +369,9 @@ int ShowOraErrorDialog(const QString &AMessage, TMsgDlgType ADlgType, TMsgDlgBut
                        const QString &AErrorNumber, TOraDialogHandler ADocumentationHandler,
                        TOraDialogHandler ACopyHandler)
 {
+    // What is pending (a repaint, a closed window) is done before the dialog takes over; user
+    // input waits for the dialog.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!AButtons)
         AButtons = mbOK;
     QDialog dlg(ownerWindow());

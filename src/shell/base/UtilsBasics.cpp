@@ -226,7 +226,8 @@ QString InitCap(const QString &AText)
         const QChar c = out[i];
         if (startOfWord && c.isLetter())
             out[i] = c.toUpper();
-        startOfWord = !c.isLetterOrNumber() && !c.isMark();
+        // Only ASCII letters and digits continue a word: after É the next letter starts one.
+        startOfWord = !(c.unicode() < 128 && c.isLetterOrNumber());
     }
     return out;
 }
@@ -379,12 +380,9 @@ QString FormatElapsedTimeMs(qint64 AMilliseconds)
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (ms < 60000)
         return QString::number(totalSeconds) + QLatin1Char('.') + msText + QStringLiteral(" secs");
-    if (ms < 3600000)
-        return QString::number(totalSeconds / 60) + sep + two(totalSeconds % 60) + QLatin1Char('.') + msText
-               + QStringLiteral(" mins");
-    // Long runs keep their hours (days count as 24 hours each) instead of wrapping round.
-    return QString::number(totalSeconds / 3600) + sep + two(totalSeconds / 60 % 60) + sep + two(totalSeconds % 60)
-           + QLatin1Char('.') + msText + QStringLiteral(" hrs");
+    // Hours and days are not shown: the minutes are those of the time of day the span reaches.
+    return QString::number(totalSeconds / 60 % 60) + sep + two(totalSeconds % 60) + QLatin1Char('.') + msText
+           + QStringLiteral(" mins");
 }
 
 QString FormatElapsedTime(double ADuration)
@@ -575,11 +573,6 @@ bool OpenInDefaultEditor(const QString &AFileName)
     if (!cmd.isEmpty() && os::RunProgram(cmd.first(), cmd.mid(1), false) == 0)
         return true;
     return os::ShellOpen(AFileName);
-}
-
-void ShowOpenWithDialog(const QString &AFileName)
-{
-    os::ShellOpen(AFileName);
 }
 
 int RunProcess(const QString &APath, const QStringList &AArguments, int AShowMode, bool AWait)

@@ -97,7 +97,8 @@ QString GetAssociatedProgram(const QString &AExtension, bool APerUser);
 QString GetDefaultEditor();
 // Opens a file in the text editor, else with its associated program; false when neither starts.
 bool OpenInDefaultEditor(const QString &AFileName);
-// Lets the desktop choose the program for the file.
+// Offers the desktop's programs for the file's type and any program file, and starts the chosen
+// one with the file (the dialog lives in OpenWithDialog.cpp).
 void ShowOpenWithDialog(const QString &AFileName);
 // Starts a program with an argument list (never a shell command line). AShowMode is accepted for
 // the callers and ignored. 0 when started and not waited for, the exit code when waited for,

@@ -1,6 +1,7 @@
 #include "shell/base/UtilsRegistry.h"
 #include "shell/base/UtilsBasics.h"
 #include "platform/os/Folders.h"
+#include "platform/os/OsError.h"
 #include "platform/os/SettingsStore.h"
 #include "platform/os/System.h"
 
@@ -53,12 +54,96 @@ bool usableName(const QString &AName)
     return false;
 }
 
+// A value found with the wrong type, and the default its reader used instead.
+struct TBadValue
+{
+    QString file; // of the store it was found in
+    QStringList key;
+    QString name;
+    QVariant usedDefault;
+};
+
+QList<TBadValue> &badValues()
+{
+    static QList<TBadValue> list;
+    return list;
+}
+
+std::function<void(const QString &)> &badValueReporter()
+{
+    static std::function<void(const QString &)> reporter;
+    return reporter;
+}
+
+qsizetype findBadValue(const QString &version, const QStringList &key, const QString &name)
+{
+    const QList<TBadValue> &list = badValues();
+    if (list.isEmpty())
+        return -1;
+    const QString file = os::SettingsStore(version).FileName();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].file == file && list[i].name.compare(name, Qt::CaseInsensitive) == 0
+            && list[i].key.join(QLatin1Char('\\')).compare(key.join(QLatin1Char('\\')), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString shownValue(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    if (v.canConvert<QString>() && !v.toString().isEmpty())
+        return v.toString();
+    return QStringLiteral("a value of type ") + QString::fromLatin1(v.typeName());
+}
+
+// Notes the bad value once and gives the default back.
+template <typename T>
+T badValue(const QString &version, const QString &AForm, const QString &ASection, const QString &AName,
+           const T &ADefault, const QString &AExpected)
+{
+    const QStringList key = keyOf(AForm, ASection);
+    if (findBadValue(version, key, AName) >= 0)
+        return ADefault;
+    os::SettingsStore store(version);
+    badValues().append({store.FileName(), key, AName, QVariant::fromValue(ADefault)});
+    const QString message =
+        QStringLiteral("The settings file \"%1\" holds %2 for \"%3\" under %4, where %5 was expected. The "
+                       "default (%6) is used; the file keeps the value until the option is changed.")
+            .arg(store.FileName(), shownValue(store.ReadValue(key, AName)), AName, keyText(version, AForm, ASection),
+                 AExpected, shownValue(QVariant::fromValue(ADefault)));
+    if (badValueReporter())
+        badValueReporter()(message);
+    else
+        qWarning("%s", qPrintable(message));
+    return ADefault;
+}
+
+// True when the write would only put the default of a bad value in its place: the program
+// writing back what it read changes nothing the user chose, so the stored text stays.
+bool keepsBadValue(const QString &version, const QString &AForm, const QString &ASection, const QString &AName,
+                   const QVariant &AValue)
+{
+    const qsizetype i = findBadValue(version, keyOf(AForm, ASection), AName);
+    if (i < 0)
+        return false;
+    if (badValues()[i].usedDefault == AValue)
+        return true;
+    badValues().removeAt(i);
+    return false;
+}
+
 QString readString(const QString &version, const QString &AForm, const QString &ASection, const QString &AName,
                    const QString &ADefault)
 {
     if (!usableName(AName))
         return ADefault;
-    const auto v = os::SettingsStore(version).ReadString(keyOf(AForm, ASection), AName);
+    std::optional<QString> v;
+    try {
+        v = os::SettingsStore(version).ReadString(keyOf(AForm, ASection), AName);
+    } catch (const os::ERegistryException &) {
+        return badValue(version, AForm, ASection, AName, ADefault, QStringLiteral("a text"));
+    }
     return v && !v->isEmpty() ? *v : ADefault;
 }
 
@@ -95,7 +180,7 @@ QString RegistryKeyText(const QString &AForm, const QString &ASection)
 
 void WriteStringParToReg(const QString &AForm, const QString &ASection, const QString &AName, const QString &AValue)
 {
-    if (!usableName(AName))
+    if (!usableName(AName) || keepsBadValue(kStore12, AForm, ASection, AName, QVariant(AValue)))
         return;
     os::SettingsStore store(kStore12);
     // The value already there needs no key made: a start writes back most of what it read.
@@ -119,7 +204,7 @@ QString ReadStringParFromRegV11(const QString &AForm, const QString &ASection, c
 
 void WriteIntegerParToReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 AValue)
 {
-    if (!usableName(AName))
+    if (!usableName(AName) || keepsBadValue(kStore12, AForm, ASection, AName, QVariant(AValue)))
         return;
     os::SettingsStore store(kStore12);
     if (store.Holds(keyOf(AForm, ASection), AName, QVariant(AValue)))
@@ -128,11 +213,28 @@ void WriteIntegerParToReg(const QString &AForm, const QString &ASection, const Q
     store.WriteInteger(keyOf(AForm, ASection), AName, AValue);
 }
 
-qint32 ReadIntegerParFromReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 ADefault)
+namespace {
+qint32 readInteger(const QString &AForm, const QString &ASection, const QString &AName, qint32 ADefault,
+                   const QString &AExpected)
 {
     if (!usableName(AName))
         return ADefault;
-    return os::SettingsStore(kStore12).ReadInteger(keyOf(AForm, ASection), AName).value_or(ADefault);
+    try {
+        return os::SettingsStore(kStore12).ReadInteger(keyOf(AForm, ASection), AName).value_or(ADefault);
+    } catch (const os::ERegistryException &) {
+        return badValue(kStore12, AForm, ASection, AName, ADefault, AExpected);
+    }
+}
+} // namespace
+
+qint32 ReadIntegerParFromReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 ADefault)
+{
+    return readInteger(AForm, ASection, AName, ADefault, QStringLiteral("a whole number"));
+}
+
+void SetBadSettingReporter(std::function<void(const QString &AMessage)> AReporter)
+{
+    badValueReporter() = std::move(AReporter);
 }
 
 void WriteBoolParToReg(const QString &AForm, const QString &ASection, const QString &AName, bool AValue)
@@ -142,7 +244,7 @@ void WriteBoolParToReg(const QString &AForm, const QString &ASection, const QStr
 
 bool ReadBoolParFromReg(const QString &AForm, const QString &ASection, const QString &AName, bool ADefault)
 {
-    return ReadIntegerParFromReg(AForm, ASection, AName, ADefault ? 1 : 0) != 0;
+    return readInteger(AForm, ASection, AName, ADefault ? 1 : 0, QStringLiteral("the number 0 or 1 (off or on)")) != 0;
 }
 
 void DeleteSectionFromReg(const QString &AForm, const QString &ASection)

@@ -3,6 +3,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Folders of the start-up step (InitSpecialFolders); no trailing delimiter.
 extern QString AppDataFolder;
@@ -23,6 +24,11 @@ void WriteIntegerParToReg(const QString &AForm, const QString &ASection, const Q
 qint32 ReadIntegerParFromReg(const QString &AForm, const QString &ASection, const QString &AName, qint32 ADefault);
 void WriteBoolParToReg(const QString &AForm, const QString &ASection, const QString &AName, bool AValue);
 bool ReadBoolParFromReg(const QString &AForm, const QString &ASection, const QString &AName, bool ADefault);
+// A stored value of the wrong type (a hand-edited file, another version) is never fatal: its
+// reader reports it once per run through this callback (which file, which key, what was
+// expected), uses the default, and leaves the stored value alone until another value is
+// written for it. Without a callback the report goes to the log.
+void SetBadSettingReporter(std::function<void(const QString &AMessage)> AReporter);
 // Deletes the key with everything below it; an empty section deletes the whole form.
 void DeleteSectionFromReg(const QString &AForm, const QString &ASection);
 void DeleteParFromReg(const QString &AForm, const QString &ASection, const QString &AName);
