@@ -1,5 +1,6 @@
 // Arbitrary saved-connections files: every read ends in rows or a reported error, never in a crash,
-// and a save afterwards always leaves a well-formed file from which the saved value reads back.
+// and a saved connection's property, saved afterwards, always leaves a well-formed file from which
+// the value reads back.
 #include "platform/os/OsError.h"
 #include "platform/os/SecretStore.h"
 #include "shell/base/GlobalData.h"
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const os::Exception &) {
     }
     try {
+        // A property is kept only on a saved connection, as a logon saves it first.
+        env.dm->ProjSaveConnection(s, QString(), QString(), QString(), QString(), QString(), false, false);
         env.dm->ProjSaveStringProperty(s, QStringLiteral("current_schema"), QStringLiteral("HR x&<"), true);
     } catch (const os::Exception &) {
         return 0; // the file held a value that cannot be decoded; it is left as it was

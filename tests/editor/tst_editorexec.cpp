@@ -533,6 +533,9 @@ private Q_SLOTS:
         {
             ~Unset() { SetDmGlobal(nullptr); }
         } unset;
+        // A logon saves its connection first; the page's values are kept on that entry.
+        dm.ProjSaveConnection(ProjSessionOf(*w->CurrentOraSession()->DataAccessSession()), QString(), QString(),
+                              QString(), QString(), QString(), false, false);
         const QString folder = appData.file(QStringLiteral("repo"));
         QDir().mkpath(folder + QStringLiteral("/Reports/2024"));
         WriteStringParToReg(QStringLiteral("frmSql"), QStringLiteral("SQL_Root"), QStringLiteral("Work"), folder + u'/');
