@@ -881,8 +881,9 @@ void DataGrid::setDataSource(GridDataSource *src)
     m_model->setSource(src);
     if (src) {
         // A source whose record moves by itself (a data set's Locate or Next) moves the grid.
+        // So does a removed row, after which the view moves its current index without a selection.
         connect(src, &GridDataSource::currentRowChanged, this, [this](int row) {
-            if (row >= 0 && row != currentSourceRow())
+            if (row >= 0 && (row != currentSourceRow() || !m_view->selectionModel()->isSelected(m_view->currentIndex())))
                 setCurrentSourceRow(row);
         });
     }
@@ -1093,15 +1094,32 @@ void DataGrid::onModelReset()
         m_header->setSectionHidden(i, !m_model->column(i).visible);
     if (m_fixed && !m_fixedFields.empty())
         syncFixedView();
-    if (m_keepSourceRow >= 0) {
-        const int r = m_model->rowOfSource(m_keepSourceRow);
-        const std::vector<int> vis = visibleColumnsInOrder();
-        const int col = m_keepField >= 0 ? m_keepField : (vis.empty() ? 0 : vis.front());
-        if (r >= 0)
-            m_view->setCurrentIndex(m_model->index(r, col));
-    }
+    followSourceRow(m_keepSourceRow, m_keepField);
     m_footer->update();
     updateFilterBox();
+}
+
+void DataGrid::followSourceRow(int AFallbackRow, int AField)
+{
+    // The source's current row is the one truth; the view's old row serves only a source that
+    // has none (a closed data set being reopened).
+    GridDataSource *src = dataSource();
+    const int srow = src && src->currentRow() >= 0 ? src->currentRow() : AFallbackRow;
+    if (srow < 0)
+        return;
+    int r = m_model->rowOfSource(srow);
+    // Filtered out or collapsed: the first data row shown becomes current, and the source moves
+    // there with it (through currentChanged).
+    for (int i = 0; r < 0 && i < m_model->rowCount(); ++i)
+        if (m_model->rowKind(i) == RowKind::Data)
+            r = i;
+    if (r < 0)
+        return;
+    const std::vector<int> vis = visibleColumnsInOrder();
+    int col = AField >= 0 && AField < m_model->columnCount() ? AField : focusedField();
+    if (col < 0 || col >= m_model->columnCount() || m_header->isSectionHidden(col))
+        col = vis.empty() ? 0 : vis.front();
+    showCurrent(m_model->index(r, col));
 }
 
 void DataGrid::setInMemory(bool on)
@@ -1423,9 +1441,16 @@ bool DataGrid::setCurrentSourceRow(int sourceRow)
         const auto cols = visibleColumnsInOrder();
         col = cols.empty() ? 0 : cols.front();
     }
-    m_view->setCurrentIndex(m_model->index(r, col));
-    m_view->scrollTo(m_view->currentIndex());
+    showCurrent(m_model->index(r, col));
     return true;
+}
+
+void DataGrid::showCurrent(const QModelIndex &AIndex)
+{
+    // Also when the view moved its current index by itself (a removed row): the row the data set
+    // stands on is the one highlighted, alone.
+    m_view->selectionModel()->setCurrentIndex(AIndex, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(AIndex);
 }
 
 int DataGrid::focusedField() const
@@ -1550,9 +1575,12 @@ void DataGrid::deleteRecord()
         reportError(QString::fromUtf8(e.what()));
         return;
     }
-    const int n = m_model->rowCount();
-    if (n > 0)
-        m_view->setCurrentIndex(m_model->index(qMin(viewRow, n - 1), col >= 0 ? col : 0));
+    // The data set stands on the record after the deleted one (or the one before the last).
+    if (!setCurrentSourceRow(src->currentRow())) {
+        const int n = m_model->rowCount();
+        if (n > 0)
+            m_view->setCurrentIndex(m_model->index(qMin(viewRow, n - 1), col >= 0 ? col : 0));
+    }
 }
 
 bool DataGrid::postRecord()

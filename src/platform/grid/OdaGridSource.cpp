@@ -175,7 +175,7 @@ void OdaGridSource::resetRows(bool newFields)
     }
     m_editSeen = m_seenState == EditState::Edit ? m_ds->RecNo() - 1 : -1;
     m_announced = isOpen() ? m_ds->RecordCount() + (m_insertRow >= 0 ? 1 : 0) : 0;
-    m_filterKey = m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
+    m_filterKey = filterKey();
     // The data set's position first, so that the grid keeps it rather than its old row number.
     syncCurrent();
     if (newFields)
@@ -614,14 +614,18 @@ void OdaGridSource::onAfterScroll()
     if (m_opening)
         return;
     m_deleting = false; // a failed delete sends no AfterDelete; the next scroll ends it
-    const QString key = m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
-    if (key != m_filterKey) {
+    if (filterKey() != m_filterKey) {
         resetRows();
         return;
     }
     if (m_insertRow < 0)
         announceAppended();
     syncCurrent();
+}
+
+QString OdaGridSource::filterKey() const
+{
+    return m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
 }
 
 void OdaGridSource::onDataChanged()
@@ -641,7 +645,17 @@ void OdaGridSource::onDataChanged()
         const int row = editRow();
         if (row >= 0 && row < rowCount())
             emit rowChanged(row);
+        return;
     }
+    // The one notice after moves made under DisableControls (a Locate, an export that walks the
+    // rows): rows fetched meanwhile, a filter changed meanwhile and the record the data set ended
+    // on reach the grid here.
+    if (filterKey() != m_filterKey) {
+        resetRows();
+        return;
+    }
+    announceAppended();
+    syncCurrent();
 }
 
 } // namespace vgrid

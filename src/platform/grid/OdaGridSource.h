@@ -86,6 +86,8 @@ private:
     void onDataChanged();
     void announceAppended();
     void syncCurrent();
+    // The data set's client filter, its switch and its case rule, to tell when they changed.
+    QString filterKey() const;
     oda::TOraQuery *query() const;
 
     QPointer<oda::TOraDataSet> m_ds;

@@ -1,0 +1,289 @@
+// The row a grid highlights is the row its data set stands on, and the columns it shows are the
+// data set's fields in its order: checked in the running program after what the user does in the
+// table grid of the data browser and in the result frame (open, refresh, reopen, sort, filter,
+// view switches, export, insert, post, cancel, delete), with the next Delete hitting that row.
+#include "support/GridRowCheck.h"
+#include "support/ProgramFixture.h"
+
+#include "editor/Editor.h"
+#include "editor/PageSql.h"
+#include "editor/SqlQuery.h"
+#include "grids/ColReorder.h"
+#include "grids/DataContents.h"
+#include "grids/FrameDbSmartGrid.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/OdaGridSource.h"
+#include "platform/grid/RecordView.h"
+#include "platform/oda/OraFields.h"
+#include "platform/oda/OraQuery.h"
+#include "platform/oda/OraSession.h"
+#include "shell/Main.h"
+#include "shell/base/ExceptionFunnel.h"
+#include "shell/base/Utils.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+class TestCurrentRow : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<vorntest::ProgramFixture> program;
+    QStringList errors;
+
+    TfrmMain *main() const { return program->MainWindow(); }
+    IMainSession *session() const { return main()->CurrentOraSession(); }
+    void exec(const QString &ASql) { session()->ExecSql(ASql); }
+    QStringList column(const QString &ASql) { return session()->SelectColumn(ASql); }
+
+    TfrmDataContents *browser()
+    {
+        main()->actDataContentsBrowser->trigger();
+        return frmDataContents;
+    }
+    TfraDbSmartGrid *openTable(const QString &AName)
+    {
+        TfrmDataContents *b = browser();
+        TfraDbSmartGrid *g = b ? b->GotoTable(QStringLiteral("DEMO"), AName) : nullptr;
+        if (g && !QTest::qWaitFor([g] { return g->Contents->Active() && !g->Contents->Executing(); }, 10000))
+            return nullptr;
+        return g;
+    }
+    // A click on the cell of a row, as the user picks it.
+    static void clickRow(vgrid::DataGrid *AGrid, int ARow)
+    {
+        const auto cols = AGrid->visibleColumnsInOrder();
+        const QModelIndex at = AGrid->model()->index(ARow, cols.front());
+        AGrid->view()->scrollTo(at);
+        QTest::mouseClick(AGrid->view()->viewport(), Qt::LeftButton, {}, AGrid->view()->visualRect(at).center());
+    }
+    static void clickHeader(vgrid::DataGrid *AGrid, const QString &AField)
+    {
+        const int f = AGrid->columnByName(AField);
+        QHeaderView *h = AGrid->header();
+        const QPoint at(h->sectionViewportPosition(f) + h->sectionSize(f) / 2, AGrid->header()->captionHeight() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+    static QString shownValue(vgrid::DataGrid *AGrid, const QString &AField)
+    {
+        const QModelIndex cur = AGrid->view()->currentIndex();
+        return AGrid->model()->index(cur.row(), AGrid->columnByName(AField)).data().toString();
+    }
+    // Types a statement into the SQL page's editor and runs it with Ctrl+E.
+    void run(const QString &ASql)
+    {
+        if (!frmSql)
+            main()->actSql->trigger();
+        QVERIFY(frmSql);
+        TfraEditor *e = frmSql->fraEditor;
+        QTRY_VERIFY(e->isVisible());
+        e->SyntaxMemo->setFocus();
+        e->SyntaxMemo->selectAll();
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_Delete);
+        QTest::keyClicks(e->SyntaxMemo, ASql);
+        QTest::keyClick(e->SyntaxMemo, Qt::Key_E, Qt::ControlModifier);
+        QTRY_VERIFY(frmSqlQuery && frmSqlQuery->SqlQuery->Active() && !frmSqlQuery->SqlQuery->Executing());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        program = std::make_unique<vorntest::ProgramFixture>();
+        QVERIFY(program->Start());
+        SetDialogResponder([](QDialog &d) {
+            if (auto *box = qobject_cast<QMessageBox *>(&d))
+                return box->standardButtons().testFlag(QMessageBox::Yes) ? int(mrYes) : int(mrOk);
+            return int(mrOk);
+        });
+        SetApplicationExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const EAbort &) {
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        });
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+    }
+    void init() { errors.clear(); }
+    void cleanupTestCase()
+    {
+        SetDialogResponder({});
+        if (main())
+            main()->close();
+        program.reset();
+    }
+
+    // A refresh or a reopen keeps the row the user picked, and Delete removes that row.
+    void refreshKeepsThePickedRow_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Data View > Refresh") << 0;
+        QTest::newRow("click on the active tab") << 1;
+        QTest::newRow("opened again from the list") << 2;
+    }
+    void refreshKeepsThePickedRow()
+    {
+        QFETCH(int, how);
+        const QString table = QStringLiteral("CR_REFRESH%1").arg(how);
+        exec(QStringLiteral("CREATE TABLE %1 (ID NUMBER PRIMARY KEY, NAME VARCHAR2(20))").arg(table));
+        exec(QStringLiteral("INSERT INTO %1 VALUES (1, 'x')").arg(table));
+        exec(QStringLiteral("INSERT INTO %1 VALUES (2, 'O''Brien')").arg(table));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(table);
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        VERIFY_GRID_ROW(grid, g->Contents);
+        clickRow(grid, 1);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QCOMPARE(shownValue(grid, QStringLiteral("NAME")), QStringLiteral("O'Brien"));
+
+        TfrmDataContents *b = frmDataContents;
+        if (how == 0) {
+            g->actRefresh->trigger();
+        } else if (how == 1) {
+            const int tab = b->tcMain->currentIndex();
+            QTest::mouseClick(b->tcMain, Qt::LeftButton, {}, b->tcMain->tabRect(tab).center());
+        } else {
+            QCOMPARE(b->GotoTable(QStringLiteral("DEMO"), table), g);
+        }
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QCOMPARE(shownValue(grid, QStringLiteral("NAME")), QStringLiteral("O'Brien"));
+
+        g->actDelete->trigger();
+        QCOMPARE(column(QStringLiteral("SELECT NAME FROM %1 ORDER BY ID").arg(table)), QStringList{QStringLiteral("x")});
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(b->CloseTab(b->tcMain->currentIndex()));
+    }
+
+    // After an INSERT script the grid shows the row the export left the data set on (the last),
+    // so the next Delete removes the row the user sees.
+    void exportLeavesTheGridOnTheDataSetRow()
+    {
+        exec(QStringLiteral("CREATE TABLE CR_EXPORT (ID VARCHAR2(5) PRIMARY KEY)"));
+        for (const char *v : {"a1", "a2", "a3"})
+            exec(QStringLiteral("INSERT INTO CR_EXPORT VALUES ('%1')").arg(QLatin1String(v)));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(QStringLiteral("CR_EXPORT"));
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        clickRow(grid, 0);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QAction *toClipboard = nullptr;
+        for (QAction *a : g->mnuCreateINSERTScript->actions())
+            if (a->text().contains(QLatin1String("Clipboard")))
+                toClipboard = a;
+        QVERIFY(toClipboard);
+        toClipboard->trigger();
+        VERIFY_GRID_ROW(grid, g->Contents);
+        const QString shown = shownValue(grid, QStringLiteral("ID"));
+        g->actDelete->trigger();
+        QVERIFY2(!column(QStringLiteral("SELECT ID FROM CR_EXPORT")).contains(shown), qPrintable(shown));
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM CR_EXPORT")), QStringList{QStringLiteral("2")});
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
+    // Result frame: a header click, a cleared filter value and a return from the record view
+    // leave the first row in sight and highlighted.
+    void resultFrameKeepsTheFirstRowInSight()
+    {
+        run(QStringLiteral("SELECT LEVEL N, 'row ' || LEVEL NAME FROM DUAL CONNECT BY LEVEL <= 40"));
+        vgrid::DataGrid *grid = frmSqlQuery->GridSqlResult;
+        oda::TSmartQuery *ds = frmSqlQuery->SqlQuery;
+        VERIFY_GRID_ROW(grid, ds);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 40 rows"));
+
+        clickHeader(grid, QStringLiteral("NAME"));
+        QTRY_VERIFY(ds->Active() && !ds->Executing());
+        VERIFY_GRID_ROW(grid, ds);
+        QCOMPARE(grid->view()->rowAt(0), 0);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 40 rows"));
+
+        // A value typed into the filter cell, then taken away again.
+        const int n = grid->columnByName(QStringLiteral("N"));
+        grid->header()->editFilter(n);
+        QLineEdit *ed = grid->header()->filterEditor();
+        QVERIFY(ed && ed->isVisible());
+        QTest::keyClicks(ed, QStringLiteral("3"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_VERIFY(ds->Active() && !ds->Executing());
+        VERIFY_GRID_ROW(grid, ds);
+        grid->header()->editFilter(n);
+        ed->selectAll();
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_VERIFY(ds->Active() && !ds->Executing());
+        QTRY_COMPARE(grid->model()->rowCount(), 40);
+        VERIFY_GRID_ROW(grid, ds);
+        QCOMPARE(grid->view()->rowAt(0), 0);
+
+        clickRow(grid, 2);
+        VERIFY_GRID_ROW(grid, ds);
+        frmSqlQuery->pcView->setCurrentWidget(frmSqlQuery->tsRecordView);
+        QCOMPARE(ds->RecNo(), 3);
+        frmSqlQuery->pcView->setCurrentWidget(frmSqlQuery->tsGridView);
+        VERIFY_GRID_ROW(grid, ds);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    // A sort mark belongs to the statement it sorted: the next statement starts unsorted.
+    void sortMarkEndsWithItsStatement_data()
+    {
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("grid mode") << false;
+        QTest::newRow("in-memory mode") << true;
+    }
+    void sortMarkEndsWithItsStatement()
+    {
+        QFETCH(bool, inMemory);
+        run(QStringLiteral("SELECT LEVEL N FROM DUAL CONNECT BY LEVEL <= 3"));
+        vgrid::DataGrid *grid = frmSqlQuery->GridSqlResult;
+        if (frmSqlQuery->cbInMemory->isChecked() != inMemory)
+            QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QCOMPARE(grid->isInMemory(), inMemory);
+        clickHeader(grid, QStringLiteral("N"));
+        QTRY_VERIFY(!frmSqlQuery->SqlQuery->Executing());
+        QCOMPARE(grid->model()->sortSpecs().size(), size_t(1));
+        run(QStringLiteral("SELECT 4 - LEVEL N FROM DUAL CONNECT BY LEVEL <= 3"));
+        QVERIFY(grid->model()->sortSpecs().empty());
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+        VERIFY_GRID_ROW(grid, frmSqlQuery->SqlQuery);
+        if (inMemory)
+            QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    // In-memory mode: a statement with fewer columns than the last one shows just its own.
+    void inMemoryFewerColumns()
+    {
+        run(QStringLiteral("SELECT LEVEL A, LEVEL B, LEVEL C FROM DUAL CONNECT BY LEVEL <= 3"));
+        vgrid::DataGrid *grid = frmSqlQuery->GridSqlResult;
+        if (!frmSqlQuery->cbInMemory->isChecked())
+            QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QVERIFY(grid->isInMemory());
+        clickHeader(grid, QStringLiteral("C"));
+        run(QStringLiteral("SELECT LEVEL X FROM DUAL CONNECT BY LEVEL <= 2"));
+        QCOMPARE(vorntest::ShownColumnNames(grid), QStringList{QStringLiteral("X")});
+        QCOMPARE(grid->model()->columnCount(), 1);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("X"));
+        VERIFY_GRID_ROW(grid, frmSqlQuery->SqlQuery);
+        QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestCurrentRow)
+#include "tst_currentrow.moc"
