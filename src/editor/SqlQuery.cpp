@@ -963,7 +963,7 @@ void TfrmSqlQuery::SqlQueryBeforeOpen()
         } else if (t == oda::TFieldType::Xml || t == oda::TFieldType::Object) {
             f->SetReadOnly(true);
         }
-        f->SetTag(f->Tag() % 4096 + i * 4096);
+        f->SetTag(f->Tag() % 4096 + f->Column() * 4096);
         int length = f->Desc().charLength > 0 ? f->Desc().charLength : f->Size();
         f->SetDisplayWidth(ResultFieldDisplayWidth(t, length));
         if (t == oda::TFieldType::DateTime)

@@ -266,7 +266,9 @@ void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler
         return;
     const TGridSettings s = settingsOr(ASettings);
     std::vector<RecordRow> rows;
-    for (int i = 0; i < src->fieldCount(); ++i) {
+    const std::vector<int> order = src->fieldsInOrder();
+    for (size_t p = 0; p < order.size(); ++p) {
+        const int i = order[p];
         const GridField &f = src->field(i);
         RecordRow r;
         r.field = i;
@@ -275,7 +277,7 @@ void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler
         if (AStyles) {
             if (f.tag & flRequired)
                 r.captionColor = AStyles->cxStyleTitleRequiredField;
-            r.contentColor = i % 2 ? AStyles->cxStyleOdd : AStyles->cxStyleEven;
+            r.contentColor = p % 2 ? AStyles->cxStyleOdd : AStyles->cxStyleEven;
         } else if (f.tag & flRequired) {
             r.captionColor = QColor(Qt::darkBlue);
         }

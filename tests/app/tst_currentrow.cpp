@@ -22,6 +22,8 @@
 #include "shell/base/Utils.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,8 +82,10 @@ class TestCurrentRow : public QObject
     // Types a statement into the SQL page's editor and runs it with Ctrl+E.
     void run(const QString &ASql)
     {
-        if (!frmSql)
-            main()->actSql->trigger();
+        main()->actSql->trigger();
+        // Ctrl+E is a shortcut of the main window, which a closed dialog may have left inactive.
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
         QVERIFY(frmSql);
         TfraEditor *e = frmSql->fraEditor;
         QTRY_VERIFY(e->isVisible());
@@ -192,6 +196,85 @@ private Q_SLOTS:
         QVERIFY2(!column(QStringLiteral("SELECT ID FROM CR_EXPORT")).contains(shown), qPrintable(shown));
         QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM CR_EXPORT")), QStringList{QStringLiteral("2")});
         VERIFY_GRID_ROW(grid, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
+    // Arrange Columns on a real table: the grid, the list and the data set keep one order, captions
+    // and widths stay, "Default order" brings back the table's order, and an INSERT script reads
+    // the order the grid shows.
+    void arrangeColumnsKeepsOneOrder()
+    {
+        exec(QStringLiteral("CREATE TABLE CR_ARRANGE (EMP_ID NUMBER PRIMARY KEY, LAST_NAME VARCHAR2(20), "
+                            "DEPT_ID NUMBER, AGE NUMBER)"));
+        exec(QStringLiteral("INSERT INTO CR_ARRANGE VALUES (1, 'Ames', 10, 30)"));
+        exec(QStringLiteral("INSERT INTO CR_ARRANGE VALUES (2, 'Bond', 20, 40)"));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(QStringLiteral("CR_ARRANGE"));
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        const QStringList tableOrder{QStringLiteral("EMP_ID"), QStringLiteral("LAST_NAME"), QStringLiteral("DEPT_ID"),
+                                     QStringLiteral("AGE")};
+        QCOMPARE(vorntest::ShownColumnNames(grid), tableOrder);
+        grid->setColumnWidth(grid->columnByName(QStringLiteral("LAST_NAME")), 155);
+        QMap<QString, QString> captions;
+        QMap<QString, int> widths;
+        for (const QString &n : tableOrder) {
+            captions[n] = grid->column(grid->columnByName(n)).caption;
+            widths[n] = grid->columnWidth(grid->columnByName(n));
+        }
+        QCOMPARE(captions[QStringLiteral("EMP_ID")], QStringLiteral("EMP ID"));
+        clickRow(grid, 1);
+
+        // Presses a button of the dialog once it shows, then closes it; what the user saw is kept.
+        QStringList listed;
+        auto inDialog = [&](QPushButton *TdlgColReorder::*AButton) {
+            QTimer::singleShot(0, this, [&, AButton] {
+                QTRY_VERIFY(dlgColReorder && dlgColReorder->isVisible());
+                QTest::mouseClick(dlgColReorder->*AButton, Qt::LeftButton);
+                listed.clear();
+                for (int i = 0; i < dlgColReorder->clbFields->count(); ++i)
+                    if (dlgColReorder->clbFields->item(i)->checkState() == Qt::Checked)
+                        listed << dlgColReorder->clbFields->item(i)->text();
+                QTest::mouseClick(dlgColReorder->btnOk, Qt::LeftButton);
+            });
+            g->actColOrder->trigger();
+        };
+        inDialog(&TdlgColReorder::btnSortAlpha);
+        const QStringList alpha{QStringLiteral("AGE"), QStringLiteral("DEPT_ID"), QStringLiteral("EMP_ID"),
+                                QStringLiteral("LAST_NAME")};
+        QCOMPARE(listed, alpha);
+        QCOMPARE(vorntest::ShownColumnNames(grid), alpha);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        for (const QString &n : tableOrder) {
+            QCOMPARE(grid->column(grid->columnByName(n)).caption, captions[n]);
+            QCOMPARE(grid->columnWidth(grid->columnByName(n)), widths[n]);
+        }
+        // The record view and the INSERT script read the same order.
+        QAction *toClipboard = nullptr;
+        for (QAction *a : g->mnuCreateINSERTScript->actions())
+            if (a->text().contains(QLatin1String("Clipboard")))
+                toClipboard = a;
+        QVERIFY(toClipboard);
+        toClipboard->trigger();
+        const QString script = QGuiApplication::clipboard()->text();
+        QVERIFY2(script.contains(QStringLiteral("INSERT INTO CR_ARRANGE( AGE, DEPT_ID, EMP_ID, LAST_NAME) VALUES( 30, 10, 1,")), qPrintable(script.section(u'\n', 0, 12)));
+        VERIFY_GRID_ROW(grid, g->Contents);
+
+        // A refresh keeps the order the user gave.
+        g->actRefresh->trigger();
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        QCOMPARE(vorntest::ShownColumnNames(grid), alpha);
+        VERIFY_GRID_ROW(grid, g->Contents);
+
+        inDialog(&TdlgColReorder::btnDefaultOrder);
+        QCOMPARE(listed, tableOrder);
+        QCOMPARE(vorntest::ShownColumnNames(grid), tableOrder);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        for (const QString &n : tableOrder) {
+            QCOMPARE(grid->column(grid->columnByName(n)).caption, captions[n]);
+            QCOMPARE(grid->columnWidth(grid->columnByName(n)), widths[n]);
+        }
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
     }

@@ -854,7 +854,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         m_footer->update();
         m_bandHeader->update();
     });
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+    connect(m_header, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+        // A source that owns the field order takes the move; the header then follows it.
+        if (!m_applyingOrder)
+            if (GridDataSource *src = dataSource(); src && !src->fieldOrder().empty())
+                src->moveField(logical, newVisual);
         const auto cols = visibleColumnsInOrder();
         m_model->setGroupTextColumn(cols.empty() ? 0 : cols.front());
         m_footer->update();
@@ -877,11 +881,12 @@ void DataGrid::reportError(const QString &message)
 void DataGrid::setDataSource(GridDataSource *src)
 {
     if (GridDataSource *old = m_model->source())
-        disconnect(old, &GridDataSource::currentRowChanged, this, nullptr);
+        disconnect(old, nullptr, this, nullptr);
     m_model->setSource(src);
     if (src) {
         // A source whose record moves by itself (a data set's Locate or Next) moves the grid.
         // So does a removed row, after which the view moves its current index without a selection.
+        connect(src, &GridDataSource::fieldOrderChanged, this, &DataGrid::applySourceFieldOrder);
         connect(src, &GridDataSource::currentRowChanged, this, [this](int row) {
             if (row >= 0 && (row != currentSourceRow() || !m_view->selectionModel()->isSelected(m_view->currentIndex())))
                 setCurrentSourceRow(row);
@@ -889,8 +894,24 @@ void DataGrid::setDataSource(GridDataSource *src)
     }
     m_recent.clear();
     syncColumns();
+    applySourceFieldOrder();
     updateFilterBox();
     updateGroupBox();
+}
+
+void DataGrid::applySourceFieldOrder()
+{
+    GridDataSource *src = dataSource();
+    const std::vector<int> order = src ? src->fieldOrder() : std::vector<int>{};
+    if (order.empty() || int(order.size()) != m_header->count())
+        return;
+    m_applyingOrder = true;
+    for (int p = 0; p < int(order.size()); ++p) {
+        const int v = m_header->visualIndex(order[size_t(p)]);
+        if (v >= 0 && v != p)
+            m_header->moveSection(v, p);
+    }
+    m_applyingOrder = false;
 }
 
 void DataGrid::applyOptions()
@@ -1094,6 +1115,7 @@ void DataGrid::onModelReset()
         m_header->setSectionHidden(i, !m_model->column(i).visible);
     if (m_fixed && !m_fixedFields.empty())
         syncFixedView();
+    applySourceFieldOrder();
     followSourceRow(m_keepSourceRow, m_keepField);
     m_footer->update();
     updateFilterBox();

@@ -276,6 +276,9 @@ private:
     // none), in sight; a row the view does not show gives way to the first one it shows.
     void followSourceRow(int AFallbackRow, int AField);
     void showCurrent(const QModelIndex &AIndex);
+    // Puts the columns in the source's field order, when it has one.
+    void applySourceFieldOrder();
+    bool m_applyingOrder = false;
     void onColumnsRebuilt();
     // Group rows carry their text in the first column shown, wherever the grouped column went.
     void updateGroupTextColumn();

@@ -86,6 +86,10 @@ OdaGridSource::OdaGridSource(oda::TOraDataSet *dataSet, QObject *parent) : GridD
     connect(m_ds, &DS::AfterDelete, this, &OdaGridSource::onAfterDelete);
     connect(m_ds, &DS::AfterScroll, this, &OdaGridSource::onAfterScroll);
     connect(m_ds, &DS::DataChanged, this, &OdaGridSource::onDataChanged);
+    connect(m_ds, &DS::FieldMoved, this, [this] {
+        if (!m_opening)
+            emit fieldOrderChanged();
+    });
     if (auto *q = qobject_cast<oda::TOraQuery *>(m_ds.data())) {
         connect(q, &oda::TOraQuery::AfterFetch, this, [this] { emit busyEnded(); });
         connect(q, &oda::TOraQuery::AfterExecute, this, [this] { emit busyEnded(); });
@@ -145,11 +149,42 @@ void OdaGridSource::rebuildFields()
         return;
     const int n = m_ds->FieldCount();
     m_fields.resize(size_t(n));
+    m_oraFields.resize(size_t(n), nullptr);
     for (int i = 0; i < n; ++i) {
         oda::TOraField *f = m_ds->Fields(i);
-        m_oraFields.push_back(f);
-        describe(*f, i, m_fields[size_t(i)]);
+        const int c = f->Column();
+        if (c < 0 || c >= n)
+            continue;
+        m_oraFields[size_t(c)] = f;
+        describe(*f, c, m_fields[size_t(c)]);
     }
+}
+
+int OdaGridSource::gridField(const oda::TOraField *AField) const
+{
+    const int c = AField ? AField->Column() : -1;
+    return c >= 0 && c < int(m_oraFields.size()) && m_oraFields[size_t(c)] == AField ? c : -1;
+}
+
+std::vector<int> OdaGridSource::fieldOrder() const
+{
+    std::vector<int> order;
+    if (!m_ds || m_ds->FieldCount() != int(m_oraFields.size()))
+        return order;
+    order.reserve(m_oraFields.size());
+    for (int i = 0; i < m_ds->FieldCount(); ++i) {
+        const int f = gridField(m_ds->Fields(i));
+        if (f < 0)
+            return {};
+        order.push_back(f);
+    }
+    return order;
+}
+
+void OdaGridSource::moveField(int field, int toPosition)
+{
+    if (oda::TOraField *f = oraField(field); f && m_ds)
+        m_ds->MoveField(f, toPosition);
 }
 
 void OdaGridSource::resetRows(bool newFields)
@@ -271,7 +306,7 @@ const QVariant &OdaGridSource::rawValue(int row, int f, QVariant &tmp) const
     // While inserting, the data set answers for its current record with the insert buffer.
     if (m_insertRow >= 0 && rec == m_ds->RecNo() - 1 && size_t(column) < m_displaced.size())
         return m_displaced[size_t(column)];
-    tmp = m_ds->CellValue(rec, f);
+    tmp = m_ds->CellValueByColumn(rec, column);
     return tmp;
 }
 
@@ -632,11 +667,12 @@ void OdaGridSource::onDataChanged()
 {
     if (m_opening || !isOpen())
         return;
-    // Fields moved by the owner: the grid's field numbers follow the data set's order.
-    bool moved = m_ds->FieldCount() != int(m_oraFields.size());
-    for (int i = 0; !moved && i < m_ds->FieldCount(); ++i)
-        moved = m_ds->Fields(i) != m_oraFields[size_t(i)];
-    if (moved) {
+    // Fields replaced behind the grid's back (moves keep them: the grid follows those by
+    // fieldOrderChanged).
+    bool replaced = m_ds->FieldCount() != int(m_oraFields.size());
+    for (int i = 0; !replaced && i < m_ds->FieldCount(); ++i)
+        replaced = gridField(m_ds->Fields(i)) < 0;
+    if (replaced) {
         reload();
         return;
     }

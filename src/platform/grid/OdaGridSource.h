@@ -26,8 +26,11 @@ public:
     ~OdaGridSource() override;
 
     oda::TOraDataSet *dataSet() const;
-    // The data set's field behind a grid field (display order at the last open).
+    // The data set's field behind a grid field. Grid fields are the data set's columns in the
+    // order of its statement, whatever MoveField does; fieldOrder() is the data set's order.
     oda::TOraField *oraField(int field) const;
+    // The grid field of a data set field, -1 when none.
+    int gridField(const oda::TOraField *AField) const;
 
     // CLOB, LONG and XML cells show their text (read when painted) instead of "(CLOB)".
     void setShowLobContent(bool on);
@@ -52,6 +55,9 @@ public:
     // A non-blocking query's worker is running: its rows arrive by themselves.
     bool isBusy() const override;
     void breakFetch() override;
+
+    std::vector<int> fieldOrder() const override;
+    void moveField(int field, int toPosition) override;
 
     bool canModify() const override;
     EditState state() const override;
