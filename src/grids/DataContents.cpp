@@ -1,4 +1,5 @@
 #include "grids/DataContents.h"
+#include "grids/GridFrame.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -50,28 +51,6 @@ namespace {
 const QString kHistoryForm = QStringLiteral("fraDbSmartGrid");
 const QString kHistorySection = QStringLiteral("SqlFilter");
 const QString kNoTable = QStringLiteral("  Data Sheet");
-
-class TWaitCursor
-{
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            FSet = true;
-        }
-    }
-    ~TWaitCursor()
-    {
-        if (FSet)
-            QApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool FSet = false;
-};
 
 QString SchemaPrefixOf(const QString &AOwner)
 {

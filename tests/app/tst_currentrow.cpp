@@ -12,6 +12,7 @@
 #include "grids/DataContents.h"
 #include "grids/FrameDbSmartGrid.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
 #include "platform/grid/RecordView.h"
 #include "platform/oda/OraFields.h"
@@ -21,8 +22,10 @@
 #include "shell/base/ExceptionFunnel.h"
 #include "shell/base/Utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -276,6 +279,105 @@ private Q_SLOTS:
             QCOMPARE(grid->columnWidth(grid->columnByName(n)), widths[n]);
         }
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
+    // Insert, post, cancel and delete through the toolbar: the new row is the highlighted one, and
+    // the first row posted into an empty table shows at once.
+    void insertPostCancelDelete_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty table") << 0;
+        QTest::newRow("table with rows") << 3;
+    }
+    void insertPostCancelDelete()
+    {
+        QFETCH(int, rows);
+        const QString table = QStringLiteral("CR_INSERT%1").arg(rows);
+        exec(QStringLiteral("CREATE TABLE %1 (ID NUMBER PRIMARY KEY, NAME VARCHAR2(20))").arg(table));
+        for (int i = 1; i <= rows; ++i)
+            exec(QStringLiteral("INSERT INTO %1 VALUES (%2, 'r%2')").arg(table).arg(i * 10));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(table);
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        VERIFY_GRID_ROW(grid, g->Contents);
+        if (rows > 0)
+            clickRow(grid, 1);
+        g->actInsert->trigger();
+        QCOMPARE(g->Contents->State(), oda::TDataSetState::Insert);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        // The user types the values into the cells of the new row.
+        const QModelIndex id = grid->model()->index(grid->view()->currentIndex().row(), grid->columnByName(QStringLiteral("ID")));
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        auto typingAt = [grid] { return QApplication::focusWidget() ? QApplication::focusWidget() : grid->view(); };
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(id).center());
+        QTest::keyClicks(typingAt(), QStringLiteral("5"));
+        QTest::keyClick(typingAt(), Qt::Key_Tab);
+        QTest::keyClicks(typingAt(), QStringLiteral("new"));
+        QTest::keyClick(typingAt(), Qt::Key_Tab);
+        g->actPost->trigger();
+        QCOMPARE(g->Contents->State(), oda::TDataSetState::Browse);
+        QCOMPARE(column(QStringLiteral("SELECT NAME FROM %1 WHERE ID = 5").arg(table)), QStringList{QStringLiteral("new")});
+        QCOMPARE(grid->model()->rowCount(), rows + 1);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QStringList names;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            names << grid->model()->index(r, grid->columnByName(QStringLiteral("NAME"))).data().toString();
+        QVERIFY2(names.contains(QStringLiteral("new")), qPrintable(names.join(u',')));
+
+        // Insert and Cancel leave the row the user came from.
+        const QString before = shownValue(grid, QStringLiteral("NAME"));
+        g->actInsert->trigger();
+        VERIFY_GRID_ROW(grid, g->Contents);
+        g->actCancel->trigger();
+        QCOMPARE(grid->model()->rowCount(), rows + 1);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QCOMPARE(shownValue(grid, QStringLiteral("NAME")), before);
+
+        g->actDelete->trigger();
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME = '%2'").arg(table, before)),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(grid->model()->rowCount(), rows);
+        VERIFY_GRID_ROW(grid, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
+    // A header dragged with the button held arms no hint, and a hint shown gives way to the grid's
+    // context menu instead of standing over its first items.
+    void hintsGiveWayToDragsAndMenus()
+    {
+        exec(QStringLiteral("CREATE TABLE CR_HINTS (ID NUMBER PRIMARY KEY, NAME VARCHAR2(20))"));
+        exec(QStringLiteral("INSERT INTO CR_HINTS VALUES (1, 'x')"));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(QStringLiteral("CR_HINTS"));
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        QHeaderView *h = grid->header();
+        const int name = grid->columnByName(QStringLiteral("NAME"));
+        const QPoint onName(h->sectionViewportPosition(name) + h->sectionSize(name) / 2, grid->header()->captionHeight() / 2);
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, onName);
+        QTest::mouseMove(h->viewport(), onName + QPoint(-12, 0));
+        QTest::mouseMove(h->viewport(), onName + QPoint(-24, 0));
+        QVERIFY(!g->TimerShowHint->isActive());
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, onName + QPoint(-24, 0));
+
+        // Resting on the caption shows the column's hint; a right click on a cell opens the menu.
+        QTest::mouseMove(h->viewport(), onName);
+        QTest::mouseMove(h->viewport(), onName + QPoint(2, 0));
+        QTRY_VERIFY(g->cxHintStyleController->isVisible());
+        const QRect cell = grid->view()->visualRect(grid->model()->index(0, name));
+        // What the window system sends for a right click on the cell.
+        QTest::mousePress(grid->view()->viewport(), Qt::RightButton, {}, cell.center());
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell.center(), grid->view()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->view()->viewport(), &menuEvent);
+        QTest::mouseRelease(grid->view()->viewport(), Qt::RightButton, {}, cell.center());
+        QTRY_VERIFY(g->pMenuContents->isVisible());
+        QVERIFY(!g->cxHintStyleController->isVisible());
+        QVERIFY(!g->TimerShowHint->isActive());
+        g->pMenuContents->close();
         QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
     }
 

@@ -104,9 +104,12 @@ protected:
         auto *view = qobject_cast<QTableView *>(parentWidget());
         auto *gm = qobject_cast<GridModel *>(model());
         const QModelIndex cur = view ? view->currentIndex() : QModelIndex();
-        if (cur.isValid() && cur.row() == logical) {
-            GridDataSource *src = gm ? gm->source() : nullptr;
-            const EditState st = src ? src->state() : EditState::Browse;
+        GridDataSource *src = gm ? gm->source() : nullptr;
+        const EditState st = src ? src->state() : EditState::Browse;
+        // An edited or new row carries its mark wherever the current index stands.
+        const bool editing = st == EditState::Insert || st == EditState::Edit;
+        const int marked = editing ? gm->rowOfSource(src->editRow()) : (cur.isValid() ? cur.row() : -1);
+        if (marked >= 0 && marked == logical) {
             p->setPen(palette().color(QPalette::ButtonText));
             p->setBrush(palette().color(QPalette::ButtonText));
             const QPoint c = rect.center();
@@ -564,7 +567,8 @@ void GridView::currentChanged(const QModelIndex &current, const QModelIndex &pre
     GridDataSource *src = m_grid->dataSource();
     const int srow = current.isValid() ? m->sourceRow(current.row()) : -1;
     const int prevRow = previous.isValid() ? m->sourceRow(previous.row()) : -1;
-    if (src && srow != prevRow) {
+    // A row removed under the current index: the source says where it stands afterwards.
+    if (src && srow != prevRow && !m->removingRows()) {
         // Leaving an edited row posts it; a refusal brings the user back to it.
         if (src->state() == EditState::Edit || src->state() == EditState::Insert) {
             if (src->editRow() != srow && !m_grid->postRecord()) {

@@ -600,6 +600,10 @@ void OdaGridSource::onStateChanged()
         ++m_announced;
         emit rowInserted(m_insertRow);
     }
+    // A row came or went: the view's current index moved with the rows by itself, so the grid is
+    // told where the data set stands even when the number is the same.
+    if ((now == EditState::Insert) != (was == EditState::Insert))
+        m_currentRow = -1;
     if (now == EditState::Edit)
         m_editSeen = m_ds->RecNo() - 1;
     syncCurrent();
@@ -641,6 +645,9 @@ void OdaGridSource::onAfterDelete()
     m_lobCache.clear();
     emit rowRemoved(m_deleteRow);
     announceAppended();
+    // Told even when the number stays (the next record took the deleted one's place): the view
+    // moved off the removed row by itself and follows the record the data set stands on.
+    m_currentRow = -1;
     syncCurrent();
 }
 
