@@ -226,10 +226,10 @@ QString CombineFilter(const QString &AFilter, const QString &AColumn, const QStr
     return cond;
 }
 
-QString RowStatusText(int ARecNo, int ARecordCount)
+QString RowStatusText(int ARecNo, qint64 ARecordCount)
 {
     const QLocale loc;
-    auto fmt = [&loc](int n) {
+    auto fmt = [&loc](qint64 n) {
         QLocale l = loc;
         l.setNumberOptions(QLocale::DefaultNumberOptions);
         return l.toString(n);
@@ -997,7 +997,7 @@ void TfrmDataContents::UpdateRowStatus(TfraDbSmartGrid *AGrid)
     frmMain->SetStatusEditorMdified(false);
     frmMain->SetStatusEncodingInfo(QString());
     oda::TSmartQuery *q = AGrid->Contents;
-    frmMain->SetStatusRowInfo(RowStatusText(q->Active() ? q->RecNo() : 0, q->Active() ? q->RecordCount() : 0));
+    frmMain->SetStatusRowInfo(RowStatusText(q->Active() ? q->RecNo() : 0, q->Active() ? q->TotalRecordCount() : 0));
 }
 
 void TfrmDataContents::MakeButtons()

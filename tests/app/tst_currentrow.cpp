@@ -203,6 +203,32 @@ private Q_SLOTS:
         QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
     }
 
+    // With "QueryRecordCount" on (its default) the row counter shows the rows of the whole table,
+    // not the ones fetched so far, and follows deletes; once every row is in, it counts them.
+    void rowCounterShowsTheTableTotal()
+    {
+        exec(QStringLiteral("CREATE TABLE CR_COUNT (ID NUMBER PRIMARY KEY)"));
+        exec(QStringLiteral("INSERT INTO CR_COUNT SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 600"));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(QStringLiteral("CR_COUNT"));
+        QVERIFY(g);
+        QVERIFY(!g->Contents->FetchedAll());
+        QVERIFY(g->Contents->RecordCount() < 600);
+        QTRY_COMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 600 rows"));
+        clickRow(g->GridContents, 1);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#2 / 600 rows"));
+        g->actDelete->trigger();
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM CR_COUNT")), QStringList{QStringLiteral("599")});
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#2 / 599 rows"));
+        VERIFY_GRID_ROW(g->GridContents, g->Contents);
+        g->actLast->trigger();
+        QTRY_VERIFY(g->Contents->FetchedAll() && !g->Contents->Executing());
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#599 / 599 rows"));
+        VERIFY_GRID_ROW(g->GridContents, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
     // Arrange Columns on a real table: the grid, the list and the data set keep one order, captions
     // and widths stay, "Default order" brings back the table's order, and an INSERT script reads
     // the order the grid shows.

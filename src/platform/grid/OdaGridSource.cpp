@@ -273,16 +273,10 @@ qint64 OdaGridSource::totalRowCount() const
     if (atEnd())
         return rowCount();
     oda::TOraQuery *q = query();
-    if (!q || !q->QueryRecCount() || q->Executing())
+    if (!q || !q->QueryRecCount())
         return -1;
-    if (m_total == -2) {
-        try {
-            m_total = q->ServerRecordCount();
-        } catch (const std::exception &) {
-            m_total = -1; // the count is a nicety; the rows still come
-        }
-    }
-    return m_total < 0 ? -1 : m_total + m_totalDelta;
+    const qint64 total = q->TotalRecordCount();
+    return total > q->RecordCount() ? total : -1;
 }
 
 int OdaGridSource::recordOf(int row) const
@@ -537,8 +531,6 @@ void OdaGridSource::syncCurrent()
 void OdaGridSource::onAfterOpen()
 {
     m_opening = false;
-    m_total = -2;
-    m_totalDelta = 0;
     rebuildFields();
     // Another statement than last time (its ORDER BY aside, which a server sort rewrites) gets
     // fresh columns even when its fields look alike.
@@ -586,7 +578,6 @@ void OdaGridSource::onStateChanged()
             --m_announced; // cancelled
             emit rowRemoved(row);
         } else {
-            ++m_totalDelta;
             emit rowChanged(row);
         }
     }
@@ -641,7 +632,6 @@ void OdaGridSource::onAfterDelete()
 {
     m_deleting = false;
     --m_announced;
-    --m_totalDelta;
     m_lobCache.clear();
     emit rowRemoved(m_deleteRow);
     announceAppended();

@@ -108,8 +108,6 @@ private:
     int m_deleteRow = -1;
     bool m_showLobContent = false;
     QString m_filterKey;      // the data set's client filter at the last look
-    mutable qint64 m_total = -2; // server row count (-2: not asked)
-    int m_totalDelta = 0;        // rows posted or deleted since it was asked
     bool m_opening = false;
     QString m_statementKey;   // the statement of the last open, without its ORDER BY
     bool m_statementSeen = false;
