@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 class TestCurrentRow : public QObject
@@ -225,6 +226,38 @@ private Q_SLOTS:
         QTRY_VERIFY(g->Contents->FetchedAll() && !g->Contents->Executing());
         QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#599 / 599 rows"));
         VERIFY_GRID_ROW(g->GridContents, g->Contents);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
+    }
+
+    // The filter box's "x" takes the filter away: every row is back, the counter says so.
+    void filterBoxClearShowsEveryRow()
+    {
+        exec(QStringLiteral("CREATE TABLE CR_CLEAR (ID NUMBER PRIMARY KEY, M NUMBER)"));
+        exec(QStringLiteral("INSERT INTO CR_CLEAR SELECT LEVEL, MOD(LEVEL, 2) FROM DUAL CONNECT BY LEVEL <= 6"));
+        exec(QStringLiteral("COMMIT"));
+        TfraDbSmartGrid *g = openTable(QStringLiteral("CR_CLEAR"));
+        QVERIFY(g);
+        vgrid::DataGrid *grid = g->GridContents;
+        grid->header()->editFilter(grid->columnByName(QStringLiteral("M")));
+        QLineEdit *ed = grid->header()->filterEditor();
+        QVERIFY(ed && ed->isVisible());
+        QTest::keyClicks(ed, QStringLiteral("1"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        QTRY_COMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 3 rows"));
+        QToolButton *clear = nullptr;
+        for (QToolButton *b : grid->filterBoxWidget()->findChildren<QToolButton *>())
+            if (b->text() == QLatin1String("x"))
+                clear = b;
+        QVERIFY(clear && clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTRY_VERIFY(g->Contents->Active() && !g->Contents->Executing());
+        QTRY_COMPARE(grid->model()->rowCount(), 6);
+        QCOMPARE(g->Contents->RecordCount(), 6);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 6 rows"));
+        VERIFY_GRID_ROW(grid, g->Contents);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QVERIFY(frmDataContents->CloseTab(frmDataContents->tcMain->currentIndex()));
     }
@@ -447,6 +480,39 @@ private Q_SLOTS:
         QCOMPARE(ds->RecNo(), 3);
         frmSqlQuery->pcView->setCurrentWidget(frmSqlQuery->tsGridView);
         VERIFY_GRID_ROW(grid, ds);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    // In-memory mode switched on under a filter keeps the filtered rows and their counter.
+    void inMemoryKeepsTheFilter()
+    {
+        run(QStringLiteral("SELECT LEVEL N, MOD(LEVEL, 2) M FROM DUAL CONNECT BY LEVEL <= 6"));
+        vgrid::DataGrid *grid = frmSqlQuery->GridSqlResult;
+        oda::TSmartQuery *ds = frmSqlQuery->SqlQuery;
+        if (frmSqlQuery->cbInMemory->isChecked())
+            QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        grid->header()->editFilter(grid->columnByName(QStringLiteral("M")));
+        QLineEdit *ed = grid->header()->filterEditor();
+        QVERIFY(ed && ed->isVisible());
+        QTest::keyClicks(ed, QStringLiteral("1"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QTRY_VERIFY(ds->Active() && !ds->Executing());
+        QTRY_COMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 3 rows"));
+        QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QVERIFY(grid->isInMemory());
+        QTRY_VERIFY(!ds->Executing());
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 3 rows"));
+        VERIFY_GRID_ROW(grid, ds);
+        // And back: still the same rows.
+        QTest::mouseClick(frmSqlQuery->cbInMemory, Qt::LeftButton);
+        QVERIFY(!grid->isInMemory());
+        QTRY_VERIFY(!ds->Executing());
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(main()->StatusPanelText(5), QStringLiteral("#1 / 3 rows"));
+        VERIFY_GRID_ROW(grid, ds);
+        grid->clearFilter();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
 
