@@ -1,4 +1,5 @@
 #include "editor/EditorInsight.h"
+#include "grids/GridFrame.h"
 
 #include "editor/Editor.h"
 #include "editor/EditorTemplate.h"
@@ -61,14 +62,6 @@ QString SelectedSchema(TInsightAnswers &AAnswers)
         return selected;
     return AAnswers.Value(QStringLiteral("SELECT USER FROM DUAL"), {});
 }
-
-struct TWaitCursor
-{
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 // Runs a dictionary query with positional text binds and hands every row to the callback.
 template <class F>

@@ -10,6 +10,7 @@
 #include "editor/QueryParams.h"
 #include "editor/TransEnde.h"
 #include "connect/DictCache.h"
+#include "grids/GridFrame.h"
 #include "grids/GridHints.h"
 #include "grids/GridReport.h"
 #include "grids/cxGridUtils.h"
@@ -56,29 +57,6 @@ const QString kShared = QStringLiteral("Shared");
 const QString kDataContents = QStringLiteral("Data Contents");
 const QString kEditSavepoint = QStringLiteral("VORN_RESULT_EDIT");
 
-// The wait cursor for the length of a scope, reset also when the scope is left by an exception.
-class TWaitCursor
-{
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            FSet = true;
-        }
-    }
-    ~TWaitCursor()
-    {
-        if (FSet)
-            QApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool FSet = false;
-};
-
 double DaysSince(const QDateTime &AStart)
 {
     return double(AStart.msecsTo(QDateTime::currentDateTime())) / 86400000.0;
@@ -112,19 +90,6 @@ bool IsRawType(oda::TFieldType t)
     return t == oda::TFieldType::VarBytes;
 }
 
-bool IsBlobClassType(oda::TFieldType t)
-{
-    switch (t) {
-    case oda::TFieldType::Memo:
-    case oda::TFieldType::WideMemo:
-    case oda::TFieldType::OraBlob:
-    case oda::TFieldType::OraClob:
-    case oda::TFieldType::Blob:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -143,30 +108,7 @@ QString RowsProcessedText(qint64 ARows)
 
 int ResultFieldDisplayWidth(oda::TFieldType AType, int ALength)
 {
-    int w = 0;
-    switch (AType) {
-    case oda::TFieldType::String:
-    case oda::TFieldType::WideString:
-    case oda::TFieldType::FixedChar:
-    case oda::TFieldType::FixedWideChar:
-        w = ALength > 50 ? ALength * 2 / 3 : ALength;
-        break;
-    case oda::TFieldType::Memo:
-    case oda::TFieldType::WideMemo:
-        w = 250;
-        break;
-    case oda::TFieldType::Timestamp:
-    case oda::TFieldType::Integer:
-    case oda::TFieldType::LargeInt:
-    case oda::TFieldType::Float:
-    case oda::TFieldType::Number:
-        w = 180;
-        break;
-    default:
-        w = ALength;
-        break;
-    }
-    return std::clamp(w, 8, 250);
+    return GridFieldDisplayWidth(AType, ALength);
 }
 
 QString GuessUpdatingTable(const QString &ASql)
@@ -287,59 +229,11 @@ QString FilterFieldName(const QString &AName)
     return IsIdentifierText(AName) ? AName : QLatin1Char('"') + QString(AName).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-QString FilterLiteral(const QString &AText)
-{
-    return QLatin1Char('\'') + QString(AText).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
 } // namespace
 
 QString ResultFilterExpression(const std::vector<vgrid::FilterCriterion> &ACriteria)
 {
-    QStringList parts;
-    for (const vgrid::FilterCriterion &c : ACriteria) {
-        const QString name = FilterFieldName(c.fieldName);
-        const vgrid::FilterCondition &k = c.condition;
-        const QString value = k.number ? k.operand.trimmed() : FilterLiteral(k.operand);
-        switch (k.op) {
-        case vgrid::FilterOp::None: break;
-        case vgrid::FilterOp::Equal: parts << name + QStringLiteral(" = ") + value; break;
-        case vgrid::FilterOp::NotEqual: parts << name + QStringLiteral(" <> ") + value; break;
-        case vgrid::FilterOp::Less: parts << name + QStringLiteral(" < ") + value; break;
-        case vgrid::FilterOp::LessEqual: parts << name + QStringLiteral(" <= ") + value; break;
-        case vgrid::FilterOp::Greater: parts << name + QStringLiteral(" > ") + value; break;
-        case vgrid::FilterOp::GreaterEqual: parts << name + QStringLiteral(" >= ") + value; break;
-        case vgrid::FilterOp::Like:
-            parts << name + QStringLiteral(" LIKE ") + FilterLiteral(ResultFilterText(k.operand));
-            break;
-        case vgrid::FilterOp::NotLike:
-            parts << QStringLiteral("NOT (") + name + QStringLiteral(" LIKE ") +
-                         FilterLiteral(ResultFilterText(k.operand)) + QLatin1Char(')');
-            break;
-        case vgrid::FilterOp::Contains:
-            parts << name + QStringLiteral(" LIKE ") + FilterLiteral(QLatin1Char('*') + ResultFilterText(k.operand) + QLatin1Char('*'));
-            break;
-        case vgrid::FilterOp::IsNull: parts << name + QStringLiteral(" IS NULL"); break;
-        case vgrid::FilterOp::IsNotNull: parts << name + QStringLiteral(" IS NOT NULL"); break;
-        }
-        if (c.values) {
-            QStringList alternatives, list;
-            QStringList sorted(c.values->begin(), c.values->end());
-            sorted.sort();
-            for (const QString &v : sorted) {
-                if (v.isEmpty())
-                    alternatives << name + QStringLiteral(" IS NULL");
-                else
-                    list << FilterLiteral(v);
-            }
-            if (!list.isEmpty())
-                alternatives.prepend(name + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'));
-            if (alternatives.isEmpty())
-                parts << name + QStringLiteral(" IS NULL AND ") + name + QStringLiteral(" IS NOT NULL");
-            else
-                parts << (alternatives.size() == 1 ? alternatives.first() : QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-        }
-    }
-    return parts.join(QStringLiteral(" AND "));
+    return GridFilterExpression(ACriteria, ResultFilterText, FilterFieldName);
 }
 
 TResultActionState ResultActionState(const TResultActionInput &AIn)
@@ -387,14 +281,7 @@ TfrmSqlQuery::TfrmSqlQuery(QWidget *AParent) : QWidget(AParent)
 
     // Exceptions never leave a signal: the handlers keep the first one, and OpenQuery raises it
     // once the data set has returned.
-    auto keep = [this](auto &&fn) {
-        try {
-            fn();
-        } catch (...) {
-            if (!FPendingError)
-                FPendingError = std::current_exception();
-        }
-    };
+    auto keep = [this](auto &&fn) { KeepFirstError(FPendingError, fn); };
     connect(SqlQuery, &oda::TOraDataSet::BeforeOpen, this, [this, keep] { keep([this] { SqlQueryBeforeOpen(); }); });
     connect(SqlQuery, &oda::TOraDataSet::AfterOpen, this, [this, keep] { keep([this] { SqlQueryAfterOpen(); }); });
     connect(SqlQuery, &oda::TOraQuery::AfterExecute, this,
@@ -430,66 +317,33 @@ TfrmSqlQuery::TfrmSqlQuery(QWidget *AParent) : QWidget(AParent)
     srcSqlQueryDataChange();
 }
 
+void TfrmSqlQuery::BuildActions()
+{
+    MakeNavigatorActions(this, QStringLiteral("actInsertBlank"), [this](int ATag) { actNavigateExecute(ATag); },
+                         {&actFirst, &actPrior, &actNext, &actLast, &actInsertBlank, &actDelete, &actEdit, &actPost,
+                          &actCancel});
+    actReport = new QAction(QStringLiteral("Report ..."), this);
+    actReport->setObjectName(QStringLiteral("actReport"));
+    connect(actReport, &QAction::triggered, this, [this] { Guarded([this] { actReportExecute(); }); });
+    actExcel = MakeExcelAction(this, [this] { ExcelExport(); });
+}
+
 TfrmSqlQuery::~TfrmSqlQuery()
 {
     // The views read the source, and the source the query: they go in that order, before Qt
     // deletes the children in creation order. Nothing is re-laid out while the window goes.
-    if (SqlQuery && SqlQuery->Executing()) {
-        SqlQuery->BreakExec();
-        SqlQuery->WaitForWorker();
-    }
+    StopRunningQuery(SqlQuery);
+    fraEditorTextView = nullptr;
     if (FViewsBuilt) {
         pcView->tabBar()->removeEventFilter(this);
-        for (const QPointer<QWidget> &w : FHintWatched)
-            if (w)
-                w->removeEventFilter(this);
-        FHintWatched.clear();
+        RemoveEventFilters(FHintWatched, this);
         delete pcView.FWidget;
         pcView = nullptr;
         GridSqlResult = nullptr;
         VerticalGrid = nullptr;
     }
-    fraEditorTextView = nullptr;
-    delete srcSqlQuery;
-    srcSqlQuery = nullptr;
     // Closing the query on its way out must not call back into this half-gone frame.
-    if (SqlQuery)
-        SqlQuery->disconnect(this);
-    delete SqlQuery;
-    SqlQuery = nullptr;
-}
-
-void TfrmSqlQuery::BuildActions()
-{
-    struct Def
-    {
-        QAction **act;
-        const char *name;
-        const char *text;
-        int tag;
-    };
-    const Def defs[] = {{&actFirst, "actFirst", "&First", 1},        {&actPrior, "actPrior", "&Prior", 2},
-                        {&actNext, "actNext", "&Next", 3},           {&actLast, "actLast", "&Last", 4},
-                        {&actInsertBlank, "actInsertBlank", "&Insert", 5}, {&actDelete, "actDelete", "&Delete", 6},
-                        {&actEdit, "actEdit", "&Edit", 7},           {&actPost, "actPost", "&Post", 8},
-                        {&actCancel, "actCancel", "&Cancel", 9}};
-    for (const Def &d : defs) {
-        auto *a = new QAction(QString::fromLatin1(d.text), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        a->setData(d.tag);
-        const int tag = d.tag;
-        connect(a, &QAction::triggered, this, [this, tag] { Guarded([&] { actNavigateExecute(tag); }); });
-        *d.act = a;
-    }
-    actReport = new QAction(QStringLiteral("Report ..."), this);
-    actReport->setObjectName(QStringLiteral("actReport"));
-    connect(actReport, &QAction::triggered, this, [this] { Guarded([this] { actReportExecute(); }); });
-    actExcel = new QAction(QStringLiteral("Excel Export"), this);
-    actExcel->setObjectName(QStringLiteral("actExcel"));
-    actExcel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    actExcel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(actExcel);
-    connect(actExcel, &QAction::triggered, this, [this] { Guarded([this] { ExcelExport(); }); });
+    FreeSourceAndQuery(srcSqlQuery, SqlQuery, this);
 }
 
 TfraEditor *TfrmSqlQuery::TextViewEditor()
@@ -540,14 +394,7 @@ void TfrmSqlQuery::BuildControls()
     bar->setContentsMargins(2, 1, 2, 1);
     bar->setSpacing(1);
     auto button = [&](TFrameView<QToolButton> &b, const char *name, QAction *action, QStyle::StandardPixmap icon) {
-        b = new QToolButton(plUpdating);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoRaise(true);
-        if (action)
-            b->setDefaultAction(action);
-        b->setIcon(DeferredStandardIcon(style(), icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        bar->addWidget(b);
+        b = AddNavigatorButton(plUpdating, bar, QString::fromLatin1(name), action, icon);
     };
     button(btnFirst, "btnFirst", actFirst, QStyle::SP_MediaSkipBackward);
     button(btnPrior, "btnPrior", actPrior, QStyle::SP_MediaSeekBackward);
@@ -593,25 +440,14 @@ void TfrmSqlQuery::BuildControls()
     connect(btnReQuery, &QPushButton::clicked, this, [this] { Guarded([this] { btnReQueryClick(); }); });
     connect(cbInMemory, &QCheckBox::clicked, this, [this] { Guarded([this] { cbInMemoryClick(); }); });
 
-    pcView = new QTabWidget(this);
-    pcView->setObjectName(QStringLiteral("pcView"));
-    pcView->setTabPosition(QTabWidget::South);
-    tsGridView = new QWidget(pcView);
-    tsGridView->setObjectName(QStringLiteral("tsGridView"));
-    tsRecordView = new QWidget(pcView);
-    tsRecordView->setObjectName(QStringLiteral("tsRecordView"));
-    tsTextView = new QWidget(pcView);
-    tsTextView->setObjectName(QStringLiteral("tsTextView"));
-    pcView->addTab(tsGridView, QStringLiteral("Grid View"));
-    pcView->addTab(tsRecordView, QStringLiteral("Record View"));
-    pcView->addTab(tsTextView, QStringLiteral("Text View"));
+    const TGridFramePages pages = MakeGridFramePages(this);
+    pcView = pages.View;
+    tsGridView = pages.Grid;
+    tsRecordView = pages.Record;
+    tsTextView = pages.Text;
     lay->addWidget(pcView, 1);
 
-    auto fill = [](QWidget *page, QWidget *child) {
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(child);
-    };
+    auto fill = FillPage;
     GridSqlResult = new vgrid::DataGrid(tsGridView);
     GridSqlResult->setObjectName(QStringLiteral("GridSqlResult"));
     GridSqlResult->options().gridModeBufferCount = 50;
@@ -645,6 +481,12 @@ void TfrmSqlQuery::BuildControls()
 
     pMenuResultset = new QMenu(this);
     pMenuResultset->setObjectName(QStringLiteral("pMenuResultset"));
+    // A hint shown or pending would stand over the menu's first items.
+    connect(pMenuResultset, &QMenu::aboutToShow, this, [this] {
+        if (TimerShowHint)
+            HintHideAndStop();
+        FHint.Displayed = false;
+    });
     pMenuResultset->addActions({actFirst, actPrior, actNext, actLast, actInsertBlank, actDelete, actEdit, actPost,
                                 actCancel});
     pMenuResultset->addSeparator();
@@ -695,7 +537,10 @@ bool TfrmSqlQuery::eventFilter(QObject *AObject, QEvent *AEvent)
     if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridSqlResult && VerticalGrid && pcView) {
         auto *w = qobject_cast<QWidget *>(AObject);
         const bool grid = IsGridHintPart(*GridSqlResult, w);
-        if (type == QEvent::MouseMove) {
+        if (type == QEvent::MouseMove && !HintArmingAllowed(*static_cast<QMouseEvent *>(AEvent))) {
+            HintHideAndStop();
+            FHint.Displayed = false;
+        } else if (type == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
             if (grid)
                 Guarded([&] { GridSqlResultDBTableViewTopMouseMove(GridHintHitAt(*GridSqlResult, w, pos)); });
@@ -854,15 +699,7 @@ QString TfrmSqlQuery::RowsProcessedStatus() const
 
 void TfrmSqlQuery::OpenQuery()
 {
-    FPendingError = nullptr;
-    try {
-        SqlQuery->Open();
-    } catch (...) {
-        FPendingError = nullptr;
-        throw;
-    }
-    if (std::exception_ptr e = std::exchange(FPendingError, nullptr))
-        std::rethrow_exception(e);
+    OpenRaisingKeptError(*SqlQuery, FPendingError);
 }
 
 void TfrmSqlQuery::ShowRowsProcessed()
@@ -963,7 +800,7 @@ void TfrmSqlQuery::SqlQueryBeforeOpen()
         } else if (t == oda::TFieldType::Xml || t == oda::TFieldType::Object) {
             f->SetReadOnly(true);
         }
-        f->SetTag(f->Tag() % 4096 + i * 4096);
+        f->SetTag(f->Tag() % 4096 + f->Column() * 4096);
         int length = f->Desc().charLength > 0 ? f->Desc().charLength : f->Size();
         f->SetDisplayWidth(ResultFieldDisplayWidth(t, length));
         if (t == oda::TFieldType::DateTime)
@@ -983,13 +820,8 @@ void TfrmSqlQuery::RebuildColumns()
         if (!f)
             continue;
         c.caption = f->DisplayLabel().replace(QLatin1Char('_'), QLatin1Char(' '));
-        if (!ResultFieldServerSortable(f->DataType())) {
-            const QString hint = IsRawType(f->DataType())
-                                     ? QStringLiteral("Cannot order by varbytes field except in memory mode")
-                                     : QStringLiteral("Cannot order by blob field except in memory mode");
-            GridSqlResult->setColumnServerSortable(i, false, hint);
-        }
     }
+    MarkServerSortableColumns(GridSqlResult);
     SetupColumnEditors(
         GridSqlResult, {}, [this](int, int) { ShowLobMenu(QCursor::pos()); }, {}, false);
 }
@@ -1084,15 +916,7 @@ void TfrmSqlQuery::srcSqlQueryDataChange()
     in.GridPage = GridPageActive();
     in.Modifiable = SqlQuery->CanModify();
     const TResultActionState s = ResultActionState(in);
-    actFirst->setEnabled(s.First);
-    actPrior->setEnabled(s.Prior);
-    actNext->setEnabled(s.Next);
-    actLast->setEnabled(s.Last);
-    actInsertBlank->setEnabled(s.Insert);
-    actDelete->setEnabled(s.Delete);
-    actEdit->setEnabled(s.Edit);
-    actPost->setEnabled(s.Post);
-    actCancel->setEnabled(s.Cancel);
+    EnableNavigator({actFirst, actPrior, actNext, actLast, actInsertBlank, actDelete, actEdit, actPost, actCancel}, s);
     actReport->setEnabled(s.Report);
     actExcel->setEnabled(s.Excel);
     FActionState = s;
@@ -1110,27 +934,17 @@ void TfrmSqlQuery::srcSqlQueryDataChange()
 
 void TfrmSqlQuery::actNavigateExecute(int ATag)
 {
-    switch (ATag) {
-    case 1: SqlQuery->First(); break;
-    case 2: SqlQuery->Prior(); break;
-    case 3: SqlQuery->Next(); break;
-    case 4: {
-        TWaitCursor cursor;
-        StatusMessage(QStringLiteral("Fetching records"));
-        FTimeStamp = QDateTime::currentDateTime();
-        FElapsed = 0;
-        SqlQuery->Last();
-        FElapsed = DaysSince(FTimeStamp);
-        StatusMessage(FormatElapsedTime(FElapsed) + QStringLiteral(" elapsed."));
-        break;
-    }
-    case 5: SqlQuery->Insert(); break;
-    case 6: SqlQuery->Delete(); break;
-    case 7: SqlQuery->Edit(); break;
-    case 8: SqlQuery->Post(); break;
-    case 9: SqlQuery->Cancel(); break;
-    default: break;
-    }
+    RunNavigatorCommand(
+        *SqlQuery, ATag,
+        [this] {
+            StatusMessage(QStringLiteral("Fetching records"));
+            FTimeStamp = QDateTime::currentDateTime();
+            FElapsed = 0;
+            SqlQuery->Last();
+            FElapsed = DaysSince(FTimeStamp);
+            StatusMessage(FormatElapsedTime(FElapsed) + QStringLiteral(" elapsed."));
+        },
+        [this] { SqlQuery->Delete(); });
 }
 
 // ---- live result set ------------------------------------------------------------------------
@@ -1321,24 +1135,11 @@ void TfrmSqlQuery::GridSortChanged(const std::vector<vgrid::SortSpec> &ASpecs)
         keys.push_back({int(SqlQuery->FieldNames().indexOf(f->FieldName())), s.order == vgrid::SortOrder::Descending,
                         f->DataType()});
     }
-    const QString orderBy = ResultOrderBy(keys);
-    FOrderByChanging = true;
-    SqlQuery->DisableControls();
-    struct Restore
-    {
-        TfrmSqlQuery *f;
-        ~Restore()
-        {
-            f->FOrderByChanging = false;
-            f->SqlQuery->EnableControls();
-        }
-    } restore{this};
-    SqlQuery->Close();
-    SqlQuery->SetOrderBy(orderBy);
-    SqlQuery->SetNonBlocking(false);
-    FTimeStamp = QDateTime::currentDateTime();
-    FElapsed = 0;
-    OpenQuery();
+    ReopenWithOrderBy(*SqlQuery, ResultOrderBy(keys), FOrderByChanging, [this] {
+        FTimeStamp = QDateTime::currentDateTime();
+        FElapsed = 0;
+        OpenQuery();
+    });
 }
 
 void TfrmSqlQuery::GridFilterChanged(const QString &AFilterText, bool AActive)
@@ -1348,27 +1149,7 @@ void TfrmSqlQuery::GridFilterChanged(const QString &AFilterText, bool AActive)
 
 void TfrmSqlQuery::ApplyFilterExpression(const QString &AExpression)
 {
-    const bool nonBlocking = SqlQuery->NonBlocking();
-    SqlQuery->DisableControls();
-    SqlQuery->SetNonBlocking(false);
-    struct Restore
-    {
-        TfrmSqlQuery *f;
-        bool nb;
-        ~Restore()
-        {
-            f->SqlQuery->EnableControls();
-            f->SqlQuery->SetNonBlocking(nb);
-        }
-    } restore{this, nonBlocking};
-    const QString &text = AExpression;
-    if (!text.isEmpty()) {
-        SqlQuery->SetFilter(text);
-        SqlQuery->SetFiltered(true);
-    } else {
-        SqlQuery->SetFiltered(false);
-        SqlQuery->SetFilter(QString());
-    }
+    SetDataSetFilter(*SqlQuery, AExpression);
 }
 
 // ---- views ------------------------------------------------------------------------------------
@@ -1400,17 +1181,12 @@ void TfrmSqlQuery::pcViewChange(int AIndex)
 
 void TfrmSqlQuery::cbInMemoryClick()
 {
-    if (cbInMemory->isChecked()) {
-        const int answer = ShowWarningOnce(
+    if (!ConfirmInMemoryMode(
+            cbInMemory,
             QStringLiteral("This will enable the data grid for in-memory mode and provide enhanced grid features such "
                            "as data grouping and fast client-side filtering. It also needs the entire result set to "
-                           "be fetched from the server which may take an extra amount of time and memory."),
-            true, QStringLiteral("HideInMemoryWarning"));
-        if (answer == mrCancel) {
-            cbInMemory->setChecked(false);
-            return;
-        }
-    }
+                           "be fetched from the server which may take an extra amount of time and memory.")))
+        return;
     TWaitCursor cursor;
     FInMemory = cbInMemory->isChecked();
     SetVerticalGridDataMode(VerticalGrid, FInMemory);
@@ -1679,39 +1455,16 @@ constexpr int kHitIndicator = 209;
 
 void TfrmSqlQuery::BuildHints()
 {
-    TimerShowHint = new QTimer(this);
-    TimerShowHint->setObjectName(QStringLiteral("TimerShowHint"));
-    TimerShowHint->setInterval(HintShowDelayMs);
-    TimerShowHint->setSingleShot(true);
-    TimerHideHint = new QTimer(this);
-    TimerHideHint->setObjectName(QStringLiteral("TimerHideHint"));
-    TimerHideHint->setInterval(HintHideDelayMs);
-    TimerHideHint->setSingleShot(true);
-    connect(TimerShowHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowHintTimer(); }); });
-    connect(TimerHideHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideHintTimer(); }); });
+    const THintTimers timers = MakeHintTimers(this, [this] { TimerShowHintTimer(); }, [this] { TimerHideHintTimer(); });
+    TimerShowHint = timers.Show;
+    TimerHideHint = timers.Hide;
     cxHintStyleController = new vgrid::HintWindow(this, 13, 11);
     cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
 
     // The frame's hints stand in for the grids' own tooltips.
-    if (!FOwnGridHints) {
-        GridSqlResult->options().builtInHints = false;
-        GridSqlResult->applyOptions();
-        VerticalGrid->recordModel()->setBuiltInHints(false);
-    }
-    const std::vector<QWidget *> watched = {GridSqlResult->view()->viewport(),
-                                            GridSqlResult->header()->viewport(),
-                                            GridSqlResult->view()->verticalHeader()->viewport(),
-                                            GridSqlResult,
-                                            VerticalGrid->viewport(),
-                                            VerticalGrid,
-                                            this};
-    for (QWidget *w : watched) {
-        w->setMouseTracking(true);
-        if (w != this)
-            w->installEventFilter(this);
-        FHintWatched.emplace_back(w);
-    }
-    installEventFilter(this);
+    if (!FOwnGridHints)
+        UseFrameHints(GridSqlResult, VerticalGrid);
+    WatchForHints(this, GridSqlResult, VerticalGrid, this, FHintWatched);
     pcView->tabBar()->setMouseTracking(true);
 }
 
@@ -1723,9 +1476,7 @@ bool TfrmSqlQuery::HintsWanted() const
 
 void TfrmSqlQuery::HintHideAndStop()
 {
-    TimerShowHint->stop();
-    TimerHideHint->stop();
-    cxHintStyleController->HideHint();
+    HideHintAndStopTimers(TimerShowHint, TimerHideHint, cxHintStyleController, false);
 }
 
 void TfrmSqlQuery::HintClear() { cxHintStyleController->Clear(); }
@@ -1775,14 +1526,7 @@ void TfrmSqlQuery::MarkForeignKey(int AField)
 
 void TfrmSqlQuery::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit)
 {
-    FHitTestCode = ACode;
-    HintHideAndStop();
-    HintClear();
-    FHintGridHitTest = AHit;
-    FHintRecordIndex = ARecordIndex;
-    FHintItemIndex = AItemIndex;
-    FHintDisplayed = true;
-    TimerShowHint->start();
+    ArmHintTarget(FHint, ACode, ARecordIndex, AItemIndex, AHit, TimerShowHint, TimerHideHint, cxHintStyleController);
 }
 
 void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AHit)
@@ -1795,27 +1539,24 @@ void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseMove(const vgrid::GridHit &AH
         if (hasField)
             MarkForeignKey(hit.column);
         if (hasField && FieldIsForeignKey(hit.column) && !srcSqlQuery->isNull(hit.sourceRow, hit.column)) {
-            if (FHintDisplayed && FHitTestCode == kHitCell && FHintItemIndex == hit.column
-                && FHintRecordIndex == hit.sourceRow)
+            if (FHint.Displayed && FHint.Code == kHitCell && FHint.ItemIndex == hit.column
+                && FHint.RecordIndex == hit.sourceRow)
                 return;
             ArmHint(kHitCell, hit.sourceRow, hit.column, hit);
             return;
         }
     } else if (hit.zone == vgrid::HitZone::Header && hasField) {
-        if (FHintDisplayed && FHitTestCode == kHitHeader && FHintItemIndex == hit.column)
+        if (FHint.Displayed && FHint.Code == kHitHeader && FHint.ItemIndex == hit.column)
             return;
         ArmHint(kHitHeader, -1, hit.column, hit);
         return;
     } else if (hit.zone == vgrid::HitZone::RowIndicator && hit.sourceRow >= 0) {
-        if (FHintDisplayed && FHitTestCode == kHitIndicator && FHintItemIndex < 0 && FHintRecordIndex == hit.sourceRow)
+        if (FHint.Displayed && FHint.Code == kHitIndicator && FHint.ItemIndex < 0 && FHint.RecordIndex == hit.sourceRow)
             return;
         ArmHint(kHitIndicator, hit.sourceRow, -1, hit);
         return;
     }
-    HintHideAndStop();
-    HintClear();
-    FHintDisplayed = false;
-    FHitTestCode = 0;
+    DropHintTarget(FHint, TimerShowHint, TimerHideHint, cxHintStyleController);
 }
 
 void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseLeave()
@@ -1826,7 +1567,7 @@ void TfrmSqlQuery::GridSqlResultDBTableViewTopMouseLeave()
     TimerShowHint->stop();
     if (cxHintStyleController->isVisible())
         TimerHideHint->start();
-    FHintDisplayed = false;
+    FHint.Displayed = false;
 }
 
 void TfrmSqlQuery::VerticalGridMouseMove(const QPoint &AViewportPos)
@@ -1840,13 +1581,13 @@ void TfrmSqlQuery::VerticalGridMouseMove(const QPoint &AViewportPos)
     if (field >= 0 && field < srcSqlQuery->fieldCount()) {
         const bool caption = idx.column() % 2 == 0;
         if (caption) {
-            if (!(FHintDisplayed && FHitTestCode == kHitHeader && FHintItemIndex == recordRow && !FHintGridHitTest)) {
+            if (!(FHint.Displayed && FHint.Code == kHitHeader && FHint.ItemIndex == recordRow && !FHint.GridHit)) {
                 ArmHint(kHitHeader, -1, recordRow, std::nullopt);
                 FHintVGridPos = AViewportPos;
             }
             return;
         }
-        if (FHintDisplayed && FHitTestCode == kHitCell && FHintItemIndex == recordRow && !FHintGridHitTest)
+        if (FHint.Displayed && FHint.Code == kHitCell && FHint.ItemIndex == recordRow && !FHint.GridHit)
             return;
         MarkForeignKey(field);
         if (FieldIsForeignKey(field)) {
@@ -1855,10 +1596,7 @@ void TfrmSqlQuery::VerticalGridMouseMove(const QPoint &AViewportPos)
             return;
         }
     }
-    HintHideAndStop();
-    HintClear();
-    FHintDisplayed = false;
-    FHitTestCode = 0;
+    DropHintTarget(FHint, TimerShowHint, TimerHideHint, cxHintStyleController);
 }
 
 void TfrmSqlQuery::VerticalGridMouseLeave()
@@ -1867,7 +1605,7 @@ void TfrmSqlQuery::VerticalGridMouseLeave()
         return;
     HintHideAndStop();
     HintClear();
-    FHintDisplayed = false;
+    FHint.Displayed = false;
 }
 
 void TfrmSqlQuery::FormMouseLeave() { TimerHideHintTimer(); }
@@ -1884,7 +1622,7 @@ void TfrmSqlQuery::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARe
     QString owner, table, column;
     if (!FieldTableColumn(AField, owner, table, column))
         return;
-    const TLookupHint h = LookupHint(owner, table, srcSqlQuery->field(AField).name, *srcSqlQuery, FHintRecordIndex,
+    const TLookupHint h = LookupHint(owner, table, srcSqlQuery->field(AField).name, *srcSqlQuery, FHint.RecordIndex,
                                      ARecordView ? VerticalGrid.get() : nullptr, [this](const QString &AOwner) {
                                          return MainWindow() ? MainWindow()->SchemaPrefix(AOwner) : QString();
                                      });
@@ -1913,42 +1651,38 @@ void TfrmSqlQuery::TimerShowHintTimer()
         return;
     const bool withNames = ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowColumnNamesInToolTips"), true);
     auto done = [this] {
-        FHintDisplayed = true;
+        FHint.Displayed = true;
         TimerHideHint->start();
     };
-    if (FHintGridHitTest) {
-        const vgrid::GridHit &hit = *FHintGridHitTest;
+    if (FHint.GridHit) {
+        const vgrid::GridHit &hit = *FHint.GridHit;
         if (hit.column >= srcSqlQuery->fieldCount())
             return;
-        if (FHitTestCode == kHitCell) {
+        if (FHint.Code == kHitCell) {
             const QModelIndex idx = GridSqlResult->model()->index(hit.row, hit.column);
             const QRect r = GridSqlResult->view()->visualRect(idx);
             ShowLookupHint(hit.column, GridSqlResult->view()->viewport()->mapToGlobal(r.bottomLeft()), false);
             done();
-        } else if (FHitTestCode == kHitHeader) {
+        } else if (FHint.Code == kHitHeader) {
             const int x = GridSqlResult->header()->sectionViewportPosition(hit.column);
             ShowCommentHint(hit.column, GridSqlResult->header()->viewport()->mapToGlobal(
                                             QPoint(x, GridSqlResult->header()->height())));
             done();
-        } else if (FHitTestCode == kHitIndicator) {
-            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcSqlQuery->rowCount())
+        } else if (FHint.Code == kHitIndicator) {
+            if (FHint.RecordIndex < 0 || FHint.RecordIndex >= srcSqlQuery->rowCount())
                 return;
             const int y = GridSqlResult->view()->rowViewportPosition(hit.row);
             ShowHintAt(QStringLiteral("Instant record view"),
-                       InstantRecordViewText(*srcSqlQuery, FHintRecordIndex, withNames),
+                       InstantRecordViewText(*srcSqlQuery, FHint.RecordIndex, withNames),
                        GridSqlResult->view()->viewport()->mapToGlobal(QPoint(0, y + GridSqlResult->view()->rowHeight(hit.row))));
             done();
         }
         return;
     }
     // The record view: what lies under the position the mouse rested on.
-    const QModelIndex idx = VerticalGrid->indexAt(FHintVGridPos);
-    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
-    const auto &rows = VerticalGrid->recordModel()->rows();
-    if (recordRow < 0 || recordRow >= int(rows.size()))
-        return;
-    const int field = rows[size_t(recordRow)].field;
-    if (field < 0 || field >= srcSqlQuery->fieldCount())
+    QModelIndex idx;
+    const int field = RecordViewFieldAt(VerticalGrid, FHintVGridPos, idx);
+    if (field < 0)
         return;
     const QPoint global = VerticalGrid->viewport()->mapToGlobal(FHintVGridPos);
     if (idx.column() % 2 == 0)
@@ -1963,8 +1697,8 @@ void TfrmSqlQuery::TimerHideHintTimer()
     cxHintStyleController->HideHint();
     TimerHideHint->stop();
     HintClear();
-    FHintDisplayed = false;
-    FHitTestCode = 0;
+    FHint.Displayed = false;
+    FHint.Code = 0;
 }
 
 void TfrmSqlQuery::actReportExecute()

@@ -2,6 +2,7 @@
 // a record view and a text view, or reports the rows processed; describes tables, views,
 // packages and routines; turns a query into a live (editable) result set on request.
 #pragma once
+#include "grids/GridFrame.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridFilter.h"
 #include "platform/grid/RecordView.h"
@@ -252,11 +253,7 @@ private:
     bool FLastRunNonBlocking = false;
     QString FLastShowWithFile;
     std::unique_ptr<class QTemporaryDir> FShowWithDir;
-    std::optional<vgrid::GridHit> FHintGridHitTest;
-    int FHintRecordIndex = -1;
-    int FHintItemIndex = -1;
-    bool FHintDisplayed = false;
-    int FHitTestCode = 0;
+    THintTarget FHint;
     QPoint FHintVGridPos; // the record view's position at the target
     std::vector<QPointer<QWidget>> FHintWatched;
     QSet<int> FFkChecked; // fields of the result already tested for a foreign key

@@ -1,4 +1,5 @@
 #include "grids/DataContents.h"
+#include "grids/GridFrame.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -55,28 +56,6 @@ namespace {
 const QString kHistoryForm = QStringLiteral("fraDbSmartGrid");
 const QString kHistorySection = QStringLiteral("SqlFilter");
 const QString kNoTable = QStringLiteral("  Data Sheet");
-
-class TWaitCursor
-{
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            FSet = true;
-        }
-    }
-    ~TWaitCursor()
-    {
-        if (FSet)
-            QApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool FSet = false;
-};
 
 QString SchemaPrefixOf(const QString &AOwner)
 {
@@ -247,10 +226,10 @@ QString CombineFilter(const QString &AFilter, const QString &AColumn, const QStr
     return cond;
 }
 
-QString RowStatusText(int ARecNo, int ARecordCount)
+QString RowStatusText(int ARecNo, qint64 ARecordCount)
 {
     const QLocale loc;
-    auto fmt = [&loc](int n) {
+    auto fmt = [&loc](qint64 n) {
         QLocale l = loc;
         l.setNumberOptions(QLocale::DefaultNumberOptions);
         return l.toString(n);
@@ -1067,7 +1046,7 @@ void TfrmDataContents::UpdateRowStatus(TfraDbSmartGrid *AGrid)
     frmMain->SetStatusEditorMdified(false);
     frmMain->SetStatusEncodingInfo(QString());
     oda::TSmartQuery *q = AGrid->Contents;
-    frmMain->SetStatusRowInfo(RowStatusText(q->Active() ? q->RecNo() : 0, q->Active() ? q->RecordCount() : 0));
+    frmMain->SetStatusRowInfo(RowStatusText(q->Active() ? q->RecNo() : 0, q->Active() ? q->TotalRecordCount() : 0));
 }
 
 void TfrmDataContents::MakeButtons()

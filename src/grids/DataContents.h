@@ -56,7 +56,7 @@ QIcon ObjectTypeImage(TObjectTypeTab AType);
 // else "C X".
 QString CombineFilter(const QString &AFilter, const QString &AColumn, const QString &ACondition, bool AAddToFilter);
 // The row panel text: "#3 / 1,234 rows".
-QString RowStatusText(int ARecNo, int ARecordCount);
+QString RowStatusText(int ARecNo, qint64 ARecordCount);
 // A component name made of a caption: ASCII letters, digits and "_" only.
 QString CleanComponentName(const QString &ACaption);
 

@@ -9,6 +9,7 @@
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
+#include "grids/GridFrame.h"
 #include "grids/GridHints.h"
 #include "platform/grid/HintWindow.h"
 #include "platform/grid/OdaGridSource.h"
@@ -49,28 +50,6 @@ namespace {
 const QString kShared = QStringLiteral("Shared");
 const QString kDataContents = QStringLiteral("Data Contents");
 
-class TWaitCursor
-{
-public:
-    TWaitCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            FSet = true;
-        }
-    }
-    ~TWaitCursor()
-    {
-        if (FSet)
-            QApplication::restoreOverrideCursor();
-    }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-
-private:
-    bool FSet = false;
-};
-
 void StatusMessage(const QString &AText)
 {
     if (frmMain)
@@ -86,19 +65,6 @@ TDictCache &FrameDictCache()
     return own;
 }
 
-bool IsBlobClassType(oda::TFieldType t)
-{
-    switch (t) {
-    case oda::TFieldType::Memo:
-    case oda::TFieldType::WideMemo:
-    case oda::TFieldType::OraBlob:
-    case oda::TFieldType::OraClob:
-    case oda::TFieldType::Blob:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool IsRowIdName(const QString &AName)
 {
@@ -117,11 +83,6 @@ bool DictTypeServerSortable(const TFieldCache &AField)
                                         QStringLiteral("LONG"),     QStringLiteral("LONG RAW"),
                                         QStringLiteral("RAW"),      QStringLiteral("XMLTYPE")};
     return !unsortable.contains(t);
-}
-
-QString FilterLiteral(const QString &AText)
-{
-    return QLatin1Char('\'') + QString(AText).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
 QString FilterFieldName(const QString &AName)
@@ -178,37 +139,9 @@ QString TableKeyFieldsText(bool AHasKey, bool AIsExternal, const QStringList &AK
 
 int TableFieldDisplayWidth(oda::TFieldType AType, int ALength, const QString &AFieldName)
 {
-    int w = 0;
     if (AFieldName.compare(QStringLiteral("ORA_ROWSCN"), Qt::CaseInsensitive) == 0)
-        w = 12;
-    else {
-        switch (AType) {
-        case oda::TFieldType::String:
-        case oda::TFieldType::WideString:
-        case oda::TFieldType::FixedChar:
-        case oda::TFieldType::FixedWideChar:
-            w = ALength > 50 ? ALength * 2 / 3 : ALength;
-            break;
-        case oda::TFieldType::Memo:
-        case oda::TFieldType::WideMemo:
-        case oda::TFieldType::OraClob:
-            w = 250;
-            break;
-        case oda::TFieldType::Timestamp:
-            w = 180;
-            break;
-        case oda::TFieldType::Integer:
-        case oda::TFieldType::LargeInt:
-        case oda::TFieldType::Float:
-        case oda::TFieldType::Number:
-            w = 180;
-            break;
-        default:
-            w = ALength;
-            break;
-        }
-    }
-    return std::clamp(w, 8, 250);
+        return 12;
+    return GridFieldDisplayWidth(AType == oda::TFieldType::OraClob ? oda::TFieldType::Memo : AType, ALength);
 }
 
 int TableFieldDisplayWidth(const oda::TOraField &AField)
@@ -316,54 +249,7 @@ QString TableFilterCondition(const QString &AText)
 
 QString TableGridFilterExpression(const std::vector<vgrid::FilterCriterion> &ACriteria)
 {
-    QStringList parts;
-    for (const vgrid::FilterCriterion &c : ACriteria) {
-        const QString name = FilterFieldName(c.fieldName);
-        const vgrid::FilterCondition &k = c.condition;
-        const QString value = k.number ? k.operand.trimmed() : FilterLiteral(k.operand);
-        switch (k.op) {
-        case vgrid::FilterOp::None: break;
-        case vgrid::FilterOp::Equal: parts << name + QStringLiteral(" = ") + value; break;
-        case vgrid::FilterOp::NotEqual: parts << name + QStringLiteral(" <> ") + value; break;
-        case vgrid::FilterOp::Less: parts << name + QStringLiteral(" < ") + value; break;
-        case vgrid::FilterOp::LessEqual: parts << name + QStringLiteral(" <= ") + value; break;
-        case vgrid::FilterOp::Greater: parts << name + QStringLiteral(" > ") + value; break;
-        case vgrid::FilterOp::GreaterEqual: parts << name + QStringLiteral(" >= ") + value; break;
-        case vgrid::FilterOp::Like:
-            parts << name + QStringLiteral(" LIKE ") + FilterLiteral(LikeOperand(k.operand));
-            break;
-        case vgrid::FilterOp::NotLike:
-            parts << QStringLiteral("NOT (") + name + QStringLiteral(" LIKE ") + FilterLiteral(LikeOperand(k.operand)) +
-                         QLatin1Char(')');
-            break;
-        case vgrid::FilterOp::Contains:
-            parts << name + QStringLiteral(" LIKE ") +
-                         FilterLiteral(QLatin1Char('*') + LikeOperand(k.operand) + QLatin1Char('*'));
-            break;
-        case vgrid::FilterOp::IsNull: parts << name + QStringLiteral(" IS NULL"); break;
-        case vgrid::FilterOp::IsNotNull: parts << name + QStringLiteral(" IS NOT NULL"); break;
-        }
-        if (c.values) {
-            QStringList alternatives, list;
-            QStringList sorted(c.values->begin(), c.values->end());
-            sorted.sort();
-            for (const QString &v : sorted) {
-                if (v.isEmpty())
-                    alternatives << name + QStringLiteral(" IS NULL");
-                else
-                    list << FilterLiteral(v);
-            }
-            if (!list.isEmpty())
-                alternatives.prepend(name + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'));
-            if (alternatives.isEmpty())
-                parts << name + QStringLiteral(" IS NULL AND ") + name + QStringLiteral(" IS NOT NULL");
-            else
-                parts << (alternatives.size() == 1 ? alternatives.first()
-                                                   : QLatin1Char('(') + alternatives.join(QStringLiteral(" OR ")) +
-                                                         QLatin1Char(')'));
-        }
-    }
-    return parts.join(QStringLiteral(" AND "));
+    return GridFilterExpression(ACriteria, LikeOperand, FilterFieldName);
 }
 
 TSmartGridActionState SmartGridActionState(const TSmartGridActionInput &AIn)
@@ -422,14 +308,7 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
     BuildActions();
     BuildControls();
 
-    auto keep = [this](auto &&fn) {
-        try {
-            fn();
-        } catch (...) {
-            if (!FPendingError)
-                FPendingError = std::current_exception();
-        }
-    };
+    auto keep = [this](auto &&fn) { KeepFirstError(FPendingError, fn); };
     connect(Contents, &oda::TOraDataSet::BeforeOpen, this, [this, keep] { keep([this] { ContentsBeforeOpen(); }); });
     connect(Contents, &oda::TOraDataSet::AfterOpen, this, [this, keep] { keep([this] { ContentsAfterOpen(); }); });
     connect(Contents, &oda::TOraDataSet::BeforeClose, this, [this, keep] { keep([this] { ContentsBeforeClose(); }); });
@@ -459,74 +338,26 @@ TfraDbSmartGrid::TfraDbSmartGrid(QWidget *AParent) : QWidget(AParent)
 
 TfraDbSmartGrid::~TfraDbSmartGrid()
 {
-    if (Contents && Contents->Executing()) {
-        Contents->BreakExec();
-        Contents->WaitForWorker();
-    }
+    StopRunningQuery(Contents);
     if (pcView)
         pcView->tabBar()->removeEventFilter(this);
-    for (const QPointer<QWidget> &w : FHintWatched)
-        if (w)
-            w->removeEventFilter(this);
-    FHintWatched.clear();
-    delete pcView;
-    pcView = nullptr;
+    RemoveEventFilters(FHintWatched, this);
+    std::unique_ptr<QTabWidget>(std::exchange(pcView, nullptr)).reset();
     GridContents = nullptr;
     VerticalGrid = nullptr;
     fraEditorTextView = nullptr;
-    delete srcContents;
-    srcContents = nullptr;
-    if (Contents)
-        Contents->disconnect(this);
-    delete Contents;
-    Contents = nullptr;
+    FreeSourceAndQuery(srcContents, Contents, this);
 }
 
 void TfraDbSmartGrid::BuildActions()
 {
-    struct Def
-    {
-        QAction **act;
-        const char *name, *text, *hint;
-        int tag;
-    };
-    const Def defs[] = {{&actFirst, "actFirst", "&First", "First record", 1},
-                        {&actPrior, "actPrior", "&Prior", "Prior record", 2},
-                        {&actNext, "actNext", "&Next", "Next record", 3},
-                        {&actLast, "actLast", "&Last", "Last record", 4},
-                        {&actInsert, "actInsert", "&Insert", "Insert record", 5},
-                        {&actDelete, "actDelete", "&Delete", "Delete record", 6},
-                        {&actEdit, "actEdit", "&Edit", "Edit", 7},
-                        {&actPost, "actPost", "&Post", "Post changes", 8},
-                        {&actCancel, "actCancel", "&Cancel", "Cancel", 9}};
-    const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
-                                            QStyle::SP_MediaSeekForward,  QStyle::SP_MediaSkipForward,
-                                            QStyle::SP_FileDialogNewFolder, QStyle::SP_TrashIcon,
-                                            QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogApplyButton,
-                                            QStyle::SP_DialogCancelButton};
-    int i = 0;
-    for (const Def &d : defs) {
-        auto *a = new QAction(QString::fromLatin1(d.text), this);
-        a->setObjectName(QString::fromLatin1(d.name));
-        a->setToolTip(QString::fromLatin1(d.hint));
-        a->setData(d.tag);
-        a->setIcon(style()->standardIcon(icons[i++]));
-        const int tag = d.tag;
-        connect(a, &QAction::triggered, this, [this, tag] { Guarded([&] { actFirstExecute(tag); }); });
-        *d.act = a;
-    }
-    actExcel = new QAction(QStringLiteral("Excel Export"), this);
-    actExcel->setObjectName(QStringLiteral("actExcel"));
-    actExcel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    actExcel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(actExcel);
-    connect(actExcel, &QAction::triggered, this, [this] {
-        Guarded([this] {
-            if (pcView->currentWidget() == tsGridView && dmGlobal()) {
-                FetchAllRecords();
-                dmGlobal()->ExcelExport(GridContents->view(), FTableName);
-            }
-        });
+    MakeNavigatorActions(this, QStringLiteral("actInsert"), [this](int ATag) { actFirstExecute(ATag); },
+                         {&actFirst, &actPrior, &actNext, &actLast, &actInsert, &actDelete, &actEdit, &actPost, &actCancel});
+    actExcel = MakeExcelAction(this, [this] {
+        if (pcView->currentWidget() == tsGridView && dmGlobal()) {
+            FetchAllRecords();
+            dmGlobal()->ExcelExport(GridContents->view(), FTableName);
+        }
     });
     actRefresh = new QAction(QStringLiteral("Refresh"), this);
     actRefresh->setObjectName(QStringLiteral("actRefresh"));
@@ -562,24 +393,13 @@ void TfraDbSmartGrid::BuildControls()
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    pcView = new QTabWidget(this);
-    pcView->setObjectName(QStringLiteral("pcView"));
-    pcView->setTabPosition(QTabWidget::South);
-    tsGridView = new QWidget(pcView);
-    tsGridView->setObjectName(QStringLiteral("tsGridView"));
-    tsRecordView = new QWidget(pcView);
-    tsRecordView->setObjectName(QStringLiteral("tsRecordView"));
-    tsTextView = new QWidget(pcView);
-    tsTextView->setObjectName(QStringLiteral("tsTextView"));
-    pcView->addTab(tsGridView, QStringLiteral("Grid View"));
-    pcView->addTab(tsRecordView, QStringLiteral("Record View"));
-    pcView->addTab(tsTextView, QStringLiteral("Text View"));
+    const TGridFramePages pages = MakeGridFramePages(this);
+    pcView = pages.View;
     lay->addWidget(pcView, 1);
-    auto fill = [](QWidget *page, QWidget *child) {
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(child);
-    };
+    tsTextView = pages.Text;
+    tsRecordView = pages.Record;
+    tsGridView = pages.Grid;
+    auto fill = FillPage;
 
     GridContents = new vgrid::DataGrid(tsGridView);
     GridContents->setObjectName(QStringLiteral("GridContents"));
@@ -701,7 +521,11 @@ void TfraDbSmartGrid::BuildControls()
     dataView->addAction(actColOrder);
     dataView->addAction(actBestFit);
     dataView->addAction(actSortColumns);
-    connect(pMenuContents, &QMenu::aboutToShow, this, [this] { Guarded([this] { srcContentsDataChange(); }); });
+    connect(pMenuContents, &QMenu::aboutToShow, this, [this] {
+        HideHintAndStop();
+        FHint.Displayed = false;
+        Guarded([this] { srcContentsDataChange(); });
+    });
     GridContents->setZoneMenu(vgrid::HitZone::Cell, pMenuContents);
     GridContents->setZoneMenu(vgrid::HitZone::EmptyArea, pMenuContents);
     VerticalGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -745,7 +569,10 @@ bool TfraDbSmartGrid::eventFilter(QObject *AObject, QEvent *AEvent)
     const QEvent::Type type = AEvent->type();
     if ((type == QEvent::MouseMove || type == QEvent::Leave) && GridContents && VerticalGrid) {
         auto *w = qobject_cast<QWidget *>(AObject);
-        if (type == QEvent::MouseMove) {
+        if (type == QEvent::MouseMove && !HintArmingAllowed(*static_cast<QMouseEvent *>(AEvent))) {
+            HideHintAndStop();
+            FHint.Displayed = false;
+        } else if (type == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
             if (IsGridHintPart(*GridContents, w))
                 Guarded([&] { GridContentsDBTableViewTopMouseMove(GridHintHitAt(*GridContents, w, pos)); });
@@ -1049,19 +876,10 @@ void TfraDbSmartGrid::OpenTable(const QString &ATableOwner, const QString &ATabl
 
 void TfraDbSmartGrid::OpenContents()
 {
-    FPendingError = nullptr;
-    try {
-        Contents->Open();
-    } catch (...) {
-        FPendingError = nullptr;
+    OpenRaisingKeptError(*Contents, FPendingError, [this] {
         if (Contents->Session())
             Contents->Session()->SetNumberAsString(false);
-        throw;
-    }
-    if (Contents->Session())
-        Contents->Session()->SetNumberAsString(false);
-    if (std::exception_ptr e = std::exchange(FPendingError, nullptr))
-        std::rethrow_exception(e);
+    });
 }
 
 void TfraDbSmartGrid::ContentsBeforeOpen()
@@ -1200,13 +1018,8 @@ void TfraDbSmartGrid::PrepareColumns()
         c.width = qMin(f->DisplayWidth(), 200) * 8;
         c.minWidth = 10;
         c.bestFitMaxWidth = 0;
-        if (!TableFieldServerSortable(f->DataType())) {
-            const QString hint = f->DataType() == oda::TFieldType::VarBytes
-                                     ? QStringLiteral("Cannot order by varbytes field except in memory mode")
-                                     : QStringLiteral("Cannot order by blob field except in memory mode");
-            GridContents->setColumnServerSortable(i, false, hint);
-        }
     }
+    MarkServerSortableColumns(GridContents);
     ApplyOrderByToTableView(GridContents);
     SetupColumnEditors(
         GridContents, [this](int ARow, int AField) { Guarded([&] { cmbLookupCustomDlg(ARow, AField); }); },
@@ -1358,15 +1171,7 @@ void TfraDbSmartGrid::srcContentsDataChange()
     in.RecordPage = RecordPageActive();
     in.Modifiable = Contents->CanModify();
     const TSmartGridActionState s = SmartGridActionState(in);
-    actFirst->setEnabled(s.First);
-    actPrior->setEnabled(s.Prior);
-    actNext->setEnabled(s.Next);
-    actLast->setEnabled(s.Last);
-    actInsert->setEnabled(s.Insert);
-    actDelete->setEnabled(s.Delete);
-    actEdit->setEnabled(s.Edit);
-    actPost->setEnabled(s.Post);
-    actCancel->setEnabled(s.Cancel);
+    EnableNavigator({actFirst, actPrior, actNext, actLast, actInsert, actDelete, actEdit, actPost, actCancel}, s);
     actExcel->setEnabled(s.Excel);
     actReport->setEnabled(s.Report && in.Open);
     actColOrder->setEnabled(s.ColOrder);
@@ -1390,114 +1195,49 @@ void TfraDbSmartGrid::srcContentsDataChange()
 
 void TfraDbSmartGrid::actFirstExecute(int ATag)
 {
-    switch (ATag) {
-    case 1: Contents->First(); break;
-    case 2: Contents->Prior(); break;
-    case 3: Contents->Next(); break;
-    case 4: {
-        TWaitCursor cursor;
-        StatusMessage(QStringLiteral("Fetching records"));
-        QElapsedTimer t;
-        t.start();
-        GridContents->gotoLast();
-        StatusMessage(FormatElapsedTime(double(t.elapsed()) / 86400000.0) + QStringLiteral(" elapsed."));
-        break;
-    }
-    case 5: Contents->Insert(); break;
-    case 6:
-        ConfirmOrAbort(QStringLiteral("Delete row?"));
-        Contents->Delete();
-        break;
-    case 7: Contents->Edit(); break;
-    case 8: Contents->Post(); break;
-    case 9: Contents->Cancel(); break;
-    default: break;
-    }
+    RunNavigatorCommand(
+        *Contents, ATag,
+        [this] {
+            StatusMessage(QStringLiteral("Fetching records"));
+            QElapsedTimer t;
+            t.start();
+            GridContents->gotoLast();
+            StatusMessage(FormatElapsedTime(double(t.elapsed()) / 86400000.0) + QStringLiteral(" elapsed."));
+        },
+        [this] {
+            ConfirmOrAbort(QStringLiteral("Delete row?"));
+            Contents->Delete();
+        });
 }
 
 void TfraDbSmartGrid::SortingChanged(const std::vector<vgrid::SortSpec> &ASpecs)
 {
-    QStringList items;
-    for (const vgrid::SortSpec &s : ASpecs) {
-        if (s.order == vgrid::SortOrder::None)
-            continue;
-        oda::TOraField *f = srcContents->oraField(s.field);
-        if (!f)
-            continue;
-        if (!TableFieldServerSortable(f->DataType()))
-            throw os::Exception(f->DataType() == oda::TFieldType::VarBytes
-                                    ? QStringLiteral("Cannot order by varbytes field except in memory mode")
-                                    : QStringLiteral("Cannot order by blob field except in memory mode"));
-        items << QuoteIdentifier(f->FieldName()) +
-                     (s.order == vgrid::SortOrder::Descending ? QStringLiteral(" DESC") : QString());
-    }
+    Q_UNUSED(ASpecs); // the grid holds them as its sort marks already
+    QString orderBy;
+    if (!GetTableViewOrderBy(GridContents, orderBy))
+        return;
     if (!Contents->Active())
         return;
     PostPending();
-    FOrderByChanging = true;
-    Contents->DisableControls();
-    struct Restore
-    {
-        TfraDbSmartGrid *f;
-        ~Restore()
-        {
-            f->FOrderByChanging = false;
-            f->Contents->EnableControls();
-        }
-    } restore{this};
-    const QString rowFilter = Contents->Filter();
-    const bool filtered = Contents->Filtered();
-    Contents->Close();
-    Contents->SetOrderBy(items.join(QLatin1Char(',')));
-    Contents->SetNonBlocking(false);
-    OpenContents();
-    if (filtered && !Contents->Filtered()) {
-        Contents->SetFilter(rowFilter);
-        Contents->SetFiltered(true);
-    }
+    ReopenWithOrderBy(*Contents, orderBy, FOrderByChanging, [this] { OpenContents(); });
     SetNonBlockingFromSettings();
 }
 
 void TfraDbSmartGrid::FilterChanged()
 {
-    const bool nonBlocking = Contents->NonBlocking();
-    Contents->DisableControls();
-    Contents->SetNonBlocking(false);
-    struct Restore
-    {
-        TfraDbSmartGrid *f;
-        bool nb;
-        ~Restore()
-        {
-            f->Contents->EnableControls();
-            f->Contents->SetNonBlocking(nb);
-        }
-    } restore{this, nonBlocking};
-    const QString text = GridContents->model()->filter().isActive()
-                             ? TableGridFilterExpression(GridContents->filterCriteria())
-                             : QString();
-    if (!text.isEmpty()) {
-        Contents->SetFilter(text);
-        Contents->SetFiltered(true);
-    } else {
-        Contents->SetFiltered(false);
-        Contents->SetFilter(QString());
-    }
+    SetDataSetFilter(*Contents, GridContents->model()->filter().isActive()
+                                    ? TableGridFilterExpression(GridContents->filterCriteria())
+                                    : QString());
 }
 
 void TfraDbSmartGrid::cbInMemoryClick()
 {
-    if (cbInMemory->isChecked()) {
-        const int answer = ShowWarningOnce(
+    if (!ConfirmInMemoryMode(
+            cbInMemory,
             QStringLiteral("This will switch the data grid into in-memory mode. That enables enhanced grid features such "
                            "as data grouping and fast client-side filtering. It also needs the entire result set to be "
-                           "fetched from the server which may take an extra amount of time and memory."),
-            true, QStringLiteral("HideInMemoryWarning"));
-        if (answer == mrCancel) {
-            cbInMemory->setChecked(false);
-            return;
-        }
-    }
+                           "fetched from the server which may take an extra amount of time and memory.")))
+        return;
     TWaitCursor cursor;
     FInMemory = cbInMemory->isChecked();
     if (FInMemory)
@@ -1750,37 +1490,15 @@ QString exceptionText(const std::exception &AError)
 
 void TfraDbSmartGrid::BuildHints()
 {
-    TimerShowHint = new QTimer(this);
-    TimerShowHint->setObjectName(QStringLiteral("TimerShowHint"));
-    TimerShowHint->setInterval(HintShowDelayMs);
-    TimerShowHint->setSingleShot(true);
-    TimerHideHint = new QTimer(this);
-    TimerHideHint->setObjectName(QStringLiteral("TimerHideHint"));
-    TimerHideHint->setInterval(HintHideDelayMs);
-    TimerHideHint->setSingleShot(true);
-    connect(TimerShowHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowHintTimer(); }); });
-    connect(TimerHideHint, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideHintTimer(); }); });
+    const THintTimers timers = MakeHintTimers(this, [this] { TimerShowHintTimer(); }, [this] { TimerHideHintTimer(); });
+    TimerShowHint = timers.Show;
+    TimerHideHint = timers.Hide;
     cxHintStyleController = new vgrid::HintWindow(this, 13, 12);
     cxHintStyleController->setObjectName(QStringLiteral("cxHintStyleController"));
-    if (ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"), QStringLiteral("ShowLookupTooltips"),
-                           true)) {
-        // The frame's hints stand in for the grids' own tooltips.
-        GridContents->options().builtInHints = false;
-        GridContents->applyOptions();
-        VerticalGrid->recordModel()->setBuiltInHints(false);
-    }
-    const std::vector<QWidget *> watched = {GridContents->view()->viewport(),
-                                            GridContents->header()->viewport(),
-                                            GridContents->view()->verticalHeader()->viewport(),
-                                            GridContents,
-                                            VerticalGrid->viewport(),
-                                            VerticalGrid,
-                                            this};
-    for (QWidget *w : watched) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
-        FHintWatched.emplace_back(w);
-    }
+    // The frame's hints stand in for the grids' own tooltips.
+    if (ReadBoolParFromReg(kShared, kDataContents, QStringLiteral("ShowLookupTooltips"), true))
+        UseFrameHints(GridContents, VerticalGrid);
+    WatchForHints(this, GridContents, VerticalGrid, this, FHintWatched);
     connect(GridContents->view()->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { Guarded([this] { GridContentsDBTableViewTopLeftPosChanged(); }); });
 }
@@ -1794,24 +1512,13 @@ bool TfraDbSmartGrid::HintsWanted() const
 
 void TfraDbSmartGrid::HideHintAndStop()
 {
-    if (!TimerShowHint)
-        return;
-    TimerShowHint->stop();
-    TimerHideHint->stop();
-    cxHintStyleController->HideHint();
-    cxHintStyleController->Clear();
+    HideHintAndStopTimers(TimerShowHint, TimerHideHint, cxHintStyleController, true);
 }
 
 void TfraDbSmartGrid::ArmHint(int ACode, int ARecordIndex, int AItemIndex, const std::optional<vgrid::GridHit> &AHit)
 {
-    FHitTestCode = ACode;
-    HideHintAndStop();
-    FHintGridHitTest = AHit;
     FHintVGridHitTest = false;
-    FHintRecordIndex = ARecordIndex;
-    FHintItemIndex = AItemIndex;
-    FHintDisplayed = true;
-    TimerShowHint->start();
+    ArmHintTarget(FHint, ACode, ARecordIndex, AItemIndex, AHit, TimerShowHint, TimerHideHint, cxHintStyleController);
 }
 
 void TfraDbSmartGrid::GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &AHit)
@@ -1824,27 +1531,25 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopMouseMove(const vgrid::GridHit &
         const oda::TOraField *of = srcContents->oraField(AHit.column);
         const bool wanted = isRowScn(f.name) || (of && (of->Tag() & vgrid::flForeignKey));
         if (wanted && !srcContents->isNull(AHit.sourceRow, AHit.column)) {
-            if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == AHit.column
-                && FHintRecordIndex == AHit.sourceRow && FHintGridHitTest)
+            if (FHint.Displayed && FHint.Code == kHintCell && FHint.ItemIndex == AHit.column
+                && FHint.RecordIndex == AHit.sourceRow && FHint.GridHit)
                 return;
             ArmHint(kHintCell, AHit.sourceRow, AHit.column, AHit);
             return;
         }
     } else if (AHit.zone == vgrid::HitZone::Header && hasField) {
-        if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == AHit.column && FHintGridHitTest)
+        if (FHint.Displayed && FHint.Code == kHintHeader && FHint.ItemIndex == AHit.column && FHint.GridHit)
             return;
         ArmHint(kHintHeader, -1, AHit.column, AHit);
         return;
     } else if (AHit.zone == vgrid::HitZone::RowIndicator && AHit.sourceRow >= 0) {
-        if (FHintDisplayed && FHitTestCode == kHintIndicator && FHintItemIndex < 0
-            && FHintRecordIndex == AHit.sourceRow)
+        if (FHint.Displayed && FHint.Code == kHintIndicator && FHint.ItemIndex < 0
+            && FHint.RecordIndex == AHit.sourceRow)
             return;
         ArmHint(kHintIndicator, AHit.sourceRow, -1, AHit);
         return;
     }
-    HideHintAndStop();
-    FHintDisplayed = false;
-    FHitTestCode = 0;
+    DropHintTarget(FHint, TimerShowHint, TimerHideHint, cxHintStyleController);
 }
 
 void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
@@ -1852,7 +1557,7 @@ void TfraDbSmartGrid::GridContentsDBTableViewTopMouseLeave()
     if (!HintsWanted())
         return;
     HideHintAndStop();
-    FHintDisplayed = false;
+    FHint.Displayed = false;
 }
 
 void TfraDbSmartGrid::GridContentsDBTableViewTopLeftPosChanged()
@@ -1890,7 +1595,7 @@ void TfraDbSmartGrid::VerticalGridMouseMove(const QPoint &AViewportPos)
         const int field = recordRow >= 0 && recordRow < int(rows.size()) ? rows[size_t(recordRow)].field : -1;
         if (field >= 0 && field < srcContents->fieldCount()) {
             if (idx.column() % 2 == 0) {
-                if (FHintDisplayed && FHitTestCode == kHintHeader && FHintItemIndex == recordRow && !FHintGridHitTest)
+                if (FHint.Displayed && FHint.Code == kHintHeader && FHint.ItemIndex == recordRow && !FHint.GridHit)
                     return;
                 ArmHint(kHintHeader, -1, recordRow, std::nullopt);
                 FHintVGridPos = AViewportPos;
@@ -1898,7 +1603,7 @@ void TfraDbSmartGrid::VerticalGridMouseMove(const QPoint &AViewportPos)
             }
             const oda::TOraField *of = srcContents->oraField(field);
             if (of && (of->Tag() & vgrid::flForeignKey)) {
-                if (FHintDisplayed && FHitTestCode == kHintCell && FHintItemIndex == recordRow && FHintVGridHitTest)
+                if (FHint.Displayed && FHint.Code == kHintCell && FHint.ItemIndex == recordRow && FHintVGridHitTest)
                     return;
                 ArmHint(kHintCell, -1, recordRow, std::nullopt);
                 FHintVGridHitTest = true;
@@ -1907,8 +1612,8 @@ void TfraDbSmartGrid::VerticalGridMouseMove(const QPoint &AViewportPos)
             }
         }
         HideHintAndStop();
-        FHintDisplayed = false;
-        FHitTestCode = 0;
+        FHint.Displayed = false;
+        FHint.Code = 0;
         FHintVGridHitTest = false;
     } catch (const std::exception &e) {
         ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
@@ -1922,7 +1627,7 @@ void TfraDbSmartGrid::VerticalGridMouseLeave()
         if (!HintsWanted())
             return;
         HideHintAndStop();
-        FHintDisplayed = false;
+        FHint.Displayed = false;
     } catch (const std::exception &e) {
         ShowMessageBoxOfKind(TShellServices::MsgError, QStringLiteral("Error"),
                              QStringLiteral("VerticalGridMouseLeave: ") + exceptionText(e), 0);
@@ -1934,14 +1639,14 @@ void TfraDbSmartGrid::FrameMouseLeave() { TimerHideHintTimer(); }
 void TfraDbSmartGrid::ShowHintAt(const QString &ACaption, const QString &AText, const QPoint &AGlobalPos)
 {
     cxHintStyleController->ShowHint(ACaption, AText, AGlobalPos, GridContents->width() - 10);
-    FHintDisplayed = true;
+    FHint.Displayed = true;
     TimerHideHint->start();
 }
 
 void TfraDbSmartGrid::ShowLookupHint(int AField, const QPoint &AGlobalPos, bool ARecordView)
 {
     const TLookupHint h = LookupHint(FTableOwner, FTableName, srcContents->field(AField).name, *srcContents,
-                                     FHintRecordIndex, ARecordView ? VerticalGrid : nullptr, [](const QString &AOwner) {
+                                     FHint.RecordIndex, ARecordView ? VerticalGrid : nullptr, [](const QString &AOwner) {
                                          return frmMain ? frmMain->SchemaPrefix(AOwner) : QString();
                                      });
     ShowHintAt(h.Caption, h.Text, AGlobalPos);
@@ -1972,12 +1677,12 @@ void TfraDbSmartGrid::TimerShowHintTimer()
     const bool withNames = ReadBoolParFromReg(QStringLiteral("Shared"), QStringLiteral("Data Contents"),
                                               QStringLiteral("ShowColumnNamesInToolTips"), true);
     vgrid::GridView *view = GridContents->view();
-    if (FHintGridHitTest) {
-        const vgrid::GridHit &hit = *FHintGridHitTest;
+    if (FHint.GridHit) {
+        const vgrid::GridHit &hit = *FHint.GridHit;
         if (hit.column >= srcContents->fieldCount())
             return;
-        if (FHitTestCode == kHintCell) {
-            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+        if (FHint.Code == kHintCell) {
+            if (FHint.RecordIndex < 0 || FHint.RecordIndex >= srcContents->rowCount())
                 return;
             const QRect r = view->visualRect(GridContents->model()->index(hit.row, hit.column));
             const QPoint at = view->viewport()->mapToGlobal(r.bottomLeft());
@@ -1985,7 +1690,7 @@ void TfraDbSmartGrid::TimerShowHintTimer()
                 ShowLookupHint(hit.column, at, false);
                 return;
             }
-            const QVariant scn = srcContents->value(FHintRecordIndex, hit.column);
+            const QVariant scn = srcContents->value(FHint.RecordIndex, hit.column);
             QString text;
             if (LookupCanRunNow()) {
                 try {
@@ -1996,29 +1701,25 @@ void TfraDbSmartGrid::TimerShowHintTimer()
                     text = QStringLiteral("SCN is outdated.");
                 }
             }
-            ShowHintAt(srcContents->displayText(FHintRecordIndex, hit.column), text, at);
-        } else if (FHitTestCode == kHintHeader) {
+            ShowHintAt(srcContents->displayText(FHint.RecordIndex, hit.column), text, at);
+        } else if (FHint.Code == kHintHeader) {
             vgrid::GridHeader *h = GridContents->header();
             ShowCommentHint(hit.column,
                             h->viewport()->mapToGlobal(QPoint(h->sectionViewportPosition(hit.column), h->height())),
                             true);
-        } else if (FHitTestCode == kHintIndicator) {
-            if (FHintRecordIndex < 0 || FHintRecordIndex >= srcContents->rowCount())
+        } else if (FHint.Code == kHintIndicator) {
+            if (FHint.RecordIndex < 0 || FHint.RecordIndex >= srcContents->rowCount())
                 return;
             const int y = view->rowViewportPosition(hit.row) + view->rowHeight(hit.row);
             ShowHintAt(QStringLiteral("Instant record view of ") + FTableName,
-                       InstantRecordViewText(*srcContents, FHintRecordIndex, withNames),
+                       InstantRecordViewText(*srcContents, FHint.RecordIndex, withNames),
                        view->viewport()->mapToGlobal(QPoint(0, y)));
         }
         return;
     }
-    const QModelIndex idx = VerticalGrid->indexAt(FHintVGridPos);
-    const int recordRow = idx.isValid() ? VerticalGrid->recordModel()->rowAt(idx) : -1;
-    const auto &rows = VerticalGrid->recordModel()->rows();
-    if (recordRow < 0 || recordRow >= int(rows.size()))
-        return;
-    const int field = rows[size_t(recordRow)].field;
-    if (field < 0 || field >= srcContents->fieldCount())
+    QModelIndex idx;
+    const int field = RecordViewFieldAt(VerticalGrid, FHintVGridPos, idx);
+    if (field < 0)
         return;
     const QPoint at = VerticalGrid->viewport()->mapToGlobal(FHintVGridPos);
     if (!FHintVGridHitTest && idx.column() % 2 == 0)
@@ -2032,8 +1733,8 @@ void TfraDbSmartGrid::TimerHideHintTimer()
     TimerHideHint->stop();
     cxHintStyleController->HideHint();
     cxHintStyleController->Clear();
-    FHintDisplayed = false;
-    FHitTestCode = 0;
+    FHint.Displayed = false;
+    FHint.Code = 0;
 }
 
 // ---- LOB cells ---------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // with the exact SELECT for the table, the write-back decision, field flags and widths, column
 // layouts kept per table, the server sort, the client filter and the context menu.
 #pragma once
+#include "grids/GridFrame.h"
 #include "grids/cxGridUtils.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/grid/GridFilter.h"
@@ -300,12 +301,8 @@ private:
     std::vector<std::unique_ptr<TFKeyInfo>> FGotoMasterKeys;
     void GotoRelatedTable(const TFKeyInfo *AKey, bool AMaster);
 
-    std::optional<vgrid::GridHit> FHintGridHitTest;
+    THintTarget FHint;
     bool FHintVGridHitTest = false; // a foreign-key value of the record view is the target
     QPoint FHintVGridPos;
-    int FHintRecordIndex = -1;
-    int FHintItemIndex = -1;
-    bool FHintDisplayed = false;
-    int FHitTestCode = 0;
     std::vector<QPointer<QWidget>> FHintWatched;
 };

@@ -44,8 +44,9 @@ bool IsGridHintPart(const vgrid::DataGrid &AGrid, const QWidget *AWidget)
 QString InstantRecordViewText(const vgrid::GridDataSource &ASource, int ARow, bool AWithNames)
 {
     QString text;
-    for (int f = 0; f < ASource.fieldCount(); ++f) {
-        if (f > 0)
+    const std::vector<int> order = ASource.fieldsInOrder();
+    for (int f : order) {
+        if (f != order.front())
             text += QStringLiteral(";  ");
         if (AWithNames)
             text += ASource.field(f).name.toLower() + QStringLiteral(": ");

@@ -1,4 +1,5 @@
 #include "grids/InsertScript.h"
+#include "grids/GridFrame.h"
 
 #include "platform/oda/OraDataSet.h"
 #include "platform/oda/OraFields.h"
@@ -628,14 +629,6 @@ std::vector<TInsertScriptRef> ReferencingKeys(const QString &AOwner, const QStri
         out.push_back({q.Fields(0)->AsString(), q.Fields(1)->AsString(), q.Fields(2)->AsString()});
     return out;
 }
-
-struct TWaitCursor
-{
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 // The save dialog with its encoding list; false for Cancel.
 bool AskScriptFile(QWidget *AOwner, const QString &ATable, QString &AFileName, int &AEncoding)

@@ -1,4 +1,5 @@
 #include "grids/Lookup.h"
+#include "grids/GridFrame.h"
 
 #include "connect/DictCache.h"
 #include "connect/UtilsOracle.h"
@@ -36,15 +37,6 @@ void FreeDlgLookup()
 }
 
 namespace {
-
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 std::unique_ptr<oda::TOraQuery> makeQuery(const QStringList &lines)
 {

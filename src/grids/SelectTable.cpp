@@ -1,4 +1,5 @@
 #include "grids/SelectTable.h"
+#include "grids/GridFrame.h"
 
 #include "connect/UtilsOracle.h"
 #include "platform/oda/OraFields.h"
@@ -38,15 +39,6 @@ void TInitPopupComboBox::showPopup()
 }
 
 namespace {
-
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
 
 void setupFilteringCombo(QComboBox *combo, QStringListModel *model)
 {

@@ -292,7 +292,9 @@ void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler
     const TGridSettings s = settingsOr(ASettings);
     src->setShowLobContent(s.ShowClobContent);
     std::vector<RecordRow> rows;
-    for (int i = 0; i < src->fieldCount(); ++i) {
+    const std::vector<int> order = src->fieldsInOrder();
+    for (size_t p = 0; p < order.size(); ++p) {
+        const int i = order[p];
         const GridField &f = src->field(i);
         RecordRow r;
         r.field = i;
@@ -301,7 +303,7 @@ void BuildVerticalGridRows(RecordView *AGrid, TGridHandler ALookup, TGridHandler
         if (AStyles) {
             if (f.tag & flRequired)
                 r.captionColor = AStyles->cxStyleTitleRequiredField;
-            r.contentColor = i % 2 ? AStyles->cxStyleOdd : AStyles->cxStyleEven;
+            r.contentColor = p % 2 ? AStyles->cxStyleOdd : AStyles->cxStyleEven;
         } else if (f.tag & flRequired) {
             r.captionColor = QColor(Qt::darkBlue);
         }

@@ -125,7 +125,7 @@ void TdlgSettings::DefineOptions()
     check(kShared, dc, "Trailing Blanks", false);
     check(kShared, dc, "LongNumbersAsString", false);
     check(kShared, dc, "FilterListImmediateDropdown", true);
-    check(kShared, dc, "QueryRecordCount", false);
+    check(kShared, dc, "QueryRecordCount", true);
     check(kShared, dc, "ShowClobContent", false);
     check(kShared, dc, "ShowLookupTooltips", true);
     check(kShared, dc, "ShowColumnNamesInToolTips", true);
@@ -424,7 +424,7 @@ void TdlgSettings::FormCreate()
     cbFilterListImmediateDropdown = check("cbFilterListImmediateDropdown", QStringLiteral("Filter List Immediate Dropdown"),
                                           kShared, dc, QStringLiteral("FilterListImmediateDropdown"), true);
     cbQueryRecordCount = check("cbQueryRecordCount", QStringLiteral("Pre-Query Record Count"), kShared, dc,
-                               QStringLiteral("QueryRecordCount"), false);
+                               QStringLiteral("QueryRecordCount"), true);
     cbShowClobContent = check("cbShowClobContent", QStringLiteral("Show CLOB and XML content in grid"), kShared, dc,
                               QStringLiteral("ShowClobContent"), false);
     cbShowLookupTooltips = check("cbShowLookupTooltips", QStringLiteral("Show active tooltips in grid view"), kShared,

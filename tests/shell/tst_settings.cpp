@@ -131,7 +131,7 @@ private slots:
         row("Shared", "Data Contents", "Trailing Blanks", false);
         row("Shared", "Data Contents", "LongNumbersAsString", false);
         row("Shared", "Data Contents", "FilterListImmediateDropdown", true);
-        row("Shared", "Data Contents", "QueryRecordCount", false);
+        row("Shared", "Data Contents", "QueryRecordCount", true);
         row("Shared", "Data Contents", "ShowClobContent", false);
         row("Shared", "Data Contents", "ShowLookupTooltips", true);
         row("Shared", "Data Contents", "ShowColumnNamesInToolTips", true);

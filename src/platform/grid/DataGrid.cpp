@@ -105,9 +105,12 @@ protected:
         auto *view = qobject_cast<QTableView *>(parentWidget());
         auto *gm = qobject_cast<GridModel *>(model());
         const QModelIndex cur = view ? view->currentIndex() : QModelIndex();
-        if (cur.isValid() && cur.row() == logical) {
-            GridDataSource *src = gm ? gm->source() : nullptr;
-            const EditState st = src ? src->state() : EditState::Browse;
+        GridDataSource *src = gm ? gm->source() : nullptr;
+        const EditState st = src ? src->state() : EditState::Browse;
+        // An edited or new row carries its mark wherever the current index stands.
+        const bool editing = st == EditState::Insert || st == EditState::Edit;
+        const int marked = editing ? gm->rowOfSource(src->editRow()) : (cur.isValid() ? cur.row() : -1);
+        if (marked >= 0 && marked == logical) {
             p->setPen(palette().color(QPalette::ButtonText));
             p->setBrush(palette().color(QPalette::ButtonText));
             const QPoint c = rect.center();
@@ -575,7 +578,8 @@ void GridView::currentChanged(const QModelIndex &current, const QModelIndex &pre
     GridDataSource *src = m_grid->dataSource();
     const int srow = current.isValid() ? m->sourceRow(current.row()) : -1;
     const int prevRow = previous.isValid() ? m->sourceRow(previous.row()) : -1;
-    if (src && srow != prevRow) {
+    // A row removed under the current index: the source says where it stands afterwards.
+    if (src && srow != prevRow && !m->removingRows()) {
         // Leaving an edited row posts it; a refusal brings the user back to it.
         if (src->state() == EditState::Edit || src->state() == EditState::Insert) {
             if (src->editRow() != srow && !m_grid->postRecord()) {
@@ -872,7 +876,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         m_footer->update();
         m_bandHeader->update();
     });
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+    connect(m_header, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+        // A source that owns the field order takes the move; the header then follows it.
+        if (!m_applyingOrder)
+            if (GridDataSource *src = dataSource(); src && !src->fieldOrder().empty())
+                src->moveField(logical, newVisual);
         const auto cols = visibleColumnsInOrder();
         m_model->setGroupTextColumn(cols.empty() ? 0 : cols.front());
         m_footer->update();
@@ -895,7 +903,7 @@ void DataGrid::reportError(const QString &message)
 void DataGrid::setDataSource(GridDataSource *src)
 {
     if (GridDataSource *old = m_model->source()) {
-        disconnect(old, &GridDataSource::currentRowChanged, this, nullptr);
+        disconnect(old, nullptr, this, nullptr);
         disconnect(old, &GridDataSource::aboutToPost, m_delegate, nullptr);
     }
     m_model->setSource(src);
@@ -903,15 +911,33 @@ void DataGrid::setDataSource(GridDataSource *src)
         // A post from any command (a toolbar, a menu) takes what the open editor holds.
         connect(src, &GridDataSource::aboutToPost, m_delegate, &GridDelegate::commitOpenEditors);
         // A source whose record moves by itself (a data set's Locate or Next) moves the grid.
+        // So does a removed row, after which the view moves its current index without a selection.
+        connect(src, &GridDataSource::fieldOrderChanged, this, &DataGrid::applySourceFieldOrder);
         connect(src, &GridDataSource::currentRowChanged, this, [this](int row) {
-            if (row >= 0 && row != currentSourceRow())
+            if (row >= 0 && (row != currentSourceRow() || !m_view->selectionModel()->isSelected(m_view->currentIndex())))
                 setCurrentSourceRow(row);
         });
     }
     m_recent.clear();
     syncColumns();
+    applySourceFieldOrder();
     updateFilterBox();
     updateGroupBox();
+}
+
+void DataGrid::applySourceFieldOrder()
+{
+    GridDataSource *src = dataSource();
+    const std::vector<int> order = src ? src->fieldOrder() : std::vector<int>{};
+    if (order.empty() || int(order.size()) != m_header->count())
+        return;
+    m_applyingOrder = true;
+    for (int p = 0; p < int(order.size()); ++p) {
+        const int v = m_header->visualIndex(order[size_t(p)]);
+        if (v >= 0 && v != p)
+            m_header->moveSection(v, p);
+    }
+    m_applyingOrder = false;
 }
 
 void DataGrid::applyOptions()
@@ -1115,15 +1141,33 @@ void DataGrid::onModelReset()
         m_header->setSectionHidden(i, !m_model->column(i).visible);
     if (m_fixed && !m_fixedFields.empty())
         syncFixedView();
-    if (m_keepSourceRow >= 0) {
-        const int r = m_model->rowOfSource(m_keepSourceRow);
-        const std::vector<int> vis = visibleColumnsInOrder();
-        const int col = m_keepField >= 0 ? m_keepField : (vis.empty() ? 0 : vis.front());
-        if (r >= 0)
-            m_view->setCurrentIndex(m_model->index(r, col));
-    }
+    applySourceFieldOrder();
+    followSourceRow(m_keepSourceRow, m_keepField);
     m_footer->update();
     updateFilterBox();
+}
+
+void DataGrid::followSourceRow(int AFallbackRow, int AField)
+{
+    // The source's current row is the one truth; the view's old row serves only a source that
+    // has none (a closed data set being reopened).
+    GridDataSource *src = dataSource();
+    const int srow = src && src->currentRow() >= 0 ? src->currentRow() : AFallbackRow;
+    if (srow < 0)
+        return;
+    int r = m_model->rowOfSource(srow);
+    // Filtered out or collapsed: the first data row shown becomes current, and the source moves
+    // there with it (through currentChanged).
+    for (int i = 0; r < 0 && i < m_model->rowCount(); ++i)
+        if (m_model->rowKind(i) == RowKind::Data)
+            r = i;
+    if (r < 0)
+        return;
+    const std::vector<int> vis = visibleColumnsInOrder();
+    int col = AField >= 0 && AField < m_model->columnCount() ? AField : focusedField();
+    if (col < 0 || col >= m_model->columnCount() || m_header->isSectionHidden(col))
+        col = vis.empty() ? 0 : vis.front();
+    showCurrent(m_model->index(r, col));
 }
 
 void DataGrid::setInMemory(bool on)
@@ -1445,9 +1489,16 @@ bool DataGrid::setCurrentSourceRow(int sourceRow)
         const auto cols = visibleColumnsInOrder();
         col = cols.empty() ? 0 : cols.front();
     }
-    m_view->setCurrentIndex(m_model->index(r, col));
-    m_view->scrollTo(m_view->currentIndex());
+    showCurrent(m_model->index(r, col));
     return true;
+}
+
+void DataGrid::showCurrent(const QModelIndex &AIndex)
+{
+    // Also when the view moved its current index by itself (a removed row): the row the data set
+    // stands on is the one highlighted, alone.
+    m_view->selectionModel()->setCurrentIndex(AIndex, QItemSelectionModel::ClearAndSelect);
+    m_view->scrollTo(AIndex);
 }
 
 int DataGrid::focusedField() const
@@ -1574,9 +1625,12 @@ void DataGrid::deleteRecord()
         reportError(QString::fromUtf8(e.what()));
         return;
     }
-    const int n = m_model->rowCount();
-    if (n > 0)
-        m_view->setCurrentIndex(m_model->index(qMin(viewRow, n - 1), col >= 0 ? col : 0));
+    // The data set stands on the record after the deleted one (or the one before the last).
+    if (!setCurrentSourceRow(src->currentRow())) {
+        const int n = m_model->rowCount();
+        if (n > 0)
+            m_view->setCurrentIndex(m_model->index(qMin(viewRow, n - 1), col >= 0 ? col : 0));
+    }
 }
 
 bool DataGrid::postRecord()

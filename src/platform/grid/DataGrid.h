@@ -272,6 +272,13 @@ protected:
 
 private:
     void onModelReset();
+    // Makes the view's current row the source's current row (AFallbackRow when the source has
+    // none), in sight; a row the view does not show gives way to the first one it shows.
+    void followSourceRow(int AFallbackRow, int AField);
+    void showCurrent(const QModelIndex &AIndex);
+    // Puts the columns in the source's field order, when it has one.
+    void applySourceFieldOrder();
+    bool m_applyingOrder = false;
     void onColumnsRebuilt();
     // Group rows carry their text in the first column shown, wherever the grouped column went.
     void updateGroupTextColumn();

@@ -11,6 +11,17 @@
 
 namespace vgrid {
 
+std::vector<int> GridDataSource::fieldsInOrder() const
+{
+    std::vector<int> order = fieldOrder();
+    if (int(order.size()) == fieldCount())
+        return order;
+    order.resize(size_t(fieldCount()));
+    for (int i = 0; i < fieldCount(); ++i)
+        order[size_t(i)] = i;
+    return order;
+}
+
 GridDataSource::~GridDataSource() = default;
 
 int GridDataSource::fieldIndex(const QString &name) const

@@ -147,6 +147,14 @@ public:
     virtual void cancel();
     virtual void deleteRow(int row);
 
+    // The fields in the order they are shown (field indices), when the source owns that order
+    // (a data set's field order); empty when the grid keeps an order of its own.
+    virtual std::vector<int> fieldOrder() const { return {}; }
+    // Moves a field to a display position (the user moved its column); fieldOrderChanged follows.
+    virtual void moveField(int field, int toPosition) { Q_UNUSED(field); Q_UNUSED(toPosition); }
+    // fieldOrder(), or the fields by index when the source has no order of its own.
+    std::vector<int> fieldsInOrder() const;
+
     virtual int currentRow() const { return m_currentRow; }
     virtual void setCurrentRow(int row);
 
@@ -166,6 +174,8 @@ signals:
     void currentRowChanged(int row);
     // A post is about to write the row being edited: views write their open editors into it.
     void aboutToPost();
+    // The order of fieldOrder() changed (field indices and everything kept per field stay).
+    void fieldOrderChanged();
     void busyEnded();
 
 protected:

@@ -1,6 +1,8 @@
 #include "platform/grid/GridModel.h"
 #include "platform/oda/OraTimeStamp.h"
 
+#include <QScopedValueRollback>
+
 #include <QBrush>
 #include <QFont>
 #include <algorithm>
@@ -1040,6 +1042,8 @@ void GridModel::onInserted(int srow)
 void GridModel::onRemoved(int srow)
 {
     m_sumsDirty = true;
+    // The view moves its current index off the removed row by itself; that is no user's move.
+    const QScopedValueRollback<bool> removing(m_removingRows, true);
     if (!m_groupCols.empty()) {
         beginResetModel();
         rebuild();

@@ -176,6 +176,9 @@ public:
     // false when the user broke it off or the fetch failed (reported by errorOccurred).
     Q_INVOKABLE bool fetchAllRows();
 
+    // True while rows are being removed (the view's current index may move meanwhile).
+    bool removingRows() const { return m_removingRows; }
+
     // Memory the model itself holds for rows (bytes), without the values.
     size_t overheadBytes() const;
 
@@ -232,6 +235,7 @@ private:
     std::vector<GridColumn> m_columns;
     bool m_inMemory = false;
     bool m_loading = false;
+    bool m_removingRows = false;
     SortHandler m_sortHandler;
     FilterHandler m_filterHandler;
     // What the columns were built from, to tell a reopen from new fields of the same count.

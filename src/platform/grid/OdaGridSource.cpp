@@ -87,6 +87,10 @@ OdaGridSource::OdaGridSource(oda::TOraDataSet *dataSet, QObject *parent) : GridD
     connect(m_ds, &DS::AfterDelete, this, &OdaGridSource::onAfterDelete);
     connect(m_ds, &DS::AfterScroll, this, &OdaGridSource::onAfterScroll);
     connect(m_ds, &DS::DataChanged, this, &OdaGridSource::onDataChanged);
+    connect(m_ds, &DS::FieldMoved, this, [this] {
+        if (!m_opening)
+            emit fieldOrderChanged();
+    });
     if (auto *q = qobject_cast<oda::TOraQuery *>(m_ds.data())) {
         connect(q, &oda::TOraQuery::AfterFetch, this, [this] { emit busyEnded(); });
         connect(q, &oda::TOraQuery::AfterExecute, this, [this] { emit busyEnded(); });
@@ -147,11 +151,42 @@ void OdaGridSource::rebuildFields()
         return;
     const int n = m_ds->FieldCount();
     m_fields.resize(size_t(n));
+    m_oraFields.resize(size_t(n), nullptr);
     for (int i = 0; i < n; ++i) {
         oda::TOraField *f = m_ds->Fields(i);
-        m_oraFields.push_back(f);
-        describe(*f, i, m_fields[size_t(i)]);
+        const int c = f->Column();
+        if (c < 0 || c >= n)
+            continue;
+        m_oraFields[size_t(c)] = f;
+        describe(*f, c, m_fields[size_t(c)]);
     }
+}
+
+int OdaGridSource::gridField(const oda::TOraField *AField) const
+{
+    const int c = AField ? AField->Column() : -1;
+    return c >= 0 && c < int(m_oraFields.size()) && m_oraFields[size_t(c)] == AField ? c : -1;
+}
+
+std::vector<int> OdaGridSource::fieldOrder() const
+{
+    std::vector<int> order;
+    if (!m_ds || m_ds->FieldCount() != int(m_oraFields.size()))
+        return order;
+    order.reserve(m_oraFields.size());
+    for (int i = 0; i < m_ds->FieldCount(); ++i) {
+        const int f = gridField(m_ds->Fields(i));
+        if (f < 0)
+            return {};
+        order.push_back(f);
+    }
+    return order;
+}
+
+void OdaGridSource::moveField(int field, int toPosition)
+{
+    if (oda::TOraField *f = oraField(field); f && m_ds)
+        m_ds->MoveField(f, toPosition);
 }
 
 void OdaGridSource::resetRows(bool newFields)
@@ -177,7 +212,7 @@ void OdaGridSource::resetRows(bool newFields)
     }
     m_editSeen = m_seenState == EditState::Edit ? m_ds->RecNo() - 1 : -1;
     m_announced = isOpen() ? m_ds->RecordCount() + (m_insertRow >= 0 ? 1 : 0) : 0;
-    m_filterKey = m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
+    m_filterKey = filterKey();
     // The data set's position first, so that the grid keeps it rather than its old row number.
     syncCurrent();
     if (newFields)
@@ -240,16 +275,10 @@ qint64 OdaGridSource::totalRowCount() const
     if (atEnd())
         return rowCount();
     oda::TOraQuery *q = query();
-    if (!q || !q->QueryRecCount() || q->Executing())
+    if (!q || !q->QueryRecCount())
         return -1;
-    if (m_total == -2) {
-        try {
-            m_total = q->ServerRecordCount();
-        } catch (const std::exception &) {
-            m_total = -1; // the count is a nicety; the rows still come
-        }
-    }
-    return m_total < 0 ? -1 : m_total + m_totalDelta;
+    const qint64 total = q->TotalRecordCount();
+    return total > q->RecordCount() ? total : -1;
 }
 
 int OdaGridSource::recordOf(int row) const
@@ -273,7 +302,7 @@ const QVariant &OdaGridSource::rawValue(int row, int f, QVariant &tmp) const
     // While inserting, the data set answers for its current record with the insert buffer.
     if (m_insertRow >= 0 && rec == m_ds->RecNo() - 1 && size_t(column) < m_displaced.size())
         return m_displaced[size_t(column)];
-    tmp = m_ds->CellValue(rec, f);
+    tmp = m_ds->CellValueByColumn(rec, column);
     return tmp;
 }
 
@@ -506,8 +535,6 @@ void OdaGridSource::syncCurrent()
 void OdaGridSource::onAfterOpen()
 {
     m_opening = false;
-    m_total = -2;
-    m_totalDelta = 0;
     rebuildFields();
     // Another statement than last time (its ORDER BY aside, which a server sort rewrites) gets
     // fresh columns even when its fields look alike.
@@ -555,7 +582,6 @@ void OdaGridSource::onStateChanged()
             --m_announced; // cancelled
             emit rowRemoved(row);
         } else {
-            ++m_totalDelta;
             emit rowChanged(row);
         }
     }
@@ -569,6 +595,10 @@ void OdaGridSource::onStateChanged()
         ++m_announced;
         emit rowInserted(m_insertRow);
     }
+    // A row came or went: the view's current index moved with the rows by itself, so the grid is
+    // told where the data set stands even when the number is the same.
+    if ((now == EditState::Insert) != (was == EditState::Insert))
+        m_currentRow = -1;
     if (now == EditState::Edit)
         m_editSeen = m_ds->RecNo() - 1;
     syncCurrent();
@@ -606,10 +636,12 @@ void OdaGridSource::onAfterDelete()
 {
     m_deleting = false;
     --m_announced;
-    --m_totalDelta;
     m_lobCache.clear();
     emit rowRemoved(m_deleteRow);
     announceAppended();
+    // Told even when the number stays (the next record took the deleted one's place): the view
+    // moved off the removed row by itself and follows the record the data set stands on.
+    m_currentRow = -1;
     syncCurrent();
 }
 
@@ -618,8 +650,7 @@ void OdaGridSource::onAfterScroll()
     if (m_opening)
         return;
     m_deleting = false; // a failed delete sends no AfterDelete; the next scroll ends it
-    const QString key = m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
-    if (key != m_filterKey) {
+    if (filterKey() != m_filterKey) {
         resetRows();
         return;
     }
@@ -628,15 +659,21 @@ void OdaGridSource::onAfterScroll()
     syncCurrent();
 }
 
+QString OdaGridSource::filterKey() const
+{
+    return m_ds->Filter() + QChar(m_ds->Filtered() ? u'1' : u'0') + QChar(m_ds->FilterCaseInsensitive() ? u'1' : u'0');
+}
+
 void OdaGridSource::onDataChanged()
 {
     if (m_opening || !isOpen())
         return;
-    // Fields moved by the owner: the grid's field numbers follow the data set's order.
-    bool moved = m_ds->FieldCount() != int(m_oraFields.size());
-    for (int i = 0; !moved && i < m_ds->FieldCount(); ++i)
-        moved = m_ds->Fields(i) != m_oraFields[size_t(i)];
-    if (moved) {
+    // Fields replaced behind the grid's back (moves keep them: the grid follows those by
+    // fieldOrderChanged).
+    bool replaced = m_ds->FieldCount() != int(m_oraFields.size());
+    for (int i = 0; !replaced && i < m_ds->FieldCount(); ++i)
+        replaced = gridField(m_ds->Fields(i)) < 0;
+    if (replaced) {
         reload();
         return;
     }
@@ -645,7 +682,17 @@ void OdaGridSource::onDataChanged()
         const int row = editRow();
         if (row >= 0 && row < rowCount())
             emit rowChanged(row);
+        return;
     }
+    // The one notice after moves made under DisableControls (a Locate, an export that walks the
+    // rows): rows fetched meanwhile, a filter changed meanwhile and the record the data set ended
+    // on reach the grid here.
+    if (filterKey() != m_filterKey) {
+        resetRows();
+        return;
+    }
+    announceAppended();
+    syncCurrent();
 }
 
 } // namespace vgrid

@@ -26,8 +26,11 @@ public:
     ~OdaGridSource() override;
 
     oda::TOraDataSet *dataSet() const;
-    // The data set's field behind a grid field (display order at the last open).
+    // The data set's field behind a grid field. Grid fields are the data set's columns in the
+    // order of its statement, whatever MoveField does; fieldOrder() is the data set's order.
     oda::TOraField *oraField(int field) const;
+    // The grid field of a data set field, -1 when none.
+    int gridField(const oda::TOraField *AField) const;
 
     // CLOB and XML cells show their text (read when painted) instead of "(CLOB)"; LONG cells
     // always show theirs.
@@ -53,6 +56,9 @@ public:
     // A non-blocking query's worker is running: its rows arrive by themselves.
     bool isBusy() const override;
     void breakFetch() override;
+
+    std::vector<int> fieldOrder() const override;
+    void moveField(int field, int toPosition) override;
 
     bool canModify() const override;
     EditState state() const override;
@@ -87,6 +93,8 @@ private:
     void onDataChanged();
     void announceAppended();
     void syncCurrent();
+    // The data set's client filter, its switch and its case rule, to tell when they changed.
+    QString filterKey() const;
     oda::TOraQuery *query() const;
 
     QPointer<oda::TOraDataSet> m_ds;
@@ -101,8 +109,6 @@ private:
     int m_deleteRow = -1;
     bool m_showLobContent = false;
     QString m_filterKey;      // the data set's client filter at the last look
-    mutable qint64 m_total = -2; // server row count (-2: not asked)
-    int m_totalDelta = 0;        // rows posted or deleted since it was asked
     bool m_opening = false;
     QString m_statementKey;   // the statement of the last open, without its ORDER BY
     bool m_statementSeen = false;

@@ -17,7 +17,7 @@ void RecordModel::setSource(GridDataSource *src)
     m_src = src;
     m_rows.clear();
     if (m_src) {
-        for (int i = 0; i < m_src->fieldCount(); ++i) {
+        for (int i : m_src->fieldsInOrder()) {
             RecordRow r;
             r.field = i;
             r.caption = m_src->field(i).label();
@@ -32,7 +32,7 @@ void RecordModel::setSource(GridDataSource *src)
         connect(m_src, &GridDataSource::fieldsReset, this, [this] {
             beginResetModel();
             m_rows.clear();
-            for (int i = 0; m_src && i < m_src->fieldCount(); ++i) {
+            for (int i : m_src ? m_src->fieldsInOrder() : std::vector<int>{}) {
                 RecordRow r;
                 r.field = i;
                 r.caption = m_src->field(i).label();

@@ -384,6 +384,9 @@ void TOraDataSet::SetFields(const std::vector<ColumnDesc> &columns, bool keepPro
 {
     std::vector<std::unique_ptr<TOraField>> old;
     old.swap(m_fields);
+    std::vector<int> oldOrder;
+    for (const TOraField *f : m_fieldOrder)
+        oldOrder.push_back(f->Column());
     m_fieldOrder.clear();
     m_columnCount = int(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -397,6 +400,13 @@ void TOraDataSet::SetFields(const std::vector<ColumnDesc> &columns, bool keepPro
         m_fieldOrder.push_back(f.get());
         m_fields.push_back(std::move(f));
     }
+    // The same columns again (a reopen, a refresh): the fields keep the order they were moved to.
+    bool same = keepProperties && old.size() == m_fields.size() && oldOrder.size() == m_fields.size();
+    for (size_t i = 0; same && i < m_fields.size(); ++i)
+        same = old[i] && old[i]->FieldName() == m_fields[i]->FieldName() && old[i]->DataType() == m_fields[i]->DataType();
+    if (same)
+        for (size_t i = 0; i < oldOrder.size(); ++i)
+            m_fieldOrder[i] = m_fields[size_t(oldOrder[i])].get();
 }
 
 void TOraDataSet::ClearFields()

@@ -5,8 +5,10 @@
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 namespace oda {
 
@@ -67,7 +69,19 @@ private:
 };
 } // namespace
 
-TOraQuery::TOraQuery(QObject *parent) : TOraDataSet(parent) {}
+TOraQuery::TOraQuery(QObject *parent) : TOraDataSet(parent)
+{
+    connect(this, &TOraDataSet::AfterOpen, this, [this] {
+        m_serverCount = -2;
+        m_countDelta = 0;
+    });
+    connect(this, &TOraDataSet::BeforePost, this, [this] { m_postingInsert = State() == TDataSetState::Insert; });
+    connect(this, &TOraDataSet::AfterPost, this, [this] {
+        if (std::exchange(m_postingInsert, false))
+            ++m_countDelta;
+    });
+    connect(this, &TOraDataSet::AfterDelete, this, [this] { --m_countDelta; });
+}
 
 TOraQuery::~TOraQuery()
 {
@@ -625,6 +639,26 @@ qint64 TOraQuery::ServerRecordCount()
     if (st->fetch(b, 1) < 1)
         return 0;
     return b.at(0, 0).toLongLong();
+}
+
+qint64 TOraQuery::TotalRecordCount()
+{
+    const int fetched = RecordCount();
+    if (!Active() || FetchedAll() || !m_queryRecCount || (Filtered() && !Filter().trimmed().isEmpty()))
+        return fetched;
+    if (m_serverCount == -2) {
+        // Never while a statement of the session runs: a background one would be broken for it.
+        if (Executing() || !m_session || m_session->Executing())
+            return fetched;
+        try {
+            m_serverCount = ServerRecordCount();
+        } catch (const std::exception &) {
+            m_serverCount = -1; // the count is a nicety; the rows still come
+        }
+    }
+    if (m_serverCount < 0)
+        return fetched;
+    return std::max<qint64>(m_serverCount + m_countDelta, fetched);
 }
 
 // ---------------------------------------------------------------- non-blocking

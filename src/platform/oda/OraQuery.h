@@ -71,6 +71,10 @@ public:
     bool QueryRecCount() const { return m_queryRecCount; }
     void SetQueryRecCount(bool on) { m_queryRecCount = on; }
     qint64 ServerRecordCount();
+    // The rows of the whole result: with QueryRecCount the server's count (asked once per open,
+    // when the session is free), kept up with posted inserts and deletes; the fetched count
+    // without it, under a client filter, and once every row is in.
+    qint64 TotalRecordCount();
 
     // --- non-blocking execution
     bool NonBlocking() const { return m_nonBlocking; }
@@ -204,6 +208,9 @@ private:
     std::optional<EOraError> m_lastError;
     bool m_fetchAll = false;
     bool m_queryRecCount = false;
+    qint64 m_serverCount = -2; // -2: not asked since the open, -1: the count failed
+    qint64 m_countDelta = 0;   // rows posted or deleted since it was asked
+    bool m_postingInsert = false;
     bool m_nonBlocking = false;
     bool m_autoCommit = false;
     QString m_updatingTable, m_keyFields;
