@@ -63,6 +63,7 @@ private slots:
     void anonymousBlock_data();
     void anonymousBlock();
     void invalidUnitIsNotRun();
+    void invalidTriggerFailsItsStatement();
     void compileAgainOnceTheProcedureExists();
 
 private:
@@ -214,6 +215,17 @@ void tst_CompileChecks::invalidUnitIsNotRun()
     QCOMPARE(enginetest::error(*m_c, "BEGIN p_half; END;"),
              QStringLiteral("ORA-06550: line 1, column 7:\nPLS-00905: object SCOTT.P_HALF is invalid"));
     QCOMPARE(one(*m_c, "SELECT count(*) FROM log WHERE n = -2"), QStringLiteral("0"));
+}
+
+// DML on a table whose trigger did not compile fails, and writes nothing.
+void tst_CompileChecks::invalidTriggerFailsItsStatement()
+{
+    exec(*m_c, "CREATE TABLE items (id NUMBER)");
+    QCOMPARE(ddlWarning(*m_c, "CREATE OR REPLACE TRIGGER items_bi BEFORE INSERT ON items FOR EACH ROW\nBEGIN\n  audit_it(:NEW.id);\nEND;"),
+             24344);
+    QCOMPARE(enginetest::error(*m_c, "INSERT INTO items VALUES (1)"),
+             QStringLiteral("ORA-04098: trigger 'SCOTT.ITEMS_BI' is invalid and failed re-validation"));
+    QCOMPARE(one(*m_c, "SELECT count(*) FROM items"), QStringLiteral("0"));
 }
 
 // Once the missing procedure exists, ALTER ... COMPILE makes the caller VALID and it runs.

@@ -233,6 +233,8 @@ bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, co
         }
     }
     const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(text, kind);
+    u->owner = owner;
+    u->name = name;
     plsql::CheckUnit(s, owner, *u);
     SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_errors WHERE owner = ? AND name = ? AND type = ?"));
     del.bind(1, owner).bind(2, name).bind(3, kind);
