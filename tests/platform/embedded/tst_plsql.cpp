@@ -736,10 +736,11 @@ void tst_Plsql::errors_data()
                                   << "ORA-06550: line 3, column 1:\nPLS-00103: Encountered the symbol \"END\" when expecting "
                                      "one of the following:\n\n   ;";
     QTest::newRow("undeclared identifier") << "BEGIN\n  undeclared_x := 1;\nEND;"
-                                           << "ORA-06550: line 2, column 3:\nPLS-00201: identifier 'UNDECLARED_X' must be declared";
+                                           << "ORA-06550: line 2, column 3:\nPLS-00201: identifier 'UNDECLARED_X' must be declared\n"
+                                              "ORA-06550: line 2, column 3:\nPL/SQL: Statement ignored";
     QTest::newRow("assignment to constant") << "DECLARE c CONSTANT NUMBER := 1; BEGIN c := 2; END;"
                                             << "ORA-06550: line 1, column 39:\nPLS-00363: expression 'C' cannot be used as an "
-                                               "assignment target";
+                                               "assignment target\nORA-06550: line 1, column 39:\nPL/SQL: Statement ignored";
     QTest::newRow("select without into") << "BEGIN\n  SELECT 1 FROM dual;\nEND;"
                                          << "ORA-06550: line 2, column 3:\nPLS-00428: an INTO clause is expected in this SELECT "
                                             "statement";

@@ -228,7 +228,7 @@ private:
     Slot *exceptionSlot(Scope &sc, const QStringList &name, Pos p);
     Slot *packageMember(const QString &owner, const QString &pkg, const Seg &member, QString &unit, Pos p);
     QString loadSource(const QString &owner, const QString &name, const QString &type);
-    void Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
+    bool Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text);
     bool callBuiltin(Scope &sc, const QStringList &name, const Seg *seg, bool function, QVariant &result, Pos p);
     // the built-in packages, each its own handler: false for a name it does not know
     void outArg(Scope &sc, const Seg &a, const QString &fn, Pos p, size_t k, const QVariant &v);

@@ -2,6 +2,7 @@
 // package in the session, and compiling a stored unit with its dependencies (USER_ERRORS,
 // ALL_DEPENDENCIES, INVALID dependents).
 #include "platform/oda/drivers/embedded/plsql/PlsqlInterp.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlCheck.h"
 
 #include <QScopeGuard>
 #include <array>
@@ -43,14 +44,15 @@ QString Interp::loadSource(const QString &owner, const QString &name, const QStr
 }
 
 // A unit made INVALID by a change of what it references compiles again when it is used.
-void Interp::Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text)
+// False when it still has errors.
+bool Interp::Revalidate(const QString &owner, const QString &name, const QString &type, const QString &text)
 {
     SqlStmt q(C.s.db(), QStringLiteral("SELECT 1 FROM ora_objects WHERE owner = ? AND object_name = ? AND object_type = ? AND status = 'INVALID'"));
     q.bind(1, owner).bind(2, name).bind(3, type);
     if (!q.step())
-        return;
+        return true;
     q.reset();
-    CompileStoredUnit(C.s, owner, name, type, text);
+    return CompileStoredUnit(C.s, owner, name, type, text);
 }
 
 // A procedure, a function or a package member that segs name; used: how many parts it took.
@@ -87,7 +89,8 @@ Slot *Interp::storedMember(const std::vector<Seg> &segs, size_t &used, QString &
         }
         if (!entry->unit->errors.empty() || !entry->unit->sub)
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
-        Revalidate(owner, name, type, text);
+        if (!Revalidate(owner, name, type, text))
+            FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
         entry->slot = Slot();
         entry->slot.kind = Slot::Sub;
         entry->slot.sym = entry->unit->sub->sym;
@@ -142,15 +145,14 @@ Slot *Interp::packageMember(const QString &owner, const QString &pkg, const Seg 
         inst->specText = specText;
         inst->bodyText = bodyText;
         inst->spec = ParseUnit(specText, QStringLiteral("PACKAGE"));
-        if (inst->spec->errors.empty())
-            Revalidate(owner, pkg, QStringLiteral("PACKAGE"), specText);
-        if (!inst->spec->errors.empty())
+        if (!inst->spec->errors.empty() || !Revalidate(owner, pkg, QStringLiteral("PACKAGE"), specText))
             FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
         if (!bodyText.isNull()) {
             inst->body = ParseUnit(bodyText, QStringLiteral("PACKAGE BODY"));
             if (!inst->body->errors.empty())
                 FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
-            Revalidate(owner, pkg, QStringLiteral("PACKAGE BODY"), bodyText);
+            if (!Revalidate(owner, pkg, QStringLiteral("PACKAGE BODY"), bodyText))
+                FailCompile(p, QStringLiteral("PLS-00905: object %1 is invalid").arg(key));
         }
         inst->specScope = std::make_unique<Scope>();
         inst->specScope->labelSym = Sym(pkg);
@@ -231,6 +233,9 @@ bool CompileStoredUnit(Session &s, const QString &owner, const QString &name, co
         }
     }
     const std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(text, kind);
+    u->owner = owner;
+    u->name = name;
+    plsql::CheckUnit(s, owner, *u);
     SqlStmt del(s.db(), QStringLiteral("DELETE FROM ora_errors WHERE owner = ? AND name = ? AND type = ?"));
     del.bind(1, owner).bind(2, name).bind(3, kind);
     del.step();

@@ -2,6 +2,7 @@
 // trigger bodies and WHEN conditions, stored functions called from SQL (ora_plsql_fn) and the
 // cursors that queries hand back (ora_cursor_open, REF CURSOR binds).
 #include "platform/oda/drivers/embedded/plsql/PlsqlInterp.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlCheck.h"
 
 #include <QScopeGuard>
 
@@ -456,15 +457,20 @@ void RegisterPlsqlFunctions(sqlite3 *db, Session *s)
 std::function<void(Session &, std::vector<BindParam> &)> CompileAnonymousBlock(Session &s, const QString &text,
                                                                              QStringList &binds)
 {
-    Q_UNUSED(s);
     std::shared_ptr<plsql::Unit> u = plsql::ParseUnit(text, QStringLiteral("BLOCK"));
+    plsql::CheckUnit(s, s.schema(), *u);
     if (!u->errors.empty()) {
         const plsql::CompileError &e = u->errors.front();
         int offset = 0;
         for (int line = 1; line < e.line && offset < text.size(); ++offset)
             if (text[offset] == QLatin1Char('\n'))
                 ++line;
-        Throw(6550, QStringLiteral("line %1, column %2:\n%3").arg(e.line).arg(e.col).arg(e.text), offset + e.col - 1);
+        // The server's stack: each error after the first as another ORA-06550 line.
+        QString msg;
+        for (const plsql::CompileError &x : u->errors)
+            msg += (msg.isEmpty() ? QString() : QStringLiteral("\nORA-06550: "))
+                + QStringLiteral("line %1, column %2:\n%3").arg(x.line).arg(x.col).arg(x.text);
+        Throw(6550, msg, offset + e.col - 1);
     }
     for (const Token &t : Tokenize(text)) {
         if (t.kind != TokenKind::Bind)

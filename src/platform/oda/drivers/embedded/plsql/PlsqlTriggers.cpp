@@ -2,6 +2,7 @@
 // of a DML statement that fires them in Oracle's order (BEFORE statement, then per row BEFORE row,
 // the write, AFTER row, then AFTER statement), inside one statement-level savepoint.
 #include "platform/oda/drivers/embedded/plsql/PlsqlRuntime.h"
+#include "platform/oda/drivers/embedded/plsql/PlsqlCheck.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -124,6 +125,7 @@ std::shared_ptr<TableTriggers> LoadTriggers(Session &s, const QString &owner, co
             | (ev.contains(QLatin1String("DELETE")) ? TrgDelete : 0);
         const QString body = TriggerBody(q.text(5));
         d.body = plsql::ParseUnit(body, d.compound ? QStringLiteral("TRIGGER") : QStringLiteral("BLOCK"));
+        plsql::CheckUnit(s, q.text(0), *d.body);
         if (!d.body->errors.empty() || (d.compound ? !d.body->compound : !d.body->block))
             d.error = QStringLiteral("invalid");
         if (d.compound && d.error.isEmpty()) {
