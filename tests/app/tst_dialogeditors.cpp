@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QApplication>
 #include <QtTest>
 
 namespace {
@@ -32,6 +33,9 @@ const QList<QKeySequence> kRunKeys = {QKeySequence(Qt::CTRL | Qt::Key_E), QKeySe
 // Replaces the editor's text as a user does and presses every key that runs a statement.
 void typeAndPressRunKeys(TfraEditor *e, const QString &text)
 {
+    // The keys go where a user's would: to the editor of the active window. (This platform leaves
+    // a dialog inactive, and a shortcut would then be looked up from the focus of the window behind.)
+    QApplication::setActiveWindow(e->window());
     e->SyntaxMemo->setFocus();
     e->SyntaxMemo->selectAll();
     QTest::keyClick(e->SyntaxMemo, Qt::Key_Delete);
