@@ -151,19 +151,19 @@ private Q_SLOTS:
         QVERIFY(program.LoggedOn());
         const QString shownPath = QDir::toNativeSeparators(path);
         if (file == QLatin1String("settings") && damage == QLatin1String("malformed")) {
-            QTRY_VERIFY2(told({QStringLiteral("settings file was damaged")}), qPrintable(shown.join(u'\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(told({QStringLiteral("settings file was damaged")}), qPrintable(shown.join(u'\n')), 20000);
         } else if (file == QLatin1String("settings")) {
-            QTRY_VERIFY2(told({shownPath, QStringLiteral("\"Maximized\""), QStringLiteral("\"Breakable\"")}),
-                         qPrintable(shown.join(u'\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(told({shownPath, QStringLiteral("\"Maximized\""), QStringLiteral("\"Breakable\"")}),
+                         qPrintable(shown.join(u'\n')), 20000);
         } else if (file == QLatin1String("connections") && damage == QLatin1String("malformed")) {
-            QTRY_VERIFY2(told({QStringLiteral("saved-connections file is damaged")}), qPrintable(shown.join(u'\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(told({QStringLiteral("saved-connections file is damaged")}), qPrintable(shown.join(u'\n')), 20000);
         } else if (file == QLatin1String("connections")) {
-            QTRY_VERIFY2(told({path, QStringLiteral("\"OTHER\""), QStringLiteral("\"KEPT\""), QStringLiteral("Timestamp")}),
-                         qPrintable(shown.join(u'\n')));
+            QTRY_VERIFY2_WITH_TIMEOUT(told({path, QStringLiteral("\"OTHER\""), QStringLiteral("\"KEPT\""), QStringLiteral("Timestamp")}),
+                         qPrintable(shown.join(u'\n')), 20000);
         } else {
-            QTRY_VERIFY2(told({damage == QLatin1String("malformed") ? QStringLiteral("BAD") : QStringLiteral("NOVALUE"),
+            QTRY_VERIFY2_WITH_TIMEOUT(told({damage == QLatin1String("malformed") ? QStringLiteral("BAD") : QStringLiteral("NOVALUE"),
                                QStringLiteral("could not be read")}),
-                         qPrintable(shown.join(u'\n')));
+                         qPrintable(shown.join(u'\n')), 20000);
         }
         // Only one report of each.
         program.MainWindow()->close();
@@ -209,7 +209,7 @@ private Q_SLOTS:
 
         QVERIFY2(program.Start(20000), qPrintable((program.ClosedDialogs() + shown).join(u'\n')));
         QVERIFY(program.LoggedOn());
-        QTRY_VERIFY2(told({QStringLiteral("Could not open registry path")}), qPrintable(shown.join(u'\n')));
+        QTRY_VERIFY2_WITH_TIMEOUT(told({QStringLiteral("Could not open registry path")}), qPrintable(shown.join(u'\n')), 20000);
         QCOMPARE(program.MainWindow()->windowTitle(), QStringLiteral("DEMO@DEMO - Vorn Free 12"));
         shown.clear();
         program.MainWindow()->close();

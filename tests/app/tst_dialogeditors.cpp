@@ -42,6 +42,11 @@ void typeAndPressRunKeys(TfraEditor *e, const QString &text)
     QTest::keyClicks(e->SyntaxMemo, text);
     for (const QKeySequence &k : kRunKeys)
         QTest::keyClick(e->SyntaxMemo, Qt::Key(k[0].key()), k[0].keyboardModifiers());
+    // A key that no action takes types its letter here (the platform gives it the letter's text):
+    // the text is typed once more, so that it is what the dialog hands back.
+    e->SyntaxMemo->selectAll();
+    QTest::keyClick(e->SyntaxMemo, Qt::Key_Delete);
+    QTest::keyClicks(e->SyntaxMemo, text);
 }
 
 // The actions of a frame that run or describe a statement (by key or by text).
