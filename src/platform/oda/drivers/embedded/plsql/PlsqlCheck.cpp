@@ -28,8 +28,8 @@ public:
             add(m_u.sub->sym, m_u.sub->function ? NFunc : NProc);
             sub(*m_u.sub);
         } else if (m_u.kind == QLatin1String("PACKAGE BODY")) {
-            // The spec's declarations are the body's too; without a spec that parses, nothing is
-            // known for sure, so nothing is checked.
+            // What the package declares is visible in its body too; when the package itself does
+            // not parse, nothing is known for sure, so nothing is checked.
             std::shared_ptr<Unit> spec = packageSpec();
             if (!spec)
                 return;
