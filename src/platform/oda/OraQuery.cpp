@@ -467,19 +467,7 @@ void TOraQuery::OpenInBackground()
     m_executed = false;
     m_workerBinds = Params().ToBinds();
     m_session->BeginExecution(this, [this] { GiveWay(); });
-    {
-        QMutexLocker lock(&m_queueMutex);
-        m_queue.clear();
-        m_workerError.reset();
-        m_workerReachedEnd = false;
-        m_workerExecuted = false;
-        m_drainPosted = false;
-        m_workerStmt.reset();
-        m_workerColumns.reset();
-    }
-    m_cancel = false;
-    m_workerFinished = false;
-    m_workerFetchOnly = false;
+    ResetWorkerState(false);
     m_columnsPending = true;
     IConnection *conn = m_session->Connection();
     const QString text = ex.text;
@@ -663,9 +651,9 @@ qint64 TOraQuery::TotalRecordCount()
 
 // ---------------------------------------------------------------- non-blocking
 
-void TOraQuery::StartWorker(bool fetchOnly)
+// A fetch-only run goes on from a statement already executed; any other starts from nothing.
+void TOraQuery::ResetWorkerState(bool fetchOnly)
 {
-    m_session->BeginExecution(this, m_background ? std::function<void()>([this] { GiveWay(); }) : std::function<void()>());
     {
         QMutexLocker lock(&m_queueMutex);
         m_queue.clear();
@@ -673,10 +661,18 @@ void TOraQuery::StartWorker(bool fetchOnly)
         m_workerReachedEnd = false;
         m_workerExecuted = fetchOnly;
         m_drainPosted = false;
+        m_workerStmt.reset();
+        m_workerColumns.reset();
     }
     m_cancel = false;
     m_workerFinished = false;
     m_workerFetchOnly = fetchOnly;
+}
+
+void TOraQuery::StartWorker(bool fetchOnly)
+{
+    m_session->BeginExecution(this, m_background ? std::function<void()>([this] { GiveWay(); }) : std::function<void()>());
+    ResetWorkerState(fetchOnly);
     IStatement *stmt = m_stmt.get();
     const int columns = ColumnCount();
     const int chunk = std::max(FetchSize(), 1);

@@ -169,6 +169,7 @@ private:
     void OpenInBackground();
     void FillOrigins(std::vector<ColumnDesc> &cols) const;
     void StartWorker(bool fetchOnly);
+    void ResetWorkerState(bool fetchOnly);
     void WorkerFetch(IStatement *stmt, int columns, int chunk, bool all);
     void DrainQueue();
     void WorkerDone();
