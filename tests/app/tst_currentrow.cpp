@@ -111,14 +111,7 @@ private Q_SLOTS:
                 return box->standardButtons().testFlag(QMessageBox::Yes) ? int(mrYes) : int(mrOk);
             return int(mrOk);
         });
-        SetApplicationExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const EAbort &) {
-            } catch (const std::exception &x) {
-                errors << QString::fromUtf8(x.what());
-            }
-        });
+        vorntest::CollectApplicationErrors(errors);
         main()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main()));
     }

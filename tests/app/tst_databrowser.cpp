@@ -140,15 +140,7 @@ private Q_SLOTS:
                 return box->standardButtons().testFlag(QMessageBox::Yes) ? int(mrYes) : int(mrOk);
             return int(mrOk);
         });
-        SetApplicationExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const EAbort &) {
-                // The silent abort of a Cancel, as the program's own handler takes it.
-            } catch (const std::exception &x) {
-                errors << QString::fromUtf8(x.what());
-            }
-        });
+        vorntest::CollectApplicationErrors(errors);
     }
     void cleanup()
     {

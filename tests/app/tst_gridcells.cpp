@@ -187,14 +187,7 @@ private Q_SLOTS:
             dialogs << texts.join(u' ');
             return int(mrCancel);
         });
-        SetApplicationExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const EAbort &) {
-            } catch (const std::exception &x) {
-                errors << QString::fromUtf8(x.what());
-            }
-        });
+        vorntest::CollectApplicationErrors(errors);
         main()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main()));
     }

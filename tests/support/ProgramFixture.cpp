@@ -1,8 +1,10 @@
 #include "support/ProgramFixture.h"
 
 #include "platform/oda/drivers/embedded/EmbeddedDriver.h"
+#include "platform/os/OsError.h"
 #include "platform/os/SettingsStore.h"
 #include "shell/Main.h"
+#include "shell/base/ExceptionFunnel.h"
 #include "shell/base/UtilsRegistry.h"
 
 #include <QApplication>
@@ -99,6 +101,18 @@ bool ProgramFixture::Start(int timeoutMs)
     // What the logon sequence posts after the connect runs before the test looks.
     QCoreApplication::processEvents();
     return ok;
+}
+
+void CollectApplicationErrors(QStringList &errors)
+{
+    SetApplicationExceptionHandler([&errors](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const os::EAbort &) {
+        } catch (const std::exception &x) {
+            errors << QString::fromUtf8(x.what());
+        }
+    });
 }
 
 } // namespace vorntest

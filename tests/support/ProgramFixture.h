@@ -53,4 +53,8 @@ private:
     QStringList m_closedDialogs;
 };
 
+// Lets every error the program would show reach `errors` instead (the silent abort of a Cancel,
+// as the program's own handler takes it, is left out).
+void CollectApplicationErrors(QStringList &errors);
+
 } // namespace vorntest
